@@ -1,0 +1,66 @@
+# Small helpers so that adding a unit takes three lines.
+
+# Warnings are errors for our own code only; generated sources (protoc) are compiled elsewhere.
+function(vex_set_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# vex_add_library(<name> SHARED|STATIC|OBJECT|INTERFACE <sources...>)
+# The folder itself is the public include directory; Qt's moc and rcc run on the sources.
+function(vex_add_library name type)
+    add_library(${name} ${type} ${ARGN})
+    if(type STREQUAL "INTERFACE")
+        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+        return()
+    endif()
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    vex_set_warnings(${name})
+endfunction()
+
+# vex_add_plugin(<name> <sources...>): a Qt plug-in in bin/plugins with hidden symbols.
+function(vex_add_plugin name)
+    add_library(${name} MODULE ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        AUTOMOC ON AUTORCC ON AUTOUIC ON
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/plugins)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    vex_set_warnings(${name})
+endfunction()
+
+# vex_add_program(<name> <sources...>)
+function(vex_add_program name)
+    add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
+    vex_set_warnings(${name})
+endfunction()
+
+# vex_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>])
+# Qt Test program registered with ctest; widgets run on the offscreen platform.
+function(vex_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
+    vex_set_warnings(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
+# vex_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+function(vex_add_benchmark name)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${B_SOURCES})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    vex_set_warnings(${name})
+endfunction()
