@@ -1,0 +1,50 @@
+#pragma once
+
+// Internal: the state of one connection attempt, owned by its loop thread.
+
+#include "HvComModuleImp.h"
+
+#include <deque>
+#include <thread>
+#include <vector>
+
+typedef struct ssl_st SSL;
+typedef struct bio_st BIO;
+
+struct HvComModuleImp::Attempt
+{
+    explicit Attempt(HvComModuleImp *owner, std::uint64_t maxFrameSize) : module(owner), assembler(maxFrameSize) { }
+
+    HvComModuleImp *module;
+    uv_loop_t loop {};
+    uv_getaddrinfo_t resolver {};
+    uv_tcp_t socket {};
+    bool socketOpen = false;
+    uv_connect_t connectReq {};
+    uv_async_t writeAsync {};
+    uv_async_t stopAsync {};
+    uv_async_t disconnectAsync {};
+    bool wakeupsOpen = false;
+    bool stopping = false; // Release is taking the loop down: no further step, no notification
+    hvcom::FrameAssembler assembler;
+    std::vector<char> readBuffer;
+
+    SSL *ssl = nullptr;
+    BIO *netToTls = nullptr;
+    BIO *tlsToNet = nullptr;
+    // Frames waiting for TLS; the front may be partly written. A piece that TLS refuses stays here.
+    struct Pending
+    {
+        hvcom::Frame frame;
+        std::size_t offset = 0;
+    };
+    std::deque<Pending> tlsBacklog;
+};
+
+// One asynchronous socket write; the buffer lives until the last write that uses it completes.
+struct HvComWriteReq
+{
+    uv_write_t req {};
+    std::shared_ptr<hvcom::Frame> buffer;
+    HvComModuleImp::Attempt *attempt = nullptr;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+// Frame layout (big-endian): "KPMR", length, type, version 1, flags, extension length, extension, body, CRC-32.
+// The length counts the bytes from offset 12 up to the checksum, so a frame is 16 + length bytes long.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace hvcom {
+
+using Frame = std::vector<char>;
+
+constexpr std::size_t kFrameHeaderSize = 12; // magic, length, type: enough to size the frame
+constexpr std::size_t kFrameOverhead = 24; // every byte of a frame except extension and body
+constexpr std::uint64_t kDefaultMaxFrameSize = 64ull * 1024 * 1024;
+constexpr std::uint16_t kNoBodyExtLength = 0xFFFF;
+
+// Builds one frame; extLength <= 0 means no extension. The caller has checked the pointers and lengths.
+Frame buildFrame(std::int32_t type, std::uint16_t flags, const char *ext, std::int16_t extLength, const char *body,
+                 std::int32_t bodyLength);
+
+struct ReceivedFrame
+{
+    std::int32_t type = 0;
+    std::uint16_t flags = 0;
+    const char *body = nullptr;
+    std::size_t bodyLength = 0;
+};
+
+// Cuts a byte stream back into frames and filters them: wrong magic, types below 100 and frames without
+// a body are consumed silently. One object per connection; state carries over between chunks.
+class FrameAssembler
+{
+public:
+    enum class Status { Ok, TooLong };
+    using Deliver = std::function<void(const ReceivedFrame &)>;
+
+    explicit FrameAssembler(std::uint64_t maxFrameSize = kDefaultMaxFrameSize);
+
+    // Runs one chunk through the reassembly, calling deliver for each complete, valid frame. On TooLong
+    // (a frame larger than the limit) the rest of the chunk is left unread and the stream can't go on.
+    Status feed(const char *data, std::size_t size, const Deliver &deliver);
+
+    // Bytes still missing from the frame in progress after its first 12; 0 when none is in progress.
+    std::uint64_t missingBytes() const { return m_nBodyLength; }
+    // Length field of the frame that was refused by the last TooLong.
+    std::uint64_t refusedLength() const { return m_refusedLength; }
+    void reset();
+
+    // Filters one complete frame; true with out filled when it is to be delivered.
+    static bool parseFrame(const char *frame, std::size_t size, ReceivedFrame &out);
+
+private:
+    std::uint64_t m_maxFrameSize;
+    char m_header[kFrameHeaderSize] = {};
+    std::size_t m_headerCount = 0;
+    Frame m_frame;
+    std::uint64_t m_nBodyLength = 0;
+    std::uint64_t m_refusedLength = 0;
+};
+
+} // namespace hvcom

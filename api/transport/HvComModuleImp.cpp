@@ -1,0 +1,782 @@
+#include "HvComModuleImp.h"
+
+#include "HvComAttempt.h"
+
+#include <HvLogModule.h>
+
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+
+namespace {
+
+constexpr std::size_t kStackSize = 2 * 1024 * 1024;
+constexpr std::size_t kPieceSize = 4096;
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+constexpr unsigned kKeepAliveDelay = 60;
+
+spdlog::logger &logger()
+{
+    return *HvLogModule::getInstance()->logger;
+}
+
+// The attempt whose loop thread is the current thread, if any.
+thread_local HvComModuleImp::Attempt *t_attempt = nullptr;
+
+void copyText(char *dst, std::size_t capacity, const std::string &src)
+{
+    const std::size_t n = std::min(src.size(), capacity - 1);
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+} // namespace
+
+HvComModuleImp::HvComModuleImp() = default;
+
+HvComModuleImp::~HvComModuleImp() = default;
+
+void HvComModuleImp::applySettings(const tagHvComSettings &settings)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_caFile.assign(settings.caFile, strnlen(settings.caFile, sizeof(settings.caFile)));
+    m_maxFrameSize = settings.maxFrameSize ? settings.maxFrameSize : hvcom::kDefaultMaxFrameSize;
+    // A body must still fit the receive record's 32-bit length.
+    m_maxFrameSize = std::min<std::uint64_t>(m_maxFrameSize, std::uint64_t(INT32_MAX) + hvcom::kFrameOverhead);
+    m_retryIntervalMs = settings.retryIntervalMs > 0 ? settings.retryIntervalMs : 2000;
+}
+
+void HvComModuleImp::setInterfaceProvider(InterfaceProvider provider)
+{
+    std::lock_guard<std::mutex> lock(m_identityMutex);
+    m_interfaceProvider = std::move(provider);
+}
+
+void HvComModuleImp::setDrainPaused(bool paused)
+{
+    m_drainPaused = paused;
+    if (!paused) {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        if (m_live)
+            uv_async_send(&m_live->writeAsync);
+    }
+}
+
+std::size_t HvComModuleImp::queuedFrames()
+{
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    return m_ring.size();
+}
+
+// ---- caller threads -------------------------------------------------------------------------------------------
+
+void HvComModuleImp::Init(HvRecvCallback onReceive, HvNotifyCallback onNotify)
+{
+    if (m_initialised) {
+        logger().warn("[HvComModuleImp][Init] already initialised, call ignored");
+        return;
+    }
+    m_onReceive = std::move(onReceive);
+    m_onNotify = std::move(onNotify);
+    logger().debug("CSendQueue init, sizeof {}", m_ring.capacity());
+
+    uv_loop_init(&m_notifyLoop);
+    m_notifyLoop.data = this;
+    uv_async_init(&m_notifyLoop, &m_notifyAsync, &HvComModuleImp::onNotifyWakeup);
+    m_notifyAsync.data = this;
+    uv_timer_init(&m_notifyLoop, &m_retryTimer);
+    m_retryTimer.data = this;
+    uv_thread_options_t options;
+    options.flags = UV_THREAD_HAS_STACK_SIZE;
+    options.stack_size = kStackSize;
+    if (uv_thread_create_ex(&m_notifyThread, &options, &HvComModuleImp::notifyThreadMain, this) != 0) {
+        logger().error("[HvComModuleImp][Init] cannot start the notification thread");
+        uv_close(reinterpret_cast<uv_handle_t *>(&m_notifyAsync), nullptr);
+        uv_close(reinterpret_cast<uv_handle_t *>(&m_retryTimer), nullptr);
+        uv_run(&m_notifyLoop, UV_RUN_DEFAULT);
+        uv_loop_close(&m_notifyLoop);
+        return;
+    }
+    m_notifyStarted = true;
+    m_initialised = true;
+}
+
+void HvComModuleImp::Connect(const tagServerAddress *address, bool reconnect, bool ssl)
+{
+    if (!address)
+        return;
+    if (!m_initialised) {
+        logger().error("[HvComModuleImp][Connect] Init was not called, connect ignored");
+        return;
+    }
+    if (m_connected)
+        return;
+    std::unique_lock<std::mutex> lock(m_stateMutex);
+    if (m_releasing)
+        return;
+    if (m_busy) {
+        logger().warn("[HvComModuleImp][Connect] an attempt is still in progress, connect ignored");
+        return;
+    }
+    joinAttempt();
+    m_ssl = ssl;
+    if (ssl && !ensureTlsContext())
+        return;
+    m_reconnect = reconnect;
+    m_host.assign(address->host, strnlen(address->host, sizeof(address->host)));
+    m_port = static_cast<std::uint16_t>(address->port);
+    m_busy = true;
+    if (!startAttempt()) {
+        m_busy = false;
+        return;
+    }
+    logger().info("HvComModuleByUv::Connect conect to ip: {}, port: {}, reconnect: {}, ssl: {}", m_host, m_port,
+                  reconnect, ssl);
+}
+
+void HvComModuleImp::Disconnect()
+{
+    if (!m_connected)
+        return;
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    if (m_live)
+        uv_async_send(&m_live->disconnectAsync);
+}
+
+void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
+{
+    if (!record)
+        return;
+    // Generation first: if the connection seen as up is replaced meanwhile, the frame is not sent on the new one.
+    const std::uint64_t generation = m_generation.load();
+    if (!m_connected)
+        return;
+    if (record->bodyLength < 0 || (record->bodyLength > 0 && !record->body) || (record->extLength > 0 && !record->ext)) {
+        logger().error("[HvComModuleImp][SendData] invalid record (type {}, body length {}), dropped", record->type,
+                       record->bodyLength);
+        return;
+    }
+    hvcom::Frame frame =
+            hvcom::buildFrame(record->type, record->flags, record->ext, record->extLength, record->body, record->bodyLength);
+    const std::size_t size = frame.size();
+
+    std::unique_lock<std::mutex> lock(m_ringMutex);
+    for (;;) {
+        if (!m_connected || m_generation.load() != generation || m_releasing) {
+            logger().warn("[HvComModuleImp][SendData] connection lost, message type {} dropped", record->type);
+            return;
+        }
+        if (!m_ring.full())
+            break;
+        if (onLoopThread() && !m_drainPaused) {
+            // Called from the receive callback: nobody else can drain, so make room here.
+            lock.unlock();
+            drain(t_attempt);
+            lock.lock();
+            continue;
+        }
+        logger().warn("[HvComModuleImp][SendData] send quene is full! wait!!!!");
+        m_ringSpace.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    m_ring.push(std::move(frame));
+    lock.unlock();
+    logger().debug("[SendData]message type: {}, len: {}", record->type, size);
+    std::lock_guard<std::mutex> wake(m_wakeMutex);
+    if (m_live)
+        uv_async_send(&m_live->writeAsync);
+}
+
+void HvComModuleImp::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_releasing = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        if (m_live)
+            uv_async_send(&m_live->stopAsync);
+    }
+    m_connected = false;
+    m_ringSpace.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        joinAttempt();
+    }
+    logger().info("[~HvComModuleImp] close main loop");
+
+    if (m_notifyStarted) {
+        post(HVCOM_NOTIFY_STOP, "", false);
+        uv_thread_join(&m_notifyThread);
+        uv_loop_close(&m_notifyLoop);
+        m_notifyStarted = false;
+        logger().info("[~HvComModuleImp] close notify loop");
+    }
+
+    if (m_sslCtx) {
+        SSL_CTX_free(m_sslCtx);
+        m_sslCtx = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_ringMutex);
+        m_ring.clear();
+    }
+    logger().info("[~HvComModuleImp] relese ssl res");
+    m_onReceive = nullptr;
+    m_onNotify = nullptr;
+    delete this;
+}
+
+int HvComModuleImp::GetMac(char *out, int size)
+{
+    if (!m_connected || !out)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_identityMutex);
+    const std::size_t n = std::min<std::size_t>(size > 0 ? std::size_t(size) : 0, m_identity.mac.size());
+    std::memcpy(out, m_identity.mac.data(), n);
+    return 1;
+}
+
+int HvComModuleImp::GetAllMacs(char *out, int size)
+{
+    if (!m_connected || !out)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_identityMutex);
+    const std::size_t n = std::min<std::size_t>(size > 0 ? std::size_t(size) : 0, m_identity.macList.size());
+    std::memcpy(out, m_identity.macList.data(), n);
+    return 1;
+}
+
+unsigned short HvComModuleImp::GetLocalAddress(char *out)
+{
+    if (!m_connected || !out)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_identityMutex);
+    std::memcpy(out, m_localAddress.data(), m_localAddress.size());
+    return m_localPort;
+}
+
+// ---- attempts ---------------------------------------------------------------------------------------------------
+
+// Caller holds m_stateMutex.
+bool HvComModuleImp::startAttempt()
+{
+    if (m_releasing)
+        return false;
+    joinAttempt();
+    m_attempt = std::make_unique<Attempt>(this, m_maxFrameSize);
+    uv_thread_options_t options;
+    options.flags = UV_THREAD_HAS_STACK_SIZE;
+    options.stack_size = kStackSize;
+    if (uv_thread_create_ex(&m_loopThread, &options, &HvComModuleImp::loopThreadMain, m_attempt.get()) != 0) {
+        logger().error("[HvComModuleImp] cannot start the loop thread");
+        m_attempt.reset();
+        return false;
+    }
+    m_loopThreadStarted = true;
+    return true;
+}
+
+// Caller holds m_stateMutex. The loop thread never takes that mutex, so the join can't deadlock.
+void HvComModuleImp::joinAttempt()
+{
+    if (m_loopThreadStarted) {
+        uv_thread_join(&m_loopThread);
+        m_loopThreadStarted = false;
+    }
+    m_attempt.reset();
+}
+
+bool HvComModuleImp::onLoopThread() const
+{
+    return t_attempt && t_attempt->module == this;
+}
+
+void HvComModuleImp::loopThreadMain(void *arg)
+{
+    auto *a = static_cast<Attempt *>(arg);
+    HvComModuleImp *self = a->module;
+    t_attempt = a;
+    logger().info("[on_thread]new hvcom thread create!");
+    uv_loop_init(&a->loop);
+    a->loop.data = self;
+    a->readBuffer.resize(kReadBufferSize);
+
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    const std::string service = std::to_string(self->m_port);
+    a->resolver.data = a;
+    const int rc = uv_getaddrinfo(&a->loop, &a->resolver, &HvComModuleImp::onResolved, self->m_host.c_str(),
+                                  service.c_str(), &hints);
+    if (rc != 0) {
+        logger().error("[on_thread]getaddrinfo call error {}", uv_err_name(rc));
+        // Every attempt ends in an outcome the client hears of, or in a retry.
+        self->connectFailed(a, "[on_thread] re uv_getaddrinfo");
+    } else {
+        for (uv_async_t *async : { &a->writeAsync, &a->stopAsync, &a->disconnectAsync })
+            async->data = a;
+        uv_async_init(&a->loop, &a->writeAsync, &HvComModuleImp::onWriteWakeup);
+        uv_async_init(&a->loop, &a->stopAsync, &HvComModuleImp::onStopWakeup);
+        uv_async_init(&a->loop, &a->disconnectAsync, &HvComModuleImp::onDisconnectWakeup);
+        a->wakeupsOpen = true;
+        bool stopNow = false;
+        {
+            std::lock_guard<std::mutex> lock(self->m_wakeMutex);
+            if (self->m_releasing)
+                stopNow = true;
+            else
+                self->m_live = a;
+        }
+        if (stopNow)
+            onStopWakeup(&a->stopAsync);
+        uv_run(&a->loop, UV_RUN_DEFAULT);
+        logger().error("[on_thread] uv_close _uv_async");
+    }
+
+    // Tear down whatever is left so the loop closes cleanly.
+    {
+        std::lock_guard<std::mutex> lock(self->m_wakeMutex);
+        if (self->m_live == a)
+            self->m_live = nullptr;
+    }
+    a->stopping = true;
+    uv_cancel(reinterpret_cast<uv_req_t *>(&a->resolver));
+    uv_walk(
+            &a->loop,
+            [](uv_handle_t *handle, void *) {
+                if (!uv_is_closing(handle))
+                    uv_close(handle, nullptr);
+            },
+            nullptr);
+    uv_run(&a->loop, UV_RUN_DEFAULT);
+    freeTls(a);
+    if (uv_loop_close(&a->loop) != 0)
+        logger().error("[on_thread] event loop still busy at close");
+    t_attempt = nullptr;
+}
+
+void HvComModuleImp::onResolved(uv_getaddrinfo_t *req, int status, struct addrinfo *res)
+{
+    auto *a = static_cast<Attempt *>(req->data);
+    HvComModuleImp *self = a->module;
+    logger().debug("[hvcomuv][on_resolved] start!");
+    if (a->stopping || status == UV_ECANCELED) {
+        uv_freeaddrinfo(res);
+        return;
+    }
+    if (status < 0 || !res) {
+        uv_freeaddrinfo(res);
+        logger().warn("[hvcomuv][on_resolved] getaddrinfo callback error: {}", status);
+        self->connectFailed(a, "[hvcomuv][on_resolved] re uv_getaddrinfo");
+        return;
+    }
+    uv_tcp_init(&a->loop, &a->socket);
+    a->socket.data = a;
+    a->socketOpen = true;
+    uv_tcp_nodelay(&a->socket, 1);
+    uv_tcp_keepalive(&a->socket, 1, kKeepAliveDelay);
+    a->connectReq.data = a;
+    const int rc = uv_tcp_connect(&a->connectReq, &a->socket, res->ai_addr, &HvComModuleImp::onConnected);
+    uv_freeaddrinfo(res);
+    if (rc != 0) {
+        logger().error("[commoduleuv][on_connect] failed, status: {}.", rc);
+        self->connectFailed(a, "[commoduleuv][on_connect] re uv_getaddrinfo");
+    }
+}
+
+// Resolution or connection failed: end this attempt and either retry or tell the client.
+void HvComModuleImp::connectFailed(Attempt *a, const char *retryLine)
+{
+    if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        uv_close(reinterpret_cast<uv_handle_t *>(&a->socket), nullptr);
+    closeWakeups(a);
+    uv_stop(&a->loop);
+    if (m_reconnect && !m_releasing) {
+        logger().warn(retryLine);
+        post(HVCOM_NOTIFY_RETRY, "socket connect error.", true);
+    } else {
+        m_busy = false;
+        post(HVCOM_NOTIFY_CONNECT_ERROR, "socket connect error.", true);
+    }
+}
+
+void HvComModuleImp::onConnected(uv_connect_t *req, int status)
+{
+    auto *a = static_cast<Attempt *>(req->data);
+    HvComModuleImp *self = a->module;
+    if (a->stopping || status == UV_ECANCELED)
+        return;
+    if (status < 0) {
+        logger().error("[commoduleuv][on_connect] failed, status: {}.", status);
+        self->connectFailed(a, "[commoduleuv][on_connect] re uv_getaddrinfo");
+        return;
+    }
+    self->recordIdentity(a);
+    uv_read_start(
+            reinterpret_cast<uv_stream_t *>(&a->socket),
+            [](uv_handle_t *handle, size_t, uv_buf_t *buf) {
+                auto *at = static_cast<Attempt *>(handle->data);
+                *buf = uv_buf_init(at->readBuffer.data(), static_cast<unsigned>(at->readBuffer.size()));
+            },
+            &HvComModuleImp::onRead);
+    if (self->m_ssl) {
+        self->tlsStart(a);
+        return;
+    }
+    self->m_connected = true;
+    self->post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
+    logger().info("connect sucess, ip: {} port: {}", self->m_host, self->m_port);
+}
+
+void HvComModuleImp::recordIdentity(Attempt *a)
+{
+    sockaddr_storage local {};
+    int length = sizeof(local);
+    char text[64] = {};
+    std::uint16_t port = 0;
+    if (uv_tcp_getsockname(&a->socket, reinterpret_cast<sockaddr *>(&local), &length) == 0
+        && local.ss_family == AF_INET) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(&local);
+        uv_ip4_name(in, text, sizeof(text) - 1);
+        port = ntohs(in->sin_port);
+    }
+    InterfaceProvider provider;
+    {
+        std::lock_guard<std::mutex> lock(m_identityMutex);
+        provider = m_interfaceProvider;
+    }
+    const std::vector<hvcom::InterfaceAddress> entries = provider ? provider() : hvcom::systemInterfaceAddresses();
+    logger().debug("Number of interfaces: {}", entries.size());
+    const hvcom::LocalIdentity identity = hvcom::computeLocalIdentity(text, entries);
+    {
+        std::lock_guard<std::mutex> lock(m_identityMutex);
+        m_localAddress = text;
+        m_localPort = port;
+        m_identity = identity;
+    }
+    logger().debug("all mac: {}, mac: {}", identity.macList.data(), identity.mac.data());
+}
+
+void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *buf)
+{
+    auto *a = static_cast<Attempt *>(stream->data);
+    HvComModuleImp *self = a->module;
+    logger().trace("[on_read] recv len: {}", nread);
+    if (nread < 0) {
+        if (nread == UV_EOF)
+            logger().warn("[on_read] nread: {}, error: {}", nread, uv_err_name(static_cast<int>(nread)));
+        else
+            logger().error("[on_read] nread: {}, error: {}", nread, uv_err_name(static_cast<int>(nread)));
+        self->loseConnection(a);
+        return;
+    }
+    if (nread == 0 || a->stopping)
+        return;
+    if (self->m_ssl)
+        self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
+    else
+        self->assemble(a, buf->base, static_cast<std::size_t>(nread), false);
+}
+
+bool HvComModuleImp::assemble(Attempt *a, const char *data, std::size_t size, bool tlsPath)
+{
+    const auto status = a->assembler.feed(data, size, [this, tlsPath](const hvcom::ReceivedFrame &frame) {
+        deliverFrame(frame, tlsPath);
+    });
+    if (status == hvcom::FrameAssembler::Status::TooLong) {
+        logger().error("[on_read] frame length {} above the limit of {} bytes, closing", a->assembler.refusedLength(),
+                       m_maxFrameSize);
+        loseConnection(a);
+        return false;
+    }
+    if (!tlsPath && a->assembler.missingBytes() > 0)
+        logger().trace("[on_read]read part message, module->m_nBodyLength: {}", a->assembler.missingBytes());
+    return true;
+}
+
+void HvComModuleImp::deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPath)
+{
+    if (!m_onReceive)
+        return;
+    std::unique_ptr<char[]> copy(new char[frame.bodyLength]);
+    std::memcpy(copy.get(), frame.body, frame.bodyLength);
+    tagRecDataMessage message {};
+    message.data = copy.get();
+    message.length = static_cast<std::int32_t>(frame.bodyLength);
+    message.flags = frame.flags;
+    if (!tlsPath)
+        logger().info("[on_read] recv msg type: {}", frame.type);
+    try {
+        m_onReceive(message);
+    } catch (const std::exception &e) {
+        logger().error("[on_read] receive callback threw: {}", e.what());
+    } catch (...) {
+        logger().error("[on_read] receive callback threw");
+    }
+}
+
+// ---- sending ---------------------------------------------------------------------------------------------------
+
+void HvComModuleImp::onWriteWakeup(uv_async_t *handle)
+{
+    auto *a = static_cast<Attempt *>(handle->data);
+    a->module->drain(a);
+}
+
+void HvComModuleImp::drain(Attempt *a)
+{
+    if (m_drainPaused || a->stopping)
+        return;
+    std::vector<hvcom::Frame> batch;
+    {
+        std::lock_guard<std::mutex> lock(m_ringMutex);
+        batch.reserve(m_ring.size());
+        hvcom::Frame frame;
+        while (m_ring.pop(frame))
+            batch.push_back(std::move(frame));
+    }
+    m_ringSpace.notify_all();
+    for (hvcom::Frame &frame : batch) {
+        if (frame.empty() || !m_connected) {
+            logger().error("[on_async]write2 message error");
+            continue;
+        }
+        logger().trace("[on_async]write2 message len: {}", frame.size());
+        writeFrame(a, std::move(frame));
+    }
+}
+
+void HvComModuleImp::writeFrame(Attempt *a, hvcom::Frame &&frame)
+{
+    if (!m_connected) {
+        logger().error("[write2] socket is not connected");
+        return;
+    }
+    if (m_ssl) {
+        a->tlsBacklog.push_back({ std::move(frame), 0 });
+        tlsPump(a);
+        return;
+    }
+    auto buffer = std::make_shared<hvcom::Frame>(std::move(frame));
+    for (std::size_t offset = 0; offset < buffer->size() && m_connected; offset += kPieceSize)
+        writeBytes(a, buffer, offset, std::min(kPieceSize, buffer->size() - offset));
+}
+
+void HvComModuleImp::writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer, std::size_t offset,
+                                std::size_t size)
+{
+    auto *w = new HvComWriteReq;
+    w->buffer = std::move(buffer);
+    w->attempt = a;
+    w->req.data = w;
+    uv_buf_t piece = uv_buf_init(w->buffer->data() + offset, static_cast<unsigned>(size));
+    const int rc = uv_write(&w->req, reinterpret_cast<uv_stream_t *>(&a->socket), &piece, 1, &HvComModuleImp::onWritten);
+    if (rc != 0)
+        onWritten(&w->req, rc);
+}
+
+void HvComModuleImp::onWritten(uv_write_t *req, int status)
+{
+    std::unique_ptr<HvComWriteReq> w(static_cast<HvComWriteReq *>(req->data));
+    Attempt *a = w->attempt;
+    HvComModuleImp *self = a->module;
+    if (status < 0 && status != UV_ECANCELED && self->m_connected && !a->stopping) {
+        self->post(HVCOM_NOTIFY_SEND_ERROR, "send message error.", false);
+        logger().error("[commoduleuv][on_write] send messge error!");
+        self->loseConnection(a);
+    }
+}
+
+// ---- closing ---------------------------------------------------------------------------------------------------
+
+// An error ends the connection: the close handler will report 14.
+void HvComModuleImp::loseConnection(Attempt *a)
+{
+    m_connected = false;
+    m_ringSpace.notify_all();
+    closeSocket(a);
+}
+
+void HvComModuleImp::closeSocket(Attempt *a)
+{
+    if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        uv_close(reinterpret_cast<uv_handle_t *>(&a->socket), &HvComModuleImp::onSocketClosed);
+}
+
+void HvComModuleImp::closeWakeups(Attempt *a)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        if (m_live == a)
+            m_live = nullptr;
+    }
+    if (!a->wakeupsOpen)
+        return;
+    a->wakeupsOpen = false;
+    for (uv_async_t *async : { &a->writeAsync, &a->stopAsync, &a->disconnectAsync }) {
+        if (!uv_is_closing(reinterpret_cast<uv_handle_t *>(async)))
+            uv_close(reinterpret_cast<uv_handle_t *>(async), nullptr);
+    }
+}
+
+// Frames queued for a connection never go out on a later one. Clears the connected flag under the ring
+// mutex, so no sender can slip a frame in between.
+std::size_t HvComModuleImp::purgeRing(bool *wasConnected)
+{
+    std::size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_ringMutex);
+        *wasConnected = m_connected.exchange(false);
+        ++m_generation;
+        dropped = m_ring.clear();
+    }
+    m_ringSpace.notify_all();
+    return dropped;
+}
+
+void HvComModuleImp::onSocketClosed(uv_handle_t *handle)
+{
+    auto *a = static_cast<Attempt *>(handle->data);
+    HvComModuleImp *self = a->module;
+    freeTls(a);
+    bool wasConnected = false;
+    const std::size_t dropped = self->purgeRing(&wasConnected);
+    if (dropped)
+        logger().error("[on_close] {} queued message(s) dropped with the connection", dropped);
+    self->closeWakeups(a);
+    uv_stop(&a->loop);
+    if (a->stopping)
+        return;
+    self->m_busy = false;
+    if (wasConnected) {
+        self->post(HVCOM_NOTIFY_DISCONNECTED, "disconnect success.", true);
+        logger().info("[on_close]socket({}, {}) disconnect sucess in on_close.", self->m_host, self->m_port);
+    } else {
+        self->post(HVCOM_NOTIFY_SOCKET_CLOSED, "socket disconnect.", true);
+        logger().warn("[on_close]socket({}, {}) socket error in on_close.", self->m_host, self->m_port);
+    }
+}
+
+void HvComModuleImp::onDisconnectWakeup(uv_async_t *handle)
+{
+    auto *a = static_cast<Attempt *>(handle->data);
+    a->module->closeSocket(a);
+}
+
+void HvComModuleImp::onStopWakeup(uv_async_t *handle)
+{
+    auto *a = static_cast<Attempt *>(handle->data);
+    HvComModuleImp *self = a->module;
+    a->stopping = true;
+    freeTls(a);
+    uv_cancel(reinterpret_cast<uv_req_t *>(&a->resolver));
+    if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        uv_close(reinterpret_cast<uv_handle_t *>(&a->socket), nullptr);
+    self->closeWakeups(a);
+    uv_stop(&a->loop);
+}
+
+// ---- notifications ----------------------------------------------------------------------------------------------
+
+void HvComModuleImp::post(int code, const char *text, bool withAddress)
+{
+    tagNotifyMessage message {};
+    message.type = code;
+    std::strncpy(message.text, text, sizeof(message.text) - 1);
+    if (withAddress) {
+        copyText(message.ip, sizeof(message.ip), m_host);
+        message.port = m_port;
+    }
+    {
+        // Queued rather than coalesced: a client must see 11 and the 14 that follows it.
+        std::lock_guard<std::mutex> lock(m_notifyMutex);
+        m_notifications.push_back(message);
+    }
+    uv_async_send(&m_notifyAsync);
+}
+
+void HvComModuleImp::notifyThreadMain(void *arg)
+{
+    auto *self = static_cast<HvComModuleImp *>(arg);
+    logger().info("[on_notify_thread] start");
+    uv_run(&self->m_notifyLoop, UV_RUN_DEFAULT);
+    logger().error("[on_thread] uv_close _uv_notify_loop");
+}
+
+void HvComModuleImp::onNotifyWakeup(uv_async_t *handle)
+{
+    auto *self = static_cast<HvComModuleImp *>(handle->data);
+    for (;;) {
+        tagNotifyMessage message;
+        {
+            std::lock_guard<std::mutex> lock(self->m_notifyMutex);
+            if (self->m_notifications.empty())
+                return;
+            message = self->m_notifications.front();
+            self->m_notifications.pop_front();
+        }
+        if (message.type == HVCOM_NOTIFY_RETRY) {
+            // A timer rather than a sleep, so that Release need not wait out the pause.
+            uv_timer_start(&self->m_retryTimer, &HvComModuleImp::onRetryTimer,
+                           static_cast<std::uint64_t>(self->m_retryIntervalMs.load()), 0);
+            continue;
+        }
+        if (message.type == HVCOM_NOTIFY_STOP) {
+            uv_timer_stop(&self->m_retryTimer);
+            uv_close(reinterpret_cast<uv_handle_t *>(&self->m_retryTimer), nullptr);
+            uv_close(reinterpret_cast<uv_handle_t *>(&self->m_notifyAsync), nullptr);
+            std::lock_guard<std::mutex> lock(self->m_notifyMutex);
+            self->m_notifications.clear();
+            return;
+        }
+        if (!self->m_onNotify)
+            continue;
+        logger().info("[on_notify_async] notify type: {}, msg: {}", message.type, message.text);
+        try {
+            self->m_onNotify(message);
+        } catch (const std::exception &e) {
+            logger().error("[on_notify_async] notification callback threw: {}", e.what());
+        } catch (...) {
+            logger().error("[on_notify_async] notification callback threw");
+        }
+    }
+}
+
+void HvComModuleImp::onRetryTimer(uv_timer_t *handle)
+{
+    auto *self = static_cast<HvComModuleImp *>(handle->data);
+    std::lock_guard<std::mutex> lock(self->m_stateMutex);
+    if (self->m_releasing)
+        return;
+    if (!self->startAttempt())
+        self->m_busy = false;
+}
+
+// ---- exports ---------------------------------------------------------------------------------------------------
+
+extern "C" {
+
+IHvComModule *NewHvComObj()
+{
+    return new HvComModuleImp;
+}
+
+void FreeHvComObj(IHvComModule *module)
+{
+    if (module)
+        module->Release();
+}
+
+int HvComSetSettings(IHvComModule *module, const tagHvComSettings *settings)
+{
+    if (!module || !settings)
+        return 0;
+    static_cast<HvComModuleImp *>(module)->applySettings(*settings);
+    return 1;
+}
+}

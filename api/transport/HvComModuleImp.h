@@ -1,0 +1,140 @@
+#pragma once
+
+// Internal to hvcommodule and its tests: the one implementation of IHvComModule.
+
+#include "CSendQueue.h"
+#include "HvComFrame.h"
+#include "IHvComModule.h"
+#include "LocalIdentity.h"
+
+#include <uv.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+class HvComModuleImp final : public IHvComModule
+{
+public:
+    HvComModuleImp();
+
+    void Init(HvRecvCallback onReceive, HvNotifyCallback onNotify) override;
+    void Connect(const tagServerAddress *address, bool reconnect, bool ssl) override;
+    void Disconnect() override;
+    void SendData(const tagSendDataMessage *record, int reserved) override;
+    void Release() override;
+    int GetMac(char *out, int size) override;
+    int GetAllMacs(char *out, int size) override;
+    unsigned short GetLocalAddress(char *out) override;
+
+    void applySettings(const tagHvComSettings &settings);
+
+    // Test hooks. The provider replaces the system's interface list when the local identity is taken.
+    using InterfaceProvider = std::function<std::vector<hvcom::InterfaceAddress>()>;
+    void setInterfaceProvider(InterfaceProvider provider);
+    // While paused the loop thread leaves queued frames in the ring, so a test can fill it.
+    void setDrainPaused(bool paused);
+    std::size_t queuedFrames();
+
+    struct Attempt; // one connection attempt and the connection that follows it, owned by its loop thread
+
+private:
+    ~HvComModuleImp();
+
+    // Loop thread side (see HvComModuleImp.cpp and HvComTls.cpp).
+    static void loopThreadMain(void *arg);
+    static void onResolved(uv_getaddrinfo_t *req, int status, struct addrinfo *res);
+    static void onConnected(uv_connect_t *req, int status);
+    static void onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *buf);
+    static void onWritten(uv_write_t *req, int status);
+    static void onSocketClosed(uv_handle_t *handle);
+    static void onWriteWakeup(uv_async_t *handle);
+    static void onStopWakeup(uv_async_t *handle);
+    static void onDisconnectWakeup(uv_async_t *handle);
+    void connectFailed(Attempt *a, const char *retryLine);
+    void recordIdentity(Attempt *a);
+    bool assemble(Attempt *a, const char *data, std::size_t size, bool tlsPath);
+    void deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPath);
+    void drain(Attempt *a);
+    void writeFrame(Attempt *a, hvcom::Frame &&frame);
+    void writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer, std::size_t offset, std::size_t size);
+    void closeSocket(Attempt *a);
+    void closeWakeups(Attempt *a);
+    void loseConnection(Attempt *a);
+    std::size_t purgeRing(bool *wasConnected);
+
+    // TLS over memory buffers.
+    bool ensureTlsContext();
+    void tlsStart(Attempt *a);
+    void tlsIncoming(Attempt *a, const char *data, std::size_t size);
+    void tlsReadAppData(Attempt *a);
+    void tlsFlush(Attempt *a);
+    void tlsPump(Attempt *a);
+    static void freeTls(Attempt *a);
+
+    // Notification side.
+    void post(int code, const char *text, bool withAddress);
+    static void notifyThreadMain(void *arg);
+    static void onNotifyWakeup(uv_async_t *handle);
+    static void onRetryTimer(uv_timer_t *handle);
+    bool startAttempt();
+    void joinAttempt();
+    bool onLoopThread() const;
+
+    HvRecvCallback m_onReceive;
+    HvNotifyCallback m_onNotify;
+
+    // Settings and the connection target; written by Connect while no attempt runs.
+    std::string m_caFile;
+    std::uint64_t m_maxFrameSize = hvcom::kDefaultMaxFrameSize;
+    std::atomic<int> m_retryIntervalMs { 2000 };
+    std::string m_host;
+    std::uint16_t m_port = 0;
+    bool m_reconnect = false;
+    bool m_ssl = false;
+    SSL_CTX *m_sslCtx = nullptr;
+
+    std::atomic<bool> m_connected { false };
+    std::atomic<bool> m_releasing { false };
+    std::atomic<bool> m_busy { false }; // from Connect until the attempt ends in 1, 10 or 14
+    std::atomic<bool> m_drainPaused { false };
+    bool m_initialised = false;
+
+    // Guards the loop thread handle and the attempt it runs.
+    std::mutex m_stateMutex;
+    std::unique_ptr<Attempt> m_attempt;
+    uv_thread_t m_loopThread {};
+    bool m_loopThreadStarted = false;
+
+    // Guards m_live: the attempt whose wake-ups other threads may signal.
+    std::mutex m_wakeMutex;
+    Attempt *m_live = nullptr;
+
+    // Send ring; m_generation changes whenever a connection ends, so a waiting sender can tell.
+    std::mutex m_ringMutex;
+    std::condition_variable m_ringSpace;
+    CSendQueue m_ring;
+    std::atomic<std::uint64_t> m_generation { 0 };
+
+    // Local identity of the current connection.
+    std::mutex m_identityMutex;
+    std::string m_localAddress;
+    std::uint16_t m_localPort = 0;
+    hvcom::LocalIdentity m_identity;
+    InterfaceProvider m_interfaceProvider;
+
+    // Notification thread.
+    uv_loop_t m_notifyLoop {};
+    uv_async_t m_notifyAsync {};
+    uv_timer_t m_retryTimer {};
+    uv_thread_t m_notifyThread {};
+    bool m_notifyStarted = false;
+    std::mutex m_notifyMutex;
+    std::deque<tagNotifyMessage> m_notifications;
+};

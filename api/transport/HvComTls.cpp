@@ -1,0 +1,240 @@
+// TLS over memory buffers: OpenSSL reads from and writes to memory BIOs, the loop thread moves the bytes.
+
+#include "HvComAttempt.h"
+#include "HvComModuleImp.h"
+
+#include <HvLogModule.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kTlsPieceSize = 4096;
+constexpr int kTlsReadSize = 8192;
+
+spdlog::logger &logger()
+{
+    return *HvLogModule::getInstance()->logger;
+}
+
+std::string lastSslError()
+{
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (!code)
+        return "no detail";
+    char text[256] = {};
+    ERR_error_string_n(code, text, sizeof(text));
+    return text;
+}
+
+} // namespace
+
+// Caller holds m_stateMutex.
+bool HvComModuleImp::ensureTlsContext()
+{
+    if (m_sslCtx)
+        return true;
+    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+    if (!ctx) {
+        logger().error("[HvComModuleImp][Connect] SSL_CTX_new failed: {}", lastSslError());
+        return false;
+    }
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_AUTO_RETRY);
+    SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
+    if (SSL_CTX_set_default_verify_paths(ctx) != 1)
+        logger().warn("[HvComModuleImp][Connect] default trusted certificates not loaded: {}", lastSslError());
+    if (!m_caFile.empty() && SSL_CTX_load_verify_locations(ctx, m_caFile.c_str(), nullptr) != 1) {
+        // Go on with the defaults: a server they don't trust fails the handshake and the client hears 14.
+        logger().error("[HvComModuleImp][Connect] CA file {} not loaded: {}", m_caFile, lastSslError());
+    }
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    m_sslCtx = ctx;
+    return true;
+}
+
+void HvComModuleImp::freeTls(Attempt *a)
+{
+    if (a->ssl) {
+        SSL_free(a->ssl); // frees both memory BIOs with it
+        a->ssl = nullptr;
+        a->netToTls = nullptr;
+        a->tlsToNet = nullptr;
+    }
+    a->tlsBacklog.clear();
+}
+
+void HvComModuleImp::tlsStart(Attempt *a)
+{
+    if (!a->ssl) {
+        a->ssl = SSL_new(m_sslCtx);
+        if (!a->ssl) {
+            logger().error("[ssl] SSL_new failed: {}", lastSslError());
+            loseConnection(a);
+            return;
+        }
+        a->netToTls = BIO_new(BIO_s_mem());
+        a->tlsToNet = BIO_new(BIO_s_mem());
+        if (!a->netToTls || !a->tlsToNet) {
+            BIO_free(a->netToTls);
+            BIO_free(a->tlsToNet);
+            a->netToTls = a->tlsToNet = nullptr;
+            logger().error("[ssl] BIO_new failed");
+            loseConnection(a);
+            return;
+        }
+        SSL_set_bio(a->ssl, a->netToTls, a->tlsToNet);
+        SSL_set_connect_state(a->ssl);
+        // The certificate must name the host we asked for: its IP address for a dotted address, else its name.
+        in_addr ip {};
+        bool hostSet = false;
+        if (inet_pton(AF_INET, m_host.c_str(), &ip) == 1) {
+            hostSet = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(a->ssl), m_host.c_str()) == 1;
+        } else {
+            hostSet = SSL_set1_host(a->ssl, m_host.c_str()) == 1;
+            SSL_set_tlsext_host_name(a->ssl, m_host.c_str());
+        }
+        if (!hostSet) {
+            logger().error("[ssl] cannot set the host {} to verify: {}", m_host, lastSslError());
+            loseConnection(a);
+            return;
+        }
+    }
+    const int ret = SSL_connect(a->ssl);
+    if (ret != 1 && SSL_get_error(a->ssl, ret) == SSL_ERROR_WANT_WRITE)
+        tlsFlush(a);
+    tlsFlush(a);
+}
+
+void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
+{
+    if (!a->ssl)
+        return;
+    if (BIO_write(a->netToTls, data, static_cast<int>(size)) != static_cast<int>(size)) {
+        logger().error("[ssl] BIO_write failed");
+        loseConnection(a);
+        return;
+    }
+    if (SSL_is_init_finished(a->ssl)) {
+        tlsReadAppData(a);
+        tlsPump(a);
+        return;
+    }
+    const int ret = SSL_connect(a->ssl);
+    tlsFlush(a);
+    if (ret == 1) {
+        m_connected = true;
+        post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
+        logger().info("connect sucess, ip: {} port: {}", m_host, m_port);
+        // Frames may have come in the same read as the end of the handshake.
+        tlsReadAppData(a);
+        return;
+    }
+    switch (SSL_get_error(a->ssl, ret)) {
+    case SSL_ERROR_WANT_READ:
+        return;
+    case SSL_ERROR_WANT_WRITE:
+        tlsFlush(a);
+        return;
+    default: {
+        const long verify = SSL_get_verify_result(a->ssl);
+        logger().error("[ssl] handshake failed: {} (verify: {})", lastSslError(), X509_verify_cert_error_string(verify));
+        loseConnection(a);
+        return;
+    }
+    }
+}
+
+void HvComModuleImp::tlsReadAppData(Attempt *a)
+{
+    char buffer[kTlsReadSize];
+    while (a->ssl && !a->stopping) {
+        const int n = SSL_read(a->ssl, buffer, sizeof(buffer));
+        if (n > 0) {
+            if (!assemble(a, buffer, static_cast<std::size_t>(n), true))
+                return;
+            if (a->assembler.missingBytes() > 0)
+                logger().trace("[read_data_after_handshake]read part message, module->m_nBodyLength: {}, ret: {}",
+                               a->assembler.missingBytes(), n);
+            continue;
+        }
+        const int error = SSL_get_error(a->ssl, n);
+        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_ZERO_RETURN)
+            break; // need more bytes; or the server's close_notify, whose end of stream follows
+        if (error == SSL_ERROR_WANT_WRITE) {
+            logger().warn("[read_data_after_handshake] SSL_ERROR_WANT_WRITE");
+            tlsFlush(a);
+            break;
+        }
+        // A broken record leaves the stream unusable: end the connection rather than stall on it.
+        logger().error("[read_data_after_handshake] ssl error: {} ({})", error, lastSslError());
+        loseConnection(a);
+        return;
+    }
+    if (a->ssl)
+        tlsFlush(a); // post-handshake messages may want an answer
+}
+
+void HvComModuleImp::tlsFlush(Attempt *a)
+{
+    if (!a->ssl || !a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        return;
+    while (BIO_ctrl_pending(a->tlsToNet) > 0) {
+        auto buffer = std::make_shared<hvcom::Frame>(kTlsPieceSize);
+        const int n = BIO_read(a->tlsToNet, buffer->data(), kTlsPieceSize);
+        if (n <= 0) {
+            logger().warn("[write_bio_to_socket] bio read size is: {}", n);
+            break;
+        }
+        logger().trace("[write_bio_to_socket] bio read size is: {}", n);
+        buffer->resize(static_cast<std::size_t>(n));
+        writeBytes(a, std::move(buffer), 0, static_cast<std::size_t>(n));
+    }
+}
+
+// Encrypts the queued frames piece by piece. A piece that TLS can't take yet stays at the front and is
+// tried again after the next bytes from the server, so nothing is lost and the order holds.
+void HvComModuleImp::tlsPump(Attempt *a)
+{
+    int wantWrite = 0;
+    while (a->ssl && m_connected && !a->tlsBacklog.empty()) {
+        Attempt::Pending &front = a->tlsBacklog.front();
+        const int piece = static_cast<int>(std::min<std::size_t>(kTlsPieceSize, front.frame.size() - front.offset));
+        const int ret = SSL_write(a->ssl, front.frame.data() + front.offset, piece);
+        if (ret > 0) {
+            wantWrite = 0;
+            tlsFlush(a);
+            front.offset += static_cast<std::size_t>(ret);
+            if (front.offset >= front.frame.size())
+                a->tlsBacklog.pop_front();
+            continue;
+        }
+        if (ret == 0) {
+            logger().error("[send_data_after_handshake] ssl write ret is 0!!");
+            loseConnection(a);
+            return;
+        }
+        const int error = SSL_get_error(a->ssl, ret);
+        if (error == SSL_ERROR_WANT_READ) {
+            logger().error("[send_data_after_handshake] ssl error is SSL_ERROR_WANT_READ!!");
+            tlsFlush(a);
+            return;
+        }
+        if (error == SSL_ERROR_WANT_WRITE && ++wantWrite <= 2) {
+            logger().warn("[send_data_after_handshake] ssl error is SSL_ERROR_WANT_WRITE!!");
+            tlsFlush(a);
+            continue;
+        }
+        logger().error("[send_data_after_handshake] ssl error: {}!! ({})", error, lastSslError());
+        loseConnection(a);
+        return;
+    }
+}

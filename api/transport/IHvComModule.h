@@ -1,0 +1,103 @@
+#pragma once
+
+// Public interface of the framed TCP transport shared by the gateway clients.
+// Records are plain structures; zero-fill them before filling the fields you use.
+
+#include <cstdint>
+#include <functional>
+
+#define HVCOM_EXPORT __attribute__((visibility("default")))
+
+// Notification codes handed to the notification callback (16 and 17 stay inside the transport).
+enum HvComNotifyCode : int32_t {
+    HVCOM_NOTIFY_CONNECTED = 0,
+    HVCOM_NOTIFY_DISCONNECTED = 1,
+    HVCOM_NOTIFY_CONNECT_ERROR = 10,
+    HVCOM_NOTIFY_SEND_ERROR = 11,
+    HVCOM_NOTIFY_SOCKET_CLOSED = 14,
+    HVCOM_NOTIFY_RETRY = 16,
+    HVCOM_NOTIFY_STOP = 17,
+};
+
+// Argument of Connect; read during the call only.
+struct tagServerAddress
+{
+    char host[1024]; // host name or dotted IPv4 address, zero-terminated
+    int32_t port; // only the low 16 bits are used
+};
+
+// Argument of SendData; the transport copies what it needs during the call.
+struct tagSendDataMessage
+{
+    int32_t reserved0;
+    int32_t reserved1;
+    int32_t type; // frame type; receivers drop types below 100
+    int32_t reserved2;
+    uint16_t flags; // copied into the frame, not interpreted
+    int16_t extLength; // 0 or less: no extension
+    char *ext;
+    char *body;
+    int32_t bodyLength; // 0: empty body; negative lengths are refused
+    int32_t reserved3;
+};
+
+// Argument of the receive callback: one frame body, valid only during the call.
+struct tagRecDataMessage
+{
+    char *data;
+    int32_t length; // at least 1
+    uint16_t flags;
+    int32_t reserved;
+};
+
+// Argument of the notification callback.
+struct tagNotifyMessage
+{
+    int32_t type; // HvComNotifyCode
+    char ip[1024]; // host given to Connect (empty for code 11)
+    int32_t port; // port given to Connect (0 for code 11)
+    char text[1024];
+};
+
+using HvRecvCallback = std::function<void(const tagRecDataMessage &)>;
+using HvNotifyCallback = std::function<void(const tagNotifyMessage &)>;
+
+// One framed connection to one server. Destroyed through Release (or FreeHvComObj), never by delete.
+class IHvComModule
+{
+public:
+    // Receive callback: loop thread. Notification callback: notification thread. Both must return promptly.
+    virtual void Init(HvRecvCallback onReceive, HvNotifyCallback onNotify) = 0;
+    // Returns at once; the outcome arrives as a notification. Ignored while connected or still trying.
+    virtual void Connect(const tagServerAddress *address, bool reconnect, bool ssl) = 0;
+    // Closes an open connection (code 1 follows); does nothing otherwise.
+    virtual void Disconnect() = 0;
+    // Frames and queues a copy; dropped without a report while not connected. The second argument is unused.
+    virtual void SendData(const tagSendDataMessage *record, int reserved) = 0;
+    // Stops both threads, frees everything and destroys the object; no callback runs after it returns.
+    virtual void Release() = 0;
+    // While connected: copy min(size, 24) bytes of the MAC field and return 1; otherwise 0.
+    virtual int GetMac(char *out, int size) = 0;
+    // While connected: copy min(size, 240) bytes of the "^"-separated MAC list and return 1; otherwise 0.
+    virtual int GetAllMacs(char *out, int size) = 0;
+    // While connected: copy the local IPv4 text (no terminating zero) and return the local port; otherwise 0.
+    virtual unsigned short GetLocalAddress(char *out) = 0;
+
+protected:
+    ~IHvComModule() = default;
+};
+
+// Per-object settings. A zero field keeps its default.
+struct tagHvComSettings
+{
+    char caFile[1024]; // PEM file of extra trusted roots, beside the platform's defaults; empty: none
+    uint64_t maxFrameSize; // largest accepted incoming frame in bytes, header included; 0: 64 MiB
+    int32_t retryIntervalMs; // pause between connection attempts when reconnecting; 0: 2000
+};
+
+extern "C" {
+HVCOM_EXPORT IHvComModule *NewHvComObj();
+HVCOM_EXPORT void FreeHvComObj(IHvComModule *module);
+// Call between NewHvComObj and the first Connect. Returns 1 when applied, 0 for a null argument.
+HVCOM_EXPORT int HvComSetSettings(IHvComModule *module, const tagHvComSettings *settings);
+}
