@@ -370,6 +370,13 @@ bool HVToolTips::animationRunning()
     return animating;
 }
 
+QPoint HVToolTips::slideTarget() const
+{
+    if (displayAnimation->state() == QAbstractAnimation::Running)
+        return displayAnimation->endValue().toPoint();
+    return pos();
+}
+
 void HVToolTips::setTiming(const HVToolTipsTiming &timing)
 {
     currentTiming = timing;

@@ -52,6 +52,8 @@ public:
     void setAddTaskId(const QString &id);
     bool getTooltipsUserData(const QString &key, QVariant &value);
     bool animationRunning();
+    // Where the toast comes to rest: the end of a running slide, else its position.
+    QPoint slideTarget() const;
 
     static void setTiming(const HVToolTipsTiming &timing);
     static HVToolTipsTiming timing();

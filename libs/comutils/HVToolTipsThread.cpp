@@ -216,9 +216,10 @@ void HVToolTipsThread::restack(int from, int height)
         // A toast destroyed with its page keeps its slot until its removal arrives, but is never touched.
         if (!toast)
             continue;
+        // Compared with where a running slide ends, so that a second restack during a slide is not lost.
         const int y = height - kSlotHeight * (i + 1);
         const QPoint p = toast->pos();
-        if (p.y() != y)
+        if (toast->slideTarget().y() != y)
             toast->display(p, QPoint(p.x(), y), true);
     }
 }
