@@ -5,7 +5,8 @@
 
 // The dialog stays a top-level window without Qt parent: Qt centres it on the screen and exec() makes it
 // application-modal, and it takes no style from its caller's window.
-HVCustomWindow::HVCustomWindow(QWidget *parent) : QDialog(nullptr)
+HVCustomWindow::HVCustomWindow(QWidget *parent)
+    : QDialog(nullptr)
 {
     Q_UNUSED(parent);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint);

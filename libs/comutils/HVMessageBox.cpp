@@ -194,7 +194,9 @@ private:
 };
 } // namespace Ui
 
-HVMessageBox::HVMessageBox(QWidget *parent) : HVCustomWindow(parent), ui(new Ui::HVMessageBox)
+HVMessageBox::HVMessageBox(QWidget *parent)
+    : HVCustomWindow(parent)
+    , ui(new Ui::HVMessageBox)
 {
     ui->setupUi(this);
     loadStyleSheet();

@@ -179,31 +179,33 @@ private:
 } // namespace Ui
 
 HVToolTips::HVToolTips(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-                       const QString &content, const char *method, int showtime, const QString &btn1,
-                       const QString &btn2, const QVariantMap &userData)
-    : QWidget(parent), ui(new Ui::HVToolTips)
+    const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2,
+    const QVariantMap &userData)
+    : QWidget(parent)
+    , ui(new Ui::HVToolTips)
 {
     init(msgId, moduleName, title, content, method, showtime, btn1, btn2, true, userData);
 }
 
 HVToolTips::HVToolTips(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-                       const QString &content, const char *method, int showtime, const QString &btn,
-                       const QVariantMap &userData)
-    : QWidget(parent), ui(new Ui::HVToolTips)
+    const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData)
+    : QWidget(parent)
+    , ui(new Ui::HVToolTips)
 {
     init(msgId, moduleName, title, content, method, showtime, QString(), btn, false, userData);
 }
 
-HVToolTips::HVToolTips(QWidget *parent, const QString &heading, const QString &message, const QString &buttonText,
-                       int kind)
-    : QWidget(parent), ui(new Ui::HVToolTips)
+HVToolTips::HVToolTips(
+    QWidget *parent, const QString &heading, const QString &message, const QString &buttonText, int kind)
+    : QWidget(parent)
+    , ui(new Ui::HVToolTips)
 {
     init(newMessageId(), QString(), heading, message, nullptr, kind, QString(), buttonText, false, QVariantMap());
 }
 
 void HVToolTips::init(const QString &id, const QString &module, const QString &title, const QString &content,
-                      const char *slot, int showtime, const QString &btn1, const QString &btn2, bool twoButtons,
-                      const QVariantMap &userData)
+    const char *slot, int showtime, const QString &btn1, const QString &btn2, bool twoButtons,
+    const QVariantMap &userData)
 {
     ui->setupUi(this);
     hovered = false;
@@ -236,7 +238,7 @@ void HVToolTips::init(const QString &id, const QString &module, const QString &t
     displayAnimation = new QPropertyAnimation(this, "pos", this);
     fadeAnimation = new QPropertyAnimation(opacityEffect, "opacity", this);
     descendAnimation = new QPropertyAnimation(this, "pos", this);
-    for (QPropertyAnimation *animation : {displayAnimation, fadeAnimation, descendAnimation})
+    for (QPropertyAnimation *animation : { displayAnimation, fadeAnimation, descendAnimation })
         animation->setDuration(timing.slideMsPerSlot);
     connect(displayAnimation, &QPropertyAnimation::finished, this, &HVToolTips::slotDisplayAnimationFinished);
     connect(fadeAnimation, &QPropertyAnimation::finished, this, &HVToolTips::slotCloseAnimationFinished);
@@ -288,8 +290,8 @@ void HVToolTips::display(QPoint startPos, QPoint endPos, bool flag)
         displayAnimation->setStartValue(startPos);
         displayAnimation->setEndValue(endPos);
         displayAnimation->setEasingCurve(QEasingCurve::InOutCubic);
-        displayAnimation->setDuration(std::abs(endPos.y() - startPos.y()) / HVToolTipsThread::kSlotHeight *
-                                      currentTiming.slideMsPerSlot);
+        displayAnimation->setDuration(
+            std::abs(endPos.y() - startPos.y()) / HVToolTipsThread::kSlotHeight * currentTiming.slideMsPerSlot);
         animating = true;
         displayAnimation->start(QAbstractAnimation::KeepWhenStopped);
     } else {
@@ -486,256 +488,321 @@ QString HVToolTips::defaultIgnoreText()
 }
 
 void HVToolTips::queueOneButton(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-                                const QString &content, const char *method, int showtime, const QString &btn,
-                                const QVariantMap &userData)
+    const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData)
 {
     HVToolTipsThread::instance()->addTask(msgId, parent, moduleName, title, content, method, showtime, btn, userData);
 }
 
-void HVToolTips::queueTwoButtons(const QString &msgId, QWidget *parent, const QString &moduleName,
-                                 const QString &title, const QString &content, const char *method, int showtime,
-                                 const QString &btn1, const QString &btn2, const QVariantMap &userData)
+void HVToolTips::queueTwoButtons(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2,
+    const QVariantMap &userData)
 {
-    HVToolTipsThread::instance()->addTask(msgId, parent, moduleName, title, content, method, showtime, btn1, btn2,
-                                          userData);
+    HVToolTipsThread::instance()->addTask(
+        msgId, parent, moduleName, title, content, method, showtime, btn1, btn2, userData);
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content)
+void HVToolTips::popup1(
+    const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content)
 {
-    queueOneButton(msgId, parent, moduleName, title, content, nullptr, kDefaultShowTime, defaultButtonText(), QVariantMap());
+    queueOneButton(
+        msgId, parent, moduleName, title, content, nullptr, kDefaultShowTime, defaultButtonText(), QVariantMap());
 }
 
 void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content)
 {
-    queueOneButton(newMessageId(), parent, moduleName, title, content, nullptr, kDefaultShowTime, defaultButtonText(), QVariantMap());
+    queueOneButton(newMessageId(), parent, moduleName, title, content, nullptr, kDefaultShowTime, defaultButtonText(),
+        QVariantMap());
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QVariantMap &userData)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const QVariantMap &userData)
 {
     queueOneButton(msgId, parent, moduleName, title, content, nullptr, kDefaultShowTime, defaultButtonText(), userData);
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QVariantMap &userData)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const QVariantMap &userData)
 {
-    queueOneButton(newMessageId(), parent, moduleName, title, content, nullptr, kDefaultShowTime, defaultButtonText(), userData);
+    queueOneButton(
+        newMessageId(), parent, moduleName, title, content, nullptr, kDefaultShowTime, defaultButtonText(), userData);
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const QString &btn)
 {
     queueOneButton(msgId, parent, moduleName, title, content, nullptr, kDefaultShowTime, btn, QVariantMap());
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn)
+void HVToolTips::popup1(
+    QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn)
 {
     queueOneButton(newMessageId(), parent, moduleName, title, content, nullptr, kDefaultShowTime, btn, QVariantMap());
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn, const QVariantMap &userData)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const QString &btn, const QVariantMap &userData)
 {
     queueOneButton(msgId, parent, moduleName, title, content, nullptr, kDefaultShowTime, btn, userData);
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn, const QVariantMap &userData)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const QString &btn, const QVariantMap &userData)
 {
     queueOneButton(newMessageId(), parent, moduleName, title, content, nullptr, kDefaultShowTime, btn, userData);
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, int showtime)
 {
     queueOneButton(msgId, parent, moduleName, title, content, nullptr, showtime, defaultButtonText(), QVariantMap());
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime)
+void HVToolTips::popup1(
+    QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime)
 {
-    queueOneButton(newMessageId(), parent, moduleName, title, content, nullptr, showtime, defaultButtonText(), QVariantMap());
+    queueOneButton(
+        newMessageId(), parent, moduleName, title, content, nullptr, showtime, defaultButtonText(), QVariantMap());
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QVariantMap &userData)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, int showtime, const QVariantMap &userData)
 {
     queueOneButton(msgId, parent, moduleName, title, content, nullptr, showtime, defaultButtonText(), userData);
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QVariantMap &userData)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    int showtime, const QVariantMap &userData)
 {
-    queueOneButton(newMessageId(), parent, moduleName, title, content, nullptr, showtime, defaultButtonText(), userData);
+    queueOneButton(
+        newMessageId(), parent, moduleName, title, content, nullptr, showtime, defaultButtonText(), userData);
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QString &btn)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, int showtime, const QString &btn)
 {
     queueOneButton(msgId, parent, moduleName, title, content, nullptr, showtime, btn, QVariantMap());
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QString &btn)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    int showtime, const QString &btn)
 {
     queueOneButton(newMessageId(), parent, moduleName, title, content, nullptr, showtime, btn, QVariantMap());
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QString &btn, const QVariantMap &userData)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, int showtime, const QString &btn, const QVariantMap &userData)
 {
     queueOneButton(msgId, parent, moduleName, title, content, nullptr, showtime, btn, userData);
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QString &btn, const QVariantMap &userData)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    int showtime, const QString &btn, const QVariantMap &userData)
 {
     queueOneButton(newMessageId(), parent, moduleName, title, content, nullptr, showtime, btn, userData);
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method)
 {
-    queueOneButton(msgId, parent, moduleName, title, content, method, kDefaultShowTime, defaultButtonText(), QVariantMap());
+    queueOneButton(
+        msgId, parent, moduleName, title, content, method, kDefaultShowTime, defaultButtonText(), QVariantMap());
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method)
+void HVToolTips::popup1(
+    QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method)
 {
-    queueOneButton(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, defaultButtonText(), QVariantMap());
+    queueOneButton(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, defaultButtonText(),
+        QVariantMap());
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QVariantMap &userData)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, const QVariantMap &userData)
 {
     queueOneButton(msgId, parent, moduleName, title, content, method, kDefaultShowTime, defaultButtonText(), userData);
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QVariantMap &userData)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, const QVariantMap &userData)
 {
-    queueOneButton(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, defaultButtonText(), userData);
+    queueOneButton(
+        newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, defaultButtonText(), userData);
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, const QString &btn)
 {
     queueOneButton(msgId, parent, moduleName, title, content, method, kDefaultShowTime, btn, QVariantMap());
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, const QString &btn)
 {
     queueOneButton(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, btn, QVariantMap());
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn, const QVariantMap &userData)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, const QString &btn, const QVariantMap &userData)
 {
     queueOneButton(msgId, parent, moduleName, title, content, method, kDefaultShowTime, btn, userData);
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn, const QVariantMap &userData)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, const QString &btn, const QVariantMap &userData)
 {
     queueOneButton(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, btn, userData);
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime)
 {
     queueOneButton(msgId, parent, moduleName, title, content, method, showtime, defaultButtonText(), QVariantMap());
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, int showtime)
 {
-    queueOneButton(newMessageId(), parent, moduleName, title, content, method, showtime, defaultButtonText(), QVariantMap());
+    queueOneButton(
+        newMessageId(), parent, moduleName, title, content, method, showtime, defaultButtonText(), QVariantMap());
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QVariantMap &userData)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime, const QVariantMap &userData)
 {
     queueOneButton(msgId, parent, moduleName, title, content, method, showtime, defaultButtonText(), userData);
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QVariantMap &userData)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, int showtime, const QVariantMap &userData)
 {
     queueOneButton(newMessageId(), parent, moduleName, title, content, method, showtime, defaultButtonText(), userData);
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime, const QString &btn)
 {
     queueOneButton(msgId, parent, moduleName, title, content, method, showtime, btn, QVariantMap());
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, int showtime, const QString &btn)
 {
     queueOneButton(newMessageId(), parent, moduleName, title, content, method, showtime, btn, QVariantMap());
 }
 
-void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData)
+void HVToolTips::popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData)
 {
     queueOneButton(msgId, parent, moduleName, title, content, method, showtime, btn, userData);
 }
 
-void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData)
+void HVToolTips::popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, int showtime, const QString &btn, const QVariantMap &userData)
 {
     queueOneButton(newMessageId(), parent, moduleName, title, content, method, showtime, btn, userData);
 }
 
-void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method)
+void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method)
 {
-    queueTwoButtons(msgId, parent, moduleName, title, content, method, kDefaultShowTime, defaultLookupText(), defaultIgnoreText(), QVariantMap());
+    queueTwoButtons(msgId, parent, moduleName, title, content, method, kDefaultShowTime, defaultLookupText(),
+        defaultIgnoreText(), QVariantMap());
 }
 
-void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method)
+void HVToolTips::popup2(
+    QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method)
 {
-    queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, defaultLookupText(), defaultIgnoreText(), QVariantMap());
+    queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, defaultLookupText(),
+        defaultIgnoreText(), QVariantMap());
 }
 
-void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QVariantMap &userData)
+void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, const QVariantMap &userData)
 {
-    queueTwoButtons(msgId, parent, moduleName, title, content, method, kDefaultShowTime, defaultLookupText(), defaultIgnoreText(), userData);
+    queueTwoButtons(msgId, parent, moduleName, title, content, method, kDefaultShowTime, defaultLookupText(),
+        defaultIgnoreText(), userData);
 }
 
-void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QVariantMap &userData)
+void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, const QVariantMap &userData)
 {
-    queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, defaultLookupText(), defaultIgnoreText(), userData);
+    queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, defaultLookupText(),
+        defaultIgnoreText(), userData);
 }
 
-void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn1, const QString &btn2)
+void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, const QString &btn1, const QString &btn2)
 {
     queueTwoButtons(msgId, parent, moduleName, title, content, method, kDefaultShowTime, btn1, btn2, QVariantMap());
 }
 
-void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn1, const QString &btn2)
+void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, const QString &btn1, const QString &btn2)
 {
-    queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, btn1, btn2, QVariantMap());
+    queueTwoButtons(
+        newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, btn1, btn2, QVariantMap());
 }
 
-void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn1, const QString &btn2, const QVariantMap &userData)
+void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, const QString &btn1, const QString &btn2, const QVariantMap &userData)
 {
     queueTwoButtons(msgId, parent, moduleName, title, content, method, kDefaultShowTime, btn1, btn2, userData);
 }
 
-void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn1, const QString &btn2, const QVariantMap &userData)
+void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, const QString &btn1, const QString &btn2, const QVariantMap &userData)
 {
     queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, kDefaultShowTime, btn1, btn2, userData);
 }
 
-void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime)
+void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime)
 {
-    queueTwoButtons(msgId, parent, moduleName, title, content, method, showtime, defaultLookupText(), defaultIgnoreText(), QVariantMap());
+    queueTwoButtons(msgId, parent, moduleName, title, content, method, showtime, defaultLookupText(),
+        defaultIgnoreText(), QVariantMap());
 }
 
-void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime)
+void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, int showtime)
 {
-    queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, showtime, defaultLookupText(), defaultIgnoreText(), QVariantMap());
+    queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, showtime, defaultLookupText(),
+        defaultIgnoreText(), QVariantMap());
 }
 
-void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QVariantMap &userData)
+void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime, const QVariantMap &userData)
 {
-    queueTwoButtons(msgId, parent, moduleName, title, content, method, showtime, defaultLookupText(), defaultIgnoreText(), userData);
+    queueTwoButtons(msgId, parent, moduleName, title, content, method, showtime, defaultLookupText(),
+        defaultIgnoreText(), userData);
 }
 
-void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QVariantMap &userData)
+void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, int showtime, const QVariantMap &userData)
 {
-    queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, showtime, defaultLookupText(), defaultIgnoreText(), userData);
+    queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, showtime, defaultLookupText(),
+        defaultIgnoreText(), userData);
 }
 
-void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2)
+void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2)
 {
     queueTwoButtons(msgId, parent, moduleName, title, content, method, showtime, btn1, btn2, QVariantMap());
 }
 
-void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2)
+void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, int showtime, const QString &btn1, const QString &btn2)
 {
     queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, showtime, btn1, btn2, QVariantMap());
 }
 
-void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2, const QVariantMap &userData)
+void HVToolTips::popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2,
+    const QVariantMap &userData)
 {
     queueTwoButtons(msgId, parent, moduleName, title, content, method, showtime, btn1, btn2, userData);
 }
 
-void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2, const QVariantMap &userData)
+void HVToolTips::popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, int showtime, const QString &btn1, const QString &btn2, const QVariantMap &userData)
 {
     queueTwoButtons(newMessageId(), parent, moduleName, title, content, method, showtime, btn1, btn2, userData);
 }

@@ -34,11 +34,10 @@ class HVToolTips : public QWidget
     Q_OBJECT
 public:
     HVToolTips(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-               const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2,
-               const QVariantMap &userData);
+        const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2,
+        const QVariantMap &userData);
     HVToolTips(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-               const QString &content, const char *method, int showtime, const QString &btn,
-               const QVariantMap &userData);
+        const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData);
     // Older form of the list views: a one-button toast with `kind` seconds of show time, shown by showToolTips().
     HVToolTips(QWidget *parent, const QString &heading, const QString &message, const QString &buttonText, int kind);
     ~HVToolTips() override;
@@ -61,54 +60,103 @@ public:
     // popup1: one button (default "知道了"); popup2: two buttons (defaults "立即处理", "稍后再说").
     // The forms without msgId take a fresh client sequence id, so each call gives a new toast.
     // Defaults: method none, show time 5 seconds, user data empty.
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content);
+    static void popup1(
+        const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content);
     static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QVariantMap &userData);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QVariantMap &userData);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn, const QVariantMap &userData);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn, const QVariantMap &userData);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QVariantMap &userData);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QVariantMap &userData);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QString &btn);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QString &btn);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QString &btn, const QVariantMap &userData);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime, const QString &btn, const QVariantMap &userData);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QVariantMap &userData);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QVariantMap &userData);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn, const QVariantMap &userData);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn, const QVariantMap &userData);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QVariantMap &userData);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QVariantMap &userData);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn);
-    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData);
-    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData);
-    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method);
-    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method);
-    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QVariantMap &userData);
-    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QVariantMap &userData);
-    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn1, const QString &btn2);
-    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn1, const QString &btn2);
-    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn1, const QString &btn2, const QVariantMap &userData);
-    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, const QString &btn1, const QString &btn2, const QVariantMap &userData);
-    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime);
-    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime);
-    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QVariantMap &userData);
-    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QVariantMap &userData);
-    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2);
-    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2);
-    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2, const QVariantMap &userData);
-    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2, const QVariantMap &userData);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const QVariantMap &userData);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const QVariantMap &userData);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const QString &btn);
+    static void popup1(
+        QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const QString &btn);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const QString &btn, const QVariantMap &userData);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const QString &btn, const QVariantMap &userData);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, int showtime);
+    static void popup1(
+        QWidget *parent, const QString &moduleName, const QString &title, const QString &content, int showtime);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, int showtime, const QVariantMap &userData);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        int showtime, const QVariantMap &userData);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, int showtime, const QString &btn);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        int showtime, const QString &btn);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, int showtime, const QString &btn, const QVariantMap &userData);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        int showtime, const QString &btn, const QVariantMap &userData);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method);
+    static void popup1(
+        QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, const QVariantMap &userData);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, const QVariantMap &userData);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, const QString &btn);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, const QString &btn);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, const QString &btn, const QVariantMap &userData);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, const QString &btn, const QVariantMap &userData);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, int showtime);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, int showtime);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, int showtime, const QVariantMap &userData);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, int showtime, const QVariantMap &userData);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, int showtime, const QString &btn);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, int showtime, const QString &btn);
+    static void popup1(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData);
+    static void popup1(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, int showtime, const QString &btn, const QVariantMap &userData);
+    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method);
+    static void popup2(
+        QWidget *parent, const QString &moduleName, const QString &title, const QString &content, const char *method);
+    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, const QVariantMap &userData);
+    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, const QVariantMap &userData);
+    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, const QString &btn1, const QString &btn2);
+    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, const QString &btn1, const QString &btn2);
+    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, const QString &btn1, const QString &btn2,
+        const QVariantMap &userData);
+    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, const QString &btn1, const QString &btn2, const QVariantMap &userData);
+    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, int showtime);
+    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, int showtime);
+    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, int showtime, const QVariantMap &userData);
+    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, int showtime, const QVariantMap &userData);
+    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2);
+    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, int showtime, const QString &btn1, const QString &btn2);
+    static void popup2(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2,
+        const QVariantMap &userData);
+    static void popup2(QWidget *parent, const QString &moduleName, const QString &title, const QString &content,
+        const char *method, int showtime, const QString &btn1, const QString &btn2, const QVariantMap &userData);
 
 signals:
     void toolTipsClosed(QVariantMap data);
@@ -132,8 +180,8 @@ protected:
 
 private:
     void init(const QString &msgId, const QString &moduleName, const QString &title, const QString &content,
-              const char *method, int showtime, const QString &btn1, const QString &btn2, bool twoButtons,
-              const QVariantMap &userData);
+        const char *method, int showtime, const QString &btn1, const QString &btn2, bool twoButtons,
+        const QVariantMap &userData);
     void setTexts(const QString &title, const QString &content);
     void startClose(int code, int fadeTime);
 
@@ -143,11 +191,10 @@ private:
     static QString defaultIgnoreText();
     static constexpr int kDefaultShowTime = 5;
     static void queueOneButton(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-                               const QString &content, const char *method, int showtime, const QString &btn,
-                               const QVariantMap &userData);
-    static void queueTwoButtons(const QString &msgId, QWidget *parent, const QString &moduleName,
-                                const QString &title, const QString &content, const char *method, int showtime,
-                                const QString &btn1, const QString &btn2, const QVariantMap &userData);
+        const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData);
+    static void queueTwoButtons(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+        const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2,
+        const QVariantMap &userData);
 
     Ui::HVToolTips *ui;
     QPropertyAnimation *displayAnimation = nullptr;

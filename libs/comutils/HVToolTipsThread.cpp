@@ -14,7 +14,7 @@ namespace {
 
 // Neither is ever destroyed: the queue thread may still wait on the instance's members while the process exits.
 QBasicMutex creationMutex;
-std::atomic<HVToolTipsThread *> theInstance{nullptr};
+std::atomic<HVToolTipsThread *> theInstance { nullptr };
 
 const QString kAddPrefix = QStringLiteral("ADD-");
 const QString kDelPrefix = QStringLiteral("DEL-");
@@ -46,7 +46,7 @@ HVToolTipsThread *HVToolTipsThread::instance()
         if (QCoreApplication *app = QCoreApplication::instance())
             created->moveToThread(app->thread());
         connect(created, &HVToolTipsThread::resetTooltipsPos, created, &HVToolTipsThread::slotResetTooltipsPos,
-                Qt::QueuedConnection);
+            Qt::QueuedConnection);
         created->start(QThread::InheritPriority);
         theInstance.store(created, std::memory_order_release);
     }
@@ -69,8 +69,7 @@ void HVToolTipsThread::enqueue(const QString &command, const QVariantMap &map, c
 }
 
 void HVToolTipsThread::addTask(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-                               const QString &content, const char *method, int showtime, const QString &btn,
-                               const QVariantMap &userData)
+    const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData)
 {
     const QString taskId = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
     QVariantMap map;
@@ -88,8 +87,8 @@ void HVToolTipsThread::addTask(const QString &msgId, QWidget *parent, const QStr
 }
 
 void HVToolTipsThread::addTask(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-                               const QString &content, const char *method, int showtime, const QString &btn1,
-                               const QString &btn2, const QVariantMap &userData)
+    const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2,
+    const QVariantMap &userData)
 {
     const QString taskId = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
     QVariantMap map;
@@ -265,11 +264,10 @@ void HVToolTipsThread::handleAdd(const QVariantMap &data, int width, int height)
     HVToolTips *toast = nullptr;
     if (data.value(QStringLiteral("btnType")).toInt() == 1) {
         toast = new HVToolTips(msgId, parent.data(), moduleName, title, content, methodPtr, showtime,
-                               data.value(QStringLiteral("btn")).toString(), userData);
+            data.value(QStringLiteral("btn")).toString(), userData);
     } else {
         toast = new HVToolTips(msgId, parent.data(), moduleName, title, content, methodPtr, showtime,
-                               data.value(QStringLiteral("btn1")).toString(),
-                               data.value(QStringLiteral("btn2")).toString(), userData);
+            data.value(QStringLiteral("btn1")).toString(), data.value(QStringLiteral("btn2")).toString(), userData);
     }
 
     const int stale = indexOf(msgId);
@@ -279,7 +277,7 @@ void HVToolTipsThread::handleAdd(const QVariantMap &data, int width, int height)
             old.toast->deleteLater();
     }
 
-    stack.insert(0, Entry{msgId, taskId, toast});
+    stack.insert(0, Entry { msgId, taskId, toast });
     toast->setAddTaskId(taskId);
     toast->move(width - kToastWidth, height);
     restack(0, height);
@@ -304,7 +302,7 @@ void HVToolTipsThread::adoptToast(HVToolTips *toast, bool slideIn)
         return;
     const QSize area = availableSize();
     const QString taskId = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
-    stack.insert(0, Entry{toast->getTooltipsMsgId(), taskId, toast});
+    stack.insert(0, Entry { toast->getTooltipsMsgId(), taskId, toast });
     toast->setAddTaskId(taskId);
     const int x = area.width() - kToastWidth;
     if (slideIn) {

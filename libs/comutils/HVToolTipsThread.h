@@ -29,11 +29,10 @@ public:
     static HVToolTipsThread *existingInstance();
 
     void addTask(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-                 const QString &content, const char *method, int showtime, const QString &btn,
-                 const QVariantMap &userData);
+        const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData);
     void addTask(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-                 const QString &content, const char *method, int showtime, const QString &btn1,
-                 const QString &btn2, const QVariantMap &userData);
+        const QString &content, const char *method, int showtime, const QString &btn1, const QString &btn2,
+        const QVariantMap &userData);
     // GUI thread. Queues the removal of the toast registered for msgId; false when there is none.
     bool removeTask(const QString &msgId, bool release);
     // GUI thread. As above, but only while the registered toast is the one holding addTaskId: a toast that was

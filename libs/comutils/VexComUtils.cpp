@@ -106,7 +106,7 @@ QString VexComUtils::addSpaceToDoubleStr(QString text, int groupSize)
 
 QString VexComUtils::convertQCharToChinese(char digit)
 {
-    static const char16_t *const numerals[] = {u"零", u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九"};
+    static const char16_t *const numerals[] = { u"零", u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九" };
     if (digit < '0' || digit > '9')
         return QString();
     return QString::fromUtf16(numerals[digit - '0']);
@@ -114,7 +114,7 @@ QString VexComUtils::convertQCharToChinese(char digit)
 
 QString VexComUtils::convertFourCharQtyToChinese(QString digits)
 {
-    static const char16_t *const units[] = {u"", u"十", u"百", u"千"};
+    static const char16_t *const units[] = { u"", u"十", u"百", u"千" };
     const QString zero = QStringLiteral("零");
     QString result;
     bool zeroMark = false;
@@ -144,7 +144,7 @@ QString VexComUtils::convertFourCharQtyToChinese(QString digits)
 QString VexComUtils::convertQtyToChinese(qint64 qty)
 {
     // Above 10^16 a fifth group appears; it reads in 亿亿 so that no group loses its unit.
-    static const char16_t *const groupUnits[] = {u"", u"万", u"亿", u"万亿", u"亿亿"};
+    static const char16_t *const groupUnits[] = { u"", u"万", u"亿", u"万亿", u"亿亿" };
     // A negative quantity reads as 负 and its magnitude; the unsigned type also covers the lowest qint64.
     const bool negative = qty < 0;
     const quint64 magnitude = negative ? quint64(0) - quint64(qty) : quint64(qty);

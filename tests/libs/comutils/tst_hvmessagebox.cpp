@@ -51,8 +51,8 @@ void act(HVMessageBox *box, Action action)
 void sendMouse(QWidget *target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
 {
     const QPoint local = target->mapFromGlobal(global);
-    QMouseEvent event(type, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                      Qt::NoModifier);
+    QMouseEvent event(
+        type, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -131,11 +131,16 @@ void tst_HVMessageBox::buttonKinds_data()
     QTest::addColumn<QString>("left"); // empty: hidden
     QTest::addColumn<QString>("right");
 
-    QTest::newRow("1 and 2") << 1 << 2 << "确认" << "取消";
-    QTest::newRow("3 and 0: left alone") << 3 << 0 << "确定" << "";
-    QTest::newRow("0 and 3: right alone") << 0 << 3 << "" << "确定";
-    QTest::newRow("3 and 2") << 3 << 2 << "确定" << "取消";
-    QTest::newRow("kinds outside 1 to 3 hide both") << 4 << -1 << "" << "";
+    QTest::newRow("1 and 2") << 1 << 2 << "确认"
+                             << "取消";
+    QTest::newRow("3 and 0: left alone") << 3 << 0 << "确定"
+                                         << "";
+    QTest::newRow("0 and 3: right alone") << 0 << 3 << ""
+                                          << "确定";
+    QTest::newRow("3 and 2") << 3 << 2 << "确定"
+                             << "取消";
+    QTest::newRow("kinds outside 1 to 3 hide both") << 4 << -1 << ""
+                                                    << "";
 }
 
 void tst_HVMessageBox::buttonKinds()
@@ -221,9 +226,10 @@ void tst_HVMessageBox::placeholderBoxClosesWithZero()
 
 void tst_HVMessageBox::gatewayTextIsPlain()
 {
-    const QString hostile = QStringLiteral("<a href=\"file:///etc/passwd\">拒绝</a><img src=\"http://127.0.0.1/x.png\">");
+    const QString hostile
+        = QStringLiteral("<a href=\"file:///etc/passwd\">拒绝</a><img src=\"http://127.0.0.1/x.png\">");
     HVMessageBox box(HVMessageBox::Critical, hostile, hostile, 3, 0);
-    for (const char *name : {"titleLable", "contentLabel"}) {
+    for (const char *name : { "titleLable", "contentLabel" }) {
         auto *label = box.findChild<QLabel *>(name);
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->text(), hostile);

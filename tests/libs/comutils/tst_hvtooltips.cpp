@@ -111,6 +111,7 @@ private slots:
     void gatewayTextIsPlain_data();
     void gatewayTextIsPlain();
     void olderFormDisposesOfItself();
+    void everyPopupFormQueues();
 };
 
 void tst_HVToolTips::initTestCase()
@@ -123,11 +124,18 @@ void tst_HVToolTips::cleanup()
 {
     HVToolTips::setTiming(fastTiming());
     queue()->setTickInterval(1);
-    for (HVToolTips *toast : queue()->stackedToasts()) {
-        if (toast)
-            toast->slotUserForceClose();
-    }
-    QTRY_VERIFY(queue()->stackedToasts().isEmpty() && queue()->pendingCommands() == 0);
+    // Requests still queued keep arriving: close whatever is on screen until nothing is left.
+    auto drained = [] {
+        for (HVToolTips *toast : queue()->stackedToasts()) {
+            if (toast)
+                toast->slotUserForceClose();
+        }
+        return queue()->stackedToasts().isEmpty() && queue()->pendingCommands() == 0;
+    };
+    QTRY_VERIFY(drained());
+    // A request taken off the queue last may still be on its way to the GUI thread.
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(drained());
 }
 
 void tst_HVToolTips::cleanupTestCase()
@@ -138,9 +146,8 @@ void tst_HVToolTips::cleanupTestCase()
 void tst_HVToolTips::firstCallFromWorkerThread()
 {
     Page page;
-    std::unique_ptr<QThread> worker(QThread::create([&page] {
-        HVToolTips::popup1(QStringLiteral("worker"), &page, "模块", "标题", "内容", 0);
-    }));
+    std::unique_ptr<QThread> worker(
+        QThread::create([&page] { HVToolTips::popup1(QStringLiteral("worker"), &page, "模块", "标题", "内容", 0); }));
     worker->start();
     QVERIFY(worker->wait(5000));
     worker.reset();
@@ -159,19 +166,26 @@ void tst_HVToolTips::popupForms_data()
     QTest::addColumn<QString>("lookup"); // empty: btnLookup hidden
     QTest::addColumn<QString>("ignore");
 
-    QTest::newRow("popup1 without id: bare title, 知道了") << Raise([](QWidget *page) {
-        HVToolTips::popup1(page, "", "提示", "内容");
-    }) << "提示" << "" << "知道了";
+    QTest::newRow("popup1 without id: bare title, 知道了")
+        << Raise([](QWidget *page) { HVToolTips::popup1(page, "", "提示", "内容"); }) << "提示"
+        << ""
+        << "知道了";
     QTest::newRow("popup1 with id and button text") << Raise([](QWidget *page) {
         HVToolTips::popup1("id-1", page, "现货交易", "提示", "内容", 0, QStringLiteral("好的"));
-    }) << "现货交易-提示" << "" << "好的";
-    QTest::newRow("popup2 defaults: 立即处理 and 稍后再说") << Raise([](QWidget *page) {
-        HVToolTips::popup2(page, "算法交易", "结果", "内容", ownerSlot);
-    }) << "算法交易-结果" << "立即处理" << "稍后再说";
+    }) << "现货交易-提示"
+                                                    << ""
+                                                    << "好的";
+    QTest::newRow("popup2 defaults: 立即处理 and 稍后再说")
+        << Raise([](QWidget *page) { HVToolTips::popup2(page, "算法交易", "结果", "内容", ownerSlot); })
+        << "算法交易-结果"
+        << "立即处理"
+        << "稍后再说";
     QTest::newRow("popup2 with both buttons and user data") << Raise([](QWidget *page) {
         HVToolTips::popup2("id-2", page, "", "结果", "内容", ownerSlot, 3, QStringLiteral("看"), QStringLiteral("不看"),
-                           QVariantMap{{"k", 1}});
-    }) << "结果" << "看" << "不看";
+            QVariantMap { { "k", 1 } });
+    }) << "结果"
+                                                            << "看"
+                                                            << "不看";
 }
 
 void tst_HVToolTips::popupForms()
@@ -224,9 +238,9 @@ void tst_HVToolTips::closeCodes()
     QFETCH(int, code);
 
     Page page;
-    const QVariantMap userData{{"order", "A1"}};
+    const QVariantMap userData { { "order", "A1" } };
     HVToolTips::popup2("codes", &page, "", "标题", "内容", ownerSlot, showtime, QStringLiteral("处理"),
-                       QStringLiteral("忽略"), userData);
+        QStringLiteral("忽略"), userData);
     QTRY_VERIFY(settledAt(queue()->toastFor("codes"), 0));
     QPointer<HVToolTips> toast = queue()->toastFor("codes");
     close(toast);
@@ -265,11 +279,11 @@ void tst_HVToolTips::refreshInPlace()
     Page page;
     HVToolTips::popup1("upper", &page, "", "标题", "上", 0);
     QTRY_VERIFY(settledAt(queue()->toastFor("upper"), 0));
-    HVToolTips::popup1("x", &page, "", "标题", "旧", ownerSlot, 0, QVariantMap{{"v", 1}});
+    HVToolTips::popup1("x", &page, "", "标题", "旧", ownerSlot, 0, QVariantMap { { "v", 1 } });
     QTRY_VERIFY(settledAt(queue()->toastFor("x"), 0) && settledAt(queue()->toastFor("upper"), 1));
     HVToolTips *toast = queue()->toastFor("x");
 
-    HVToolTips::popup1("x", &page, "", "新标题", "新", ownerSlot, 0, QVariantMap{{"v", 2}});
+    HVToolTips::popup1("x", &page, "", "新标题", "新", ownerSlot, 0, QVariantMap { { "v", 2 } });
     QTRY_COMPARE(contentOf(toast), QStringLiteral("新"));
     QCOMPARE(queue()->toastFor("x"), toast);
     QCOMPARE(titleOf(toast), QStringLiteral("新标题"));
@@ -316,7 +330,7 @@ void tst_HVToolTips::replacementWhileFading()
 void tst_HVToolTips::restackAfterMiddleCloses()
 {
     Page page;
-    for (const char *id : {"top", "middle", "bottom"}) {
+    for (const char *id : { "top", "middle", "bottom" }) {
         HVToolTips::popup1(id, &page, "", "标题", id, 0);
         QTRY_VERIFY(settledAt(queue()->toastFor(id), 0));
     }
@@ -344,7 +358,7 @@ void tst_HVToolTips::restackAfterMiddleCloses()
     QTRY_VERIFY(settledAt(top, 1));
     QVERIFY(settledAt(bottom, 0));
     QCOMPARE(bottomMoves, 0);
-    QCOMPARE(queue()->stackedToasts(), (QList<HVToolTips *>{bottom, top}));
+    QCOMPARE(queue()->stackedToasts(), (QList<HVToolTips *> { bottom, top }));
     bottom->removeEventFilter(&filter);
 }
 
@@ -464,6 +478,69 @@ void tst_HVToolTips::olderFormDisposesOfItself()
     // Five seconds of show time at the shortened tick.
     QTRY_VERIFY(toast.isNull());
     QVERIFY(queue()->stackedToasts().isEmpty());
+}
+
+void tst_HVToolTips::everyPopupFormQueues()
+{
+    // Pages call these overloads by their argument lists; each must resolve and queue one request.
+    Page page;
+    const QVariantMap userData { { "k", 1 } };
+    HeldQueue held;
+    HVToolTips::popup1(QString("form0"), &page, "模块", "标题", "内容");
+    HVToolTips::popup1(&page, "模块", "标题", "内容");
+    HVToolTips::popup1(QString("form2"), &page, "模块", "标题", "内容", userData);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", userData);
+    HVToolTips::popup1(QString("form4"), &page, "模块", "标题", "内容", QStringLiteral("按钮"));
+    HVToolTips::popup1(&page, "模块", "标题", "内容", QStringLiteral("按钮"));
+    HVToolTips::popup1(QString("form6"), &page, "模块", "标题", "内容", QStringLiteral("按钮"), userData);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", QStringLiteral("按钮"), userData);
+    HVToolTips::popup1(QString("form8"), &page, "模块", "标题", "内容", 0);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", 0);
+    HVToolTips::popup1(QString("form10"), &page, "模块", "标题", "内容", 0, userData);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", 0, userData);
+    HVToolTips::popup1(QString("form12"), &page, "模块", "标题", "内容", 0, QStringLiteral("按钮"));
+    HVToolTips::popup1(&page, "模块", "标题", "内容", 0, QStringLiteral("按钮"));
+    HVToolTips::popup1(QString("form14"), &page, "模块", "标题", "内容", 0, QStringLiteral("按钮"), userData);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", 0, QStringLiteral("按钮"), userData);
+    HVToolTips::popup1(QString("form16"), &page, "模块", "标题", "内容", ownerSlot);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", ownerSlot);
+    HVToolTips::popup1(QString("form18"), &page, "模块", "标题", "内容", ownerSlot, userData);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", ownerSlot, userData);
+    HVToolTips::popup1(QString("form20"), &page, "模块", "标题", "内容", ownerSlot, QStringLiteral("按钮"));
+    HVToolTips::popup1(&page, "模块", "标题", "内容", ownerSlot, QStringLiteral("按钮"));
+    HVToolTips::popup1(QString("form22"), &page, "模块", "标题", "内容", ownerSlot, QStringLiteral("按钮"), userData);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", ownerSlot, QStringLiteral("按钮"), userData);
+    HVToolTips::popup1(QString("form24"), &page, "模块", "标题", "内容", ownerSlot, 0);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", ownerSlot, 0);
+    HVToolTips::popup1(QString("form26"), &page, "模块", "标题", "内容", ownerSlot, 0, userData);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", ownerSlot, 0, userData);
+    HVToolTips::popup1(QString("form28"), &page, "模块", "标题", "内容", ownerSlot, 0, QStringLiteral("按钮"));
+    HVToolTips::popup1(&page, "模块", "标题", "内容", ownerSlot, 0, QStringLiteral("按钮"));
+    HVToolTips::popup1(
+        QString("form30"), &page, "模块", "标题", "内容", ownerSlot, 0, QStringLiteral("按钮"), userData);
+    HVToolTips::popup1(&page, "模块", "标题", "内容", ownerSlot, 0, QStringLiteral("按钮"), userData);
+    HVToolTips::popup2(QString("form32"), &page, "模块", "标题", "内容", ownerSlot);
+    HVToolTips::popup2(&page, "模块", "标题", "内容", ownerSlot);
+    HVToolTips::popup2(QString("form34"), &page, "模块", "标题", "内容", ownerSlot, userData);
+    HVToolTips::popup2(&page, "模块", "标题", "内容", ownerSlot, userData);
+    HVToolTips::popup2(
+        QString("form36"), &page, "模块", "标题", "内容", ownerSlot, QStringLiteral("是"), QStringLiteral("否"));
+    HVToolTips::popup2(&page, "模块", "标题", "内容", ownerSlot, QStringLiteral("是"), QStringLiteral("否"));
+    HVToolTips::popup2(QString("form38"), &page, "模块", "标题", "内容", ownerSlot, QStringLiteral("是"),
+        QStringLiteral("否"), userData);
+    HVToolTips::popup2(&page, "模块", "标题", "内容", ownerSlot, QStringLiteral("是"), QStringLiteral("否"), userData);
+    HVToolTips::popup2(QString("form40"), &page, "模块", "标题", "内容", ownerSlot, 0);
+    HVToolTips::popup2(&page, "模块", "标题", "内容", ownerSlot, 0);
+    HVToolTips::popup2(QString("form42"), &page, "模块", "标题", "内容", ownerSlot, 0, userData);
+    HVToolTips::popup2(&page, "模块", "标题", "内容", ownerSlot, 0, userData);
+    HVToolTips::popup2(
+        QString("form44"), &page, "模块", "标题", "内容", ownerSlot, 0, QStringLiteral("是"), QStringLiteral("否"));
+    HVToolTips::popup2(&page, "模块", "标题", "内容", ownerSlot, 0, QStringLiteral("是"), QStringLiteral("否"));
+    HVToolTips::popup2(QString("form46"), &page, "模块", "标题", "内容", ownerSlot, 0, QStringLiteral("是"),
+        QStringLiteral("否"), userData);
+    HVToolTips::popup2(
+        &page, "模块", "标题", "内容", ownerSlot, 0, QStringLiteral("是"), QStringLiteral("否"), userData);
+    QCOMPARE(queue()->pendingCommands(), 48);
 }
 
 QTEST_MAIN(tst_HVToolTips)

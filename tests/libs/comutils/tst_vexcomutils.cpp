@@ -69,11 +69,10 @@ void tst_VexComUtils::idLayout_data()
 
     QTest::newRow("seed 0 carries 0 on top") << 0 << qint64(1000) << layout(0, 1000, 0);
     QTest::newRow("seed in bits 63-40") << 0x123456 << qint64(1) << layout(0x123456, 1, 0);
-    QTest::newRow("seed above 2^24 keeps its low 24 bits") << (0x7F000000 | 0xABCDEF) << qint64(5)
-                                                           << layout(0xABCDEF, 5, 0);
+    QTest::newRow("seed above 2^24 keeps its low 24 bits")
+        << (0x7F000000 | 0xABCDEF) << qint64(5) << layout(0xABCDEF, 5, 0);
     QTest::newRow("seed -1 fills bits 63-40") << -1 << qint64(0) << layout(0xFFFFFF, 0, 0);
-    QTest::newRow("last millisecond of the day leaves bit 39 clear") << 1 << qint64(86399999)
-                                                                    << layout(1, 86399999, 0);
+    QTest::newRow("last millisecond of the day leaves bit 39 clear") << 1 << qint64(86399999) << layout(1, 86399999, 0);
 }
 
 void tst_VexComUtils::idLayout()
@@ -97,18 +96,16 @@ void tst_VexComUtils::idSequence_data()
     QTest::addColumn<QList<qint64>>("readings");
     QTest::addColumn<QList<quint64>>("expected"); // millisecond field << 12 + counter
 
-    QTest::newRow("same millisecond counts up by one")
-        << QList<qint64>{500, 500, 500} << QList<quint64>{layout(0, 500, 0), layout(0, 500, 1), layout(0, 500, 2)};
-    QTest::newRow("next millisecond restarts the counter")
-        << QList<qint64>{500, 500, 501} << QList<quint64>{layout(0, 500, 0), layout(0, 500, 1), layout(0, 501, 0)};
-    QTest::newRow("clock set back keeps counting from the last id")
-        << QList<qint64>{500, 400, 400, 501}
-        << QList<quint64>{layout(0, 500, 0), layout(0, 500, 1), layout(0, 500, 2), layout(0, 501, 0)};
-    QTest::newRow("midnight does not repeat the day's ids")
-        << QList<qint64>{86399999, 0, 1}
-        << QList<quint64>{layout(0, 86399999, 0), layout(0, 86399999, 1), layout(0, 86399999, 2)};
-    QTest::newRow("first id at midnight sharp has counter 0") << QList<qint64>{0, 0}
-                                                              << QList<quint64>{layout(0, 0, 0), layout(0, 0, 1)};
+    QTest::newRow("same millisecond counts up by one") << QList<qint64> { 500, 500,
+        500 } << QList<quint64> { layout(0, 500, 0), layout(0, 500, 1), layout(0, 500, 2) };
+    QTest::newRow("next millisecond restarts the counter") << QList<qint64> { 500, 500,
+        501 } << QList<quint64> { layout(0, 500, 0), layout(0, 500, 1), layout(0, 501, 0) };
+    QTest::newRow("clock set back keeps counting from the last id") << QList<qint64> { 500, 400, 400,
+        501 } << QList<quint64> { layout(0, 500, 0), layout(0, 500, 1), layout(0, 500, 2), layout(0, 501, 0) };
+    QTest::newRow("midnight does not repeat the day's ids") << QList<qint64> { 86399999, 0,
+        1 } << QList<quint64> { layout(0, 86399999, 0), layout(0, 86399999, 1), layout(0, 86399999, 2) };
+    QTest::newRow("first id at midnight sharp has counter 0")
+        << QList<qint64> { 0, 0 } << QList<quint64> { layout(0, 0, 0), layout(0, 0, 1) };
 }
 
 void tst_VexComUtils::idSequence()
@@ -278,27 +275,27 @@ void tst_VexComUtils::convertQtyToChinese_data()
     QTest::addColumn<QString>("expected");
 
     const QList<QPair<qint64, const char *>> worked = {
-        {0, "零"},
-        {5, "五"},
-        {10, "一十"},
-        {12, "一十二"},
-        {20, "二十"},
-        {105, "一百零五"},
-        {110, "一百一十"},
-        {1001, "一千零一"},
-        {1010, "一千一十"},
-        {1100, "一千一百"},
-        {10001, "一万零一"},
-        {10010, "一万一十"},
-        {100000, "一十万"},
-        {101010, "一十万一千一十"},
-        {100000000, "一亿"},
-        {100010000, "一亿零一万"},
-        {100000001, "一亿零一"},
-        {123456789, "一亿二千三百四十五万六千七百八十九"},
-        {1000000000000, "一万亿"},
-        {1234567890123, "一万亿二千三百四十五亿六千七百八十九万零一百二十三"},
-        {222, "二百二十二"},
+        { 0, "零" },
+        { 5, "五" },
+        { 10, "一十" },
+        { 12, "一十二" },
+        { 20, "二十" },
+        { 105, "一百零五" },
+        { 110, "一百一十" },
+        { 1001, "一千零一" },
+        { 1010, "一千一十" },
+        { 1100, "一千一百" },
+        { 10001, "一万零一" },
+        { 10010, "一万一十" },
+        { 100000, "一十万" },
+        { 101010, "一十万一千一十" },
+        { 100000000, "一亿" },
+        { 100010000, "一亿零一万" },
+        { 100000001, "一亿零一" },
+        { 123456789, "一亿二千三百四十五万六千七百八十九" },
+        { 1000000000000, "一万亿" },
+        { 1234567890123, "一万亿二千三百四十五亿六千七百八十九万零一百二十三" },
+        { 222, "二百二十二" },
     };
     for (const auto &row : worked)
         QTest::newRow(qPrintable(QString::number(row.first))) << row.first << QString::fromUtf8(row.second);
