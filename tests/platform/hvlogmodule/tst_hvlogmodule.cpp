@@ -1,0 +1,137 @@
+#include <HvLogModule.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+// The module is a process-wide singleton that reads HVLOG_DIR once, so the cases run in order in one process:
+// formatting, concurrent writers, then destory (after which the module stays silent for good).
+class tst_HvLogModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void printfFormattingLandsInTheFile_data();
+    void printfFormattingLandsInTheFile();
+    void concurrentWritersKeepWholeLines();
+    void loggingAfterDestoryIsSilentAndSafe();
+
+private:
+    QString logText();
+
+    QTemporaryDir dir;
+    HvLogModule *log = nullptr;
+};
+
+void tst_HvLogModule::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    qputenv("HVLOG_DIR", QFile::encodeName(dir.path()));
+    log = HvLogModule::getInstance();
+    QCOMPARE(HvLogModule::getInstance(), log);
+    QCOMPARE(QString::fromStdString(log->logDirectory()), dir.path());
+}
+
+QString tst_HvLogModule::logText()
+{
+    log->logger->flush();
+    const QStringList files = QDir(dir.path()).entryList({ QStringLiteral("*.log") }, QDir::Files);
+    if (files.size() != 1)
+        return QString();
+    QFile file(dir.filePath(files.first()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void tst_HvLogModule::printfFormattingLandsInTheFile_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("info with text, integer and padding") << 0 << "[info] order 00042 for F001 at 10.50";
+    QTest::newRow("warning") << 1 << "[warning] order 00042 for F001 at 10.50";
+    QTest::newRow("error") << 2 << "[error] order 00042 for F001 at 10.50";
+    QTest::newRow("debug") << 3 << "[debug] order 00042 for F001 at 10.50";
+}
+
+void tst_HvLogModule::printfFormattingLandsInTheFile()
+{
+    QFETCH(int, level);
+    QFETCH(QString, expected);
+
+    const char *format = "order %05d for %s at %.2f";
+    switch (level) {
+    case 0:
+        log->loginfo(format, 42, "F001", 10.5);
+        break;
+    case 1:
+        log->logwarn(format, 42, "F001", 10.5);
+        break;
+    case 2:
+        log->logerror(format, 42, "F001", 10.5);
+        break;
+    default:
+        log->logdebug(format, 42, "F001", 10.5);
+        break;
+    }
+    QVERIFY2(logText().contains(expected), qPrintable(logText()));
+}
+
+void tst_HvLogModule::concurrentWritersKeepWholeLines()
+{
+    const int writers = 8;
+    const int lines = 500;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back(QThread::create([this, w] {
+            for (int i = 0; i < lines; ++i) {
+                if (i % 2)
+                    log->loginfo("writer %d line %d end", w, i);
+                else
+                    log->logger->info("writer {} line {} end", w, i); // the transport's "{}" form
+            }
+        }));
+        threads.back()->start();
+    }
+    for (auto &t : threads)
+        QVERIFY(t->wait(30000));
+
+    const QString text = logText();
+    int found = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String("writer ")))
+            continue;
+        QVERIFY2(line.endsWith(QLatin1String(" end")), qPrintable(line));
+        ++found;
+    }
+    QCOMPARE(found, writers * lines);
+}
+
+void tst_HvLogModule::loggingAfterDestoryIsSilentAndSafe()
+{
+    log->loginfo("before destory");
+    log->destory();
+    QThread *late = QThread::create([this] {
+        for (int i = 0; i < 100; ++i)
+            log->logerror("late line %d", i);
+    });
+    late->start();
+    log->logger->error("late {} line", "direct");
+    QVERIFY(late->wait(30000));
+    delete late;
+    log->destory(); // a second call is harmless
+
+    const QString text = logText();
+    QVERIFY(text.contains(QLatin1String("before destory")));
+    QVERIFY(!text.contains(QLatin1String("late ")));
+}
+
+QTEST_GUILESS_MAIN(tst_HvLogModule)
+#include "tst_hvlogmodule.moc"
