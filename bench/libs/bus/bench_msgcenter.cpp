@@ -1,0 +1,159 @@
+#include <IMsgProcInterface.h>
+#include <MsgCenter.h>
+
+#include <QLoggingCategory>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class BenchHub : public MsgCenter
+{
+public:
+    BenchHub() = default;
+    ~BenchHub() = default;
+};
+
+const QString kType = QStringLiteral("VEX_COMMON_EVENTTYPE_KAL_INFO_UPDATE_207");
+const QString kStamp = QStringLiteral("stamp");
+
+// Counts deliveries and wakes the benchmark thread when the expected number is reached; optionally records
+// the delay from the post (stamped in the payload) to the handler.
+class Counter : public IMsgProcInterface
+{
+public:
+    std::atomic<long> *delivered = nullptr;
+    long *target = nullptr;
+    std::mutex *mutex = nullptr;
+    std::condition_variable *done = nullptr;
+    std::vector<double> delays; // microseconds, written on the dispatcher thread only
+    bool recordDelay = false;
+
+    void ProcMsg(const QString &, const QVariant &, QVariant &record) override
+    {
+        if (recordDelay) {
+            const auto posted = record.toMap().value(kStamp).toLongLong();
+            const auto now = Clock::now().time_since_epoch().count();
+            delays.push_back((now - posted) / 1000.0);
+        }
+        if (delivered->fetch_add(1) + 1 == *target) {
+            std::lock_guard<std::mutex> lock(*mutex);
+            done->notify_one();
+        }
+    }
+    void ProcEvent(const QString &, const QVariant &, QVariant &) override { }
+    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
+};
+
+QVariantMap payload()
+{
+    return QVariantMap { { QStringLiteral("10005"), QStringLiteral("100200300") },
+        { QStringLiteral("10008"), QStringLiteral("K202612170000123") },
+        { QStringLiteral("10009"), QStringLiteral("88001") }, { QStringLiteral("10041"), 2 },
+        { QStringLiteral("10104"), QStringLiteral("0") } };
+}
+
+struct Rig
+{
+    explicit Rig(int subscribers, bool recordDelay)
+    {
+        for (int i = 0; i < subscribers; ++i) {
+            auto counter = std::make_unique<Counter>();
+            counter->delivered = &delivered;
+            counter->target = &target;
+            counter->mutex = &mutex;
+            counter->done = &done;
+            counter->recordDelay = recordDelay;
+            const QString id = QStringLiteral("desk-%1").arg(i);
+            hub.Reg(id, counter.get());
+            hub.SubMsg(id, kType, 1);
+            counters.push_back(std::move(counter));
+        }
+        hub.Start();
+    }
+    ~Rig()
+    {
+        for (int i = 0; i < int(counters.size()); ++i)
+            hub.UnReg(QStringLiteral("desk-%1").arg(i), counters[i].get());
+    }
+
+    // Waits until `target` deliveries happened in all.
+    void waitFor(long expected)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return delivered.load() >= expected; });
+    }
+
+    BenchHub hub;
+    std::atomic<long> delivered { 0 };
+    long target = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<std::unique_ptr<Counter>> counters;
+};
+
+// Messages per second from AddMsg on one thread to every subscriber's ProcMsg.
+void BM_BusThroughput(benchmark::State &state)
+{
+    const int subscribers = int(state.range(0));
+    const int batch = 10000;
+    Rig rig(subscribers, false);
+    const QVariantMap data = payload();
+    for (auto _ : state) {
+        rig.target = rig.delivered.load() + long(batch) * subscribers;
+        for (int i = 0; i < batch; ++i)
+            rig.hub.AddMsg(QStringLiteral("tradelink"), kType, data);
+        rig.waitFor(rig.target);
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+    state.counters["deliveries_per_s"]
+        = benchmark::Counter(double(state.iterations()) * batch * subscribers, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BusThroughput)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Delay from AddMsg to ProcMsg, one message in flight at a time (an idle dispatcher woken by the post).
+void BM_BusDelay(benchmark::State &state)
+{
+    const int subscribers = int(state.range(0));
+    Rig rig(subscribers, true);
+    QVariantMap data = payload();
+    for (auto _ : state) {
+        rig.target = rig.delivered.load() + subscribers;
+        data.insert(kStamp, qint64(Clock::now().time_since_epoch().count()));
+        rig.hub.AddMsg(QStringLiteral("tradelink"), kType, data);
+        rig.waitFor(rig.target);
+    }
+    std::vector<double> all;
+    for (const auto &counter : rig.counters)
+        all.insert(all.end(), counter->delays.begin(), counter->delays.end());
+    if (all.empty())
+        return;
+    std::sort(all.begin(), all.end());
+    state.counters["p50_us"] = all[all.size() / 2];
+    state.counters["p99_us"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+}
+BENCHMARK(BM_BusDelay)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Each hub start logs its dispatchers; keep the figures readable.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
