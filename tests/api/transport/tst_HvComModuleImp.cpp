@@ -1,0 +1,659 @@
+#include <HvComModuleImp.h>
+#include <HvLogModule.h>
+#include <IHvComModule.h>
+#include <transport/TestPeer.h>
+
+#include <spdlog/sinks/base_sink.h>
+
+#include <QtConcurrent>
+#include <QtTest>
+
+#include <cstring>
+#include <mutex>
+
+using vextest::TestPeer;
+
+namespace {
+
+// Counts log lines, so a test can see the transport retry or wait without timing it.
+class CaptureSink : public spdlog::sinks::base_sink<std::mutex>
+{
+public:
+    int count(const std::string &needle)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (const std::string &line : m_lines)
+            n += line.find(needle) != std::string::npos;
+        return n;
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg &msg) override
+    {
+        m_lines.emplace_back(msg.payload.data(), msg.payload.size());
+    }
+    void flush_() override { }
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+std::shared_ptr<CaptureSink> g_log;
+
+// What the callbacks saw, in order.
+struct Recorder
+{
+    std::mutex mutex;
+    QList<tagNotifyMessage> notes;
+    QList<QByteArray> bodies;
+    QList<quint16> flags;
+
+    QList<int> codes()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QList<int> out;
+        for (const tagNotifyMessage &n : notes)
+            out << n.type;
+        return out;
+    }
+    tagNotifyMessage note(int i)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return notes.value(i);
+    }
+    QList<QByteArray> received()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return bodies;
+    }
+};
+
+// One transport object with recording callbacks, released on destruction.
+class Client
+{
+public:
+    explicit Client(const QString &caFile = QString(), quint64 maxFrameSize = 0, int retryMs = 0)
+    {
+        module = NewHvComObj();
+        tagHvComSettings settings {};
+        std::strncpy(settings.caFile, qPrintable(caFile), sizeof(settings.caFile) - 1);
+        settings.maxFrameSize = maxFrameSize;
+        settings.retryIntervalMs = retryMs;
+        HvComSetSettings(module, &settings);
+        module->Init(
+                [this](const tagRecDataMessage &m) {
+                    std::lock_guard<std::mutex> lock(rec.mutex);
+                    rec.bodies << QByteArray(m.data, m.length);
+                    rec.flags << m.flags;
+                    if (onReceive)
+                        onReceive(m);
+                },
+                [this](const tagNotifyMessage &n) {
+                    std::lock_guard<std::mutex> lock(rec.mutex);
+                    rec.notes << n;
+                });
+    }
+    ~Client() { release(); }
+
+    void release()
+    {
+        if (module)
+            FreeHvComObj(module);
+        module = nullptr;
+    }
+    void connect(quint32 port, bool tls = false, bool reconnect = false, const char *host = "127.0.0.1")
+    {
+        tagServerAddress address {};
+        std::strncpy(address.host, host, sizeof(address.host) - 1);
+        address.port = qint32(port);
+        module->Connect(&address, reconnect, tls);
+    }
+    void send(qint32 type, const QByteArray &body, quint16 flags = 0)
+    {
+        tagSendDataMessage record {};
+        record.type = type;
+        record.flags = flags;
+        QByteArray copy = body; // the transport must not keep the caller's buffer
+        record.body = copy.data();
+        record.bodyLength = copy.size();
+        module->SendData(&record, 0);
+    }
+    HvComModuleImp *imp() { return static_cast<HvComModuleImp *>(module); }
+
+    IHvComModule *module = nullptr;
+    Recorder rec;
+    std::function<void(const tagRecDataMessage &)> onReceive; // set before connecting
+};
+
+TestPeer::Options tlsOptions(bool tls)
+{
+    TestPeer::Options options;
+    options.tls = tls;
+    return options;
+}
+
+const QList<int> kConnected { HVCOM_NOTIFY_CONNECTED };
+
+} // namespace
+
+class tst_HvComModuleImp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void connectNotifiesOnceWithAddress_data();
+    void connectNotifiesOnceWithAddress();
+    void echo_data();
+    void echo();
+    void goldenFrameOnTheWire();
+    void incomingStreamIsCutIntoFrames_data();
+    void incomingStreamIsCutIntoFrames();
+    void hostileSendRecordsAreDropped_data();
+    void hostileSendRecordsAreDropped();
+    void sendBeforeConnectIsDropped();
+    void serverCloseGivesFourteen_data();
+    void serverCloseGivesFourteen();
+    void disconnectGivesOneAndConnectWorksAgain_data();
+    void disconnectGivesOneAndConnectWorksAgain();
+    void frameAboveTheCapCloses_data();
+    void frameAboveTheCapCloses();
+    void refusedPortGivesOneTen();
+    void refusedPortRetriesSilently();
+    void releaseDuringRetryReturns();
+    void fullRingWhenConnectionDrops();
+    void receiveCallbackMaySendMoreThanTheRing();
+    void tlsVerificationFailureGivesFourteen_data();
+    void tlsVerificationFailureGivesFourteen();
+    void tlsHandshakeBytesOneAtATime();
+    void tlsConnectedOnlyAfterHandshake();
+    void macFromInjectedInterfaces();
+};
+
+void tst_HvComModuleImp::initTestCase()
+{
+    qputenv("HVLOG_DIR", QDir::temp().filePath(QStringLiteral("vex-transport-test-log")).toLocal8Bit());
+    g_log = std::make_shared<CaptureSink>();
+    // Before any transport thread exists, so the sink list is not touched concurrently.
+    HvLogModule::getInstance()->logger->sinks().push_back(g_log);
+}
+
+void tst_HvComModuleImp::connectNotifiesOnceWithAddress_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<quint32>("portOffset");
+    QTest::newRow("plain") << false << 0u;
+    QTest::newRow("tls, after the handshake") << true << 0u;
+    QTest::newRow("port above 65535 uses its low 16 bits") << false << 65536u;
+}
+
+void tst_HvComModuleImp::connectNotifiesOnceWithAddress()
+{
+    QFETCH(bool, tls);
+    QFETCH(quint32, portOffset);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+
+    char local[16] = {};
+    QCOMPARE(client.module->GetLocalAddress(local), quint16(0)); // not connected yet
+    client.connect(peer.port() + portOffset, tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    const tagNotifyMessage note = client.rec.note(0);
+    QCOMPARE(QByteArray(note.ip), QByteArray("127.0.0.1"));
+    QCOMPARE(note.port, int(peer.port()));
+    QCOMPARE(QByteArray(note.text), QByteArray("socket connect success."));
+
+    QVERIFY(client.module->GetLocalAddress(local) != 0);
+    QCOMPARE(QByteArray(local), QByteArray("127.0.0.1"));
+    char mac[24];
+    std::memset(mac, 'z', sizeof(mac));
+    QCOMPARE(client.module->GetMac(mac, sizeof(mac)), 1);
+    QCOMPARE(QByteArray(mac), QByteArray()); // loopback is internal: no MAC
+    if (tls)
+        QCOMPARE(peer.handshakeCount(), 1);
+
+    client.release(); // raises no notification
+    QCOMPARE(client.rec.codes(), kConnected);
+    QVERIFY(peer.waitForNoOpenConnections());
+}
+
+void tst_HvComModuleImp::echo_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<int>("size");
+    QTest::newRow("plain, small") << false << 200;
+    QTest::newRow("plain, 10000 bytes") << false << 10000;
+    QTest::newRow("tls, small") << true << 200;
+    QTest::newRow("tls, 10000 bytes") << true << 10000;
+}
+
+void tst_HvComModuleImp::echo()
+{
+    QFETCH(bool, tls);
+    QFETCH(int, size);
+    TestPeer::Options options = tlsOptions(tls);
+    options.echo = true;
+    TestPeer peer(options);
+    Client client(peer.caFile());
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    QByteArray body(size, '\0');
+    for (int i = 0; i < size; ++i)
+        body[i] = char(i * 7 + 3);
+    client.send(3005, body, 2);
+    client.send(3006, "second");
+    QVERIFY(peer.waitForFrames(2));
+    const vextest::PeerFrame frame = peer.frames().at(0);
+    QCOMPARE(frame.type, 3005);
+    QCOMPARE(frame.version, 1u);
+    QCOMPARE(frame.flags, quint16(2));
+    QVERIFY(frame.checksumOk);
+    QCOMPARE(frame.body, body);
+    QTRY_COMPARE(client.rec.received(), (QList<QByteArray> { body, "second" }));
+    QCOMPARE(client.rec.flags.at(0), quint16(2));
+}
+
+void tst_HvComModuleImp::goldenFrameOnTheWire()
+{
+    TestPeer peer;
+    Client client;
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    client.send(3005, "0123456789", 2);
+    QVERIFY(peer.waitForReceivedBytes(34));
+    const QByteArray wire = peer.receivedBytes();
+    QCOMPARE(wire.size(), 34);
+    QCOMPARE(wire.left(20).toHex(), QByteArray("4b504d520000001200000bbd0000000100020000"));
+    QCOMPARE(wire, vextest::encodeFrame(3005, "0123456789", 2));
+}
+
+void tst_HvComModuleImp::incomingStreamIsCutIntoFrames_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("dribble");
+    QTest::newRow("plain, one chunk") << false << false;
+    QTest::newRow("plain, one byte at a time") << false << true;
+    QTest::newRow("tls, one record") << true << false;
+}
+
+void tst_HvComModuleImp::incomingStreamIsCutIntoFrames()
+{
+    using vextest::encodeFrame;
+    QFETCH(bool, tls);
+    QFETCH(bool, dribble);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    QByteArray badMagic = encodeFrame(100, "bad magic");
+    badMagic[3] = 'Q';
+    QByteArray badCrc = encodeFrame(101, "bad checksum");
+    badCrc[badCrc.size() - 2] = char(badCrc.at(badCrc.size() - 2) ^ 1);
+    const QByteArray stream = encodeFrame(99, "type 99") + encodeFrame(100, "type 100", 7)
+            + encodeFrame(102, "after ext", 0, "12345") + encodeFrame(103, "no body", 0, QByteArray(), 0xFFFF)
+            + badMagic + encodeFrame(104, "after bad magic") + badCrc + encodeFrame(105, QByteArray());
+    peer.setDribble(dribble);
+    peer.sendRaw(stream);
+    peer.sendFrame(200, "last");
+    QTRY_COMPARE(client.rec.received(),
+                 (QList<QByteArray> { "type 100", "after ext", "after bad magic", "bad checksum", "last" }));
+    QCOMPARE(client.rec.flags.at(0), quint16(7));
+    QCOMPARE(client.rec.codes(), kConnected);
+}
+
+void tst_HvComModuleImp::hostileSendRecordsAreDropped_data()
+{
+    QTest::addColumn<int>("bodyLength");
+    QTest::addColumn<bool>("nullBody");
+    QTest::addColumn<int>("extLength");
+    QTest::addColumn<bool>("nullExt");
+    QTest::newRow("negative body length") << -1 << false << 0 << false;
+    QTest::newRow("body length without a body") << 16 << true << 0 << false;
+    QTest::newRow("extension length without an extension") << 4 << false << 8 << true;
+}
+
+void tst_HvComModuleImp::hostileSendRecordsAreDropped()
+{
+    QFETCH(int, bodyLength);
+    QFETCH(bool, nullBody);
+    QFETCH(int, extLength);
+    QFETCH(bool, nullExt);
+    TestPeer peer;
+    Client client;
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    QByteArray body(qMax(bodyLength, 0), 'b'), ext(qMax(extLength, 0), 'e');
+    tagSendDataMessage record {};
+    record.type = 3001;
+    record.body = nullBody ? nullptr : body.data();
+    record.bodyLength = bodyLength;
+    record.ext = nullExt ? nullptr : ext.data();
+    record.extLength = qint16(extLength);
+    client.module->SendData(&record, 0);
+    client.module->SendData(nullptr, 0);
+    client.send(3002, "fine");
+    QVERIFY(peer.waitForFrames(1));
+    QCOMPARE(peer.frames().size(), 1);
+    QCOMPARE(peer.frames().at(0).type, 3002);
+    QCOMPARE(client.rec.codes(), kConnected);
+}
+
+void tst_HvComModuleImp::sendBeforeConnectIsDropped()
+{
+    TestPeer peer;
+    Client client;
+    client.send(3001, "too early");
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    client.send(3002, "in time");
+    QVERIFY(peer.waitForFrames(1));
+    QCOMPARE(peer.frames().size(), 1);
+    QCOMPARE(peer.frames().at(0).body, QByteArray("in time"));
+}
+
+void tst_HvComModuleImp::serverCloseGivesFourteen_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("plain, end of stream") << false << false;
+    QTest::newRow("plain, reset") << false << true;
+    QTest::newRow("tls, end of stream") << true << false;
+}
+
+void tst_HvComModuleImp::serverCloseGivesFourteen()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, abort);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile(), 0, 10);
+    client.connect(peer.port(), tls, /*reconnect*/ true);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    peer.closeConnections(abort);
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { 0, 14 }));
+    const tagNotifyMessage note = client.rec.note(1);
+    QCOMPARE(QByteArray(note.text), QByteArray("socket disconnect."));
+    QCOMPARE(QByteArray(note.ip), QByteArray("127.0.0.1"));
+    QCOMPARE(note.port, int(peer.port()));
+    char local[16] = {};
+    QCOMPARE(client.module->GetLocalAddress(local), quint16(0));
+    QCOMPARE(client.module->GetAllMacs(local, sizeof(local)), 0);
+    QCOMPARE(QByteArray(local), QByteArray());
+}
+
+void tst_HvComModuleImp::disconnectGivesOneAndConnectWorksAgain_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("tls, second connection reuses the context") << true;
+}
+
+void tst_HvComModuleImp::disconnectGivesOneAndConnectWorksAgain()
+{
+    QFETCH(bool, tls);
+    TestPeer::Options options = tlsOptions(tls);
+    options.echo = true;
+    TestPeer peer(options);
+    Client client(peer.caFile());
+    client.module->Disconnect(); // not connected: nothing happens
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    client.module->Disconnect();
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { 0, 1 }));
+    const tagNotifyMessage note = client.rec.note(1);
+    QCOMPARE(QByteArray(note.text), QByteArray("disconnect success."));
+    QCOMPARE(QByteArray(note.ip), QByteArray("127.0.0.1"));
+    QCOMPARE(note.port, int(peer.port()));
+    client.module->Disconnect();
+
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { 0, 1, 0 }));
+    client.send(3001, "again");
+    QTRY_COMPARE(client.rec.received(), QList<QByteArray> { "again" });
+    QCOMPARE(peer.connectionCount(), 2);
+}
+
+void tst_HvComModuleImp::frameAboveTheCapCloses_data()
+{
+    QTest::addColumn<quint64>("cap");
+    QTest::addColumn<quint32>("length");
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("above a configured cap of 1 KiB") << quint64(1024) << 5000u << false;
+    QTest::newRow("length near 2^32 under the default cap") << quint64(0) << 0xFFFFFFFCu << false;
+    QTest::newRow("tls, length near 2^32") << quint64(0) << 0xFFFFFFFCu << true;
+}
+
+void tst_HvComModuleImp::frameAboveTheCapCloses()
+{
+    QFETCH(quint64, cap);
+    QFETCH(quint32, length);
+    QFETCH(bool, tls);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile(), cap);
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    QByteArray header = vextest::encodeFrame(100, "ok").left(12);
+    qToBigEndian<quint32>(length, reinterpret_cast<uchar *>(header.data()) + 4);
+    peer.sendFrame(100, "before");
+    peer.sendRaw(header + QByteArray(64, 'x'));
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { 0, 14 }));
+    QCOMPARE(client.rec.received(), QList<QByteArray> { "before" });
+    QVERIFY(peer.waitForNoOpenConnections());
+}
+
+void tst_HvComModuleImp::refusedPortGivesOneTen()
+{
+    const quint16 port = TestPeer::unusedPort();
+    Client client;
+    client.connect(port, false, false);
+    QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_CONNECT_ERROR });
+    const tagNotifyMessage note = client.rec.note(0);
+    QCOMPARE(QByteArray(note.text), QByteArray("socket connect error."));
+    QCOMPARE(QByteArray(note.ip), QByteArray("127.0.0.1"));
+    QCOMPARE(note.port, int(port));
+    // The attempt is over: a new Connect is taken.
+    client.connect(port, false, false);
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { 10, 10 }));
+}
+
+void tst_HvComModuleImp::refusedPortRetriesSilently()
+{
+    TestPeer peer;
+    peer.stopListening();
+    Client client(QString(), 0, 20);
+    const int failuresBefore = g_log->count("[commoduleuv][on_connect] failed");
+    client.connect(peer.port(), false, true);
+    QTRY_VERIFY(g_log->count("[commoduleuv][on_connect] failed") >= failuresBefore + 3);
+    QCOMPARE(client.rec.codes(), QList<int>());
+    QVERIFY(peer.resumeListening());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+}
+
+void tst_HvComModuleImp::releaseDuringRetryReturns()
+{
+    const quint16 port = TestPeer::unusedPort();
+    auto *client = new Client(QString(), 0, 60 * 60 * 1000);
+    const int failuresBefore = g_log->count("[commoduleuv][on_connect] failed");
+    client->connect(port, false, true);
+    QTRY_VERIFY(g_log->count("[commoduleuv][on_connect] failed") > failuresBefore);
+    // The pending retry waits an hour; Release must not.
+    QFuture<void> release = QtConcurrent::run([client] { client->release(); });
+    QTRY_VERIFY_WITH_TIMEOUT(release.isFinished(), 5000);
+    QCOMPARE(client->rec.codes(), QList<int>());
+    QCOMPARE(g_log->count("[commoduleuv][on_connect] failed"), failuresBefore + 1);
+    delete client;
+}
+
+void tst_HvComModuleImp::fullRingWhenConnectionDrops()
+{
+    TestPeer peer;
+    Client client;
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    client.imp()->setDrainPaused(true);
+    for (int i = 0; i < CSendQueue::kDefaultCapacity; ++i)
+        client.send(4000 + i, "stale");
+    QCOMPARE(client.imp()->queuedFrames(), size_t(CSendQueue::kDefaultCapacity));
+    const int waitsBefore = g_log->count("send quene is full");
+    QFuture<void> blocked = QtConcurrent::run([&client] { client.send(5000, "waiting"); });
+    QTRY_VERIFY(g_log->count("send quene is full") > waitsBefore); // the sender is waiting for room
+    QVERIFY(!blocked.isFinished());
+
+    peer.closeConnections();
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { 0, 14 }));
+    QTRY_VERIFY(blocked.isFinished()); // gave up instead of hanging
+    QCOMPARE(client.imp()->queuedFrames(), size_t(0)); // purged with the connection
+
+    // Nothing of the old connection goes out on the next one.
+    client.imp()->setDrainPaused(false);
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { 0, 14, 0 }));
+    client.send(6000, "fresh");
+    QVERIFY(peer.waitForFrames(1));
+    client.send(6001, "fresh too");
+    QVERIFY(peer.waitForFrames(2));
+    const QList<vextest::PeerFrame> frames = peer.frames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(0).type, 6000);
+    QCOMPARE(frames.at(1).type, 6001);
+    QCOMPARE(frames.at(0).connection, 2);
+}
+
+void tst_HvComModuleImp::receiveCallbackMaySendMoreThanTheRing()
+{
+    TestPeer peer;
+    Client client;
+    const int burst = CSendQueue::kDefaultCapacity + 500;
+    client.onReceive = [&client, burst](const tagRecDataMessage &) {
+        for (int i = 0; i < burst; ++i)
+            client.send(7000, QByteArray::number(i));
+    };
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    peer.sendFrame(100, "go");
+    QVERIFY(peer.waitForFrames(burst, 10000));
+    const QList<vextest::PeerFrame> frames = peer.frames();
+    QCOMPARE(frames.size(), burst);
+    QCOMPARE(frames.first().body, QByteArray("0"));
+    QCOMPARE(frames.last().body, QByteArray::number(burst - 1));
+}
+
+void tst_HvComModuleImp::tlsVerificationFailureGivesFourteen_data()
+{
+    QTest::addColumn<QStringList>("dnsNames");
+    QTest::addColumn<QStringList>("ips");
+    QTest::addColumn<bool>("trustCa");
+    QTest::addColumn<QByteArray>("host");
+    QTest::newRow("certificate for another host name") << QStringList { "other.example" } << QStringList() << true
+                                                       << QByteArray("127.0.0.1");
+    QTest::newRow("name instead of the dialled address")
+            << QStringList { "localhost" } << QStringList() << true << QByteArray("127.0.0.1");
+    QTest::newRow("certificate from an untrusted CA")
+            << QStringList { "localhost" } << QStringList { "127.0.0.1" } << false << QByteArray("127.0.0.1");
+}
+
+void tst_HvComModuleImp::tlsVerificationFailureGivesFourteen()
+{
+    QFETCH(QStringList, dnsNames);
+    QFETCH(QStringList, ips);
+    QFETCH(bool, trustCa);
+    QFETCH(QByteArray, host);
+    TestPeer::Options options;
+    options.tls = true;
+    options.certDnsNames = dnsNames;
+    options.certIpAddresses = ips;
+    TestPeer peer(options);
+    Client client(trustCa ? peer.caFile() : QString());
+    client.connect(peer.port(), true, false, host.constData());
+    QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_SOCKET_CLOSED });
+    QCOMPARE(peer.handshakeCount(), 0);
+    client.send(3001, "never");
+    QCOMPARE(peer.frames().size(), 0);
+}
+
+void tst_HvComModuleImp::tlsHandshakeBytesOneAtATime()
+{
+    TestPeer::Options options;
+    options.tls = true;
+    options.echo = true;
+    TestPeer peer(options);
+    peer.setDribble(true);
+    Client client(peer.caFile());
+    client.connect(peer.port(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(client.rec.codes(), kConnected, 20000);
+    QVERIFY(g_log->count("[on_read] recv len: 1") > 100); // the handshake really came byte by byte
+    client.send(3001, "hi");
+    QTRY_COMPARE_WITH_TIMEOUT(client.rec.received(), QList<QByteArray> { "hi" }, 10000);
+    QCOMPARE(client.rec.codes(), kConnected);
+}
+
+void tst_HvComModuleImp::tlsConnectedOnlyAfterHandshake()
+{
+    TestPeer::Options options;
+    options.tls = true;
+    options.tls12Only = true; // the server's last flight ends the handshake, so data can ride along with it
+    TestPeer peer(options);
+    peer.setHoldHandshake(true);
+    Client client(peer.caFile());
+    client.connect(peer.port(), true);
+    QVERIFY(peer.waitForConnections(1));
+    client.send(3001, "during handshake"); // not connected yet: dropped
+    char local[16] = {};
+    QCOMPARE(client.module->GetLocalAddress(local), quint16(0));
+    QCOMPARE(client.rec.codes(), QList<int>());
+
+    peer.sendFrame(300, "with the last handshake flight"); // waits for the handshake, then leaves with it
+    peer.setHoldHandshake(false);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    QTRY_COMPARE(client.rec.received(), QList<QByteArray> { "with the last handshake flight" });
+    client.send(3002, "after handshake");
+    QVERIFY(peer.waitForFrames(1));
+    QCOMPARE(peer.frames().size(), 1);
+    QCOMPARE(peer.frames().at(0).type, 3002);
+}
+
+void tst_HvComModuleImp::macFromInjectedInterfaces()
+{
+    TestPeer peer;
+    Client client;
+    client.imp()->setInterfaceProvider([] {
+        hvcom::InterfaceAddress lo, eth, wifi, v6;
+        lo.ipv4 = "127.0.0.1";
+        lo.internal = true;
+        eth.ipv4 = "127.0.0.1"; // pretend the connection runs over an external interface
+        eth.phys = { 0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e };
+        wifi.ipv4 = "192.168.7.7";
+        wifi.phys = { 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff };
+        v6.ipv6 = true;
+        v6.phys = { 1, 2, 3, 4, 5, 6 };
+        return std::vector<hvcom::InterfaceAddress> { lo, eth, wifi, v6 };
+    });
+    char mac[24] = {};
+    QCOMPARE(client.module->GetMac(mac, sizeof(mac)), 0);
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    QCOMPARE(client.module->GetMac(mac, sizeof(mac)), 1);
+    QCOMPARE(QByteArray(mac), QByteArray("001A2B3C4D5E"));
+    char list[65] = {};
+    QCOMPARE(client.module->GetAllMacs(list, sizeof(list)), 1);
+    QCOMPARE(QByteArray(list), QByteArray("AABBCCDDEEFF^001A2B3C4D5E"));
+    char shortList[5];
+    std::memset(shortList, '#', sizeof(shortList));
+    QCOMPARE(client.module->GetAllMacs(shortList, 4), 1); // cut, no terminator, nothing past size
+    QCOMPARE(QByteArray(shortList, 5), QByteArray("AABB#"));
+
+    peer.closeConnections();
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { 0, 14 }));
+    std::memset(mac, '#', sizeof(mac));
+    QCOMPARE(client.module->GetMac(mac, sizeof(mac)), 0);
+    QCOMPARE(mac[0], '#');
+}
+
+QTEST_GUILESS_MAIN(tst_HvComModuleImp)
+#include "tst_HvComModuleImp.moc"

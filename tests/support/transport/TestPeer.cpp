@@ -1,0 +1,753 @@
+#include "TestPeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vextest {
+
+QByteArray encodeFrame(qint32 type, const QByteArray &body, quint16 flags, const QByteArray &extension,
+                       int extLengthField)
+{
+    QByteArray frame(24 + extension.size() + body.size(), '\0');
+    uchar *p = reinterpret_cast<uchar *>(frame.data());
+    std::memcpy(p, "KPMR", 4);
+    qToBigEndian<quint32>(quint32(8 + extension.size() + body.size()), p + 4);
+    qToBigEndian<qint32>(type, p + 8);
+    qToBigEndian<quint32>(1, p + 12);
+    qToBigEndian<quint16>(flags, p + 16);
+    qToBigEndian<quint16>(quint16(extLengthField >= 0 ? extLengthField : extension.size()), p + 18);
+    std::memcpy(p + 20, extension.constData(), size_t(extension.size()));
+    std::memcpy(p + 20 + extension.size(), body.constData(), size_t(body.size()));
+    const int covered = 20 + extension.size() + body.size();
+    qToBigEndian<quint32>(quint32(crc32(crc32(0, nullptr, 0), p, uInt(covered))), p + covered);
+    return frame;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Connection
+{
+    int id = 0;
+    int fd = -1;
+    SSL *ssl = nullptr;
+    BIO *rbio = nullptr;
+    BIO *wbio = nullptr;
+    bool handshakeDone = false;
+    QByteArray heldIn; // TLS bytes received while the handshake is held
+    QByteArray pendingPlain; // plaintext to send once the handshake is done
+    QByteArray out; // bytes on their way to the socket
+    QByteArray in; // plaintext not yet cut into frames
+    bool closeWhenFlushed = false;
+};
+
+} // namespace
+
+struct TestPeer::Private
+{
+    Options options;
+    QTemporaryDir dir;
+    QString caFile;
+    SSL_CTX *ctx = nullptr;
+
+    int listenFd = -1;
+    quint16 port = 0;
+    int wakeFd = -1;
+    std::thread thread;
+
+    // Shared with callers, under mutex.
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    bool quit = false;
+    std::deque<std::function<void()>> commands;
+    bool echo = false;
+    bool dribble = false;
+    bool holdHandshake = false;
+    bool reading = true;
+    FrameHandler handler;
+    int accepted = 0;
+    int open = 0;
+    int handshakes = 0;
+    QList<PeerFrame> frames;
+    QByteArray received;
+
+    // I/O thread only.
+    std::map<int, Connection> connections;
+    int nextId = 1;
+    std::thread::id ioThread;
+    TestPeer *owner = nullptr;
+
+    bool openListener(quint16 wanted);
+    void run();
+    void wake();
+    void post(std::function<void()> command);
+    void acceptAll();
+    void readFrom(Connection &c);
+    void feedTls(Connection &c, const char *data, int size);
+    void tryHandshake(Connection &c);
+    void readPlain(Connection &c);
+    void cutFrames(Connection &c);
+    void flushTls(Connection &c, bool write = true);
+    void queuePlain(Connection &c, const QByteArray &bytes);
+    void writeOut(Connection &c);
+    void drop(int id, bool abort);
+    Connection *target(int id);
+};
+
+bool TestPeer::Private::openListener(quint16 wanted)
+{
+    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd < 0)
+        return false;
+    int one = 1;
+    ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(wanted);
+    if (::bind(listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || ::listen(listenFd, 16) != 0) {
+        ::close(listenFd);
+        listenFd = -1;
+        return false;
+    }
+    socklen_t len = sizeof(addr);
+    ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return true;
+}
+
+void TestPeer::Private::wake()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof(one));
+}
+
+void TestPeer::Private::post(std::function<void()> command)
+{
+    if (std::this_thread::get_id() == ioThread) {
+        command();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        commands.push_back(std::move(command));
+    }
+    wake();
+}
+
+Connection *TestPeer::Private::target(int id)
+{
+    if (id > 0) {
+        auto it = connections.find(id);
+        return it == connections.end() ? nullptr : &it->second;
+    }
+    return connections.empty() ? nullptr : &connections.rbegin()->second;
+}
+
+void TestPeer::Private::run()
+{
+    ioThread = std::this_thread::get_id();
+    for (;;) {
+        std::deque<std::function<void()>> todo;
+        bool readingNow;
+        bool dribbleNow;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (quit)
+                break;
+            todo.swap(commands);
+            readingNow = reading;
+            dribbleNow = dribble;
+        }
+        for (auto &command : todo)
+            command();
+        for (auto it = connections.begin(); it != connections.end();) {
+            if (it->second.closeWhenFlushed && it->second.out.isEmpty()) {
+                const int id = (it++)->first;
+                drop(id, false);
+            } else {
+                ++it;
+            }
+        }
+
+        std::vector<pollfd> fds;
+        std::vector<int> ids;
+        fds.push_back({ wakeFd, POLLIN, 0 });
+        ids.push_back(0);
+        if (listenFd >= 0) {
+            fds.push_back({ listenFd, POLLIN, 0 });
+            ids.push_back(-1);
+        }
+        bool pacing = false;
+        for (auto &[id, c] : connections) {
+            short events = readingNow ? POLLIN : 0;
+            if (!c.out.isEmpty()) {
+                if (dribbleNow)
+                    pacing = true;
+                else
+                    events |= POLLOUT;
+            }
+            fds.push_back({ c.fd, events, 0 });
+            ids.push_back(id);
+        }
+        ::poll(fds.data(), fds.size(), pacing ? 1 : -1);
+
+        if (fds[0].revents & POLLIN) {
+            uint64_t value;
+            [[maybe_unused]] ssize_t n = ::read(wakeFd, &value, sizeof(value));
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+            if (ids[i] == -1) {
+                if (fds[i].revents & POLLIN)
+                    acceptAll();
+                continue;
+            }
+            auto it = connections.find(ids[i]);
+            if (it == connections.end())
+                continue;
+            Connection &c = it->second;
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+                readFrom(c);
+            if (connections.count(ids[i]) && !c.out.isEmpty() && (dribbleNow || (fds[i].revents & POLLOUT)))
+                writeOut(c);
+        }
+    }
+    std::vector<int> ids;
+    for (auto &entry : connections)
+        ids.push_back(entry.first);
+    for (int id : ids)
+        drop(id, false);
+}
+
+void TestPeer::Private::acceptAll()
+{
+    for (;;) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        Connection c;
+        c.id = nextId++;
+        c.fd = fd;
+        if (ctx) {
+            c.ssl = SSL_new(ctx);
+            c.rbio = BIO_new(BIO_s_mem());
+            c.wbio = BIO_new(BIO_s_mem());
+            SSL_set_bio(c.ssl, c.rbio, c.wbio);
+            SSL_set_accept_state(c.ssl);
+        }
+        connections.emplace(c.id, std::move(c));
+        std::lock_guard<std::mutex> lock(mutex);
+        ++accepted;
+        ++open;
+        changed.notify_all();
+    }
+}
+
+void TestPeer::Private::readFrom(Connection &c)
+{
+    char buffer[65536];
+    const int id = c.id;
+    for (;;) {
+        const ssize_t n = ::recv(c.fd, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            if (c.ssl)
+                feedTls(c, buffer, int(n));
+            else {
+                c.in.append(buffer, int(n));
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    received.append(buffer, int(n));
+                }
+                cutFrames(c);
+            }
+            if (!connections.count(id))
+                return;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n < 0 && errno == EINTR)
+            continue;
+        drop(id, false); // end of stream or error
+        return;
+    }
+}
+
+void TestPeer::Private::feedTls(Connection &c, const char *data, int size)
+{
+    bool hold;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold = holdHandshake;
+    }
+    if (!c.handshakeDone && hold) {
+        c.heldIn.append(data, size);
+        return;
+    }
+    if (!c.heldIn.isEmpty()) {
+        BIO_write(c.rbio, c.heldIn.constData(), c.heldIn.size());
+        c.heldIn.clear();
+    }
+    if (size > 0)
+        BIO_write(c.rbio, data, size);
+    if (!c.handshakeDone)
+        tryHandshake(c);
+    if (c.handshakeDone)
+        readPlain(c);
+}
+
+void TestPeer::Private::tryHandshake(Connection &c)
+{
+    const int ret = SSL_do_handshake(c.ssl);
+    // Held back when the handshake completes, so that waiting data leaves in the same write as its last flight.
+    flushTls(c, ret != 1 || c.pendingPlain.isEmpty());
+    if (ret == 1) {
+        c.handshakeDone = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++handshakes;
+            changed.notify_all();
+        }
+        if (!c.pendingPlain.isEmpty()) {
+            const QByteArray pending = c.pendingPlain;
+            c.pendingPlain.clear();
+            queuePlain(c, pending);
+        }
+        return;
+    }
+    const int error = SSL_get_error(c.ssl, ret);
+    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+        ERR_clear_error();
+        c.closeWhenFlushed = true; // the alert goes out first
+    }
+}
+
+void TestPeer::Private::readPlain(Connection &c)
+{
+    char buffer[16384];
+    for (;;) {
+        const int n = SSL_read(c.ssl, buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        c.in.append(buffer, n);
+        std::lock_guard<std::mutex> lock(mutex);
+        received.append(buffer, n);
+    }
+    ERR_clear_error();
+    flushTls(c);
+    cutFrames(c);
+}
+
+void TestPeer::Private::cutFrames(Connection &c)
+{
+    const int id = c.id;
+    while (c.in.size() >= 12) {
+        const auto *p = reinterpret_cast<const uchar *>(c.in.constData());
+        const quint64 total = quint64(qFromBigEndian<quint32>(p + 4)) + 16;
+        if (quint64(c.in.size()) < total)
+            return;
+        PeerFrame f;
+        f.connection = id;
+        f.raw = c.in.left(int(total));
+        c.in.remove(0, int(total));
+        p = reinterpret_cast<const uchar *>(f.raw.constData());
+        f.magicOk = std::memcmp(p, "KPMR", 4) == 0;
+        f.length = qFromBigEndian<quint32>(p + 4);
+        f.type = qFromBigEndian<qint32>(p + 8);
+        f.version = qFromBigEndian<quint32>(p + 12);
+        if (total >= 24) {
+            f.flags = qFromBigEndian<quint16>(p + 16);
+            f.extLength = qFromBigEndian<quint16>(p + 18);
+            const int ext = f.extLength == 0xFFFF ? 0 : f.extLength;
+            if (20 + ext <= int(total) - 4) {
+                f.extension = f.raw.mid(20, ext);
+                f.body = f.raw.mid(20 + ext, int(total) - 24 - ext);
+            }
+            const quint32 crc = quint32(crc32(crc32(0, nullptr, 0), p, uInt(total - 4)));
+            f.checksumOk = crc == qFromBigEndian<quint32>(p + total - 4);
+        }
+        FrameHandler h;
+        bool echoNow;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            frames.append(f);
+            h = handler;
+            echoNow = echo;
+            changed.notify_all();
+        }
+        if (echoNow && f.magicOk)
+            queuePlain(c, encodeFrame(f.type, f.body, f.flags, f.extension));
+        if (h)
+            h(*owner, f);
+        if (!connections.count(id))
+            return;
+    }
+}
+
+void TestPeer::Private::flushTls(Connection &c, bool write)
+{
+    char buffer[16384];
+    int n;
+    while ((n = BIO_read(c.wbio, buffer, sizeof(buffer))) > 0)
+        c.out.append(buffer, n);
+    if (write)
+        writeOut(c);
+}
+
+void TestPeer::Private::queuePlain(Connection &c, const QByteArray &bytes)
+{
+    if (!c.ssl) {
+        c.out.append(bytes);
+        writeOut(c);
+        return;
+    }
+    if (!c.handshakeDone) {
+        c.pendingPlain.append(bytes);
+        return;
+    }
+    if (!bytes.isEmpty() && SSL_write(c.ssl, bytes.constData(), bytes.size()) <= 0)
+        ERR_clear_error();
+    flushTls(c);
+}
+
+void TestPeer::Private::writeOut(Connection &c)
+{
+    bool dribbleNow;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        dribbleNow = dribble;
+    }
+    while (!c.out.isEmpty()) {
+        const int chunk = dribbleNow ? 1 : c.out.size();
+        const ssize_t n = ::send(c.fd, c.out.constData(), size_t(chunk), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                c.out.clear(); // the reader will see the error
+            return;
+        }
+        c.out.remove(0, int(n));
+        if (dribbleNow)
+            return; // one byte per turn of the loop
+    }
+}
+
+void TestPeer::Private::drop(int id, bool abort)
+{
+    auto it = connections.find(id);
+    if (it == connections.end())
+        return;
+    Connection &c = it->second;
+    if (abort) {
+        linger l { 1, 0 };
+        ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+    }
+    ::close(c.fd);
+    if (c.ssl)
+        SSL_free(c.ssl);
+    connections.erase(it);
+    std::lock_guard<std::mutex> lock(mutex);
+    --open;
+    changed.notify_all();
+}
+
+// ---- public ---------------------------------------------------------------------------------------------------
+
+TestPeer::TestPeer() : TestPeer(Options()) { }
+
+TestPeer::TestPeer(const Options &options) : d(std::make_unique<Private>())
+{
+    d->options = options;
+    d->owner = this;
+    d->echo = options.echo;
+    if (options.tls) {
+        const TestCertificates certs = TestCertificates::make(options.certDnsNames, options.certIpAddresses);
+        d->caFile = d->dir.filePath(QStringLiteral("test-ca.pem"));
+        QFile file(d->caFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(certs.caPem);
+        file.close();
+        d->ctx = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
+        if (options.tls12Only)
+            SSL_CTX_set_max_proto_version(d->ctx, TLS1_2_VERSION);
+        BIO *certBio = BIO_new_mem_buf(certs.certPem.constData(), certs.certPem.size());
+        X509 *cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+        BIO *keyBio = BIO_new_mem_buf(certs.keyPem.constData(), certs.keyPem.size());
+        EVP_PKEY *key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+        SSL_CTX_use_certificate(d->ctx, cert);
+        SSL_CTX_use_PrivateKey(d->ctx, key);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+        BIO_free(certBio);
+        BIO_free(keyBio);
+    }
+    d->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    d->openListener(options.port);
+    d->thread = std::thread([this] { d->run(); });
+}
+
+TestPeer::~TestPeer()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->quit = true;
+    }
+    d->wake();
+    d->thread.join();
+    if (d->listenFd >= 0)
+        ::close(d->listenFd);
+    ::close(d->wakeFd);
+    if (d->ctx)
+        SSL_CTX_free(d->ctx);
+}
+
+bool TestPeer::isListening() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->listenFd >= 0;
+}
+
+quint16 TestPeer::port() const
+{
+    return d->port;
+}
+
+QString TestPeer::caFile() const
+{
+    return d->caFile;
+}
+
+void TestPeer::stopListening()
+{
+    std::mutex done;
+    std::condition_variable cv;
+    bool finished = false;
+    d->post([&] {
+        if (d->listenFd >= 0) {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            ::close(d->listenFd);
+            d->listenFd = -1;
+        }
+        std::lock_guard<std::mutex> lock(done);
+        finished = true;
+        cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(done);
+    cv.wait(lock, [&] { return finished; });
+}
+
+bool TestPeer::resumeListening()
+{
+    std::mutex done;
+    std::condition_variable cv;
+    bool finished = false;
+    bool ok = false;
+    d->post([&] {
+        if (d->listenFd < 0) {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            ok = d->openListener(d->port);
+        } else {
+            ok = true;
+        }
+        std::lock_guard<std::mutex> lock(done);
+        finished = true;
+        cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(done);
+    cv.wait(lock, [&] { return finished; });
+    return ok;
+}
+
+void TestPeer::setEcho(bool on)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->echo = on;
+}
+
+void TestPeer::setDribble(bool on)
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->dribble = on;
+    }
+    d->wake();
+}
+
+void TestPeer::setHoldHandshake(bool on)
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->holdHandshake = on;
+    }
+    if (!on) {
+        d->post([this] {
+            for (auto &entry : d->connections) {
+                Connection &c = entry.second;
+                if (c.ssl && !c.handshakeDone && !c.heldIn.isEmpty())
+                    d->feedTls(c, nullptr, 0);
+            }
+        });
+    }
+}
+
+void TestPeer::setReading(bool on)
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->reading = on;
+    }
+    d->wake();
+}
+
+void TestPeer::setFrameHandler(FrameHandler handler)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->handler = std::move(handler);
+}
+
+void TestPeer::sendFrame(qint32 type, const QByteArray &body, quint16 flags, const QByteArray &extension,
+                         int connection)
+{
+    sendRaw(encodeFrame(type, body, flags, extension), connection);
+}
+
+void TestPeer::sendRaw(const QByteArray &bytes, int connection)
+{
+    d->post([this, bytes, connection] {
+        if (Connection *c = d->target(connection))
+            d->queuePlain(*c, bytes);
+    });
+}
+
+void TestPeer::closeConnections(bool abort)
+{
+    d->post([this, abort] {
+        std::vector<int> ids;
+        for (auto &entry : d->connections)
+            ids.push_back(entry.first);
+        for (int id : ids) {
+            if (abort)
+                d->drop(id, true);
+            else
+                d->connections[id].closeWhenFlushed = true;
+        }
+    });
+}
+
+int TestPeer::connectionCount() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->accepted;
+}
+
+int TestPeer::openConnections() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->open;
+}
+
+int TestPeer::handshakeCount() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->handshakes;
+}
+
+QList<PeerFrame> TestPeer::frames() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->frames;
+}
+
+QByteArray TestPeer::receivedBytes() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->received;
+}
+
+void TestPeer::clearReceived()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->frames.clear();
+    d->received.clear();
+}
+
+namespace {
+template <typename Pred>
+bool waitFor(std::mutex &mutex, std::condition_variable &cv, int timeoutMs, Pred pred)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
+}
+} // namespace
+
+bool TestPeer::waitForConnections(int count, int timeoutMs) const
+{
+    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->accepted >= count; });
+}
+
+bool TestPeer::waitForHandshakes(int count, int timeoutMs) const
+{
+    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->handshakes >= count; });
+}
+
+bool TestPeer::waitForFrames(int count, int timeoutMs) const
+{
+    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->frames.size() >= count; });
+}
+
+bool TestPeer::waitForReceivedBytes(int count, int timeoutMs) const
+{
+    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->received.size() >= count; });
+}
+
+bool TestPeer::waitForNoOpenConnections(int timeoutMs) const
+{
+    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->open == 0; });
+}
+
+quint16 TestPeer::unusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
+    socklen_t len = sizeof(addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+} // namespace vextest

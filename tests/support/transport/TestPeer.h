@@ -1,0 +1,129 @@
+#pragma once
+
+// A gateway stand-in for transport and gateway-client tests: listens on 127.0.0.1 (ephemeral port), plain or
+// TLS, speaks the transport frame ("KPMR", length, type, version, flags, extension length, extension, body,
+// CRC-32, big-endian), records what it receives and sends what a test asks for.
+//
+// Threads: the peer runs its own I/O thread. Every public function may be called from any thread. The frame
+// handler runs on the I/O thread and may call the send functions; it must not call the wait functions.
+// Sends and closes go to the newest open connection unless a connection id is given.
+//
+// Typical use:
+//     vextest::TestPeer peer({/*tls*/ true});
+//     ... client connects to "127.0.0.1", peer.port(), trusting peer.caFile() ...
+//     QVERIFY(peer.waitForFrames(1));
+//     QCOMPARE(peer.frames().at(0).type, 3005);
+//     peer.sendFrame(3006, reply);
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vextest {
+
+// One frame as the peer received it. Frames with a wrong magic are recorded too (magicOk false).
+struct PeerFrame
+{
+    int connection = 0; // id of the connection it came on (1, 2, ... in accept order)
+    bool magicOk = false;
+    quint32 length = 0;
+    qint32 type = 0;
+    quint32 version = 0;
+    quint16 flags = 0;
+    quint16 extLength = 0;
+    QByteArray extension;
+    QByteArray body;
+    bool checksumOk = false;
+    QByteArray raw; // the whole frame as it arrived
+};
+
+// Encodes a frame exactly as the transport does. extLengthField overrides the extension length written
+// (for example 0xFFFF) while the extension bytes stay as given.
+QByteArray encodeFrame(qint32 type, const QByteArray &body, quint16 flags = 0,
+                       const QByteArray &extension = QByteArray(), int extLengthField = -1);
+
+// A throw-away certificate authority and one server certificate it signed, made at run time.
+struct TestCertificates
+{
+    QByteArray caPem;
+    QByteArray certPem;
+    QByteArray keyPem;
+
+    // The server certificate names the given DNS names and IPv4 addresses in its subjectAltName.
+    static TestCertificates make(const QStringList &dnsNames, const QStringList &ipAddresses);
+};
+
+class TestPeer
+{
+public:
+    struct Options
+    {
+        bool tls = false;
+        QStringList certDnsNames { QStringLiteral("localhost") };
+        QStringList certIpAddresses { QStringLiteral("127.0.0.1") };
+        bool tls12Only = false; // offer TLS 1.2 only (the handshake then ends on the server's flight)
+        bool echo = false; // answer every valid frame with the same type, flags and body
+        quint16 port = 0; // 0: any free port
+    };
+
+    TestPeer();
+    explicit TestPeer(const Options &options);
+    ~TestPeer();
+    TestPeer(const TestPeer &) = delete;
+    TestPeer &operator=(const TestPeer &) = delete;
+
+    bool isListening() const;
+    quint16 port() const;
+    // PEM file of the CA that signed the server certificate (TLS only; empty otherwise).
+    QString caFile() const;
+
+    // Refuse new connections (the port is closed) or take them again on the same port.
+    void stopListening();
+    bool resumeListening();
+
+    // Behaviour switches, effective at once.
+    void setEcho(bool on);
+    // Send every outgoing byte (TLS handshake included) in its own write, one byte per millisecond.
+    void setDribble(bool on);
+    // TLS: accept TCP connections but hold the handshake until released.
+    void setHoldHandshake(bool on);
+    // Stop reading from the connections (the client's writes back up) or read again.
+    void setReading(bool on);
+    using FrameHandler = std::function<void(TestPeer &peer, const PeerFrame &frame)>;
+    void setFrameHandler(FrameHandler handler);
+
+    // Sending. Under TLS, bytes sent before the handshake completes wait for it.
+    void sendFrame(qint32 type, const QByteArray &body, quint16 flags = 0, const QByteArray &extension = QByteArray(),
+                   int connection = 0);
+    void sendRaw(const QByteArray &bytes, int connection = 0);
+    // Close after the bytes already queued have gone out; abort resets at once (RST).
+    void closeConnections(bool abort = false);
+
+    // What happened so far.
+    int connectionCount() const; // accepted since start
+    int openConnections() const;
+    int handshakeCount() const; // completed TLS handshakes
+    QList<PeerFrame> frames() const;
+    QByteArray receivedBytes() const; // every plaintext byte received, all connections
+    void clearReceived();
+
+    // Waits (blocking the caller, never the peer) until the condition holds or the time runs out.
+    bool waitForConnections(int count, int timeoutMs = 5000) const;
+    bool waitForHandshakes(int count, int timeoutMs = 5000) const;
+    bool waitForFrames(int count, int timeoutMs = 5000) const;
+    bool waitForReceivedBytes(int count, int timeoutMs = 5000) const;
+    bool waitForNoOpenConnections(int timeoutMs = 5000) const;
+
+    // A port on 127.0.0.1 that nothing listens on (bound and closed at once).
+    static quint16 unusedPort();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vextest
