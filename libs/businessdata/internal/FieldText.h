@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstring>
+
+// Texts of the fixed-width gateway records: UTF-8 up to the first NUL, never read past the array even when a
+// record arrives without a terminator.
+template <std::size_t N> inline QString recordText(const char (&field)[N])
+{
+    return QString::fromUtf8(field, static_cast<int>(qstrnlen(field, N)));
+}
+
+template <std::size_t N> inline QByteArray recordBytes(const char (&field)[N])
+{
+    return QByteArray(field, static_cast<int>(qstrnlen(field, N)));
+}
+
+// Copies at most N-1 bytes and always terminates; the rest of the field is zeroed.
+template <std::size_t N> inline void copyRecordText(char (&field)[N], const QByteArray &text)
+{
+    const std::size_t length = qMin<std::size_t>(static_cast<std::size_t>(text.size()), N - 1);
+    std::memset(field, 0, N);
+    std::memcpy(field, text.constData(), length);
+}
+
+template <std::size_t N, std::size_t M> inline void copyRecordText(char (&field)[N], const char (&source)[M])
+{
+    copyRecordText(field, recordBytes(source));
+}
+
+template <std::size_t N, std::size_t M> inline bool sameRecordText(const char (&a)[N], const char (&b)[M])
+{
+    return recordBytes(a) == recordBytes(b);
+}

@@ -1,0 +1,314 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QReadLocker>
+#include <QReadWriteLock>
+#include <QString>
+#include <QStringList>
+#include <QWriteLocker>
+
+#include <memory>
+
+// Records of one account family, kept per account in groups of a fixed size so that a view can load a large
+// book one group at a time. The newest records sit in the open group; when it fills up it is closed and never
+// grows again, but its records can still be updated in place. No operation holds two of the family's locks at
+// once (family, then account, then closed group, each released before the next is taken), so no reader of a
+// closed group ever blocks a writer of the open group.
+//
+// Containers and groups are shared pointers: a reader that looked a container up keeps it alive even when
+// clear() drops it meanwhile.
+
+enum class StoreOutcome { Inserted, Updated, Kept };
+
+template <typename Record> class PagedFamily
+{
+public:
+    using RecordMap = QMap<QString, Record>;
+
+    // groupSize 0: the open group never closes (the margin lists keep every record of an account together).
+    explicit PagedFamily(int groupSize = 256)
+        : m_groupSize(groupSize)
+    {
+    }
+
+    PagedFamily(const PagedFamily &) = delete;
+    PagedFamily &operator=(const PagedFamily &) = delete;
+
+    // Stores `record` under `account`/`id`. A new id is inserted; for an id already held `merge(stored, incoming)`
+    // updates the stored record in place and returns whether it counted as a change. `after(stored, outcome)`
+    // runs while the lock that guards the stored record is still held, so follow-up bookkeeping (the unfinished
+    // indexes) happens in the same order as the record updates themselves.
+    template <typename Merge, typename After>
+    StoreOutcome store(const QString &account, const QString &id, const Record &record, Merge merge, After after)
+    {
+        std::shared_ptr<AccountGroups> groups;
+        {
+            QWriteLocker familyLock(&m_lock);
+            auto it = m_accounts.find(account);
+            if (it == m_accounts.end()) {
+                groups = std::make_shared<AccountGroups>();
+                Record &stored = groups->open.insert(id, record).value();
+                m_accounts.insert(account, groups);
+                after(static_cast<const Record &>(stored), StoreOutcome::Inserted);
+                return StoreOutcome::Inserted;
+            }
+            groups = it.value();
+        }
+
+        std::shared_ptr<RecordGroup> closed;
+        {
+            QWriteLocker accountLock(&groups->lock);
+            auto open = groups->open.find(id);
+            if (open != groups->open.end()) {
+                const StoreOutcome outcome = merge(open.value(), record) ? StoreOutcome::Updated : StoreOutcome::Kept;
+                after(static_cast<const Record &>(open.value()), outcome);
+                return outcome;
+            }
+            auto indexed = groups->index.constFind(id);
+            if (indexed == groups->index.constEnd()) {
+                Record &stored = groups->open.insert(id, record).value();
+                after(static_cast<const Record &>(stored), StoreOutcome::Inserted);
+                if (m_groupSize > 0 && groups->open.size() >= m_groupSize)
+                    closeOpenGroup(*groups);
+                return StoreOutcome::Inserted;
+            }
+            closed = groups->closed.value(indexed.value());
+        }
+
+        if (!closed)
+            return StoreOutcome::Kept;
+        QWriteLocker groupLock(&closed->lock);
+        auto it = closed->records.find(id);
+        if (it == closed->records.end())
+            return StoreOutcome::Kept;
+        const StoreOutcome outcome = merge(it.value(), record) ? StoreOutcome::Updated : StoreOutcome::Kept;
+        after(static_cast<const Record &>(it.value()), outcome);
+        return outcome;
+    }
+
+    // Readable groups: the closed ones plus the open one when it holds anything; 0 for an unknown account.
+    int groupCount(const QString &account) const
+    {
+        const auto groups = find(account);
+        if (!groups)
+            return 0;
+        QReadLocker accountLock(&groups->lock);
+        return groups->closed.size() + (groups->open.isEmpty() ? 0 : 1);
+    }
+
+    // Replaces `out` with group `group` in id order: 0..n-1 the closed groups, n the open one (even when empty).
+    // Returns false, leaving `out` alone, for an unknown account or a number above n.
+    bool groupData(const QString &account, unsigned int group, QList<Record> &out) const
+    {
+        const auto groups = find(account);
+        if (!groups)
+            return false;
+        std::shared_ptr<RecordGroup> closed;
+        {
+            QReadLocker accountLock(&groups->lock);
+            const unsigned int closedCount = static_cast<unsigned int>(groups->closed.size());
+            if (group > closedCount)
+                return false;
+            if (group == closedCount) {
+                out = groups->open.values();
+                return true;
+            }
+            closed = groups->closed.at(static_cast<int>(group));
+        }
+        QReadLocker groupLock(&closed->lock);
+        out = closed->records.values();
+        return true;
+    }
+
+    int count(const QString &account) const
+    {
+        const auto groups = find(account);
+        if (!groups)
+            return 0;
+        QReadLocker accountLock(&groups->lock);
+        return groups->open.size() + groups->index.size();
+    }
+
+    // Ids of the open group in order, then the ids of every closed group in order.
+    QStringList ids(const QString &account) const
+    {
+        const auto groups = find(account);
+        if (!groups)
+            return {};
+        QReadLocker accountLock(&groups->lock);
+        QStringList result = groups->open.keys();
+        result += groups->index.keys();
+        return result;
+    }
+
+    // Appends the open group's records, then those of closed groups 0, 1, ..., each in id order.
+    void allRecords(const QString &account, QList<Record> &out) const
+    {
+        forEach(account, [&out](const Record &record) { out.append(record); });
+    }
+
+    // Calls `fn(record)` for every record of the account in the order of allRecords().
+    template <typename Fn> void forEach(const QString &account, Fn fn) const
+    {
+        const auto groups = find(account);
+        if (!groups)
+            return;
+        QList<std::shared_ptr<RecordGroup>> closed;
+        {
+            QReadLocker accountLock(&groups->lock);
+            for (const Record &record : groups->open)
+                fn(record);
+            closed = groups->closed;
+        }
+        for (const auto &group : closed) {
+            QReadLocker groupLock(&group->lock);
+            for (const Record &record : group->records)
+                fn(record);
+        }
+    }
+
+    // Copies the record into `out`: the open group first, then the closed group the index names.
+    bool record(const QString &account, const QString &id, Record &out) const
+    {
+        const auto groups = find(account);
+        if (!groups)
+            return false;
+        std::shared_ptr<RecordGroup> closed;
+        {
+            QReadLocker accountLock(&groups->lock);
+            auto open = groups->open.constFind(id);
+            if (open != groups->open.constEnd()) {
+                out = open.value();
+                return true;
+            }
+            auto indexed = groups->index.constFind(id);
+            if (indexed == groups->index.constEnd())
+                return false;
+            closed = groups->closed.value(indexed.value());
+        }
+        if (!closed)
+            return false;
+        QReadLocker groupLock(&closed->lock);
+        auto it = closed->records.constFind(id);
+        if (it == closed->records.constEnd())
+            return false;
+        out = it.value();
+        return true;
+    }
+
+    bool hasAccount(const QString &account) const { return find(account) != nullptr; }
+
+    // Empties the open group of a held account; the container itself stays.
+    void clearOpenGroup(const QString &account)
+    {
+        const auto groups = find(account);
+        if (!groups)
+            return;
+        QWriteLocker accountLock(&groups->lock);
+        groups->open.clear();
+    }
+
+    // Drops every account container.
+    void clear()
+    {
+        QMap<QString, std::shared_ptr<AccountGroups>> dropped;
+        {
+            QWriteLocker familyLock(&m_lock);
+            dropped.swap(m_accounts);
+        }
+    }
+
+    int accountCount() const
+    {
+        QReadLocker familyLock(&m_lock);
+        return m_accounts.size();
+    }
+
+private:
+    struct RecordGroup
+    {
+        mutable QReadWriteLock lock;
+        RecordMap records;
+    };
+
+    struct AccountGroups
+    {
+        mutable QReadWriteLock lock;
+        RecordMap open;
+        QMap<QString, int> index;
+        QList<std::shared_ptr<RecordGroup>> closed;
+    };
+
+    std::shared_ptr<AccountGroups> find(const QString &account) const
+    {
+        QReadLocker familyLock(&m_lock);
+        return m_accounts.value(account);
+    }
+
+    // Runs under the account's write lock.
+    static void closeOpenGroup(AccountGroups &groups)
+    {
+        auto full = std::make_shared<RecordGroup>();
+        full->records.swap(groups.open);
+        groups.closed.append(full);
+        const int number = groups.closed.size() - 1;
+        for (auto it = full->records.cbegin(); it != full->records.cend(); ++it)
+            groups.index.insert(it.key(), number);
+    }
+
+    const int m_groupSize;
+    mutable QReadWriteLock m_lock;
+    QMap<QString, std::shared_ptr<AccountGroups>> m_accounts;
+};
+
+// Per account, the ids of its records that are not final yet, in the order they became known.
+template <typename Element> class UnfinishedIndex
+{
+public:
+    // Removes every occurrence of `element` when `finished`, else appends it unless present.
+    void update(const QString &account, const Element &element, bool finished)
+    {
+        QWriteLocker lock(&m_lock);
+        QList<Element> &list = m_lists[account];
+        if (finished)
+            list.removeAll(element);
+        else if (!list.contains(element))
+            list.append(element);
+    }
+
+    // Appends the account's list; false when the account has none (an empty list still counts).
+    bool all(const QString &account, QList<Element> &out) const
+    {
+        QReadLocker lock(&m_lock);
+        auto it = m_lists.constFind(account);
+        if (it == m_lists.constEnd())
+            return false;
+        out += it.value();
+        return true;
+    }
+
+    // One page of the account's list, cycling: page `pageNo` modulo the number of pages. False for an unknown
+    // account, an empty list or a page size of 0.
+    bool page(const QString &account, unsigned int pageNo, unsigned int pageSize, QList<Element> &out) const
+    {
+        if (pageSize == 0)
+            return false;
+        QReadLocker lock(&m_lock);
+        auto it = m_lists.constFind(account);
+        if (it == m_lists.constEnd() || it->isEmpty())
+            return false;
+        const QList<Element> &list = it.value();
+        const qint64 size = list.size();
+        const qint64 pages = (size + pageSize - 1) / pageSize;
+        const qint64 start = qint64(pageSize) * (qint64(pageNo) % pages);
+        const qint64 end = qMin(size, start + qint64(pageSize));
+        for (qint64 i = start; i < end; ++i)
+            out.append(list.at(static_cast<int>(i)));
+        return true;
+    }
+
+private:
+    mutable QReadWriteLock m_lock;
+    QMap<QString, QList<Element>> m_lists;
+};
