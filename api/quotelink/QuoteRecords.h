@@ -3,8 +3,8 @@
 // Plain records in which the quote gateway client hands market data to the business logic, which copies
 // the stock, bond and fund parts into the data store's quote records. Members carry the names of the wire
 // fields that feed them. Texts are NUL-terminated char arrays filled through RecordText::fill (at most
-// width - 1 bytes, cut on a UTF-8 character boundary). Records are 1-byte packed; never take the address
-// of a non-char member.
+// width - 1 bytes, cut on a UTF-8 character boundary). Records are 1-byte packed: read and write members
+// by value, never take the address of a non-char member or bind a reference to it.
 //
 // Unlike the trade records, these records own their arrays: a StructArray frees its elements with the
 // record and copies them deeply, so a record (and every level with its order-detail array) can be copied,

@@ -244,12 +244,13 @@ static_assert(sizeof(TSSideEnum) == 4 && sizeof(TSOrderStatusEnum) == 4 && sizeo
 // Gateway records. Plain, 1-byte packed, members in contract order; text members are NUL-terminated
 // 8-bit arrays filled through RecordText::fill (at most width - 1 bytes, cut on a UTF-8 character
 // boundary). Item pointers of list replies belong to whoever filled the reply and are null when the
-// count is 0. Never take the address of a non-char member of these records: it may be unaligned.
+// count is 0. Members other than texts and bools may be unaligned: read and write them by value, never
+// take their address or bind a reference to them (QCOMPARE, std::min, std::swap and the like do).
 #pragma pack(push, 1)
 
 // ---- Common heads ----------------------------------------------------------------------------------
 
-// Transport notice: 0 connected; 1 and 14 closed; 10 connect failed; 11 write failed.
+// Connection notice of the transport: its notice code, peer address and port, and text.
 struct TSMessageNotifyField {
     int32_t msgType;
     char ip[128];
@@ -564,7 +565,7 @@ struct TSAlgoTaskEntityField {
     int32_t batchNo;
 };
 
-// The item array holds recordNum items (as the gateway states the number), not the wire list's length.
+// recordNum is the number the gateway states; the item array is null when it is 0 or less.
 struct TSQueryAlgoTaskReplyField {
     TSCommonResponseParamsField responseParams;
     int32_t recordNum;
