@@ -562,20 +562,24 @@ void HvComModuleImp::writeFrame(Attempt *a, hvcom::Frame &&frame)
         tlsPump(a);
         return;
     }
-    auto buffer = std::make_shared<hvcom::Frame>(std::move(frame));
-    for (std::size_t offset = 0; offset < buffer->size() && m_connected; offset += kPieceSize)
-        writeBytes(a, buffer, offset, std::min(kPieceSize, buffer->size() - offset));
+    writeBytes(a, std::make_shared<hvcom::Frame>(std::move(frame)));
 }
 
-void HvComModuleImp::writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer, std::size_t offset,
-                                std::size_t size)
+// The buffer goes out in pieces of at most 4096 bytes, in order, handed to the socket in one call.
+void HvComModuleImp::writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer)
 {
     auto *w = new HvComWriteReq;
     w->buffer = std::move(buffer);
     w->attempt = a;
     w->req.data = w;
-    uv_buf_t piece = uv_buf_init(w->buffer->data() + offset, static_cast<unsigned>(size));
-    const int rc = uv_write(&w->req, reinterpret_cast<uv_stream_t *>(&a->socket), &piece, 1, &HvComModuleImp::onWritten);
+    std::vector<uv_buf_t> pieces;
+    pieces.reserve(w->buffer->size() / kPieceSize + 1);
+    for (std::size_t offset = 0; offset < w->buffer->size(); offset += kPieceSize) {
+        const std::size_t size = std::min(kPieceSize, w->buffer->size() - offset);
+        pieces.push_back(uv_buf_init(w->buffer->data() + offset, static_cast<unsigned>(size)));
+    }
+    const int rc = uv_write(&w->req, reinterpret_cast<uv_stream_t *>(&a->socket), pieces.data(),
+                            static_cast<unsigned>(pieces.size()), &HvComModuleImp::onWritten);
     if (rc != 0)
         onWritten(&w->req, rc);
 }

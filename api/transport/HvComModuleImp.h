@@ -63,7 +63,7 @@ private:
     void deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPath);
     void drain(Attempt *a);
     void writeFrame(Attempt *a, hvcom::Frame &&frame);
-    void writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer, std::size_t offset, std::size_t size);
+    void writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer);
     void closeSocket(Attempt *a);
     void closeWakeups(Attempt *a);
     void loseConnection(Attempt *a);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kTlsPieceSize = 4096;
 constexpr int kTlsReadSize = 8192;
+constexpr std::size_t kTlsFlushThreshold = 256 * 1024;
 
 spdlog::logger &logger()
 {
@@ -187,17 +188,25 @@ void HvComModuleImp::tlsFlush(Attempt *a)
 {
     if (!a->ssl || !a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
         return;
-    while (BIO_ctrl_pending(a->tlsToNet) > 0) {
-        auto buffer = std::make_shared<hvcom::Frame>(kTlsPieceSize);
-        const int n = BIO_read(a->tlsToNet, buffer->data(), kTlsPieceSize);
+    const std::size_t pending = BIO_ctrl_pending(a->tlsToNet);
+    if (pending == 0)
+        return;
+    auto buffer = std::make_shared<hvcom::Frame>(pending);
+    std::size_t taken = 0;
+    while (taken < pending) {
+        const int n = BIO_read(a->tlsToNet, buffer->data() + taken,
+                               static_cast<int>(std::min<std::size_t>(kTlsPieceSize, pending - taken)));
         if (n <= 0) {
             logger().warn("[write_bio_to_socket] bio read size is: {}", n);
             break;
         }
         logger().trace("[write_bio_to_socket] bio read size is: {}", n);
-        buffer->resize(static_cast<std::size_t>(n));
-        writeBytes(a, std::move(buffer), 0, static_cast<std::size_t>(n));
+        taken += static_cast<std::size_t>(n);
     }
+    if (taken == 0)
+        return;
+    buffer->resize(taken);
+    writeBytes(a, std::move(buffer));
 }
 
 // Encrypts the queued frames piece by piece. A piece that TLS can't take yet stays at the front and is
@@ -211,7 +220,8 @@ void HvComModuleImp::tlsPump(Attempt *a)
         const int ret = SSL_write(a->ssl, front.frame.data() + front.offset, piece);
         if (ret > 0) {
             wantWrite = 0;
-            tlsFlush(a);
+            if (BIO_ctrl_pending(a->tlsToNet) >= kTlsFlushThreshold)
+                tlsFlush(a);
             front.offset += static_cast<std::size_t>(ret);
             if (front.offset >= front.frame.size())
                 a->tlsBacklog.pop_front();
@@ -237,4 +247,5 @@ void HvComModuleImp::tlsPump(Attempt *a)
         loseConnection(a);
         return;
     }
+    tlsFlush(a); // the records of the whole batch leave together
 }

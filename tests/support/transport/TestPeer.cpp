@@ -54,6 +54,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Bytes consumed from the front without moving the rest each time (large echoes would go quadratic).
+struct ByteQueue
+{
+    QByteArray data;
+    int offset = 0;
+
+    bool isEmpty() const { return offset >= data.size(); }
+    int size() const { return data.size() - offset; }
+    const char *constData() const { return data.constData() + offset; }
+    void append(const char *bytes, int n) { data.append(bytes, n); }
+    void append(const QByteArray &bytes) { data.append(bytes); }
+    void clear()
+    {
+        data.clear();
+        offset = 0;
+    }
+    void consume(int n)
+    {
+        offset += n;
+        if (offset >= data.size())
+            clear();
+        else if (offset > 65536 && offset > data.size() / 2) {
+            data.remove(0, offset);
+            offset = 0;
+        }
+    }
+};
+
 struct Connection
 {
     int id = 0;
@@ -64,8 +92,8 @@ struct Connection
     bool handshakeDone = false;
     QByteArray heldIn; // TLS bytes received while the handshake is held
     QByteArray pendingPlain; // plaintext to send once the handshake is done
-    QByteArray out; // bytes on their way to the socket
-    QByteArray in; // plaintext not yet cut into frames
+    ByteQueue out; // bytes on their way to the socket
+    ByteQueue in; // plaintext not yet cut into frames
     bool closeWhenFlushed = false;
 };
 
@@ -378,8 +406,8 @@ void TestPeer::Private::cutFrames(Connection &c)
             return;
         PeerFrame f;
         f.connection = id;
-        f.raw = c.in.left(int(total));
-        c.in.remove(0, int(total));
+        f.raw = QByteArray(c.in.constData(), int(total));
+        c.in.consume(int(total));
         p = reinterpret_cast<const uchar *>(f.raw.constData());
         f.magicOk = std::memcmp(p, "KPMR", 4) == 0;
         f.length = qFromBigEndian<quint32>(p + 4);
@@ -457,7 +485,7 @@ void TestPeer::Private::writeOut(Connection &c)
                 c.out.clear(); // the reader will see the error
             return;
         }
-        c.out.remove(0, int(n));
+        c.out.consume(int(n));
         if (dribbleNow)
             return; // one byte per turn of the loop
     }
