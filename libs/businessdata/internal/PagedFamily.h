@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QReadLocker>
@@ -8,6 +9,9 @@
 #include <QStringList>
 #include <QWriteLocker>
 
+#include <iterator>
+#include <list>
+#include <map>
 #include <memory>
 
 // Records of one account family, kept per account in groups of a fixed size so that a view can load a large
@@ -262,29 +266,37 @@ private:
     QMap<QString, std::shared_ptr<AccountGroups>> m_accounts;
 };
 
-// Per account, the ids of its records that are not final yet, in the order they became known.
+// Per account, the ids of its records that are not final yet, in the order they became known. A busy account
+// holds tens of thousands of open orders, so membership is a hash look-up and removal unlinks one node instead of
+// scanning the list.
 template <typename Element> class UnfinishedIndex
 {
 public:
-    // Removes every occurrence of `element` when `finished`, else appends it unless present.
+    // Removes `element` when `finished`, else appends it unless present.
     void update(const QString &account, const Element &element, bool finished)
     {
         QWriteLocker lock(&m_lock);
-        QList<Element> &list = m_lists[account];
-        if (finished)
-            list.removeAll(element);
-        else if (!list.contains(element))
-            list.append(element);
+        Entries &entries = m_lists[account];
+        auto it = entries.positions.find(element);
+        if (finished) {
+            if (it != entries.positions.end()) {
+                entries.order.erase(it.value());
+                entries.positions.erase(it);
+            }
+        } else if (it == entries.positions.end()) {
+            entries.positions.insert(element, entries.order.insert(entries.order.end(), element));
+        }
     }
 
     // Appends the account's list; false when the account has none (an empty list still counts).
     bool all(const QString &account, QList<Element> &out) const
     {
         QReadLocker lock(&m_lock);
-        auto it = m_lists.constFind(account);
-        if (it == m_lists.constEnd())
+        auto it = m_lists.find(account);
+        if (it == m_lists.end())
             return false;
-        out += it.value();
+        for (const Element &element : it->second.order)
+            out.append(element);
         return true;
     }
 
@@ -295,20 +307,27 @@ public:
         if (pageSize == 0)
             return false;
         QReadLocker lock(&m_lock);
-        auto it = m_lists.constFind(account);
-        if (it == m_lists.constEnd() || it->isEmpty())
+        auto it = m_lists.find(account);
+        if (it == m_lists.end() || it->second.order.empty())
             return false;
-        const QList<Element> &list = it.value();
-        const qint64 size = list.size();
-        const qint64 pages = (size + pageSize - 1) / pageSize;
-        const qint64 start = qint64(pageSize) * (qint64(pageNo) % pages);
-        const qint64 end = qMin(size, start + qint64(pageSize));
-        for (qint64 i = start; i < end; ++i)
-            out.append(list.at(static_cast<int>(i)));
+        const std::list<Element> &order = it->second.order;
+        const std::size_t size = order.size();
+        const std::size_t pages = (size + pageSize - 1) / pageSize;
+        const std::size_t start = std::size_t(pageSize) * (std::size_t(pageNo) % pages);
+        auto element = std::next(order.cbegin(), static_cast<std::ptrdiff_t>(start));
+        for (std::size_t i = start; i < size && i < start + pageSize; ++i, ++element)
+            out.append(*element);
         return true;
     }
 
 private:
+    struct Entries
+    {
+        std::list<Element> order;
+        QHash<Element, typename std::list<Element>::iterator> positions;
+    };
+
     mutable QReadWriteLock m_lock;
-    QMap<QString, QList<Element>> m_lists;
+    // A std::map never copies its values behind our back, so the stored list iterators stay valid.
+    std::map<QString, Entries> m_lists;
 };

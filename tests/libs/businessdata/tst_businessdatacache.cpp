@@ -268,7 +268,7 @@ void tst_BusinessDataCache::unfinishedIndexFollowsLastStoredState()
     BusinessDataCache cache;
     constexpr int kOrders = 300;
     const auto writer = [&cache](bool forward) {
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 4; ++round) {
             for (int i = 0; i < kOrders; ++i) {
                 const int n = forward ? i : kOrders - 1 - i;
                 cache.addOrder(makeOrder("A", numberedId("E", n), 2, 0), false);
