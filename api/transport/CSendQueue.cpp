@@ -3,7 +3,8 @@
 #include <utility>
 
 CSendQueue::CSendQueue(int capacity)
-    : m_capacity(capacity > 0 ? capacity : kDefaultCapacity), m_entries(static_cast<std::size_t>(m_capacity))
+    : m_capacity(capacity > 0 ? capacity : kDefaultCapacity)
+    , m_entries(static_cast<std::size_t>(m_capacity))
 {
 }
 

@@ -13,7 +13,11 @@ typedef struct bio_st BIO;
 
 struct HvComModuleImp::Attempt
 {
-    explicit Attempt(HvComModuleImp *owner, std::uint64_t maxFrameSize) : module(owner), assembler(maxFrameSize) { }
+    explicit Attempt(HvComModuleImp *owner, std::uint64_t maxFrameSize)
+        : module(owner)
+        , assembler(maxFrameSize)
+    {
+    }
 
     HvComModuleImp *module;
     uv_loop_t loop {};
@@ -32,6 +36,7 @@ struct HvComModuleImp::Attempt
     SSL *ssl = nullptr;
     BIO *netToTls = nullptr;
     BIO *tlsToNet = nullptr;
+    bool tlsConnected = false; // the first handshake has completed
     // Frames waiting for TLS; the front may be partly written. A piece that TLS refuses stays here.
     struct Pending
     {

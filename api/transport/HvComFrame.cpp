@@ -40,7 +40,7 @@ std::uint16_t getU16(const char *p)
 } // namespace
 
 Frame buildFrame(std::int32_t type, std::uint16_t flags, const char *ext, std::int16_t extLength, const char *body,
-                 std::int32_t bodyLength)
+    std::int32_t bodyLength)
 {
     const std::size_t e = extLength > 0 ? static_cast<std::size_t>(extLength) : 0;
     const std::size_t b = bodyLength > 0 ? static_cast<std::size_t>(bodyLength) : 0;
@@ -61,7 +61,10 @@ Frame buildFrame(std::int32_t type, std::uint16_t flags, const char *ext, std::i
     return frame;
 }
 
-FrameAssembler::FrameAssembler(std::uint64_t maxFrameSize) : m_maxFrameSize(maxFrameSize) { }
+FrameAssembler::FrameAssembler(std::uint64_t maxFrameSize)
+    : m_maxFrameSize(maxFrameSize)
+{
+}
 
 void FrameAssembler::reset()
 {

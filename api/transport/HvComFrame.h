@@ -19,7 +19,7 @@ constexpr std::uint16_t kNoBodyExtLength = 0xFFFF;
 
 // Builds one frame; extLength <= 0 means no extension. The caller has checked the pointers and lengths.
 Frame buildFrame(std::int32_t type, std::uint16_t flags, const char *ext, std::int16_t extLength, const char *body,
-                 std::int32_t bodyLength);
+    std::int32_t bodyLength);
 
 struct ReceivedFrame
 {

@@ -133,8 +133,8 @@ void HvComModuleImp::Connect(const tagServerAddress *address, bool reconnect, bo
         m_busy = false;
         return;
     }
-    logger().info("HvComModuleByUv::Connect conect to ip: {}, port: {}, reconnect: {}, ssl: {}", m_host, m_port,
-                  reconnect, ssl);
+    logger().info(
+        "HvComModuleByUv::Connect conect to ip: {}, port: {}, reconnect: {}, ssl: {}", m_host, m_port, reconnect, ssl);
 }
 
 void HvComModuleImp::Disconnect()
@@ -154,13 +154,14 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
     const std::uint64_t generation = m_generation.load();
     if (!m_connected)
         return;
-    if (record->bodyLength < 0 || (record->bodyLength > 0 && !record->body) || (record->extLength > 0 && !record->ext)) {
+    if (record->bodyLength < 0 || (record->bodyLength > 0 && !record->body)
+        || (record->extLength > 0 && !record->ext)) {
         logger().error("[HvComModuleImp][SendData] invalid record (type {}, body length {}), dropped", record->type,
-                       record->bodyLength);
+            record->bodyLength);
         return;
     }
-    hvcom::Frame frame =
-            hvcom::buildFrame(record->type, record->flags, record->ext, record->extLength, record->body, record->bodyLength);
+    hvcom::Frame frame = hvcom::buildFrame(
+        record->type, record->flags, record->ext, record->extLength, record->body, record->bodyLength);
     const std::size_t size = frame.size();
 
     std::unique_lock<std::mutex> lock(m_ringMutex);
@@ -311,8 +312,8 @@ void HvComModuleImp::loopThreadMain(void *arg)
     hints.ai_protocol = IPPROTO_TCP;
     const std::string service = std::to_string(self->m_port);
     a->resolver.data = a;
-    const int rc = uv_getaddrinfo(&a->loop, &a->resolver, &HvComModuleImp::onResolved, self->m_host.c_str(),
-                                  service.c_str(), &hints);
+    const int rc = uv_getaddrinfo(
+        &a->loop, &a->resolver, &HvComModuleImp::onResolved, self->m_host.c_str(), service.c_str(), &hints);
     if (rc != 0) {
         logger().error("[on_thread]getaddrinfo call error {}", uv_err_name(rc));
         // Every attempt ends in an outcome the client hears of, or in a retry.
@@ -347,12 +348,12 @@ void HvComModuleImp::loopThreadMain(void *arg)
     a->stopping = true;
     uv_cancel(reinterpret_cast<uv_req_t *>(&a->resolver));
     uv_walk(
-            &a->loop,
-            [](uv_handle_t *handle, void *) {
-                if (!uv_is_closing(handle))
-                    uv_close(handle, nullptr);
-            },
-            nullptr);
+        &a->loop,
+        [](uv_handle_t *handle, void *) {
+            if (!uv_is_closing(handle))
+                uv_close(handle, nullptr);
+        },
+        nullptr);
     uv_run(&a->loop, UV_RUN_DEFAULT);
     freeTls(a);
     if (uv_loop_close(&a->loop) != 0)
@@ -418,12 +419,12 @@ void HvComModuleImp::onConnected(uv_connect_t *req, int status)
     }
     self->recordIdentity(a);
     uv_read_start(
-            reinterpret_cast<uv_stream_t *>(&a->socket),
-            [](uv_handle_t *handle, size_t, uv_buf_t *buf) {
-                auto *at = static_cast<Attempt *>(handle->data);
-                *buf = uv_buf_init(at->readBuffer.data(), static_cast<unsigned>(at->readBuffer.size()));
-            },
-            &HvComModuleImp::onRead);
+        reinterpret_cast<uv_stream_t *>(&a->socket),
+        [](uv_handle_t *handle, size_t, uv_buf_t *buf) {
+            auto *at = static_cast<Attempt *>(handle->data);
+            *buf = uv_buf_init(at->readBuffer.data(), static_cast<unsigned>(at->readBuffer.size()));
+        },
+        &HvComModuleImp::onRead);
     if (self->m_ssl) {
         self->tlsStart(a);
         return;
@@ -485,12 +486,11 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
 
 bool HvComModuleImp::assemble(Attempt *a, const char *data, std::size_t size, bool tlsPath)
 {
-    const auto status = a->assembler.feed(data, size, [this, tlsPath](const hvcom::ReceivedFrame &frame) {
-        deliverFrame(frame, tlsPath);
-    });
+    const auto status = a->assembler.feed(
+        data, size, [this, tlsPath](const hvcom::ReceivedFrame &frame) { deliverFrame(frame, tlsPath); });
     if (status == hvcom::FrameAssembler::Status::TooLong) {
         logger().error("[on_read] frame length {} above the limit of {} bytes, closing", a->assembler.refusedLength(),
-                       m_maxFrameSize);
+            m_maxFrameSize);
         loseConnection(a);
         return false;
     }
@@ -579,7 +579,7 @@ void HvComModuleImp::writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer
         pieces.push_back(uv_buf_init(w->buffer->data() + offset, static_cast<unsigned>(size)));
     }
     const int rc = uv_write(&w->req, reinterpret_cast<uv_stream_t *>(&a->socket), pieces.data(),
-                            static_cast<unsigned>(pieces.size()), &HvComModuleImp::onWritten);
+        static_cast<unsigned>(pieces.size()), &HvComModuleImp::onWritten);
     if (rc != 0)
         onWritten(&w->req, rc);
 }
@@ -727,7 +727,7 @@ void HvComModuleImp::onNotifyWakeup(uv_async_t *handle)
         if (message.type == HVCOM_NOTIFY_RETRY) {
             // A timer rather than a sleep, so that Release need not wait out the pause.
             uv_timer_start(&self->m_retryTimer, &HvComModuleImp::onRetryTimer,
-                           static_cast<std::uint64_t>(self->m_retryIntervalMs.load()), 0);
+                static_cast<std::uint64_t>(self->m_retryIntervalMs.load()), 0);
             continue;
         }
         if (message.type == HVCOM_NOTIFY_STOP) {

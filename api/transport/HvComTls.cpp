@@ -124,7 +124,9 @@ void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
         loseConnection(a);
         return;
     }
-    if (SSL_is_init_finished(a->ssl)) {
+    // Once connected, SSL_read also drives any later handshake (a renegotiation the server asks for);
+    // SSL_is_init_finished alone would take that for the first handshake and report code 0 again.
+    if (a->tlsConnected) {
         tlsReadAppData(a);
         tlsPump(a);
         return;
@@ -132,6 +134,7 @@ void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
     const int ret = SSL_connect(a->ssl);
     tlsFlush(a);
     if (ret == 1) {
+        a->tlsConnected = true;
         m_connected = true;
         post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
         logger().info("connect sucess, ip: {} port: {}", m_host, m_port);
@@ -147,7 +150,8 @@ void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
         return;
     default: {
         const long verify = SSL_get_verify_result(a->ssl);
-        logger().error("[ssl] handshake failed: {} (verify: {})", lastSslError(), X509_verify_cert_error_string(verify));
+        logger().error(
+            "[ssl] handshake failed: {} (verify: {})", lastSslError(), X509_verify_cert_error_string(verify));
         loseConnection(a);
         return;
     }
@@ -164,7 +168,7 @@ void HvComModuleImp::tlsReadAppData(Attempt *a)
                 return;
             if (a->assembler.missingBytes() > 0)
                 logger().trace("[read_data_after_handshake]read part message, module->m_nBodyLength: {}, ret: {}",
-                               a->assembler.missingBytes(), n);
+                    a->assembler.missingBytes(), n);
             continue;
         }
         const int error = SSL_get_error(a->ssl, n);
@@ -195,7 +199,7 @@ void HvComModuleImp::tlsFlush(Attempt *a)
     std::size_t taken = 0;
     while (taken < pending) {
         const int n = BIO_read(a->tlsToNet, buffer->data() + taken,
-                               static_cast<int>(std::min<std::size_t>(kTlsPieceSize, pending - taken)));
+            static_cast<int>(std::min<std::size_t>(kTlsPieceSize, pending - taken)));
         if (n <= 0) {
             logger().warn("[write_bio_to_socket] bio read size is: {}", n);
             break;

@@ -42,7 +42,7 @@ LocalIdentity computeLocalIdentity(const std::string &localAddress, const std::v
             continue;
         char digits[13] = {};
         std::snprintf(digits, sizeof(digits), "%.2X%.2X%.2X%.2X%.2X%.2X", it->phys[0], it->phys[1], it->phys[2],
-                      it->phys[3], it->phys[4], it->phys[5]);
+            it->phys[3], it->phys[4], it->phys[5]);
         if (it->ipv4 == localAddress)
             std::memcpy(identity.mac.data(), digits, 12);
         const std::size_t separator = listLength ? 1 : 0;

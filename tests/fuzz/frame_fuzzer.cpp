@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Whatever was delivered must survive a round trip through the builder.
     for (const Seen &s : whole) {
-        const hvcom::Frame frame =
-                hvcom::buildFrame(s.type, s.flags, nullptr, 0, s.body.data(), static_cast<std::int32_t>(s.body.size()));
+        const hvcom::Frame frame
+            = hvcom::buildFrame(s.type, s.flags, nullptr, 0, s.body.data(), static_cast<std::int32_t>(s.body.size()));
         hvcom::ReceivedFrame back;
         if (!hvcom::FrameAssembler::parseFrame(frame.data(), frame.size(), back)
             || std::string(back.body, back.bodyLength) != s.body || back.type != s.type || back.flags != s.flags)

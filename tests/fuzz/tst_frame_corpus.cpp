@@ -31,8 +31,8 @@ void tst_frame_corpus::seed()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray input = file.readAll();
-    QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(input.constData()), size_t(input.size())),
-             0);
+    QCOMPARE(
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(input.constData()), size_t(input.size())), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_frame_corpus)

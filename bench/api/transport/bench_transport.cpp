@@ -34,16 +34,16 @@ public:
         std::strncpy(settings.caFile, qPrintable(m_peer->caFile()), sizeof(settings.caFile) - 1);
         HvComSetSettings(m_module, &settings);
         m_module->Init(
-                [this](const tagRecDataMessage &) {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    ++m_received;
-                    m_changed.notify_all();
-                },
-                [this](const tagNotifyMessage &n) {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_connected = n.type == HVCOM_NOTIFY_CONNECTED;
-                    m_changed.notify_all();
-                });
+            [this](const tagRecDataMessage &) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_received;
+                m_changed.notify_all();
+            },
+            [this](const tagNotifyMessage &n) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_connected = n.type == HVCOM_NOTIFY_CONNECTED;
+                m_changed.notify_all();
+            });
         tagServerAddress address {};
         std::strcpy(address.host, "127.0.0.1");
         address.port = m_peer->port();
@@ -147,13 +147,13 @@ void BM_RoundTrip200(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_EchoThroughput)
-        ->ArgNames({ "body", "tls" })
-        ->Args({ 200, 0 })
-        ->Args({ 200, 1 })
-        ->Args({ 64 * 1024, 0 })
-        ->Args({ 64 * 1024, 1 })
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
+    ->ArgNames({ "body", "tls" })
+    ->Args({ 200, 0 })
+    ->Args({ 200, 1 })
+    ->Args({ 64 * 1024, 0 })
+    ->Args({ 64 * 1024, 1 })
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoundTrip200)->ArgNames({ "tls" })->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)

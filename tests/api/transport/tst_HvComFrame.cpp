@@ -20,8 +20,8 @@ struct Delivered
 };
 
 // Feeds the stream in chunks of the given sizes (the last size repeats) and collects what is delivered.
-QList<Delivered> feedInChunks(FrameAssembler &assembler, const QByteArray &stream, const QList<int> &chunks,
-                              bool *tooLong = nullptr)
+QList<Delivered> feedInChunks(
+    FrameAssembler &assembler, const QByteArray &stream, const QList<int> &chunks, bool *tooLong = nullptr)
 {
     QList<Delivered> out;
     int offset = 0;
@@ -83,7 +83,7 @@ void tst_HvComFrame::goldenFrame()
                                               "00000001"
                                               "0002"
                                               "0000")
-            + body;
+        + body;
     const quint32 crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(expected.constData()), 30));
     expected.append(4, '\0');
     qToBigEndian<quint32>(crc, reinterpret_cast<uchar *>(expected.data()) + 30);
@@ -101,8 +101,8 @@ void tst_HvComFrame::builtFrameMatchesPeerEncoding()
 {
     // The test peer encodes independently; both must agree, extension included.
     const QByteArray ext("EXT42"), body(300, 'b');
-    const hvcom::Frame frame = hvcom::buildFrame(-7, 0x8002, ext.constData(), qint16(ext.size()), body.constData(),
-                                                 body.size());
+    const hvcom::Frame frame
+        = hvcom::buildFrame(-7, 0x8002, ext.constData(), qint16(ext.size()), body.constData(), body.size());
     QCOMPARE(QByteArray(frame.data(), int(frame.size())), vextest::encodeFrame(-7, body, 0x8002, ext));
 }
 
@@ -118,48 +118,46 @@ void tst_HvComFrame::reassembly_data()
     const QByteArray a = encodeFrame(100, "alpha", 2), b = encodeFrame(200, "bravo"), c = encodeFrame(300, "charlie");
     const QByteArray d = encodeFrame(400, QByteArray(50, 'd'));
 
-    QTest::newRow("one byte per chunk delivers once, whole") << a << QList<int> { 1 } << QList<int> { 100 }
-                                                             << QList<QByteArray> { "alpha" } << quint64(0);
+    QTest::newRow("one byte per chunk delivers once, whole")
+        << a << QList<int> { 1 } << QList<int> { 100 } << QList<QByteArray> { "alpha" } << quint64(0);
     QTest::newRow("three frames in one chunk, the fourth completes in the next")
-            << a + b + c + d << QList<int> { a.size() + b.size() + c.size() + 10, 1000 }
-            << QList<int> { 100, 200, 300, 400 } << QList<QByteArray> { "alpha", "bravo", "charlie", d.mid(20, 50) }
-            << quint64(0);
+        << a + b + c + d << QList<int> { a.size() + b.size() + c.size() + 10, 1000 }
+        << QList<int> { 100, 200, 300, 400 } << QList<QByteArray> { "alpha", "bravo", "charlie", d.mid(20, 50) }
+        << quint64(0);
     QTest::newRow("chunk ending inside the header waits")
-            << a.left(7) << QList<int> { 7 } << QList<int> {} << QList<QByteArray> {} << quint64(0);
+        << a.left(7) << QList<int> { 7 } << QList<int> {} << QList<QByteArray> {} << quint64(0);
     QTest::newRow("chunk ending inside a frame keeps the missing count")
-            << a.left(15) << QList<int> { 15 } << QList<int> {} << QList<QByteArray> {} << quint64(a.size() - 15);
+        << a.left(15) << QList<int> { 15 } << QList<int> {} << QList<QByteArray> {} << quint64(a.size() - 15);
     QTest::newRow("extension of 5 bytes is skipped")
-            << encodeFrame(100, "body", 0, "12345") << QList<int> { 3 } << QList<int> { 100 }
-            << QList<QByteArray> { "body" } << quint64(0);
+        << encodeFrame(100, "body", 0, "12345") << QList<int> { 3 } << QList<int> { 100 }
+        << QList<QByteArray> { "body" } << quint64(0);
     QTest::newRow("type 99 is dropped, 100 delivered")
-            << encodeFrame(99, "x") + encodeFrame(100, "y") << QList<int> { 64 } << QList<int> { 100 }
-            << QList<QByteArray> { "y" } << quint64(0);
+        << encodeFrame(99, "x") + encodeFrame(100, "y") << QList<int> { 64 } << QList<int> { 100 }
+        << QList<QByteArray> { "y" } << quint64(0);
     QTest::newRow("negative type is dropped")
-            << encodeFrame(-5, "x") << QList<int> { 64 } << QList<int> {} << QList<QByteArray> {} << quint64(0);
+        << encodeFrame(-5, "x") << QList<int> { 64 } << QList<int> {} << QList<QByteArray> {} << quint64(0);
     QTest::newRow("extension length 0xFFFF drops a frame with room for a body")
-            << encodeFrame(100, "body", 0, QByteArray(), 0xFFFF) + b << QList<int> { 64 } << QList<int> { 200 }
-            << QList<QByteArray> { "bravo" } << quint64(0);
+        << encodeFrame(100, "body", 0, QByteArray(), 0xFFFF) + b << QList<int> { 64 } << QList<int> { 200 }
+        << QList<QByteArray> { "bravo" } << quint64(0);
     QByteArray badMagic = a;
     badMagic[3] = 'X';
     QTest::newRow("wrong last magic byte is dropped, the next frame still delivered")
-            << badMagic + b << QList<int> { 1000 } << QList<int> { 200 } << QList<QByteArray> { "bravo" }
-            << quint64(0);
+        << badMagic + b << QList<int> { 1000 } << QList<int> { 200 } << QList<QByteArray> { "bravo" } << quint64(0);
     QByteArray badCrc = a;
     badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 0x55);
     QTest::newRow("wrong checksum is still delivered")
-            << badCrc << QList<int> { 1000 } << QList<int> { 100 } << QList<QByteArray> { "alpha" } << quint64(0);
-    QTest::newRow("empty body is dropped")
-            << encodeFrame(100, QByteArray()) + c << QList<int> { 1000 } << QList<int> { 300 }
-            << QList<QByteArray> { "charlie" } << quint64(0);
+        << badCrc << QList<int> { 1000 } << QList<int> { 100 } << QList<QByteArray> { "alpha" } << quint64(0);
+    QTest::newRow("empty body is dropped") << encodeFrame(100, QByteArray()) + c << QList<int> { 1000 }
+                                           << QList<int> { 300 } << QList<QByteArray> { "charlie" } << quint64(0);
     QTest::newRow("length below 8 is consumed and dropped")
-            << shortFrame(0) + shortFrame(3) + shortFrame(7) + b
-            << QList<int> { 5 } << QList<int> { 200 } << QList<QByteArray> { "bravo" } << quint64(0);
+        << shortFrame(0) + shortFrame(3) + shortFrame(7) + b << QList<int> { 5 } << QList<int> { 200 }
+        << QList<QByteArray> { "bravo" } << quint64(0);
     QTest::newRow("extension that fills the whole length leaves no body")
-            << withLength(encodeFrame(100, QByteArray(), 0, "xyz"), 8 + 3) + b << QList<int> { 1000 }
-            << QList<int> { 200 } << QList<QByteArray> { "bravo" } << quint64(0);
+        << withLength(encodeFrame(100, QByteArray(), 0, "xyz"), 8 + 3) + b << QList<int> { 1000 } << QList<int> { 200 }
+        << QList<QByteArray> { "bravo" } << quint64(0);
     QTest::newRow("extension length beyond the frame is dropped, stream goes on")
-            << encodeFrame(100, "abc", 0, QByteArray(), 500) + b << QList<int> { 2 } << QList<int> { 200 }
-            << QList<QByteArray> { "bravo" } << quint64(0);
+        << encodeFrame(100, "abc", 0, QByteArray(), 500) + b << QList<int> { 2 } << QList<int> { 200 }
+        << QList<QByteArray> { "bravo" } << quint64(0);
 }
 
 void tst_HvComFrame::reassembly()
@@ -191,7 +189,8 @@ void tst_HvComFrame::oversizedLengthIsRefused_data()
     QTest::addColumn<quint32>("length");
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("length near 2^32 with the default cap") << quint64(hvcom::kDefaultMaxFrameSize) << 0xFFFFFFF0u << true;
+    QTest::newRow("length near 2^32 with the default cap")
+        << quint64(hvcom::kDefaultMaxFrameSize) << 0xFFFFFFF0u << true;
     QTest::newRow("length 2^32 - 1 does not wrap") << quint64(hvcom::kDefaultMaxFrameSize) << 0xFFFFFFFFu << true;
     QTest::newRow("just above a small cap") << quint64(1024) << quint32(1024 - 16 + 1) << true;
     QTest::newRow("exactly the cap is accepted") << quint64(1024) << quint32(1024 - 16) << false;

@@ -82,17 +82,17 @@ public:
         settings.retryIntervalMs = retryMs;
         HvComSetSettings(module, &settings);
         module->Init(
-                [this](const tagRecDataMessage &m) {
-                    std::lock_guard<std::mutex> lock(rec.mutex);
-                    rec.bodies << QByteArray(m.data, m.length);
-                    rec.flags << m.flags;
-                    if (onReceive)
-                        onReceive(m);
-                },
-                [this](const tagNotifyMessage &n) {
-                    std::lock_guard<std::mutex> lock(rec.mutex);
-                    rec.notes << n;
-                });
+            [this](const tagRecDataMessage &m) {
+                std::lock_guard<std::mutex> lock(rec.mutex);
+                rec.bodies << QByteArray(m.data, m.length);
+                rec.flags << m.flags;
+                if (onReceive)
+                    onReceive(m);
+            },
+            [this](const tagNotifyMessage &n) {
+                std::lock_guard<std::mutex> lock(rec.mutex);
+                rec.notes << n;
+            });
     }
     ~Client() { release(); }
 
@@ -169,6 +169,7 @@ private slots:
     void tlsVerificationFailureGivesFourteen();
     void tlsHandshakeBytesOneAtATime();
     void tlsConnectedOnlyAfterHandshake();
+    void tlsWriteWaitingForReadKeepsThePiece();
     void macFromInjectedInterfaces();
 };
 
@@ -294,13 +295,13 @@ void tst_HvComModuleImp::incomingStreamIsCutIntoFrames()
     QByteArray badCrc = encodeFrame(101, "bad checksum");
     badCrc[badCrc.size() - 2] = char(badCrc.at(badCrc.size() - 2) ^ 1);
     const QByteArray stream = encodeFrame(99, "type 99") + encodeFrame(100, "type 100", 7)
-            + encodeFrame(102, "after ext", 0, "12345") + encodeFrame(103, "no body", 0, QByteArray(), 0xFFFF)
-            + badMagic + encodeFrame(104, "after bad magic") + badCrc + encodeFrame(105, QByteArray());
+        + encodeFrame(102, "after ext", 0, "12345") + encodeFrame(103, "no body", 0, QByteArray(), 0xFFFF) + badMagic
+        + encodeFrame(104, "after bad magic") + badCrc + encodeFrame(105, QByteArray());
     peer.setDribble(dribble);
     peer.sendRaw(stream);
     peer.sendFrame(200, "last");
     QTRY_COMPARE(client.rec.received(),
-                 (QList<QByteArray> { "type 100", "after ext", "after bad magic", "bad checksum", "last" }));
+        (QList<QByteArray> { "type 100", "after ext", "after bad magic", "bad checksum", "last" }));
     QCOMPARE(client.rec.flags.at(0), quint16(7));
     QCOMPARE(client.rec.codes(), kConnected);
 }
@@ -549,12 +550,12 @@ void tst_HvComModuleImp::tlsVerificationFailureGivesFourteen_data()
     QTest::addColumn<QStringList>("ips");
     QTest::addColumn<bool>("trustCa");
     QTest::addColumn<QByteArray>("host");
-    QTest::newRow("certificate for another host name") << QStringList { "other.example" } << QStringList() << true
-                                                       << QByteArray("127.0.0.1");
+    QTest::newRow("certificate for another host name")
+        << QStringList { "other.example" } << QStringList() << true << QByteArray("127.0.0.1");
     QTest::newRow("name instead of the dialled address")
-            << QStringList { "localhost" } << QStringList() << true << QByteArray("127.0.0.1");
+        << QStringList { "localhost" } << QStringList() << true << QByteArray("127.0.0.1");
     QTest::newRow("certificate from an untrusted CA")
-            << QStringList { "localhost" } << QStringList { "127.0.0.1" } << false << QByteArray("127.0.0.1");
+        << QStringList { "localhost" } << QStringList { "127.0.0.1" } << false << QByteArray("127.0.0.1");
 }
 
 void tst_HvComModuleImp::tlsVerificationFailureGivesFourteen()
@@ -615,6 +616,36 @@ void tst_HvComModuleImp::tlsConnectedOnlyAfterHandshake()
     QVERIFY(peer.waitForFrames(1));
     QCOMPARE(peer.frames().size(), 1);
     QCOMPARE(peer.frames().at(0).type, 3002);
+}
+
+void tst_HvComModuleImp::tlsWriteWaitingForReadKeepsThePiece()
+{
+    TestPeer::Options options;
+    options.tls = true;
+    options.tls12Only = true;
+    TestPeer peer(options);
+    Client client(peer.caFile());
+    client.connect(peer.port(), true);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    // The server asks for a new handshake but does not read the answer: until it does, TLS can't write.
+    peer.setReading(false);
+    const int flushesBefore = g_log->count("[write_bio_to_socket]");
+    peer.renegotiate();
+    QTRY_VERIFY(g_log->count("[write_bio_to_socket]") > flushesBefore); // the client answered
+    const int refusalsBefore = g_log->count("SSL_ERROR_WANT_READ");
+    const QByteArray big(10000, 'w');
+    client.send(3001, big);
+    client.send(3002, "after it");
+    QTRY_VERIFY(g_log->count("SSL_ERROR_WANT_READ") > refusalsBefore);
+
+    peer.setReading(true);
+    QVERIFY(peer.waitForFrames(2));
+    const QList<vextest::PeerFrame> frames = peer.frames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(0).body, big);
+    QCOMPARE(frames.at(1).body, QByteArray("after it"));
+    QCOMPARE(client.rec.codes(), kConnected);
 }
 
 void tst_HvComModuleImp::macFromInjectedInterfaces()

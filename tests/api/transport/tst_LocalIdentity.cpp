@@ -50,20 +50,20 @@ void tst_LocalIdentity::identity_data()
     QTest::addColumn<QString>("macList");
 
     QTest::newRow("only external interface carries the connection")
-            << "192.168.1.20" << std::vector<InterfaceAddress> { v4("127.0.0.1", 1, true), v4("192.168.1.20", 0xab) }
-            << digits(0xab) << digits(0xab);
+        << "192.168.1.20" << std::vector<InterfaceAddress> { v4("127.0.0.1", 1, true), v4("192.168.1.20", 0xab) }
+        << digits(0xab) << digits(0xab);
     QTest::newRow("two interfaces listed A then B give B^A")
-            << "10.0.0.5" << std::vector<InterfaceAddress> { v4("10.0.0.5", 0x0a), v4("172.16.0.9", 0x0b) }
-            << digits(0x0a) << digits(0x0b) + "^" + digits(0x0a);
+        << "10.0.0.5" << std::vector<InterfaceAddress> { v4("10.0.0.5", 0x0a), v4("172.16.0.9", 0x0b) } << digits(0x0a)
+        << digits(0x0b) + "^" + digits(0x0a);
     QTest::newRow("loopback connection leaves the MAC empty")
-            << "127.0.0.1" << std::vector<InterfaceAddress> { v4("127.0.0.1", 1, true), v4("192.168.1.20", 0x0c) }
-            << QString() << digits(0x0c);
+        << "127.0.0.1" << std::vector<InterfaceAddress> { v4("127.0.0.1", 1, true), v4("192.168.1.20", 0x0c) }
+        << QString() << digits(0x0c);
     QTest::newRow("IPv6 entries are skipped")
-            << "10.0.0.5" << std::vector<InterfaceAddress> { v6(0x01), v4("10.0.0.5", 0x02), v6(0x03) }
-            << digits(0x02) << digits(0x02);
+        << "10.0.0.5" << std::vector<InterfaceAddress> { v6(0x01), v4("10.0.0.5", 0x02), v6(0x03) } << digits(0x02)
+        << digits(0x02);
     QTest::newRow("two IPv4 addresses on one interface list its MAC twice")
-            << "10.0.0.5" << std::vector<InterfaceAddress> { v4("10.0.0.5", 0x0d), v4("10.0.0.6", 0x0d) }
-            << digits(0x0d) << digits(0x0d) + "^" + digits(0x0d);
+        << "10.0.0.5" << std::vector<InterfaceAddress> { v4("10.0.0.5", 0x0d), v4("10.0.0.6", 0x0d) } << digits(0x0d)
+        << digits(0x0d) + "^" + digits(0x0d);
     QTest::newRow("no interfaces at all") << "10.0.0.5" << std::vector<InterfaceAddress> {} << QString() << QString();
 }
 

@@ -32,8 +32,8 @@
 
 namespace vextest {
 
-QByteArray encodeFrame(qint32 type, const QByteArray &body, quint16 flags, const QByteArray &extension,
-                       int extLengthField)
+QByteArray encodeFrame(
+    qint32 type, const QByteArray &body, quint16 flags, const QByteArray &extension, int extLengthField)
 {
     QByteArray frame(24 + extension.size() + body.size(), '\0');
     uchar *p = reinterpret_cast<uchar *>(frame.data());
@@ -512,9 +512,13 @@ void TestPeer::Private::drop(int id, bool abort)
 
 // ---- public ---------------------------------------------------------------------------------------------------
 
-TestPeer::TestPeer() : TestPeer(Options()) { }
+TestPeer::TestPeer()
+    : TestPeer(Options())
+{
+}
 
-TestPeer::TestPeer(const Options &options) : d(std::make_unique<Private>())
+TestPeer::TestPeer(const Options &options)
+    : d(std::make_unique<Private>())
 {
     d->options = options;
     d->owner = this;
@@ -665,8 +669,8 @@ void TestPeer::setFrameHandler(FrameHandler handler)
     d->handler = std::move(handler);
 }
 
-void TestPeer::sendFrame(qint32 type, const QByteArray &body, quint16 flags, const QByteArray &extension,
-                         int connection)
+void TestPeer::sendFrame(
+    qint32 type, const QByteArray &body, quint16 flags, const QByteArray &extension, int connection)
 {
     sendRaw(encodeFrame(type, body, flags, extension), connection);
 }
@@ -676,6 +680,19 @@ void TestPeer::sendRaw(const QByteArray &bytes, int connection)
     d->post([this, bytes, connection] {
         if (Connection *c = d->target(connection))
             d->queuePlain(*c, bytes);
+    });
+}
+
+void TestPeer::renegotiate(int connection)
+{
+    d->post([this, connection] {
+        Connection *c = d->target(connection);
+        if (!c || !c->ssl || !c->handshakeDone)
+            return;
+        if (SSL_renegotiate(c->ssl) == 1)
+            SSL_do_handshake(c->ssl);
+        ERR_clear_error();
+        d->flushTls(*c);
     });
 }
 
@@ -732,8 +749,7 @@ void TestPeer::clearReceived()
 }
 
 namespace {
-template <typename Pred>
-bool waitFor(std::mutex &mutex, std::condition_variable &cv, int timeoutMs, Pred pred)
+template <typename Pred> bool waitFor(std::mutex &mutex, std::condition_variable &cv, int timeoutMs, Pred pred)
 {
     std::unique_lock<std::mutex> lock(mutex);
     return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);

@@ -44,7 +44,7 @@ struct PeerFrame
 // Encodes a frame exactly as the transport does. extLengthField overrides the extension length written
 // (for example 0xFFFF) while the extension bytes stay as given.
 QByteArray encodeFrame(qint32 type, const QByteArray &body, quint16 flags = 0,
-                       const QByteArray &extension = QByteArray(), int extLengthField = -1);
+    const QByteArray &extension = QByteArray(), int extLengthField = -1);
 
 // A throw-away certificate authority and one server certificate it signed, made at run time.
 struct TestCertificates
@@ -98,8 +98,10 @@ public:
 
     // Sending. Under TLS, bytes sent before the handshake completes wait for it.
     void sendFrame(qint32 type, const QByteArray &body, quint16 flags = 0, const QByteArray &extension = QByteArray(),
-                   int connection = 0);
+        int connection = 0);
     void sendRaw(const QByteArray &bytes, int connection = 0);
+    // TLS 1.2 (see Options::tls12Only): ask the client for a new handshake by sending a HelloRequest.
+    void renegotiate(int connection = 0);
     // Close after the bytes already queued have gone out; abort resets at once (RST).
     void closeConnections(bool abort = false);
 
