@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordText.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,12 +20,10 @@ template <std::size_t N> inline QByteArray recordBytes(const char (&field)[N])
     return QByteArray(field, static_cast<int>(qstrnlen(field, N)));
 }
 
-// Copies at most N-1 bytes and always terminates; the rest of the field is zeroed.
+// Copies at most N-1 bytes, never splitting a UTF-8 character, and always terminates; the rest is zeroed.
 template <std::size_t N> inline void copyRecordText(char (&field)[N], const QByteArray &text)
 {
-    const std::size_t length = qMin<std::size_t>(static_cast<std::size_t>(text.size()), N - 1);
-    std::memset(field, 0, N);
-    std::memcpy(field, text.constData(), length);
+    RecordText::fill(field, text.constData(), static_cast<std::size_t>(text.size()));
 }
 
 template <std::size_t N, std::size_t M> inline void copyRecordText(char (&field)[N], const char (&source)[M])

@@ -109,6 +109,12 @@ void tst_FundAccountRegistry::loginStatusSticksOnceSuccessful()
     registry.setFundAccountLoginStatus(QStringLiteral("B"), false, QString(400, QLatin1Char('x')));
     const TSFundAccountField cut = registry.fundAccountById(QStringLiteral("B"));
     QCOMPARE(qstrnlen(cut.loginMessage, sizeof cut.loginMessage), sizeof cut.loginMessage - 1);
+    // A cut never splits a character of the counter's Chinese messages.
+    registry.addFundAccount(account("C", "0"));
+    const QString message = QStringLiteral("x") + QString(100, QChar(0x5BC6));
+    registry.setFundAccountLoginStatus(QStringLiteral("C"), false, message);
+    const TSFundAccountField chinese = registry.fundAccountById(QStringLiteral("C"));
+    QCOMPARE(QString::fromUtf8(chinese.loginMessage), message.left(85));
 
     registry.setFundAccountLoginStatus(QStringLiteral("nobody"), true, QStringLiteral("x"));
     QVERIFY(!registry.isExistFundAccount(QStringLiteral("nobody")));
