@@ -146,6 +146,7 @@ private slots:
 
     void connectNotifiesOnceWithAddress_data();
     void connectNotifiesOnceWithAddress();
+    void longHostIsUsedWhole();
     void echo_data();
     void echo();
     void goldenFrameOnTheWire();
@@ -163,12 +164,14 @@ private slots:
     void refusedPortGivesOneTen();
     void refusedPortRetriesSilently();
     void releaseDuringRetryReturns();
+    void fullRingWaitsForTheDrain();
     void fullRingWhenConnectionDrops();
     void receiveCallbackMaySendMoreThanTheRing();
     void tlsVerificationFailureGivesFourteen_data();
     void tlsVerificationFailureGivesFourteen();
     void tlsHandshakeBytesOneAtATime();
     void tlsConnectedOnlyAfterHandshake();
+    void tlsServerClosesDuringHandshake();
     void tlsWriteWaitingForReadKeepsThePiece();
     void macFromInjectedInterfaces();
 };
@@ -218,6 +221,17 @@ void tst_HvComModuleImp::connectNotifiesOnceWithAddress()
     client.release(); // raises no notification
     QCOMPARE(client.rec.codes(), kConnected);
     QVERIFY(peer.waitForNoOpenConnections());
+}
+
+void tst_HvComModuleImp::longHostIsUsedWhole()
+{
+    // 127.0.0.1 written with leading zeros: a numeric address well past 63 characters.
+    const QByteArray host = QByteArray(70, '0') + "177.0.0.1";
+    TestPeer peer;
+    Client client;
+    client.connect(peer.port(), false, false, host.constData());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    QCOMPARE(QByteArray(client.rec.note(0).ip), host);
 }
 
 void tst_HvComModuleImp::echo_data()
@@ -489,6 +503,28 @@ void tst_HvComModuleImp::releaseDuringRetryReturns()
     delete client;
 }
 
+void tst_HvComModuleImp::fullRingWaitsForTheDrain()
+{
+    TestPeer peer;
+    Client client;
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    client.imp()->setDrainPaused(true);
+    for (int i = 0; i < CSendQueue::kDefaultCapacity; ++i)
+        client.send(4000, QByteArray::number(i));
+    const int waitsBefore = g_log->count("send quene is full");
+    QFuture<void> blocked = QtConcurrent::run([&client] { client.send(4000, "last"); });
+    QTRY_VERIFY(g_log->count("send quene is full") > waitsBefore);
+    client.imp()->setDrainPaused(false);
+    QTRY_VERIFY(blocked.isFinished());
+    QVERIFY(peer.waitForFrames(CSendQueue::kDefaultCapacity + 1));
+    const QList<vextest::PeerFrame> frames = peer.frames();
+    QCOMPARE(frames.at(0).body, QByteArray("0"));
+    QCOMPARE(frames.at(CSendQueue::kDefaultCapacity - 1).body, QByteArray::number(CSendQueue::kDefaultCapacity - 1));
+    QCOMPARE(frames.last().body, QByteArray("last"));
+}
+
 void tst_HvComModuleImp::fullRingWhenConnectionDrops()
 {
     TestPeer peer;
@@ -616,6 +652,17 @@ void tst_HvComModuleImp::tlsConnectedOnlyAfterHandshake()
     QVERIFY(peer.waitForFrames(1));
     QCOMPARE(peer.frames().size(), 1);
     QCOMPARE(peer.frames().at(0).type, 3002);
+}
+
+void tst_HvComModuleImp::tlsServerClosesDuringHandshake()
+{
+    TestPeer peer(tlsOptions(true));
+    peer.setHoldHandshake(true);
+    Client client(peer.caFile());
+    client.connect(peer.port(), true);
+    QVERIFY(peer.waitForConnections(1));
+    peer.closeConnections();
+    QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_SOCKET_CLOSED });
 }
 
 void tst_HvComModuleImp::tlsWriteWaitingForReadKeepsThePiece()
