@@ -565,8 +565,8 @@ void tst_HvComModuleImp::receiveCallbackMaySendMoreThanTheRing()
 {
     TestPeer peer;
     Client client;
-    const int burst = CSendQueue::kDefaultCapacity + 500;
-    client.onReceive = [&client, burst](const tagRecDataMessage &) {
+    static constexpr int burst = CSendQueue::kDefaultCapacity + 500;
+    client.onReceive = [&client](const tagRecDataMessage &) {
         for (int i = 0; i < burst; ++i)
             client.send(7000, QByteArray::number(i));
     };
