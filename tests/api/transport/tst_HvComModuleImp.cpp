@@ -5,11 +5,12 @@
 
 #include <spdlog/sinks/base_sink.h>
 
-#include <QtConcurrent>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 using vextest::TestPeer;
 
@@ -62,11 +63,39 @@ struct Recorder
         std::lock_guard<std::mutex> lock(mutex);
         return notes.value(i);
     }
+    // Deep copies: the callbacks keep appending on their own threads.
     QList<QByteArray> received()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return bodies;
+        QList<QByteArray> out;
+        for (const QByteArray &body : bodies)
+            out << QByteArray(body.constData(), body.size());
+        return out;
     }
+    quint16 flagsAt(int i)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return flags.value(i);
+    }
+};
+
+// Runs a call that may block on a thread of its own; the test watches it finish.
+class Background
+{
+public:
+    explicit Background(std::function<void()> call)
+        : m_thread([this, call] {
+            call();
+            m_done = true;
+        })
+    {
+    }
+    ~Background() { m_thread.join(); }
+    bool isFinished() const { return m_done; }
+
+private:
+    std::atomic<bool> m_done { false };
+    std::thread m_thread;
 };
 
 // One transport object with recording callbacks, released on destruction.
@@ -268,7 +297,7 @@ void tst_HvComModuleImp::echo()
     QVERIFY(frame.checksumOk);
     QCOMPARE(frame.body, body);
     QTRY_COMPARE(client.rec.received(), (QList<QByteArray> { body, "second" }));
-    QCOMPARE(client.rec.flags.at(0), quint16(2));
+    QCOMPARE(client.rec.flagsAt(0), quint16(2));
 }
 
 void tst_HvComModuleImp::goldenFrameOnTheWire()
@@ -316,7 +345,7 @@ void tst_HvComModuleImp::incomingStreamIsCutIntoFrames()
     peer.sendFrame(200, "last");
     QTRY_COMPARE(client.rec.received(),
         (QList<QByteArray> { "type 100", "after ext", "after bad magic", "bad checksum", "last" }));
-    QCOMPARE(client.rec.flags.at(0), quint16(7));
+    QCOMPARE(client.rec.flagsAt(0), quint16(7));
     QCOMPARE(client.rec.codes(), kConnected);
 }
 
@@ -496,7 +525,7 @@ void tst_HvComModuleImp::releaseDuringRetryReturns()
     client->connect(port, false, true);
     QTRY_VERIFY(g_log->count("[commoduleuv][on_connect] failed") > failuresBefore);
     // The pending retry waits an hour; Release must not.
-    QFuture<void> release = QtConcurrent::run([client] { client->release(); });
+    Background release([client] { client->release(); });
     QTRY_VERIFY_WITH_TIMEOUT(release.isFinished(), 5000);
     QCOMPARE(client->rec.codes(), QList<int>());
     QCOMPARE(g_log->count("[commoduleuv][on_connect] failed"), failuresBefore + 1);
@@ -514,7 +543,7 @@ void tst_HvComModuleImp::fullRingWaitsForTheDrain()
     for (int i = 0; i < CSendQueue::kDefaultCapacity; ++i)
         client.send(4000, QByteArray::number(i));
     const int waitsBefore = g_log->count("send quene is full");
-    QFuture<void> blocked = QtConcurrent::run([&client] { client.send(4000, "last"); });
+    Background blocked([&client] { client.send(4000, "last"); });
     QTRY_VERIFY(g_log->count("send quene is full") > waitsBefore);
     client.imp()->setDrainPaused(false);
     QTRY_VERIFY(blocked.isFinished());
@@ -537,7 +566,7 @@ void tst_HvComModuleImp::fullRingWhenConnectionDrops()
         client.send(4000 + i, "stale");
     QCOMPARE(client.imp()->queuedFrames(), size_t(CSendQueue::kDefaultCapacity));
     const int waitsBefore = g_log->count("send quene is full");
-    QFuture<void> blocked = QtConcurrent::run([&client] { client.send(5000, "waiting"); });
+    Background blocked([&client] { client.send(5000, "waiting"); });
     QTRY_VERIFY(g_log->count("send quene is full") > waitsBefore); // the sender is waiting for room
     QVERIFY(!blocked.isFinished());
 
