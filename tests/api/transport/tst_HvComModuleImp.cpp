@@ -320,7 +320,7 @@ void tst_HvComModuleImp::incomingStreamIsCutIntoFrames_data()
     QTest::addColumn<bool>("dribble");
     QTest::newRow("plain, one chunk") << false << false;
     QTest::newRow("plain, one byte at a time") << false << true;
-    QTest::newRow("tls, one record") << true << false;
+    QTest::newRow("tls, frames across records") << true << false;
 }
 
 void tst_HvComModuleImp::incomingStreamIsCutIntoFrames()
@@ -341,7 +341,10 @@ void tst_HvComModuleImp::incomingStreamIsCutIntoFrames()
         + encodeFrame(102, "after ext", 0, "12345") + encodeFrame(103, "no body", 0, QByteArray(), 0xFFFF) + badMagic
         + encodeFrame(104, "after bad magic") + badCrc + encodeFrame(105, QByteArray());
     peer.setDribble(dribble);
-    peer.sendRaw(stream);
+    // Three writes at odd places: under TLS, frames straddle records.
+    peer.sendRaw(stream.left(7));
+    peer.sendRaw(stream.mid(7, 50));
+    peer.sendRaw(stream.mid(57));
     peer.sendFrame(200, "last");
     QTRY_COMPARE(client.rec.received(),
         (QList<QByteArray> { "type 100", "after ext", "after bad magic", "bad checksum", "last" }));
@@ -381,9 +384,10 @@ void tst_HvComModuleImp::hostileSendRecordsAreDropped()
     client.module->SendData(&record, 0);
     client.module->SendData(nullptr, 0);
     client.send(3002, "fine");
-    QVERIFY(peer.waitForFrames(1));
+    vextest::PeerFrame frame;
+    QVERIFY(peer.waitForFrame([](const vextest::PeerFrame &f) { return f.type == 3002; }, &frame));
+    QCOMPARE(frame.body, QByteArray("fine"));
     QCOMPARE(peer.frames().size(), 1);
-    QCOMPARE(peer.frames().at(0).type, 3002);
     QCOMPARE(client.rec.codes(), kConnected);
 }
 

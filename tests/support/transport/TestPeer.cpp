@@ -771,6 +771,20 @@ bool TestPeer::waitForFrames(int count, int timeoutMs) const
     return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->frames.size() >= count; });
 }
 
+bool TestPeer::waitForFrame(const std::function<bool(const PeerFrame &)> &match, PeerFrame *found, int timeoutMs) const
+{
+    return waitFor(d->mutex, d->changed, timeoutMs, [&] {
+        for (const PeerFrame &frame : d->frames) {
+            if (match(frame)) {
+                if (found)
+                    *found = frame;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 bool TestPeer::waitForReceivedBytes(int count, int timeoutMs) const
 {
     return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->received.size() >= count; });

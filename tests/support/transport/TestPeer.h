@@ -117,6 +117,9 @@ public:
     bool waitForConnections(int count, int timeoutMs = 5000) const;
     bool waitForHandshakes(int count, int timeoutMs = 5000) const;
     bool waitForFrames(int count, int timeoutMs = 5000) const;
+    // Waits for a received frame that matches (searching all frames so far) and hands it out.
+    bool waitForFrame(
+        const std::function<bool(const PeerFrame &)> &match, PeerFrame *found = nullptr, int timeoutMs = 5000) const;
     bool waitForReceivedBytes(int count, int timeoutMs = 5000) const;
     bool waitForNoOpenConnections(int timeoutMs = 5000) const;
 
