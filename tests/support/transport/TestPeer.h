@@ -9,11 +9,18 @@
 // Sends and closes go to the newest open connection unless a connection id is given.
 //
 // Typical use:
-//     vextest::TestPeer peer({/*tls*/ true});
-//     ... client connects to "127.0.0.1", peer.port(), trusting peer.caFile() ...
+//     vextest::TestPeer::Options options;
+//     options.tls = true;
+//     vextest::TestPeer peer(options);
+//     ... the client connects to "127.0.0.1", peer.port(), trusting the CA in peer.caFile() ...
 //     QVERIFY(peer.waitForFrames(1));
 //     QCOMPARE(peer.frames().at(0).type, 3005);
 //     peer.sendFrame(3006, reply);
+//
+// A gateway stand-in answers from a handler, on the connection the request came on:
+//     peer.setFrameHandler([](vextest::TestPeer &p, const vextest::PeerFrame &f) {
+//         p.sendFrame(f.type, answerFor(f.body), 0, QByteArray(), f.connection);
+//     });
 
 #include <QByteArray>
 #include <QList>
