@@ -110,8 +110,8 @@ void BM_EchoThroughput(benchmark::State &state)
         }
     }
     const double frames = double(state.iterations()) * kBatch;
-    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["MB/s"] = benchmark::Counter(frames * double(bodySize) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["MB"] = benchmark::Counter(frames * double(bodySize) / 1e6, benchmark::Counter::kIsRate);
     state.SetLabel(tls ? "tls" : "plain");
 }
 
