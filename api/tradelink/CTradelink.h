@@ -1,0 +1,80 @@
+#pragma once
+
+#include "CTradeCenterSpi.h"
+#include "TradeRecords.h"
+
+#include <QString>
+
+// Request interface of the trade gateway client. Calling order: createTradeApi, registerSpi, init (or
+// initWithTerminalInfo), connect, requests, release. Misuse raises std::invalid_argument; a request
+// without a transport (before init, after release) raises std::domain_error "netHandle is nullptr".
+// Requests are fire-and-forget: answers come through CTradeCenterSpi.
+class CTradelink
+{
+public:
+    // A new client; it lives until the process ends (release frees what it holds).
+    static CTradelink *createTradeApi();
+
+    virtual void getUserCfgInfo(QString &userName, QString &mac, QString &internetIp) = 0;
+    virtual QString getClientFeatureCode() = 0;
+    virtual QString getEncryt(QString text) = 0;
+    virtual QString getDecryt(QString text) = 0;
+    virtual void initWithTerminalInfo(const char *address, int port, const char *ipLookupUrl, const char *terminalInfo, bool headerFlag) = 0;
+    virtual void init(const char *address, int port, const char *ipLookupUrl) = 0;
+    virtual void registerSpi(CTradeCenterSpi *spi) = 0;
+    virtual void connect(bool reconnect, bool ssl) = 0;
+    virtual void release() = 0;
+    virtual void sendLoginReq(const TSLoginParamField &) = 0;
+    virtual void sendLogoutReq(const TSLogoutParamField &) = 0;
+    virtual void sendBizHeartBeatReq(const TSBizHeartbeatField &) = 0;
+    virtual void sendFuncListReq(const TSQueryFuncListField &) = 0;
+    virtual void sendTradingUserInfoUpdateReq(const TSTradingUserInfoUpdateField &) = 0;
+    virtual void sendValidateFundAccPwdReq(const TSValidateFundAccPwdField &) = 0;
+    virtual void sendFundAccLoginReq(const TSFundAccLoginField &) = 0;
+    virtual QString getInternetIpAddress() = 0;
+    virtual void sendNewSharesPurchaseReq(const TSNewSharesPurchaseField &) = 0;
+    virtual void sendNewSharesMatchingNoReq(const TSQueryNewSharesMatchingNoField &) = 0;
+    virtual void sendNewSharesWinningLotReq(const TSQueryNewSharesWinningLotField &) = 0;
+    virtual void sendNewSharesInfoReq(const TSQueryNewSharesInfoField &) = 0;
+    virtual void sendNewSharesPurchaseQuotaReq(const TSQueryNewSharesPurchaseQuotaField &) = 0;
+    virtual void sendEntrustReq(const TSSingleEntrustField &) = 0;
+    virtual void sendSingleCancellationReq(const TSSingleCancellationField &) = 0;
+    virtual void sendMDCSecurityInfo(const TSQueryMdcSecurityInfoField &) = 0;
+    virtual void sendQueryStrategyApiConfigReq(const TSQueryStrategyApiConfigField &) = 0;
+    virtual void sendQueryMaxOrderQtyReq(const TSQueryMaxOrderQtyField &) = 0;
+    virtual void sendBalanceQryReq(const TSQueryBalanceField &) = 0;
+    virtual void sendFundAssetsQryReq(const TSQueryFundAssetsField &) = 0;
+    virtual void sendQueryCreditBalanceReq(const TSQueryBalanceField &) = 0;
+    virtual void sendQueryStockReq(const TSQueryStockField &) = 0;
+    virtual void sendQueryEntrustReq(const TSQueryEntrustField &) = 0;
+    virtual void sendQueryExecutionReq(const TSQueryExecutionField &) = 0;
+    virtual void sendQueryCounterEntrustReq(const TSQueryEntrustField &) = 0;
+    virtual void sendQueryCreditCashStockReq(const TSQueryStockField &) = 0;
+    virtual void sendQueryCreditSubjectsReq(const TSQueryCreditSubjectsField &) = 0;
+    virtual void sendQueryCustCreditInfoReq(const TSQueryCustCreditInfoField &) = 0;
+    virtual void sendQueryCreditContractInfoReq(const TSQueryCreditContractInfoField &) = 0;
+    virtual void sendQueryMarginSecuritiesLendingMinLimitInfoReq(const TSQueryMarginSecuritiesLendingMinLimitField &) = 0;
+    virtual void sendQueryFundAccRelationReq(const TSQueryFundAccRelationField &) = 0;
+    virtual void sendAlgoTaskReq(const TSAlgoTaskField &) = 0;
+    virtual void sendAlgoOperateReq(const TSAlgoOperateFiled &) = 0;
+    virtual void sendQueryAlgoTaskReq(const TSQueryAlgoTaskField &) = 0;
+    virtual void sendQueryAlgoStrategyTypeReq(const TSQueryAlgoStrategyTypeField &) = 0;
+    virtual void sendPortfolioInfoManagerReq(const TSPortfolioInfoParamField &, TSProtfolioOperaterEnum) = 0;
+    virtual void sendPortfolioDetailManagerReq(const TSPortfolioDetailParamField &, TSProtfolioOperaterEnum) = 0;
+    virtual void sendPortfolioInstanceManagerReq(const TSPortfolioInstanceParamField &, TSProtfolioOperaterEnum) = 0;
+    virtual void sendBankSecTransferReq(const TSBankSecTransferReqField &) = 0;
+    virtual void sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCustBankQueryReqField &) = 0;
+    virtual void sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqField &) = 0;
+    virtual void sendTransferReq(const TSTransferReqField &) = 0;
+    virtual void sendTransferQueryReq(const TSTransferQueryReqField &) = 0;
+
+    CTradelink() = default;
+    CTradelink(const CTradelink &) = default;
+    CTradelink(CTradelink &&) = default;
+    CTradelink &operator=(const CTradelink &) = default;
+    CTradelink &operator=(CTradelink &&) = default;
+
+protected:
+    // The caller never deletes a client.
+    ~CTradelink() = default;
+};

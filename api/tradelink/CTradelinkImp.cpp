@@ -1,0 +1,566 @@
+#include "CTradelinkImp.h"
+
+#include "CRingDispatch.h"
+#include "IHvComModule.h"
+#include "RecordText.h"
+#include "TradeEnumConvert.h"
+#include "ReplyHandlers.h"
+#include "SystemInfo.h"
+#include "TradelinkLog.h"
+#include "trade.pb.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QTime>
+#include <QTimer>
+
+#include <google/protobuf/stubs/common.h>
+
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcTradelink, "vex.tradelink")
+
+using namespace com::halvanesec::trellon::plenwise::model;
+
+namespace {
+
+// Process-wide state shared by every client object. Never destroyed, so a late transport or worker
+// thread at process exit cannot touch a destroyed mutex.
+struct Globals
+{
+    std::mutex dispatcherMutex;
+    std::shared_ptr<CRingDispatch> dispatcher;
+    QMutex siteCodeMutex;
+    QString siteCode = QStringLiteral("HKb0");
+    bool reqAddressStale = false;
+    // Clients live until the process ends; kept here so that they stay reachable.
+    QMutex clientsMutex;
+    std::vector<std::unique_ptr<CTradelinkImp>> clients;
+};
+
+Globals &globals()
+{
+    static Globals *const g = new Globals;
+    return *g;
+}
+
+std::shared_ptr<CRingDispatch> currentDispatcher()
+{
+    std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+    return globals().dispatcher;
+}
+
+bool takeStale()
+{
+    QMutexLocker lock(&globals().siteCodeMutex);
+    return globals().reqAddressStale;
+}
+
+QString textUpToNul(const char *buffer, std::size_t size)
+{
+    const void *nul = std::memchr(buffer, 0, size);
+    const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - buffer) : size;
+    return QString::fromLatin1(buffer, static_cast<int>(n));
+}
+
+} // namespace
+
+CTradelinkImp::CTradelinkImp() : m_cipher(StringCipher::fromSettings()) {}
+
+CTradelinkImp::~CTradelinkImp() = default;
+
+CTradelink *CTradelink::createTradeApi()
+{
+    // Built against the runtime of this system; the check only guards against a mismatched runtime.
+    GOOGLE_PROTOBUF_VERIFY_VERSION;
+    auto client = std::make_unique<CTradelinkImp>();
+    CTradelinkImp *raw = client.get();
+    QMutexLocker lock(&globals().clientsMutex);
+    globals().clients.push_back(std::move(client));
+    return raw;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Life cycle
+
+void CTradelinkImp::init(const char *address, int port, const char *ipLookupUrl)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_netHandle) {
+            IHvComModule *module = NewHvComObj();
+            module->Init([](const tagRecDataMessage &m) { onRecData(m); },
+                         [](const tagNotifyMessage &n) { onNotify(n); });
+            m_netHandle = std::shared_ptr<IHvComModule>(module, [](IHvComModule *m) {
+                m->Disconnect();
+                FreeHvComObj(m);
+            });
+        }
+        m_address = address ? QString::fromUtf8(address) : QString();
+        m_port = QStringLiteral("%1").arg(port);
+        if (m_address.isEmpty() || m_port.isEmpty())
+            throw std::invalid_argument("invalid of argument : address or port");
+        m_ipLookupUrl = ipLookupUrl ? QString::fromUtf8(ipLookupUrl) : QString();
+        m_internetIp.clear();
+        m_ipFailed = false;
+        m_headerFlag = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+        if (!globals().dispatcher)
+            globals().dispatcher = std::make_shared<CRingDispatch>();
+    }
+    startHardwareProbe();
+}
+
+void CTradelinkImp::initWithTerminalInfo(const char *address, int port, const char *ipLookupUrl, const char *terminalInfo, bool headerFlag)
+{
+    init(address, port, ipLookupUrl);
+    QMutexLocker lock(&m_mutex);
+    m_terminalInfoPreset = true;
+    m_reqAddress = terminalInfo ? QString::fromUtf8(terminalInfo) : QString();
+    m_headerFlag = headerFlag;
+}
+
+void CTradelinkImp::registerSpi(CTradeCenterSpi *spi)
+{
+    if (!spi)
+        throw std::invalid_argument("invalid of argument : spi");
+    tradelink::detail::setRegisteredSpi(spi);
+}
+
+void CTradelinkImp::connect(bool reconnect, bool ssl)
+{
+    tagServerAddress server;
+    std::memset(&server, 0, sizeof server);
+    std::shared_ptr<IHvComModule> module;
+    {
+        QMutexLocker lock(&m_mutex);
+        module = m_netHandle;
+        if (!module)
+            throw std::domain_error("netHandle is nullptr");
+        const QByteArray host = m_address.toUtf8();
+        std::memcpy(server.host, host.constData(), std::min<std::size_t>(host.size(), sizeof server.host - 1));
+        bool ok = false;
+        server.port = m_port.toInt(&ok, 10);
+        if (!ok)
+            server.port = 0;
+        m_tls = ssl;
+    }
+    module->Connect(&server, reconnect, ssl);
+}
+
+void CTradelinkImp::release()
+{
+    std::shared_ptr<IHvComModule> module;
+    {
+        QMutexLocker lock(&m_mutex);
+        module.swap(m_netHandle);
+    }
+    // Disconnects and frees the transport here unless a request on another thread still holds it;
+    // then the last holder does, and frames it still delivers find no dispatcher.
+    module.reset();
+    std::shared_ptr<CRingDispatch> dispatcher;
+    {
+        std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+        dispatcher.swap(globals().dispatcher);
+    }
+    if (dispatcher)
+        dispatcher->stop();
+    // No probe thread may outlive the client's active life (it would run into the process's exit).
+    std::shared_future<Hardware> probe;
+    {
+        QMutexLocker lock(&m_mutex);
+        probe = m_hardware;
+    }
+    if (probe.valid())
+        probe.wait();
+}
+
+QString CTradelinkImp::getClientFeatureCode()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_terminalInfoPreset || !takeStale())
+            return m_reqAddress;
+    }
+    return getReqAddress();
+}
+
+void CTradelinkImp::getUserCfgInfo(QString &userName, QString &mac, QString &internetIp)
+{
+    userName = QStandardPaths::writableLocation(QStandardPaths::HomeLocation).split(QLatin1Char('/')).last();
+    mac.clear();
+    if (const std::shared_ptr<IHvComModule> module = transport()) {
+        char buffer[20] = {};
+        module->GetMac(buffer, sizeof buffer);
+        mac = QString::fromUtf8(buffer, static_cast<int>(RecordText::length(buffer)));
+    }
+    internetIp = getInternetIpAddress();
+}
+
+QString CTradelinkImp::getEncryt(QString text)
+{
+    const QByteArray out = m_cipher.encryptText(text.toLocal8Bit());
+    return QString::fromLocal8Bit(out.constData(), static_cast<int>(qstrnlen(out.constData(), out.size())));
+}
+
+QString CTradelinkImp::getDecryt(QString text)
+{
+    QByteArray clear;
+    try {
+        clear = m_cipher.decryptText(text.toLocal8Bit());
+    } catch (const std::exception &) {
+        // A damaged stored text reads as no password rather than ending the caller.
+        return QString();
+    }
+    return QString::fromLocal8Bit(clear.constData(), static_cast<int>(qstrnlen(clear.constData(), clear.size())));
+}
+
+std::shared_ptr<IHvComModule> CTradelinkImp::transport() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_netHandle;
+}
+
+std::shared_ptr<IHvComModule> CTradelinkImp::requireTransport() const
+{
+    std::shared_ptr<IHvComModule> module = transport();
+    if (!module)
+        throw std::domain_error("netHandle is nullptr");
+    return module;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Site code
+
+QString CTradelinkImp::currentSiteCode()
+{
+    QMutexLocker lock(&globals().siteCodeMutex);
+    return globals().siteCode;
+}
+
+void CTradelinkImp::updateSiteCode(const QString &code)
+{
+    QMutexLocker lock(&globals().siteCodeMutex);
+    if (globals().siteCode != code) {
+        globals().siteCode = code;
+        globals().reqAddressStale = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Terminal identification
+
+void CTradelinkImp::setSystemInfo(std::shared_ptr<vex::ISystemInfo> info)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_systemInfo = std::move(info);
+        m_hardware = std::shared_future<Hardware>();
+    }
+    startHardwareProbe();
+}
+
+void CTradelinkImp::setIpLookupRetryInterval(std::chrono::milliseconds interval)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ipRetryInterval = interval;
+}
+
+CTradelinkImp::Hardware CTradelinkImp::probeHardware(std::shared_ptr<vex::ISystemInfo> info)
+{
+    Hardware hw;
+    hw.cpuId = info->cpuId().remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).simplified();
+    hw.diskSerial = info->diskSerialNumber().remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).simplified();
+    QString root, type;
+    qint64 bytes = 0;
+    if (info->systemVolume(root, type, bytes)) {
+        root.remove(QStringLiteral(":/"));
+        hw.systemDisk = QStringLiteral("%1^%2^%3G").arg(root, type).arg(bytes / 1024 / 1048576);
+    } else {
+        hw.systemDisk = QStringLiteral("未找到系统盘信息");
+    }
+    // The volume query takes the root named by the cut description, as the string shows it.
+    const QString volumeRoot = hw.systemDisk.left(20).split(QLatin1Char('^')).first() + QStringLiteral("://");
+    QString label;
+    quint32 serial = 0;
+    if (info->volumeInformation(volumeRoot, label, serial))
+        hw.volume = (label + QString::number(serial, 16).toUpper()).left(10);
+    hw.hostName = info->hostName();
+    return hw;
+}
+
+void CTradelinkImp::startHardwareProbe()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_hardware.valid())
+        return;
+    if (!m_systemInfo)
+        m_systemInfo = vex::createSystemInfo();
+    // Off the caller's thread: the values never change while the program runs, so they are read once.
+    m_hardware = std::async(std::launch::async, &CTradelinkImp::probeHardware, m_systemInfo).share();
+}
+
+CTradelinkImp::Hardware CTradelinkImp::hardware()
+{
+    startHardwareProbe();
+    std::shared_future<Hardware> future;
+    {
+        QMutexLocker lock(&m_mutex);
+        future = m_hardware;
+    }
+    return future.get();
+}
+
+QString CTradelinkImp::getCpuId()
+{
+    return hardware().cpuId;
+}
+
+QString CTradelinkImp::getDiskSerialNumber()
+{
+    return hardware().diskSerial;
+}
+
+QString CTradelinkImp::getSystemDiskInfo()
+{
+    return hardware().systemDisk;
+}
+
+QString CTradelinkImp::httpGet(const QString &url)
+{
+    if (url.isEmpty() || !QCoreApplication::instance())
+        return QString();
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
+    timer.start(3000);
+    if (reply->isRunning())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const QByteArray body = reply->readAll();
+    reply->abort();
+    delete reply; // the manager is local: nothing may outlive this call
+    return QString::fromUtf8(body.constData(), static_cast<int>(qstrnlen(body.constData(), body.size())));
+}
+
+QString CTradelinkImp::getInternetIpAddress()
+{
+    QString url;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_internetIp.isEmpty())
+            return m_internetIp;
+        // A failed look-up is remembered for a while: a dead service must not cost every request 3 s.
+        if (m_ipFailed && std::chrono::steady_clock::now() - m_ipFailedAt < m_ipRetryInterval)
+            return QString();
+        url = m_ipLookupUrl;
+    }
+    const QString body = httpGet(url);
+    QString ip;
+    if (!body.isEmpty()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
+        const QJsonValue value = doc.object().value(QStringLiteral("ip"));
+        if (error.error == QJsonParseError::NoError && value.isString())
+            ip = value.toString();
+    }
+    QMutexLocker lock(&m_mutex);
+    if (ip.isEmpty()) {
+        m_ipFailed = true;
+        m_ipFailedAt = std::chrono::steady_clock::now();
+        return QString();
+    }
+    m_ipFailed = false;
+    m_internetIp = ip;
+    return ip;
+}
+
+QString CTradelinkImp::getClientVersion()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_clientVersion.isEmpty())
+        return m_clientVersion;
+    QFile file(QStringLiteral("./updateConfig.json"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return m_clientVersion;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll() + "\r\n");
+    const QString version = doc.object().value(QStringLiteral("all")).toObject().value(QStringLiteral("latest_version")).toString();
+    m_clientVersion = QStringLiteral("v%1").arg(version);
+    return m_clientVersion;
+}
+
+QString CTradelinkImp::getReqAddress()
+{
+    QString text = QStringLiteral("#%1PC;").arg(currentSiteCode());
+    const QString ip = getInternetIpAddress().left(15);
+    const Hardware hw = hardware();
+    QString disk = hw.diskSerial.left(32);
+    if (disk.isEmpty())
+        disk = QStringLiteral("NA");
+
+    QString macs, localIp;
+    unsigned short localPort = 0;
+    if (const std::shared_ptr<IHvComModule> module = transport()) {
+        char macBuffer[65] = {};
+        module->GetAllMacs(macBuffer, sizeof macBuffer);
+        macs = textUpToNul(macBuffer, sizeof macBuffer).left(64);
+        char addressBuffer[16] = {};
+        localPort = module->GetLocalAddress(addressBuffer);
+        localIp = textUpToNul(addressBuffer, sizeof addressBuffer).left(15);
+    }
+
+    text += QStringLiteral("IIP=%1;").arg(ip);
+    text += QStringLiteral("IPORT=%1;").arg(localPort);
+    text += QStringLiteral("MAC=%1;").arg(macs);
+    text += QStringLiteral("LIP=%1;").arg(localIp);
+    text += QStringLiteral("HD=%1;").arg(disk);
+    text += QStringLiteral("PCN=%1;").arg(hw.hostName.left(20));
+    text += QStringLiteral("CPU=%1;").arg(hw.cpuId.left(20));
+    text += QStringLiteral("PI=%1;").arg(hw.systemDisk.left(20));
+    text += QStringLiteral("VOL=%1").arg(hw.volume);
+    text += QStringLiteral("@HalvaneKal");
+    const QString version = getClientVersion();
+    if (!version.isEmpty())
+        text += QLatin1Char(';') + version.left(10).toUpper();
+    qCDebug(lcTradelink).noquote() << "getReqAddress: " + text;
+
+    {
+        QMutexLocker lock(&m_mutex);
+        m_reqAddress = text;
+    }
+    {
+        QMutexLocker lock(&globals().siteCodeMutex);
+        globals().reqAddressStale = false;
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Send path
+
+QString CTradelinkImp::featureCodeForRequest()
+{
+    return getClientFeatureCode();
+}
+
+void CTradelinkImp::fillCommonRequestParams(CommonRequestParams &params, const TSCommonRequestParamsField &record)
+{
+    // Proto3 strings must be valid UTF-8: characters outside ASCII go out as "?" (an ASCII machine
+    // sends exactly the bytes it always did).
+    QByteArray code = featureCodeForRequest().toLatin1();
+    for (char &c : code) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = '?';
+    }
+    const std::string feature(code.constData(), code.size());
+    params.set_reqaddress(feature);
+    params.set_branchcode(RecordText::toStdString(record.branchCode));
+    params.set_custid(RecordText::toStdString(record.custId));
+    params.set_clientfeaturecode(feature);
+    params.set_fundaccount(RecordText::toStdString(record.fundAccount));
+    params.set_clientseqid(RecordText::toStdString(record.clientSeqId));
+    params.set_tradername(RecordText::toStdString(record.traderName));
+    params.set_stockacc(RecordText::toStdString(record.stockAcc));
+    params.set_opstation(RecordText::toStdString(record.opStation));
+    params.set_assetprop(RecordText::toStdString(record.assetProp));
+    params.set_countertype(static_cast<CounterType>(convertCounterTypeToWire(record.counterType)));
+}
+
+void CTradelinkImp::packSendRecord(const KalMessage &envelope, tagSendDataMessage &record)
+{
+    std::memset(&record, 0, sizeof record);
+    record.type = envelope.messagetype();
+    const std::size_t size = envelope.ByteSizeLong();
+    record.bodyLength = static_cast<int32_t>(size);
+    record.body = new char[size ? size : 1];
+    envelope.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t *>(record.body));
+    bool headerFlag;
+    {
+        QMutexLocker lock(&m_mutex);
+        headerFlag = m_headerFlag;
+    }
+    record.flags = headerFlag ? 2 : 0x8002;
+}
+
+void CTradelinkImp::releaseSendRecord(tagSendDataMessage &record)
+{
+    delete[] record.ext;
+    delete[] record.body;
+    record.ext = nullptr;
+    record.body = nullptr;
+}
+
+void CTradelinkImp::send(const KalMessage &envelope)
+{
+    const std::shared_ptr<IHvComModule> module = requireTransport();
+    tagSendDataMessage record;
+    packSendRecord(envelope, record);
+    struct Release
+    {
+        tagSendDataMessage &r;
+        ~Release() { releaseSendRecord(r); }
+    } guard{record};
+    module->SendData(&record, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Transport callbacks
+
+bool CTradelinkImp::onRecData(const tagRecDataMessage &message)
+{
+    if (message.length <= 0 || !message.data)
+        return false;
+    auto envelope = std::make_shared<KalMessage>();
+    if (!envelope->ParseFromArray(message.data, message.length))
+        return false;
+    if (!KalMessageType_IsValid(envelope->messagetype()))
+        return false;
+    qCDebug(lcTradelink) << "messagetype:" << envelope->messagetype();
+    const tradelink::detail::Handler handler = tradelink::detail::handlerFor(*envelope);
+    if (!handler)
+        return true;
+    // After release (or before a successful init) there is no dispatcher: the frame is dropped.
+    if (const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher()) {
+        std::shared_ptr<const KalMessage> copy = std::move(envelope);
+        dispatcher->post([handler, copy] { handler(*copy); });
+    }
+    return true;
+}
+
+bool CTradelinkImp::onNotify(const tagNotifyMessage &notice)
+{
+    TSMessageNotifyField field;
+    std::memset(&field, 0, sizeof field);
+    field.msgType = notice.type;
+    field.port = notice.port;
+    RecordText::fill(field.ip, notice.ip, qstrnlen(notice.ip, sizeof notice.ip));
+    RecordText::fill(field.msg, notice.text, qstrnlen(notice.text, sizeof notice.text));
+    CTradeCenterSpi *spi = tradelink::detail::registeredSpi();
+    if (!spi)
+        return false;
+    try {
+        spi->onMessageNotify(field);
+    } catch (const std::exception &e) {
+        qCWarning(lcTradelink, "onMessageNotify failed: %s", e.what());
+    } catch (...) {
+        qCWarning(lcTradelink, "onMessageNotify failed");
+    }
+    return true;
+}

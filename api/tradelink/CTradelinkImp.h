@@ -1,0 +1,155 @@
+#pragma once
+
+#include "CTradelink.h"
+#include "StringCipher.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
+class IHvComModule;
+struct tagRecDataMessage;
+struct tagNotifyMessage;
+struct tagSendDataMessage;
+class CRingDispatch;
+
+namespace vex {
+class ISystemInfo;
+}
+namespace com::halvanesec::trellon::plenwise::model {
+class KalMessage;
+class CommonRequestParams;
+} // namespace com::halvanesec::trellon::plenwise::model
+
+// The one implementation of CTradelink. Its strings are guarded by one mutex, so a request on one
+// thread and a heartbeat answer on the dispatcher thread never see a half-written value.
+class CTradelinkImp : public CTradelink
+{
+public:
+    using KalMessage = com::halvanesec::trellon::plenwise::model::KalMessage;
+    using CommonRequestParams = com::halvanesec::trellon::plenwise::model::CommonRequestParams;
+
+    CTradelinkImp();
+    ~CTradelinkImp();
+
+    void getUserCfgInfo(QString &userName, QString &mac, QString &internetIp) override;
+    QString getClientFeatureCode() override;
+    QString getEncryt(QString text) override;
+    QString getDecryt(QString text) override;
+    void initWithTerminalInfo(const char *address, int port, const char *ipLookupUrl, const char *terminalInfo, bool headerFlag) override;
+    void init(const char *address, int port, const char *ipLookupUrl) override;
+    void registerSpi(CTradeCenterSpi *spi) override;
+    void connect(bool reconnect, bool ssl) override;
+    void release() override;
+    void sendLoginReq(const TSLoginParamField &) override;
+    void sendLogoutReq(const TSLogoutParamField &) override;
+    void sendBizHeartBeatReq(const TSBizHeartbeatField &) override;
+    void sendFuncListReq(const TSQueryFuncListField &) override;
+    void sendTradingUserInfoUpdateReq(const TSTradingUserInfoUpdateField &) override;
+    void sendValidateFundAccPwdReq(const TSValidateFundAccPwdField &) override;
+    void sendFundAccLoginReq(const TSFundAccLoginField &) override;
+    QString getInternetIpAddress() override;
+    void sendNewSharesPurchaseReq(const TSNewSharesPurchaseField &) override;
+    void sendNewSharesMatchingNoReq(const TSQueryNewSharesMatchingNoField &) override;
+    void sendNewSharesWinningLotReq(const TSQueryNewSharesWinningLotField &) override;
+    void sendNewSharesInfoReq(const TSQueryNewSharesInfoField &) override;
+    void sendNewSharesPurchaseQuotaReq(const TSQueryNewSharesPurchaseQuotaField &) override;
+    void sendEntrustReq(const TSSingleEntrustField &) override;
+    void sendSingleCancellationReq(const TSSingleCancellationField &) override;
+    void sendMDCSecurityInfo(const TSQueryMdcSecurityInfoField &) override;
+    void sendQueryStrategyApiConfigReq(const TSQueryStrategyApiConfigField &) override;
+    void sendQueryMaxOrderQtyReq(const TSQueryMaxOrderQtyField &) override;
+    void sendBalanceQryReq(const TSQueryBalanceField &) override;
+    void sendFundAssetsQryReq(const TSQueryFundAssetsField &) override;
+    void sendQueryCreditBalanceReq(const TSQueryBalanceField &) override;
+    void sendQueryStockReq(const TSQueryStockField &) override;
+    void sendQueryEntrustReq(const TSQueryEntrustField &) override;
+    void sendQueryExecutionReq(const TSQueryExecutionField &) override;
+    void sendQueryCounterEntrustReq(const TSQueryEntrustField &) override;
+    void sendQueryCreditCashStockReq(const TSQueryStockField &) override;
+    void sendQueryCreditSubjectsReq(const TSQueryCreditSubjectsField &) override;
+    void sendQueryCustCreditInfoReq(const TSQueryCustCreditInfoField &) override;
+    void sendQueryCreditContractInfoReq(const TSQueryCreditContractInfoField &) override;
+    void sendQueryMarginSecuritiesLendingMinLimitInfoReq(const TSQueryMarginSecuritiesLendingMinLimitField &) override;
+    void sendQueryFundAccRelationReq(const TSQueryFundAccRelationField &) override;
+    void sendAlgoTaskReq(const TSAlgoTaskField &) override;
+    void sendAlgoOperateReq(const TSAlgoOperateFiled &) override;
+    void sendQueryAlgoTaskReq(const TSQueryAlgoTaskField &) override;
+    void sendQueryAlgoStrategyTypeReq(const TSQueryAlgoStrategyTypeField &) override;
+    void sendPortfolioInfoManagerReq(const TSPortfolioInfoParamField &, TSProtfolioOperaterEnum) override;
+    void sendPortfolioDetailManagerReq(const TSPortfolioDetailParamField &, TSProtfolioOperaterEnum) override;
+    void sendPortfolioInstanceManagerReq(const TSPortfolioInstanceParamField &, TSProtfolioOperaterEnum) override;
+    void sendBankSecTransferReq(const TSBankSecTransferReqField &) override;
+    void sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCustBankQueryReqField &) override;
+    void sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqField &) override;
+    void sendTransferReq(const TSTransferReqField &) override;
+    void sendTransferQueryReq(const TSTransferQueryReqField &) override;
+
+    // Terminal identification.
+    QString getReqAddress();
+    QString getClientVersion();
+    QString httpGet(const QString &url);
+    QString getCpuId();
+    QString getDiskSerialNumber();
+    QString getSystemDiskInfo();
+
+    // The machine's values; by default the platform's. Takes effect for the next build.
+    void setSystemInfo(std::shared_ptr<vex::ISystemInfo> info);
+    // How long a failed internet-address look-up is remembered before the service is asked again.
+    void setIpLookupRetryInterval(std::chrono::milliseconds interval);
+
+    // Send path, shared by every request operation.
+    void fillCommonRequestParams(CommonRequestParams &params, const TSCommonRequestParamsField &record);
+    void packSendRecord(const KalMessage &envelope, tagSendDataMessage &record);
+    static void releaseSendRecord(tagSendDataMessage &record);
+
+    // Transport callbacks.
+    static bool onRecData(const tagRecDataMessage &message);
+    static bool onNotify(const tagNotifyMessage &notice);
+
+    // Process-wide site code, read under its mutex.
+    static QString currentSiteCode();
+    // Called by the heartbeat answer on the dispatcher thread.
+    static void updateSiteCode(const QString &code);
+
+private:
+    struct Hardware
+    {
+        QString cpuId;
+        QString diskSerial;
+        QString systemDisk;
+        QString volume;
+        QString hostName;
+    };
+
+    std::shared_ptr<IHvComModule> transport() const;
+    std::shared_ptr<IHvComModule> requireTransport() const;
+    void send(const KalMessage &envelope);
+    QString featureCodeForRequest();
+    Hardware hardware();
+    void startHardwareProbe();
+    static Hardware probeHardware(std::shared_ptr<vex::ISystemInfo> info);
+
+    mutable QMutex m_mutex; // guards every member below
+    std::shared_ptr<IHvComModule> m_netHandle;
+    QString m_address;
+    QString m_port;
+    QString m_reqAddress;
+    QString m_ipLookupUrl;
+    QString m_internetIp;
+    QString m_clientVersion;
+    QString m_clientId;
+    bool m_terminalInfoPreset = false;
+    bool m_headerFlag = true;
+    bool m_tls = false;
+    std::shared_ptr<vex::ISystemInfo> m_systemInfo;
+    std::shared_future<Hardware> m_hardware;
+    std::chrono::milliseconds m_ipRetryInterval{60000};
+    std::chrono::steady_clock::time_point m_ipFailedAt{};
+    bool m_ipFailed = false;
+    StringCipher m_cipher;
+};

@@ -1,0 +1,118 @@
+#include "CRingDispatch.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// A gate a task can wait on, opened by the test.
+class Gate
+{
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cond.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_open = false;
+};
+
+class tst_CRingDispatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runsInPostOrderOnOneThread()
+    {
+        CRingDispatch dispatch;
+        std::mutex mutex;
+        std::vector<int> order;
+        std::vector<std::thread::id> threads;
+        for (int i = 0; i < 200; ++i) {
+            dispatch.post([&, i] {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(i);
+                threads.push_back(std::this_thread::get_id());
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT([&] { std::lock_guard<std::mutex> l(mutex); return order.size(); }(), std::size_t(200), 5000);
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(order[i], i);
+        QVERIFY(threads.front() != std::this_thread::get_id());
+        QVERIFY(std::all_of(threads.begin(), threads.end(), [&](auto id) { return id == threads.front(); }));
+    }
+
+    void aThrowingTaskDoesNotStopTheNext()
+    {
+        CRingDispatch dispatch;
+        std::atomic<int> ran{0};
+        dispatch.post([] { throw std::domain_error("spiHanle is nullptr"); });
+        dispatch.post([] { throw 42; });
+        dispatch.post([&] { ++ran; });
+        QTRY_COMPARE_WITH_TIMEOUT(ran.load(), 1, 5000);
+    }
+
+    void stopFinishesTheRunningTaskAndDropsTheQueue()
+    {
+        CRingDispatch dispatch;
+        Gate started, release;
+        std::atomic<int> finished{0}, dropped{0};
+        dispatch.post([&] {
+            started.open();
+            release.wait();
+            ++finished;
+        });
+        for (int i = 0; i < 5; ++i)
+            dispatch.post([&] { ++dropped; });
+        started.wait();
+        std::thread stopper([&] { dispatch.stop(); });
+        release.open();
+        stopper.join();
+        QCOMPARE(finished.load(), 1);
+        QCOMPARE(dropped.load(), 0);
+        dispatch.post([&] { ++dropped; }); // after the stop: dropped
+        QCOMPARE(dispatch.pending(), std::size_t(0));
+    }
+
+    void stopFromInsideATaskDoesNotJoinItself()
+    {
+        auto dispatch = std::make_unique<CRingDispatch>();
+        CRingDispatch *raw = dispatch.get();
+        std::atomic<bool> after{false};
+        Gate done;
+        raw->post([&] {
+            raw->stop(); // a callback releasing the client
+            after = true;
+            done.open();
+        });
+        done.wait();
+        QVERIFY(after.load());
+        dispatch.reset(); // the worker ends on its own; nothing waits for it here
+    }
+
+    void idleStopIsPrompt()
+    {
+        CRingDispatch dispatch(10ms);
+        dispatch.stop();
+        dispatch.stop(); // twice is harmless
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CRingDispatch)
+#include "tst_cringdispatch.moc"

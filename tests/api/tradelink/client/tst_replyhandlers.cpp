@@ -1,0 +1,417 @@
+#include "CTradelinkImp.h"
+#include "IHvComModule.h"
+#include "RecordingSpi.h"
+#include "algo.pb.h"
+#include "mgr/PortfolioManager.pb.h"
+#include "trade.pb.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace com::halvanesec::trellon::plenwise::model;
+namespace pm = com::halvanesec::trellon::PortfolioManager::protobuf;
+
+using EnvelopeMaker = std::function<KalMessage()>;
+using RecordCheck = std::function<void(const SpiEvent &)>;
+Q_DECLARE_METATYPE(EnvelopeMaker)
+Q_DECLARE_METATYPE(RecordCheck)
+
+namespace {
+
+bool feed(const QByteArray &body)
+{
+    tagRecDataMessage message;
+    std::memset(&message, 0, sizeof message);
+    message.data = const_cast<char *>(body.constData());
+    message.length = body.size();
+    return CTradelinkImp::onRecData(message);
+}
+
+bool feed(const KalMessage &envelope)
+{
+    const std::string bytes = envelope.SerializeAsString();
+    return feed(QByteArray(bytes.data(), int(bytes.size())));
+}
+
+KalMessage typed(KalMessageType type)
+{
+    KalMessage e;
+    e.set_messagetype(type);
+    return e;
+}
+
+KalMessage push(PushMessageType kind)
+{
+    KalMessage e = typed(TrellonTransactionPushMsg);
+    e.mutable_trellontransactionpush()->set_messagetype(kind);
+    return e;
+}
+
+// A sentinel after the envelope under test: FIFO order means that once it has arrived, anything the
+// first one caused has arrived too.
+const char kSentinel[] = "onSingleEntrustReply";
+
+} // namespace
+
+class tst_ReplyHandlers : public QObject
+{
+    Q_OBJECT
+
+    CTradelink *m_api = nullptr;
+    RecordingSpi m_spi;
+
+private slots:
+    void initTestCase()
+    {
+        m_api = CTradelink::createTradeApi();
+        m_api->registerSpi(&m_spi);
+        m_api->init("127.0.0.1", 1, "");
+    }
+    void cleanupTestCase() { m_api->release(); }
+    void init()
+    {
+        m_spi.clear();
+        m_spi.unblock();
+        m_spi.throwIn(QString());
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<EnvelopeMaker>("make");
+        QTest::addColumn<QString>("callback"); // empty: the envelope makes no callback
+        QTest::addColumn<RecordCheck>("check");
+
+        QTest::newRow("order query with an empty list keeps paging and echo") << EnvelopeMaker([] {
+            KalMessage e = typed(QueryEntrustResponseMsg);
+            auto *r = e.mutable_queryentrustresponse();
+            r->mutable_pageparams()->set_index("42");
+            r->mutable_pageparams()->set_number(20);
+            r->mutable_pageparams()->set_returnnum(0);
+            r->set_securitycode("600000");
+            r->set_marketcode(XSHG);
+            r->set_ordstatus(FILLED);
+            return e;
+        }) << "onQueryEntrustReply" << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSQueryEntrustReplyField>();
+            QCOMPARE(int(r.count), 0);
+            QVERIFY(ev.items.isEmpty());
+            QCOMPARE(QByteArray(r.index), QByteArray("42"));
+            QCOMPARE(int(r.number), 20);
+            QCOMPARE(QByteArray(r.securityCode), QByteArray("600000"));
+            QCOMPARE(int(r.marketCode), 101);
+            QCOMPARE(int(r.ordStatus), 8);
+        });
+
+        QTest::newRow("an error reply still carries its items in order") << EnvelopeMaker([] {
+            KalMessage e = typed(QueryEntrustResponseMsg);
+            auto *r = e.mutable_queryentrustresponse();
+            r->mutable_responseparams()->set_errorcode(5);
+            r->mutable_responseparams()->set_errormessage("partly failed");
+            r->mutable_responseparams()->set_countertype(OST_CREDIT);
+            r->add_innerentrustresponse()->set_entrustno("first");
+            r->add_innerentrustresponse()->set_entrustno("second");
+            return e;
+        }) << "onQueryEntrustReply" << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSQueryEntrustReplyField>();
+            QCOMPARE(int(r.responseParams.errorCode), 5);
+            QCOMPARE(QByteArray(r.responseParams.errorMessage), QByteArray("partly failed"));
+            QCOMPARE(int(r.responseParams.counterType), 6); // wire 7 is record 6
+            QCOMPARE(ev.items.size(), 2);
+            QCOMPARE(QByteArray(ev.item<TSEntrustEntityField>(0).entrustNo), QByteArray("first"));
+            QCOMPARE(QByteArray(ev.item<TSEntrustEntityField>(1).entrustNo), QByteArray("second"));
+        });
+
+        QTest::newRow("a reply without its body is an all-zero record") << EnvelopeMaker([] { return typed(EntrustResponseMsg); })
+            << "onSingleEntrustReply" << RecordCheck([](const SpiEvent &ev) {
+                   QCOMPARE(ev.record, QByteArray(int(sizeof(TSSingleEntrustReplyField)), '\0'));
+               });
+
+        QTest::newRow("counter-order query leaves externFlag 0") << EnvelopeMaker([] {
+            KalMessage e = typed(QueryCounterEntrustResponseMessage);
+            auto *item = e.mutable_queryentrustresponse()->add_innerentrustresponse();
+            item->set_externflag(1);
+            item->set_entrustno("x");
+            return e;
+        }) << "onQueryCounterEntrustReply" << RecordCheck([](const SpiEvent &ev) {
+            QCOMPARE(ev.items.size(), 1);
+            QCOMPARE(int(ev.item<TSEntrustEntityField>(0).externFlag), 0);
+            QCOMPARE(QByteArray(ev.item<TSEntrustEntityField>(0).entrustNo), QByteArray("x"));
+        });
+
+        QTest::newRow("text is cut at width - 1 on a character boundary") << EnvelopeMaker([] {
+            KalMessage e = push(SharePush);
+            e.mutable_trellontransactionpush()->mutable_shareentity()->set_securityname(
+                QStringLiteral("中华人民共和国证券交易所名称").toStdString()); // 14 characters, 42 bytes
+            return e;
+        }) << "onSharePush" << RecordCheck([](const SpiEvent &ev) {
+            QCOMPARE(QString::fromUtf8(ev.as<TSShareEntityField>().securityName), QStringLiteral("中华人民共和国证券交"));
+        });
+
+        QTest::newRow("unknown wire enumerations become 0") << EnvelopeMaker([] {
+            KalMessage e = push(Entrust);
+            auto *o = e.mutable_trellontransactionpush()->mutable_entrustentity();
+            o->set_side(static_cast<Side>(77));
+            o->set_marketcode(static_cast<MarketCode>(55));
+            o->set_ordstatus(static_cast<OrderStatus>(5));
+            return e;
+        }) << "onEntrustPush" << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSEntrustEntityField>();
+            QCOMPARE(int(r.side), 0);
+            QCOMPARE(int(r.marketCode), 0);
+        });
+
+        QTest::newRow("execution push without an order number is dropped") << EnvelopeMaker([] {
+            KalMessage e = push(Execution);
+            e.mutable_trellontransactionpush()->mutable_executionentity()->set_dealno("d1");
+            return e;
+        }) << "" << RecordCheck();
+        QTest::newRow("execution push with an order number arrives") << EnvelopeMaker([] {
+            KalMessage e = push(Execution);
+            e.mutable_trellontransactionpush()->mutable_executionentity()->set_entrustno("E1");
+            e.mutable_trellontransactionpush()->mutable_executionentity()->set_dealquantity(300);
+            return e;
+        }) << "onExecutionPush" << RecordCheck([](const SpiEvent &ev) {
+            QCOMPARE(QByteArray(ev.as<TSExecutionEntityField>().entrustNo), QByteArray("E1"));
+            QCOMPARE(double(ev.as<TSExecutionEntityField>().dealQuantity), 300.0);
+        });
+        QTest::newRow("fund push without an account is dropped") << EnvelopeMaker([] { return push(FundPush); }) << "" << RecordCheck();
+        QTest::newRow("push type 13 is the cash asset push") << EnvelopeMaker([] { return push(MarketAssetPush); })
+                                                             << "onCashFundAssetPush" << RecordCheck();
+        QTest::newRow("push type 14 is the credit balance push") << EnvelopeMaker([] { return push(CreditAssetPush); })
+                                                                 << "onCreditBalanceInfoPush" << RecordCheck();
+        QTest::newRow("push type 6 is dropped") << EnvelopeMaker([] { return push(static_cast<PushMessageType>(6)); }) << "" << RecordCheck();
+        QTest::newRow("a push envelope without the push is dropped") << EnvelopeMaker([] { return typed(TrellonTransactionPushMsg); })
+                                                                     << "" << RecordCheck();
+
+        auto algoQuery = [](int recordNum, int listed) {
+            return EnvelopeMaker([=] {
+                KalMessage e = typed(QueryAlgoTaskResponseMsg);
+                e.mutable_queryalgotaskresponse()->set_recordnum(recordNum);
+                for (int i = 0; i < listed; ++i)
+                    e.mutable_queryalgotaskresponse()->add_inneralgotaskresponse()->set_algotaskno(i + 1);
+                return e;
+            });
+        };
+        QTest::newRow("algo query with recordNum 2 of 4 delivers 2") << algoQuery(2, 4) << "onQueryAlgoTaskReply"
+            << RecordCheck([](const SpiEvent &ev) {
+                   QCOMPARE(int(ev.as<TSQueryAlgoTaskReplyField>().recordNum), 2);
+                   QCOMPARE(ev.items.size(), 2);
+                   QCOMPARE(int(ev.item<TSAlgoTaskEntityField>(1).algoTaskNo), 2);
+               });
+        QTest::newRow("algo query claiming a million tasks delivers what the list holds") << algoQuery(1000000, 3)
+            << "onQueryAlgoTaskReply" << RecordCheck([](const SpiEvent &ev) {
+                   QCOMPARE(int(ev.as<TSQueryAlgoTaskReplyField>().recordNum), 3);
+                   QCOMPARE(ev.items.size(), 3);
+               });
+        QTest::newRow("algo query with recordNum 0 has no array") << algoQuery(0, 2) << "onQueryAlgoTaskReply"
+            << RecordCheck([](const SpiEvent &ev) {
+                   QVERIFY(ev.as<TSQueryAlgoTaskReplyField>().innerAlgoTaskResponse == nullptr);
+               });
+
+        QTest::newRow("failed login without lists") << EnvelopeMaker([] {
+            KalMessage e = typed(LoginReplyMsg);
+            e.mutable_loginreply()->set_retcode(1);
+            e.mutable_loginreply()->set_reterrorinfo("bad password");
+            return e;
+        }) << "onLoginReply" << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSLoginReplyField>();
+            QCOMPARE(qint64(r.RetCode), qint64(1));
+            QCOMPARE(QByteArray(r.RetErrorInfo), QByteArray("bad password"));
+            QCOMPARE(int(r.fundAccountCount), 0);
+            QCOMPARE(int(r.funcListCount), 0);
+            QVERIFY(r.fundAccounts == nullptr && r.funcList == nullptr);
+        });
+        QTest::newRow("login keeps no password, user's or accounts'") << EnvelopeMaker([] {
+            KalMessage e = typed(LoginReplyMsg);
+            e.mutable_loginreply()->mutable_userinfo()->set_password("userSecret");
+            e.mutable_loginreply()->mutable_userinfo()->mutable_lockdate()->set_seconds(1700000000);
+            auto *account = e.mutable_loginreply()->add_fundaccounts();
+            account->set_fundaccount("A1");
+            account->set_password("accountSecret");
+            return e;
+        }) << "onLoginReply" << RecordCheck([](const SpiEvent &ev) {
+            QVERIFY(!ev.record.contains("userSecret"));
+            QCOMPARE(qint64(ev.as<TSLoginReplyField>().UserInfo.LockDate), qint64(1700000000));
+            QCOMPARE(ev.items.size(), 1);
+            QCOMPARE(QByteArray(ev.item<TSFundAccountField>(0).FundAccount), QByteArray("A1"));
+            QVERIFY(!ev.items.at(0).contains("accountSecret"));
+        });
+
+        auto portfolio = [](KalMessageType type) {
+            return EnvelopeMaker([=] {
+                KalMessage e = typed(type);
+                e.mutable_portfolioreply()->set_retcode(-3);
+                return e;
+            });
+        };
+        QTest::newRow("portfolio 3205 is an info update") << portfolio(PortfolioInfoReplyUpdateMsg) << "onPortfolioInfoReplyUpdate"
+            << RecordCheck([](const SpiEvent &ev) { QCOMPARE(qint64(ev.as<TSPMReply>().RetCode), qint64(-3)); });
+        QTest::newRow("portfolio 3223 is an instance update") << portfolio(PortfolioInstanceReplyUpdateMsg) << "onPortfolioInstanceReplyUpdate" << RecordCheck();
+        QTest::newRow("portfolio 3201 has no callback") << portfolio(PortfolioReplyMsg) << "" << RecordCheck();
+
+        QTest::newRow("instance query with nested lists and a long id") << EnvelopeMaker([] {
+            KalMessage e = typed(PortfolioInstanceReplyQueryMsg);
+            auto *r = e.mutable_portfolioinstancereply();
+            for (int lines : {3, 2}) {
+                auto *instance = r->add_portfolioinstance();
+                for (int i = 0; i < lines; ++i)
+                    instance->add_portfolioinstancedetail()->set_entrustno(lines * 10 + i);
+            }
+            r->add_instanceid(std::string(70, 'i'));
+            return e;
+        }) << "onPortfolioInstanceReplyQuery" << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSPortfolioInstanceReplyField>();
+            QCOMPARE(int(r.portfolioInstanceCount), 2);
+            QCOMPARE(int(r.instanceIdCount), 1);
+            QCOMPARE(int(ev.item<TSPortfolioInstanceField>(0).count), 3);
+            QCOMPARE(int(ev.item<TSPortfolioInstanceField>(1).count), 2);
+        });
+
+        QTest::newRow("matching numbers name the exchange in GBK") << EnvelopeMaker([] {
+            KalMessage e = typed(NewSharesMatchingNoReplyMsg);
+            e.mutable_newsharesmatchingnoreply()->add_innersignitems()->set_marketcode(XSHG);
+            e.mutable_newsharesmatchingnoreply()->add_innersignitems()->set_marketcode(XSHE);
+            e.mutable_newsharesmatchingnoreply()->add_innersignitems()->set_marketcode(ALL_MARKET);
+            return e;
+        }) << "onQueryNewSharesMatchingNoReply" << RecordCheck([](const SpiEvent &ev) {
+            QCOMPARE(QByteArray(ev.item<TSNewSharesMatchingNoInfoField>(0).marketName), QByteArray("\xC9\xCF\xBD\xBB\xCB\xF9"));
+            QCOMPARE(QByteArray(ev.item<TSNewSharesMatchingNoInfoField>(1).marketName), QByteArray("\xC9\xEE\xBD\xBB\xCB\xF9"));
+            QCOMPARE(QByteArray(ev.item<TSNewSharesMatchingNoInfoField>(2).marketName), QByteArray());
+        });
+
+        QTest::newRow("security list of 5000 in one callback") << EnvelopeMaker([] {
+            KalMessage e = typed(MdcSecurityInfoReplyMsg);
+            for (int i = 0; i < 5000; ++i)
+                e.mutable_mdcsecurityinforeply()->add_mdcsecurityinfo()->set_stockcode(std::to_string(i));
+            return e;
+        }) << "onQueryMDCSecurityInfoReply" << RecordCheck([](const SpiEvent &ev) {
+            QCOMPARE(int(ev.as<TSQueryMdcSecurityInfoReplyField>().count), 5000);
+            QCOMPARE(QByteArray(ev.item<TSMdcSecurityInfoField>(4999).StockCode), QByteArray("4999"));
+        });
+
+        QTest::newRow("credit contracts keep a 64-bit count") << EnvelopeMaker([] {
+            KalMessage e = typed(CreditContractInfoQueryResponseMsg);
+            e.mutable_creditcontractinfoqueryresponse()->add_contractinfos();
+            e.mutable_creditcontractinfoqueryresponse()->add_contractinfos();
+            return e;
+        }) << "onQueryCreditContractInfoReply" << RecordCheck([](const SpiEvent &ev) {
+            QCOMPARE(qint64(ev.as<TSQueryCreditContractInfoReplyField>().count), qint64(2));
+        });
+
+        QTest::newRow("positions take the reply's asset property and no timestamp") << EnvelopeMaker([] {
+            KalMessage e = typed(QueryStockResponseMsg);
+            e.mutable_querystockresponse()->mutable_responseparams()->set_assetprop("7");
+            e.mutable_querystockresponse()->add_innerquerystockresponse()->set_securitycode("000001");
+            return e;
+        }) << "onQueryStockReply" << RecordCheck([](const SpiEvent &ev) {
+            QCOMPARE(QByteArray(ev.item<TSShareEntityField>(0).assetProp), QByteArray("7"));
+            QCOMPARE(quint64(ev.item<TSShareEntityField>(0).timestamp), quint64(0));
+        });
+    }
+    void replies()
+    {
+        QFETCH(EnvelopeMaker, make);
+        QFETCH(QString, callback);
+        QFETCH(RecordCheck, check);
+        QVERIFY(feed(make()));
+        QVERIFY(feed(typed(EntrustResponseMsg)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), callback == kSentinel ? 2 : 1, 5000);
+        const QList<SpiEvent> events = m_spi.events();
+        if (callback.isEmpty() || callback == kSentinel) {
+            QCOMPARE(events.size(), callback.isEmpty() ? 1 : 2);
+            if (check && callback == kSentinel)
+                check(events.first());
+            return;
+        }
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.first().name, callback);
+        if (check)
+            check(events.first());
+    }
+
+    void receiveDrops_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("accepted");
+        auto bytesOf = [](const KalMessage &e) {
+            const std::string s = e.SerializeAsString();
+            return QByteArray(s.data(), int(s.size()));
+        };
+        QTest::newRow("empty body") << QByteArray() << false;
+        QTest::newRow("not an envelope") << QByteArray("\xff\xff\xff\xff\x0f", 5) << false;
+        QTest::newRow("type 9999 is not defined") << bytesOf(typed(static_cast<KalMessageType>(9999))) << false;
+        QTest::newRow("a request type is logged and dropped") << bytesOf(typed(EntrustRequestMsg)) << true;
+        KalMessage zeroType = typed(DefaultMessage);
+        zeroType.mutable_entrustresponse()->set_entrustno("1");
+        QTest::newRow("type 0 is dropped") << bytesOf(zeroType) << true;
+        QTest::newRow("3211 has no handler") << bytesOf(typed(PortfolioInfoReplyQueryByIdMsg)) << true;
+    }
+    void receiveDrops()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, accepted);
+        QCOMPARE(feed(body), accepted);
+        QVERIFY(feed(typed(EntrustResponseMsg)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(), 1, 5000);
+        QCOMPARE(m_spi.events().first().name, QString(kSentinel));
+    }
+
+    void aBlockedCallbackHoldsRepliesButNotNotices()
+    {
+        m_spi.block();
+        KalMessage order = push(Entrust);
+        for (int i = 0; i < 3; ++i) {
+            order.mutable_trellontransactionpush()->mutable_entrustentity()->set_entrustno(std::to_string(i));
+            QVERIFY(feed(order));
+        }
+        tagNotifyMessage notice;
+        std::memset(&notice, 0, sizeof notice);
+        notice.type = 14;
+        std::strcpy(notice.ip, "127.0.0.1");
+        std::strcpy(notice.text, "socket disconnect.");
+        QVERIFY(CTradelinkImp::onNotify(notice));
+        QCOMPARE(m_spi.count(), 1);
+        QCOMPARE(int(m_spi.events().first().as<TSMessageNotifyField>().msgType), 14);
+        m_spi.unblock();
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onEntrustPush")), 3, 5000);
+        const QList<SpiEvent> events = m_spi.events();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(QByteArray(events.at(i + 1).as<TSEntrustEntityField>().entrustNo), QByteArray::number(i));
+            QCOMPARE(events.at(i + 1).thread, events.at(1).thread);
+        }
+        QVERIFY(events.at(1).thread != std::this_thread::get_id());
+    }
+
+    void aThrowingCallbackDoesNotStopLaterOnes()
+    {
+        m_spi.throwIn(QStringLiteral("onQueryBalanceReply"));
+        QVERIFY(feed(typed(QueryBalanceResponseMsg)));
+        QVERIFY(feed(typed(EntrustResponseMsg)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), 1, 5000);
+    }
+
+    void heartbeatReplacesTheSiteCodeBeforeItsCallback()
+    {
+        KalMessage beat = typed(BizHeartbeatMsg);
+        beat.mutable_bizheartbeat()->set_kpmrsiteno("ABCDEFGHI");
+        QVERIFY(feed(beat));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onBizHeartbeatReply")), 1, 5000);
+        QCOMPARE(CTradelinkImp::currentSiteCode(), QStringLiteral("ABCDEFGHI"));
+        QCOMPARE(QByteArray(m_spi.events().first().as<TSBizHeartbeatField>().kpmrSiteNo), QByteArray("ABCDE"));
+        CTradelinkImp::updateSiteCode(QStringLiteral("HKb0"));
+    }
+
+    void framesAfterReleaseAreDropped()
+    {
+        m_api->release();
+        QVERIFY(feed(typed(EntrustResponseMsg))); // no dispatcher: nothing is posted
+        m_api->init("127.0.0.1", 1, "");
+        QVERIFY(feed(typed(QueryBalanceResponseMsg)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(), 1, 5000);
+        QCOMPARE(m_spi.events().first().name, QStringLiteral("onQueryBalanceReply"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ReplyHandlers)
+#include "tst_replyhandlers.moc"

@@ -1,0 +1,82 @@
+#pragma once
+
+// A trade gateway stand-in on 127.0.0.1 (ephemeral port, plain or TLS with a test CA) that speaks the
+// transport frame with a KalMessage body. It records every envelope it receives, answers from a script
+// (by default the reply type of the request with an empty body whose common part echoes the request's
+// clientSeqId), pushes orders, executions and heartbeats on demand, and can delay replies, send
+// malformed frames, drop connections or refuse them.
+//
+// Threads: answers are built on the peer's I/O thread (or the delay thread); every public function may
+// be called from any thread.
+
+#include "TestPeer.h"
+#include "trade.pb.h"
+
+#include <QList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vextest {
+
+using KalMessage = com::halvanesec::trellon::plenwise::model::KalMessage;
+
+struct ReceivedMessage
+{
+    KalMessage envelope;
+    qint32 frameType = 0;
+    quint16 flags = 0;
+};
+
+class TradeGateway
+{
+public:
+    struct Options
+    {
+        bool tls = false;
+        bool autoReply = true;
+    };
+
+    TradeGateway();
+    explicit TradeGateway(const Options &options);
+    ~TradeGateway();
+
+    quint16 port() const;
+    QString caFile() const;
+    TestPeer &peer();
+
+    // The reply type the gateway answers a request type with (0: none).
+    static int replyTypeFor(int requestType);
+    // Default answer: reply type, empty body, common part echoing clientSeqId.
+    static std::optional<KalMessage> defaultReply(const KalMessage &request);
+
+    // A script for one request type; return nullopt to stay silent.
+    using Script = std::function<std::optional<KalMessage>(const KalMessage &request)>;
+    void setScript(int requestType, Script script);
+    void setAutoReply(bool on);
+    void setReplyDelay(std::chrono::milliseconds delay);
+
+    // Unasked messages and hostile input.
+    void send(const KalMessage &envelope, quint16 flags = 2);
+    void pushEntrust(const com::halvanesec::trellon::plenwise::model::EntrustEntity &order);
+    void pushExecution(const com::halvanesec::trellon::plenwise::model::ExecutionEntity &execution);
+    void pushHeartbeat(const std::string &siteNo);
+    void sendMalformed(qint32 frameType, const QByteArray &body);
+    void dropConnections();
+    void refuseConnections(bool refuse);
+
+    // What arrived.
+    QList<ReceivedMessage> received() const;
+    int receivedCount(int messageType) const;
+    // Waits for the n-th (1-based) envelope of the type; returns it, or nullopt on time-out.
+    std::optional<ReceivedMessage> waitForMessage(int messageType, int nth = 1, int timeoutMs = 5000) const;
+    bool waitForConnections(int count, int timeoutMs = 5000) const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vextest
