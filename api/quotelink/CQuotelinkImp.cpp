@@ -1,0 +1,701 @@
+#include "CQuotelinkImp.h"
+
+#include "CDispatch.h"
+#include "IHvComModule.h"
+#include "KalMDGateway.pb.h"
+#include "QuoteDecoders.h"
+#include "QuotelinkLog.h"
+#include "RecordText.h"
+#include "SystemInfo.h"
+
+#include <google/protobuf/arena.h>
+#include <google/protobuf/stubs/common.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace model = com::halvanesec::trellon::kal::model;
+namespace mdc = com::halvanesec::mdc::model;
+
+namespace {
+
+// Process-wide: one callback object and one dispatcher, shared by every client object.
+struct Globals
+{
+    std::atomic<CQuotesCenterSpi *> spi { nullptr };
+    std::mutex dispatcherMutex;
+    std::shared_ptr<CDispatch> dispatcher;
+};
+
+Globals &globals()
+{
+    static Globals g;
+    return g;
+}
+
+std::shared_ptr<CDispatch> currentDispatcher()
+{
+    std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+    return globals().dispatcher;
+}
+
+QString textOf(const char *buffer, std::size_t capacity)
+{
+    return QString::fromUtf8(buffer, static_cast<int>(qstrnlen(buffer, static_cast<uint>(capacity))));
+}
+
+QString httpGetIp(const QString &url)
+{
+    if (url.isEmpty() || !QCoreApplication::instance())
+        return QString();
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
+    timer.start(3000);
+    if (reply->isRunning())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const QByteArray body = reply->readAll();
+    reply->abort();
+    delete reply; // the manager is local: nothing may outlive this call
+    const QJsonValue ip = QJsonDocument::fromJson(body).object().value(QStringLiteral("ip"));
+    return ip.isString() ? ip.toString() : QString();
+}
+
+} // namespace
+
+CQuotelink *CQuotelink::createQuotelink()
+{
+    GOOGLE_PROTOBUF_VERIFY_VERSION;
+    return new CQuotelinkImp();
+}
+
+CQuotelinkImp::CQuotelinkImp()
+    : m_ipLookup(&httpGetIp)
+    , m_clock(&QDateTime::currentDateTime)
+{
+}
+
+CQuotelinkImp::~CQuotelinkImp()
+{
+    release();
+}
+
+CQuotesCenterSpi *CQuotelinkImp::registeredSpi()
+{
+    return globals().spi.load();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Session
+
+void CQuotelinkImp::registerSpi(CQuotesCenterSpi *spi)
+{
+    if (!spi)
+        throw std::invalid_argument("invalid of argument : spi");
+    globals().spi.store(spi);
+}
+
+void CQuotelinkImp::init(const QString &address, const QString &port, QString ipLookupUrl)
+{
+    {
+        std::unique_lock<std::shared_mutex> guard(m_transportLock);
+        if (!m_netHandle) {
+            IHvComModule *module = NewHvComObj();
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_settings)
+                    HvComSetSettings(module, m_settings.get());
+            }
+            module->Init([this](const tagRecDataMessage &m) { onRecData(m); },
+                [this](const tagNotifyMessage &n) { onNotify(n); });
+            m_netHandle = module;
+        }
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_address = address;
+        m_port = port;
+        if (m_address.isEmpty() || m_port.isEmpty())
+            throw std::invalid_argument("invalid of argument : address or port");
+        m_ipLookupUrl = ipLookupUrl;
+    }
+    const QString info = buildTerminalInfo();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_reqAddress = info;
+    }
+    std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+    if (!globals().dispatcher)
+        globals().dispatcher = std::make_shared<CDispatch>();
+}
+
+void CQuotelinkImp::connect()
+{
+    tagServerAddress server;
+    std::memset(&server, 0, sizeof server);
+    bool tls = true;
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = requireTransport();
+    {
+        QMutexLocker lock(&m_mutex);
+        const QByteArray host = m_address.toUtf8();
+        const std::size_t n
+            = RecordText::safeLength(host.constData(), static_cast<std::size_t>(host.size()), sizeof server.host - 1);
+        std::memcpy(server.host, host.constData(), n);
+        bool ok = false;
+        server.port = m_port.toInt(&ok, 10);
+        if (!ok)
+            server.port = 0;
+        tls = m_tls;
+    }
+    module->Connect(&server, true, tls);
+}
+
+void CQuotelinkImp::release()
+{
+    IHvComModule *module = nullptr;
+    {
+        // Waits for senders inside the transport; later ones find none.
+        std::unique_lock<std::shared_mutex> guard(m_transportLock);
+        std::swap(module, m_netHandle);
+    }
+    // Stops the transport's threads here: no callback runs once it returns.
+    if (module)
+        FreeHvComObj(module);
+    globals().spi.store(nullptr);
+    std::shared_ptr<CDispatch> dispatcher;
+    {
+        std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+        dispatcher.swap(globals().dispatcher);
+    }
+    if (dispatcher)
+        dispatcher->stop();
+    m_connected = false;
+    m_linkLost = false;
+    m_resubscribeOnLogin = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Settings and state
+
+void CQuotelinkImp::setTransportSettings(const tagHvComSettings &settings)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings = std::make_unique<tagHvComSettings>(settings);
+}
+
+void CQuotelinkImp::setUseTls(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_tls = on;
+}
+
+void CQuotelinkImp::setSystemInfo(std::shared_ptr<vex::ISystemInfo> info)
+{
+    QMutexLocker lock(&m_mutex);
+    m_systemInfo = std::move(info);
+}
+
+void CQuotelinkImp::setIpLookup(IpLookup lookup)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ipLookup = std::move(lookup);
+}
+
+void CQuotelinkImp::setClock(Clock clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clock = std::move(clock);
+}
+
+QString CQuotelinkImp::terminalInfo() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_reqAddress;
+}
+
+QString CQuotelinkImp::userId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_userId;
+}
+
+int CQuotelinkImp::subscriptionCount(const QString &key) const
+{
+    QMutexLocker lock(&m_subMutex);
+    return m_subCounts.value(key, 0);
+}
+
+int CQuotelinkImp::levelTwoPlusCount(const QString &key) const
+{
+    QMutexLocker lock(&m_plusMutex);
+    return m_plusCounts.value(key, 0);
+}
+
+QStringList CQuotelinkImp::heldKeys() const
+{
+    QStringList keys;
+    {
+        QMutexLocker lock(&m_subMutex);
+        keys = m_subCounts.keys();
+    }
+    QMutexLocker lock(&m_plusMutex);
+    keys += m_plusCounts.keys();
+    return keys;
+}
+
+IHvComModule *CQuotelinkImp::requireTransport() const
+{
+    if (!m_netHandle)
+        throw std::domain_error("netHandle is nullptr");
+    return m_netHandle;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Terminal information
+
+QString CQuotelinkImp::formatTerminalInfo(const TerminalParts &p)
+{
+    QString disk = p.diskSerial;
+    if (disk.isEmpty())
+        disk = QStringLiteral("NA");
+    QString text = QStringLiteral("#HKb0PC;");
+    text += QStringLiteral("IIP=%1;").arg(p.internetIp.right(15));
+    text += QStringLiteral("IPORT=%1;").arg(p.localPort);
+    text += QStringLiteral("MAC=%1;").arg(p.macs.right(64));
+    text += QStringLiteral("LIP=%1;").arg(p.localIp.right(15));
+    text += QStringLiteral("HD=%1;").arg(disk.right(32));
+    text += QStringLiteral("PCN=%1;").arg(p.hostName.right(20));
+    text += QStringLiteral("CPU=%1;").arg(p.cpuId.right(20));
+    text += QStringLiteral("PI=%1;").arg(p.systemDisk.right(20));
+    text += QStringLiteral("VOL=%1").arg(p.volume.right(10));
+    text += QStringLiteral("@HalvaneKal");
+    if (!p.version.isEmpty())
+        text += QLatin1Char(';') + p.version.right(10).toUpper();
+    return text;
+}
+
+QString CQuotelinkImp::readVersion()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_version.isEmpty())
+            return m_version;
+    }
+    QFile file(QStringLiteral("./updateConfig.json"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QJsonValue version = QJsonDocument::fromJson(file.readAll())
+                                   .object()
+                                   .value(QStringLiteral("all"))
+                                   .toObject()
+                                   .value(QStringLiteral("latest_version"));
+    if (!version.isString() || version.toString().isEmpty())
+        return QString();
+    QMutexLocker lock(&m_mutex);
+    m_version = QStringLiteral("v") + version.toString();
+    return m_version;
+}
+
+QString CQuotelinkImp::lookUpInternetIp()
+{
+    QString url;
+    IpLookup lookup;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_internetIp.isEmpty())
+            return m_internetIp;
+        url = m_ipLookupUrl;
+        lookup = m_ipLookup;
+    }
+    const QString ip = lookup && !url.isEmpty() ? lookup(url) : QString();
+    QMutexLocker lock(&m_mutex);
+    if (!ip.isEmpty())
+        m_internetIp = ip;
+    return ip;
+}
+
+QString CQuotelinkImp::buildTerminalInfo()
+{
+    std::shared_ptr<vex::ISystemInfo> info;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_systemInfo)
+            m_systemInfo = vex::createSystemInfo();
+        info = m_systemInfo;
+    }
+    TerminalParts p;
+    p.internetIp = lookUpInternetIp();
+    {
+        std::shared_lock<std::shared_mutex> guard(m_transportLock);
+        if (m_netHandle) {
+            // Filled only while connected: init runs before connect, so these stay empty then.
+            char macs[64] = {};
+            m_netHandle->GetAllMacs(macs, sizeof macs);
+            p.macs = textOf(macs, sizeof macs);
+            char local[64] = {};
+            p.localPort = m_netHandle->GetLocalAddress(local);
+            p.localIp = textOf(local, sizeof local);
+        }
+    }
+    const auto clean = [](QString s) { return s.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).simplified(); };
+    p.diskSerial = clean(info->diskSerialNumber());
+    p.hostName = info->hostName();
+    p.cpuId = clean(info->cpuId());
+    QString root, type;
+    qint64 bytes = 0;
+    if (info->systemVolume(root, type, bytes)) {
+        QString shown = root;
+        shown.remove(QStringLiteral(":/"));
+        p.systemDisk = QStringLiteral("%1^%2^%3G").arg(shown, type).arg(bytes / 1024 / 1048576);
+        QString label;
+        quint32 serial = 0;
+        if (info->volumeInformation(root, label, serial))
+            p.volume = label + QString::number(serial, 16).toUpper();
+    } else {
+        p.systemDisk = QStringLiteral("未找到系统盘信息");
+    }
+    p.version = readVersion();
+    const QString text = formatTerminalInfo(p);
+    qCDebug(lcQuotelink).noquote() << "getReqAddress: " + text;
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sending
+
+void CQuotelinkImp::fillParam(model::CommonParam &param, bool withAddress) const
+{
+    QMutexLocker lock(&m_mutex);
+    param.set_user_id(m_userId.toStdString());
+    if (withAddress)
+        param.set_req_address(m_reqAddress.toStdString());
+}
+
+void CQuotelinkImp::send(IHvComModule *module, int type, const MDMessage &message)
+{
+    std::string body;
+    message.SerializeToString(&body);
+    tagSendDataMessage record;
+    std::memset(&record, 0, sizeof record);
+    record.type = type;
+    record.body = body.empty() ? nullptr : &body[0];
+    record.bodyLength = static_cast<int32_t>(body.size());
+    module->SendData(&record, 0);
+}
+
+void CQuotelinkImp::sendLogin(IHvComModule *module)
+{
+    MDMessage message;
+    message.set_messagetype(model::MDLoginReqMsg);
+    // The gateway takes no password: the caller's password is never read, so no copy of it exists.
+    fillParam(*message.mutable_mdloginrequest()->mutable_param(), true);
+    send(module, model::MDLoginReqMsg, message);
+}
+
+int CQuotelinkImp::sendLoginReq(const SMDLoginReq &)
+{
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = requireTransport();
+    Clock clock;
+    QString reqAddress;
+    {
+        QMutexLocker lock(&m_mutex);
+        clock = m_clock;
+        reqAddress = m_reqAddress;
+    }
+    const QString seed = clock().time().toString(QStringLiteral("hh:mm:ss.zzz")) + QDir::currentPath() + reqAddress;
+    const QString id
+        = QString::fromLatin1(QCryptographicHash::hash(seed.toLocal8Bit(), QCryptographicHash::Sha1).toHex());
+    {
+        QMutexLocker lock(&m_mutex);
+        m_userId = id;
+    }
+    qCInfo(lcQuotelink).noquote() << "send quotes login req, client id: " + id;
+    sendLogin(module);
+    return 0;
+}
+
+int CQuotelinkImp::sendRecordsQryReq(const SMDRecordsQueryReq &req)
+{
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = requireTransport();
+    qCDebug(lcQuotelink) << "[quotelink] sendRecordsQryReq";
+    MDMessage message;
+    message.set_messagetype(model::MDRecordsQueryReqMsg);
+    model::MDRecordsQueryReq *query = message.mutable_mdrecordsqueryreq();
+    for (int32_t i = 0; req.items && i < req.count; ++i) {
+        SMDSecurityItem &item = req.items[i];
+        quotelink::applyItemRule(item, *query->add_security_info());
+        const int32_t source = item.security_source;
+        const int32_t filter = item.dataFilter;
+        qCDebug(lcQuotelink).noquote() << "[quotelink] sendRecordsQryReq, security_id:"
+                                       << QString::fromLatin1(
+                                              item.security_id, static_cast<int>(RecordText::length(item.security_id)))
+                                       << "security_source" << source << "dataType" << filter;
+    }
+    fillParam(*query->mutable_param(), true);
+    send(module, model::MDRecordsQueryReqMsg, message);
+    return 0;
+}
+
+void CQuotelinkImp::sendBizHeartBeatReq(const SMDHeartbeat &)
+{
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = requireTransport();
+    MDMessage message;
+    message.set_messagetype(model::MDHeartbeatMsg);
+    fillParam(*message.mutable_mdheartbeat()->mutable_param(), false);
+    send(module, model::MDHeartbeatMsg, message);
+}
+
+void CQuotelinkImp::sendIssueContantQryReq(const QCQueryIssueConstantReq &req)
+{
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = requireTransport();
+    MDMessage message;
+    message.set_messagetype(model::QueryIssueConstantReqMsg);
+    model::QueryIssueConstantRequest *query = message.mutable_queryissueconstantrequest();
+    fillParam(*query->mutable_param(), false);
+    query->mutable_issueparam()->set_kpmrsecurityid(RecordText::toStdString(req.KPMRSecurityID));
+    query->mutable_issueparam()->set_mddate(RecordText::toStdString(req.MDDate));
+    send(module, model::QueryIssueConstantReqMsg, message);
+}
+
+void CQuotelinkImp::sendIssueContantsQryReq(const QCQueryIssueConstantsReq &req)
+{
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = requireTransport();
+    MDMessage message;
+    message.set_messagetype(model::QueryIssueConstantsReqMsg);
+    model::QueryIssueConstantsRequest *query = message.mutable_queryissueconstantsrequest();
+    fillParam(*query->mutable_param(), false);
+    query->mutable_issueconstantsparam()->set_content(req.content ? req.content : "");
+    send(module, model::QueryIssueConstantsReqMsg, message);
+}
+
+void CQuotelinkImp::sendSubQztReq(const QCMDQZTSubscribeReq &req)
+{
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = requireTransport();
+    MDMessage message;
+    message.set_messagetype(model::MDQZTSubscribeReqMsg);
+    model::MDQZTSubscribeReq *sub = message.mutable_mdqztsubscribereq();
+    fillParam(*sub->mutable_param(), true);
+    auto *request = sub->mutable_qztsubscriberequest();
+    request->set_qztsubscribeoptype(
+        static_cast<com::halvanesec::trellon::qzt::model::QZTSubscribeOpType>(req.QZTSubscribeOpType));
+    for (int32_t i = 0; req.items && i < req.count; ++i) {
+        const QCQZTSecurityItem &item = req.items[i];
+        auto *security = request->add_qztsecurity();
+        security->set_securitycode(RecordText::toStdString(item.securityCode));
+        security->set_marketcode(static_cast<model::MarketCode>(item.marketCode));
+    }
+    send(module, model::MDQZTSubscribeReqMsg, message);
+}
+
+int CQuotelinkImp::sendSubReq(const SMDSubscribeReq &req)
+{
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = requireTransport();
+    MDMessage message;
+    model::MDSubscribeReq *sub = message.mutable_mdsubscribereq();
+    const int32_t type = req.subscribeType;
+    int counted = 0;
+    for (int32_t i = 0; req.items && i < req.count; ++i) {
+        SMDSecurityItem &item = req.items[i];
+        if (item.dataFilter == 0)
+            item.dataFilter = 1;
+        const QString key = quotelink::subscriptionKey(item);
+        const bool plus = item.dataFilter == 8;
+        QMap<QString, int> &counts = plus ? m_plusCounts : m_subCounts;
+        const char *prefix
+            = plus ? "[quotelink] sendSubReq plus, security_id:" : "[quotelink] sendSubReq, security_id:";
+        bool add = true;
+        {
+            QMutexLocker lock(plus ? &m_plusMutex : &m_subMutex);
+            auto it = counts.find(key);
+            if (type == 1) {
+                if (it == counts.end()) {
+                    counts.insert(key, 1);
+                    ++counted;
+                } else {
+                    ++it.value();
+                    add = false;
+                    qCDebug(lcQuotelink).noquote() << prefix << key << " is subscribed!!";
+                }
+            } else if (type == 2) {
+                if (it != counts.end() && it.value() > 1) {
+                    const int left = --it.value();
+                    add = false;
+                    qCDebug(lcQuotelink).noquote() << prefix << key << " is be used!! "
+                                                   << "count: " << left;
+                } else {
+                    if (it != counts.end())
+                        counts.erase(it);
+                    ++counted;
+                }
+            }
+        }
+        if (!add)
+            continue;
+        quotelink::applyItemRule(item, *sub->add_security_info());
+        const int32_t source = item.security_source;
+        const int32_t filter = item.dataFilter;
+        qCDebug(lcQuotelink).noquote() << "[quotelink] sendSubReq, security_id:"
+                                       << QString::fromLatin1(
+                                              item.security_id, static_cast<int>(RecordText::length(item.security_id)))
+                                       << "security_source" << source << "subscribeType" << type << "dataType"
+                                       << filter;
+    }
+    if (counted == 0) {
+        qCDebug(lcQuotelink) << "[quotelink]sendSubReq all security id is subscribed!!";
+        return 0;
+    }
+    message.set_messagetype(model::MDSubscribeReqMsg);
+    sub->set_subscribetype(static_cast<uint32_t>(type));
+    fillParam(*sub->mutable_param(), true);
+    send(module, model::MDSubscribeReqMsg, message);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Receiving
+
+bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
+{
+    if (frame.length <= 0 || !frame.data)
+        return false;
+    // One arena per frame: the loop thread builds the message in a few blocks and the dispatcher frees
+    // them at once, instead of both threads contending on the heap for every field.
+    google::protobuf::ArenaOptions options;
+    options.start_block_size = std::max<std::size_t>(4096, static_cast<std::size_t>(frame.length) * 4);
+    options.max_block_size = std::max<std::size_t>(options.start_block_size, 1 << 20);
+    auto arena = std::make_shared<google::protobuf::Arena>(options);
+    MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(arena.get());
+    if (!parsed->ParseFromArray(frame.data, frame.length))
+        return false;
+    // The task shares the arena, so the message lives exactly as long as the task.
+    const std::shared_ptr<const MDMessage> message(arena, parsed);
+    const int type = static_cast<int>(message->messagetype());
+    if (!model::MDGatewayMessageType_IsValid(type))
+        return false;
+    if (!quotelink::hasDecoder(type))
+        return true;
+    const std::shared_ptr<CDispatch> dispatcher = currentDispatcher();
+    if (!dispatcher)
+        return true;
+    dispatcher->post([this, message, type] {
+        quotelink::decodeMessage(*message, registeredSpi());
+        if (type == model::MDLoginReplyMsg)
+            afterLoginReply();
+    });
+    return true;
+}
+
+bool CQuotelinkImp::onNotify(const tagNotifyMessage &notice)
+{
+    QCMessageNotify n;
+    std::memset(&n, 0, sizeof n);
+    n.msgType = notice.type;
+    RecordText::fill(n.ip, notice.ip, qstrnlen(notice.ip, sizeof notice.ip));
+    n.port = notice.port;
+    RecordText::fill(n.text, notice.text, qstrnlen(notice.text, sizeof notice.text));
+
+    bool up = false;
+    switch (notice.type) {
+    case 0:
+    case 2:
+        up = true;
+        break;
+    case 1:
+    case 3:
+    case 10:
+    case 14:
+    case 15:
+        if (m_connected.exchange(false))
+            m_linkLost = true;
+        break;
+    default:
+        break;
+    }
+
+    CQuotesCenterSpi *spi = registeredSpi();
+    if (spi)
+        spi->onMessageNotify(n);
+    if (up)
+        linkUp();
+    return spi != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Restoring subscriptions after a lost connection
+
+void CQuotelinkImp::linkUp()
+{
+    m_connected = true;
+    if (!m_linkLost.exchange(false))
+        return;
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = m_netHandle;
+    if (!module)
+        return;
+    if (userId().isEmpty()) {
+        // Never logged in: the gateway takes subscriptions as before the loss.
+        resubscribeAll(module);
+        return;
+    }
+    m_resubscribeOnLogin = true;
+    qCInfo(lcQuotelink) << "[quotelink] connection restored, logging in again";
+    try {
+        sendLogin(module);
+    } catch (const std::exception &e) {
+        qCWarning(lcQuotelink) << "[quotelink] login after reconnect failed:" << e.what();
+    }
+}
+
+void CQuotelinkImp::afterLoginReply()
+{
+    if (!m_resubscribeOnLogin.exchange(false))
+        return;
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    if (m_netHandle)
+        resubscribeAll(m_netHandle);
+}
+
+void CQuotelinkImp::resubscribeAll(IHvComModule *module)
+{
+    const QStringList keys = heldKeys();
+    qCInfo(lcQuotelink) << "[quotelink] resubscribing" << keys.size() << "security key(s)";
+    for (const QString &key : keys) {
+        SMDSecurityItem item;
+        if (!quotelink::itemFromKey(key, item))
+            continue;
+        MDMessage message;
+        message.set_messagetype(model::MDSubscribeReqMsg);
+        model::MDSubscribeReq *sub = message.mutable_mdsubscribereq();
+        quotelink::applyItemRule(item, *sub->add_security_info());
+        sub->set_subscribetype(1);
+        fillParam(*sub->mutable_param(), true);
+        send(module, model::MDSubscribeReqMsg, message);
+    }
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "CQuotelink.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+class IHvComModule;
+class CDispatch;
+struct tagRecDataMessage;
+struct tagNotifyMessage;
+struct tagHvComSettings;
+
+namespace vex {
+class ISystemInfo;
+}
+namespace com::halvanesec::trellon::kal::model {
+class MDMessage;
+class CommonParam;
+} // namespace com::halvanesec::trellon::kal::model
+
+// The one implementation of CQuotelink. Requests may come from any thread; the stored strings are
+// guarded by one mutex and the two subscription count maps by one mutex each.
+//
+// After a lost connection comes back, the client logs in again with its user id and, once the
+// gateway has answered that login, subscribes once more every key it still holds, so that quotes
+// resume without the pages subscribing again.
+class CQuotelinkImp : public CQuotelink
+{
+public:
+    using MDMessage = com::halvanesec::trellon::kal::model::MDMessage;
+    using IpLookup = std::function<QString(const QString &url)>;
+    using Clock = std::function<QDateTime()>;
+
+    CQuotelinkImp();
+    ~CQuotelinkImp();
+    CQuotelinkImp(const CQuotelinkImp &) = delete;
+    CQuotelinkImp &operator=(const CQuotelinkImp &) = delete;
+
+    void init(const QString &address, const QString &port, QString ipLookupUrl) override;
+    void registerSpi(CQuotesCenterSpi *spi) override;
+    void connect() override;
+    void release() override;
+    int sendLoginReq(const SMDLoginReq &req) override;
+    int sendSubReq(const SMDSubscribeReq &req) override;
+    int sendRecordsQryReq(const SMDRecordsQueryReq &req) override;
+    void sendBizHeartBeatReq(const SMDHeartbeat &req) override;
+    void sendIssueContantQryReq(const QCQueryIssueConstantReq &req) override;
+    void sendIssueContantsQryReq(const QCQueryIssueConstantsReq &req) override;
+    void sendSubQztReq(const QCMDQZTSubscribeReq &req) override;
+
+    // Transport callbacks (loop thread, notice thread).
+    bool onRecData(const tagRecDataMessage &message);
+    bool onNotify(const tagNotifyMessage &notice);
+
+    // Settings, each to be made before init.
+    // Transport settings (trusted CA file, frame cap, retry pause), applied when init creates it.
+    void setTransportSettings(const tagHvComSettings &settings);
+    // TLS is on unless a test peer without it is used.
+    void setUseTls(bool on);
+    // Machine values of the terminal information; by default the platform's.
+    void setSystemInfo(std::shared_ptr<vex::ISystemInfo> info);
+    // Internet-address look-up (url -> address); by default an HTTP GET reading the JSON key "ip".
+    void setIpLookup(IpLookup lookup);
+    // Local time of the login text; by default the system clock.
+    void setClock(Clock clock);
+
+    // What the session holds.
+    QString terminalInfo() const;
+    QString userId() const;
+    int subscriptionCount(const QString &key) const;
+    int levelTwoPlusCount(const QString &key) const;
+    QStringList heldKeys() const;
+
+    static CQuotesCenterSpi *registeredSpi();
+
+    // Terminal information from its parts (exposed for its format's sake).
+    struct TerminalParts
+    {
+        QString internetIp;
+        unsigned short localPort = 0;
+        QString macs;
+        QString localIp;
+        QString diskSerial;
+        QString hostName;
+        QString cpuId;
+        QString systemDisk;
+        QString volume;
+        QString version;
+    };
+    static QString formatTerminalInfo(const TerminalParts &parts);
+
+private:
+    // Call with m_transportLock held (shared): the transport, or std::domain_error.
+    IHvComModule *requireTransport() const;
+    static void send(IHvComModule *module, int type, const MDMessage &message);
+    void fillParam(com::halvanesec::trellon::kal::model::CommonParam &param, bool withAddress) const;
+    QString buildTerminalInfo();
+    QString readVersion();
+    QString lookUpInternetIp();
+    void sendLogin(IHvComModule *module);
+    void linkUp();
+    void afterLoginReply();
+    void resubscribeAll(IHvComModule *module);
+
+    // The transport: used under a shared lock by every sender, replaced under the exclusive lock, so
+    // release frees it on its own thread once no sender (or callback) is inside it.
+    mutable std::shared_mutex m_transportLock;
+    IHvComModule *m_netHandle = nullptr;
+
+    // Guards the strings and settings below.
+    mutable QMutex m_mutex;
+    QString m_version;
+    QString m_address;
+    QString m_port;
+    QString m_reqAddress;
+    QString m_ipLookupUrl;
+    QString m_internetIp;
+    QString m_userId;
+    std::unique_ptr<tagHvComSettings> m_settings;
+    bool m_tls = true;
+    std::shared_ptr<vex::ISystemInfo> m_systemInfo;
+    IpLookup m_ipLookup;
+    Clock m_clock;
+
+    // Subscription counts, then level-two-plus counts; each map under its own mutex.
+    QMap<QString, int> m_subCounts;
+    QMap<QString, int> m_plusCounts;
+    mutable QMutex m_subMutex;
+    mutable QMutex m_plusMutex;
+
+    // Link state, written on the notice thread.
+    std::atomic<bool> m_connected { false };
+    std::atomic<bool> m_linkLost { false };
+    std::atomic<bool> m_resubscribeOnLogin { false };
+};

@@ -1,0 +1,3 @@
+#include "QuotelinkLog.h"
+
+Q_LOGGING_CATEGORY(lcQuotelink, "vex.quotelink")

@@ -1,0 +1,665 @@
+#include "CQuotelinkImp.h"
+#include "FakeSystemInfo.h"
+#include "IHvComModule.h"
+#include "QuoteGateway.h"
+#include "RecordingQuoteSpi.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace model = com::halvanesec::trellon::kal::model;
+namespace mdc = com::halvanesec::mdc::model;
+using vextest::MDMessage;
+using vextest::QuoteGateway;
+
+namespace {
+
+std::shared_ptr<vex::FakeSystemInfo> fakeMachine()
+{
+    auto info = std::make_shared<vex::FakeSystemInfo>();
+    info->cpu = QStringLiteral("BFEBFBFF000906EA");
+    info->diskSerial = QStringLiteral("S3Z9NB0K123456");
+    info->rootPath = QStringLiteral("C:/");
+    info->fileSystemType = QStringLiteral("NTFS");
+    info->totalBytes = qint64(256) * 1024 * 1024 * 1024;
+    info->label = QStringLiteral("SYS");
+    info->serial = 0xabcd1234u;
+    return info;
+}
+
+// One client wired to the loopback gateway. The callback object outlives the client.
+struct Session
+{
+    RecordingQuoteSpi spi;
+    std::unique_ptr<CQuotelinkImp> link;
+
+    Session(QuoteGateway &gateway, bool tls, bool connectNow = true)
+        : link(std::make_unique<CQuotelinkImp>())
+    {
+        link->setSystemInfo(fakeMachine());
+        if (tls) {
+            tagHvComSettings settings;
+            std::memset(&settings, 0, sizeof settings);
+            const QByteArray ca = gateway.caFile().toLocal8Bit();
+            std::strncpy(settings.caFile, ca.constData(), sizeof settings.caFile - 1);
+            settings.retryIntervalMs = 50;
+            link->setTransportSettings(settings);
+        } else {
+            link->setUseTls(false);
+        }
+        link->registerSpi(&spi);
+        link->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+        if (connectNow)
+            link->connect();
+    }
+
+    int noticesOf(int type) const
+    {
+        const std::vector<int> types = spi.noticeTypes();
+        return int(std::count(types.begin(), types.end(), type));
+    }
+};
+
+SMDSecurityItem makeItem(const QString &text)
+{
+    // "id.source.filter"
+    const QStringList parts = text.split(QLatin1Char('.'));
+    SMDSecurityItem it {};
+    const QByteArray id = parts.value(0).toLatin1();
+    std::strncpy(it.security_id, id.constData(), sizeof it.security_id - 1);
+    it.security_source = parts.value(1).toInt();
+    it.dataFilter = parts.value(2).toInt();
+    return it;
+}
+
+QString wireItems(const model::MDSubscribeReq &sub)
+{
+    QStringList items;
+    for (const model::SecurityInfo &info : sub.security_info())
+        items << QStringLiteral("%1.%2.%3")
+                     .arg(QString::fromStdString(info.security_id()))
+                     .arg(int(info.security_source()))
+                     .arg(int(info.datafilter()));
+    return QStringLiteral("%1:%2").arg(sub.subscribetype()).arg(items.join(QLatin1Char(',')));
+}
+
+// Every 203 the gateway received, in order, up to a heartbeat sent as a marker: frames of one
+// connection arrive in order, so once the marker is in nothing sent before it is still under way.
+QStringList sentSubscriptions(QuoteGateway &gateway, CQuotelinkImp &link, int marker)
+{
+    link.sendBizHeartBeatReq(SMDHeartbeat {});
+    if (!gateway.waitForMessage(model::MDHeartbeatMsg, marker))
+        return { QStringLiteral("marker lost") };
+    QStringList sent;
+    for (const vextest::ReceivedQuoteMessage &m : gateway.received()) {
+        if (m.envelope.messagetype() == model::MDSubscribeReqMsg)
+            sent << wireItems(m.envelope.mdsubscribereq());
+    }
+    return sent;
+}
+
+mdc::SecurityRecord stockSnapshot(const char *id, int source, double bidQty, const char *mdTime = "093000000")
+{
+    mdc::SecurityRecord r;
+    r.set_recordtype(mdc::Snapshot);
+    r.set_datalevel(mdc::LevelTwo);
+    r.set_securitytype(mdc::Stock);
+    r.set_securityidsource(static_cast<mdc::ESecurityIDSource>(source));
+    r.set_securityid(id);
+    r.set_mdtime(mdTime);
+    auto *bid = r.mutable_stockrecord()->add_buyentry();
+    bid->set_price(10.5);
+    bid->set_orderqty(bidQty);
+    return r;
+}
+
+} // namespace
+
+class tst_CQuotelinkImp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void registerSpiRefusesNull();
+    void initWithEmptyAddressOrPortThrows_data();
+    void initWithEmptyAddressOrPortThrows();
+    void requestsWithoutTransportThrow_data();
+    void requestsWithoutTransportThrow();
+    void terminalInformation();
+    void terminalInformationKeepsTheLastCharacters();
+    void loginCarriesNoPassword();
+    void subscriptionCounts_data();
+    void subscriptionCounts();
+    void recordsQueryAppliesTheItemRule();
+    void otherRequests();
+    void receivedFrames_data();
+    void receivedFrames();
+    void noticeBeforeRegisterSpiIsDropped();
+    void endToEnd_data();
+    void endToEnd();
+    void releaseStopsEverything();
+
+private:
+    std::unique_ptr<QuoteGateway> m_gateway;
+};
+
+void tst_CQuotelinkImp::initTestCase()
+{
+    m_gateway = std::make_unique<QuoteGateway>();
+}
+
+void tst_CQuotelinkImp::init()
+{
+    m_gateway->clearReceived();
+}
+
+void tst_CQuotelinkImp::registerSpiRefusesNull()
+{
+    RecordingQuoteSpi first;
+    CQuotelinkImp link;
+    link.registerSpi(&first);
+    try {
+        link.registerSpi(nullptr);
+        QFAIL("no exception");
+    } catch (const std::invalid_argument &e) {
+        QCOMPARE(QByteArray(e.what()), QByteArray("invalid of argument : spi"));
+    }
+    QCOMPARE(CQuotelinkImp::registeredSpi(), &first);
+    link.release();
+    QCOMPARE(CQuotelinkImp::registeredSpi(), nullptr);
+}
+
+void tst_CQuotelinkImp::initWithEmptyAddressOrPortThrows_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("empty port") << QStringLiteral("127.0.0.1") << QString();
+    QTest::newRow("empty address") << QString() << QStringLiteral("9000");
+}
+
+void tst_CQuotelinkImp::initWithEmptyAddressOrPortThrows()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    RecordingQuoteSpi spi;
+    CQuotelinkImp link;
+    link.setSystemInfo(fakeMachine());
+    link.setUseTls(false);
+    link.registerSpi(&spi);
+    try {
+        link.init(address, port, QString());
+        QFAIL("no exception");
+    } catch (const std::invalid_argument &e) {
+        QCOMPARE(QByteArray(e.what()), QByteArray("invalid of argument : address or port"));
+    }
+    // The transport made by the failed call stays and serves the second one.
+    link.sendBizHeartBeatReq(SMDHeartbeat {});
+    link.init(QStringLiteral("127.0.0.1"), QString::number(m_gateway->port()), QString());
+    link.connect();
+    QTRY_VERIFY_WITH_TIMEOUT(!spi.noticeTypes().empty() && spi.noticeTypes().front() == 0, 5000);
+    link.sendBizHeartBeatReq(SMDHeartbeat {});
+    QVERIFY(m_gateway->waitForMessage(model::MDHeartbeatMsg));
+}
+
+void tst_CQuotelinkImp::requestsWithoutTransportThrow_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("connect") << 0;
+    QTest::newRow("login") << 1;
+    QTest::newRow("subscribe") << 2;
+    QTest::newRow("records query") << 3;
+    QTest::newRow("heartbeat") << 4;
+    QTest::newRow("issue constant") << 5;
+    QTest::newRow("issue constants") << 6;
+    QTest::newRow("QZT subscription") << 7;
+}
+
+void tst_CQuotelinkImp::requestsWithoutTransportThrow()
+{
+    QFETCH(int, operation);
+    CQuotelinkImp link;
+    SMDSecurityItem item = makeItem(QStringLiteral("600000.101.0"));
+    SMDSubscribeReq sub {};
+    sub.count = 1;
+    sub.items = &item;
+    sub.subscribeType = 1;
+    SMDRecordsQueryReq query {};
+    query.count = 1;
+    query.items = &item;
+    try {
+        switch (operation) {
+        case 0:
+            link.connect();
+            break;
+        case 1:
+            link.sendLoginReq(SMDLoginReq {});
+            break;
+        case 2:
+            link.sendSubReq(sub);
+            break;
+        case 3:
+            link.sendRecordsQryReq(query);
+            break;
+        case 4:
+            link.sendBizHeartBeatReq(SMDHeartbeat {});
+            break;
+        case 5:
+            link.sendIssueContantQryReq(QCQueryIssueConstantReq {});
+            break;
+        case 6:
+            link.sendIssueContantsQryReq(QCQueryIssueConstantsReq {});
+            break;
+        default:
+            link.sendSubQztReq(QCMDQZTSubscribeReq {});
+            break;
+        }
+        QFAIL("no exception");
+    } catch (const std::domain_error &e) {
+        QCOMPARE(QByteArray(e.what()), QByteArray("netHandle is nullptr"));
+    }
+    // Nothing was counted or rewritten.
+    QVERIFY(link.heldKeys().isEmpty());
+    QCOMPARE(+item.dataFilter, 0);
+}
+
+void tst_CQuotelinkImp::terminalInformation()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QFile config(dir.filePath(QStringLiteral("updateConfig.json")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(R"({"all": {"latest_version": "2.0.15-beta.build7"}})");
+    config.close();
+
+    Session s(*m_gateway, false, false);
+    s.link->release();
+    CQuotelinkImp link;
+    link.setSystemInfo(fakeMachine());
+    link.setIpLookup([](const QString &url) {
+        return url == QLatin1String("http://ip.test/") ? QStringLiteral("203.0.113.250") : QString();
+    });
+    link.init(QStringLiteral("127.0.0.1"), QStringLiteral("9"), QStringLiteral("http://ip.test/"));
+    QDir::setCurrent(previous);
+
+    // Built before connecting: no MAC list, no local address, port 0.
+    QCOMPARE(link.terminalInfo(),
+        QStringLiteral("#HKb0PC;IIP=203.0.113.250;IPORT=0;MAC=;LIP=;HD=S3Z9NB0K123456;PCN=testhost;"
+                       "CPU=BFEBFBFF000906EA;PI=C^NTFS^256G;VOL=YSABCD1234@HalvaneKal;ETA.BUILD7"));
+    link.release();
+}
+
+void tst_CQuotelinkImp::terminalInformationKeepsTheLastCharacters()
+{
+    CQuotelinkImp::TerminalParts p;
+    p.internetIp = QStringLiteral("xx2001:db8::1234:5678");
+    p.localPort = 50123;
+    p.macs = QString(70, QLatin1Char('M')) + QStringLiteral("END");
+    p.localIp = QStringLiteral("ab192.168.100.200");
+    p.diskSerial = QString();
+    p.hostName = QStringLiteral("a-very-long-host-name-of-the-desk");
+    p.cpuId = QStringLiteral("0123456789ABCDEFGHIJKL");
+    p.systemDisk = QStringLiteral("未找到系统盘信息");
+    p.volume = QStringLiteral("LABEL12345678");
+    p.version = QString();
+    QCOMPARE(CQuotelinkImp::formatTerminalInfo(p),
+        QStringLiteral("#HKb0PC;IIP=:db8::1234:5678;IPORT=50123;MAC=") + QString(61, QLatin1Char('M'))
+            + QStringLiteral("END;LIP=192.168.100.200;HD=NA;PCN=ost-name-of-the-desk;CPU=23456789ABCDEFGHIJKL;"
+                             "PI=未找到系统盘信息;VOL=EL12345678@HalvaneKal"));
+}
+
+void tst_CQuotelinkImp::loginCarriesNoPassword()
+{
+    Session s(*m_gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    s.link->setClock([] { return QDateTime(QDate(2026, 1, 5), QTime(9, 15, 0, 123)); });
+    SMDLoginReq login {};
+    std::strcpy(login.password, "S3cret!pw");
+    std::strcpy(login.userName, "trader01");
+
+    QCOMPARE(s.link->sendLoginReq(login), 0);
+    const QString first = s.link->userId();
+    QCOMPARE(first.size(), 40);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(first).hasMatch());
+    // Same millisecond, same directory, same terminal: the same id.
+    s.link->sendLoginReq(login);
+    QCOMPARE(s.link->userId(), first);
+    s.link->setClock([] { return QDateTime(QDate(2026, 1, 5), QTime(9, 15, 0, 124)); });
+    s.link->sendLoginReq(login);
+    QVERIFY(s.link->userId() != first);
+
+    const auto sent = m_gateway->waitForMessage(model::MDLoginReqMsg, 1);
+    QVERIFY(sent);
+    QCOMPARE(sent->frameType, int(model::MDLoginReqMsg));
+    QCOMPARE(sent->envelope.mdloginrequest().password(), std::string());
+    QCOMPARE(QString::fromStdString(sent->envelope.mdloginrequest().param().user_id()), first);
+    QCOMPARE(QString::fromStdString(sent->envelope.mdloginrequest().param().req_address()), s.link->terminalInfo());
+    QVERIFY(!m_gateway->peer().receivedBytes().contains("S3cret!pw"));
+    QVERIFY(!m_gateway->peer().receivedBytes().contains("trader01"));
+
+    // Later requests carry the id; the heartbeat carries nothing else.
+    s.link->sendBizHeartBeatReq(SMDHeartbeat {});
+    const auto hb = m_gateway->waitForMessage(model::MDHeartbeatMsg);
+    QVERIFY(hb);
+    QCOMPARE(QString::fromStdString(hb->envelope.mdheartbeat().param().user_id()), s.link->userId());
+    QVERIFY(hb->envelope.mdheartbeat().param().req_address().empty());
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(3), 5000);
+}
+
+void tst_CQuotelinkImp::subscriptionCounts_data()
+{
+    QTest::addColumn<QStringList>("calls"); // "type:item,item" with items "id.source.filter"
+    QTest::addColumn<QStringList>("sent"); // each 203 as the gateway saw it
+    QTest::addColumn<QStringList>("held"); // "sub:key=n" or "plus:key=n"
+
+    const QString a = QStringLiteral("000001.102.1");
+    QTest::newRow("three subscribes then three unsubscribes: first and last reach the gateway")
+        << QStringList { "1:" + a, "1:" + a, "1:" + a, "2:" + a, "2:" + a, "2:" + a }
+        << QStringList { "1:" + a, "2:" + a } << QStringList {};
+    QTest::newRow("counts after the subscribes and the first unsubscribe") << QStringList { "1:" + a, "1:" + a,
+        "1:" + a, "2:" + a } << QStringList { "1:" + a } << QStringList { "sub:" + a + "=2" };
+    QTest::newRow("unsubscribe of an unknown key is sent, a later subscribe still works")
+        << QStringList { "2:600000.101.1", "1:600000.101.1" } << QStringList { "2:600000.101.1", "1:600000.101.1" }
+        << QStringList { "sub:600000.101.1=1" };
+    QTest::newRow("the same item twice in one request is sent once")
+        << QStringList { "1:" + a + "," + a } << QStringList { "1:" + a } << QStringList { "sub:" + a + "=2" };
+    QTest::newRow("filter 0 counts and is sent as filter 1")
+        << QStringList { "1:600000.101.0", "1:600000.101.1" } << QStringList { "1:600000.101.1" }
+        << QStringList { "sub:600000.101.1=2" };
+    QTest::newRow("filters 8 and 1 are counted apart")
+        << QStringList { "1:600000.101.8", "1:600000.101.1", "1:600000.101.8" }
+        << QStringList { "1:600000.101.8", "1:600000.101.1" }
+        << QStringList { "plus:600000.101.8=2", "sub:600000.101.1=1" };
+    QTest::newRow("a mixed request sends only the first-time items")
+        << QStringList { "1:600000.101.1", "1:600000.101.1,600036.101.1" }
+        << QStringList { "1:600000.101.1", "1:600036.101.1" }
+        << QStringList { "sub:600000.101.1=2", "sub:600036.101.1=1" };
+    QTest::newRow("a mixed unsubscribe sends only the last holders")
+        << QStringList { "1:600000.101.1,600036.101.1", "1:600000.101.1", "2:600000.101.1,600036.101.1" }
+        << QStringList { "1:600000.101.1,600036.101.1", "2:600036.101.1" } << QStringList { "sub:600000.101.1=1" };
+    QTest::newRow("type 3 sends nothing and counts nothing")
+        << QStringList { "3:" + a } << QStringList {} << QStringList {};
+    QTest::newRow("count 0 sends nothing") << QStringList { "1:" } << QStringList {} << QStringList {};
+    QTest::newRow("filter 5 is kept in the key and sent as 0")
+        << QStringList { "1:600000.101.5" } << QStringList { "1:600000.101.0" } << QStringList { "sub:600000.101.5=1" };
+    QTest::newRow("source 104 is kept in the key and sent as 0")
+        << QStringList { "1:600000.104.1" } << QStringList { "1:600000.0.1" } << QStringList { "sub:600000.104.1=1" };
+}
+
+void tst_CQuotelinkImp::subscriptionCounts()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, held);
+
+    Session s(*m_gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    for (const QString &call : calls) {
+        const int colon = call.indexOf(QLatin1Char(':'));
+        std::vector<SMDSecurityItem> items;
+        for (const QString &text : call.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            items.push_back(makeItem(text));
+        SMDSubscribeReq req {};
+        req.count = int(items.size());
+        req.items = items.empty() ? nullptr : items.data();
+        req.subscribeType = call.left(colon).toInt();
+        QCOMPARE(s.link->sendSubReq(req), 0);
+        for (const SMDSecurityItem &it : items)
+            QVERIFY(it.dataFilter != 0);
+    }
+    QCOMPARE(sentSubscriptions(*m_gateway, *s.link, 1), sent);
+
+    QStringList actual;
+    for (const QString &key : s.link->heldKeys()) {
+        if (s.link->subscriptionCount(key) > 0)
+            actual << QStringLiteral("sub:%1=%2").arg(key).arg(s.link->subscriptionCount(key));
+        if (s.link->levelTwoPlusCount(key) > 0)
+            actual << QStringLiteral("plus:%1=%2").arg(key).arg(s.link->levelTwoPlusCount(key));
+    }
+    actual.sort();
+    held.sort();
+    QCOMPARE(actual, held);
+}
+
+void tst_CQuotelinkImp::recordsQueryAppliesTheItemRule()
+{
+    Session s(*m_gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    SMDSecurityItem items[3] = { makeItem("600000.101.0"), makeItem("600001.104.1"), makeItem("600002.101.5") };
+    SMDRecordsQueryReq req {};
+    req.count = 3;
+    req.items = items;
+    QCOMPARE(s.link->sendRecordsQryReq(req), 0);
+    const auto sent = m_gateway->waitForMessage(model::MDRecordsQueryReqMsg);
+    QVERIFY(sent);
+    const auto &q = sent->envelope.mdrecordsqueryreq();
+    QCOMPARE(q.security_info_size(), 3);
+    QCOMPARE(int(q.security_info(0).datafilter()), 1);
+    QCOMPARE(int(q.security_info(1).security_source()), 0);
+    QCOMPARE(int(q.security_info(2).datafilter()), 0);
+    QCOMPARE(q.param().req_address(), s.link->terminalInfo().toStdString());
+    QCOMPARE(+items[0].dataFilter, 1);
+    QCOMPARE(+items[2].dataFilter, 5);
+    // Query records are not counted.
+    QVERIFY(s.link->heldKeys().isEmpty());
+    // The gateway's empty answer reaches the callback with no records.
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 5000);
+    QCOMPARE(+s.spi.at(s.spi.queryReplies, 0).records.count, 0);
+}
+
+void tst_CQuotelinkImp::otherRequests()
+{
+    Session s(*m_gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QCQueryIssueConstantReq one {};
+    std::strcpy(one.KPMRSecurityID, "600000.SH");
+    std::strcpy(one.MDDate, "20260105");
+    s.link->sendIssueContantQryReq(one);
+    QCQueryIssueConstantsReq many {};
+    many.content = "600000,000001";
+    s.link->sendIssueContantsQryReq(many);
+    QCQZTSecurityItem qzt[2] = { { 102, "300750" }, { 101, "600519" } };
+    QCMDQZTSubscribeReq sub {};
+    sub.count = 2;
+    sub.items = qzt;
+    sub.QZTSubscribeOpType = 2;
+    s.link->sendSubQztReq(sub);
+
+    const auto q1 = m_gateway->waitForMessage(model::QueryIssueConstantReqMsg);
+    QVERIFY(q1);
+    QCOMPARE(q1->envelope.queryissueconstantrequest().issueparam().kpmrsecurityid(), std::string("600000.SH"));
+    QCOMPARE(q1->envelope.queryissueconstantrequest().issueparam().mddate(), std::string("20260105"));
+    QVERIFY(q1->envelope.queryissueconstantrequest().param().req_address().empty());
+    const auto q2 = m_gateway->waitForMessage(model::QueryIssueConstantsReqMsg);
+    QVERIFY(q2);
+    QCOMPARE(q2->envelope.queryissueconstantsrequest().issueconstantsparam().content(), std::string("600000,000001"));
+    const auto q3 = m_gateway->waitForMessage(model::MDQZTSubscribeReqMsg);
+    QVERIFY(q3);
+    const auto &r = q3->envelope.mdqztsubscribereq().qztsubscriberequest();
+    QCOMPARE(int(r.qztsubscribeoptype()), 2);
+    QCOMPARE(r.qztsecurity_size(), 2);
+    QCOMPARE(r.qztsecurity(0).securitycode(), std::string("300750"));
+    QCOMPARE(int(r.qztsecurity(0).marketcode()), 102);
+    QCOMPARE(int(r.qztsecurity(1).marketcode()), 101);
+    QVERIFY(!q3->envelope.mdqztsubscribereq().param().req_address().empty());
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.issueReplies), std::size_t(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.issuesReplies), std::size_t(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.qztReplies), std::size_t(1), 5000);
+}
+
+void tst_CQuotelinkImp::receivedFrames_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted");
+
+    MDMessage request;
+    request.set_messagetype(model::MDSubscribeReqMsg);
+    MDMessage unknown;
+    unknown.set_messagetype(static_cast<model::MDGatewayMessageType>(999));
+    MDMessage task;
+    task.set_messagetype(model::MDQueryTaskReplyMsg);
+    MDMessage none;
+    none.mutable_mdheartbeat()->mutable_param()->set_user_id("u"); // a type-0 message with a body
+    const auto bytes = [](const MDMessage &m) { return QByteArray::fromStdString(m.SerializeAsString()); };
+
+    QTest::newRow("empty frame is refused") << QByteArray() << false;
+    QTest::newRow("message without any field is an empty frame")
+        << QByteArray::fromStdString(MDMessage().SerializeAsString()) << false;
+    QTest::newRow("bytes that are no message are refused") << QByteArray("\xff\xff\xff\xff\x0f", 5) << false;
+    QTest::newRow("truncated message is refused") << bytes(request).append("\x12\x05\x0a", 3) << false;
+    QTest::newRow("type 999 is refused") << bytes(unknown) << false;
+    QTest::newRow("type 0 is accepted and dropped") << bytes(none) << true;
+    QTest::newRow("request type 203 is accepted and dropped") << bytes(request) << true;
+    QTest::newRow("undecoded type 216 is accepted and dropped") << bytes(task) << true;
+}
+
+void tst_CQuotelinkImp::receivedFrames()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, accepted);
+    Session s(*m_gateway, false, false);
+    tagRecDataMessage frame;
+    std::memset(&frame, 0, sizeof frame);
+    frame.data = body.data();
+    frame.length = body.size();
+    QCOMPARE(s.link->onRecData(frame), accepted);
+
+    // A login reply behind it is the only callback: nothing was queued for the frame under test.
+    MDMessage login;
+    login.set_messagetype(model::MDLoginReplyMsg);
+    QByteArray reply = QByteArray::fromStdString(login.SerializeAsString());
+    frame.data = reply.data();
+    frame.length = reply.size();
+    QVERIFY(s.link->onRecData(frame));
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+    QCOMPARE(
+        s.spi.count(s.spi.subReplies) + s.spi.count(s.spi.snapshots) + s.spi.count(s.spi.queryReplies), std::size_t(0));
+}
+
+void tst_CQuotelinkImp::noticeBeforeRegisterSpiIsDropped()
+{
+    CQuotelinkImp link;
+    QCOMPARE(CQuotelinkImp::registeredSpi(), nullptr);
+    tagNotifyMessage notice;
+    std::memset(&notice, 0, sizeof notice);
+    notice.type = 0;
+    std::memset(notice.ip, 'a', sizeof notice.ip); // no terminating zero: read within the field only
+    std::memset(notice.text, 'b', sizeof notice.text);
+    notice.port = 9000;
+    QVERIFY(!link.onNotify(notice));
+
+    struct Spi : RecordingQuoteSpi
+    {
+        QCMessageNotify last {};
+        void onMessageNotify(const QCMessageNotify &n) override { last = n; }
+    } spi;
+    link.registerSpi(&spi);
+    QVERIFY(link.onNotify(notice));
+    QCOMPARE(+spi.last.msgType, 0);
+    QCOMPARE(+spi.last.port, 9000);
+    QCOMPARE(int(std::strlen(spi.last.ip)), 1023);
+    QCOMPARE(int(std::strlen(spi.last.text)), 1023);
+    link.release();
+}
+
+void tst_CQuotelinkImp::endToEnd_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+void tst_CQuotelinkImp::endToEnd()
+{
+    QFETCH(bool, tls);
+    QuoteGateway gateway(QuoteGateway::Options { tls, true });
+    Session s(gateway, tls);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 10000);
+
+    // Login.
+    s.link->sendLoginReq(SMDLoginReq {});
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+    QCOMPARE(QString::fromLatin1(s.spi.at(s.spi.logins, 0).user_id), s.link->userId());
+    QCOMPARE(+s.spi.at(s.spi.logins, 0).ret_value, 1u);
+
+    // A snapshot subscription, a level-two-plus one, and the pushes.
+    SMDSecurityItem items[2] = { makeItem("600000.101.1"), makeItem("000001.102.8") };
+    SMDSubscribeReq sub {};
+    sub.count = 2;
+    sub.items = items;
+    sub.subscribeType = 1;
+    s.link->sendSubReq(sub);
+    QVERIFY(gateway.waitForMessage(model::MDSubscribeReqMsg));
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.subReplies), std::size_t(1), 5000);
+    for (int i = 1; i <= 3; ++i)
+        gateway.pushRecord(stockSnapshot("600000", 101, 100.0 * i));
+    gateway.pushRecord(stockSnapshot("600000", 101, 100.0, "083000000")); // before the gate: dropped
+    gateway.pushRecord(stockSnapshot("000001", 102, 1200.0));
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.snapshots), std::size_t(4), 5000);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(+s.spi.at(s.spi.snapshots, std::size_t(i)).stock.BuyEntry[0].OrderQty, double(i + 1));
+    QCOMPARE(QByteArray(s.spi.at(s.spi.snapshots, 3).header.SecurityID), QByteArray("000001"));
+    QCOMPARE(+s.spi.at(s.spi.snapshots, 3).stock.BuyEntry[0].OrderQty, 12.0);
+
+    // The connection drops; the business logic asks for it again, as its status slot does.
+    gateway.clearReceived();
+    gateway.dropConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(s.noticesOf(1) + s.noticesOf(14) >= 1, 5000);
+    s.link->connect();
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 2, 10000);
+
+    // Logged in again, then one subscription per key still held.
+    QVERIFY(gateway.waitForMessage(model::MDLoginReqMsg));
+    const auto first = gateway.waitForMessage(model::MDSubscribeReqMsg, 1);
+    const auto second = gateway.waitForMessage(model::MDSubscribeReqMsg, 2);
+    QVERIFY(first && second);
+    QStringList again { wireItems(first->envelope.mdsubscribereq()), wireItems(second->envelope.mdsubscribereq()) };
+    again.sort();
+    QCOMPARE(again, (QStringList { "1:000001.102.8", "1:600000.101.1" }));
+    QCOMPARE(first->envelope.mdsubscribereq().param().user_id(), s.link->userId().toStdString());
+    // The resubscription came after the login on the wire.
+    const QList<vextest::ReceivedQuoteMessage> wire = gateway.received();
+    QCOMPARE(int(wire.first().envelope.messagetype()), int(model::MDLoginReqMsg));
+    // Counts are unchanged, and quotes flow again.
+    QCOMPARE(s.link->subscriptionCount(QStringLiteral("600000.101.1")), 1);
+    QCOMPARE(s.link->levelTwoPlusCount(QStringLiteral("000001.102.8")), 1);
+    gateway.pushRecord(stockSnapshot("600000", 101, 700.0));
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.snapshots), std::size_t(5), 5000);
+    QCOMPARE(+s.spi.at(s.spi.snapshots, 4).stock.BuyEntry[0].OrderQty, 7.0);
+
+    // A second drop with nothing held any more sends no subscription after the login.
+    SMDSubscribeReq unsub = sub;
+    unsub.subscribeType = 2;
+    s.link->sendSubReq(unsub);
+    QVERIFY(s.link->heldKeys().isEmpty());
+    s.link->release();
+}
+
+void tst_CQuotelinkImp::releaseStopsEverything()
+{
+    Session s(*m_gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    s.link->release();
+    QCOMPARE(CQuotelinkImp::registeredSpi(), nullptr);
+    QVERIFY_EXCEPTION_THROWN(s.link->sendBizHeartBeatReq(SMDHeartbeat {}), std::domain_error);
+    // A frame that still comes in finds no dispatcher and reaches nobody.
+    MDMessage login;
+    login.set_messagetype(model::MDLoginReplyMsg);
+    QByteArray reply = QByteArray::fromStdString(login.SerializeAsString());
+    tagRecDataMessage frame;
+    std::memset(&frame, 0, sizeof frame);
+    frame.data = reply.data();
+    frame.length = reply.size();
+    QVERIFY(s.link->onRecData(frame));
+    QVERIFY(m_gateway->peer().waitForNoOpenConnections());
+    QCOMPARE(s.spi.count(s.spi.logins), std::size_t(0));
+    s.link->release(); // twice is harmless
+}
+
+QTEST_GUILESS_MAIN(tst_CQuotelinkImp)
+#include "tst_cquotelinkimp.moc"

@@ -1,0 +1,211 @@
+#include "QuoteGateway.h"
+
+#include <QHash>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace vextest {
+
+namespace model = com::halvanesec::trellon::kal::model;
+
+struct QuoteGateway::Private
+{
+    explicit Private(const Options &options)
+        : peer(TestPeer::Options { options.tls })
+        , autoReply(options.autoReply)
+    {
+    }
+
+    TestPeer peer;
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    QList<ReceivedQuoteMessage> messages;
+    QHash<int, Script> scripts;
+    bool autoReply = true;
+
+    void onFrame(TestPeer &p, const PeerFrame &frame)
+    {
+        if (!frame.magicOk || !frame.checksumOk)
+            return;
+        ReceivedQuoteMessage received;
+        received.frameType = frame.type;
+        received.connection = frame.connection;
+        if (!received.envelope.ParseFromArray(frame.body.constData(), frame.body.size()))
+            return;
+        std::optional<MDMessage> reply;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const int type = static_cast<int>(received.envelope.messagetype());
+            if (scripts.contains(type))
+                reply = scripts.value(type)(received.envelope);
+            else if (autoReply)
+                reply = defaultReply(received.envelope);
+            messages.append(received);
+        }
+        arrived.notify_all();
+        if (reply) {
+            const std::string body = reply->SerializeAsString();
+            p.sendFrame(static_cast<qint32>(reply->messagetype()),
+                QByteArray(body.data(), static_cast<int>(body.size())), 0, QByteArray(), frame.connection);
+        }
+    }
+};
+
+QuoteGateway::QuoteGateway()
+    : QuoteGateway(Options {})
+{
+}
+
+QuoteGateway::QuoteGateway(const Options &options)
+    : d(std::make_unique<Private>(options))
+{
+    d->peer.setFrameHandler([this](TestPeer &p, const PeerFrame &frame) { d->onFrame(p, frame); });
+}
+
+QuoteGateway::~QuoteGateway()
+{
+    d->peer.setFrameHandler(nullptr);
+}
+
+quint16 QuoteGateway::port() const
+{
+    return d->peer.port();
+}
+
+QString QuoteGateway::caFile() const
+{
+    return d->peer.caFile();
+}
+
+TestPeer &QuoteGateway::peer()
+{
+    return d->peer;
+}
+
+std::optional<MDMessage> QuoteGateway::defaultReply(const MDMessage &request)
+{
+    MDMessage reply;
+    switch (request.messagetype()) {
+    case model::MDLoginReqMsg: {
+        reply.set_messagetype(model::MDLoginReplyMsg);
+        auto *r = reply.mutable_mdloginreply();
+        r->mutable_result()->set_user_id(request.mdloginrequest().param().user_id());
+        r->mutable_result()->set_ret_value(1);
+        r->set_login_status(1);
+        r->set_sys_date("20260105");
+        return reply;
+    }
+    case model::MDSubscribeReqMsg: {
+        reply.set_messagetype(model::MDSubscribeReplyMsg);
+        auto *r = reply.mutable_mdsubscribereply();
+        r->mutable_result()->set_user_id(request.mdsubscribereq().param().user_id());
+        r->mutable_result()->set_ret_value(1);
+        r->set_sys_date("20260105");
+        return reply;
+    }
+    case model::MDRecordsQueryReqMsg:
+        reply.set_messagetype(model::MDRecordsQueryReplyMsg);
+        reply.mutable_mdrecordsqueryreply()->mutable_result()->set_ret_value(1);
+        return reply;
+    case model::MDHeartbeatMsg:
+        reply.set_messagetype(model::MDHeartbeatMsg);
+        reply.mutable_mdheartbeat()->mutable_param()->set_user_id(request.mdheartbeat().param().user_id());
+        return reply;
+    case model::QueryIssueConstantReqMsg:
+        reply.set_messagetype(model::QueryIssueConstantReplyMsg);
+        reply.mutable_queryissueconstantreply()->mutable_commonresult()->set_ret_value(1);
+        reply.mutable_queryissueconstantreply()->mutable_issuereply()->mutable_issue()->set_kpmrsecurityid(
+            request.queryissueconstantrequest().issueparam().kpmrsecurityid());
+        return reply;
+    case model::QueryIssueConstantsReqMsg:
+        reply.set_messagetype(model::QueryIssueConstantsReplyMsg);
+        reply.mutable_queryissueconstantsreply()->mutable_commonresult()->set_ret_value(1);
+        return reply;
+    case model::MDQZTSubscribeReqMsg:
+        reply.set_messagetype(model::MDQZTSubscribeReplyMsg);
+        reply.mutable_mdqztsubscribereply()->mutable_result()->set_ret_value(1);
+        return reply;
+    default:
+        return std::nullopt;
+    }
+}
+
+void QuoteGateway::setScript(int requestType, Script script)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->scripts.insert(requestType, std::move(script));
+}
+
+void QuoteGateway::setAutoReply(bool on)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->autoReply = on;
+}
+
+void QuoteGateway::send(const MDMessage &envelope)
+{
+    const std::string body = envelope.SerializeAsString();
+    d->peer.sendFrame(
+        static_cast<qint32>(envelope.messagetype()), QByteArray(body.data(), static_cast<int>(body.size())));
+}
+
+void QuoteGateway::pushRecord(const SecurityRecord &record, quint32 retValue)
+{
+    MDMessage push;
+    push.set_messagetype(model::MDRecordPushMsg);
+    push.mutable_mdrecordpush()->mutable_result()->set_ret_value(retValue);
+    *push.mutable_mdrecordpush()->mutable_record() = record;
+    send(push);
+}
+
+void QuoteGateway::dropConnections()
+{
+    d->peer.closeConnections(true);
+}
+
+QList<ReceivedQuoteMessage> QuoteGateway::received() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->messages;
+}
+
+int QuoteGateway::receivedCount(int messageType) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    int n = 0;
+    for (const ReceivedQuoteMessage &m : d->messages)
+        n += static_cast<int>(m.envelope.messagetype()) == messageType ? 1 : 0;
+    return n;
+}
+
+void QuoteGateway::clearReceived()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->messages.clear();
+}
+
+std::optional<ReceivedQuoteMessage> QuoteGateway::waitForMessage(int messageType, int nth, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    std::optional<ReceivedQuoteMessage> found;
+    d->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        int seen = 0;
+        for (const ReceivedQuoteMessage &m : d->messages) {
+            if (static_cast<int>(m.envelope.messagetype()) == messageType && ++seen == nth) {
+                found = m;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+bool QuoteGateway::waitForConnections(int count, int timeoutMs) const
+{
+    return d->peer.waitForConnections(count, timeoutMs);
+}
+
+} // namespace vextest
