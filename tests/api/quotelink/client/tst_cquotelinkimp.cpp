@@ -141,6 +141,7 @@ private slots:
     void noticeBeforeRegisterSpiIsDropped();
     void endToEnd_data();
     void endToEnd();
+    void reconnectWithoutLoginResubscribesAtOnce();
     void releaseStopsEverything();
 
 private:
@@ -513,6 +514,10 @@ void tst_CQuotelinkImp::receivedFrames_data()
     QTest::newRow("bytes that are no message are refused") << QByteArray("\xff\xff\xff\xff\x0f", 5) << false;
     QTest::newRow("truncated message is refused") << bytes(request).append("\x12\x05\x0a", 3) << false;
     QTest::newRow("type 999 is refused") << bytes(unknown) << false;
+    MDMessage notUtf8;
+    notUtf8.set_messagetype(model::MDLoginReplyMsg);
+    notUtf8.mutable_mdloginreply()->set_sys_date("\xd6\xd0\xce\xc4"); // GBK bytes
+    QTest::newRow("text that is not UTF-8 is refused") << bytes(notUtf8) << false;
     QTest::newRow("type 0 is accepted and dropped") << bytes(none) << true;
     QTest::newRow("request type 203 is accepted and dropped") << bytes(request) << true;
     QTest::newRow("undecoded type 216 is accepted and dropped") << bytes(task) << true;
@@ -638,6 +643,32 @@ void tst_CQuotelinkImp::endToEnd()
     s.link->sendSubReq(unsub);
     QVERIFY(s.link->heldKeys().isEmpty());
     s.link->release();
+}
+
+void tst_CQuotelinkImp::reconnectWithoutLoginResubscribesAtOnce()
+{
+    QuoteGateway gateway;
+    Session s(gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    SMDSecurityItem items[2] = { makeItem("600000.101.1"), makeItem("600000.101.1") };
+    SMDSubscribeReq sub {};
+    sub.count = 2;
+    sub.items = items;
+    sub.subscribeType = 1;
+    s.link->sendSubReq(sub);
+    QVERIFY(gateway.waitForMessage(model::MDSubscribeReqMsg));
+
+    gateway.clearReceived();
+    gateway.dropConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(s.noticesOf(1) + s.noticesOf(14) >= 1, 5000);
+    s.link->connect();
+    // Never logged in: the held key (count 2) goes out once, without a login.
+    const auto again = gateway.waitForMessage(model::MDSubscribeReqMsg);
+    QVERIFY(again);
+    QCOMPARE(wireItems(again->envelope.mdsubscribereq()), QStringLiteral("1:600000.101.1"));
+    QCOMPARE(sentSubscriptions(gateway, *s.link, 1), QStringList { QStringLiteral("1:600000.101.1") });
+    QCOMPARE(gateway.receivedCount(model::MDLoginReqMsg), 0);
+    QCOMPARE(s.link->subscriptionCount(QStringLiteral("600000.101.1")), 2);
 }
 
 void tst_CQuotelinkImp::releaseStopsEverything()
