@@ -1,5 +1,6 @@
 #include "CTradelinkImp.h"
 #include "FakeSystemInfo.h"
+#include "RecordText.h"
 #include "RecordingSpi.h"
 #include "StringCipher.h"
 #include "TradeGateway.h"
@@ -11,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -62,7 +64,7 @@ private:
     QByteArray m_body;
 };
 
-[[maybe_unused]] std::shared_ptr<vex::FakeSystemInfo> fakeMachine()
+std::shared_ptr<vex::FakeSystemInfo> fakeMachine()
 {
     auto info = std::make_shared<vex::FakeSystemInfo>();
     info->cpu = QStringLiteral("BFEBFBFF000906EA BFEBFBFF000906EA");
@@ -83,9 +85,45 @@ class tst_CTradelinkImp : public QObject
     Q_OBJECT
 
     RecordingSpi m_spi;
+    std::unique_ptr<TradeGateway> m_gateway;
+    CTradelinkImp *m_api = nullptr;
+
+    static CTradelinkImp *newClient() { return static_cast<CTradelinkImp *>(CTradelink::createTradeApi()); }
+
+    // Waits for the next envelope the gateway receives after `before` of them.
+    std::optional<vextest::ReceivedMessage> next(int before)
+    {
+        (void)QTest::qWaitFor([&] { return m_gateway->received().size() > before; }, 5000);
+        const auto all = m_gateway->received();
+        if (all.size() <= before)
+            return std::nullopt;
+        return all.at(before);
+    }
+
+    bool connectClient(CTradelinkImp *api, TradeGateway &gateway, bool tls = false)
+    {
+        const int connected = m_spi.count(QStringLiteral("onMessageNotify"));
+        api->init("127.0.0.1", gateway.port(), "");
+        api->connect(false, tls);
+        return QTest::qWaitFor([&] { return m_spi.count(QStringLiteral("onMessageNotify")) > connected; }, 5000)
+               && m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType == 0;
+    }
 
 private slots:
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("vex.tradelink.debug=false")); }
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("vex.tradelink.debug=false"));
+        m_gateway = std::make_unique<TradeGateway>();
+        m_api = newClient();
+        m_api->setSystemInfo(fakeMachine());
+        m_api->registerSpi(&m_spi);
+        QVERIFY(connectClient(m_api, *m_gateway));
+    }
+    void cleanupTestCase()
+    {
+        m_api->release();
+        m_gateway.reset();
+    }
 
     void requestsWithoutTransportRaise()
     {
@@ -102,12 +140,12 @@ private slots:
         expectNoHandle([&] { api->sendLoginReq(zero<TSLoginParamField>()); });
         expectNoHandle([&] { api->connect(true, false); });
         expectNoHandle([&] { api->sendPortfolioInstanceManagerReq(zero<TSPortfolioInstanceParamField>(), TSProtfolioOperaterEnum(7)); });
-        api->registerSpi(&m_spi);
-        api->init("127.0.0.1", TradeGateway::replyTypeFor(0) + 1, "");
+        api->init("127.0.0.1", 1, "");
         api->release();
         expectNoHandle([&] { api->sendQueryEntrustReq(zero<TSQueryEntrustField>()); });
         expectNoHandle([&] { api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>()); });
         api->release(); // twice is harmless
+        m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back // the shared dispatcher is back for the others
     }
 
     void argumentErrors()
@@ -121,7 +159,409 @@ private slots:
             QCOMPARE(QByteArray(e.what()), QByteArray("invalid of argument : address or port"));
         }
         api->init("127.0.0.1", 0, ""); // port 0 is accepted
+    }
+
+    void requests_data()
+    {
+        QTest::addColumn<Sender>("send");
+        QTest::addColumn<int>("type"); // 0: nothing is sent
+        QTest::addColumn<EnvelopeCheck>("check");
+
+        QTest::newRow("order: enums converted, caller's terminal fields ignored") << Sender([](CTradelink &api) {
+            auto r = zero<TSSingleEntrustField>();
+            RecordText::fill(r.requestParams.reqAddress, "mine");
+            RecordText::fill(r.requestParams.clientFeatureCode, "mine too");
+            RecordText::fill(r.requestParams.clientSeqId, "seq-1");
+            r.requestParams.counterType = TSCounterTypeEnum(6);
+            RecordText::fill(r.securityCode, "600000");
+            r.marketCode = TSMarketCodeEnum(101);
+            r.side = TSSideEnum(99);
+            r.orderSource = TSOrderSourceEnum(11);
+            r.stockCreditType = TSStockCreditTypeEnum(3);
+            r.entrustPrice = 10.5;
+            r.entrustQuantity = 300;
+            api.sendEntrustReq(r);
+        }) << 3005 << EnvelopeCheck([](const KalMessage &e) {
+            const EntrustRequest &r = e.entrustrequest();
+            QCOMPARE(r.requestparams().clientfeaturecode(), r.requestparams().reqaddress());
+            QVERIFY(r.requestparams().reqaddress() != "mine");
+            QCOMPARE(r.requestparams().clientseqid(), std::string("seq-1"));
+            QCOMPARE(int(r.requestparams().countertype()), 7);
+            QCOMPARE(r.securitycode(), std::string("600000"));
+            QCOMPARE(int(r.marketcode()), 101);
+            QCOMPARE(int(r.side()), 99);
+            QCOMPARE(int(r.ordersource()), 12);
+            QCOMPARE(int(r.stockcredittype()), 0);
+            QCOMPARE(r.entrustprice(), 10.5);
+        });
+        auto entrustQuery = [] {
+            auto r = zero<TSQueryEntrustField>();
+            r.side = TSSideEnum(2);
+            r.number = 50;
+            RecordText::fill(r.index, "7");
+            return r;
+        };
+        QTest::newRow("order query never sends the side") << Sender([=](CTradelink &api) { api.sendQueryEntrustReq(entrustQuery()); })
+            << 3023 << EnvelopeCheck([](const KalMessage &e) {
+                   QCOMPARE(int(e.queryentrustrequest().side()), 0);
+                   QCOMPARE(e.queryentrustrequest().pageparams().number(), 50);
+               });
+        QTest::newRow("counter-order query sends it") << Sender([=](CTradelink &api) { api.sendQueryCounterEntrustReq(entrustQuery()); })
+            << 3029 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(int(e.queryentrustrequest().side()), 2); });
+        QTest::newRow("execution query always pages and never names an order") << Sender([](CTradelink &api) {
+            api.sendQueryExecutionReq(zero<TSQueryExecutionField>());
+        }) << 3027 << EnvelopeCheck([](const KalMessage &e) {
+            QVERIFY(e.queryexecutionrequest().has_pageparams());
+            QVERIFY(e.queryexecutionrequest().entrustno().empty());
+        });
+        auto balance = [] {
+            auto r = zero<TSQueryBalanceField>();
+            r.SystemType = 5;
+            return r;
+        };
+        QTest::newRow("balance query sends SystemType") << Sender([=](CTradelink &api) { api.sendBalanceQryReq(balance()); })
+            << 3015 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.querybalancerequest().systemtype(), 5); });
+        QTest::newRow("credit balance query sends only the common part") << Sender([=](CTradelink &api) { api.sendQueryCreditBalanceReq(balance()); })
+            << 3017 << EnvelopeCheck([](const KalMessage &e) { QVERIFY(e.querycreditbalance().has_requestparams()); });
+        QTest::newRow("credit cash-and-stock query reuses the position message") << Sender([](CTradelink &api) {
+            auto r = zero<TSQueryStockField>();
+            RecordText::fill(r.securityCode, "000001");
+            api.sendQueryCreditCashStockReq(r);
+        }) << 3031 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.querystockrequest().securitycode(), std::string("000001")); });
+        QTest::newRow("algo operate type 1 goes out as 0") << Sender([](CTradelink &api) {
+            auto r = zero<TSAlgoOperateFiled>();
+            r.operateType = TSAlgoOperateTypeEnum(1);
+            r.algoTaskNo = 9;
+            api.sendAlgoOperateReq(r);
+        }) << 3403 << EnvelopeCheck([](const KalMessage &e) {
+            QCOMPARE(int(e.algooperaterequest().operatetype()), 0);
+            QCOMPARE(e.algooperaterequest().algotaskno(), 9);
+        });
+        QTest::newRow("new-share quantity becomes a double") << Sender([](CTradelink &api) {
+            auto r = zero<TSNewSharesPurchaseField>();
+            r.entrustQuantity = 1000;
+            api.sendNewSharesPurchaseReq(r);
+        }) << 2515 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.newsharespurchaserequest().entrustquantity(), 1000.0); });
+        QTest::newRow("portfolio delete takes the outer module id") << Sender([](CTradelink &api) {
+            auto r = zero<TSPortfolioInfoParamField>();
+            r.portfolioInfo.moduleId = 3;
+            r.moduleId = 5;
+            RecordText::fill(r.userParam.TermiParam.ClFeatureCode, "should not travel");
+            api.sendPortfolioInfoManagerReq(r, TSProtfolioOperaterEnum(2));
+        }) << 3206 << EnvelopeCheck([](const KalMessage &e) {
+            QCOMPARE(e.portfolioinfoparam().portfolioinfo().moduleid(), 5);
+            QCOMPARE(e.portfolioinfoparam().moduleid(), 5);
+            QVERIFY(e.SerializeAsString().find("should not travel") == std::string::npos);
+        });
+        QTest::newRow("portfolio detail items in order, no ids") << Sender([](CTradelink &api) {
+            auto r = zero<TSPortfolioDetailParamField>();
+            TSPortfolioDetailField items[2];
+            std::memset(items, 0, sizeof items);
+            RecordText::fill(items[0].SecurityId, "A");
+            RecordText::fill(items[1].SecurityId, "B");
+            r.portfolioDetailCount = 2;
+            r.portfolioDetail = items;
+            api.sendPortfolioDetailManagerReq(r, TSProtfolioOperaterEnum(0));
+        }) << 3212 << EnvelopeCheck([](const KalMessage &e) {
+            QCOMPARE(e.portfoliodetailparam().portfoliodetail_size(), 2);
+            QCOMPARE(e.portfoliodetailparam().portfoliodetail(1).securityid(), std::string("B"));
+            QCOMPARE(e.portfoliodetailparam().portfoliodetailid_size(), 0);
+        });
+        QTest::newRow("portfolio instances cannot be deleted") << Sender([](CTradelink &api) {
+            api.sendPortfolioInstanceManagerReq(zero<TSPortfolioInstanceParamField>(), TSProtfolioOperaterEnum(2));
+        }) << 0 << EnvelopeCheck();
+        QTest::newRow("portfolio operation 7 sends nothing") << Sender([](CTradelink &api) {
+            api.sendPortfolioInfoManagerReq(zero<TSPortfolioInfoParamField>(), TSProtfolioOperaterEnum(7));
+        }) << 0 << EnvelopeCheck();
+        QTest::newRow("logout always says client type 1") << Sender([](CTradelink &api) {
+            auto r = zero<TSLogoutParamField>();
+            r.TermiParam.ClientType = 5;
+            api.sendLogoutReq(r);
+        }) << 2004 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.logoutrequest().termiparam().clienttype(), 1); });
+        QTest::newRow("heartbeat without a site code sends the current one") << Sender([](CTradelink &api) {
+            api.sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
+        }) << 101 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.bizheartbeat().kpmrsiteno(), std::string("HKb0")); });
+        QTest::newRow("heartbeat with its own site code sends that") << Sender([](CTradelink &api) {
+            auto r = zero<TSBizHeartbeatField>();
+            RecordText::fill(r.kpmrSiteNo, "ZZ9");
+            api.sendBizHeartBeatReq(r);
+        }) << 101 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.bizheartbeat().kpmrsiteno(), std::string("ZZ9")); });
+        QTest::newRow("user update: seconds-only dates, enciphered password") << Sender([](CTradelink &api) {
+            auto r = zero<TSTradingUserInfoUpdateField>();
+            r.tradingUserInfo.LockDate = 1700000000;
+            RecordText::fill(r.tradingUserInfo.Password, "123456");
+            api.sendTradingUserInfoUpdateReq(r);
+        }) << 2028 << EnvelopeCheck([](const KalMessage &e) {
+            QCOMPARE(e.tradinguserinfoupdate().tradinguserinfo().lockdate().seconds(), qint64(1700000000));
+            QCOMPARE(e.tradinguserinfoupdate().tradinguserinfo().lockdate().nanos(), 0);
+            QCOMPARE(e.tradinguserinfoupdate().tradinguserinfo().password(), std::string("8Wk4+00z3T3rauBFptErpQ=="));
+        });
+        QTest::newRow("fund-account login: empty password stays empty, counter swapped") << Sender([](CTradelink &api) {
+            auto r = zero<TSFundAccLoginField>();
+            r.counterType = TSCounterTypeEnum(6);
+            RecordText::fill(r.TermiParam.ClFeatureCode, "mine");
+            api.sendFundAccLoginReq(r);
+        }) << 2034 << EnvelopeCheck([](const KalMessage &e) {
+            QVERIFY(e.fundaccloginrequest().password().empty());
+            QCOMPARE(int(e.fundaccloginrequest().countertype()), 7);
+            QVERIFY(e.fundaccloginrequest().termiparam().clfeaturecode() != "mine");
+        });
+        QTest::newRow("fund password check is enciphered") << Sender([](CTradelink &api) {
+            auto r = zero<TSValidateFundAccPwdField>();
+            RecordText::fill(r.password, "a");
+            api.sendValidateFundAccPwdReq(r);
+        }) << 2032 << EnvelopeCheck([](const KalMessage &e) {
+            QCOMPARE(e.validatefundaccpwdrequest().password(), std::string("T2oSgkrSixBLxjdHvYU8Qg=="));
+        });
+        QTest::newRow("login: enciphered empty password, library's terminal, client id") << Sender([](CTradelink &api) {
+            auto r = zero<TSLoginParamField>();
+            RecordText::fill(r.UserName, "trader");
+            RecordText::fill(r.TermiParam.MacAddress, "record mac");
+            RecordText::fill(r.TermiParam.ClFeatureCode, "record code");
+            RecordText::fill(r.TermiParam.ServerId, "HalvaneKal");
+            api.sendLoginReq(r);
+        }) << 2002 << EnvelopeCheck([](const KalMessage &e) {
+            const LoginRequest &r = e.loginrequest();
+            QCOMPARE(r.password(), std::string("tBz1qPxJdOIoECo+vSp23A=="));
+            QVERIFY(r.termiparam().macaddress() != "record mac");
+            QVERIFY(QString::fromStdString(r.termiparam().clfeaturecode()).contains(QLatin1String("PC;IIP=")));
+            QCOMPARE(r.termiparam().serverid(), std::string("HalvaneKal"));
+            QCOMPARE(r.termiparam().ipaddress(), std::string("127.0.0.1"));
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(QString::fromStdString(r.clientid())).hasMatch());
+        });
+    }
+    void requests()
+    {
+        QFETCH(Sender, send);
+        QFETCH(int, type);
+        QFETCH(EnvelopeCheck, check);
+        const int before = m_gateway->received().size();
+        send(*m_api);
+        m_api->sendFuncListReq(zero<TSQueryFuncListField>()); // sentinel: frames keep their order
+        const auto first = next(before);
+        QVERIFY(first);
+        QVERIFY(type == 0 || next(before + 1)); // the sentinel too, so the next row starts clean
+        if (type == 0) {
+            QCOMPARE(int(first->envelope.messagetype()), 2020);
+            return;
+        }
+        QCOMPARE(int(first->envelope.messagetype()), type);
+        QCOMPARE(first->frameType, type);
+        QCOMPARE(int(first->flags), 2);
+        if (check)
+            check(first->envelope);
+    }
+
+    void passwordTransfersNeedTls()
+    {
+        auto r = zero<TSBankSecTransferReqField>();
+        RecordText::fill(r.fundPwd, "secret");
+        QVERIFY_EXCEPTION_THROWN(m_api->sendBankSecTransferReq(r), std::domain_error);
+        std::memset(r.fundPwd, 0, sizeof r.fundPwd);
+        const int before = m_gateway->received().size();
+        m_api->sendBankSecTransferReq(r); // no password: allowed
+        const auto sent = next(before);
+        QVERIFY(sent);
+        QCOMPARE(int(sent->envelope.messagetype()), 3466);
+    }
+
+    void loginClientIdFeedsTheHeartbeat()
+    {
+        const int before = m_gateway->received().size();
+        m_api->sendLoginReq(zero<TSLoginParamField>());
+        const auto login = next(before);
+        QVERIFY(login);
+        auto beat = zero<TSBizHeartbeatField>();
+        RecordText::fill(beat.clientId, "ignored");
+        m_api->sendBizHeartBeatReq(beat);
+        const auto sent = next(before + 1);
+        QVERIFY(sent);
+        QCOMPARE(sent->envelope.bizheartbeat().clientid(), login->envelope.loginrequest().clientid());
+    }
+
+    void endToEnd()
+    {
+        m_spi.clear();
+        // Login and fund-account login, answered by the gateway's default script.
+        m_api->sendLoginReq(zero<TSLoginParamField>());
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onLoginReply")), 1, 5000);
+        auto fundLogin = zero<TSFundAccLoginField>();
+        RecordText::fill(fundLogin.clientSeqId, "fa-1");
+        m_api->sendFundAccLoginReq(fundLogin);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onFundAccLoginReply")), 1, 5000);
+
+        // An order answered and followed by pushes, in order, on one thread.
+        m_gateway->setScript(3005, [this](const KalMessage &request) {
+            std::optional<KalMessage> reply = TradeGateway::defaultReply(request);
+            reply->mutable_entrustresponse()->set_entrustno("E-1");
+            EntrustEntity order;
+            order.set_entrustno("E-1");
+            order.set_ordstatus(NEW);
+            ExecutionEntity fill;
+            fill.set_entrustno("E-1");
+            fill.set_dealquantity(100);
+            m_gateway->send(*reply);
+            m_gateway->pushEntrust(order);
+            m_gateway->pushExecution(fill);
+            return std::nullopt;
+        });
+        auto order = zero<TSSingleEntrustField>();
+        RecordText::fill(order.requestParams.clientSeqId, "ord-1");
+        m_api->sendEntrustReq(order);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onExecutionPush")), 1, 5000);
+        QStringList names;
+        for (const SpiEvent &e : m_spi.events()) {
+            if (e.name.contains(QLatin1String("Entrust")) || e.name.contains(QLatin1String("Execution")))
+                names << e.name;
+        }
+        QCOMPARE(names, QStringList({"onSingleEntrustReply", "onEntrustPush", "onExecutionPush"}));
+        QCOMPARE(QByteArray(m_spi.last(QStringLiteral("onSingleEntrustReply")).as<TSSingleEntrustReplyField>().responseParams.clientSeqId),
+                 QByteArray("ord-1"));
+        m_gateway->setScript(3005, nullptr);
+
+        // A site-code change shows in the next request.
+        m_gateway->pushHeartbeat("AB12");
+        QTRY_COMPARE_WITH_TIMEOUT(CTradelinkImp::currentSiteCode(), QStringLiteral("AB12"), 5000);
+        int before = m_gateway->received().size();
+        m_api->sendQueryStockReq(zero<TSQueryStockField>());
+        auto query = next(before);
+        QVERIFY(query);
+        QVERIFY(query->envelope.querystockrequest().requestparams().reqaddress().rfind("#AB12PC;", 0) == 0);
+        CTradelinkImp::updateSiteCode(QStringLiteral("HKb0"));
+
+        // Malformed frames lose nothing that follows.
+        m_gateway->sendMalformed(3006, QByteArray("\xff\xff\xff", 3));
+        m_gateway->send(*TradeGateway::defaultReply(query->envelope));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryStockReply")), 2, 5000);
+
+        // A dropped connection is reported.
+        const int notices = m_spi.count(QStringLiteral("onMessageNotify"));
+        m_gateway->dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(m_spi.count(QStringLiteral("onMessageNotify")) > notices, 5000);
+        QCOMPARE(int(m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType), 14);
+        QVERIFY(connectClient(m_api, *m_gateway));
+    }
+
+    void tlsConnection()
+    {
+        TradeGateway secure(TradeGateway::Options{true, true});
+        qputenv("SSL_CERT_FILE", secure.caFile().toLocal8Bit());
+        CTradelinkImp *api = newClient();
+        api->setSystemInfo(fakeMachine());
+        const bool up = connectClient(api, secure, true);
+        if (!up)
+            QSKIP("the transport does not trust the test CA through SSL_CERT_FILE");
+        auto r = zero<TSBankSecTransferReqField>();
+        RecordText::fill(r.bankPwd, "secret");
+        api->sendBankSecTransferReq(r);
+        QVERIFY(secure.waitForMessage(3466));
         api->release();
+        m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back
+    }
+
+    void terminalString_data()
+    {
+        QTest::addColumn<QByteArray>("ipBody");
+        QTest::addColumn<QByteArray>("versionFile"); // empty: no file
+        QTest::addColumn<QString>("expected"); // IPORT/MAC/LIP of an unconnected client
+        const QString machine = QStringLiteral(
+            "IPORT=0;MAC=;LIP=;HD=WD-WCC4E1234567;PCN=DESKTOP-4F2K9QX;CPU=BFEBFBFF000906EA BFE;PI=C^NTFS^237G;VOL=Data5A3C91@HalvaneKal");
+        QTest::newRow("plain address, no version file") << QByteArray(R"({"ip":"203.0.113.7"})") << QByteArray()
+                                                        << "#HKb0PC;IIP=203.0.113.7;" + machine;
+        QTest::newRow("long address cut to 15") << QByteArray(R"({"ip":"2001:db8:85a3:0:0:8a2e:370:7334"})") << QByteArray()
+                                                << "#HKb0PC;IIP=2001:db8:85a3:0;" + machine;
+        QTest::newRow("a number is no address") << QByteArray(R"({"ip":12345})") << QByteArray() << "#HKb0PC;IIP=;" + machine;
+        QTest::newRow("not JSON") << QByteArray("<html>") << QByteArray() << "#HKb0PC;IIP=;" + machine;
+        QTest::newRow("version upper-cased and cut to 10") << QByteArray("{}") << QByteArray(R"({"all":{"latest_version":"1.2.3-beta.45"}})")
+                                                           << "#HKb0PC;IIP=;" + machine + ";V1.2.3-BET";
+        QTest::newRow("version file without all") << QByteArray("{}") << QByteArray(R"({"other":1})") << "#HKb0PC;IIP=;" + machine + ";V";
+    }
+    void terminalString()
+    {
+        QFETCH(QByteArray, ipBody);
+        QFETCH(QByteArray, versionFile);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        if (!versionFile.isEmpty()) {
+            QFile file(QStringLiteral("updateConfig.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(versionFile);
+        }
+        FakeHttpServer http(ipBody);
+        CTradelinkImp *api = newClient();
+        api->setSystemInfo(fakeMachine());
+        api->init("127.0.0.1", 1, http.url().constData());
+        const QString text = api->getReqAddress();
+        QDir::setCurrent(previous);
+        api->release();
+        QCOMPARE(text, expected);
+        QCOMPARE(http.requests, 1);
+        if (!versionFile.isEmpty())
+            QCOMPARE(api->getClientVersion().left(2), QStringLiteral("v1").left(versionFile.contains("latest") ? 2 : 1));
+    }
+
+    void failedLookupIsRememberedForAWhile()
+    {
+        FakeHttpServer http(R"({"nothing":1})");
+        CTradelinkImp *api = newClient();
+        api->setSystemInfo(fakeMachine());
+        api->init("127.0.0.1", 1, http.url().constData());
+        QVERIFY(api->getInternetIpAddress().isEmpty());
+        QVERIFY(api->getInternetIpAddress().isEmpty());
+        QCOMPARE(http.requests, 1); // the second call did not ask
+        api->setIpLookupRetryInterval(std::chrono::milliseconds(0));
+        QVERIFY(api->getInternetIpAddress().isEmpty());
+        QCOMPARE(http.requests, 2);
+        api->release();
+    }
+
+    void slowValuesAreReadOnce()
+    {
+        auto machine = fakeMachine();
+        CTradelinkImp *api = newClient();
+        api->setSystemInfo(machine);
+        api->init("127.0.0.1", 1, "");
+        const QString first = api->getReqAddress();
+        const int reads = machine->reads.load();
+        CTradelinkImp::updateSiteCode(QStringLiteral("XY99"));
+        const QString second = api->getClientFeatureCode(); // rebuilt for the new code
+        CTradelinkImp::updateSiteCode(QStringLiteral("HKb0"));
+        api->release();
+        QVERIFY(second.startsWith(QLatin1String("#XY99PC;")));
+        QCOMPARE(machine->reads.load(), reads);
+        QCOMPARE(first.mid(8), second.mid(8));
+    }
+
+    void presetTerminalStringWins()
+    {
+        CTradelinkImp *api = newClient();
+        api->initWithTerminalInfo("127.0.0.1", m_gateway->port(), "", "#PRESET", false);
+        QCOMPARE(api->getClientFeatureCode(), QStringLiteral("#PRESET"));
+        CTradelinkImp::updateSiteCode(QStringLiteral("QQ11"));
+        QCOMPARE(api->getClientFeatureCode(), QStringLiteral("#PRESET"));
+        CTradelinkImp::updateSiteCode(QStringLiteral("HKb0"));
+        api->init("127.0.0.1", m_gateway->port(), "");
+        api->release();
+        m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back
+    }
+
+    void userConfigBeforeConnecting()
+    {
+        CTradelinkImp *api = newClient();
+        QString user, mac, ip;
+        api->getUserCfgInfo(user, mac, ip);
+        QVERIFY(mac.isEmpty());
+        QVERIFY(ip.isEmpty());
+        QVERIFY(!user.contains(QLatin1Char('/')));
+    }
+
+    void cipherRoundTripThroughTheInterface()
+    {
+        QCOMPARE(m_api->getEncryt(QStringLiteral("123456")), QStringLiteral("8Wk4+00z3T3rauBFptErpQ=="));
+        QCOMPARE(m_api->getDecryt(QStringLiteral("8Wk4+00z3T3rauBFptErpQ==")), QStringLiteral("123456"));
+        QCOMPARE(m_api->getDecryt(QStringLiteral("short")), QString()); // a damaged stored text reads as empty
     }
 };
 
