@@ -81,7 +81,10 @@ private slots:
         for (int i = 0; i < 5; ++i)
             dispatch.post([&] { ++dropped; });
         started.wait();
+        QCOMPARE(dispatch.pending(), std::size_t(5));
         std::thread stopper([&] { dispatch.stop(); });
+        // The stop drops the queue before it waits for the running task.
+        QTRY_COMPARE_WITH_TIMEOUT(dispatch.pending(), std::size_t(0), 5000);
         release.open();
         stopper.join();
         QCOMPARE(finished.load(), 1);
