@@ -134,6 +134,7 @@ private slots:
     void loginCarriesNoPassword();
     void subscriptionCounts_data();
     void subscriptionCounts();
+    void concurrentSubscribersAreCountedExactly();
     void recordsQueryAppliesTheItemRule();
     void otherRequests();
     void receivedFrames_data();
@@ -425,6 +426,46 @@ void tst_CQuotelinkImp::subscriptionCounts()
     actual.sort();
     held.sort();
     QCOMPARE(actual, held);
+}
+
+void tst_CQuotelinkImp::concurrentSubscribersAreCountedExactly()
+{
+    Session s(*m_gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    const auto run = [&](int type) {
+        std::vector<std::thread> pages;
+        for (int t = 0; t < 4; ++t) {
+            pages.emplace_back([&, type] {
+                for (int i = 0; i < 100; ++i) {
+                    // Filter 1 and filter 0 share the key; filter 8 is counted apart.
+                    SMDSecurityItem items[2]
+                        = { makeItem(i % 2 ? "000001.102.1" : "000001.102.0"), makeItem("000001.102.8") };
+                    SMDSubscribeReq req {};
+                    req.count = 2;
+                    req.items = items;
+                    req.subscribeType = type;
+                    s.link->sendSubReq(req);
+                }
+            });
+        }
+        for (std::thread &page : pages)
+            page.join();
+    };
+    run(1);
+    QCOMPARE(s.link->subscriptionCount(QStringLiteral("000001.102.1")), 400);
+    QCOMPARE(s.link->levelTwoPlusCount(QStringLiteral("000001.102.8")), 400);
+    run(2);
+    QVERIFY(s.link->heldKeys().isEmpty());
+    // Only the first subscriber and the last unsubscriber of each key reached the gateway (the two keys
+    // may share a message or not, depending on which page came first).
+    QStringList items;
+    for (const QString &message : sentSubscriptions(*m_gateway, *s.link, 1)) {
+        const QString type = message.section(QLatin1Char(':'), 0, 0);
+        for (const QString &item : message.section(QLatin1Char(':'), 1).split(QLatin1Char(',')))
+            items << type + QLatin1Char(':') + item;
+    }
+    items.sort();
+    QCOMPARE(items, (QStringList { "1:000001.102.1", "1:000001.102.8", "2:000001.102.1", "2:000001.102.8" }));
 }
 
 void tst_CQuotelinkImp::recordsQueryAppliesTheItemRule()
