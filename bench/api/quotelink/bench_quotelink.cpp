@@ -1,6 +1,8 @@
 // Level-two snapshots from frame to callback, for 5,000 securities at once:
 //  - BM_SnapshotFrameToCallback: the receive path alone (parse, queue, decode, callback), frames handed
 //    to the client's receive callback as the transport's loop thread does;
+//  - BM_SnapshotFrameToCallbackPaced: the same, frames handed over at a steady 50,000 per second (a
+//    full market pass every 100 ms), so that the delay is the path's own rather than a burst's queue;
 //  - BM_SnapshotLoopbackToCallback: the same frames sent by the loopback gateway over TCP on 127.0.0.1,
 //    through the transport, to the callback.
 // Counters: items_per_second (snapshots per second) and p99_us, the 99th percentile of the delay from
@@ -166,6 +168,46 @@ void BM_SnapshotFrameToCallback(benchmark::State &state)
     link.release();
 }
 BENCHMARK(BM_SnapshotFrameToCallback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SnapshotFrameToCallbackPaced(benchmark::State &state)
+{
+    constexpr auto kInterval = std::chrono::microseconds(20);
+    std::vector<std::string> bodies;
+    for (int i = 0; i < kSecurities; ++i)
+        bodies.push_back(pushBody(i));
+    TimingSpi spi;
+    CQuotelinkImp link;
+    link.setSystemInfo(std::make_shared<vex::FakeSystemInfo>());
+    link.setUseTls(false);
+    link.registerSpi(&spi);
+    link.init(QStringLiteral("127.0.0.1"), QStringLiteral("1"), QString());
+
+    for (auto _ : state) {
+        spi.expect();
+        Clock::time_point next = Clock::now();
+        for (int i = 0; i < kSecurities; ++i) {
+            while (Clock::now() < next) { }
+            next += kInterval;
+            tagRecDataMessage frame;
+            std::memset(&frame, 0, sizeof frame);
+            frame.data = &bodies[static_cast<std::size_t>(i)][0];
+            frame.length = static_cast<int32_t>(bodies[static_cast<std::size_t>(i)].size());
+            spi.started[static_cast<std::size_t>(i)] = Clock::now();
+            link.onRecData(frame);
+        }
+        spi.waitAll();
+    }
+    state.SetItemsProcessed(state.iterations() * kSecurities);
+    state.counters["p50_us"] = [&] {
+        std::vector<double> v = spi.delaysUs;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    }();
+    state.counters["p99_us"] = percentile99(spi.delaysUs);
+    benchmark::DoNotOptimize(spi.checksum);
+    link.release();
+}
+BENCHMARK(BM_SnapshotFrameToCallbackPaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_SnapshotLoopbackToCallback(benchmark::State &state)
 {
