@@ -1,0 +1,212 @@
+// Trade gateway client throughput over loopback:
+//   BM_PushToCallback   order and execution pushes per second, frame sent -> callback returned, with the
+//                       99th-percentile delay (counter p99_us);
+//   BM_SecurityListParse one 20,000-item security-list reply, received body -> callback returned;
+//   BM_SendEntrust       orders per second through sendEntrustReq into a connected transport.
+
+#include "CTradelinkImp.h"
+#include "FakeSystemInfo.h"
+#include "IHvComModule.h"
+#include "RecordText.h"
+#include "TradeGateway.h"
+#include "trade.pb.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+using namespace com::halvanesec::trellon::plenwise::model;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+class CountingSpi : public CTradeCenterSpi
+{
+public:
+    void onMessageNotify(const TSMessageNotifyField &r) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        connected = r.msgType == 0;
+        cond.notify_all();
+    }
+    void onEntrustPush(const TSEntrustEntityField &r) override { arrived(r.OrderRef); }
+    void onExecutionPush(const TSExecutionEntityField &r) override { arrived(r.OrderRef); }
+    void onQueryMDCSecurityInfoReply(const TSQueryMdcSecurityInfoReplyField &) override { arrived(0); }
+
+    void arrived(qint64 sentNs)
+    {
+        const qint64 now = nowNs();
+        std::lock_guard<std::mutex> lock(mutex);
+        if (sentNs)
+            delays.push_back(now - sentNs);
+        ++count;
+        cond.notify_all();
+    }
+    void waitFor(long target)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        cond.wait(lock, [&] { return count >= target; });
+    }
+    bool waitConnected()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cond.wait_for(lock, std::chrono::seconds(5), [&] { return connected; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable cond;
+    long count = 0;
+    bool connected = false;
+    std::vector<qint64> delays;
+};
+
+struct Session
+{
+    vextest::TradeGateway gateway{vextest::TradeGateway::Options{false, false}};
+    CountingSpi spi;
+    CTradelinkImp *api = static_cast<CTradelinkImp *>(CTradelink::createTradeApi());
+
+    Session()
+    {
+        api->setSystemInfo(std::make_shared<vex::FakeSystemInfo>());
+        api->registerSpi(&spi);
+        api->init("127.0.0.1", gateway.port(), "");
+        api->connect(false, false);
+        spi.waitConnected();
+    }
+    ~Session() { api->release(); }
+};
+
+Session &session()
+{
+    static Session *s = new Session;
+    return *s;
+}
+
+void BM_PushToCallback(benchmark::State &state)
+{
+    Session &s = session();
+    const int batch = 1000;
+    KalMessage order, fill;
+    order.set_messagetype(TrellonTransactionPushMsg);
+    order.mutable_trellontransactionpush()->set_messagetype(Entrust);
+    EntrustEntity *o = order.mutable_trellontransactionpush()->mutable_entrustentity();
+    o->set_entrustno("E000001");
+    o->set_securitycode("600000");
+    o->set_ordstatus(PARTIAL_FILLED);
+    o->set_entrustquantity(1000);
+    o->set_entrustprice(10.25);
+    fill.set_messagetype(TrellonTransactionPushMsg);
+    fill.mutable_trellontransactionpush()->set_messagetype(Execution);
+    ExecutionEntity *f = fill.mutable_trellontransactionpush()->mutable_executionentity();
+    f->set_entrustno("E000001");
+    f->set_dealno("D000001");
+    f->set_dealquantity(100);
+    f->set_dealprice(10.25);
+    {
+        std::lock_guard<std::mutex> lock(s.spi.mutex);
+        s.spi.delays.clear();
+    }
+    long target;
+    {
+        std::lock_guard<std::mutex> lock(s.spi.mutex);
+        target = s.spi.count;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < batch; ++i) {
+            KalMessage &m = (i % 2) ? fill : order;
+            if (i % 2)
+                f->set_orderref(nowNs());
+            else
+                o->set_orderref(nowNs());
+            s.gateway.send(m);
+        }
+        target += batch;
+        s.spi.waitFor(target);
+    }
+    std::vector<qint64> delays;
+    {
+        std::lock_guard<std::mutex> lock(s.spi.mutex);
+        delays.swap(s.spi.delays);
+    }
+    std::sort(delays.begin(), delays.end());
+    if (!delays.empty())
+        state.counters["p99_us"] = double(delays[delays.size() * 99 / 100]) / 1000.0;
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_PushToCallback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SecurityListParse(benchmark::State &state)
+{
+    Session &s = session();
+    KalMessage reply;
+    reply.set_messagetype(MdcSecurityInfoReplyMsg);
+    for (int i = 0; i < 20000; ++i) {
+        MdcSecurityInfo *item = reply.mutable_mdcsecurityinforeply()->add_mdcsecurityinfo();
+        item->set_securitytype(2);
+        item->set_marketcode(i % 2 ? XSHG : XSHE);
+        item->set_stockcode(std::to_string(600000 + i));
+        item->set_stockname("证券名称" + std::to_string(i));
+        item->set_pinyinsymbol("ZQMC");
+    }
+    const std::string body = reply.SerializeAsString();
+    tagRecDataMessage frame;
+    std::memset(&frame, 0, sizeof frame);
+    frame.data = const_cast<char *>(body.data());
+    frame.length = int(body.size());
+    long target;
+    {
+        std::lock_guard<std::mutex> lock(s.spi.mutex);
+        target = s.spi.count;
+    }
+    for (auto _ : state) {
+        CTradelinkImp::onRecData(frame);
+        s.spi.waitFor(++target);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(body.size()));
+}
+BENCHMARK(BM_SecurityListParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SendEntrust(benchmark::State &state)
+{
+    Session &s = session();
+    TSSingleEntrustField order;
+    std::memset(&order, 0, sizeof order);
+    RecordText::fill(order.requestParams.fundAccount, "100200300");
+    RecordText::fill(order.requestParams.clientSeqId, "seq-000001");
+    RecordText::fill(order.securityCode, "600000");
+    order.marketCode = TSMarketCodeEnum(101);
+    order.side = TSSideEnum(1);
+    order.orderType = TSOrderTypeEnum(2);
+    order.entrustPrice = 10.25;
+    order.entrustQuantity = 1000;
+    for (auto _ : state)
+        s.api->sendEntrustReq(order);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SendEntrust)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("vex.tradelink.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
