@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -68,6 +69,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_throwIn = name;
+    }
+    // Runs after each recorded callback, on the callback's thread, with no lock held.
+    void setHook(std::function<void(const QString &)> hook)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hook = std::move(hook);
     }
     // Reply callbacks (not notices) wait until released.
     void block()
@@ -165,12 +172,18 @@ private:
     }
     void addEvent(const SpiEvent &e, bool mayBlock)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (mayBlock)
-            m_cond.wait(lock, [this] { return !m_blocked; });
-        m_events.append(e);
-        if (m_throwIn == e.name)
-            throw std::runtime_error("callback failed");
+        std::function<void(const QString &)> hook;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (mayBlock)
+                m_cond.wait(lock, [this] { return !m_blocked; });
+            m_events.append(e);
+            if (m_throwIn == e.name)
+                throw std::runtime_error("callback failed");
+            hook = m_hook;
+        }
+        if (hook)
+            hook(e.name);
     }
 
     mutable std::mutex m_mutex;
@@ -178,4 +191,5 @@ private:
     QList<SpiEvent> m_events;
     QString m_throwIn;
     bool m_blocked = false;
+    std::function<void(const QString &)> m_hook;
 };

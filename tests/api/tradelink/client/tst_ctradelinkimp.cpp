@@ -563,6 +563,24 @@ private slots:
         QCOMPARE(m_api->getDecryt(QStringLiteral("8Wk4+00z3T3rauBFptErpQ==")), QStringLiteral("123456"));
         QCOMPARE(m_api->getDecryt(QStringLiteral("short")), QString()); // a damaged stored text reads as empty
     }
+
+    // Last: a preset terminal string stays for the life of the client.
+    void headerFlagFollowsTheLastInit()
+    {
+        m_api->initWithTerminalInfo("127.0.0.1", m_gateway->port(), "", "#PRESET", false);
+        int before = m_gateway->received().size();
+        m_api->sendQueryFundAccRelationReq(zero<TSQueryFundAccRelationField>());
+        auto sent = next(before);
+        QVERIFY(sent);
+        QCOMPARE(int(sent->flags), 0x8002);
+        QCOMPARE(sent->envelope.queryfundaccrelationrequest().requestparams().reqaddress(), std::string("#PRESET"));
+        m_api->init("127.0.0.1", m_gateway->port(), "");
+        before = m_gateway->received().size();
+        m_api->sendQueryFundAccRelationReq(zero<TSQueryFundAccRelationField>());
+        sent = next(before);
+        QVERIFY(sent);
+        QCOMPARE(int(sent->flags), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_CTradelinkImp)

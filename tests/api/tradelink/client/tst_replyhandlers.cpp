@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 
 using namespace com::halvanesec::trellon::plenwise::model;
@@ -400,6 +401,25 @@ private slots:
         QCOMPARE(CTradelinkImp::currentSiteCode(), QStringLiteral("ABCDEFGHI"));
         QCOMPARE(QByteArray(m_spi.events().first().as<TSBizHeartbeatField>().kpmrSiteNo), QByteArray("ABCDE"));
         CTradelinkImp::updateSiteCode(QStringLiteral("HKb0"));
+    }
+
+    void releaseFromInsideACallback()
+    {
+        std::atomic<bool> released{false};
+        m_spi.setHook([&](const QString &name) {
+            if (name == QLatin1String("onQueryFundAssetsReply")) {
+                m_api->release(); // must not wait for its own thread
+                released = true;
+            }
+        });
+        QVERIFY(feed(typed(QueryFundAssetsResponseMsg)));
+        QTRY_VERIFY_WITH_TIMEOUT(released.load(), 5000);
+        m_spi.setHook(nullptr);
+        QVERIFY_EXCEPTION_THROWN(m_api->sendFundAssetsQryReq(TSQueryFundAssetsField()), std::domain_error);
+        m_api->init("127.0.0.1", 1, "");
+        m_spi.clear();
+        QVERIFY(feed(typed(EntrustResponseMsg)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), 1, 5000);
     }
 
     void framesAfterReleaseAreDropped()
