@@ -508,7 +508,7 @@ void fill(TSQueryAlgoStrategyTypeReplyField &r, const QueryAlgoStrategyTypeRespo
 void fill(TSTradingUserInfoField &r, const TradingUserInfo &m)
 {
     RecordText::fill(r.UserName, m.username());
-    // Password is not kept: no reader needs it and it must not reach the pages.
+    // Password stays empty: the login reply never hands the user's password on.
     r.ValidLoginTimes = m.validlogintimes();
     r.LockDate = m.lockdate().seconds();
     RecordText::fill(r.EmployeeName, m.employeename());
@@ -529,7 +529,7 @@ void fill(TSFundAccountField &r, const FundAccountInfo &m)
 {
     RecordText::fill(r.FundAccount, m.fundaccount());
     r.BranchNo = m.branchno();
-    // Password is not kept: no reader needs it and it must not reach the pages.
+    // Password is not kept: nothing reads it, and it must not reach the pages or the store.
     RecordText::fill(r.ProductId, m.productid());
     RecordText::fill(r.ProductName, m.productname());
     r.EnableStatus = m.enablestatus();
@@ -678,7 +678,7 @@ void fill(TSContractInfoField &r, const ContractInfo &m)
     RecordText::fill(r.openingSerialNum, m.openingserialnum());
     r.marketCode = static_cast<TSMarketCodeEnum>(convertMarketCodeFromWire(m.marketcode()));
     RecordText::fill(r.securityCode, m.securitycode());
-    r.creditIdentification = static_cast<TSCreditIdentificationEnum>(m.creditidentification()); // no conversion
+    r.creditIdentification = static_cast<TSCreditIdentificationEnum>(m.creditidentification()); // copied as it comes
     r.openingAmt = m.openingamt();
     r.openingQty = m.openingqty();
     r.repaidAmt = m.repaidamt();
@@ -762,8 +762,7 @@ void fill(TSQueryStrategyApiConfigReplyField &r, const StrategyApiConfigQryReply
     RecordText::fill(r.companyName, m.companyname());
     RecordText::fill(r.macAddress, m.macaddress());
     r.isExists = m.isexists();
-    r.allowToken = m.allowtoken();
-    RecordText::fill(r.token, m.token());
+    // allowToken and token stay zero: the store keeps this record whole and the token is a secret.
 }
 
 void fill(TSNewSharesInfoField &r, const NewSharesInfoItem &m)

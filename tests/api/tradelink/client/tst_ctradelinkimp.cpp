@@ -534,6 +534,26 @@ private slots:
         QCOMPARE(first.mid(8), second.mid(8));
     }
 
+    void nonAsciiMachineNamesTravelAsQuestionMarks()
+    {
+        auto machine = fakeMachine();
+        machine->host = QStringLiteral("交易电脑é");
+        CTradelinkImp *api = newClient();
+        api->setSystemInfo(machine);
+        api->init("127.0.0.1", 1, "");
+        QVERIFY(api->getReqAddress().contains(QStringLiteral("PCN=交易电脑é;")));
+        CommonRequestParams params;
+        api->fillCommonRequestParams(params, zero<TSCommonRequestParamsField>());
+        api->release();
+        QVERIFY(params.reqaddress().find("PCN=?????;") != std::string::npos);
+        QCOMPARE(params.clientfeaturecode(), params.reqaddress());
+        QVERIFY(params.IsInitialized());
+        std::string bytes;
+        QVERIFY(params.SerializeToString(&bytes));
+        CommonRequestParams back;
+        QVERIFY(back.ParseFromString(bytes)); // proto3 refuses strings that are not UTF-8
+    }
+
     void presetTerminalStringWins()
     {
         CTradelinkImp *api = newClient();

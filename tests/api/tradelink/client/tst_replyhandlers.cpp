@@ -300,6 +300,43 @@ private slots:
             QCOMPARE(qint64(ev.as<TSQueryCreditContractInfoReplyField>().count), qint64(2));
         });
 
+        QTest::newRow("balance takes account and asset property from the common part") << EnvelopeMaker([] {
+            KalMessage e = typed(QueryBalanceResponseMsg);
+            e.mutable_querybalanceresponse()->mutable_responseparams()->set_fundaccount("F-9");
+            e.mutable_querybalanceresponse()->mutable_responseparams()->set_assetprop("0");
+            e.mutable_querybalanceresponse()->set_shwithdrawquota(12.5);
+            return e;
+        }) << "onQueryBalanceReply" << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSQueryBalanceReplyField>();
+            QCOMPARE(QByteArray(r.fundEntity.fundAccount), QByteArray("F-9"));
+            QCOMPARE(QByteArray(r.fundEntity.assetProp), QByteArray("0"));
+            QCOMPARE(double(r.fundEntity.shwithdrawQuota), 12.5);
+        });
+        QTest::newRow("transfer records convert category and status") << EnvelopeMaker([] {
+            KalMessage e = typed(TransferQueryReplyMsg);
+            auto *record = e.mutable_transferqueryreply()->add_record();
+            record->set_transfercategory(Minor_To_Minor);
+            record->set_transferstatus(TFSTATUS_REJECT);
+            record->set_serialno("S1");
+            e.mutable_transferqueryreply()->add_record()->set_transferstatus(static_cast<TransferStatus>(42));
+            return e;
+        }) << "onTransferQueryReply" << RecordCheck([](const SpiEvent &ev) {
+            QCOMPARE(ev.items.size(), 2);
+            QCOMPARE(int(ev.item<TSTransferRecordField>(0).TransferCategory), 5);
+            QCOMPARE(int(ev.item<TSTransferRecordField>(0).transferStatus), 3);
+            QCOMPARE(int(ev.item<TSTransferRecordField>(1).transferStatus), 0);
+        });
+        QTest::newRow("strategy configuration keeps no token") << EnvelopeMaker([] {
+            KalMessage e = typed(StrategyApiConfigReplyMsg);
+            e.mutable_strategyapiconfigqryreply()->set_isexists(true);
+            e.mutable_strategyapiconfigqryreply()->set_allowtoken(true);
+            e.mutable_strategyapiconfigqryreply()->set_token("tok-secret");
+            return e;
+        }) << "onQueryStrategyApiConfigReply" << RecordCheck([](const SpiEvent &ev) {
+            QVERIFY(bool(ev.as<TSQueryStrategyApiConfigReplyField>().isExists));
+            QVERIFY(!ev.record.contains("tok-secret"));
+        });
+
         QTest::newRow("positions take the reply's asset property and no timestamp") << EnvelopeMaker([] {
             KalMessage e = typed(QueryStockResponseMsg);
             e.mutable_querystockresponse()->mutable_responseparams()->set_assetprop("7");
