@@ -4,7 +4,8 @@
 
 #include <exception>
 
-CRingDispatch::CRingDispatch(std::chrono::milliseconds pollInterval) : m_queue(std::make_shared<TaskQueue>())
+CRingDispatch::CRingDispatch(std::chrono::milliseconds pollInterval)
+    : m_queue(std::make_shared<TaskQueue>())
 {
     m_thread = std::thread(&CRingDispatch::run, m_queue, pollInterval);
     m_workerId = m_thread.get_id();

@@ -19,7 +19,9 @@ public:
     virtual QString getClientFeatureCode() = 0;
     virtual QString getEncryt(QString text) = 0;
     virtual QString getDecryt(QString text) = 0;
-    virtual void initWithTerminalInfo(const char *address, int port, const char *ipLookupUrl, const char *terminalInfo, bool headerFlag) = 0;
+    virtual void initWithTerminalInfo(
+        const char *address, int port, const char *ipLookupUrl, const char *terminalInfo, bool headerFlag)
+        = 0;
     virtual void init(const char *address, int port, const char *ipLookupUrl) = 0;
     virtual void registerSpi(CTradeCenterSpi *spi) = 0;
     virtual void connect(bool reconnect, bool ssl) = 0;
@@ -53,7 +55,8 @@ public:
     virtual void sendQueryCreditSubjectsReq(const TSQueryCreditSubjectsField &) = 0;
     virtual void sendQueryCustCreditInfoReq(const TSQueryCustCreditInfoField &) = 0;
     virtual void sendQueryCreditContractInfoReq(const TSQueryCreditContractInfoField &) = 0;
-    virtual void sendQueryMarginSecuritiesLendingMinLimitInfoReq(const TSQueryMarginSecuritiesLendingMinLimitField &) = 0;
+    virtual void sendQueryMarginSecuritiesLendingMinLimitInfoReq(const TSQueryMarginSecuritiesLendingMinLimitField &)
+        = 0;
     virtual void sendQueryFundAccRelationReq(const TSQueryFundAccRelationField &) = 0;
     virtual void sendAlgoTaskReq(const TSAlgoTaskField &) = 0;
     virtual void sendAlgoOperateReq(const TSAlgoOperateFiled &) = 0;

@@ -3,9 +3,9 @@
 #include "CRingDispatch.h"
 #include "IHvComModule.h"
 #include "RecordText.h"
-#include "TradeEnumConvert.h"
 #include "ReplyHandlers.h"
 #include "SystemInfo.h"
+#include "TradeEnumConvert.h"
 #include "TradelinkLog.h"
 #include "trade.pb.h"
 
@@ -77,7 +77,10 @@ QString textUpToNul(const char *buffer, std::size_t size)
 
 } // namespace
 
-CTradelinkImp::CTradelinkImp() : m_cipher(StringCipher::fromSettings()) {}
+CTradelinkImp::CTradelinkImp()
+    : m_cipher(StringCipher::fromSettings())
+{
+}
 
 CTradelinkImp::~CTradelinkImp() = default;
 
@@ -101,8 +104,8 @@ void CTradelinkImp::init(const char *address, int port, const char *ipLookupUrl)
         QMutexLocker lock(&m_mutex);
         if (!m_netHandle) {
             IHvComModule *module = NewHvComObj();
-            module->Init([](const tagRecDataMessage &m) { onRecData(m); },
-                         [](const tagNotifyMessage &n) { onNotify(n); });
+            module->Init(
+                [](const tagRecDataMessage &m) { onRecData(m); }, [](const tagNotifyMessage &n) { onNotify(n); });
             m_netHandle = std::shared_ptr<IHvComModule>(module, [](IHvComModule *m) {
                 m->Disconnect();
                 FreeHvComObj(m);
@@ -125,7 +128,8 @@ void CTradelinkImp::init(const char *address, int port, const char *ipLookupUrl)
     startHardwareProbe();
 }
 
-void CTradelinkImp::initWithTerminalInfo(const char *address, int port, const char *ipLookupUrl, const char *terminalInfo, bool headerFlag)
+void CTradelinkImp::initWithTerminalInfo(
+    const char *address, int port, const char *ipLookupUrl, const char *terminalInfo, bool headerFlag)
 {
     init(address, port, ipLookupUrl);
     QMutexLocker lock(&m_mutex);
@@ -375,7 +379,7 @@ QString CTradelinkImp::getInternetIpAddress()
     const QString body = httpGet(url);
     QString ip;
     if (!body.isEmpty()) {
-        QJsonParseError error{};
+        QJsonParseError error {};
         const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
         const QJsonValue value = doc.object().value(QStringLiteral("ip"));
         if (error.error == QJsonParseError::NoError && value.isString())
@@ -401,7 +405,8 @@ QString CTradelinkImp::getClientVersion()
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return m_clientVersion;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll() + "\r\n");
-    const QString version = doc.object().value(QStringLiteral("all")).toObject().value(QStringLiteral("latest_version")).toString();
+    const QString version
+        = doc.object().value(QStringLiteral("all")).toObject().value(QStringLiteral("latest_version")).toString();
     m_clientVersion = QStringLiteral("v%1").arg(version);
     return m_clientVersion;
 }
@@ -516,7 +521,7 @@ void CTradelinkImp::send(const KalMessage &envelope)
     {
         tagSendDataMessage &r;
         ~Release() { releaseSendRecord(r); }
-    } guard{record};
+    } guard { record };
     module->SendData(&record, 0);
 }
 

@@ -40,7 +40,8 @@ public:
     QString getClientFeatureCode() override;
     QString getEncryt(QString text) override;
     QString getDecryt(QString text) override;
-    void initWithTerminalInfo(const char *address, int port, const char *ipLookupUrl, const char *terminalInfo, bool headerFlag) override;
+    void initWithTerminalInfo(
+        const char *address, int port, const char *ipLookupUrl, const char *terminalInfo, bool headerFlag) override;
     void init(const char *address, int port, const char *ipLookupUrl) override;
     void registerSpi(CTradeCenterSpi *spi) override;
     void connect(bool reconnect, bool ssl) override;
@@ -148,8 +149,8 @@ private:
     bool m_tls = false;
     std::shared_ptr<vex::ISystemInfo> m_systemInfo;
     std::shared_future<Hardware> m_hardware;
-    std::chrono::milliseconds m_ipRetryInterval{60000};
-    std::chrono::steady_clock::time_point m_ipFailedAt{};
+    std::chrono::milliseconds m_ipRetryInterval { 60000 };
+    std::chrono::steady_clock::time_point m_ipFailedAt {};
     bool m_ipFailed = false;
     StringCipher m_cipher;
 };

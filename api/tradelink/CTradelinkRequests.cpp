@@ -21,14 +21,12 @@ namespace pm = com::halvanesec::trellon::PortfolioManager::protobuf;
 
 namespace {
 
-template <std::size_t N>
-std::string w(const char (&member)[N])
+template <std::size_t N> std::string w(const char (&member)[N])
 {
     return RecordText::toStdString(member);
 }
 
-template <typename Enum>
-Enum e(int value)
+template <typename Enum> Enum e(int value)
 {
     return static_cast<Enum>(value);
 }
@@ -40,8 +38,7 @@ KalMessage envelopeOf(KalMessageType type)
     return envelope;
 }
 
-template <typename Terminal>
-void fillTerminal(Terminal &wire, const TSTerminalParamField &t)
+template <typename Terminal> void fillTerminal(Terminal &wire, const TSTerminalParamField &t)
 {
     wire.set_macaddress(w(t.MacAddress));
     wire.set_ipaddress(w(t.IpAddress));
@@ -81,8 +78,10 @@ void CTradelinkImp::sendLoginReq(const TSLoginParamField &record)
     if (reqAddress.isEmpty())
         reqAddress = getReqAddress();
 
-    const QString seed = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QDir::currentPath() + reqAddress;
-    const QString clientId = QString::fromLatin1(QCryptographicHash::hash(seed.toLocal8Bit(), QCryptographicHash::Sha1).toHex());
+    const QString seed
+        = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QDir::currentPath() + reqAddress;
+    const QString clientId
+        = QString::fromLatin1(QCryptographicHash::hash(seed.toLocal8Bit(), QCryptographicHash::Sha1).toHex());
     {
         QMutexLocker lock(&m_mutex);
         m_clientId = clientId;
@@ -223,7 +222,8 @@ void CTradelinkImp::sendQueryStrategyApiConfigReq(const TSQueryStrategyApiConfig
 {
     requireTransport();
     KalMessage envelope = envelopeOf(StrategyApiConfigQueryMsg);
-    fillCommonRequestParams(*envelope.mutable_strategyapiconfigqryrequest()->mutable_requestparams(), record.requestParams);
+    fillCommonRequestParams(
+        *envelope.mutable_strategyapiconfigqryrequest()->mutable_requestparams(), record.requestParams);
     send(envelope);
 }
 
@@ -231,7 +231,8 @@ void CTradelinkImp::sendQueryFundAccRelationReq(const TSQueryFundAccRelationFiel
 {
     requireTransport();
     KalMessage envelope = envelopeOf(QueryFundAccRelationRequestMsg);
-    fillCommonRequestParams(*envelope.mutable_queryfundaccrelationrequest()->mutable_requestparams(), record.requestParams);
+    fillCommonRequestParams(
+        *envelope.mutable_queryfundaccrelationrequest()->mutable_requestparams(), record.requestParams);
     send(envelope);
 }
 
@@ -409,7 +410,8 @@ void CTradelinkImp::sendQueryCustCreditInfoReq(const TSQueryCustCreditInfoField 
 {
     requireTransport();
     KalMessage envelope = envelopeOf(CustCreditInfoQueryRequestMsg);
-    fillCommonRequestParams(*envelope.mutable_custcreditinfoqueryrequest()->mutable_requestparams(), record.requestParams);
+    fillCommonRequestParams(
+        *envelope.mutable_custcreditinfoqueryrequest()->mutable_requestparams(), record.requestParams);
     send(envelope);
 }
 
@@ -423,11 +425,13 @@ void CTradelinkImp::sendQueryCreditContractInfoReq(const TSQueryCreditContractIn
     send(envelope);
 }
 
-void CTradelinkImp::sendQueryMarginSecuritiesLendingMinLimitInfoReq(const TSQueryMarginSecuritiesLendingMinLimitField &record)
+void CTradelinkImp::sendQueryMarginSecuritiesLendingMinLimitInfoReq(
+    const TSQueryMarginSecuritiesLendingMinLimitField &record)
 {
     requireTransport();
     KalMessage envelope = envelopeOf(MarginSecuritiesLendingMinLimitQueryRequestMsg);
-    MarginSecuritiesLendingMinLimitQueryRequest *request = envelope.mutable_marginsecuritieslendingminlimitqueryrequest();
+    MarginSecuritiesLendingMinLimitQueryRequest *request
+        = envelope.mutable_marginsecuritieslendingminlimitqueryrequest();
     fillCommonRequestParams(*request->mutable_requestparams(), record.requestParams);
     request->set_stockcredittype(e<StockCreditType>(convertStockCreditType(record.stockCreditType)));
     send(envelope);
@@ -504,10 +508,12 @@ void CTradelinkImp::sendQueryAlgoStrategyTypeReq(const TSQueryAlgoStrategyTypeFi
 // ---------------------------------------------------------------------------------------------------
 // Portfolio manager
 
-void CTradelinkImp::sendPortfolioInfoManagerReq(const TSPortfolioInfoParamField &record, TSProtfolioOperaterEnum operation)
+void CTradelinkImp::sendPortfolioInfoManagerReq(
+    const TSPortfolioInfoParamField &record, TSProtfolioOperaterEnum operation)
 {
     requireTransport();
-    static const KalMessageType types[] = {PortfolioInfoParamAddMsg, PortfolioInfoParamUpdateMsg, PortfolioInfoParamDelMsg, PortfolioInfoParamQueryMsg};
+    static const KalMessageType types[] = { PortfolioInfoParamAddMsg, PortfolioInfoParamUpdateMsg,
+        PortfolioInfoParamDelMsg, PortfolioInfoParamQueryMsg };
     if (operation < 0 || operation > 3)
         return;
     KalMessage envelope = envelopeOf(types[operation]);
@@ -527,10 +533,12 @@ void CTradelinkImp::sendPortfolioInfoManagerReq(const TSPortfolioInfoParamField 
     send(envelope);
 }
 
-void CTradelinkImp::sendPortfolioDetailManagerReq(const TSPortfolioDetailParamField &record, TSProtfolioOperaterEnum operation)
+void CTradelinkImp::sendPortfolioDetailManagerReq(
+    const TSPortfolioDetailParamField &record, TSProtfolioOperaterEnum operation)
 {
     requireTransport();
-    static const KalMessageType types[] = {PortfolioDetailParamAddMsg, PortfolioDetailParamUpdateMsg, PortfolioDetailParamDelMsg, PortfolioDetailParamQueryMsg};
+    static const KalMessageType types[] = { PortfolioDetailParamAddMsg, PortfolioDetailParamUpdateMsg,
+        PortfolioDetailParamDelMsg, PortfolioDetailParamQueryMsg };
     if (operation < 0 || operation > 3)
         return;
     KalMessage envelope = envelopeOf(types[operation]);
@@ -554,15 +562,23 @@ void CTradelinkImp::sendPortfolioDetailManagerReq(const TSPortfolioDetailParamFi
     send(envelope);
 }
 
-void CTradelinkImp::sendPortfolioInstanceManagerReq(const TSPortfolioInstanceParamField &record, TSProtfolioOperaterEnum operation)
+void CTradelinkImp::sendPortfolioInstanceManagerReq(
+    const TSPortfolioInstanceParamField &record, TSProtfolioOperaterEnum operation)
 {
     requireTransport();
     KalMessageType type;
     switch (operation) {
-    case 0: type = PortfolioInstanceParamAddMsg; break;
-    case 1: type = PortfolioInstanceParamUpdateMsg; break;
-    case 3: type = PortfolioInstanceParamQueryMsg; break;
-    default: return; // instances cannot be deleted
+    case 0:
+        type = PortfolioInstanceParamAddMsg;
+        break;
+    case 1:
+        type = PortfolioInstanceParamUpdateMsg;
+        break;
+    case 3:
+        type = PortfolioInstanceParamQueryMsg;
+        break;
+    default:
+        return; // instances cannot be deleted
     }
     KalMessage envelope = envelopeOf(type);
     pm::PortfolioInstanceParam *param = envelope.mutable_portfolioinstanceparam();
@@ -712,7 +728,8 @@ void CTradelinkImp::sendBankSecTransferCustBankQueryReq(const TSBankSecTransferC
 {
     requireTransport();
     KalMessage envelope = envelopeOf(BankSecTransferCustBankQueryRequestMsg);
-    fillCommonRequestParams(*envelope.mutable_banksectransfercustbankquery()->mutable_requestparams(), record.requestParams);
+    fillCommonRequestParams(
+        *envelope.mutable_banksectransfercustbankquery()->mutable_requestparams(), record.requestParams);
     send(envelope);
 }
 

@@ -23,13 +23,12 @@ namespace tradelink::detail {
 
 namespace {
 
-std::atomic<CTradeCenterSpi *> g_spi{nullptr};
+std::atomic<CTradeCenterSpi *> g_spi { nullptr };
 
 // Item arrays of one reply; freed together when the handler returns, callback failed or not.
 using Arrays = std::vector<std::shared_ptr<void>>;
 
-template <typename T>
-T *allocate(Arrays &arrays, long long count)
+template <typename T> T *allocate(Arrays &arrays, long long count)
 {
     if (count <= 0)
         return nullptr;
@@ -38,7 +37,6 @@ T *allocate(Arrays &arrays, long long count)
     arrays.emplace_back(items, [](T *p) { delete[] p; });
     return items;
 }
-
 
 void fill(TSEntrustEntityField &r, const EntrustEntity &m);
 void fill(TSExecutionEntityField &r, const ExecutionEntity &m);
@@ -81,7 +79,8 @@ void fill(TSQueryCreditSubjectsReplyField &r, const CreditSubjectsQueryResponse 
 void fill(TSContractInfoField &r, const ContractInfo &m);
 void fill(TSQueryCreditContractInfoReplyField &r, const CreditContractInfoQueryResponse &m, Arrays &arrays);
 void fill(TSMarginSecuritiesLendingMinLimitInfoField &r, const MarginSecuritiesLendingMinLimitInfo &m);
-void fill(TSQueryMarginSecuritiesLendingMinLimitReplyField &r, const MarginSecuritiesLendingMinLimitQueryResponse &m, Arrays &arrays);
+void fill(TSQueryMarginSecuritiesLendingMinLimitReplyField &r, const MarginSecuritiesLendingMinLimitQueryResponse &m,
+    Arrays &arrays);
 void fill(TSFundAccRelationField &r, const FundAccRelation &m);
 void fill(TSQueryFundAccRelationReplyField &r, const QueryFundAccRelationResponse &m, Arrays &arrays);
 void fill(TSQueryCustCreditInfoReplyField &r, const CustCreditInfoQueryResponse &m);
@@ -119,27 +118,22 @@ auto fillItem(Item &item, const Msg &m, Arrays &arrays, int) -> decltype(fill(it
 {
     fill(item, m, arrays);
 }
-template <typename Item, typename Msg>
-void fillItem(Item &item, const Msg &m, Arrays &, long)
+template <typename Item, typename Msg> void fillItem(Item &item, const Msg &m, Arrays &, long)
 {
     fill(item, m);
 }
-template <typename Item, typename Msg>
-void fillItem(Item &item, const Msg &m, Arrays &arrays)
+template <typename Item, typename Msg> void fillItem(Item &item, const Msg &m, Arrays &arrays)
 {
     fillItem(item, m, arrays, 0);
 }
 
-template <typename Item, typename Repeated>
-Item *fillList(Arrays &arrays, const Repeated &list)
+template <typename Item, typename Repeated> Item *fillList(Arrays &arrays, const Repeated &list)
 {
     Item *items = allocate<Item>(arrays, list.size());
     for (int i = 0; i < list.size(); ++i)
         fillItem(items[i], list.Get(i), arrays);
     return items;
 }
-
-
 
 void fill(TSEntrustEntityField &r, const EntrustEntity &m)
 {
@@ -712,11 +706,13 @@ void fill(TSMarginSecuritiesLendingMinLimitInfoField &r, const MarginSecuritiesL
     r.stockCreditType = static_cast<TSStockCreditTypeEnum>(convertStockCreditType(m.stockcredittype()));
 }
 
-void fill(TSQueryMarginSecuritiesLendingMinLimitReplyField &r, const MarginSecuritiesLendingMinLimitQueryResponse &m, Arrays &arrays)
+void fill(TSQueryMarginSecuritiesLendingMinLimitReplyField &r, const MarginSecuritiesLendingMinLimitQueryResponse &m,
+    Arrays &arrays)
 {
     fillCommonResponseParams(r.responseParams, m.responseparams());
     r.count = static_cast<decltype(r.count)>(m.marginsecuritieslendingminlimitinfos_size());
-    r.marginSecuritiesLendingMinLimitInfos = fillList<TSMarginSecuritiesLendingMinLimitInfoField>(arrays, m.marginsecuritieslendingminlimitinfos());
+    r.marginSecuritiesLendingMinLimitInfos
+        = fillList<TSMarginSecuritiesLendingMinLimitInfoField>(arrays, m.marginsecuritieslendingminlimitinfos());
 }
 
 void fill(TSFundAccRelationField &r, const FundAccRelation &m)
@@ -1061,53 +1057,58 @@ void fill(TSCashFundAssetField &r, const QueryFundAssetsResponse &m)
     r.CashAssets = m.cashassets();
 }
 
-
 // ---------------------------------------------------------------------------------------------------
 // Handlers
 
 const char kSpiMissing[] = "spiHanle is nullptr";
 const char kSpiMissingTransfer[] = "spiHandle is nullptr";
 
-template <typename Record>
-Record zeroed()
+template <typename Record> Record zeroed()
 {
     Record record;
     std::memset(&record, 0, sizeof record);
     return record;
 }
 
-#define VEX_SINGLE_HANDLER(name, Record, field, callback, text)                                            \
-    void name(const KalMessage &envelope)                                                                  \
-    {                                                                                                      \
-        auto record = zeroed<Record>();                                                                    \
-        fill(record, envelope.field());                                                                    \
-        requireSpi(text).callback(record);                                                                 \
+#define VEX_SINGLE_HANDLER(name, Record, field, callback, text)                                                        \
+    void name(const KalMessage &envelope)                                                                              \
+    {                                                                                                                  \
+        auto record = zeroed<Record>();                                                                                \
+        fill(record, envelope.field());                                                                                \
+        requireSpi(text).callback(record);                                                                             \
     }
 
-#define VEX_LIST_HANDLER(name, Record, field, callback, text)                                              \
-    void name(const KalMessage &envelope)                                                                  \
-    {                                                                                                      \
-        auto record = zeroed<Record>();                                                                    \
-        Arrays arrays;                                                                                     \
-        fill(record, envelope.field(), arrays);                                                            \
-        requireSpi(text).callback(record);                                                                 \
+#define VEX_LIST_HANDLER(name, Record, field, callback, text)                                                          \
+    void name(const KalMessage &envelope)                                                                              \
+    {                                                                                                                  \
+        auto record = zeroed<Record>();                                                                                \
+        Arrays arrays;                                                                                                 \
+        fill(record, envelope.field(), arrays);                                                                        \
+        requireSpi(text).callback(record);                                                                             \
     }
 
 // Order side
-VEX_SINGLE_HANDLER(onMaxOrderQty, TSQueryMaxOrderQtyReplyField, maxorderqtyqueryreply, onQueryMaxOrderQtyReply, kSpiMissing)
+VEX_SINGLE_HANDLER(
+    onMaxOrderQty, TSQueryMaxOrderQtyReplyField, maxorderqtyqueryreply, onQueryMaxOrderQtyReply, kSpiMissing)
 VEX_SINGLE_HANDLER(onEntrust, TSSingleEntrustReplyField, entrustresponse, onSingleEntrustReply, kSpiMissing)
-VEX_SINGLE_HANDLER(onCancellation, TSSingleCancellationReplyField, singlecancellationresponse, onSingleCancellationReply, kSpiMissing)
+VEX_SINGLE_HANDLER(
+    onCancellation, TSSingleCancellationReplyField, singlecancellationresponse, onSingleCancellationReply, kSpiMissing)
 VEX_SINGLE_HANDLER(onBalance, TSQueryBalanceReplyField, querybalanceresponse, onQueryBalanceReply, kSpiMissing)
-VEX_SINGLE_HANDLER(onCreditBalance, TSQueryCreditBalanceReplyField, querycreditbalanceresponse, onQueryCreditBalanceReply, kSpiMissing)
-VEX_SINGLE_HANDLER(onFundAssets, TSQueryFundAssetsReplyField, queryfundassetsresponse, onQueryFundAssetsReply, kSpiMissing)
+VEX_SINGLE_HANDLER(
+    onCreditBalance, TSQueryCreditBalanceReplyField, querycreditbalanceresponse, onQueryCreditBalanceReply, kSpiMissing)
+VEX_SINGLE_HANDLER(
+    onFundAssets, TSQueryFundAssetsReplyField, queryfundassetsresponse, onQueryFundAssetsReply, kSpiMissing)
 VEX_LIST_HANDLER(onStock, TSQueryStockReplyField, querystockresponse, onQueryStockReply, kSpiMissing)
-VEX_LIST_HANDLER(onCreditCashStock, TSQueryStockReplyField, querystockresponse, onQueryCreditCashStockReply, kSpiMissing)
+VEX_LIST_HANDLER(
+    onCreditCashStock, TSQueryStockReplyField, querystockresponse, onQueryCreditCashStockReply, kSpiMissing)
 VEX_LIST_HANDLER(onEntrustQuery, TSQueryEntrustReplyField, queryentrustresponse, onQueryEntrustReply, kSpiMissing)
-VEX_LIST_HANDLER(onExecutionQuery, TSQueryExecutionReplyField, queryexecutionresponse, onQueryExecutionReply, kSpiMissing)
+VEX_LIST_HANDLER(
+    onExecutionQuery, TSQueryExecutionReplyField, queryexecutionresponse, onQueryExecutionReply, kSpiMissing)
 VEX_SINGLE_HANDLER(onAlgoTask, TSAlgoTaskReplyFiled, algotaskresponse, onAlgoTaskReply, kSpiMissing)
 VEX_SINGLE_HANDLER(onAlgoOperate, TSAlgoOperateReplyField, algooperateresponse, onAlgoOperateReply, kSpiMissing)
 VEX_LIST_HANDLER(onAlgoTaskQuery, TSQueryAlgoTaskReplyField, queryalgotaskresponse, onQueryAlgoTaskReply, kSpiMissing)
-VEX_LIST_HANDLER(onAlgoStrategyType, TSQueryAlgoStrategyTypeReplyField, queryalgostrategytyperesponse, onQueryAlgoStrategyTypeReply, kSpiMissing)
+VEX_LIST_HANDLER(onAlgoStrategyType, TSQueryAlgoStrategyTypeReplyField, queryalgostrategytyperesponse,
+    onQueryAlgoStrategyTypeReply, kSpiMissing)
 
 void onCounterEntrustQuery(const KalMessage &envelope)
 {
@@ -1190,28 +1191,48 @@ VEX_SINGLE_HANDLER(onNoLogin, TSNoLoginReplyField, nologin, onNoLoginReply, kSpi
 VEX_LIST_HANDLER(onLogin, TSLoginReplyField, loginreply, onLoginReply, kSpiMissing)
 VEX_SINGLE_HANDLER(onLogout, TSLogoutReplyField, logoutreply, onLogoutReply, kSpiMissing)
 VEX_LIST_HANDLER(onFuncList, TSQueryFuncListReplyField, funclistqryreply, onQueryFuncListReply, kSpiMissing)
-VEX_LIST_HANDLER(onMdcSecurityInfo, TSQueryMdcSecurityInfoReplyField, mdcsecurityinforeply, onQueryMDCSecurityInfoReply, kSpiMissing)
-VEX_SINGLE_HANDLER(onTradingUserInfoUpdate, TSTradingUserInfoUpdateReplyField, tradinguserinfoupdatereply, onTradingUserInfoUpdateReply, kSpiMissing)
-VEX_SINGLE_HANDLER(onValidateFundAccPwd, TSValidateFundAccPwdReplyField, validatefundaccpwdreply, onValidateFundAccPwdReply, kSpiMissing)
+VEX_LIST_HANDLER(
+    onMdcSecurityInfo, TSQueryMdcSecurityInfoReplyField, mdcsecurityinforeply, onQueryMDCSecurityInfoReply, kSpiMissing)
+VEX_SINGLE_HANDLER(onTradingUserInfoUpdate, TSTradingUserInfoUpdateReplyField, tradinguserinfoupdatereply,
+    onTradingUserInfoUpdateReply, kSpiMissing)
+VEX_SINGLE_HANDLER(onValidateFundAccPwd, TSValidateFundAccPwdReplyField, validatefundaccpwdreply,
+    onValidateFundAccPwdReply, kSpiMissing)
 VEX_LIST_HANDLER(onFundAccLogin, TSFundAccLoginReplyField, fundaccloginresult, onFundAccLoginReply, kSpiMissing)
-VEX_SINGLE_HANDLER(onStrategyApiConfig, TSQueryStrategyApiConfigReplyField, strategyapiconfigqryreply, onQueryStrategyApiConfigReply, kSpiMissing)
+VEX_SINGLE_HANDLER(onStrategyApiConfig, TSQueryStrategyApiConfigReplyField, strategyapiconfigqryreply,
+    onQueryStrategyApiConfigReply, kSpiMissing)
 VEX_SINGLE_HANDLER(onTransfer, TSTransferReplyField, transferreply, onTransferReply, kSpiMissingTransfer)
-VEX_LIST_HANDLER(onTransferQuery, TSTransferQueryReplyField, transferqueryreply, onTransferQueryReply, kSpiMissingTransfer)
-VEX_LIST_HANDLER(onMatchingNo, TSQueryNewSharesMatchingNoReplyField, newsharesmatchingnoreply, onQueryNewSharesMatchingNoReply, kSpiMissing)
-VEX_LIST_HANDLER(onWinningLot, TSQueryNewSharesWinningLotReplyField, newshareswinninglotreply, onQueryNewSharesWinningLotReply, kSpiMissing)
-VEX_SINGLE_HANDLER(onPurchase, TSNewSharesPurchaseReplyField, newsharespurchasereply, onNewSharesPurchaseReply, kSpiMissing)
-VEX_LIST_HANDLER(onNewSharesInfo, TSQueryNewSharesInfoReplyField, newsharesinforeply, onQueryNewSharesInfoReply, kSpiMissing)
-VEX_LIST_HANDLER(onPurchaseQuota, TSQueryNewSharesPurchaseQuotaReplyField, newsharespurchasequotareply, onQueryNewSharesPurchaseQuotaReply, kSpiMissing)
-VEX_LIST_HANDLER(onCreditSubjects, TSQueryCreditSubjectsReplyField, creditsubjectsqueryresponse, onQueryCreditSubjectsReply, kSpiMissing)
-VEX_SINGLE_HANDLER(onCustCreditInfo, TSQueryCustCreditInfoReplyField, custcreditinfoqueryresponse, onQueryCustCreditInfoReply, kSpiMissing)
-VEX_LIST_HANDLER(onCreditContract, TSQueryCreditContractInfoReplyField, creditcontractinfoqueryresponse, onQueryCreditContractInfoReply, kSpiMissing)
-VEX_LIST_HANDLER(onMinLimit, TSQueryMarginSecuritiesLendingMinLimitReplyField, marginsecuritieslendingminlimitqueryresponsemsg, onQueryMarginSecuritiesLendingMinLimitInfoReply, kSpiMissing)
-VEX_LIST_HANDLER(onFundAccRelation, TSQueryFundAccRelationReplyField, queryfundaccrelationresponse, onQueryFundAccRelationReply, kSpiMissing)
-VEX_LIST_HANDLER(onPortfolioInfoQuery, TSPortfolioInfoReplyField, portfolioinforeply, onPortfolioInfoReplyQuery, kSpiMissing)
-VEX_LIST_HANDLER(onPortfolioDetailQuery, TSPortfolioDetailReplyField, portfoliodetailreply, onPortfolioDetailReplyQuery, kSpiMissing)
-VEX_SINGLE_HANDLER(onBankSecTransfer, TSBankSecTransferReplyField, banksectransferreply, onBankSecTransferReply, kSpiMissing)
-VEX_LIST_HANDLER(onCustBankQuery, TSBankSecTransferCustBankQueryReplyField, banksectransfercustbankqueryreply, onBankSecTransferCustBankQueryReply, kSpiMissingTransfer)
-VEX_LIST_HANDLER(onBankSecTransferQuery, TSBankSecTransferQueryReplyField, banksectransferqueryreply, onBankSecTransferQueryReply, kSpiMissingTransfer)
+VEX_LIST_HANDLER(
+    onTransferQuery, TSTransferQueryReplyField, transferqueryreply, onTransferQueryReply, kSpiMissingTransfer)
+VEX_LIST_HANDLER(onMatchingNo, TSQueryNewSharesMatchingNoReplyField, newsharesmatchingnoreply,
+    onQueryNewSharesMatchingNoReply, kSpiMissing)
+VEX_LIST_HANDLER(onWinningLot, TSQueryNewSharesWinningLotReplyField, newshareswinninglotreply,
+    onQueryNewSharesWinningLotReply, kSpiMissing)
+VEX_SINGLE_HANDLER(
+    onPurchase, TSNewSharesPurchaseReplyField, newsharespurchasereply, onNewSharesPurchaseReply, kSpiMissing)
+VEX_LIST_HANDLER(
+    onNewSharesInfo, TSQueryNewSharesInfoReplyField, newsharesinforeply, onQueryNewSharesInfoReply, kSpiMissing)
+VEX_LIST_HANDLER(onPurchaseQuota, TSQueryNewSharesPurchaseQuotaReplyField, newsharespurchasequotareply,
+    onQueryNewSharesPurchaseQuotaReply, kSpiMissing)
+VEX_LIST_HANDLER(onCreditSubjects, TSQueryCreditSubjectsReplyField, creditsubjectsqueryresponse,
+    onQueryCreditSubjectsReply, kSpiMissing)
+VEX_SINGLE_HANDLER(onCustCreditInfo, TSQueryCustCreditInfoReplyField, custcreditinfoqueryresponse,
+    onQueryCustCreditInfoReply, kSpiMissing)
+VEX_LIST_HANDLER(onCreditContract, TSQueryCreditContractInfoReplyField, creditcontractinfoqueryresponse,
+    onQueryCreditContractInfoReply, kSpiMissing)
+VEX_LIST_HANDLER(onMinLimit, TSQueryMarginSecuritiesLendingMinLimitReplyField,
+    marginsecuritieslendingminlimitqueryresponsemsg, onQueryMarginSecuritiesLendingMinLimitInfoReply, kSpiMissing)
+VEX_LIST_HANDLER(onFundAccRelation, TSQueryFundAccRelationReplyField, queryfundaccrelationresponse,
+    onQueryFundAccRelationReply, kSpiMissing)
+VEX_LIST_HANDLER(
+    onPortfolioInfoQuery, TSPortfolioInfoReplyField, portfolioinforeply, onPortfolioInfoReplyQuery, kSpiMissing)
+VEX_LIST_HANDLER(
+    onPortfolioDetailQuery, TSPortfolioDetailReplyField, portfoliodetailreply, onPortfolioDetailReplyQuery, kSpiMissing)
+VEX_SINGLE_HANDLER(
+    onBankSecTransfer, TSBankSecTransferReplyField, banksectransferreply, onBankSecTransferReply, kSpiMissing)
+VEX_LIST_HANDLER(onCustBankQuery, TSBankSecTransferCustBankQueryReplyField, banksectransfercustbankqueryreply,
+    onBankSecTransferCustBankQueryReply, kSpiMissingTransfer)
+VEX_LIST_HANDLER(onBankSecTransferQuery, TSBankSecTransferQueryReplyField, banksectransferqueryreply,
+    onBankSecTransferQueryReply, kSpiMissingTransfer)
 
 void onPortfolioResult(const KalMessage &envelope)
 {
@@ -1219,14 +1240,29 @@ void onPortfolioResult(const KalMessage &envelope)
     fill(record, envelope.portfolioreply());
     CTradeCenterSpi &spi = requireSpi(kSpiMissing);
     switch (envelope.messagetype()) {
-    case PortfolioInfoReplyAddMsg: spi.onPortfolioInfoReplyAdd(record); break;
-    case PortfolioInfoReplyUpdateMsg: spi.onPortfolioInfoReplyUpdate(record); break;
-    case PortfolioInfoReplyDelMsg: spi.onPortfolioInfoReplyDel(record); break;
-    case PortfolioDetailReplyAddMsg: spi.onPortfolioDetailReplyAdd(record); break;
-    case PortfolioDetailReplyUpdateMsg: spi.onPortfolioDetailReplyUpdate(record); break;
-    case PortfolioDetailReplyDelMsg: spi.onPortfolioDetailReplyDel(record); break;
-    case PortfolioInstanceReplyUpdateMsg: spi.onPortfolioInstanceReplyUpdate(record); break;
-    default: break; // 3201 has no callback
+    case PortfolioInfoReplyAddMsg:
+        spi.onPortfolioInfoReplyAdd(record);
+        break;
+    case PortfolioInfoReplyUpdateMsg:
+        spi.onPortfolioInfoReplyUpdate(record);
+        break;
+    case PortfolioInfoReplyDelMsg:
+        spi.onPortfolioInfoReplyDel(record);
+        break;
+    case PortfolioDetailReplyAddMsg:
+        spi.onPortfolioDetailReplyAdd(record);
+        break;
+    case PortfolioDetailReplyUpdateMsg:
+        spi.onPortfolioDetailReplyUpdate(record);
+        break;
+    case PortfolioDetailReplyDelMsg:
+        spi.onPortfolioDetailReplyDel(record);
+        break;
+    case PortfolioInstanceReplyUpdateMsg:
+        spi.onPortfolioInstanceReplyUpdate(record);
+        break;
+    default:
+        break; // 3201 has no callback
     }
 }
 
@@ -1250,50 +1286,91 @@ void onPortfolioInstance(const KalMessage &envelope)
 Handler handlerFor(const KalMessage &envelope)
 {
     switch (envelope.messagetype()) {
-    case BizHeartbeatMsg: return onHeartbeat;
-    case NoLoginMsg: return onNoLogin;
-    case LoginReplyMsg: return onLogin;
-    case LogoutReplyMsg: return onLogout;
-    case FuncListReplyMsg: return onFuncList;
-    case MdcSecurityInfoReplyMsg: return onMdcSecurityInfo;
-    case TradingUserInfoUpdateReplyMsg: return onTradingUserInfoUpdate;
-    case ValidateFundAccPwdResultMsg: return onValidateFundAccPwd;
-    case FundAccLoginResultMsg: return onFundAccLogin;
-    case StrategyApiConfigReplyMsg: return onStrategyApiConfig;
-    case TransferReplyMsg: return onTransfer;
-    case TransferQueryReplyMsg: return onTransferQuery;
-    case NewSharesMatchingNoReplyMsg: return onMatchingNo;
-    case NewSharesWinningLotReplyMsg: return onWinningLot;
-    case NewSharesPurchaseReplyMsg: return onPurchase;
-    case NewSharesInfoReplyMsg: return onNewSharesInfo;
-    case NewSharesPurchaseQuotaReplyMsg: return onPurchaseQuota;
-    case MaxOrderQtyQueryResponseMsg: return onMaxOrderQty;
-    case EntrustResponseMsg: return onEntrust;
-    case SingleCancellationResponseMsg: return onCancellation;
-    case QueryBalanceResponseMsg: return onBalance;
-    case QueryCreditBalanceResponseMsg: return onCreditBalance;
-    case QueryFundAssetsResponseMsg: return onFundAssets;
-    case QueryStockResponseMsg: return onStock;
-    case QueryEntrustResponseMsg: return onEntrustQuery;
-    case QueryExecutionResponseMsg: return onExecutionQuery;
-    case QueryCounterEntrustResponseMessage: return onCounterEntrustQuery;
-    case QueryCreditCashStockResponseMessage: return onCreditCashStock;
+    case BizHeartbeatMsg:
+        return onHeartbeat;
+    case NoLoginMsg:
+        return onNoLogin;
+    case LoginReplyMsg:
+        return onLogin;
+    case LogoutReplyMsg:
+        return onLogout;
+    case FuncListReplyMsg:
+        return onFuncList;
+    case MdcSecurityInfoReplyMsg:
+        return onMdcSecurityInfo;
+    case TradingUserInfoUpdateReplyMsg:
+        return onTradingUserInfoUpdate;
+    case ValidateFundAccPwdResultMsg:
+        return onValidateFundAccPwd;
+    case FundAccLoginResultMsg:
+        return onFundAccLogin;
+    case StrategyApiConfigReplyMsg:
+        return onStrategyApiConfig;
+    case TransferReplyMsg:
+        return onTransfer;
+    case TransferQueryReplyMsg:
+        return onTransferQuery;
+    case NewSharesMatchingNoReplyMsg:
+        return onMatchingNo;
+    case NewSharesWinningLotReplyMsg:
+        return onWinningLot;
+    case NewSharesPurchaseReplyMsg:
+        return onPurchase;
+    case NewSharesInfoReplyMsg:
+        return onNewSharesInfo;
+    case NewSharesPurchaseQuotaReplyMsg:
+        return onPurchaseQuota;
+    case MaxOrderQtyQueryResponseMsg:
+        return onMaxOrderQty;
+    case EntrustResponseMsg:
+        return onEntrust;
+    case SingleCancellationResponseMsg:
+        return onCancellation;
+    case QueryBalanceResponseMsg:
+        return onBalance;
+    case QueryCreditBalanceResponseMsg:
+        return onCreditBalance;
+    case QueryFundAssetsResponseMsg:
+        return onFundAssets;
+    case QueryStockResponseMsg:
+        return onStock;
+    case QueryEntrustResponseMsg:
+        return onEntrustQuery;
+    case QueryExecutionResponseMsg:
+        return onExecutionQuery;
+    case QueryCounterEntrustResponseMessage:
+        return onCounterEntrustQuery;
+    case QueryCreditCashStockResponseMessage:
+        return onCreditCashStock;
     case TrellonTransactionPushMsg:
         switch (envelope.trellontransactionpush().messagetype()) {
-        case Execution: return onExecutionPush;
-        case Entrust: return onEntrustPush;
-        case FundPush: return onFundPush;
-        case SharePush: return onSharePush;
-        case AlgoTaskEntityPush: return onAlgoTaskPush;
-        case MarketAssetPush: return onCashFundAssetPush;
-        case CreditAssetPush: return onCreditBalancePush;
-        default: return nullptr;
+        case Execution:
+            return onExecutionPush;
+        case Entrust:
+            return onEntrustPush;
+        case FundPush:
+            return onFundPush;
+        case SharePush:
+            return onSharePush;
+        case AlgoTaskEntityPush:
+            return onAlgoTaskPush;
+        case MarketAssetPush:
+            return onCashFundAssetPush;
+        case CreditAssetPush:
+            return onCreditBalancePush;
+        default:
+            return nullptr;
         }
-    case CreditSubjectsQueryResponseMsg: return onCreditSubjects;
-    case CustCreditInfoQueryResponseMsg: return onCustCreditInfo;
-    case CreditContractInfoQueryResponseMsg: return onCreditContract;
-    case MarginSecuritiesLendingMinLimitQueryResponseMsg: return onMinLimit;
-    case QueryFundAccRelationResponseMsg: return onFundAccRelation;
+    case CreditSubjectsQueryResponseMsg:
+        return onCreditSubjects;
+    case CustCreditInfoQueryResponseMsg:
+        return onCustCreditInfo;
+    case CreditContractInfoQueryResponseMsg:
+        return onCreditContract;
+    case MarginSecuritiesLendingMinLimitQueryResponseMsg:
+        return onMinLimit;
+    case QueryFundAccRelationResponseMsg:
+        return onFundAccRelation;
     case PortfolioReplyMsg:
     case PortfolioInfoReplyAddMsg:
     case PortfolioInfoReplyUpdateMsg:
@@ -1301,19 +1378,31 @@ Handler handlerFor(const KalMessage &envelope)
     case PortfolioDetailReplyAddMsg:
     case PortfolioDetailReplyUpdateMsg:
     case PortfolioDetailReplyDelMsg:
-    case PortfolioInstanceReplyUpdateMsg: return onPortfolioResult;
-    case PortfolioInfoReplyQueryMsg: return onPortfolioInfoQuery;
-    case PortfolioDetailReplyQueryMsg: return onPortfolioDetailQuery;
+    case PortfolioInstanceReplyUpdateMsg:
+        return onPortfolioResult;
+    case PortfolioInfoReplyQueryMsg:
+        return onPortfolioInfoQuery;
+    case PortfolioDetailReplyQueryMsg:
+        return onPortfolioDetailQuery;
     case PortfolioInstanceReplyAddMsg:
-    case PortfolioInstanceReplyQueryMsg: return onPortfolioInstance;
-    case AlgoTaskResponseMsg: return onAlgoTask;
-    case AlgoOperateResponseMsg: return onAlgoOperate;
-    case QueryAlgoTaskResponseMsg: return onAlgoTaskQuery;
-    case QueryAlgoStrategyTypeResponseMsg: return onAlgoStrategyType;
-    case BankSecTransferReplyMsg: return onBankSecTransfer;
-    case BankSecTransferCustBankQueryReplyMsg: return onCustBankQuery;
-    case BankSecTransferQueryReplyMsg: return onBankSecTransferQuery;
-    default: return nullptr;
+    case PortfolioInstanceReplyQueryMsg:
+        return onPortfolioInstance;
+    case AlgoTaskResponseMsg:
+        return onAlgoTask;
+    case AlgoOperateResponseMsg:
+        return onAlgoOperate;
+    case QueryAlgoTaskResponseMsg:
+        return onAlgoTaskQuery;
+    case QueryAlgoStrategyTypeResponseMsg:
+        return onAlgoStrategyType;
+    case BankSecTransferReplyMsg:
+        return onBankSecTransfer;
+    case BankSecTransferCustBankQueryReplyMsg:
+        return onCustBankQuery;
+    case BankSecTransferQueryReplyMsg:
+        return onBankSecTransferQuery;
+    default:
+        return nullptr;
     }
 }
 

@@ -23,7 +23,7 @@ CTradeCenterSpi &requireSpi(const char *text);
 CTradeCenterSpi *registeredSpi();
 void setRegisteredSpi(CTradeCenterSpi *spi);
 
-void fillCommonResponseParams(TSCommonResponseParamsField &record,
-                              const com::halvanesec::trellon::plenwise::model::CommonResponseParams &params);
+void fillCommonResponseParams(
+    TSCommonResponseParamsField &record, const com::halvanesec::trellon::plenwise::model::CommonResponseParams &params);
 
 } // namespace tradelink::detail

@@ -68,9 +68,15 @@ StringCipher StringCipher::fromSettings()
     return StringCipher();
 }
 
-StringCipher::StringCipher() : m_key(defaultKey()), m_iv(defaultIv()) {}
+StringCipher::StringCipher()
+    : m_key(defaultKey())
+    , m_iv(defaultIv())
+{
+}
 
-StringCipher::StringCipher(const QByteArray &key, const QByteArray &iv) : m_key(key), m_iv(iv)
+StringCipher::StringCipher(const QByteArray &key, const QByteArray &iv)
+    : m_key(key)
+    , m_iv(iv)
 {
     if (m_key.size() != 16 || m_iv.size() != 16)
         throw std::invalid_argument("cipher key and initial vector must be 16 bytes");
@@ -109,7 +115,8 @@ QByteArray StringCipher::base64Decode(const QByteArray &text)
     int n = 0;
     for (; n < text.size(); ++n) {
         const char c = text.at(n);
-        const bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        const bool inAlphabet
+            = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (!inAlphabet)
             break;
     }

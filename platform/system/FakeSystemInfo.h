@@ -23,7 +23,7 @@ public:
     QString label;
     quint32 serial = 0;
     QString host = QStringLiteral("testhost");
-    mutable std::atomic<int> reads{0};
+    mutable std::atomic<int> reads { 0 };
 
     QString cpuId() const override
     {

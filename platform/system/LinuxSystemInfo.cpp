@@ -30,7 +30,7 @@ QString readSmallFile(const QString &path)
 
 bool isDiskName(const QString &name)
 {
-    static const char *const skipped[] = {"loop", "ram", "zram", "dm-", "sr", "md", "nbd", "fd"};
+    static const char *const skipped[] = { "loop", "ram", "zram", "dm-", "sr", "md", "nbd", "fd" };
     for (const char *prefix : skipped) {
         if (name.startsWith(QLatin1String(prefix)))
             return false;
@@ -40,7 +40,10 @@ bool isDiskName(const QString &name)
 
 } // namespace
 
-LinuxSystemInfo::LinuxSystemInfo(const QString &sysRoot) : m_sysRoot(sysRoot) {}
+LinuxSystemInfo::LinuxSystemInfo(const QString &sysRoot)
+    : m_sysRoot(sysRoot)
+{
+}
 
 QString LinuxSystemInfo::cpuId() const
 {
@@ -75,7 +78,7 @@ QString LinuxSystemInfo::diskOfDevice(quint32 major, quint32 minor) const
 QString LinuxSystemInfo::diskSerialOf(const QString &blockName) const
 {
     const QString base = m_sysRoot + QStringLiteral("/sys/block/") + blockName;
-    for (const char *file : {"/device/serial", "/serial", "/device/vpd_pg80"}) {
+    for (const char *file : { "/device/serial", "/serial", "/device/vpd_pg80" }) {
         QString value = readSmallFile(base + QLatin1String(file));
         if (QLatin1String(file) == QLatin1String("/device/vpd_pg80") && value.size() > 4)
             value = value.mid(4).trimmed(); // page header before the serial text
@@ -89,7 +92,9 @@ QString LinuxSystemInfo::diskSerialOf(const QString &blockName) const
 QString LinuxSystemInfo::diskSerialNumber() const
 {
     QString disk;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat("/", &st) == 0)
         disk = diskOfDevice(major(st.st_dev), minor(st.st_dev));
     if (!disk.isEmpty()) {
@@ -98,7 +103,8 @@ QString LinuxSystemInfo::diskSerialNumber() const
             return serial;
     }
     // Root on an overlay or a virtual device: take the first real disk, in name order.
-    const QStringList names = QDir(m_sysRoot + QStringLiteral("/sys/block")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    const QStringList names = QDir(m_sysRoot + QStringLiteral("/sys/block"))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     for (const QString &name : names) {
         if (!isDiskName(name))
             continue;
@@ -131,7 +137,9 @@ bool LinuxSystemInfo::volumeInformation(const QString &rootPath, QString &label,
     const QStorageInfo volume(path);
     if (!volume.isValid())
         return false;
-    struct statvfs vfs {};
+    struct statvfs vfs
+    {
+    };
     if (::statvfs(QFile::encodeName(path).constData(), &vfs) != 0)
         return false;
     label = volume.name();

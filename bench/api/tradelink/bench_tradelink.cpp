@@ -75,7 +75,7 @@ public:
 
 struct Session
 {
-    vextest::TradeGateway gateway{vextest::TradeGateway::Options{false, false}};
+    vextest::TradeGateway gateway { vextest::TradeGateway::Options { false, false } };
     CountingSpi spi;
     CTradelinkImp *api = static_cast<CTradelinkImp *>(CTradelink::createTradeApi());
 

@@ -33,9 +33,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("sata serial of the device") << "sys/block/sda/device/serial" << QByteArray("WD-WCC4E1234567\n") << "WD-WCC4E1234567";
-        QTest::newRow("nvme serial of the block") << "sys/block/nvme0n1/serial" << QByteArray("  S4EWNX0R123456   \n") << "S4EWNX0R123456";
-        QTest::newRow("scsi page 80 skips its header") << "sys/block/sdb/device/vpd_pg80" << QByteArray("\x00\x80\x00\x0cQM00001", 12) << "QM00001";
+        QTest::newRow("sata serial of the device")
+            << "sys/block/sda/device/serial" << QByteArray("WD-WCC4E1234567\n") << "WD-WCC4E1234567";
+        QTest::newRow("nvme serial of the block")
+            << "sys/block/nvme0n1/serial" << QByteArray("  S4EWNX0R123456   \n") << "S4EWNX0R123456";
+        QTest::newRow("scsi page 80 skips its header")
+            << "sys/block/sdb/device/vpd_pg80" << QByteArray("\x00\x80\x00\x0cQM00001", 12) << "QM00001";
         QTest::newRow("no serial anywhere") << "sys/block/sdc/device/model" << QByteArray("QEMU") << "";
     }
     void diskSerial()

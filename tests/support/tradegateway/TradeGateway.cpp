@@ -21,57 +21,57 @@ namespace {
 // Envelope field that carries each reply type's body.
 const QHash<int, const char *> &replyFields()
 {
-    static const QHash<int, const char *> fields{
-        {101, "BizHeartbeat"},
-        {2003, "LoginReply"},
-        {2005, "LogoutReply"},
-        {2021, "FuncListQryReply"},
-        {2027, "MdcSecurityInfoReply"},
-        {2029, "TradingUserInfoUpdateReply"},
-        {2033, "ValidateFundAccPwdReply"},
-        {2035, "FundAccLoginResult"},
-        {2039, "StrategyApiConfigQryReply"},
-        {2504, "TransferReply"},
-        {2506, "TransferQueryReply"},
-        {2512, "NewSharesMatchingNoReply"},
-        {2514, "NewSharesWinningLotReply"},
-        {2516, "NewSharesPurchaseReply"},
-        {2520, "NewSharesInfoReply"},
-        {2522, "NewSharesPurchaseQuotaReply"},
-        {2703, "MaxOrderQtyQueryReply"},
-        {3006, "EntrustResponse"},
-        {3014, "SingleCancellationResponse"},
-        {3016, "QueryBalanceResponse"},
-        {3018, "QueryCreditBalanceResponse"},
-        {3020, "QueryFundAssetsResponse"},
-        {3022, "QueryStockResponse"},
-        {3024, "QueryEntrustResponse"},
-        {3028, "QueryExecutionResponse"},
-        {3030, "QueryEntrustResponse"},
-        {3032, "QueryStockResponse"},
-        {3135, "CreditSubjectsQueryResponse"},
-        {3137, "CustCreditInfoQueryResponse"},
-        {3139, "CreditContractInfoQueryResponse"},
-        {3141, "MarginSecuritiesLendingMinLimitQueryResponseMsg"},
-        {3143, "QueryFundAccRelationResponse"},
-        {3402, "AlgoTaskResponse"},
-        {3404, "AlgoOperateResponse"},
-        {3406, "QueryAlgoTaskResponse"},
-        {3412, "QueryAlgoStrategyTypeResponse"},
-        {3467, "BankSecTransferReply"},
-        {3469, "BankSecTransferCustBankQueryReply"},
-        {3471, "BankSecTransferQueryReply"},
-        {3203, "PortfolioReply"},
-        {3205, "PortfolioReply"},
-        {3207, "PortfolioReply"},
-        {3209, "PortfolioInfoReply"},
-        {3213, "PortfolioReply"},
-        {3215, "PortfolioReply"},
-        {3217, "PortfolioReply"},
-        {3219, "PortfolioDetailReply"},
-        {3221, "PortfolioInstanceReply"},
-        {3223, "PortfolioReply"},
-        {3225, "PortfolioInstanceReply"},
+    static const QHash<int, const char *> fields {
+        { 101, "BizHeartbeat" },
+        { 2003, "LoginReply" },
+        { 2005, "LogoutReply" },
+        { 2021, "FuncListQryReply" },
+        { 2027, "MdcSecurityInfoReply" },
+        { 2029, "TradingUserInfoUpdateReply" },
+        { 2033, "ValidateFundAccPwdReply" },
+        { 2035, "FundAccLoginResult" },
+        { 2039, "StrategyApiConfigQryReply" },
+        { 2504, "TransferReply" },
+        { 2506, "TransferQueryReply" },
+        { 2512, "NewSharesMatchingNoReply" },
+        { 2514, "NewSharesWinningLotReply" },
+        { 2516, "NewSharesPurchaseReply" },
+        { 2520, "NewSharesInfoReply" },
+        { 2522, "NewSharesPurchaseQuotaReply" },
+        { 2703, "MaxOrderQtyQueryReply" },
+        { 3006, "EntrustResponse" },
+        { 3014, "SingleCancellationResponse" },
+        { 3016, "QueryBalanceResponse" },
+        { 3018, "QueryCreditBalanceResponse" },
+        { 3020, "QueryFundAssetsResponse" },
+        { 3022, "QueryStockResponse" },
+        { 3024, "QueryEntrustResponse" },
+        { 3028, "QueryExecutionResponse" },
+        { 3030, "QueryEntrustResponse" },
+        { 3032, "QueryStockResponse" },
+        { 3135, "CreditSubjectsQueryResponse" },
+        { 3137, "CustCreditInfoQueryResponse" },
+        { 3139, "CreditContractInfoQueryResponse" },
+        { 3141, "MarginSecuritiesLendingMinLimitQueryResponseMsg" },
+        { 3143, "QueryFundAccRelationResponse" },
+        { 3402, "AlgoTaskResponse" },
+        { 3404, "AlgoOperateResponse" },
+        { 3406, "QueryAlgoTaskResponse" },
+        { 3412, "QueryAlgoStrategyTypeResponse" },
+        { 3467, "BankSecTransferReply" },
+        { 3469, "BankSecTransferCustBankQueryReply" },
+        { 3471, "BankSecTransferQueryReply" },
+        { 3203, "PortfolioReply" },
+        { 3205, "PortfolioReply" },
+        { 3207, "PortfolioReply" },
+        { 3209, "PortfolioInfoReply" },
+        { 3213, "PortfolioReply" },
+        { 3215, "PortfolioReply" },
+        { 3217, "PortfolioReply" },
+        { 3219, "PortfolioDetailReply" },
+        { 3221, "PortfolioInstanceReply" },
+        { 3223, "PortfolioReply" },
+        { 3225, "PortfolioInstanceReply" },
     };
     return fields;
 }
@@ -107,7 +107,11 @@ std::string seqIdOf(const KalMessage &request)
 
 struct TradeGateway::Private
 {
-    explicit Private(const Options &options) : peer(TestPeer::Options{options.tls}), autoReply(options.autoReply) {}
+    explicit Private(const Options &options)
+        : peer(TestPeer::Options { options.tls })
+        , autoReply(options.autoReply)
+    {
+    }
 
     TestPeer peer;
     mutable std::mutex mutex;
@@ -115,7 +119,7 @@ struct TradeGateway::Private
     QList<ReceivedMessage> messages;
     QHash<int, Script> scripts;
     bool autoReply = true;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay { 0 };
 
     // Delayed replies go out from their own thread, in order.
     std::deque<std::pair<std::chrono::steady_clock::time_point, KalMessage>> pending;
@@ -183,9 +187,13 @@ struct TradeGateway::Private
     }
 };
 
-TradeGateway::TradeGateway() : TradeGateway(Options{}) {}
+TradeGateway::TradeGateway()
+    : TradeGateway(Options {})
+{
+}
 
-TradeGateway::TradeGateway(const Options &options) : d(std::make_unique<Private>(options))
+TradeGateway::TradeGateway(const Options &options)
+    : d(std::make_unique<Private>(options))
 {
     d->delayThread = std::thread([this] { d->runDelayed(); });
     d->peer.setFrameHandler([this](TestPeer &, const PeerFrame &frame) { d->onFrame(frame); });

@@ -51,7 +51,12 @@ private slots:
                 threads.push_back(std::this_thread::get_id());
             });
         }
-        QTRY_COMPARE_WITH_TIMEOUT([&] { std::lock_guard<std::mutex> l(mutex); return order.size(); }(), std::size_t(200), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            [&] {
+                std::lock_guard<std::mutex> l(mutex);
+                return order.size();
+            }(),
+            std::size_t(200), 5000);
         for (int i = 0; i < 200; ++i)
             QCOMPARE(order[i], i);
         QVERIFY(threads.front() != std::this_thread::get_id());
@@ -61,7 +66,7 @@ private slots:
     void aThrowingTaskDoesNotStopTheNext()
     {
         CRingDispatch dispatch;
-        std::atomic<int> ran{0};
+        std::atomic<int> ran { 0 };
         dispatch.post([] { throw std::domain_error("spiHanle is nullptr"); });
         dispatch.post([] { throw 42; });
         dispatch.post([&] { ++ran; });
@@ -72,7 +77,7 @@ private slots:
     {
         CRingDispatch dispatch;
         Gate started, release;
-        std::atomic<int> finished{0}, dropped{0};
+        std::atomic<int> finished { 0 }, dropped { 0 };
         dispatch.post([&] {
             started.open();
             release.wait();
@@ -97,7 +102,7 @@ private slots:
     {
         auto dispatch = std::make_unique<CRingDispatch>();
         CRingDispatch *raw = dispatch.get();
-        std::atomic<bool> after{false};
+        std::atomic<bool> after { false };
         Gate done;
         raw->post([&] {
             raw->stop(); // a callback releasing the client

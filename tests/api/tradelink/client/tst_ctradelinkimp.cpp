@@ -8,11 +8,11 @@
 #include "mgr/PortfolioManager.pb.h"
 #include "trade.pb.h"
 
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -27,8 +27,7 @@ Q_DECLARE_METATYPE(EnvelopeCheck)
 
 namespace {
 
-template <typename T>
-T zero()
+template <typename T> T zero()
 {
     T r;
     std::memset(&r, 0, sizeof r);
@@ -39,7 +38,8 @@ T zero()
 class FakeHttpServer : public QObject
 {
 public:
-    explicit FakeHttpServer(QByteArray body) : m_body(std::move(body))
+    explicit FakeHttpServer(QByteArray body)
+        : m_body(std::move(body))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -48,8 +48,9 @@ public:
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
                     ++requests;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                                  + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                        + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
                     socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -106,7 +107,7 @@ class tst_CTradelinkImp : public QObject
         api->init("127.0.0.1", gateway.port(), "");
         api->connect(false, tls);
         return QTest::qWaitFor([&] { return m_spi.count(QStringLiteral("onMessageNotify")) > connected; }, 5000)
-               && m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType == 0;
+            && m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType == 0;
     }
 
 private slots:
@@ -139,13 +140,16 @@ private slots:
         expectNoHandle([&] { api->sendEntrustReq(zero<TSSingleEntrustField>()); });
         expectNoHandle([&] { api->sendLoginReq(zero<TSLoginParamField>()); });
         expectNoHandle([&] { api->connect(true, false); });
-        expectNoHandle([&] { api->sendPortfolioInstanceManagerReq(zero<TSPortfolioInstanceParamField>(), TSProtfolioOperaterEnum(7)); });
+        expectNoHandle([&] {
+            api->sendPortfolioInstanceManagerReq(zero<TSPortfolioInstanceParamField>(), TSProtfolioOperaterEnum(7));
+        });
         api->init("127.0.0.1", 1, "");
         api->release();
         expectNoHandle([&] { api->sendQueryEntrustReq(zero<TSQueryEntrustField>()); });
         expectNoHandle([&] { api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>()); });
         api->release(); // twice is harmless
-        m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back // the shared dispatcher is back for the others
+        m_api->init("127.0.0.1", m_gateway->port(),
+            ""); // the dispatcher is process-wide: bring it back // the shared dispatcher is back for the others
     }
 
     void argumentErrors()
@@ -201,33 +205,39 @@ private slots:
             RecordText::fill(r.index, "7");
             return r;
         };
-        QTest::newRow("order query never sends the side") << Sender([=](CTradelink &api) { api.sendQueryEntrustReq(entrustQuery()); })
-            << 3023 << EnvelopeCheck([](const KalMessage &e) {
+        QTest::newRow("order query never sends the side")
+            << Sender([=](CTradelink &api) { api.sendQueryEntrustReq(entrustQuery()); }) << 3023
+            << EnvelopeCheck([](const KalMessage &e) {
                    QCOMPARE(int(e.queryentrustrequest().side()), 0);
                    QCOMPARE(e.queryentrustrequest().pageparams().number(), 50);
                });
-        QTest::newRow("counter-order query sends it") << Sender([=](CTradelink &api) { api.sendQueryCounterEntrustReq(entrustQuery()); })
-            << 3029 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(int(e.queryentrustrequest().side()), 2); });
-        QTest::newRow("execution query always pages and never names an order") << Sender([](CTradelink &api) {
-            api.sendQueryExecutionReq(zero<TSQueryExecutionField>());
-        }) << 3027 << EnvelopeCheck([](const KalMessage &e) {
-            QVERIFY(e.queryexecutionrequest().has_pageparams());
-            QVERIFY(e.queryexecutionrequest().entrustno().empty());
-        });
+        QTest::newRow("counter-order query sends it")
+            << Sender([=](CTradelink &api) { api.sendQueryCounterEntrustReq(entrustQuery()); }) << 3029
+            << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(int(e.queryentrustrequest().side()), 2); });
+        QTest::newRow("execution query always pages and never names an order")
+            << Sender([](CTradelink &api) { api.sendQueryExecutionReq(zero<TSQueryExecutionField>()); }) << 3027
+            << EnvelopeCheck([](const KalMessage &e) {
+                   QVERIFY(e.queryexecutionrequest().has_pageparams());
+                   QVERIFY(e.queryexecutionrequest().entrustno().empty());
+               });
         auto balance = [] {
             auto r = zero<TSQueryBalanceField>();
             r.SystemType = 5;
             return r;
         };
-        QTest::newRow("balance query sends SystemType") << Sender([=](CTradelink &api) { api.sendBalanceQryReq(balance()); })
-            << 3015 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.querybalancerequest().systemtype(), 5); });
-        QTest::newRow("credit balance query sends only the common part") << Sender([=](CTradelink &api) { api.sendQueryCreditBalanceReq(balance()); })
-            << 3017 << EnvelopeCheck([](const KalMessage &e) { QVERIFY(e.querycreditbalance().has_requestparams()); });
+        QTest::newRow("balance query sends SystemType")
+            << Sender([=](CTradelink &api) { api.sendBalanceQryReq(balance()); }) << 3015
+            << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.querybalancerequest().systemtype(), 5); });
+        QTest::newRow("credit balance query sends only the common part")
+            << Sender([=](CTradelink &api) { api.sendQueryCreditBalanceReq(balance()); }) << 3017
+            << EnvelopeCheck([](const KalMessage &e) { QVERIFY(e.querycreditbalance().has_requestparams()); });
         QTest::newRow("credit cash-and-stock query reuses the position message") << Sender([](CTradelink &api) {
             auto r = zero<TSQueryStockField>();
             RecordText::fill(r.securityCode, "000001");
             api.sendQueryCreditCashStockReq(r);
-        }) << 3031 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.querystockrequest().securitycode(), std::string("000001")); });
+        }) << 3031 << EnvelopeCheck([](const KalMessage &e) {
+            QCOMPARE(e.querystockrequest().securitycode(), std::string("000001"));
+        });
         QTest::newRow("algo operate type 1 goes out as 0") << Sender([](CTradelink &api) {
             auto r = zero<TSAlgoOperateFiled>();
             r.operateType = TSAlgoOperateTypeEnum(1);
@@ -241,7 +251,9 @@ private slots:
             auto r = zero<TSNewSharesPurchaseField>();
             r.entrustQuantity = 1000;
             api.sendNewSharesPurchaseReq(r);
-        }) << 2515 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.newsharespurchaserequest().entrustquantity(), 1000.0); });
+        }) << 2515 << EnvelopeCheck([](const KalMessage &e) {
+            QCOMPARE(e.newsharespurchaserequest().entrustquantity(), 1000.0);
+        });
         QTest::newRow("portfolio delete takes the outer module id") << Sender([](CTradelink &api) {
             auto r = zero<TSPortfolioInfoParamField>();
             r.portfolioInfo.moduleId = 3;
@@ -277,15 +289,19 @@ private slots:
             auto r = zero<TSLogoutParamField>();
             r.TermiParam.ClientType = 5;
             api.sendLogoutReq(r);
-        }) << 2004 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.logoutrequest().termiparam().clienttype(), 1); });
-        QTest::newRow("heartbeat without a site code sends the current one") << Sender([](CTradelink &api) {
-            api.sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
-        }) << 101 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.bizheartbeat().kpmrsiteno(), std::string("HKb0")); });
+        }) << 2004 << EnvelopeCheck([](const KalMessage &e) {
+            QCOMPARE(e.logoutrequest().termiparam().clienttype(), 1);
+        });
+        QTest::newRow("heartbeat without a site code sends the current one")
+            << Sender([](CTradelink &api) { api.sendBizHeartBeatReq(zero<TSBizHeartbeatField>()); }) << 101
+            << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.bizheartbeat().kpmrsiteno(), std::string("HKb0")); });
         QTest::newRow("heartbeat with its own site code sends that") << Sender([](CTradelink &api) {
             auto r = zero<TSBizHeartbeatField>();
             RecordText::fill(r.kpmrSiteNo, "ZZ9");
             api.sendBizHeartBeatReq(r);
-        }) << 101 << EnvelopeCheck([](const KalMessage &e) { QCOMPARE(e.bizheartbeat().kpmrsiteno(), std::string("ZZ9")); });
+        }) << 101 << EnvelopeCheck([](const KalMessage &e) {
+            QCOMPARE(e.bizheartbeat().kpmrsiteno(), std::string("ZZ9"));
+        });
         QTest::newRow("user update: seconds-only dates, enciphered password") << Sender([](CTradelink &api) {
             auto r = zero<TSTradingUserInfoUpdateField>();
             r.tradingUserInfo.LockDate = 1700000000;
@@ -327,7 +343,9 @@ private slots:
             QVERIFY(QString::fromStdString(r.termiparam().clfeaturecode()).contains(QLatin1String("PC;IIP=")));
             QCOMPARE(r.termiparam().serverid(), std::string("HalvaneKal"));
             QCOMPARE(r.termiparam().ipaddress(), std::string("127.0.0.1"));
-            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(QString::fromStdString(r.clientid())).hasMatch());
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$"))
+                        .match(QString::fromStdString(r.clientid()))
+                        .hasMatch());
         });
     }
     void requests()
@@ -414,9 +432,11 @@ private slots:
             if (e.name.contains(QLatin1String("Entrust")) || e.name.contains(QLatin1String("Execution")))
                 names << e.name;
         }
-        QCOMPARE(names, QStringList({"onSingleEntrustReply", "onEntrustPush", "onExecutionPush"}));
-        QCOMPARE(QByteArray(m_spi.last(QStringLiteral("onSingleEntrustReply")).as<TSSingleEntrustReplyField>().responseParams.clientSeqId),
-                 QByteArray("ord-1"));
+        QCOMPARE(names, QStringList({ "onSingleEntrustReply", "onEntrustPush", "onExecutionPush" }));
+        QCOMPARE(QByteArray(m_spi.last(QStringLiteral("onSingleEntrustReply"))
+                                .as<TSSingleEntrustReplyField>()
+                                .responseParams.clientSeqId),
+            QByteArray("ord-1"));
         m_gateway->setScript(3005, nullptr);
 
         // A site-code change shows in the next request.
@@ -444,7 +464,7 @@ private slots:
 
     void tlsConnection()
     {
-        TradeGateway secure(TradeGateway::Options{true, true});
+        TradeGateway secure(TradeGateway::Options { true, true });
         qputenv("SSL_CERT_FILE", secure.caFile().toLocal8Bit());
         CTradelinkImp *api = newClient();
         api->setSystemInfo(fakeMachine());
@@ -464,17 +484,20 @@ private slots:
         QTest::addColumn<QByteArray>("ipBody");
         QTest::addColumn<QByteArray>("versionFile"); // empty: no file
         QTest::addColumn<QString>("expected"); // IPORT/MAC/LIP of an unconnected client
-        const QString machine = QStringLiteral(
-            "IPORT=0;MAC=;LIP=;HD=WD-WCC4E1234567;PCN=DESKTOP-4F2K9QX;CPU=BFEBFBFF000906EA BFE;PI=C^NTFS^237G;VOL=Data5A3C91@HalvaneKal");
-        QTest::newRow("plain address, no version file") << QByteArray(R"({"ip":"203.0.113.7"})") << QByteArray()
-                                                        << "#HKb0PC;IIP=203.0.113.7;" + machine;
-        QTest::newRow("long address cut to 15") << QByteArray(R"({"ip":"2001:db8:85a3:0:0:8a2e:370:7334"})") << QByteArray()
-                                                << "#HKb0PC;IIP=2001:db8:85a3:0;" + machine;
-        QTest::newRow("a number is no address") << QByteArray(R"({"ip":12345})") << QByteArray() << "#HKb0PC;IIP=;" + machine;
+        const QString machine = QStringLiteral("IPORT=0;MAC=;LIP=;HD=WD-WCC4E1234567;PCN=DESKTOP-4F2K9QX;CPU="
+                                               "BFEBFBFF000906EA BFE;PI=C^NTFS^237G;VOL=Data5A3C91@HalvaneKal");
+        QTest::newRow("plain address, no version file")
+            << QByteArray(R"({"ip":"203.0.113.7"})") << QByteArray() << "#HKb0PC;IIP=203.0.113.7;" + machine;
+        QTest::newRow("long address cut to 15") << QByteArray(R"({"ip":"2001:db8:85a3:0:0:8a2e:370:7334"})")
+                                                << QByteArray() << "#HKb0PC;IIP=2001:db8:85a3:0;" + machine;
+        QTest::newRow("a number is no address")
+            << QByteArray(R"({"ip":12345})") << QByteArray() << "#HKb0PC;IIP=;" + machine;
         QTest::newRow("not JSON") << QByteArray("<html>") << QByteArray() << "#HKb0PC;IIP=;" + machine;
-        QTest::newRow("version upper-cased and cut to 10") << QByteArray("{}") << QByteArray(R"({"all":{"latest_version":"1.2.3-beta.45"}})")
-                                                           << "#HKb0PC;IIP=;" + machine + ";V1.2.3-BET";
-        QTest::newRow("version file without all") << QByteArray("{}") << QByteArray(R"({"other":1})") << "#HKb0PC;IIP=;" + machine + ";V";
+        QTest::newRow("version upper-cased and cut to 10")
+            << QByteArray("{}") << QByteArray(R"({"all":{"latest_version":"1.2.3-beta.45"}})")
+            << "#HKb0PC;IIP=;" + machine + ";V1.2.3-BET";
+        QTest::newRow("version file without all")
+            << QByteArray("{}") << QByteArray(R"({"other":1})") << "#HKb0PC;IIP=;" + machine + ";V";
     }
     void terminalString()
     {
@@ -499,7 +522,8 @@ private slots:
         QCOMPARE(text, expected);
         QCOMPARE(http.requests, 1);
         if (!versionFile.isEmpty())
-            QCOMPARE(api->getClientVersion().left(2), QStringLiteral("v1").left(versionFile.contains("latest") ? 2 : 1));
+            QCOMPARE(
+                api->getClientVersion().left(2), QStringLiteral("v1").left(versionFile.contains("latest") ? 2 : 1));
     }
 
     void failedLookupIsRememberedForAWhile()

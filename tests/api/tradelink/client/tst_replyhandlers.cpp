@@ -123,8 +123,9 @@ private slots:
             QCOMPARE(QByteArray(ev.item<TSEntrustEntityField>(1).entrustNo), QByteArray("second"));
         });
 
-        QTest::newRow("a reply without its body is an all-zero record") << EnvelopeMaker([] { return typed(EntrustResponseMsg); })
-            << "onSingleEntrustReply" << RecordCheck([](const SpiEvent &ev) {
+        QTest::newRow("a reply without its body is an all-zero record")
+            << EnvelopeMaker([] { return typed(EntrustResponseMsg); }) << "onSingleEntrustReply"
+            << RecordCheck([](const SpiEvent &ev) {
                    QCOMPARE(ev.record, QByteArray(int(sizeof(TSSingleEntrustReplyField)), '\0'));
                });
 
@@ -146,7 +147,8 @@ private slots:
                 QStringLiteral("中华人民共和国证券交易所名称").toStdString()); // 14 characters, 42 bytes
             return e;
         }) << "onSharePush" << RecordCheck([](const SpiEvent &ev) {
-            QCOMPARE(QString::fromUtf8(ev.as<TSShareEntityField>().securityName), QStringLiteral("中华人民共和国证券交"));
+            QCOMPARE(
+                QString::fromUtf8(ev.as<TSShareEntityField>().securityName), QStringLiteral("中华人民共和国证券交"));
         });
 
         QTest::newRow("unknown wire enumerations become 0") << EnvelopeMaker([] {
@@ -176,14 +178,16 @@ private slots:
             QCOMPARE(QByteArray(ev.as<TSExecutionEntityField>().entrustNo), QByteArray("E1"));
             QCOMPARE(double(ev.as<TSExecutionEntityField>().dealQuantity), 300.0);
         });
-        QTest::newRow("fund push without an account is dropped") << EnvelopeMaker([] { return push(FundPush); }) << "" << RecordCheck();
-        QTest::newRow("push type 13 is the cash asset push") << EnvelopeMaker([] { return push(MarketAssetPush); })
-                                                             << "onCashFundAssetPush" << RecordCheck();
-        QTest::newRow("push type 14 is the credit balance push") << EnvelopeMaker([] { return push(CreditAssetPush); })
-                                                                 << "onCreditBalanceInfoPush" << RecordCheck();
-        QTest::newRow("push type 6 is dropped") << EnvelopeMaker([] { return push(static_cast<PushMessageType>(6)); }) << "" << RecordCheck();
-        QTest::newRow("a push envelope without the push is dropped") << EnvelopeMaker([] { return typed(TrellonTransactionPushMsg); })
-                                                                     << "" << RecordCheck();
+        QTest::newRow("fund push without an account is dropped")
+            << EnvelopeMaker([] { return push(FundPush); }) << "" << RecordCheck();
+        QTest::newRow("push type 13 is the cash asset push")
+            << EnvelopeMaker([] { return push(MarketAssetPush); }) << "onCashFundAssetPush" << RecordCheck();
+        QTest::newRow("push type 14 is the credit balance push")
+            << EnvelopeMaker([] { return push(CreditAssetPush); }) << "onCreditBalanceInfoPush" << RecordCheck();
+        QTest::newRow("push type 6 is dropped")
+            << EnvelopeMaker([] { return push(static_cast<PushMessageType>(6)); }) << "" << RecordCheck();
+        QTest::newRow("a push envelope without the push is dropped")
+            << EnvelopeMaker([] { return typed(TrellonTransactionPushMsg); }) << "" << RecordCheck();
 
         auto algoQuery = [](int recordNum, int listed) {
             return EnvelopeMaker([=] {
@@ -194,19 +198,19 @@ private slots:
                 return e;
             });
         };
-        QTest::newRow("algo query with recordNum 2 of 4 delivers 2") << algoQuery(2, 4) << "onQueryAlgoTaskReply"
-            << RecordCheck([](const SpiEvent &ev) {
+        QTest::newRow("algo query with recordNum 2 of 4 delivers 2")
+            << algoQuery(2, 4) << "onQueryAlgoTaskReply" << RecordCheck([](const SpiEvent &ev) {
                    QCOMPARE(int(ev.as<TSQueryAlgoTaskReplyField>().recordNum), 2);
                    QCOMPARE(ev.items.size(), 2);
                    QCOMPARE(int(ev.item<TSAlgoTaskEntityField>(1).algoTaskNo), 2);
                });
-        QTest::newRow("algo query claiming a million tasks delivers what the list holds") << algoQuery(1000000, 3)
-            << "onQueryAlgoTaskReply" << RecordCheck([](const SpiEvent &ev) {
+        QTest::newRow("algo query claiming a million tasks delivers what the list holds")
+            << algoQuery(1000000, 3) << "onQueryAlgoTaskReply" << RecordCheck([](const SpiEvent &ev) {
                    QCOMPARE(int(ev.as<TSQueryAlgoTaskReplyField>().recordNum), 3);
                    QCOMPARE(ev.items.size(), 3);
                });
-        QTest::newRow("algo query with recordNum 0 has no array") << algoQuery(0, 2) << "onQueryAlgoTaskReply"
-            << RecordCheck([](const SpiEvent &ev) {
+        QTest::newRow("algo query with recordNum 0 has no array")
+            << algoQuery(0, 2) << "onQueryAlgoTaskReply" << RecordCheck([](const SpiEvent &ev) {
                    QVERIFY(ev.as<TSQueryAlgoTaskReplyField>().innerAlgoTaskResponse == nullptr);
                });
 
@@ -246,15 +250,17 @@ private slots:
                 return e;
             });
         };
-        QTest::newRow("portfolio 3205 is an info update") << portfolio(PortfolioInfoReplyUpdateMsg) << "onPortfolioInfoReplyUpdate"
+        QTest::newRow("portfolio 3205 is an info update")
+            << portfolio(PortfolioInfoReplyUpdateMsg) << "onPortfolioInfoReplyUpdate"
             << RecordCheck([](const SpiEvent &ev) { QCOMPARE(qint64(ev.as<TSPMReply>().RetCode), qint64(-3)); });
-        QTest::newRow("portfolio 3223 is an instance update") << portfolio(PortfolioInstanceReplyUpdateMsg) << "onPortfolioInstanceReplyUpdate" << RecordCheck();
+        QTest::newRow("portfolio 3223 is an instance update")
+            << portfolio(PortfolioInstanceReplyUpdateMsg) << "onPortfolioInstanceReplyUpdate" << RecordCheck();
         QTest::newRow("portfolio 3201 has no callback") << portfolio(PortfolioReplyMsg) << "" << RecordCheck();
 
         QTest::newRow("instance query with nested lists and a long id") << EnvelopeMaker([] {
             KalMessage e = typed(PortfolioInstanceReplyQueryMsg);
             auto *r = e.mutable_portfolioinstancereply();
-            for (int lines : {3, 2}) {
+            for (int lines : { 3, 2 }) {
                 auto *instance = r->add_portfolioinstance();
                 for (int i = 0; i < lines; ++i)
                     instance->add_portfolioinstancedetail()->set_entrustno(lines * 10 + i);
@@ -276,8 +282,10 @@ private slots:
             e.mutable_newsharesmatchingnoreply()->add_innersignitems()->set_marketcode(ALL_MARKET);
             return e;
         }) << "onQueryNewSharesMatchingNoReply" << RecordCheck([](const SpiEvent &ev) {
-            QCOMPARE(QByteArray(ev.item<TSNewSharesMatchingNoInfoField>(0).marketName), QByteArray("\xC9\xCF\xBD\xBB\xCB\xF9"));
-            QCOMPARE(QByteArray(ev.item<TSNewSharesMatchingNoInfoField>(1).marketName), QByteArray("\xC9\xEE\xBD\xBB\xCB\xF9"));
+            QCOMPARE(QByteArray(ev.item<TSNewSharesMatchingNoInfoField>(0).marketName),
+                QByteArray("\xC9\xCF\xBD\xBB\xCB\xF9"));
+            QCOMPARE(QByteArray(ev.item<TSNewSharesMatchingNoInfoField>(1).marketName),
+                QByteArray("\xC9\xEE\xBD\xBB\xCB\xF9"));
             QCOMPARE(QByteArray(ev.item<TSNewSharesMatchingNoInfoField>(2).marketName), QByteArray());
         });
 
@@ -442,7 +450,7 @@ private slots:
 
     void releaseFromInsideACallback()
     {
-        std::atomic<bool> released{false};
+        std::atomic<bool> released { false };
         m_spi.setHook([&](const QString &name) {
             if (name == QLatin1String("onQueryFundAssetsReply")) {
                 m_api->release(); // must not wait for its own thread

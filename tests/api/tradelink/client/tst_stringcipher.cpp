@@ -17,11 +17,13 @@ private slots:
         QTest::newRow("empty text is one padding block") << QByteArray() << QByteArray("tBz1qPxJdOIoECo+vSp23A==");
         QTest::newRow("one byte") << QByteArray("a") << QByteArray("T2oSgkrSixBLxjdHvYU8Qg==");
         QTest::newRow("six digits") << QByteArray("123456") << QByteArray("8Wk4+00z3T3rauBFptErpQ==");
-        QTest::newRow("15 bytes stay one block") << QByteArray("abcdefghijklmno") << QByteArray("LIru4dx+EfiFT7Rnru5GkA==");
-        QTest::newRow("16 bytes take two blocks") << QByteArray("abcdefghijklmnop")
-                                                  << QByteArray("7HAPfApgZq7AMwkSzs7ZETK9Q7tHU8WJDWWUz0ynyqQ=");
-        QTest::newRow("32 bytes take three blocks") << QByteArray("abcdefghijklmnopqrstuvwxyz012345")
-                                                    << QByteArray("7HAPfApgZq7AMwkSzs7ZESKeFeUQJDmSH8zeOxmQBRpgGOSKIJ7TFS8ctf+58AIV");
+        QTest::newRow("15 bytes stay one block")
+            << QByteArray("abcdefghijklmno") << QByteArray("LIru4dx+EfiFT7Rnru5GkA==");
+        QTest::newRow("16 bytes take two blocks")
+            << QByteArray("abcdefghijklmnop") << QByteArray("7HAPfApgZq7AMwkSzs7ZETK9Q7tHU8WJDWWUz0ynyqQ=");
+        QTest::newRow("32 bytes take three blocks")
+            << QByteArray("abcdefghijklmnopqrstuvwxyz012345")
+            << QByteArray("7HAPfApgZq7AMwkSzs7ZESKeFeUQJDmSH8zeOxmQBRpgGOSKIJ7TFS8ctf+58AIV");
         QTest::newRow("utf-8 bytes") << QByteArray("密码Pass!") << QByteArray("SXEe9aBkuy++qRXjyYohfw==");
     }
     void knownAnswers()
@@ -39,10 +41,14 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("plain");
         // Raw blocks enciphered without padding: their last byte is not a padding count.
-        QTest::newRow("last byte above the length keeps all") << QByteArray("vPFz9r79KlI9pR3yRc7yyA==") << QByteArray("0123456789abcdef");
-        QTest::newRow("last byte 0xff keeps all") << QByteArray("vZ5gh4wUu14bMzEtBQko+Q==") << QByteArray("abcdefghijklmno\xff");
-        QTest::newRow("only the last byte is read as padding") << QByteArray("alQC6Z9vnqFZB1y/z6KImw==") << QByteArray("abc\t\t\t\t");
-        QTest::newRow("a line break ends the text") << QByteArray("8Wk4+00z3T3rauBFptErpQ==\nT2oS") << QByteArray("123456");
+        QTest::newRow("last byte above the length keeps all")
+            << QByteArray("vPFz9r79KlI9pR3yRc7yyA==") << QByteArray("0123456789abcdef");
+        QTest::newRow("last byte 0xff keeps all")
+            << QByteArray("vZ5gh4wUu14bMzEtBQko+Q==") << QByteArray("abcdefghijklmno\xff");
+        QTest::newRow("only the last byte is read as padding")
+            << QByteArray("alQC6Z9vnqFZB1y/z6KImw==") << QByteArray("abc\t\t\t\t");
+        QTest::newRow("a line break ends the text")
+            << QByteArray("8Wk4+00z3T3rauBFptErpQ==\nT2oS") << QByteArray("123456");
         QTest::newRow("bytes past the last whole block are ignored")
             << (QByteArray::fromBase64("8Wk4+00z3T3rauBFptErpQ==") + "XXXX").toBase64() << QByteArray("123456");
     }
@@ -77,7 +83,8 @@ private slots:
         const QByteArray text = other.encryptText("secret");
         QVERIFY(text != StringCipher().encryptText("secret"));
         QCOMPARE(other.decryptText(text), QByteArray("secret"));
-        QVERIFY_EXCEPTION_THROWN(StringCipher(QByteArray("short"), QByteArray("FEDCBA9876543210")), std::invalid_argument);
+        QVERIFY_EXCEPTION_THROWN(
+            StringCipher(QByteArray("short"), QByteArray("FEDCBA9876543210")), std::invalid_argument);
     }
 };
 
