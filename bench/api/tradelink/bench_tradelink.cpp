@@ -1,6 +1,7 @@
 // Trade gateway client throughput over loopback:
-//   BM_PushToCallback   order and execution pushes per second, frame sent -> callback returned, with the
-//                       99th-percentile delay (counter p99_us);
+//   BM_PushToCallback   order and execution pushes per second in bursts of 1000, frame sent -> callback
+//                       returned, with the 99th-percentile delay (counter p99_us, queueing in the burst included);
+//   BM_PushOneByOne      the same for one push at a time (p50_us, p99_us);
 //   BM_SecurityListParse one 20,000-item security-list reply, received body -> callback returned;
 //   BM_SendEntrust       orders per second through sendEntrustReq into a connected transport.
 
@@ -143,11 +144,48 @@ void BM_PushToCallback(benchmark::State &state)
         delays.swap(s.spi.delays);
     }
     std::sort(delays.begin(), delays.end());
-    if (!delays.empty())
+    if (!delays.empty()) {
+        state.counters["p50_us"] = double(delays[delays.size() / 2]) / 1000.0;
         state.counters["p99_us"] = double(delays[delays.size() * 99 / 100]) / 1000.0;
+    }
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_PushToCallback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One push at a time: the delay of a push that finds the client idle.
+void BM_PushOneByOne(benchmark::State &state)
+{
+    Session &s = session();
+    KalMessage fill;
+    fill.set_messagetype(TrellonTransactionPushMsg);
+    fill.mutable_trellontransactionpush()->set_messagetype(Execution);
+    ExecutionEntity *f = fill.mutable_trellontransactionpush()->mutable_executionentity();
+    f->set_entrustno("E000001");
+    f->set_dealquantity(100);
+    long target;
+    {
+        std::lock_guard<std::mutex> lock(s.spi.mutex);
+        target = s.spi.count;
+        s.spi.delays.clear();
+    }
+    for (auto _ : state) {
+        f->set_orderref(nowNs());
+        s.gateway.send(fill);
+        s.spi.waitFor(++target);
+    }
+    std::vector<qint64> delays;
+    {
+        std::lock_guard<std::mutex> lock(s.spi.mutex);
+        delays.swap(s.spi.delays);
+    }
+    std::sort(delays.begin(), delays.end());
+    if (!delays.empty()) {
+        state.counters["p50_us"] = double(delays[delays.size() / 2]) / 1000.0;
+        state.counters["p99_us"] = double(delays[delays.size() * 99 / 100]) / 1000.0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PushOneByOne)->UseRealTime();
 
 void BM_SecurityListParse(benchmark::State &state)
 {
