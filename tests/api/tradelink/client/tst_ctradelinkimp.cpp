@@ -462,6 +462,32 @@ private slots:
         QVERIFY(connectClient(m_api, *m_gateway));
     }
 
+    void refusedConnectionIsReported()
+    {
+        TradeGateway closed;
+        closed.refuseConnections(true);
+        CTradelinkImp *api = newClient();
+        api->setSystemInfo(fakeMachine());
+        QVERIFY(!connectClient(api, closed));
+        QCOMPARE(int(m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType), 10);
+        api->release();
+        m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back
+    }
+
+    void delayedReplyStillArrives()
+    {
+        m_spi.clear();
+        m_gateway->setReplyDelay(std::chrono::milliseconds(50));
+        m_api->sendFundAssetsQryReq(zero<TSQueryFundAssetsField>());
+        m_api->sendQueryCustCreditInfoReq(zero<TSQueryCustCreditInfoField>());
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryCustCreditInfoReply")), 1, 5000);
+        m_gateway->setReplyDelay(std::chrono::milliseconds(0));
+        QStringList names;
+        for (const SpiEvent &e : m_spi.events())
+            names << e.name;
+        QCOMPARE(names, QStringList({ "onQueryFundAssetsReply", "onQueryCustCreditInfoReply" }));
+    }
+
     void tlsConnection()
     {
         TradeGateway secure(TradeGateway::Options { true, true });
