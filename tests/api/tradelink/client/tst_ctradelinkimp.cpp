@@ -502,6 +502,7 @@ private slots:
         api->sendBankSecTransferReq(r);
         QVERIFY(secure.waitForMessage(3466));
         api->release();
+        qunsetenv("SSL_CERT_FILE");
         m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back
     }
 
@@ -550,6 +551,39 @@ private slots:
         if (!versionFile.isEmpty())
             QCOMPARE(
                 api->getClientVersion().left(2), QStringLiteral("v1").left(versionFile.contains("latest") ? 2 : 1));
+    }
+
+    void machineValuesAreCut_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("volumeFound");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty disk serial reads NA")
+            << QString() << QStringLiteral("pc") << true << QStringLiteral("HD=NA;PCN=pc;");
+        QTest::newRow("40-character serial and 25-character host are cut")
+            << QString(40, QLatin1Char('S')) << QString(25, QLatin1Char('h')) << true
+            << "HD=" + QString(32, QLatin1Char('S')) + ";PCN=" + QString(20, QLatin1Char('h')) + ";";
+        QTest::newRow("no system volume") << QStringLiteral("D1") << QStringLiteral("pc") << false
+                                          << QStringLiteral("PI=未找到系统盘信息;VOL=@HalvaneKal");
+    }
+    void machineValuesAreCut()
+    {
+        QFETCH(QString, disk);
+        QFETCH(QString, host);
+        QFETCH(bool, volumeFound);
+        QFETCH(QString, expected);
+        auto machine = fakeMachine();
+        machine->diskSerial = disk;
+        machine->host = host;
+        machine->volumeValid = volumeFound;
+        machine->volumeQueryOk = volumeFound;
+        CTradelinkImp *api = newClient();
+        api->setSystemInfo(machine);
+        api->init("127.0.0.1", 1, "");
+        const QString text = api->getReqAddress();
+        api->release();
+        QVERIFY2(text.contains(expected), qPrintable(text));
     }
 
     void failedLookupIsRememberedForAWhile()
