@@ -596,7 +596,8 @@ void fill(TSValidateFundAccPwdReplyField &r, const ValidateFundAccPwdReply &m)
 void fill(TSTradingUserInfoUpdateReplyField &r, const TradingUserInfoUpdateReply &m)
 {
     r.RetCode = m.retcode();
-    RecordText::fill(r.RetErrorInfo, m.reterrorinfo());
+    // This reply keeps at most 127 bytes of its text, not the 255 the member could hold.
+    RecordText::fill(r.RetErrorInfo, m.reterrorinfo(), 127);
 }
 
 void fill(TSLogoutReplyField &r, const LogoutReply &m)

@@ -227,6 +227,16 @@ private slots:
             QCOMPARE(int(r.funcListCount), 0);
             QVERIFY(r.fundAccounts == nullptr && r.funcList == nullptr);
         });
+        QTest::newRow("user update reply keeps 127 bytes of its text") << EnvelopeMaker([] {
+            KalMessage e = typed(TradingUserInfoUpdateReplyMsg);
+            e.mutable_tradinguserinfoupdatereply()->set_retcode(-2);
+            e.mutable_tradinguserinfoupdatereply()->set_reterrorinfo(std::string(200, 'e'));
+            return e;
+        }) << "onTradingUserInfoUpdateReply" << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSTradingUserInfoUpdateReplyField>();
+            QCOMPARE(int(r.RetCode), -2);
+            QCOMPARE(QByteArray(r.RetErrorInfo), QByteArray(127, 'e'));
+        });
         QTest::newRow("login keeps no password, user's or accounts'") << EnvelopeMaker([] {
             KalMessage e = typed(LoginReplyMsg);
             e.mutable_loginreply()->mutable_userinfo()->set_password("userSecret");
