@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
+#include <pthread.h>
 
 namespace {
 
@@ -25,6 +26,10 @@ spdlog::logger &logger()
 
 // The attempt whose loop thread is the current thread, if any.
 thread_local HvComModuleImp::Attempt *t_attempt = nullptr;
+// The object whose notification thread is the current thread, if any.
+thread_local const HvComModuleImp *t_notifyOwner = nullptr;
+
+std::atomic<int> g_liveObjects { 0 };
 
 void copyText(char *dst, std::size_t capacity, const std::string &src)
 {
@@ -35,9 +40,54 @@ void copyText(char *dst, std::size_t capacity, const std::string &src)
 
 } // namespace
 
-HvComModuleImp::HvComModuleImp() = default;
+HvComModuleImp::HvComModuleImp()
+{
+    ++g_liveObjects;
+}
 
-HvComModuleImp::~HvComModuleImp() = default;
+HvComModuleImp::~HvComModuleImp()
+{
+    --g_liveObjects;
+}
+
+int HvComModuleImp::liveObjects()
+{
+    return g_liveObjects.load();
+}
+
+// Marks a callback as running on its thread for as long as it lives; open() is false once Release has begun.
+class HvComModuleImp::CallbackScope
+{
+public:
+    CallbackScope(HvComModuleImp *module, CallbackThread thread)
+        : m_module(module)
+        , m_running(thread == CallbackThread::Loop ? &module->m_receiveRunning : &module->m_notifyRunning)
+    {
+        std::lock_guard<std::mutex> lock(module->m_callbackMutex);
+        m_open = !module->m_callbacksClosed;
+        if (m_open)
+            *m_running = true;
+    }
+    ~CallbackScope()
+    {
+        if (!m_open)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_module->m_callbackMutex);
+            *m_running = false;
+        }
+        m_module->m_callbackIdle.notify_all();
+    }
+    CallbackScope(const CallbackScope &) = delete;
+    CallbackScope &operator=(const CallbackScope &) = delete;
+
+    bool open() const { return m_open; }
+
+private:
+    HvComModuleImp *m_module;
+    bool *m_running;
+    bool m_open = false;
+};
 
 void HvComModuleImp::applySettings(const tagHvComSettings &settings)
 {
@@ -192,6 +242,7 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
 
 void HvComModuleImp::Release()
 {
+    const bool ownThread = onLoopThread() || onNotifyThread();
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_releasing = true;
@@ -201,14 +252,20 @@ void HvComModuleImp::Release()
         if (m_live)
             uv_async_send(&m_live->stopAsync);
     }
+    // Before waiting on the gate: a callback blocked in SendData on a full ring gives up on these.
     m_connected = false;
     m_ringSpace.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        joinAttempt();
-    }
-    logger().info("[~HvComModuleImp] close main loop");
+    closeCallbacks();
 
+    if (ownThread) {
+        // Called from a callback, on a thread that cannot join itself. Both threads stop on their own once the
+        // callback returns; the notification thread then joins the loop thread and destroys the object.
+        m_finishOnNotifyThread = true;
+        post(HVCOM_NOTIFY_STOP, "", false);
+        return;
+    }
+
+    stopLoopThread();
     if (m_notifyStarted) {
         post(HVCOM_NOTIFY_STOP, "", false);
         uv_thread_join(&m_notifyThread);
@@ -216,7 +273,31 @@ void HvComModuleImp::Release()
         m_notifyStarted = false;
         logger().info("[~HvComModuleImp] close notify loop");
     }
+    destroy();
+}
 
+// No callback starts after this returns, and none runs on a thread other than the caller's.
+void HvComModuleImp::closeCallbacks()
+{
+    const bool onLoop = onLoopThread();
+    const bool onNotify = onNotifyThread();
+    std::unique_lock<std::mutex> lock(m_callbackMutex);
+    m_callbacksClosed = true;
+    m_callbackIdle.wait(lock, [&] { return (onLoop || !m_receiveRunning) && (onNotify || !m_notifyRunning); });
+}
+
+void HvComModuleImp::stopLoopThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        joinAttempt();
+    }
+    logger().info("[~HvComModuleImp] close main loop");
+}
+
+// Both threads have been joined.
+void HvComModuleImp::destroy()
+{
     if (m_sslCtx) {
         SSL_CTX_free(m_sslCtx);
         m_sslCtx = nullptr;
@@ -294,6 +375,11 @@ void HvComModuleImp::joinAttempt()
 bool HvComModuleImp::onLoopThread() const
 {
     return t_attempt && t_attempt->module == this;
+}
+
+bool HvComModuleImp::onNotifyThread() const
+{
+    return t_notifyOwner == this;
 }
 
 void HvComModuleImp::loopThreadMain(void *arg)
@@ -503,6 +589,9 @@ void HvComModuleImp::deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPat
 {
     if (!m_onReceive)
         return;
+    CallbackScope scope(this, CallbackThread::Loop);
+    if (!scope.open())
+        return;
     std::unique_ptr<char[]> copy(new char[frame.bodyLength]);
     std::memcpy(copy.get(), frame.body, frame.bodyLength);
     tagRecDataMessage message {};
@@ -696,20 +785,33 @@ void HvComModuleImp::post(int code, const char *text, bool withAddress)
         copyText(message.ip, sizeof(message.ip), m_host);
         message.port = m_port;
     }
-    {
-        // Queued rather than coalesced: a client must see 11 and the 14 that follows it.
-        std::lock_guard<std::mutex> lock(m_notifyMutex);
-        m_notifications.push_back(message);
-    }
+    // Queued rather than coalesced: a client must see 11 and the 14 that follows it. The wake-up is signalled
+    // under the mutex, so it can't race with the stop closing it.
+    std::lock_guard<std::mutex> lock(m_notifyMutex);
+    if (m_notifyStopping)
+        return;
+    m_notifications.push_back(message);
+    m_notifyStopping = code == HVCOM_NOTIFY_STOP;
     uv_async_send(&m_notifyAsync);
 }
 
 void HvComModuleImp::notifyThreadMain(void *arg)
 {
     auto *self = static_cast<HvComModuleImp *>(arg);
+    t_notifyOwner = self;
     logger().info("[on_notify_thread] start");
     uv_run(&self->m_notifyLoop, UV_RUN_DEFAULT);
     logger().error("[on_thread] uv_close _uv_notify_loop");
+    t_notifyOwner = nullptr;
+    if (!self->m_finishOnNotifyThread)
+        return;
+    // Release was called from a callback and has returned; nobody will join this thread.
+    self->stopLoopThread();
+    uv_loop_close(&self->m_notifyLoop);
+    self->m_notifyStarted = false;
+    logger().info("[~HvComModuleImp] close notify loop");
+    pthread_detach(pthread_self());
+    self->destroy();
 }
 
 void HvComModuleImp::onNotifyWakeup(uv_async_t *handle)
@@ -739,6 +841,9 @@ void HvComModuleImp::onNotifyWakeup(uv_async_t *handle)
             return;
         }
         if (!self->m_onNotify)
+            continue;
+        CallbackScope scope(self, CallbackThread::Notify);
+        if (!scope.open())
             continue;
         logger().info("[on_notify_async] notify type: {}, msg: {}", message.type, message.text);
         try {

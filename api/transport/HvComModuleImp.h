@@ -41,6 +41,8 @@ public:
     // While paused the loop thread leaves queued frames in the ring, so a test can fill it.
     void setDrainPaused(bool paused);
     std::size_t queuedFrames();
+    // Transport objects created and not yet destroyed, so a test can see a deferred teardown finish.
+    static int liveObjects();
 
     struct Attempt; // one connection attempt and the connection that follows it, owned by its loop thread
 
@@ -66,6 +68,8 @@ private:
     void writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer);
     void closeSocket(Attempt *a);
     void closeWakeups(Attempt *a);
+    void stopLoopThread();
+    void destroy();
     void loseConnection(Attempt *a);
     std::size_t purgeRing(bool *wasConnected);
 
@@ -86,6 +90,12 @@ private:
     bool startAttempt();
     void joinAttempt();
     bool onLoopThread() const;
+    bool onNotifyThread() const;
+
+    // Callback gate: once Release closes it no callback starts, and Release waits out one running on another thread.
+    class CallbackScope;
+    enum class CallbackThread { Loop, Notify };
+    void closeCallbacks();
 
     HvRecvCallback m_onReceive;
     HvNotifyCallback m_onNotify;
@@ -105,6 +115,14 @@ private:
     std::atomic<bool> m_busy { false }; // from Connect until the attempt ends in 1, 10 or 14
     std::atomic<bool> m_drainPaused { false };
     bool m_initialised = false;
+    // Release ran on a transport thread, which cannot join itself: the notification thread ends the teardown.
+    std::atomic<bool> m_finishOnNotifyThread { false };
+
+    std::mutex m_callbackMutex;
+    std::condition_variable m_callbackIdle;
+    bool m_callbacksClosed = false;
+    bool m_receiveRunning = false;
+    bool m_notifyRunning = false;
 
     // Guards the loop thread handle and the attempt it runs.
     std::mutex m_stateMutex;
@@ -137,4 +155,5 @@ private:
     bool m_notifyStarted = false;
     std::mutex m_notifyMutex;
     std::deque<tagNotifyMessage> m_notifications;
+    bool m_notifyStopping = false; // stop posted: the wake-up may be closed, later posts are dropped
 };

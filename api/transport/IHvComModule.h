@@ -74,7 +74,9 @@ public:
     virtual void Disconnect() = 0;
     // Frames and queues a copy; dropped without a report while not connected. The second argument is unused.
     virtual void SendData(const tagSendDataMessage *record, int reserved) = 0;
-    // Stops both threads, frees everything and destroys the object; no callback runs after it returns.
+    // Stops both threads, frees everything and destroys the object; no callback runs after it returns. May be
+    // called from inside either callback: it then returns without waiting for that callback's thread, and the
+    // transport finishes the teardown on its own threads once the callback has returned.
     virtual void Release() = 0;
     // While connected: copy min(size, 24) bytes of the MAC field and return 1; otherwise 0.
     virtual int GetMac(char *out, int size) = 0;

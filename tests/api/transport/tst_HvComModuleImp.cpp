@@ -193,6 +193,8 @@ private slots:
     void refusedPortGivesOneTen();
     void refusedPortRetriesSilently();
     void releaseDuringRetryReturns();
+    void releaseFromACallback_data();
+    void releaseFromACallback();
     void fullRingWaitsForTheDrain();
     void fullRingWhenConnectionDrops();
     void receiveCallbackMaySendMoreThanTheRing();
@@ -534,6 +536,121 @@ void tst_HvComModuleImp::releaseDuringRetryReturns()
     QCOMPARE(client->rec.codes(), QList<int>());
     QCOMPARE(g_log->count("[commoduleuv][on_connect] failed"), failuresBefore + 1);
     delete client;
+}
+
+namespace {
+
+constexpr int kReleaseInReceive = -1;
+constexpr int kReleaseOutside = -2;
+
+// Shared with the callbacks, so a failed check can't leave them pointing at a dead stack frame.
+struct ReleaseProbe
+{
+    IHvComModule *module = nullptr;
+    std::atomic<bool> released { false }; // FreeHvComObj has returned
+    std::atomic<int> late { 0 }; // callbacks that started after that
+    std::atomic<int> received { 0 };
+    std::mutex mutex;
+    QList<int> codes;
+
+    QList<int> seen()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return codes;
+    }
+    void release()
+    {
+        FreeHvComObj(module);
+        released = true;
+    }
+};
+
+} // namespace
+
+void tst_HvComModuleImp::releaseFromACallback_data()
+{
+    QTest::addColumn<int>("releaseOn"); // notification code, or where else Release is called
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("notification 0, right after a send") << int(HVCOM_NOTIFY_CONNECTED) << false;
+    QTest::newRow("notification 0 after the tls handshake") << int(HVCOM_NOTIFY_CONNECTED) << true;
+    QTest::newRow("notification 14 after the peer closes") << int(HVCOM_NOTIFY_SOCKET_CLOSED) << false;
+    QTest::newRow("notification 10 after a refused connection") << int(HVCOM_NOTIFY_CONNECT_ERROR) << false;
+    QTest::newRow("receive callback, first of two frames in one read") << kReleaseInReceive << false;
+    QTest::newRow("receive callback, tls") << kReleaseInReceive << true;
+    QTest::newRow("outside thread: returns with everything freed") << kReleaseOutside << false;
+}
+
+void tst_HvComModuleImp::releaseFromACallback()
+{
+    QFETCH(int, releaseOn);
+    QFETCH(bool, tls);
+    TestPeer::Options options = tlsOptions(tls);
+    options.echo = true;
+    TestPeer peer(options);
+    const int liveBefore = HvComModuleImp::liveObjects();
+
+    auto probe = std::make_shared<ReleaseProbe>();
+    probe->module = NewHvComObj();
+    tagHvComSettings settings {};
+    std::strncpy(settings.caFile, qPrintable(peer.caFile()), sizeof(settings.caFile) - 1);
+    HvComSetSettings(probe->module, &settings);
+    probe->module->Init(
+        [probe, releaseOn](const tagRecDataMessage &) {
+            if (probe->released) {
+                ++probe->late;
+                return;
+            }
+            ++probe->received;
+            if (releaseOn == kReleaseInReceive)
+                probe->release();
+        },
+        [probe, releaseOn](const tagNotifyMessage &n) {
+            if (probe->released) {
+                ++probe->late;
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(probe->mutex);
+                probe->codes << n.type;
+            }
+            if (n.type != releaseOn)
+                return;
+            if (n.type == HVCOM_NOTIFY_CONNECTED) {
+                // The echo may come back while Release runs: it must not be delivered.
+                tagSendDataMessage record {};
+                record.type = 3001;
+                char body[] = "echo me";
+                record.body = body;
+                record.bodyLength = sizeof(body);
+                probe->module->SendData(&record, 0);
+            }
+            probe->release();
+        });
+
+    const bool refused = releaseOn == HVCOM_NOTIFY_CONNECT_ERROR;
+    tagServerAddress address {};
+    std::strcpy(address.host, "127.0.0.1");
+    address.port = refused ? TestPeer::unusedPort() : peer.port();
+    probe->module->Connect(&address, false, tls);
+
+    if (!refused && releaseOn != HVCOM_NOTIFY_CONNECTED) {
+        QTRY_COMPARE(probe->seen(), kConnected);
+        if (releaseOn == HVCOM_NOTIFY_SOCKET_CLOSED)
+            peer.closeConnections();
+        else if (releaseOn == kReleaseInReceive)
+            peer.sendRaw(vextest::encodeFrame(100, "first") + vextest::encodeFrame(101, "second"));
+        else
+            probe->release();
+    }
+    QTRY_VERIFY(probe->released);
+    if (releaseOn == kReleaseOutside)
+        QCOMPARE(HvComModuleImp::liveObjects(), liveBefore); // joined and freed before returning
+    else
+        QTRY_COMPARE(HvComModuleImp::liveObjects(), liveBefore); // finished by the transport's own thread
+    QVERIFY(peer.waitForNoOpenConnections());
+    QCOMPARE(probe->late.load(), 0);
+    if (releaseOn == kReleaseInReceive)
+        QCOMPARE(probe->received.load(), 1);
 }
 
 void tst_HvComModuleImp::fullRingWaitsForTheDrain()
