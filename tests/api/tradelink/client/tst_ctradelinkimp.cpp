@@ -198,6 +198,26 @@ private slots:
             QCOMPARE(int(r.stockcredittype()), 0);
             QCOMPARE(r.entrustprice(), 10.5);
         });
+        QTest::newRow("cancel: every field to its own wire field, unknown side 0") << Sender([](CTradelink &api) {
+            auto r = zero<TSSingleCancellationField>();
+            RecordText::fill(r.requestParams.fundAccount, "F-1");
+            r.marketCode = TSMarketCodeEnum(102);
+            RecordText::fill(r.origEntrustNo, "E-77");
+            RecordText::fill(r.remark, "why");
+            RecordText::fill(r.kalOrderNo, "K-5");
+            r.businessType = TSBusinessTypeEnum(13);
+            r.side = TSSideEnum(26);
+            api.sendSingleCancellationReq(r);
+        }) << 3013 << EnvelopeCheck([](const KalMessage &e) {
+            const SingleCancellationRequest &r = e.singlecancellationrequest();
+            QCOMPARE(r.requestparams().fundaccount(), std::string("F-1"));
+            QCOMPARE(int(r.marketcode()), 102);
+            QCOMPARE(r.origentrustno(), std::string("E-77"));
+            QCOMPARE(r.remark(), std::string("why"));
+            QCOMPARE(r.kalorderno(), std::string("K-5"));
+            QCOMPARE(int(r.businesstype()), 13);
+            QCOMPARE(int(r.side()), 0);
+        });
         auto entrustQuery = [] {
             auto r = zero<TSQueryEntrustField>();
             r.side = TSSideEnum(2);

@@ -129,6 +129,27 @@ private slots:
                    QCOMPARE(ev.record, QByteArray(int(sizeof(TSSingleEntrustReplyField)), '\0'));
                });
 
+        QTest::newRow("order entry reply converts from the wire: ETF source 12 is 11") << EnvelopeMaker([] {
+            KalMessage e = typed(EntrustResponseMsg);
+            auto *r = e.mutable_entrustresponse();
+            r->mutable_responseparams()->set_clientseqid("seq-9");
+            r->set_entrustno("E-1");
+            r->set_kalorderno("K-1");
+            r->set_ordersource(static_cast<OrderSource>(12));
+            r->set_ordertype(static_cast<OrderType>(4));
+            r->set_ordstatus(static_cast<OrderStatus>(8));
+            r->set_orderref(-7);
+            return e;
+        }) << "onSingleEntrustReply" << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSSingleEntrustReplyField>();
+            QCOMPARE(QByteArray(r.responseParams.clientSeqId), QByteArray("seq-9"));
+            QCOMPARE(QByteArray(r.entrustNo), QByteArray("E-1"));
+            QCOMPARE(QByteArray(r.kalOrderNo), QByteArray("K-1"));
+            QCOMPARE(int(r.orderSource), 11);
+            QCOMPARE(int(r.orderType), 0);
+            QCOMPARE(int(r.ordStatus), 8);
+            QCOMPARE(qint64(r.OrderRef), qint64(-7));
+        });
         QTest::newRow("counter-order query leaves externFlag 0") << EnvelopeMaker([] {
             KalMessage e = typed(QueryCounterEntrustResponseMessage);
             auto *item = e.mutable_queryentrustresponse()->add_innerentrustresponse();
