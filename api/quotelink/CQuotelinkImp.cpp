@@ -6,23 +6,13 @@
 #include "QuoteDecoders.h"
 #include "QuotelinkLog.h"
 #include "RecordText.h"
-#include "SystemInfo.h"
+#include "TerminalInfo.h"
 
 #include <google/protobuf/arena.h>
 #include <google/protobuf/stubs/common.h>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -54,32 +44,6 @@ std::shared_ptr<CDispatch> currentDispatcher()
     return globals().dispatcher;
 }
 
-QString textOf(const char *buffer, std::size_t capacity)
-{
-    return QString::fromUtf8(buffer, static_cast<int>(qstrnlen(buffer, static_cast<uint>(capacity))));
-}
-
-QString httpGetIp(const QString &url)
-{
-    if (url.isEmpty() || !QCoreApplication::instance())
-        return QString();
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
-    timer.start(3000);
-    if (reply->isRunning())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray body = reply->readAll();
-    reply->abort();
-    delete reply; // the manager is local: nothing may outlive this call
-    const QJsonValue ip = QJsonDocument::fromJson(body).object().value(QStringLiteral("ip"));
-    return ip.isString() ? ip.toString() : QString();
-}
-
 } // namespace
 
 CQuotelink *CQuotelink::createQuotelink()
@@ -89,7 +53,7 @@ CQuotelink *CQuotelink::createQuotelink()
 }
 
 CQuotelinkImp::CQuotelinkImp()
-    : m_ipLookup(&httpGetIp)
+    : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Quote))
     , m_clock(&QDateTime::currentDateTime)
 {
 }
@@ -136,8 +100,9 @@ void CQuotelinkImp::init(const QString &address, const QString &port, QString ip
         m_port = port;
         if (m_address.isEmpty() || m_port.isEmpty())
             throw std::invalid_argument("invalid of argument : address or port");
-        m_ipLookupUrl = ipLookupUrl;
     }
+    // A found address is kept across sessions; a failed look-up is tried again.
+    m_terminal->setIpLookupUrl(ipLookupUrl, false);
     const QString info = buildTerminalInfo();
     {
         QMutexLocker lock(&m_mutex);
@@ -189,6 +154,7 @@ void CQuotelinkImp::release()
     }
     if (dispatcher)
         dispatcher->stop();
+    m_terminal->waitForMachineProbe();
     m_connected = false;
     m_linkLost = false;
     m_resubscribeOnLogin = false;
@@ -211,14 +177,12 @@ void CQuotelinkImp::setUseTls(bool on)
 
 void CQuotelinkImp::setSystemInfo(std::shared_ptr<vex::ISystemInfo> info)
 {
-    QMutexLocker lock(&m_mutex);
-    m_systemInfo = std::move(info);
+    m_terminal->setSystemInfo(std::move(info));
 }
 
 void CQuotelinkImp::setIpLookup(IpLookup lookup)
 {
-    QMutexLocker lock(&m_mutex);
-    m_ipLookup = std::move(lookup);
+    m_terminal->setIpLookup(std::move(lookup));
 }
 
 void CQuotelinkImp::setClock(Clock clock)
@@ -273,109 +237,13 @@ IHvComModule *CQuotelinkImp::requireTransport() const
 // ---------------------------------------------------------------------------------------------------
 // Terminal information
 
-QString CQuotelinkImp::formatTerminalInfo(const TerminalParts &p)
-{
-    QString disk = p.diskSerial;
-    if (disk.isEmpty())
-        disk = QStringLiteral("NA");
-    QString text = QStringLiteral("#HKb0PC;");
-    text += QStringLiteral("IIP=%1;").arg(p.internetIp.right(15));
-    text += QStringLiteral("IPORT=%1;").arg(p.localPort);
-    text += QStringLiteral("MAC=%1;").arg(p.macs.right(64));
-    text += QStringLiteral("LIP=%1;").arg(p.localIp.right(15));
-    text += QStringLiteral("HD=%1;").arg(disk.right(32));
-    text += QStringLiteral("PCN=%1;").arg(p.hostName.right(20));
-    text += QStringLiteral("CPU=%1;").arg(p.cpuId.right(20));
-    text += QStringLiteral("PI=%1;").arg(p.systemDisk.right(20));
-    text += QStringLiteral("VOL=%1").arg(p.volume.right(10));
-    text += QStringLiteral("@HalvaneKal");
-    if (!p.version.isEmpty())
-        text += QLatin1Char(';') + p.version.right(10).toUpper();
-    return text;
-}
-
-QString CQuotelinkImp::readVersion()
-{
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_version.isEmpty())
-            return m_version;
-    }
-    QFile file(QStringLiteral("./updateConfig.json"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    const QJsonValue version = QJsonDocument::fromJson(file.readAll())
-                                   .object()
-                                   .value(QStringLiteral("all"))
-                                   .toObject()
-                                   .value(QStringLiteral("latest_version"));
-    if (!version.isString() || version.toString().isEmpty())
-        return QString();
-    QMutexLocker lock(&m_mutex);
-    m_version = QStringLiteral("v") + version.toString();
-    return m_version;
-}
-
-QString CQuotelinkImp::lookUpInternetIp()
-{
-    QString url;
-    IpLookup lookup;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_internetIp.isEmpty())
-            return m_internetIp;
-        url = m_ipLookupUrl;
-        lookup = m_ipLookup;
-    }
-    const QString ip = lookup && !url.isEmpty() ? lookup(url) : QString();
-    QMutexLocker lock(&m_mutex);
-    if (!ip.isEmpty())
-        m_internetIp = ip;
-    return ip;
-}
-
 QString CQuotelinkImp::buildTerminalInfo()
 {
-    std::shared_ptr<vex::ISystemInfo> info;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_systemInfo)
-            m_systemInfo = vex::createSystemInfo();
-        info = m_systemInfo;
-    }
-    TerminalParts p;
-    p.internetIp = lookUpInternetIp();
-    {
+    const QString text = m_terminal->build(QString(), [this] {
+        // Reported only while connected: init runs before connect, so the values stay empty then.
         std::shared_lock<std::shared_mutex> guard(m_transportLock);
-        if (m_netHandle) {
-            // Filled only while connected: init runs before connect, so these stay empty then.
-            char macs[64] = {};
-            m_netHandle->GetAllMacs(macs, sizeof macs);
-            p.macs = textOf(macs, sizeof macs);
-            char local[64] = {};
-            p.localPort = m_netHandle->GetLocalAddress(local);
-            p.localIp = textOf(local, sizeof local);
-        }
-    }
-    const auto clean = [](QString s) { return s.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).simplified(); };
-    p.diskSerial = clean(info->diskSerialNumber());
-    p.hostName = info->hostName();
-    p.cpuId = clean(info->cpuId());
-    QString root, type;
-    qint64 bytes = 0;
-    if (info->systemVolume(root, type, bytes)) {
-        QString shown = root;
-        shown.remove(QStringLiteral(":/"));
-        p.systemDisk = QStringLiteral("%1^%2^%3G").arg(shown, type).arg(bytes / 1024 / 1048576);
-        QString label;
-        quint32 serial = 0;
-        if (info->volumeInformation(root, label, serial))
-            p.volume = label + QString::number(serial, 16).toUpper();
-    } else {
-        p.systemDisk = QStringLiteral("未找到系统盘信息");
-    }
-    p.version = readVersion();
-    const QString text = formatTerminalInfo(p);
+        return m_netHandle ? m_terminal->readConnection(*m_netHandle) : vex::TerminalInfo::Connection();
+    });
     qCDebug(lcQuotelink).noquote() << "getReqAddress: " + text;
     return text;
 }

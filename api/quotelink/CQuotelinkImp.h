@@ -22,6 +22,7 @@ struct tagHvComSettings;
 
 namespace vex {
 class ISystemInfo;
+class TerminalInfo;
 }
 namespace com::halvanesec::trellon::kal::model {
 class MDMessage;
@@ -38,7 +39,7 @@ class CQuotelinkImp : public CQuotelink
 {
 public:
     using MDMessage = com::halvanesec::trellon::kal::model::MDMessage;
-    using IpLookup = std::function<QString(const QString &url)>;
+    using IpLookup = std::function<QString(const QString &url)>; // url -> address
     using Clock = std::function<QDateTime()>;
 
     CQuotelinkImp();
@@ -83,30 +84,12 @@ public:
 
     static CQuotesCenterSpi *registeredSpi();
 
-    // Terminal information from its parts (exposed for its format's sake).
-    struct TerminalParts
-    {
-        QString internetIp;
-        unsigned short localPort = 0;
-        QString macs;
-        QString localIp;
-        QString diskSerial;
-        QString hostName;
-        QString cpuId;
-        QString systemDisk;
-        QString volume;
-        QString version;
-    };
-    static QString formatTerminalInfo(const TerminalParts &parts);
-
 private:
     // Call with m_transportLock held (shared): the transport, or std::domain_error.
     IHvComModule *requireTransport() const;
     static void send(IHvComModule *module, int type, const MDMessage &message);
     void fillParam(com::halvanesec::trellon::kal::model::CommonParam &param, bool withAddress) const;
     QString buildTerminalInfo();
-    QString readVersion();
-    QString lookUpInternetIp();
     void sendLogin(IHvComModule *module);
     void linkUp();
     void afterLoginReply();
@@ -117,19 +100,17 @@ private:
     mutable std::shared_mutex m_transportLock;
     IHvComModule *m_netHandle = nullptr;
 
+    // Machine values, internet address and version behind the terminal information; locks on its own.
+    const std::unique_ptr<vex::TerminalInfo> m_terminal;
+
     // Guards the strings and settings below.
     mutable QMutex m_mutex;
-    QString m_version;
     QString m_address;
     QString m_port;
     QString m_reqAddress;
-    QString m_ipLookupUrl;
-    QString m_internetIp;
     QString m_userId;
     std::unique_ptr<tagHvComSettings> m_settings;
     bool m_tls = true;
-    std::shared_ptr<vex::ISystemInfo> m_systemInfo;
-    IpLookup m_ipLookup;
     Clock m_clock;
 
     // Subscription counts, then level-two-plus counts; each map under its own mutex.

@@ -4,24 +4,12 @@
 #include "IHvComModule.h"
 #include "RecordText.h"
 #include "ReplyHandlers.h"
-#include "SystemInfo.h"
+#include "TerminalInfo.h"
 #include "TradeEnumConvert.h"
 #include "TradelinkLog.h"
 #include "trade.pb.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStandardPaths>
-#include <QTime>
-#include <QTimer>
 
 #include <google/protobuf/stubs/common.h>
 
@@ -68,17 +56,11 @@ bool takeStale()
     return globals().reqAddressStale;
 }
 
-QString textUpToNul(const char *buffer, std::size_t size)
-{
-    const void *nul = std::memchr(buffer, 0, size);
-    const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - buffer) : size;
-    return QString::fromLatin1(buffer, static_cast<int>(n));
-}
-
 } // namespace
 
 CTradelinkImp::CTradelinkImp()
-    : m_cipher(StringCipher::fromSettings())
+    : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Trade))
+    , m_cipher(StringCipher::fromSettings())
 {
 }
 
@@ -115,17 +97,15 @@ void CTradelinkImp::init(const char *address, int port, const char *ipLookupUrl)
         m_port = QStringLiteral("%1").arg(port);
         if (m_address.isEmpty() || m_port.isEmpty())
             throw std::invalid_argument("invalid of argument : address or port");
-        m_ipLookupUrl = ipLookupUrl ? QString::fromUtf8(ipLookupUrl) : QString();
-        m_internetIp.clear();
-        m_ipFailed = false;
         m_headerFlag = true;
     }
+    m_terminal->setIpLookupUrl(ipLookupUrl ? QString::fromUtf8(ipLookupUrl) : QString(), true);
     {
         std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
         if (!globals().dispatcher)
             globals().dispatcher = std::make_shared<CRingDispatch>();
     }
-    startHardwareProbe();
+    m_terminal->startMachineProbe();
 }
 
 void CTradelinkImp::initWithTerminalInfo(
@@ -184,13 +164,7 @@ void CTradelinkImp::release()
     if (dispatcher)
         dispatcher->stop();
     // No probe thread may outlive the client's active life (it would run into the process's exit).
-    std::shared_future<Hardware> probe;
-    {
-        QMutexLocker lock(&m_mutex);
-        probe = m_hardware;
-    }
-    if (probe.valid())
-        probe.wait();
+    m_terminal->waitForMachineProbe();
 }
 
 QString CTradelinkImp::getClientFeatureCode()
@@ -270,180 +244,50 @@ void CTradelinkImp::updateSiteCode(const QString &code)
 
 void CTradelinkImp::setSystemInfo(std::shared_ptr<vex::ISystemInfo> info)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_systemInfo = std::move(info);
-        m_hardware = std::shared_future<Hardware>();
-    }
-    startHardwareProbe();
+    m_terminal->setSystemInfo(std::move(info));
 }
 
 void CTradelinkImp::setIpLookupRetryInterval(std::chrono::milliseconds interval)
 {
-    QMutexLocker lock(&m_mutex);
-    m_ipRetryInterval = interval;
-}
-
-CTradelinkImp::Hardware CTradelinkImp::probeHardware(std::shared_ptr<vex::ISystemInfo> info)
-{
-    Hardware hw;
-    hw.cpuId = info->cpuId().remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).simplified();
-    hw.diskSerial = info->diskSerialNumber().remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).simplified();
-    QString root, type;
-    qint64 bytes = 0;
-    if (info->systemVolume(root, type, bytes)) {
-        root.remove(QStringLiteral(":/"));
-        hw.systemDisk = QStringLiteral("%1^%2^%3G").arg(root, type).arg(bytes / 1024 / 1048576);
-    } else {
-        hw.systemDisk = QStringLiteral("未找到系统盘信息");
-    }
-    // The volume query takes the root named by the cut description, as the string shows it.
-    const QString volumeRoot = hw.systemDisk.left(20).split(QLatin1Char('^')).first() + QStringLiteral("://");
-    QString label;
-    quint32 serial = 0;
-    if (info->volumeInformation(volumeRoot, label, serial))
-        hw.volume = (label + QString::number(serial, 16).toUpper()).left(10);
-    hw.hostName = info->hostName();
-    return hw;
-}
-
-void CTradelinkImp::startHardwareProbe()
-{
-    QMutexLocker lock(&m_mutex);
-    if (m_hardware.valid())
-        return;
-    if (!m_systemInfo)
-        m_systemInfo = vex::createSystemInfo();
-    // Off the caller's thread: the values never change while the program runs, so they are read once.
-    m_hardware = std::async(std::launch::async, &CTradelinkImp::probeHardware, m_systemInfo).share();
-}
-
-CTradelinkImp::Hardware CTradelinkImp::hardware()
-{
-    startHardwareProbe();
-    std::shared_future<Hardware> future;
-    {
-        QMutexLocker lock(&m_mutex);
-        future = m_hardware;
-    }
-    return future.get();
+    m_terminal->setIpLookupRetryInterval(interval);
 }
 
 QString CTradelinkImp::getCpuId()
 {
-    return hardware().cpuId;
+    return m_terminal->machine().cpuId;
 }
 
 QString CTradelinkImp::getDiskSerialNumber()
 {
-    return hardware().diskSerial;
+    return m_terminal->machine().diskSerial;
 }
 
 QString CTradelinkImp::getSystemDiskInfo()
 {
-    return hardware().systemDisk;
+    return m_terminal->machine().systemDisk;
 }
 
 QString CTradelinkImp::httpGet(const QString &url)
 {
-    if (url.isEmpty() || !QCoreApplication::instance())
-        return QString();
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
-    timer.start(3000);
-    if (reply->isRunning())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray body = reply->readAll();
-    reply->abort();
-    delete reply; // the manager is local: nothing may outlive this call
-    return QString::fromUtf8(body.constData(), static_cast<int>(qstrnlen(body.constData(), body.size())));
+    return vex::httpGet(url);
 }
 
 QString CTradelinkImp::getInternetIpAddress()
 {
-    QString url;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_internetIp.isEmpty())
-            return m_internetIp;
-        // A failed look-up is remembered for a while: a dead service must not cost every request 3 s.
-        if (m_ipFailed && std::chrono::steady_clock::now() - m_ipFailedAt < m_ipRetryInterval)
-            return QString();
-        url = m_ipLookupUrl;
-    }
-    const QString body = httpGet(url);
-    QString ip;
-    if (!body.isEmpty()) {
-        QJsonParseError error {};
-        const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
-        const QJsonValue value = doc.object().value(QStringLiteral("ip"));
-        if (error.error == QJsonParseError::NoError && value.isString())
-            ip = value.toString();
-    }
-    QMutexLocker lock(&m_mutex);
-    if (ip.isEmpty()) {
-        m_ipFailed = true;
-        m_ipFailedAt = std::chrono::steady_clock::now();
-        return QString();
-    }
-    m_ipFailed = false;
-    m_internetIp = ip;
-    return ip;
+    return m_terminal->internetAddress();
 }
 
 QString CTradelinkImp::getClientVersion()
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_clientVersion.isEmpty())
-        return m_clientVersion;
-    QFile file(QStringLiteral("./updateConfig.json"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return m_clientVersion;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll() + "\r\n");
-    const QString version
-        = doc.object().value(QStringLiteral("all")).toObject().value(QStringLiteral("latest_version")).toString();
-    m_clientVersion = QStringLiteral("v%1").arg(version);
-    return m_clientVersion;
+    return m_terminal->clientVersion();
 }
 
 QString CTradelinkImp::getReqAddress()
 {
-    QString text = QStringLiteral("#%1PC;").arg(currentSiteCode());
-    const QString ip = getInternetIpAddress().left(15);
-    const Hardware hw = hardware();
-    QString disk = hw.diskSerial.left(32);
-    if (disk.isEmpty())
-        disk = QStringLiteral("NA");
-
-    QString macs, localIp;
-    unsigned short localPort = 0;
-    if (const std::shared_ptr<IHvComModule> module = transport()) {
-        char macBuffer[65] = {};
-        module->GetAllMacs(macBuffer, sizeof macBuffer);
-        macs = textUpToNul(macBuffer, sizeof macBuffer).left(64);
-        char addressBuffer[16] = {};
-        localPort = module->GetLocalAddress(addressBuffer);
-        localIp = textUpToNul(addressBuffer, sizeof addressBuffer).left(15);
-    }
-
-    text += QStringLiteral("IIP=%1;").arg(ip);
-    text += QStringLiteral("IPORT=%1;").arg(localPort);
-    text += QStringLiteral("MAC=%1;").arg(macs);
-    text += QStringLiteral("LIP=%1;").arg(localIp);
-    text += QStringLiteral("HD=%1;").arg(disk);
-    text += QStringLiteral("PCN=%1;").arg(hw.hostName.left(20));
-    text += QStringLiteral("CPU=%1;").arg(hw.cpuId.left(20));
-    text += QStringLiteral("PI=%1;").arg(hw.systemDisk.left(20));
-    text += QStringLiteral("VOL=%1").arg(hw.volume);
-    text += QStringLiteral("@HalvaneKal");
-    const QString version = getClientVersion();
-    if (!version.isEmpty())
-        text += QLatin1Char(';') + version.left(10).toUpper();
+    const QString text = m_terminal->build(currentSiteCode(), [this] {
+        const std::shared_ptr<IHvComModule> module = transport();
+        return module ? m_terminal->readConnection(*module) : vex::TerminalInfo::Connection();
+    });
     qCDebug(lcTradelink).noquote() << "getReqAddress: " + text;
 
     {

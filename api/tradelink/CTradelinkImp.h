@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <memory>
 
 class IHvComModule;
@@ -19,6 +18,7 @@ class CRingDispatch;
 
 namespace vex {
 class ISystemInfo;
+class TerminalInfo;
 }
 namespace com::halvanesec::trellon::plenwise::model {
 class KalMessage;
@@ -118,39 +118,21 @@ public:
     static void updateSiteCode(const QString &code);
 
 private:
-    struct Hardware
-    {
-        QString cpuId;
-        QString diskSerial;
-        QString systemDisk;
-        QString volume;
-        QString hostName;
-    };
-
     std::shared_ptr<IHvComModule> transport() const;
     std::shared_ptr<IHvComModule> requireTransport() const;
     void send(const KalMessage &envelope);
     QString featureCodeForRequest();
-    Hardware hardware();
-    void startHardwareProbe();
-    static Hardware probeHardware(std::shared_ptr<vex::ISystemInfo> info);
 
+    // Machine values, internet address and version behind the string; locks on its own.
+    const std::unique_ptr<vex::TerminalInfo> m_terminal;
     mutable QMutex m_mutex; // guards every member below
     std::shared_ptr<IHvComModule> m_netHandle;
     QString m_address;
     QString m_port;
     QString m_reqAddress;
-    QString m_ipLookupUrl;
-    QString m_internetIp;
-    QString m_clientVersion;
     QString m_clientId;
     bool m_terminalInfoPreset = false;
     bool m_headerFlag = true;
     bool m_tls = false;
-    std::shared_ptr<vex::ISystemInfo> m_systemInfo;
-    std::shared_future<Hardware> m_hardware;
-    std::chrono::milliseconds m_ipRetryInterval { 60000 };
-    std::chrono::steady_clock::time_point m_ipFailedAt {};
-    bool m_ipFailed = false;
     StringCipher m_cipher;
 };

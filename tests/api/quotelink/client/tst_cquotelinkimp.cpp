@@ -130,7 +130,6 @@ private slots:
     void requestsWithoutTransportThrow_data();
     void requestsWithoutTransportThrow();
     void terminalInformation();
-    void terminalInformationKeepsTheLastCharacters();
     void loginCarriesNoPassword();
     void subscriptionCounts_data();
     void subscriptionCounts();
@@ -294,25 +293,6 @@ void tst_CQuotelinkImp::terminalInformation()
         QStringLiteral("#HKb0PC;IIP=203.0.113.250;IPORT=0;MAC=;LIP=;HD=S3Z9NB0K123456;PCN=testhost;"
                        "CPU=BFEBFBFF000906EA;PI=C^NTFS^256G;VOL=YSABCD1234@HalvaneKal;ETA.BUILD7"));
     link.release();
-}
-
-void tst_CQuotelinkImp::terminalInformationKeepsTheLastCharacters()
-{
-    CQuotelinkImp::TerminalParts p;
-    p.internetIp = QStringLiteral("xx2001:db8::1234:5678");
-    p.localPort = 50123;
-    p.macs = QString(70, QLatin1Char('M')) + QStringLiteral("END");
-    p.localIp = QStringLiteral("ab192.168.100.200");
-    p.diskSerial = QString();
-    p.hostName = QStringLiteral("a-very-long-host-name-of-the-desk");
-    p.cpuId = QStringLiteral("0123456789ABCDEFGHIJKL");
-    p.systemDisk = QStringLiteral("未找到系统盘信息");
-    p.volume = QStringLiteral("LABEL12345678");
-    p.version = QString();
-    QCOMPARE(CQuotelinkImp::formatTerminalInfo(p),
-        QStringLiteral("#HKb0PC;IIP=:db8::1234:5678;IPORT=50123;MAC=") + QString(61, QLatin1Char('M'))
-            + QStringLiteral("END;LIP=192.168.100.200;HD=NA;PCN=ost-name-of-the-desk;CPU=23456789ABCDEFGHIJKL;"
-                             "PI=未找到系统盘信息;VOL=EL12345678@HalvaneKal"));
 }
 
 void tst_CQuotelinkImp::loginCarriesNoPassword()
