@@ -1,6 +1,7 @@
 #include "CTradelinkImp.h"
 #include "IHvComModule.h"
 #include "RecordingSpi.h"
+#include "ReplyHandlers.h"
 #include "algo.pb.h"
 #include "mgr/PortfolioManager.pb.h"
 #include "trade.pb.h"
@@ -432,6 +433,54 @@ private slots:
         QVERIFY(feed(typed(EntrustResponseMsg)));
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(), 1, 5000);
         QCOMPARE(m_spi.events().first().name, QString(kSentinel));
+    }
+
+    // Without a callback object a handler raises its own text and calls nothing.
+    void missingCallbackObject_data()
+    {
+        QTest::addColumn<EnvelopeMaker>("make");
+        QTest::addColumn<QByteArray>("text"); // empty: the envelope is dropped before the check
+
+        QTest::newRow("login reply") << EnvelopeMaker([] { return typed(LoginReplyMsg); })
+                                     << QByteArray("spiHanle is nullptr");
+        QTest::newRow("bank-securities transfer reply")
+            << EnvelopeMaker([] { return typed(BankSecTransferReplyMsg); }) << QByteArray("spiHanle is nullptr");
+        QTest::newRow("customer-bank query reply")
+            << EnvelopeMaker([] { return typed(BankSecTransferCustBankQueryReplyMsg); })
+            << QByteArray("spiHandle is nullptr");
+        QTest::newRow("bank transfer history reply")
+            << EnvelopeMaker([] { return typed(BankSecTransferQueryReplyMsg); }) << QByteArray("spiHandle is nullptr");
+        QTest::newRow("counter transfer reply")
+            << EnvelopeMaker([] { return typed(TransferReplyMsg); }) << QByteArray("spiHandle is nullptr");
+        QTest::newRow("counter transfer history reply")
+            << EnvelopeMaker([] { return typed(TransferQueryReplyMsg); }) << QByteArray("spiHandle is nullptr");
+        QTest::newRow("portfolio result without a callback still reports")
+            << EnvelopeMaker([] { return typed(PortfolioReplyMsg); }) << QByteArray("spiHanle is nullptr");
+        QTest::newRow("execution push with an order number") << EnvelopeMaker([] {
+            KalMessage e = push(Execution);
+            e.mutable_trellontransactionpush()->mutable_executionentity()->set_entrustno("E1");
+            return e;
+        }) << QByteArray("spiHanle is nullptr");
+        QTest::newRow("execution push without an order number reports nothing")
+            << EnvelopeMaker([] { return push(Execution); }) << QByteArray();
+    }
+    void missingCallbackObject()
+    {
+        QFETCH(EnvelopeMaker, make);
+        QFETCH(QByteArray, text);
+        const KalMessage envelope = make();
+        const tradelink::detail::Handler handler = tradelink::detail::handlerFor(envelope);
+        QVERIFY(handler);
+        QByteArray raised;
+        tradelink::detail::setRegisteredSpi(nullptr);
+        try {
+            handler(envelope);
+        } catch (const std::domain_error &e) {
+            raised = e.what();
+        }
+        tradelink::detail::setRegisteredSpi(&m_spi);
+        QCOMPARE(raised, text);
+        QCOMPARE(m_spi.count(), 0);
     }
 
     void aBlockedCallbackHoldsRepliesButNotNotices()
