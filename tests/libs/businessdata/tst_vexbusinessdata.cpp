@@ -5,7 +5,159 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+
+namespace {
+
+// One account family as the facade names it: how a record of it is stored, how many records its all-records
+// reader returns and whether its one-record reader finds the record stored. Twins (ordinary and credit orders,
+// financing and lending contracts, ...) share record types, so a reader wired to the wrong container would
+// still compile.
+struct FacadeFamily
+{
+    const char *name;
+    std::function<void(VexBusinessData *, const QString &)> add;
+    std::function<int(VexBusinessData *, const QString &)> all;
+    std::function<bool(VexBusinessData *, const QString &)> one;
+};
+
+TSContractInfoField makeContract()
+{
+    TSContractInfoField contract {};
+    setText(contract.openingSerialNum, "K1");
+    // The family follows the operation, never the record's own identification.
+    contract.creditIdentification = static_cast<TSCreditIdentificationEnum>(2);
+    return contract;
+}
+
+template <typename Record> int listSize(std::function<int(QList<Record> &)> read)
+{
+    QList<Record> out;
+    read(out);
+    return out.size();
+}
+
+const QList<FacadeFamily> &facadeFamilies()
+{
+    using S = VexBusinessData;
+    using A = const QString &;
+    static const QList<FacadeFamily> families {
+        { "ordinary orders", [](S *s, A a) { s->AddKalOrder(makeOrder(a.toUtf8(), "E1", 2)); },
+            [](S *s, A a) {
+                return listSize<TSEntrustEntityField>([&](auto &out) { return s->GetKalOrdersByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSEntrustEntityField out {};
+                return s->GetKalOrderByOrderID(a, a, QStringLiteral("E1"), out) == 1;
+            } },
+        { "credit orders", [](S *s, A a) { s->AddKalCreditOrder(makeOrder(a.toUtf8(), "E1", 2)); },
+            [](S *s, A a) {
+                return listSize<TSEntrustEntityField>(
+                    [&](auto &out) { return s->GetKalCreditOrdersByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSEntrustEntityField out {};
+                return s->GetKalCreditOrderByOrderID(a, a, QStringLiteral("E1"), out) == 1;
+            } },
+        { "ordinary executions", [](S *s, A a) { s->AddKalDeal(makeDeal(a.toUtf8(), "D1", "E1", 1, 1, 1)); },
+            [](S *s, A a) {
+                return listSize<TSExecutionEntityField>([&](auto &out) { return s->GetKalDealsByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSExecutionEntityField out {};
+                return s->GetKalDealsByExcuteID(a, a, QStringLiteral("D1"), out) == 1;
+            } },
+        { "credit executions", [](S *s, A a) { s->AddKalCreditDeal(makeDeal(a.toUtf8(), "D1", "E1", 1, 1, 1)); },
+            [](S *s, A a) {
+                return listSize<TSExecutionEntityField>(
+                    [&](auto &out) { return s->GetKalCreditDealsByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSExecutionEntityField out {};
+                return s->GetKalCreditDealsByExcuteID(a, a, QStringLiteral("D1"), out) == 1;
+            } },
+        { "financing contracts", [](S *s, A a) { s->AddKalFContractInfo(a, a, makeContract()); },
+            [](S *s, A a) {
+                return listSize<TSContractInfoField>(
+                    [&](auto &out) { return s->GetKalFContractInfosByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSContractInfoField out {};
+                return s->GetKalFContractInfoByContractNo(a, a, QStringLiteral("K1"), out) == 1;
+            } },
+        { "lending contracts", [](S *s, A a) { s->AddKalSContractInfo(a, a, makeContract()); },
+            [](S *s, A a) {
+                return listSize<TSContractInfoField>(
+                    [&](auto &out) { return s->GetKalSContractInfosByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSContractInfoField out {};
+                return s->GetKalSContractInfoByContractNo(a, a, QStringLiteral("K1"), out) == 1;
+            } },
+        { "positions", [](S *s, A a) { s->AddKalShare(makeShare(a.toUtf8(), "600000")); },
+            [](S *s, A a) {
+                return listSize<TSShareEntityField>([&](auto &out) { return s->GetPositionByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSShareEntityField out {};
+                return s->GetKalShareBySymbol(a, QStringLiteral("600000.101"), out) == 1;
+            } },
+        { "credit cash positions",
+            // Keyed by the account argument; the record's own account names nobody.
+            [](S *s, A a) { s->AddKalCreditCashPosition(a, makeShare("nobody", "600000")); },
+            [](S *s, A a) {
+                return listSize<TSShareEntityField>(
+                    [&](auto &out) { return s->GetKalCreditCashPositionByAccount(a, out); });
+            },
+            [](S *s, A a) {
+                TSShareEntityField out {};
+                return s->GetKalCreditCashPositionBySymbol(a, QStringLiteral("600000.101"), out) == 1;
+            } },
+        { "lending limits",
+            [](S *s, A a) {
+                TSMarginSecuritiesLendingMinLimitInfoField limit {};
+                setText(limit.securityCode, "600000");
+                limit.marketCode = static_cast<TSMarketCodeEnum>(101);
+                s->AddKalCreditMarginLimitAmount(a, a, limit);
+            },
+            [](S *s, A a) {
+                return listSize<TSMarginSecuritiesLendingMinLimitInfoField>(
+                    [&](auto &out) { return s->GetKalCreditMarginLimitAmountsByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSMarginSecuritiesLendingMinLimitInfoField out {};
+                return s->GetKalCreditMarginLimitAmountsBySymbol(a, a, QStringLiteral("600000.101"), out) == 1;
+            } },
+        { "margin subjects",
+            [](S *s, A a) {
+                TSSubjectInfoField subject {};
+                setText(subject.securityCode, "600000");
+                subject.marketCode = static_cast<TSMarketCodeEnum>(101);
+                s->AddKalCreditMarginSubjectInfo(a, a, subject);
+            },
+            [](S *s, A a) {
+                return listSize<TSSubjectInfoField>(
+                    [&](auto &out) { return s->GetKalCreditMarginSubjectInfosByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSSubjectInfoField out {};
+                return s->GetKalCreditMarginSubjectInfosBySymbol(a, a, QStringLiteral("600000.101"), out) == 1;
+            } },
+        { "algo tasks", [](S *s, A a) { s->AddKalAlgTask(makeAlgoTask(a.toUtf8(), 1, 2)); },
+            [](S *s, A a) {
+                return listSize<TSAlgoTaskEntityField>(
+                    [&](auto &out) { return s->GetKalAlgTasksByAccount(a, a, out); });
+            },
+            [](S *s, A a) {
+                TSAlgoTaskEntityField out {};
+                return s->GetKalAlgTaskByTaskNo(a, a, QStringLiteral("1"), out) == 1;
+            } },
+    };
+    return families;
+}
+
+} // namespace
 
 // The facade over the process-wide containers. Each test uses accounts of its own, since the store lives as long
 // as the process.
@@ -19,6 +171,8 @@ private slots:
     void finishStatus();
     void batchNumbersAreConsecutive();
     void tradeAccountArgumentIsIgnored();
+    void eachFamilyReadsItsOwnRecords_data();
+    void eachFamilyReadsItsOwnRecords();
     void positionOperationsUnderTwoNames();
     void marginListsServeEveryGroupNumber();
     void clearAllKeepsWhatOutlivesALogin();
@@ -71,6 +225,26 @@ void tst_VexBusinessData::tradeAccountArgumentIsIgnored()
     QCOMPARE(store->GetKalOrderUnfinishPosition(QStringLiteral("T1"), 0u, 0u, page), 0);
     QCOMPARE(store->GetKalOrderUnfinishPosition(QStringLiteral("T1"), 0u, 20u, page), 1);
     QCOMPARE(page, QList<QString> { QStringLiteral("E1") });
+}
+
+void tst_VexBusinessData::eachFamilyReadsItsOwnRecords_data()
+{
+    QTest::addColumn<int>("family");
+    for (int i = 0; i < facadeFamilies().size(); ++i)
+        QTest::newRow(facadeFamilies().at(i).name) << i;
+}
+
+void tst_VexBusinessData::eachFamilyReadsItsOwnRecords()
+{
+    QFETCH(int, family);
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const QString account = QStringLiteral("R%1").arg(family);
+    facadeFamilies().at(family).add(store, account);
+    for (int i = 0; i < facadeFamilies().size(); ++i) {
+        const FacadeFamily &reader = facadeFamilies().at(i);
+        QVERIFY2(reader.all(store, account) == (i == family ? 1 : 0), reader.name);
+        QVERIFY2(reader.one(store, account) == (i == family), reader.name);
+    }
 }
 
 void tst_VexBusinessData::positionOperationsUnderTwoNames()
