@@ -2,9 +2,15 @@
 #include "QuoteDecoders.h"
 #include "RecordingQuoteSpi.h"
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
 #include <QtTest>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace model = com::halvanesec::trellon::kal::model;
 namespace mdc = com::halvanesec::mdc::model;
@@ -59,6 +65,228 @@ SMDSecurityItem item(const char *id, int source, int filter)
     return it;
 }
 
+// ---- Member-by-member comparison with the wire message --------------------------------------------
+
+namespace pb = google::protobuf;
+
+// Every scalar field of a wire message gets a value of its own, derived from the salt and the field
+// number, so that a member filled from a neighbouring field (or not at all) cannot match.
+void setDistinct(pb::Message &m, int salt)
+{
+    const pb::Descriptor *d = m.GetDescriptor();
+    const pb::Reflection *r = m.GetReflection();
+    for (int i = 0; i < d->field_count(); ++i) {
+        const pb::FieldDescriptor *f = d->field(i);
+        if (f->is_repeated())
+            continue;
+        const int v = salt * 1000 + f->number();
+        switch (f->cpp_type()) {
+        case pb::FieldDescriptor::CPPTYPE_DOUBLE:
+            r->SetDouble(&m, f, v + 0.5);
+            break;
+        case pb::FieldDescriptor::CPPTYPE_INT32:
+            r->SetInt32(&m, f, v);
+            break;
+        case pb::FieldDescriptor::CPPTYPE_INT64:
+            r->SetInt64(&m, f, (qint64(1) << 40) + v);
+            break;
+        case pb::FieldDescriptor::CPPTYPE_STRING:
+            r->SetString(&m, f, f->name() + '-' + std::to_string(v));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+using Numbers = std::vector<std::pair<std::string, double>>;
+using Texts = std::vector<std::pair<std::string, QByteArray>>;
+#define NUMBER(rec, name) Numbers::value_type(#name, double(rec.name))
+#define TEXT(rec, name) Texts::value_type(#name, QByteArray(rec.name, int(RecordText::length(rec.name))))
+
+QString show(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+
+// "where.Name=value" for each member as the record holds it ...
+QStringList held(const QString &where, const Numbers &numbers, const Texts &texts = {})
+{
+    QStringList out;
+    for (const auto &n : numbers)
+        out << where + '.' + QString::fromStdString(n.first) + '=' + show(n.second);
+    for (const auto &t : texts)
+        out << where + '.' + QString::fromStdString(t.first) + '=' + QString::fromLatin1(t.second);
+    return out;
+}
+
+// ... and as the same-named wire field says it should be: numbers divided where the unit changes,
+// texts cut to the member's room.
+QStringList expected(const QString &where, const pb::Message &wire, const Numbers &numbers,
+    const std::vector<std::pair<std::string, double>> &divisors = {}, const Texts &texts = {},
+    const std::vector<std::pair<std::string, int>> &rooms = {})
+{
+    const pb::Reflection *r = wire.GetReflection();
+    QStringList out;
+    for (const auto &n : numbers) {
+        const pb::FieldDescriptor *f = wire.GetDescriptor()->FindFieldByName(n.first);
+        QString value = QStringLiteral("no such wire field");
+        if (f) {
+            double v = 0;
+            switch (f->cpp_type()) {
+            case pb::FieldDescriptor::CPPTYPE_DOUBLE:
+                v = r->GetDouble(wire, f);
+                break;
+            case pb::FieldDescriptor::CPPTYPE_INT32:
+                v = r->GetInt32(wire, f);
+                break;
+            case pb::FieldDescriptor::CPPTYPE_INT64:
+                v = double(r->GetInt64(wire, f));
+                break;
+            case pb::FieldDescriptor::CPPTYPE_ENUM:
+                v = r->GetEnumValue(wire, f);
+                break;
+            default:
+                break;
+            }
+            for (const auto &d : divisors)
+                v = d.first == n.first ? v / d.second : v;
+            value = show(v);
+        }
+        out << where + '.' + QString::fromStdString(n.first) + '=' + value;
+    }
+    for (const auto &t : texts) {
+        const pb::FieldDescriptor *f = wire.GetDescriptor()->FindFieldByName(t.first);
+        QByteArray value("no such wire field");
+        if (f) {
+            value = QByteArray::fromStdString(r->GetString(wire, f));
+            for (const auto &room : rooms)
+                value = room.first == t.first ? value.left(room.second) : value;
+            value = value.left(63);
+        }
+        out << where + '.' + QString::fromStdString(t.first) + '=' + QString::fromLatin1(value);
+    }
+    return out;
+}
+
+template <typename Block> Numbers levelMembers(const Block &b)
+{
+    return { NUMBER(b, TotalValueTrade), NUMBER(b, WeightedAvgBidPx), NUMBER(b, WithdrawSellMoney),
+        NUMBER(b, TotalOfferQty), NUMBER(b, TotalBidNumber), NUMBER(b, TotalOfferNumber), NUMBER(b, WithdrawSellAmount),
+        NUMBER(b, ClosePx), NUMBER(b, NumTrades), NUMBER(b, WeightedAvgOfferPx), NUMBER(b, WithdrawBuyNumber),
+        NUMBER(b, UpperLimit), NUMBER(b, BidTradeMaxDuration), NUMBER(b, OfferTradeMaxDuration),
+        NUMBER(b, NumBidOrders), NUMBER(b, TotalBidQty), NUMBER(b, WithdrawSellNumber), NUMBER(b, LowPx),
+        NUMBER(b, LastPx), NUMBER(b, DiffPx1), NUMBER(b, DiffPx2), NUMBER(b, OpenPx), NUMBER(b, PreClosePx),
+        NUMBER(b, HighPx), NUMBER(b, NumOfferOrders), NUMBER(b, LowerLimit), NUMBER(b, WithdrawBuyMoney),
+        NUMBER(b, WithdrawBuyAmount), NUMBER(b, TotalVolumeTrade) };
+}
+
+Numbers blockMembers(const SStockRecord &b)
+{
+    Numbers m = levelMembers(b);
+    m.insert(m.end(), { NUMBER(b, PERatio1), NUMBER(b, PERatio2) });
+    return m;
+}
+
+Numbers blockMembers(const SBondRecord &b)
+{
+    Numbers m = levelMembers(b);
+    m.push_back(NUMBER(b, YieldToMaturity));
+    return m;
+}
+
+Numbers blockMembers(const SFundRecord &b)
+{
+    Numbers m = levelMembers(b);
+    m.insert(m.end(),
+        { NUMBER(b, IOPV), NUMBER(b, PreIOPV), NUMBER(b, BuyNumber), NUMBER(b, BuyAmount), NUMBER(b, BuyMoney),
+            NUMBER(b, SellNumber), NUMBER(b, SellAmount), NUMBER(b, SellMoney) });
+    return m;
+}
+
+Numbers entryMembers(const SBuyEntry &e)
+{
+    return { NUMBER(e, SeqNum), NUMBER(e, Price), NUMBER(e, OrderQty), NUMBER(e, Buy1NoOrders),
+        NUMBER(e, NumberOfOrders) };
+}
+
+Numbers entryMembers(const SSellEntry &e)
+{
+    return { NUMBER(e, SeqNum), NUMBER(e, Price), NUMBER(e, OrderQty), NUMBER(e, NumberOfOrders),
+        NUMBER(e, Sell1NoOrders) };
+}
+
+QString details(const StructArray<double> &held)
+{
+    QStringList out;
+    for (double v : held)
+        out << show(v);
+    return out.join(QLatin1Char(','));
+}
+
+QString details(const pb::RepeatedField<double> &wire)
+{
+    QStringList out;
+    for (double v : wire)
+        out << show(v);
+    return out.join(QLatin1Char(','));
+}
+
+// One block with its levels: what the record holds, and what the wire says.
+template <typename Block, typename Wire>
+void compareBlock(const QString &where, const Block &b, const Wire &w, double totalDivisor, double levelDivisor,
+    QStringList &got, QStringList &want)
+{
+    const Numbers members = blockMembers(b);
+    got << held(where, members);
+    want << expected(where, w, members,
+        { { "TotalOfferQty", totalDivisor }, { "TotalBidQty", totalDivisor }, { "TotalVolumeTrade", totalDivisor } });
+    got << QStringLiteral("%1 levels=%2/%3").arg(where).arg(b.BuyEntry.size()).arg(b.SellEntry.size());
+    want << QStringLiteral("%1 levels=%2/%3").arg(where).arg(w.buyentry_size()).arg(w.sellentry_size());
+    for (int i = 0; i < std::min<int>(b.BuyEntry.size(), w.buyentry_size()); ++i) {
+        const QString at = QStringLiteral("%1.BuyEntry[%2]").arg(where).arg(i);
+        got << held(at, entryMembers(b.BuyEntry[i])) << at + '=' + details(b.BuyEntry[i].Buy1OrderDetail);
+        want << expected(at, w.buyentry(i), entryMembers(b.BuyEntry[i]), { { "OrderQty", levelDivisor } })
+             << at + '=' + details(w.buyentry(i).buy1orderdetail());
+    }
+    for (int i = 0; i < std::min<int>(b.SellEntry.size(), w.sellentry_size()); ++i) {
+        const QString at = QStringLiteral("%1.SellEntry[%2]").arg(where).arg(i);
+        got << held(at, entryMembers(b.SellEntry[i])) << at + '=' + details(b.SellEntry[i].Sell1OrderDetail);
+        want << expected(at, w.sellentry(i), entryMembers(b.SellEntry[i]), { { "OrderQty", levelDivisor } })
+             << at + '=' + details(w.sellentry(i).sell1orderdetail());
+    }
+}
+
+// The header members shared by SMDRecordHeader and the flat SMDSecurityRecord.
+template <typename Header>
+void compareHeader(const Header &h, const mdc::SecurityRecord &w, QStringList &got, QStringList &want)
+{
+    const Numbers numbers { NUMBER(h, ReceiveDateTime), NUMBER(h, DataLevel), NUMBER(h, DataSource),
+        NUMBER(h, SecurityType), NUMBER(h, SecurityIDSource) };
+    const Texts texts { TEXT(h, MDRecordID), TEXT(h, MDDate), TEXT(h, MDTime), TEXT(h, MDStreamID), TEXT(h, SecurityID),
+        TEXT(h, Symbol), TEXT(h, SecuritySubType), TEXT(h, TradingPhaseCode), TEXT(h, KPMRSecurityID) };
+    got << held(QStringLiteral("header"), numbers, texts);
+    want << expected(QStringLiteral("header"), w, numbers, {}, texts, { { "TradingPhaseCode", 3 } });
+    for (const SecuritySwitchEntry &s : h.SecuritySwitch)
+        got << QStringLiteral("switch %1=%2").arg(+s.Key).arg(+s.Value);
+    for (const mdc::SecuritySwitch &s : w.securityswitch())
+        want << QStringLiteral("switch %1=%2").arg(s.key()).arg(s.value());
+}
+
+template <typename Wire> void fillWireLevels(Wire *w, int salt)
+{
+    setDistinct(*w, salt);
+    for (int i = 0; i < 2; ++i) {
+        auto *bid = w->add_buyentry();
+        setDistinct(*bid, salt + 10 + i);
+        bid->add_buy1orderdetail(salt + 0.5 + i);
+        bid->add_buy1orderdetail(salt + 1.5 + i);
+        auto *ask = w->add_sellentry();
+        setDistinct(*ask, salt + 20 + i);
+        ask->add_sell1orderdetail(salt + 2.5 + i);
+    }
+}
+
 } // namespace
 
 class tst_QuoteDecoders : public QObject
@@ -80,6 +308,8 @@ private slots:
     void pushFilter();
     void tradeQtyUnits_data();
     void tradeQtyUnits();
+    void everyMemberComesFromItsField_data();
+    void everyMemberComesFromItsField();
     void snapshotWithoutStockBlockIsZero();
     void textIsCutOnCharacterBoundaries_data();
     void textIsCutOnCharacterBoundaries();
@@ -329,6 +559,113 @@ void tst_QuoteDecoders::tradeQtyUnits()
     QCOMPARE(+spi.ticks[0].transaction.TradeQty, delivered);
     QCOMPARE(+spi.ticks[0].transaction.TradePrice, 3.25);
     QCOMPARE(+spi.ticks[0].header.SecurityIDSource, source);
+}
+
+void tst_QuoteDecoders::everyMemberComesFromItsField_data()
+{
+    QTest::addColumn<int>("securityType");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<double>("bondLevelDivisor");
+    QTest::addColumn<double>("tradeDivisor");
+
+    // Stock and fund blocks are always in lots of 100; the bond levels depend on the market only, the
+    // trade quantity on the security type and the market.
+    QTest::newRow("stock of 101") << 2 << 101 << 1.0 << 100.0;
+    QTest::newRow("fund of 102: bond levels of 102 by 10") << 3 << 102 << 10.0 << 100.0;
+    QTest::newRow("bond of 102: levels and trade by 10") << 4 << 102 << 10.0 << 10.0;
+    QTest::newRow("bond of 101: as sent") << 4 << 101 << 1.0 << 1.0;
+    QTest::newRow("bond of 103: as sent") << 4 << 103 << 1.0 << 1.0;
+    QTest::newRow("index of 102: trade as sent") << 1 << 102 << 10.0 << 1.0;
+}
+
+void tst_QuoteDecoders::everyMemberComesFromItsField()
+{
+    QFETCH(int, securityType);
+    QFETCH(int, source);
+    QFETCH(double, bondLevelDivisor);
+    QFETCH(double, tradeDivisor);
+
+    mdc::SecurityRecord w;
+    setDistinct(w, 1);
+    w.set_recordtype(mdc::Snapshot);
+    w.set_datalevel(mdc::LevelTwoPlus);
+    w.set_datasource(mdc::XSHELevelTwo);
+    w.set_securitytype(static_cast<mdc::ESecurityType>(securityType));
+    w.set_securityidsource(static_cast<mdc::ESecurityIDSource>(source));
+    for (int i = 0; i < 2; ++i) {
+        auto *sw = w.add_securityswitch();
+        sw->set_key(40 + i);
+        sw->set_value(i == 0);
+    }
+    fillWireLevels(w.mutable_stockrecord(), 2);
+    fillWireLevels(w.mutable_bondrecord(), 3);
+    fillWireLevels(w.mutable_fundrecord(), 4);
+    setDistinct(*w.mutable_indexrecord(), 5);
+    setDistinct(*w.mutable_transactionrecord(), 6);
+    setDistinct(*w.mutable_commissionrecord(), 7);
+
+    QStringList want;
+    QStringList got;
+    const auto compareRest = [&](const IndexQuoteFields *index, const TransactionFields *trade,
+                                 const CommissionFields *commission) {
+        if (index) {
+            const IndexQuoteFields &x = *index;
+            const Numbers n { NUMBER(x, TotalValueTrade), NUMBER(x, LowPx), NUMBER(x, LastPx), NUMBER(x, ClosePx),
+                NUMBER(x, OpenPx), NUMBER(x, PreClosePx), NUMBER(x, HighPx) };
+            got << held(QStringLiteral("index"), n);
+            want << expected(QStringLiteral("index"), w.indexrecord(), n);
+        }
+        if (trade) {
+            const TransactionFields &t = *trade;
+            const Numbers n { NUMBER(t, ExecType), NUMBER(t, TradeChannel), NUMBER(t, TradeMoney),
+                NUMBER(t, BidApplSeqNum), NUMBER(t, TradeBSFlag), NUMBER(t, OfferApplSeqNum), NUMBER(t, TradeQty),
+                NUMBER(t, TradePrice), NUMBER(t, ApplSeqNum) };
+            got << held(QStringLiteral("transaction"), n);
+            want << expected(QStringLiteral("transaction"), w.transactionrecord(), n, { { "TradeQty", tradeDivisor } });
+        }
+        if (commission) {
+            const CommissionFields &c = *commission;
+            const Numbers n { NUMBER(c, Price), NUMBER(c, OrderQty), NUMBER(c, ApplSeqNum) };
+            const Texts t { TEXT(c, Side), TEXT(c, OrdType) };
+            got << held(QStringLiteral("commission"), n, t);
+            want << expected(QStringLiteral("commission"), w.commissionrecord(), n, {}, t);
+        }
+    };
+
+    // The snapshot: header, the three level blocks and the index.
+    SSnapshotRecord snapshot {};
+    quotelink::fillSnapshot(w, snapshot);
+    compareHeader(snapshot.header, w, got, want);
+    compareBlock(QStringLiteral("stock"), snapshot.stock, w.stockrecord(), 100.0, 100.0, got, want);
+    compareBlock(QStringLiteral("bond"), snapshot.bond, w.bondrecord(), 1.0, bondLevelDivisor, got, want);
+    compareBlock(QStringLiteral("fund"), snapshot.fund, w.fundrecord(), 100.0, 100.0, got, want);
+    compareRest(&snapshot.index, nullptr, nullptr);
+    QCOMPARE(got, want);
+
+    // The tick: its type, header, transaction and commission.
+    got.clear();
+    want.clear();
+    w.set_recordtype(mdc::Transaction);
+    SOnebyoneRecord tick {};
+    quotelink::fillOnebyone(w, tick);
+    QCOMPARE(+tick.RecordType, 2);
+    compareHeader(tick.header, w, got, want);
+    compareRest(nullptr, &tick.transaction, &tick.commission);
+    QCOMPARE(got, want);
+
+    // The records-query record: all of it, flat.
+    got.clear();
+    want.clear();
+    w.set_recordtype(mdc::Commission);
+    SMDSecurityRecord query {};
+    quotelink::fillQueryRecord(w, query);
+    QCOMPARE(+query.RecordType, 3);
+    compareHeader(query, w, got, want);
+    compareBlock(QStringLiteral("stock"), query.stock, w.stockrecord(), 100.0, 100.0, got, want);
+    compareBlock(QStringLiteral("bond"), query.bond, w.bondrecord(), 1.0, bondLevelDivisor, got, want);
+    compareBlock(QStringLiteral("fund"), query.fund, w.fundrecord(), 100.0, 100.0, got, want);
+    compareRest(&query.index, &query.transaction, &query.commission);
+    QCOMPARE(got, want);
 }
 
 void tst_QuoteDecoders::snapshotWithoutStockBlockIsZero()
