@@ -68,10 +68,12 @@ void HVToolTipsThread::enqueue(const QString &command, const QVariantMap &map, c
     wakeUp.wakeAll();
 }
 
-void HVToolTipsThread::addTask(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
-    const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData)
+namespace {
+
+// The fields that one- and two-button requests share.
+QVariantMap toastRequest(const QString &msgId, const QString &moduleName, const QString &title, const QString &content,
+    const char *method, int showtime, const QVariantMap &userData, const QString &taskId, int btnType)
 {
-    const QString taskId = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
     QVariantMap map;
     map.insert(QStringLiteral("msgId"), msgId);
     map.insert(QStringLiteral("moduleName"), moduleName);
@@ -79,10 +81,20 @@ void HVToolTipsThread::addTask(const QString &msgId, QWidget *parent, const QStr
     map.insert(QStringLiteral("content"), content);
     map.insert(QStringLiteral("method"), method ? QString::fromUtf8(method) : QString(""));
     map.insert(QStringLiteral("showtime"), showtime);
-    map.insert(QStringLiteral("btn"), btn);
     map.insert(QStringLiteral("userData"), userData);
     map.insert(QStringLiteral("addTaskId"), taskId);
-    map.insert(QStringLiteral("btnType"), 1);
+    map.insert(QStringLiteral("btnType"), btnType);
+    return map;
+}
+
+} // namespace
+
+void HVToolTipsThread::addTask(const QString &msgId, QWidget *parent, const QString &moduleName, const QString &title,
+    const QString &content, const char *method, int showtime, const QString &btn, const QVariantMap &userData)
+{
+    const QString taskId = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
+    QVariantMap map = toastRequest(msgId, moduleName, title, content, method, showtime, userData, taskId, 1);
+    map.insert(QStringLiteral("btn"), btn);
     enqueue(QStringLiteral("ADD-%1").arg(msgId), map, taskId, parent);
 }
 
@@ -91,18 +103,9 @@ void HVToolTipsThread::addTask(const QString &msgId, QWidget *parent, const QStr
     const QVariantMap &userData)
 {
     const QString taskId = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
-    QVariantMap map;
-    map.insert(QStringLiteral("msgId"), msgId);
-    map.insert(QStringLiteral("moduleName"), moduleName);
-    map.insert(QStringLiteral("title"), title);
-    map.insert(QStringLiteral("content"), content);
-    map.insert(QStringLiteral("method"), method ? QString::fromUtf8(method) : QString(""));
-    map.insert(QStringLiteral("showtime"), showtime);
+    QVariantMap map = toastRequest(msgId, moduleName, title, content, method, showtime, userData, taskId, 2);
     map.insert(QStringLiteral("btn1"), btn1);
     map.insert(QStringLiteral("btn2"), btn2);
-    map.insert(QStringLiteral("userData"), userData);
-    map.insert(QStringLiteral("addTaskId"), taskId);
-    map.insert(QStringLiteral("btnType"), 2);
     enqueue(QStringLiteral("ADD-%1").arg(msgId), map, taskId, parent);
 }
 
