@@ -115,6 +115,54 @@ mdc::SecurityRecord stockSnapshot(const char *id, int source, double bidQty, con
     return r;
 }
 
+// Calls one operation of the client with a one-item request built on item (0 connect, 1 login,
+// 2 subscribe, 3 records query, 4 heartbeat, 5 issue constant, 6 issue constants, 7 QZT subscription).
+void callOperation(CQuotelinkImp &link, int operation, SMDSecurityItem &item)
+{
+    SMDSubscribeReq sub {};
+    sub.count = 1;
+    sub.items = &item;
+    sub.subscribeType = 1;
+    SMDRecordsQueryReq query {};
+    query.count = 1;
+    query.items = &item;
+    QCQueryIssueConstantReq one {};
+    std::strcpy(one.KPMRSecurityID, "600000.SH");
+    QCQueryIssueConstantsReq many {};
+    many.content = "600000";
+    QCQZTSecurityItem qzt { 101, "600000" };
+    QCMDQZTSubscribeReq qztSub {};
+    qztSub.count = 1;
+    qztSub.items = &qzt;
+    qztSub.QZTSubscribeOpType = 1;
+    switch (operation) {
+    case 0:
+        link.connect();
+        break;
+    case 1:
+        link.sendLoginReq(SMDLoginReq {});
+        break;
+    case 2:
+        link.sendSubReq(sub);
+        break;
+    case 3:
+        link.sendRecordsQryReq(query);
+        break;
+    case 4:
+        link.sendBizHeartBeatReq(SMDHeartbeat {});
+        break;
+    case 5:
+        link.sendIssueContantQryReq(one);
+        break;
+    case 6:
+        link.sendIssueContantsQryReq(many);
+        break;
+    default:
+        link.sendSubQztReq(qztSub);
+        break;
+    }
+}
+
 } // namespace
 
 class tst_CQuotelinkImp : public QObject
@@ -129,6 +177,8 @@ private slots:
     void initWithEmptyAddressOrPortThrows();
     void requestsWithoutTransportThrow_data();
     void requestsWithoutTransportThrow();
+    void requestsCarryTheirParam_data();
+    void requestsCarryTheirParam();
     void terminalInformation();
     void loginCarriesNoPassword();
     void subscriptionCounts_data();
@@ -224,40 +274,8 @@ void tst_CQuotelinkImp::requestsWithoutTransportThrow()
     QFETCH(int, operation);
     CQuotelinkImp link;
     SMDSecurityItem item = makeItem(QStringLiteral("600000.101.0"));
-    SMDSubscribeReq sub {};
-    sub.count = 1;
-    sub.items = &item;
-    sub.subscribeType = 1;
-    SMDRecordsQueryReq query {};
-    query.count = 1;
-    query.items = &item;
     try {
-        switch (operation) {
-        case 0:
-            link.connect();
-            break;
-        case 1:
-            link.sendLoginReq(SMDLoginReq {});
-            break;
-        case 2:
-            link.sendSubReq(sub);
-            break;
-        case 3:
-            link.sendRecordsQryReq(query);
-            break;
-        case 4:
-            link.sendBizHeartBeatReq(SMDHeartbeat {});
-            break;
-        case 5:
-            link.sendIssueContantQryReq(QCQueryIssueConstantReq {});
-            break;
-        case 6:
-            link.sendIssueContantsQryReq(QCQueryIssueConstantsReq {});
-            break;
-        default:
-            link.sendSubQztReq(QCMDQZTSubscribeReq {});
-            break;
-        }
+        callOperation(link, operation, item);
         QFAIL("no exception");
     } catch (const std::domain_error &e) {
         QCOMPARE(QByteArray(e.what()), QByteArray("netHandle is nullptr"));
@@ -265,6 +283,75 @@ void tst_CQuotelinkImp::requestsWithoutTransportThrow()
     // Nothing was counted or rewritten.
     QVERIFY(link.heldKeys().isEmpty());
     QCOMPARE(+item.dataFilter, 0);
+}
+
+void tst_CQuotelinkImp::requestsCarryTheirParam_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("wireType");
+    QTest::addColumn<bool>("withAddress");
+    QTest::newRow("login carries the terminal information") << 1 << int(model::MDLoginReqMsg) << true;
+    QTest::newRow("subscribe carries the terminal information") << 2 << int(model::MDSubscribeReqMsg) << true;
+    QTest::newRow("records query carries the terminal information") << 3 << int(model::MDRecordsQueryReqMsg) << true;
+    QTest::newRow("heartbeat carries the user id only") << 4 << int(model::MDHeartbeatMsg) << false;
+    QTest::newRow("issue constant carries the user id only") << 5 << int(model::QueryIssueConstantReqMsg) << false;
+    QTest::newRow("issue constants carry the user id only") << 6 << int(model::QueryIssueConstantsReqMsg) << false;
+    QTest::newRow("QZT subscription carries the terminal information") << 7 << int(model::MDQZTSubscribeReqMsg) << true;
+}
+
+void tst_CQuotelinkImp::requestsCarryTheirParam()
+{
+    QFETCH(int, operation);
+    QFETCH(int, wireType);
+    QFETCH(bool, withAddress);
+    Session s(*m_gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    s.link->sendLoginReq(SMDLoginReq {});
+    SMDSecurityItem item = makeItem(QStringLiteral("600000.101.1"));
+    callOperation(*s.link, operation, item);
+    // A second login makes a new id; every request carries the latest.
+    const QString userId = s.link->userId();
+    QVERIFY(!userId.isEmpty() && !s.link->terminalInfo().isEmpty());
+
+    const auto sent = m_gateway->waitForMessage(wireType, wireType == model::MDLoginReqMsg ? 2 : 1);
+    QVERIFY(sent);
+    QCOMPARE(sent->frameType, wireType);
+    const MDMessage &m = sent->envelope;
+    // The type and the one request field of that type, nothing else.
+    std::vector<const google::protobuf::FieldDescriptor *> fields;
+    m.GetReflection()->ListFields(m, &fields);
+    QCOMPARE(int(fields.size()), 2);
+    const model::CommonParam *param = nullptr;
+    switch (wireType) {
+    case model::MDLoginReqMsg:
+        param = &m.mdloginrequest().param();
+        break;
+    case model::MDSubscribeReqMsg:
+        param = &m.mdsubscribereq().param();
+        QCOMPARE(m.mdsubscribereq().subscribetype(), 1u);
+        QCOMPARE(m.mdsubscribereq().pushlastsecurityrecord(), 0u);
+        QCOMPARE(m.mdsubscribereq().security_info(0).subscribetype(), 0u);
+        break;
+    case model::MDRecordsQueryReqMsg:
+        param = &m.mdrecordsqueryreq().param();
+        QCOMPARE(m.mdrecordsqueryreq().security_info(0).subscribetype(), 0u);
+        break;
+    case model::MDHeartbeatMsg:
+        param = &m.mdheartbeat().param();
+        break;
+    case model::QueryIssueConstantReqMsg:
+        param = &m.queryissueconstantrequest().param();
+        break;
+    case model::QueryIssueConstantsReqMsg:
+        param = &m.queryissueconstantsrequest().param();
+        break;
+    default:
+        param = &m.mdqztsubscribereq().param();
+        break;
+    }
+    QCOMPARE(QString::fromStdString(param->user_id()), userId);
+    QCOMPARE(QString::fromStdString(param->req_address()), withAddress ? s.link->terminalInfo() : QString());
+    QVERIFY(param->cl_seq_id().empty());
 }
 
 void tst_CQuotelinkImp::terminalInformation()
