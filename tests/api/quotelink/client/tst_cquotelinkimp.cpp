@@ -183,6 +183,7 @@ private slots:
     void loginCarriesNoPassword();
     void subscriptionCounts_data();
     void subscriptionCounts();
+    void subscriptionLogLinesReportTheCounts();
     void concurrentSubscribersAreCountedExactly();
     void recordsQueryAppliesTheItemRule();
     void otherRequests();
@@ -493,6 +494,36 @@ void tst_CQuotelinkImp::subscriptionCounts()
     actual.sort();
     held.sort();
     QCOMPARE(actual, held);
+}
+
+void tst_CQuotelinkImp::subscriptionLogLinesReportTheCounts()
+{
+    Session s(*m_gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    const auto call = [&](int type, const char *text) {
+        SMDSecurityItem item = makeItem(QString::fromLatin1(text));
+        SMDSubscribeReq req {};
+        req.count = 1;
+        req.items = &item;
+        req.subscribeType = type;
+        s.link->sendSubReq(req);
+    };
+    // Each expected line must come; a missing one fails the test.
+    const auto expect = [](const QString &pattern) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")));
+    };
+    const QString key = QStringLiteral("000001\\.102\\.1");
+    for (int page = 0; page < 3; ++page)
+        call(1, "000001.102.1");
+    for (int left = 2; left >= 1; --left) {
+        expect(
+            QStringLiteral("\\[quotelink\\] sendSubReq, security_id: %1 +is be used!! +count: +%2").arg(key).arg(left));
+        call(2, "000001.102.1");
+    }
+    // The level-two-plus map names itself.
+    call(1, "000001.102.8");
+    expect(QStringLiteral("\\[quotelink\\] sendSubReq plus, security_id: 000001\\.102\\.8 +is subscribed!!"));
+    call(1, "000001.102.8");
 }
 
 void tst_CQuotelinkImp::concurrentSubscribersAreCountedExactly()
