@@ -90,6 +90,9 @@ void setDistinct(pb::Message &m, int salt)
         case pb::FieldDescriptor::CPPTYPE_INT64:
             r->SetInt64(&m, f, (qint64(1) << 40) + v);
             break;
+        case pb::FieldDescriptor::CPPTYPE_UINT32:
+            r->SetUInt32(&m, f, 3000000000u + static_cast<quint32>(v));
+            break;
         case pb::FieldDescriptor::CPPTYPE_STRING:
             r->SetString(&m, f, f->name() + '-' + std::to_string(v));
             break;
@@ -142,6 +145,9 @@ QStringList expected(const QString &where, const pb::Message &wire, const Number
                 break;
             case pb::FieldDescriptor::CPPTYPE_INT64:
                 v = double(r->GetInt64(wire, f));
+                break;
+            case pb::FieldDescriptor::CPPTYPE_UINT32:
+                v = r->GetUInt32(wire, f);
                 break;
             case pb::FieldDescriptor::CPPTYPE_ENUM:
                 v = r->GetEnumValue(wire, f);
@@ -310,6 +316,7 @@ private slots:
     void tradeQtyUnits();
     void everyMemberComesFromItsField_data();
     void everyMemberComesFromItsField();
+    void everyReplyMemberComesFromItsField();
     void snapshotWithoutStockBlockIsZero();
     void textIsCutOnCharacterBoundaries_data();
     void textIsCutOnCharacterBoundaries();
@@ -665,6 +672,105 @@ void tst_QuoteDecoders::everyMemberComesFromItsField()
     compareBlock(QStringLiteral("bond"), query.bond, w.bondrecord(), 1.0, bondLevelDivisor, got, want);
     compareBlock(QStringLiteral("fund"), query.fund, w.fundrecord(), 100.0, 100.0, got, want);
     compareRest(&query.index, &query.transaction, &query.commission);
+    QCOMPARE(got, want);
+}
+
+void tst_QuoteDecoders::everyReplyMemberComesFromItsField()
+{
+    RecordingQuoteSpi spi;
+    QStringList got;
+    QStringList want;
+    const auto commonResult = [&](const auto &r, const pb::Message &wire) {
+        const Numbers n { NUMBER(r, ret_value) };
+        const Texts t { TEXT(r, user_id), TEXT(r, err_message) };
+        got << held(QStringLiteral("result"), n, t);
+        want << expected(QStringLiteral("result"), wire, n, {}, t);
+    };
+    const auto issue = [&](const QString &where, const QCIssue &i, const pb::Message &wire) {
+        const Numbers n { NUMBER(i, Price) };
+        const Texts t { TEXT(i, SecurityID), TEXT(i, SecurityIDSource), TEXT(i, Symbol), TEXT(i, KPMRSecurityID),
+            TEXT(i, MDDate) };
+        got << held(where, n, t);
+        want << expected(where, wire, n, {}, t);
+    };
+
+    MDMessage login;
+    login.set_messagetype(model::MDLoginReplyMsg);
+    setDistinct(*login.mutable_mdloginreply(), 1);
+    setDistinct(*login.mutable_mdloginreply()->mutable_result(), 2);
+    quotelink::decodeMessage(login, &spi);
+    QCOMPARE(spi.logins.size(), std::size_t(1));
+    const SMDLoginReply &l = spi.logins[0];
+    got << held(QStringLiteral("login"), { NUMBER(l, login_status) }, { TEXT(l, sys_date) });
+    want << expected(
+        QStringLiteral("login"), login.mdloginreply(), { NUMBER(l, login_status) }, {}, { TEXT(l, sys_date) });
+    commonResult(l, login.mdloginreply().result());
+
+    MDMessage sub;
+    sub.set_messagetype(model::MDSubscribeReplyMsg);
+    setDistinct(*sub.mutable_mdsubscribereply(), 3);
+    setDistinct(*sub.mutable_mdsubscribereply()->mutable_result(), 4);
+    quotelink::decodeMessage(sub, &spi);
+    QCOMPARE(spi.subReplies.size(), std::size_t(1));
+    const SMDSubscribeReply &r = spi.subReplies[0];
+    got << held(QStringLiteral("subscribe"), {}, { TEXT(r, sys_date) });
+    want << expected(QStringLiteral("subscribe"), sub.mdsubscribereply(), {}, {}, { TEXT(r, sys_date) });
+    commonResult(r, sub.mdsubscribereply().result());
+
+    MDMessage one;
+    one.set_messagetype(model::QueryIssueConstantReplyMsg);
+    auto *oneReply = one.mutable_queryissueconstantreply();
+    setDistinct(*oneReply->mutable_commonresult(), 5);
+    setDistinct(*oneReply->mutable_issuereply(), 6);
+    setDistinct(*oneReply->mutable_issuereply()->mutable_issue(), 7);
+    quotelink::decodeMessage(one, &spi);
+    QCOMPARE(spi.issueReplies.size(), std::size_t(1));
+    const QCQueryIssueConstantReply &o = spi.issueReplies[0];
+    commonResult(o, oneReply->commonresult());
+    got << held(QStringLiteral("issueReply"), { NUMBER(o, replyCode) }, { TEXT(o, errMsg) });
+    want << expected(
+        QStringLiteral("issueReply"), oneReply->issuereply(), { NUMBER(o, replyCode) }, {}, { TEXT(o, errMsg) });
+    issue(QStringLiteral("issue"), o.issue, oneReply->issuereply().issue());
+
+    MDMessage many;
+    many.set_messagetype(model::QueryIssueConstantsReplyMsg);
+    auto *manyReply = many.mutable_queryissueconstantsreply();
+    setDistinct(*manyReply->mutable_commonresult(), 8);
+    setDistinct(*manyReply->mutable_issuesreply(), 9);
+    setDistinct(*manyReply->mutable_issuesreply()->add_issue(), 10);
+    setDistinct(*manyReply->mutable_issuesreply()->add_issue(), 11);
+    quotelink::decodeMessage(many, &spi);
+    QCOMPARE(spi.issuesReplies.size(), std::size_t(1));
+    const IssuesCopy &m = spi.issuesReplies[0];
+    QCOMPARE(m.count, 2);
+    got << held(QStringLiteral("issuesReply"), { NUMBER(m, replyCode) });
+    want << expected(QStringLiteral("issuesReply"), manyReply->issuesreply(), { NUMBER(m, replyCode) });
+    for (int i = 0; i < int(m.items.size()); ++i)
+        issue(QStringLiteral("issues[%1]").arg(i), m.items[std::size_t(i)], manyReply->issuesreply().issue(i));
+
+    MDMessage qztSub;
+    qztSub.set_messagetype(model::MDQZTSubscribeReplyMsg);
+    setDistinct(*qztSub.mutable_mdqztsubscribereply()->mutable_result(), 12);
+    quotelink::decodeMessage(qztSub, &spi);
+    QCOMPARE(spi.qztReplies.size(), std::size_t(1));
+    commonResult(spi.qztReplies[0], qztSub.mdqztsubscribereply().result());
+
+    MDMessage qzt;
+    qzt.set_messagetype(model::QZTSubscribeDataReplyMsg);
+    auto *wire = qzt.mutable_qztsubscribedatareply()->mutable_qztsecurityrecord();
+    setDistinct(*wire, 13);
+    wire->set_marketcode(model::XSHE);
+    quotelink::decodeMessage(qzt, &spi);
+    QCOMPARE(spi.qztRecords.size(), std::size_t(1));
+    const QCMDQZTSecurityRecord &q = spi.qztRecords[0].record;
+    const Numbers n { NUMBER(q, marketCode), NUMBER(q, increase), NUMBER(q, rateOfIncrease), NUMBER(q, lastPx),
+        NUMBER(q, quoteChange), NUMBER(q, buyPrice), NUMBER(q, sellPrice), NUMBER(q, turnoverRate), NUMBER(q, peRatio),
+        NUMBER(q, pbRatio) };
+    const Texts t { TEXT(q, industrySector), TEXT(q, securityCode), TEXT(q, securityName), TEXT(q, dailylimitTime),
+        TEXT(q, MDTime) };
+    got << held(QStringLiteral("qzt"), n, t);
+    want << expected(QStringLiteral("qzt"), *wire, n, {}, t);
+
     QCOMPARE(got, want);
 }
 
