@@ -4,7 +4,9 @@
 
 #include "HvComModuleImp.h"
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,15 +15,16 @@ typedef struct bio_st BIO;
 
 struct HvComModuleImp::Attempt
 {
-    explicit Attempt(HvComModuleImp *owner, std::uint64_t maxFrameSize)
-        : module(owner)
-        , assembler(maxFrameSize)
-    {
-    }
+    Attempt(HvComModuleImp *owner, std::uint64_t maxFrameSize);
+    ~Attempt();
+    Attempt(const Attempt &) = delete;
+    Attempt &operator=(const Attempt &) = delete;
 
-    HvComModuleImp *module;
+    HvComModuleImp *module; // not to be used once the thread has reported Exit::AwaitingLookup
     uv_loop_t loop {};
     uv_getaddrinfo_t resolver {};
+    bool resolving = false; // the lookup's callback is still to come
+    bool lookupCancelled = false;
     uv_tcp_t socket {};
     bool socketOpen = false;
     uv_connect_t connectReq {};
@@ -44,6 +47,13 @@ struct HvComModuleImp::Attempt
         std::size_t offset = 0;
     };
     std::deque<Pending> tlsBacklog;
+
+    // How far the loop thread has got in ending; guarded by exitMutex. A name lookup can't be interrupted, so
+    // a thread left waiting for one keeps its own attempt alive and is not joined.
+    enum class Exit { Running, AwaitingLookup, Done };
+    std::mutex exitMutex;
+    std::condition_variable exitChanged;
+    Exit exit = Exit::Running;
 };
 
 // One asynchronous socket write; the buffer lives until the last write that uses it completes.

@@ -30,6 +30,7 @@ thread_local HvComModuleImp::Attempt *t_attempt = nullptr;
 thread_local const HvComModuleImp *t_notifyOwner = nullptr;
 
 std::atomic<int> g_liveObjects { 0 };
+std::atomic<int> g_liveAttempts { 0 };
 
 void copyText(char *dst, std::size_t capacity, const std::string &src)
 {
@@ -53,6 +54,23 @@ HvComModuleImp::~HvComModuleImp()
 int HvComModuleImp::liveObjects()
 {
     return g_liveObjects.load();
+}
+
+int HvComModuleImp::liveAttempts()
+{
+    return g_liveAttempts.load();
+}
+
+HvComModuleImp::Attempt::Attempt(HvComModuleImp *owner, std::uint64_t maxFrameSize)
+    : module(owner)
+    , assembler(maxFrameSize)
+{
+    ++g_liveAttempts;
+}
+
+HvComModuleImp::Attempt::~Attempt()
+{
+    --g_liveAttempts;
 }
 
 // Marks a callback as running on its thread for as long as it lives; open() is false once Release has begun.
@@ -286,10 +304,24 @@ void HvComModuleImp::closeCallbacks()
     m_callbackIdle.wait(lock, [&] { return (onLoop || !m_receiveRunning) && (onNotify || !m_notifyRunning); });
 }
 
+// The stop wake-up has been sent. A thread still waiting for a name lookup is let go rather than joined: the
+// lookup may take as long as the resolver's time-outs, and the thread no longer touches this object.
 void HvComModuleImp::stopLoopThread()
 {
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_loopThreadStarted) {
+            Attempt *a = m_attempt.get();
+            std::unique_lock<std::mutex> exitLock(a->exitMutex);
+            a->exitChanged.wait(exitLock, [a] { return a->exit != Attempt::Exit::Running; });
+            const bool leftBehind = a->exit == Attempt::Exit::AwaitingLookup;
+            exitLock.unlock();
+            if (leftBehind) {
+                pthread_detach(m_loopThread);
+                m_loopThreadStarted = false;
+                logger().warn("[~HvComModuleImp] name lookup of {} still running, left to finish on its own", m_host);
+            }
+        }
         joinAttempt();
     }
     logger().info("[~HvComModuleImp] close main loop");
@@ -349,12 +381,14 @@ bool HvComModuleImp::startAttempt()
     if (m_releasing)
         return false;
     joinAttempt();
-    m_attempt = std::make_unique<Attempt>(this, m_maxFrameSize);
+    m_attempt = std::make_shared<Attempt>(this, m_maxFrameSize);
     uv_thread_options_t options;
     options.flags = UV_THREAD_HAS_STACK_SIZE;
     options.stack_size = kStackSize;
-    if (uv_thread_create_ex(&m_loopThread, &options, &HvComModuleImp::loopThreadMain, m_attempt.get()) != 0) {
+    auto *threadShare = new std::shared_ptr<Attempt>(m_attempt);
+    if (uv_thread_create_ex(&m_loopThread, &options, &HvComModuleImp::loopThreadMain, threadShare) != 0) {
         logger().error("[HvComModuleImp] cannot start the loop thread");
+        delete threadShare;
         m_attempt.reset();
         return false;
     }
@@ -384,7 +418,9 @@ bool HvComModuleImp::onNotifyThread() const
 
 void HvComModuleImp::loopThreadMain(void *arg)
 {
-    auto *a = static_cast<Attempt *>(arg);
+    std::shared_ptr<Attempt> keep = std::move(*static_cast<std::shared_ptr<Attempt> *>(arg));
+    delete static_cast<std::shared_ptr<Attempt> *>(arg);
+    Attempt *a = keep.get();
     HvComModuleImp *self = a->module;
     t_attempt = a;
     logger().info("[on_thread]new hvcom thread create!");
@@ -392,14 +428,21 @@ void HvComModuleImp::loopThreadMain(void *arg)
     a->loop.data = self;
     a->readBuffer.resize(kReadBufferSize);
 
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    const std::string service = std::to_string(self->m_port);
-    a->resolver.data = a;
-    const int rc = uv_getaddrinfo(
-        &a->loop, &a->resolver, &HvComModuleImp::onResolved, self->m_host.c_str(), service.c_str(), &hints);
+    // A dotted IPv4 address needs no resolver, so it can't queue behind slow lookups in libuv's thread pool.
+    sockaddr_in numeric {};
+    const bool isNumeric = uv_ip4_addr(self->m_host.c_str(), self->m_port, &numeric) == 0;
+    int rc = 0;
+    if (!isNumeric) {
+        addrinfo hints {};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_protocol = IPPROTO_TCP;
+        const std::string service = std::to_string(self->m_port);
+        a->resolver.data = a;
+        rc = uv_getaddrinfo(
+            &a->loop, &a->resolver, &HvComModuleImp::onResolved, self->m_host.c_str(), service.c_str(), &hints);
+        a->resolving = rc == 0;
+    }
     if (rc != 0) {
         logger().error("[on_thread]getaddrinfo call error {}", uv_err_name(rc));
         // Every attempt ends in an outcome the client hears of, or in a retry.
@@ -421,6 +464,8 @@ void HvComModuleImp::loopThreadMain(void *arg)
         }
         if (stopNow)
             onStopWakeup(&a->stopAsync);
+        else if (isNumeric)
+            self->startConnecting(a, reinterpret_cast<const sockaddr *>(&numeric));
         uv_run(&a->loop, UV_RUN_DEFAULT);
         logger().error("[on_thread] uv_close _uv_async");
     }
@@ -432,7 +477,7 @@ void HvComModuleImp::loopThreadMain(void *arg)
             self->m_live = nullptr;
     }
     a->stopping = true;
-    uv_cancel(reinterpret_cast<uv_req_t *>(&a->resolver));
+    cancelLookup(a);
     uv_walk(
         &a->loop,
         [](uv_handle_t *handle, void *) {
@@ -440,39 +485,69 @@ void HvComModuleImp::loopThreadMain(void *arg)
                 uv_close(handle, nullptr);
         },
         nullptr);
+    // A lookup already running holds the loop open until it returns. Nothing is left that uses the object
+    // (there is no socket before the lookup ends), so Release may go ahead without this thread.
+    const bool awaitingLookup = a->resolving && !a->lookupCancelled;
+    if (awaitingLookup) {
+        {
+            std::lock_guard<std::mutex> lock(a->exitMutex);
+            a->exit = Attempt::Exit::AwaitingLookup;
+        }
+        a->exitChanged.notify_all();
+    }
     uv_run(&a->loop, UV_RUN_DEFAULT);
     freeTls(a);
-    if (uv_loop_close(&a->loop) != 0)
+    const int closed = uv_loop_close(&a->loop);
+    if (closed != 0 && !awaitingLookup)
         logger().error("[on_thread] event loop still busy at close");
     t_attempt = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(a->exitMutex);
+        a->exit = Attempt::Exit::Done;
+    }
+    a->exitChanged.notify_all();
+}
+
+// A lookup still queued is dropped; one the resolver is already working on can't be interrupted.
+void HvComModuleImp::cancelLookup(Attempt *a)
+{
+    if (a->resolving && !a->lookupCancelled)
+        a->lookupCancelled = uv_cancel(reinterpret_cast<uv_req_t *>(&a->resolver)) == 0;
 }
 
 void HvComModuleImp::onResolved(uv_getaddrinfo_t *req, int status, struct addrinfo *res)
 {
     auto *a = static_cast<Attempt *>(req->data);
-    HvComModuleImp *self = a->module;
-    logger().debug("[hvcomuv][on_resolved] start!");
+    a->resolving = false;
+    // Once stopping, the object may be gone already: only free the result.
     if (a->stopping || status == UV_ECANCELED) {
         uv_freeaddrinfo(res);
         return;
     }
+    HvComModuleImp *self = a->module;
+    logger().debug("[hvcomuv][on_resolved] start!");
     if (status < 0 || !res) {
         uv_freeaddrinfo(res);
         logger().warn("[hvcomuv][on_resolved] getaddrinfo callback error: {}", status);
         self->connectFailed(a, "[hvcomuv][on_resolved] re uv_getaddrinfo");
         return;
     }
+    self->startConnecting(a, res->ai_addr);
+    uv_freeaddrinfo(res);
+}
+
+void HvComModuleImp::startConnecting(Attempt *a, const sockaddr *address)
+{
     uv_tcp_init(&a->loop, &a->socket);
     a->socket.data = a;
     a->socketOpen = true;
     uv_tcp_nodelay(&a->socket, 1);
     uv_tcp_keepalive(&a->socket, 1, kKeepAliveDelay);
     a->connectReq.data = a;
-    const int rc = uv_tcp_connect(&a->connectReq, &a->socket, res->ai_addr, &HvComModuleImp::onConnected);
-    uv_freeaddrinfo(res);
+    const int rc = uv_tcp_connect(&a->connectReq, &a->socket, address, &HvComModuleImp::onConnected);
     if (rc != 0) {
         logger().error("[commoduleuv][on_connect] failed, status: {}.", rc);
-        self->connectFailed(a, "[commoduleuv][on_connect] re uv_getaddrinfo");
+        connectFailed(a, "[commoduleuv][on_connect] re uv_getaddrinfo");
     }
 }
 
@@ -767,7 +842,7 @@ void HvComModuleImp::onStopWakeup(uv_async_t *handle)
     HvComModuleImp *self = a->module;
     a->stopping = true;
     freeTls(a);
-    uv_cancel(reinterpret_cast<uv_req_t *>(&a->resolver));
+    cancelLookup(a);
     if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
         uv_close(reinterpret_cast<uv_handle_t *>(&a->socket), nullptr);
     self->closeWakeups(a);

@@ -43,6 +43,8 @@ public:
     std::size_t queuedFrames();
     // Transport objects created and not yet destroyed, so a test can see a deferred teardown finish.
     static int liveObjects();
+    // Connection attempts not yet destroyed; one that Release left waiting for a name lookup ends on its own.
+    static int liveAttempts();
 
     struct Attempt; // one connection attempt and the connection that follows it, owned by its loop thread
 
@@ -69,6 +71,8 @@ private:
     void closeSocket(Attempt *a);
     void closeWakeups(Attempt *a);
     void stopLoopThread();
+    static void cancelLookup(Attempt *a);
+    void startConnecting(Attempt *a, const sockaddr *address);
     void destroy();
     void loseConnection(Attempt *a);
     std::size_t purgeRing(bool *wasConnected);
@@ -126,7 +130,7 @@ private:
 
     // Guards the loop thread handle and the attempt it runs.
     std::mutex m_stateMutex;
-    std::unique_ptr<Attempt> m_attempt;
+    std::shared_ptr<Attempt> m_attempt; // shared with its loop thread, which may outlive the object
     uv_thread_t m_loopThread {};
     bool m_loopThreadStarted = false;
 

@@ -8,8 +8,11 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
+#include <netdb.h>
 #include <thread>
 
 using vextest::TestPeer;
@@ -41,6 +44,78 @@ private:
 };
 
 std::shared_ptr<CaptureSink> g_log;
+
+// Stands in for the system resolver, so no test ever asks a name server. Names ending in ".slow.test" wait
+// until the test lets them go and then fail, like a resolver running into its time-outs; any other name is
+// answered only if it is a numeric address.
+class Resolver
+{
+public:
+    static Resolver &instance()
+    {
+        static Resolver resolver;
+        return resolver;
+    }
+    int lookup(const char *node, const char *service, const addrinfo *hints, addrinfo **res)
+    {
+        const QByteArray name(node ? node : "");
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_asked << name;
+            if (name.endsWith(".slow.test")) {
+                ++m_waiting;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return !m_holding; });
+                --m_waiting;
+                return EAI_NONAME;
+            }
+        }
+        using Lookup = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
+        static const auto next = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+        addrinfo numericOnly = hints ? *hints : addrinfo {};
+        numericOnly.ai_flags |= AI_NUMERICHOST;
+        return next(node, service, &numericOnly, res);
+    }
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = true;
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_holding = false;
+        }
+        m_changed.notify_all();
+    }
+    int waiting()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_waiting;
+    }
+    int asked(const QByteArray &name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_asked.count(name));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    int m_waiting = 0;
+    QList<QByteArray> m_asked;
+};
+
+// Holds slow lookups while it lives, and lets them go however the test ends.
+struct SlowLookups
+{
+    SlowLookups() { Resolver::instance().hold(); }
+    ~SlowLookups() { Resolver::instance().letGo(); }
+    SlowLookups(const SlowLookups &) = delete;
+    SlowLookups &operator=(const SlowLookups &) = delete;
+};
 
 // What the callbacks saw, in order.
 struct Recorder
@@ -166,6 +241,12 @@ const QList<int> kConnected { HVCOM_NOTIFY_CONNECTED };
 
 } // namespace
 
+// Takes the place of the C library's resolver for the whole test process, libuv's thread pool included.
+extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo *hints, addrinfo **res)
+{
+    return Resolver::instance().lookup(node, service, hints, res);
+}
+
 class tst_HvComModuleImp : public QObject
 {
     Q_OBJECT
@@ -192,7 +273,10 @@ private slots:
     void frameAboveTheCapCloses();
     void refusedPortGivesOneTen();
     void refusedPortRetriesSilently();
+    void failedLookupGivesOneTen_data();
+    void failedLookupGivesOneTen();
     void releaseDuringRetryReturns();
+    void releaseWhileTheLookupHangs();
     void releaseFromACallback_data();
     void releaseFromACallback();
     void fullRingWaitsForTheDrain();
@@ -233,8 +317,10 @@ void tst_HvComModuleImp::connectNotifiesOnceWithAddress()
 
     char local[16] = {};
     QCOMPARE(client.module->GetLocalAddress(local), quint16(0)); // not connected yet
+    const int lookupsBefore = Resolver::instance().asked("127.0.0.1");
     client.connect(peer.port() + portOffset, tls);
     QTRY_COMPARE(client.rec.codes(), kConnected);
+    QCOMPARE(Resolver::instance().asked("127.0.0.1"), lookupsBefore); // a dotted address needs no lookup
     const tagNotifyMessage note = client.rec.note(0);
     QCOMPARE(QByteArray(note.ip), QByteArray("127.0.0.1"));
     QCOMPARE(note.port, int(peer.port()));
@@ -523,6 +609,37 @@ void tst_HvComModuleImp::refusedPortRetriesSilently()
     QTRY_COMPARE(client.rec.codes(), kConnected);
 }
 
+void tst_HvComModuleImp::failedLookupGivesOneTen_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("slow");
+    QTest::newRow("lookup that fails after a while") << QByteArray("gateway.slow.test") << true;
+    // The record has room for 1023 characters and a terminator; one filled to the last byte is read no further.
+    QTest::newRow("host filling the whole field, reported as 1023 characters") << QByteArray(1024, 'a') << false;
+}
+
+void tst_HvComModuleImp::failedLookupGivesOneTen()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(bool, slow);
+    SlowLookups held;
+    Client client;
+    tagServerAddress address {};
+    std::memcpy(address.host, host.constData(), std::min<std::size_t>(host.size(), sizeof(address.host)));
+    address.port = 4;
+    client.module->Connect(&address, false, false);
+    if (slow) {
+        QTRY_COMPARE(Resolver::instance().waiting(), 1);
+        QCOMPARE(client.rec.codes(), QList<int>());
+        Resolver::instance().letGo();
+    }
+    QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_CONNECT_ERROR });
+    const tagNotifyMessage note = client.rec.note(0);
+    QCOMPARE(QByteArray(note.text), QByteArray("socket connect error."));
+    QCOMPARE(QByteArray(note.ip), host.left(sizeof(note.ip) - 1));
+    QCOMPARE(note.port, 4);
+}
+
 void tst_HvComModuleImp::releaseDuringRetryReturns()
 {
     const quint16 port = TestPeer::unusedPort();
@@ -536,6 +653,35 @@ void tst_HvComModuleImp::releaseDuringRetryReturns()
     QCOMPARE(client->rec.codes(), QList<int>());
     QCOMPARE(g_log->count("[commoduleuv][on_connect] failed"), failuresBefore + 1);
     delete client;
+}
+
+void tst_HvComModuleImp::releaseWhileTheLookupHangs()
+{
+    const int objectsBefore = HvComModuleImp::liveObjects();
+    const int attemptsBefore = HvComModuleImp::liveAttempts();
+    auto client = std::make_unique<Client>();
+    QElapsedTimer timer;
+    std::atomic<qint64> took { -1 };
+    std::unique_ptr<Background> release;
+    SlowLookups held; // let go before the release thread is joined, should Release be stuck in the lookup
+    client->connect(4, false, false, "gateway.slow.test");
+    QTRY_COMPARE(Resolver::instance().waiting(), 1);
+
+    timer.start();
+    release = std::make_unique<Background>([&client, &timer, &took] {
+        client->release();
+        took = timer.elapsed();
+    });
+    // A Release that waits for the resolver takes its time-outs, 20 s and more.
+    QTRY_VERIFY_WITH_TIMEOUT(release->isFinished(), 3000);
+    QVERIFY2(took.load() < 3000, QByteArray::number(took.load()));
+    QCOMPARE(HvComModuleImp::liveObjects(), objectsBefore);
+    QCOMPARE(HvComModuleImp::liveAttempts(), attemptsBefore + 1); // still waiting for its lookup
+
+    // The lookup ends after the object is gone: the attempt frees itself and nothing reaches the client.
+    Resolver::instance().letGo();
+    QTRY_COMPARE(HvComModuleImp::liveAttempts(), attemptsBefore);
+    QCOMPARE(client->rec.codes(), QList<int>());
 }
 
 namespace {
