@@ -61,6 +61,16 @@ function(vex_add_benchmark name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/tests/support)
     vex_set_warnings(${name})
 endfunction()
+
+# vex_add_subfolders(): adds every direct subfolder that has a CMakeLists.txt (test peers, test suites).
+macro(vex_add_subfolders)
+    file(GLOB _vex_subfolders LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(_vex_dir IN LISTS _vex_subfolders)
+        if(IS_DIRECTORY ${_vex_dir} AND EXISTS ${_vex_dir}/CMakeLists.txt)
+            add_subdirectory(${_vex_dir})
+        endif()
+    endforeach()
+endmacro()

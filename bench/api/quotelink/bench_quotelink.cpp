@@ -8,6 +8,7 @@
 // Counters: items_per_second (snapshots per second) and p99_us, the 99th percentile of the delay from
 // handing a frame over (or sending it) to the end of its callback, over every snapshot of the run.
 
+#include "BenchLatency.h"
 #include "CQuotelinkImp.h"
 #include "FakeSystemInfo.h"
 #include "IHvComModule.h"
@@ -128,15 +129,6 @@ public:
     bool connected = false;
 };
 
-double percentile99(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    const std::size_t at = std::min(values.size() - 1, values.size() * 99 / 100);
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-    return values[at];
-}
-
 void BM_SnapshotFrameToCallback(benchmark::State &state)
 {
     std::vector<std::string> bodies;
@@ -162,7 +154,7 @@ void BM_SnapshotFrameToCallback(benchmark::State &state)
         spi.waitAll();
     }
     state.SetItemsProcessed(state.iterations() * kSecurities);
-    state.counters["p99_us"] = percentile99(spi.delaysUs);
+    state.counters["p99_us"] = vexbench::percentile(spi.delaysUs, 0.99);
     state.counters["frame_bytes"] = static_cast<double>(bodies[0].size());
     benchmark::DoNotOptimize(spi.checksum);
     link.release();
@@ -198,12 +190,7 @@ void BM_SnapshotFrameToCallbackPaced(benchmark::State &state)
         spi.waitAll();
     }
     state.SetItemsProcessed(state.iterations() * kSecurities);
-    state.counters["p50_us"] = [&] {
-        std::vector<double> v = spi.delaysUs;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    }();
-    state.counters["p99_us"] = percentile99(spi.delaysUs);
+    vexbench::setLatencyCounters(state, spi.delaysUs);
     benchmark::DoNotOptimize(spi.checksum);
     link.release();
 }
@@ -240,7 +227,7 @@ void BM_SnapshotLoopbackToCallback(benchmark::State &state)
         spi.waitAll();
     }
     state.SetItemsProcessed(state.iterations() * kSecurities);
-    state.counters["p99_us"] = percentile99(spi.delaysUs);
+    state.counters["p99_us"] = vexbench::percentile(spi.delaysUs, 0.99);
     benchmark::DoNotOptimize(spi.checksum);
     link.release();
 }

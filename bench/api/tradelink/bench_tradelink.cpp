@@ -5,6 +5,7 @@
 //   BM_SecurityListParse one 20,000-item security-list reply, received body -> callback returned;
 //   BM_SendEntrust       orders per second through sendEntrustReq into a connected transport.
 
+#include "BenchLatency.h"
 #include "CTradelinkImp.h"
 #include "FakeSystemInfo.h"
 #include "IHvComModule.h"
@@ -28,6 +29,15 @@ using namespace com::halvanesec::trellon::plenwise::model;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+std::vector<double> microseconds(const std::vector<qint64> &nanoseconds)
+{
+    std::vector<double> out;
+    out.reserve(nanoseconds.size());
+    for (qint64 ns : nanoseconds)
+        out.push_back(double(ns) / 1000.0);
+    return out;
+}
 
 qint64 nowNs()
 {
@@ -143,11 +153,7 @@ void BM_PushToCallback(benchmark::State &state)
         std::lock_guard<std::mutex> lock(s.spi.mutex);
         delays.swap(s.spi.delays);
     }
-    std::sort(delays.begin(), delays.end());
-    if (!delays.empty()) {
-        state.counters["p50_us"] = double(delays[delays.size() / 2]) / 1000.0;
-        state.counters["p99_us"] = double(delays[delays.size() * 99 / 100]) / 1000.0;
-    }
+    vexbench::setLatencyCounters(state, microseconds(delays));
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_PushToCallback)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -178,11 +184,7 @@ void BM_PushOneByOne(benchmark::State &state)
         std::lock_guard<std::mutex> lock(s.spi.mutex);
         delays.swap(s.spi.delays);
     }
-    std::sort(delays.begin(), delays.end());
-    if (!delays.empty()) {
-        state.counters["p50_us"] = double(delays[delays.size() / 2]) / 1000.0;
-        state.counters["p99_us"] = double(delays[delays.size() * 99 / 100]) / 1000.0;
-    }
+    vexbench::setLatencyCounters(state, microseconds(delays));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PushOneByOne)->UseRealTime();

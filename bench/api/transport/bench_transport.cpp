@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchLatency.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -136,11 +138,7 @@ void BM_RoundTrip200(benchmark::State &state)
         }
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    std::sort(micros.begin(), micros.end());
-    if (!micros.empty()) {
-        state.counters["p50_us"] = micros[micros.size() / 2];
-        state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    }
+    vexbench::setLatencyCounters(state, micros);
     state.SetLabel(tls ? "tls" : "plain");
 }
 

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchLatency.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -136,11 +138,7 @@ void BM_BusDelay(benchmark::State &state)
     std::vector<double> all;
     for (const auto &counter : rig.counters)
         all.insert(all.end(), counter->delays.begin(), counter->delays.end());
-    if (all.empty())
-        return;
-    std::sort(all.begin(), all.end());
-    state.counters["p50_us"] = all[all.size() / 2];
-    state.counters["p99_us"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    vexbench::setLatencyCounters(state, all);
 }
 BENCHMARK(BM_BusDelay)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
