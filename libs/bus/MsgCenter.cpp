@@ -12,6 +12,18 @@ const QString kKeyIsEvent = QStringLiteral("10003");
 const QString kKeySecurity = QStringLiteral("10004");
 
 std::atomic<MsgCenter *> processHub { nullptr };
+// Takes the oldest record of a queue; the type is read after the queue's lock is let go.
+bool takeOldest(QMutex &mutex, QList<QVariant> &queue, QVariant &type, QVariant &record)
+{
+    QMutexLocker lock(&mutex);
+    if (queue.isEmpty())
+        return false;
+    record = queue.takeFirst();
+    lock.unlock();
+    type = record.toMap().value(kKeyMsgType);
+    return true;
+}
+
 } // namespace
 
 MsgCenter *MsgCenter::GetInstance()
@@ -77,24 +89,12 @@ void MsgCenter::AddQuoteMsg(const QString &source, const QVariant &type, const Q
 
 bool MsgCenter::ConsumeMsg(QVariant &type, QVariant &record)
 {
-    QMutexLocker lock(&m_tradeMutex);
-    if (m_tradeQueue.isEmpty())
-        return false;
-    record = m_tradeQueue.takeFirst();
-    lock.unlock();
-    type = record.toMap().value(kKeyMsgType);
-    return true;
+    return takeOldest(m_tradeMutex, m_tradeQueue, type, record);
 }
 
 bool MsgCenter::ConsumeQuoteMsg(QVariant &type, QVariant &record)
 {
-    QMutexLocker lock(&m_quoteMutex);
-    if (m_quoteQueue.isEmpty())
-        return false;
-    record = m_quoteQueue.takeFirst();
-    lock.unlock();
-    type = record.toMap().value(kKeyMsgType);
-    return true;
+    return takeOldest(m_quoteMutex, m_quoteQueue, type, record);
 }
 
 void MsgCenter::deliver(Category category, const QString &source, const QVariant &type, QVariant &record)
