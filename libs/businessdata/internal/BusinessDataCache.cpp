@@ -664,48 +664,32 @@ int BusinessDataCache::newShareInfo(
 
 void BusinessDataCache::addNewSharesMatchingNo(const QString &fundAccount, const TSNewSharesMatchingNoInfoField &info)
 {
-    QWriteLocker lock(&m_matchingNoLock);
-    m_matchingNos[fundAccount].append(info);
+    m_matchingNos.append(fundAccount, info);
 }
 
 int BusinessDataCache::newSharesMatchingNo(const QString &fundAccount, QList<TSNewSharesMatchingNoInfoField> &out) const
 {
-    QReadLocker lock(&m_matchingNoLock);
-    auto it = m_matchingNos.constFind(fundAccount);
-    if (it == m_matchingNos.constEnd())
-        return 0;
-    out += it.value();
-    return 1;
+    return m_matchingNos.read(fundAccount, out);
 }
 
 void BusinessDataCache::clearNewSharesMatchingNo()
 {
-    QWriteLocker lock(&m_matchingNoLock);
-    for (auto &list : m_matchingNos)
-        list.clear();
+    m_matchingNos.clear();
 }
 
 void BusinessDataCache::addNewSharesWinningLot(const QString &fundAccount, const TSNewWinningLotInfoField &info)
 {
-    QWriteLocker lock(&m_winningLotLock);
-    m_winningLots[fundAccount].append(info);
+    m_winningLots.append(fundAccount, info);
 }
 
 int BusinessDataCache::newSharesWinningLot(const QString &fundAccount, QList<TSNewWinningLotInfoField> &out) const
 {
-    QReadLocker lock(&m_winningLotLock);
-    auto it = m_winningLots.constFind(fundAccount);
-    if (it == m_winningLots.constEnd())
-        return 0;
-    out += it.value();
-    return 1;
+    return m_winningLots.read(fundAccount, out);
 }
 
 void BusinessDataCache::clearNewSharesWinningLot()
 {
-    QWriteLocker lock(&m_winningLotLock);
-    for (auto &list : m_winningLots)
-        list.clear();
+    m_winningLots.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

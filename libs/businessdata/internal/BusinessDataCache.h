@@ -11,6 +11,40 @@
 
 #include <atomic>
 
+// Per-account lists that only grow until cleared, under one lock. Clearing empties each list but keeps the
+// account, so a later read still finds it.
+template <typename Record> class AccountLists
+{
+public:
+    void append(const QString &fundAccount, const Record &record)
+    {
+        QWriteLocker lock(&m_lock);
+        m_lists[fundAccount].append(record);
+    }
+
+    // Appends the account's records to out; 1 when the account is known, else 0.
+    int read(const QString &fundAccount, QList<Record> &out) const
+    {
+        QReadLocker lock(&m_lock);
+        auto it = m_lists.constFind(fundAccount);
+        if (it == m_lists.constEnd())
+            return 0;
+        out += it.value();
+        return 1;
+    }
+
+    void clear()
+    {
+        QWriteLocker lock(&m_lock);
+        for (auto &list : m_lists)
+            list.clear();
+    }
+
+private:
+    mutable QReadWriteLock m_lock;
+    QMap<QString, QList<Record>> m_lists;
+};
+
 // Account data of the logged-in user: orders, executions, positions, funds, credit data, algo tasks and the
 // reference lists, each container under a read-write lock of its own.
 class BusinessDataCache
@@ -141,10 +175,8 @@ private:
 
     mutable QReadWriteLock m_newSharesLock;
     QMap<QString, QList<TSNewSharesInfoField>> m_newShares;
-    mutable QReadWriteLock m_matchingNoLock;
-    QMap<QString, QList<TSNewSharesMatchingNoInfoField>> m_matchingNos;
-    mutable QReadWriteLock m_winningLotLock;
-    QMap<QString, QList<TSNewWinningLotInfoField>> m_winningLots;
+    AccountLists<TSNewSharesMatchingNoInfoField> m_matchingNos;
+    AccountLists<TSNewWinningLotInfoField> m_winningLots;
 
     mutable QReadWriteLock m_algoInfoLock;
     QMap<QString, QList<TSAlgoStrategyTypeField>> m_algoInfos;
