@@ -116,7 +116,7 @@ private slots:
 
     void idleStopIsPrompt()
     {
-        CRingDispatch dispatch(10ms);
+        CRingDispatch dispatch;
         dispatch.stop();
         dispatch.stop(); // twice is harmless
     }

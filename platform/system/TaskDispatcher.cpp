@@ -1,37 +1,42 @@
-#include "CDispatch.h"
+#include "TaskDispatcher.h"
 
-#include "QuotelinkLog.h"
+#include <QtGlobal>
 
 #include <exception>
 
-CDispatch::CDispatch()
+namespace vex {
+
+TaskDispatcher::TaskDispatcher(std::string name)
     : m_state(std::make_shared<State>())
 {
-    m_worker = std::thread(&CDispatch::run, m_state);
+    m_state->name = std::move(name);
+    m_worker = std::thread(&TaskDispatcher::run, m_state);
+    m_workerId = m_worker.get_id();
 }
 
-CDispatch::~CDispatch()
+TaskDispatcher::~TaskDispatcher()
 {
     stop();
 }
 
-bool CDispatch::post(Task task)
+bool TaskDispatcher::post(Task task)
 {
     if (!task)
         return false;
+    auto slot = std::make_shared<Task>(std::move(task));
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         if (m_state->stopping)
             return false;
-        m_state->tasks.push_back(std::move(task));
+        m_state->tasks.push_back(std::move(slot));
     }
     m_state->wake.notify_one();
     return true;
 }
 
-void CDispatch::stop()
+void TaskDispatcher::stop()
 {
-    std::deque<Task> dropped;
+    std::deque<std::shared_ptr<Task>> dropped;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->stopping = true;
@@ -48,21 +53,21 @@ void CDispatch::stop()
     m_worker.join();
 }
 
-bool CDispatch::isWorkerThread() const
+bool TaskDispatcher::isWorkerThread() const
 {
-    return std::this_thread::get_id() == m_worker.get_id();
+    return std::this_thread::get_id() == m_workerId;
 }
 
-std::size_t CDispatch::pending() const
+std::size_t TaskDispatcher::pending() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->tasks.size();
 }
 
-void CDispatch::run(std::shared_ptr<State> state)
+void TaskDispatcher::run(std::shared_ptr<State> state)
 {
     for (;;) {
-        Task task;
+        std::shared_ptr<Task> task;
         {
             std::unique_lock<std::mutex> lock(state->mutex);
             state->wake.wait(lock, [&state] { return state->stopping || !state->tasks.empty(); });
@@ -71,13 +76,15 @@ void CDispatch::run(std::shared_ptr<State> state)
             task = std::move(state->tasks.front());
             state->tasks.pop_front();
         }
-        // A throwing callback must not end the worker, and with it every later quote.
+        // One failing callback must not end the worker, and with it every later reply or quote.
         try {
             (*task)();
         } catch (const std::exception &e) {
-            qCWarning(lcQuotelink) << "[quotelink] task failed:" << e.what();
+            qWarning("%s: a task failed: %s", state->name.c_str(), e.what());
         } catch (...) {
-            qCWarning(lcQuotelink) << "[quotelink] task failed";
+            qWarning("%s: a task failed", state->name.c_str());
         }
     }
 }
+
+} // namespace vex
