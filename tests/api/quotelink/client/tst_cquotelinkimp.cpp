@@ -85,16 +85,18 @@ QString wireItems(const model::MDSubscribeReq &sub)
     return QStringLiteral("%1:%2").arg(sub.subscribetype()).arg(items.join(QLatin1Char(',')));
 }
 
-// Every 203 the gateway received, in order, up to a heartbeat sent as a marker: frames of one
-// connection arrive in order, so once the marker is in nothing sent before it is still under way.
+// Every 203 the gateway received on the link's connection, in order, up to a heartbeat sent as a
+// marker: frames of one connection arrive in order, so once the marker is in nothing sent before it is
+// still under way. Frames of other connections (a link of an earlier test still draining) are not ours.
 QStringList sentSubscriptions(QuoteGateway &gateway, CQuotelinkImp &link, int marker)
 {
     link.sendBizHeartBeatReq(SMDHeartbeat {});
-    if (!gateway.waitForMessage(model::MDHeartbeatMsg, marker))
+    const auto marked = gateway.waitForMessage(model::MDHeartbeatMsg, marker);
+    if (!marked)
         return { QStringLiteral("marker lost") };
     QStringList sent;
     for (const vextest::ReceivedQuoteMessage &m : gateway.received()) {
-        if (m.envelope.messagetype() == model::MDSubscribeReqMsg)
+        if (m.connection == marked->connection && m.envelope.messagetype() == model::MDSubscribeReqMsg)
             sent << wireItems(m.envelope.mdsubscribereq());
     }
     return sent;
