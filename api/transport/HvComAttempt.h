@@ -28,6 +28,9 @@ struct HvComModuleImp::Attempt
     uv_tcp_t socket {};
     bool socketOpen = false;
     uv_connect_t connectReq {};
+    // Bounds the TCP connection and then the TLS handshake; stopped once the transport is connected.
+    uv_timer_t guardTimer {};
+    bool guardOpen = false;
     uv_async_t writeAsync {};
     uv_async_t stopAsync {};
     uv_async_t disconnectAsync {};

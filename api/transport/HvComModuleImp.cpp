@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -28,6 +29,16 @@ spdlog::logger &logger()
 thread_local HvComModuleImp::Attempt *t_attempt = nullptr;
 // The object whose notification thread is the current thread, if any.
 thread_local const HvComModuleImp *t_notifyOwner = nullptr;
+
+// A peer that resets the connection makes the next write raise SIGPIPE, whose default action ends the
+// process. Blocked on the transport's own threads, the write fails with EPIPE instead and is reported.
+void blockSigpipe()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 std::atomic<int> g_liveObjects { 0 };
 std::atomic<int> g_liveAttempts { 0 };
@@ -115,6 +126,9 @@ void HvComModuleImp::applySettings(const tagHvComSettings &settings)
     // A body must still fit the receive record's 32-bit length.
     m_maxFrameSize = std::min<std::uint64_t>(m_maxFrameSize, std::uint64_t(INT32_MAX) + hvcom::kFrameOverhead);
     m_retryIntervalMs = settings.retryIntervalMs > 0 ? settings.retryIntervalMs : 2000;
+    m_connectTimeoutMs = settings.connectTimeoutMs > 0 ? settings.connectTimeoutMs : kDefaultTimeoutMs;
+    m_handshakeTimeoutMs = settings.handshakeTimeoutMs > 0 ? settings.handshakeTimeoutMs : kDefaultTimeoutMs;
+    m_maxSendBytes = settings.maxSendBytes ? settings.maxSendBytes : kDefaultMaxSendBytes;
 }
 
 void HvComModuleImp::setInterfaceProvider(InterfaceProvider provider)
@@ -423,6 +437,7 @@ void HvComModuleImp::loopThreadMain(void *arg)
     Attempt *a = keep.get();
     HvComModuleImp *self = a->module;
     t_attempt = a;
+    blockSigpipe();
     logger().info("[on_thread]new hvcom thread create!");
     uv_loop_init(&a->loop);
     a->loop.data = self;
@@ -544,6 +559,10 @@ void HvComModuleImp::startConnecting(Attempt *a, const sockaddr *address)
     uv_tcp_nodelay(&a->socket, 1);
     uv_tcp_keepalive(&a->socket, 1, kKeepAliveDelay);
     a->connectReq.data = a;
+    uv_timer_init(&a->loop, &a->guardTimer);
+    a->guardTimer.data = a;
+    a->guardOpen = true;
+    startGuard(a, m_connectTimeoutMs);
     const int rc = uv_tcp_connect(&a->connectReq, &a->socket, address, &HvComModuleImp::onConnected);
     if (rc != 0) {
         logger().error("[commoduleuv][on_connect] failed, status: {}.", rc);
@@ -554,6 +573,7 @@ void HvComModuleImp::startConnecting(Attempt *a, const sockaddr *address)
 // Resolution or connection failed: end this attempt and either retry or tell the client.
 void HvComModuleImp::connectFailed(Attempt *a, const char *retryLine)
 {
+    stopGuard(a);
     if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
         uv_close(reinterpret_cast<uv_handle_t *>(&a->socket), nullptr);
     closeWakeups(a);
@@ -578,6 +598,7 @@ void HvComModuleImp::onConnected(uv_connect_t *req, int status)
         self->connectFailed(a, "[commoduleuv][on_connect] re uv_getaddrinfo");
         return;
     }
+    self->stopGuard(a);
     self->recordIdentity(a);
     uv_read_start(
         reinterpret_cast<uv_stream_t *>(&a->socket),
@@ -587,12 +608,43 @@ void HvComModuleImp::onConnected(uv_connect_t *req, int status)
         },
         &HvComModuleImp::onRead);
     if (self->m_ssl) {
+        self->startGuard(a, self->m_handshakeTimeoutMs);
         self->tlsStart(a);
         return;
     }
     self->m_connected = true;
     self->post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
     logger().info("connect sucess, ip: {} port: {}", self->m_host, self->m_port);
+}
+
+void HvComModuleImp::startGuard(Attempt *a, int timeoutMs)
+{
+    if (a->guardOpen)
+        uv_timer_start(&a->guardTimer, &HvComModuleImp::onGuardTimer, static_cast<std::uint64_t>(timeoutMs), 0);
+}
+
+void HvComModuleImp::stopGuard(Attempt *a)
+{
+    if (a->guardOpen)
+        uv_timer_stop(&a->guardTimer);
+}
+
+// The connection or the TLS handshake took longer than its time-out.
+void HvComModuleImp::onGuardTimer(uv_timer_t *handle)
+{
+    auto *a = static_cast<Attempt *>(handle->data);
+    HvComModuleImp *self = a->module;
+    if (a->stopping || self->m_connected)
+        return;
+    if (self->m_ssl && a->ssl) {
+        logger().error("[ssl] handshake with {}:{} not finished within {} ms, closing", self->m_host, self->m_port,
+            self->m_handshakeTimeoutMs);
+        self->loseConnection(a);
+        return;
+    }
+    logger().error("[commoduleuv][on_connect] failed, no answer from {}:{} within {} ms.", self->m_host, self->m_port,
+        self->m_connectTimeoutMs);
+    self->connectFailed(a, "[commoduleuv][on_connect] re uv_getaddrinfo");
 }
 
 void HvComModuleImp::recordIdentity(Attempt *a)
@@ -874,6 +926,7 @@ void HvComModuleImp::notifyThreadMain(void *arg)
 {
     auto *self = static_cast<HvComModuleImp *>(arg);
     t_notifyOwner = self;
+    blockSigpipe();
     logger().info("[on_notify_thread] start");
     uv_run(&self->m_notifyLoop, UV_RUN_DEFAULT);
     logger().error("[on_thread] uv_close _uv_notify_loop");

@@ -22,6 +22,9 @@ typedef struct ssl_ctx_st SSL_CTX;
 class HvComModuleImp final : public IHvComModule
 {
 public:
+    static constexpr int kDefaultTimeoutMs = 10000;
+    static constexpr std::uint64_t kDefaultMaxSendBytes = 16ull * 1024 * 1024;
+
     HvComModuleImp();
 
     void Init(HvRecvCallback onReceive, HvNotifyCallback onNotify) override;
@@ -61,6 +64,9 @@ private:
     static void onWriteWakeup(uv_async_t *handle);
     static void onStopWakeup(uv_async_t *handle);
     static void onDisconnectWakeup(uv_async_t *handle);
+    static void onGuardTimer(uv_timer_t *handle);
+    void startGuard(Attempt *a, int timeoutMs);
+    void stopGuard(Attempt *a);
     void connectFailed(Attempt *a, const char *retryLine);
     void recordIdentity(Attempt *a);
     bool assemble(Attempt *a, const char *data, std::size_t size, bool tlsPath);
@@ -108,6 +114,9 @@ private:
     std::string m_caFile;
     std::uint64_t m_maxFrameSize = hvcom::kDefaultMaxFrameSize;
     std::atomic<int> m_retryIntervalMs { 2000 };
+    int m_connectTimeoutMs = kDefaultTimeoutMs;
+    int m_handshakeTimeoutMs = kDefaultTimeoutMs;
+    std::uint64_t m_maxSendBytes = kDefaultMaxSendBytes;
     std::string m_host;
     std::uint16_t m_port = 0;
     bool m_reconnect = false;

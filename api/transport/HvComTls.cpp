@@ -134,6 +134,7 @@ void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
     const int ret = SSL_connect(a->ssl);
     tlsFlush(a);
     if (ret == 1) {
+        stopGuard(a);
         a->tlsConnected = true;
         m_connected = true;
         post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);

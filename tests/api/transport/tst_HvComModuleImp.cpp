@@ -13,7 +13,10 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using vextest::TestPeer;
 
@@ -178,12 +181,12 @@ class Client
 {
 public:
     explicit Client(const QString &caFile = QString(), quint64 maxFrameSize = 0, int retryMs = 0)
+        : Client(settingsFor(caFile, maxFrameSize, retryMs))
+    {
+    }
+    explicit Client(const tagHvComSettings &settings)
     {
         module = NewHvComObj();
-        tagHvComSettings settings {};
-        std::strncpy(settings.caFile, qPrintable(caFile), sizeof(settings.caFile) - 1);
-        settings.maxFrameSize = maxFrameSize;
-        settings.retryIntervalMs = retryMs;
         HvComSetSettings(module, &settings);
         module->Init(
             [this](const tagRecDataMessage &m) {
@@ -199,6 +202,15 @@ public:
             });
     }
     ~Client() { release(); }
+
+    static tagHvComSettings settingsFor(const QString &caFile, quint64 maxFrameSize = 0, int retryMs = 0)
+    {
+        tagHvComSettings settings {};
+        std::strncpy(settings.caFile, qPrintable(caFile), sizeof(settings.caFile) - 1);
+        settings.maxFrameSize = maxFrameSize;
+        settings.retryIntervalMs = retryMs;
+        return settings;
+    }
 
     void release()
     {
@@ -228,6 +240,44 @@ public:
     IHvComModule *module = nullptr;
     Recorder rec;
     std::function<void(const tagRecDataMessage &)> onReceive; // set before connecting
+};
+
+// Listens on 127.0.0.1 with a full accept queue: the kernel drops further connection requests unanswered,
+// as a gateway behind a dead route would.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        ::listen(m_listen, 0);
+        socklen_t length = sizeof(address);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+            m_fillers << fd;
+        }
+    }
+    ~SilentListener()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listen);
+    }
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+
+    quint16 port = 0;
+
+private:
+    int m_listen = -1;
+    QList<int> m_fillers;
 };
 
 TestPeer::Options tlsOptions(bool tls)
@@ -276,6 +326,11 @@ private slots:
     void failedLookupGivesOneTen_data();
     void failedLookupGivesOneTen();
     void releaseDuringRetryReturns();
+    void unansweredConnectTimesOut_data();
+    void unansweredConnectTimesOut();
+    void tlsHandshakeTimesOut();
+    void resetWhileSendingKeepsTheProcess_data();
+    void resetWhileSendingKeepsTheProcess();
     void releaseWhileTheLookupHangs();
     void releaseFromACallback_data();
     void releaseFromACallback();
@@ -653,6 +708,87 @@ void tst_HvComModuleImp::releaseDuringRetryReturns()
     QCOMPARE(client->rec.codes(), QList<int>());
     QCOMPARE(g_log->count("[commoduleuv][on_connect] failed"), failuresBefore + 1);
     delete client;
+}
+
+void tst_HvComModuleImp::unansweredConnectTimesOut_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("one 10 after the time-out") << false;
+    QTest::newRow("with reconnect, retried without a notification") << true;
+}
+
+void tst_HvComModuleImp::unansweredConnectTimesOut()
+{
+    QFETCH(bool, reconnect);
+    SilentListener silent;
+    tagHvComSettings settings = Client::settingsFor(QString(), 0, 20);
+    settings.connectTimeoutMs = 150;
+    Client client(settings);
+    const int timeoutsBefore = g_log->count("no answer from 127.0.0.1");
+    QElapsedTimer timer;
+    timer.start();
+    client.connect(silent.port, false, reconnect);
+    if (reconnect) {
+        QTRY_VERIFY(g_log->count("no answer from 127.0.0.1") >= timeoutsBefore + 2);
+        QCOMPARE(client.rec.codes(), QList<int>());
+        return;
+    }
+    QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_CONNECT_ERROR });
+    QVERIFY(timer.elapsed() >= 150);
+    QCOMPARE(g_log->count("no answer from 127.0.0.1"), timeoutsBefore + 1);
+    QCOMPARE(int(client.rec.note(0).port), int(silent.port));
+}
+
+void tst_HvComModuleImp::tlsHandshakeTimesOut()
+{
+    TestPeer peer(tlsOptions(true));
+    peer.setHoldHandshake(true);
+    tagHvComSettings settings = Client::settingsFor(peer.caFile());
+    settings.handshakeTimeoutMs = 150;
+    Client client(settings);
+    client.connect(peer.port(), true);
+    QVERIFY(peer.waitForConnections(1));
+    QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_SOCKET_CLOSED });
+    QCOMPARE(g_log->count("not finished within 150 ms"), 1);
+    QCOMPARE(peer.handshakeCount(), 0);
+}
+
+void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("tls") << true;
+}
+
+// A reset peer makes the next writes fail; without care the first of them ends the whole process (SIGPIPE).
+void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess()
+{
+    QFETCH(bool, tls);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+    const QByteArray body(4 * 1024, 'p');
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        const int before = client.rec.codes().size();
+        client.connect(peer.port(), tls);
+        QTRY_COMPARE(client.rec.codes().size(), before + 1);
+        QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_CONNECTED));
+        std::atomic<bool> stop { false };
+        Background flood([&] {
+            while (!stop)
+                client.send(4000, body);
+        });
+        struct StopFlood
+        {
+            std::atomic<bool> &stop;
+            ~StopFlood() { stop = true; }
+        } stopFlood { stop }; // before the thread is joined, however the checks below end
+        QVERIFY(peer.waitForReceivedBytes(int(peer.receivedBytes().size()) + 4 * body.size()));
+        peer.closeConnections(true);
+        QTRY_COMPARE_WITH_TIMEOUT(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED), 20000);
+        const QList<int> codes = client.rec.codes().mid(before);
+        QVERIFY2(codes == (QList<int> { 0, 14 }) || codes == (QList<int> { 0, 11, 14 }),
+            qPrintable(QString::number(codes.size())));
+    }
 }
 
 void tst_HvComModuleImp::releaseWhileTheLookupHangs()
