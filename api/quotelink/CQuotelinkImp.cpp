@@ -507,8 +507,11 @@ bool CQuotelinkImp::onNotify(const tagNotifyMessage &notice)
     case 3:
     case 10:
     case 14:
-    case 15:
-        ++m_link; // a running resubscription round stops at its next key
+    case 15: {
+        // A running resubscription round stops at its next key.
+        std::lock_guard<std::mutex> round(m_roundMutex);
+        ++m_link;
+    }
         if (m_connected.exchange(false))
             m_linkLost = true;
         break;
@@ -571,12 +574,6 @@ void CQuotelinkImp::resubscribeAll(std::uint64_t link)
     qCInfo(lcQuotelink) << "[quotelink] resubscribing" << keys.size() << "security key(s)";
     int sent = 0;
     for (const QString &key : keys) {
-        if (m_link.load() != link) {
-            // The rest would reach the next connection before its login; its own round sends them.
-            qCInfo(lcQuotelink) << "[quotelink] connection lost while resubscribing," << sent << "of" << keys.size()
-                                << "key(s) sent";
-            return;
-        }
         SMDSecurityItem item;
         if (!quotelink::itemFromKey(key, item))
             continue;
@@ -586,6 +583,13 @@ void CQuotelinkImp::resubscribeAll(std::uint64_t link)
         quotelink::applyItemRule(item, *sub->add_security_info());
         sub->set_subscribetype(1);
         fillParam(*sub->mutable_param(), true);
+        std::lock_guard<std::mutex> round(m_roundMutex);
+        if (m_link.load() != link) {
+            // The rest would reach the next connection before its login; its own round sends them.
+            qCInfo(lcQuotelink) << "[quotelink] connection lost while resubscribing," << sent << "of" << keys.size()
+                                << "key(s) sent";
+            return;
+        }
         send(module, model::MDSubscribeReqMsg, message);
         ++sent;
     }

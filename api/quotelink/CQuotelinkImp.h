@@ -128,5 +128,9 @@ private:
     std::atomic<bool> m_connected { false };
     std::atomic<bool> m_linkLost { false };
     std::atomic<std::uint64_t> m_link { 0 };
+    // Held while a resubscription checks m_link and sends one key, and while a loss moves m_link on:
+    // once the loss is counted (and so before anyone can ask for the next connection), no key of the
+    // old round is on its way to the transport.
+    std::mutex m_roundMutex;
     std::atomic<std::uint64_t> m_resubscribeAfterLogin { 0 };
 };

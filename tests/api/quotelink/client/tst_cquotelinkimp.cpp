@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -204,6 +205,9 @@ private:
 
 void tst_CQuotelinkImp::initTestCase()
 {
+    // A write on a connection the gateway has just reset raises SIGPIPE; the program that hosts the
+    // client ignores it, and so does this one.
+    std::signal(SIGPIPE, SIG_IGN);
     m_gateway = std::make_unique<QuoteGateway>();
 }
 
