@@ -59,10 +59,12 @@ struct HvComModuleImp::Attempt
     Exit exit = Exit::Running;
 };
 
-// One asynchronous socket write; the buffer lives until the last write that uses it completes.
+// One asynchronous socket write; its buffers live until it completes.
 struct HvComWriteReq
 {
     uv_write_t req {};
-    std::shared_ptr<hvcom::Frame> buffer;
+    std::vector<hvcom::Frame> frames; // plain: the frames joined in this write
+    hvcom::Frame bytes; // TLS: the records
+    std::size_t credit = 0; // bytes released from the sender's budget on completion
     HvComModuleImp::Attempt *attempt = nullptr;
 };

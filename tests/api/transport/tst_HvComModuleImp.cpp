@@ -337,6 +337,8 @@ private slots:
     void fullRingWaitsForTheDrain();
     void fullRingWhenConnectionDrops();
     void receiveCallbackMaySendMoreThanTheRing();
+    void peerThatStopsReadingHoldsTheSender_data();
+    void peerThatStopsReadingHoldsTheSender();
     void tlsVerificationFailureGivesFourteen_data();
     void tlsVerificationFailureGivesFourteen();
     void tlsHandshakeBytesOneAtATime();
@@ -760,7 +762,8 @@ void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess_data()
     QTest::newRow("tls") << true;
 }
 
-// A reset peer makes the next writes fail; without care the first of them ends the whole process (SIGPIPE).
+// A peer that stops reading and then resets the connection leaves writes waiting; without care the first
+// of them to meet the reset ends the whole process (SIGPIPE).
 void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess()
 {
     QFETCH(bool, tls);
@@ -769,9 +772,11 @@ void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess()
     const QByteArray body(4 * 1024, 'p');
     for (int cycle = 0; cycle < 5; ++cycle) {
         const int before = client.rec.codes().size();
+        peer.setReading(true);
         client.connect(peer.port(), tls);
         QTRY_COMPARE(client.rec.codes().size(), before + 1);
         QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_CONNECTED));
+        peer.setReading(false);
         std::atomic<bool> stop { false };
         Background flood([&] {
             while (!stop)
@@ -782,9 +787,9 @@ void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess()
             std::atomic<bool> &stop;
             ~StopFlood() { stop = true; }
         } stopFlood { stop }; // before the thread is joined, however the checks below end
-        QVERIFY(peer.waitForReceivedBytes(int(peer.receivedBytes().size()) + 4 * body.size()));
+        QTRY_VERIFY(client.imp()->waitingSenders() == 1); // the socket is backed up
         peer.closeConnections(true);
-        QTRY_COMPARE_WITH_TIMEOUT(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED), 20000);
+        QTRY_COMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
         const QList<int> codes = client.rec.codes().mid(before);
         QVERIFY2(codes == (QList<int> { 0, 14 }) || codes == (QList<int> { 0, 11, 14 }),
             qPrintable(QString::number(codes.size())));
@@ -945,11 +950,12 @@ void tst_HvComModuleImp::fullRingWaitsForTheDrain()
     client.imp()->setDrainPaused(true);
     for (int i = 0; i < CSendQueue::kDefaultCapacity; ++i)
         client.send(4000, QByteArray::number(i));
-    const int waitsBefore = g_log->count("send quene is full");
+    const int stallsBefore = g_log->count("send quene is full");
     Background blocked([&client] { client.send(4000, "last"); });
-    QTRY_VERIFY(g_log->count("send quene is full") > waitsBefore);
+    QTRY_COMPARE(client.imp()->waitingSenders(), 1);
     client.imp()->setDrainPaused(false);
     QTRY_VERIFY(blocked.isFinished());
+    QCOMPARE(g_log->count("send quene is full"), stallsBefore + 1); // one line for the whole stall
     QVERIFY(peer.waitForFrames(CSendQueue::kDefaultCapacity + 1));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.at(0).body, QByteArray("0"));
@@ -968,9 +974,8 @@ void tst_HvComModuleImp::fullRingWhenConnectionDrops()
     for (int i = 0; i < CSendQueue::kDefaultCapacity; ++i)
         client.send(4000 + i, "stale");
     QCOMPARE(client.imp()->queuedFrames(), size_t(CSendQueue::kDefaultCapacity));
-    const int waitsBefore = g_log->count("send quene is full");
     Background blocked([&client] { client.send(5000, "waiting"); });
-    QTRY_VERIFY(g_log->count("send quene is full") > waitsBefore); // the sender is waiting for room
+    QTRY_COMPARE(client.imp()->waitingSenders(), 1);
     QVERIFY(!blocked.isFinished());
 
     peer.closeConnections();
@@ -1010,6 +1015,43 @@ void tst_HvComModuleImp::receiveCallbackMaySendMoreThanTheRing()
     QCOMPARE(frames.size(), burst);
     QCOMPARE(frames.first().body, QByteArray("0"));
     QCOMPARE(frames.last().body, QByteArray::number(burst - 1));
+}
+
+void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("tls") << true;
+}
+
+// Bytes handed to the socket and not yet written count against the budget: a peer that stops reading stops the
+// sender instead of growing the process, and the sender gives up when the connection drops.
+void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
+{
+    QFETCH(bool, tls);
+    TestPeer peer(tlsOptions(tls));
+    tagHvComSettings settings = Client::settingsFor(peer.caFile());
+    settings.maxSendBytes = 256 * 1024;
+    Client client(settings);
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    peer.setReading(false);
+
+    const QByteArray body(64 * 1024, 'b');
+    constexpr int kFrames = 900; // about 58 MB, far beyond what the socket buffers hold
+    std::atomic<int> accepted { 0 };
+    Background flood([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            client.send(4000, body);
+            ++accepted;
+        }
+    });
+    QTRY_COMPARE(client.imp()->waitingSenders(), 1);
+    QVERIFY2(accepted.load() < 300, qPrintable(QString::number(accepted.load())));
+
+    peer.closeConnections(true);
+    QTRY_VERIFY(flood.isFinished()); // every later send is dropped at once
+    QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
 }
 
 void tst_HvComModuleImp::tlsVerificationFailureGivesFourteen_data()
