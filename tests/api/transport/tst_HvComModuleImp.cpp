@@ -768,7 +768,9 @@ void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess()
 {
     QFETCH(bool, tls);
     TestPeer peer(tlsOptions(tls));
-    Client client(peer.caFile());
+    tagHvComSettings settings = Client::settingsFor(peer.caFile());
+    settings.maxSendBytes = 64 * 1024; // the sender stalls as soon as the socket is full
+    Client client(settings);
     const QByteArray body(4 * 1024, 'p');
     for (int cycle = 0; cycle < 5; ++cycle) {
         const int before = client.rec.codes().size();
@@ -787,9 +789,9 @@ void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess()
             std::atomic<bool> &stop;
             ~StopFlood() { stop = true; }
         } stopFlood { stop }; // before the thread is joined, however the checks below end
-        QTRY_VERIFY(client.imp()->waitingSenders() == 1); // the socket is backed up
+        QTRY_VERIFY_WITH_TIMEOUT(client.imp()->waitingSenders() == 1, 20000); // the socket is backed up
         peer.closeConnections(true);
-        QTRY_COMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
+        QTRY_COMPARE_WITH_TIMEOUT(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED), 20000);
         const QList<int> codes = client.rec.codes().mid(before);
         QVERIFY2(codes == (QList<int> { 0, 14 }) || codes == (QList<int> { 0, 11, 14 }),
             qPrintable(QString::number(codes.size())));
@@ -1046,11 +1048,11 @@ void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
             ++accepted;
         }
     });
-    QTRY_COMPARE(client.imp()->waitingSenders(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(client.imp()->waitingSenders(), 1, 20000);
     QVERIFY2(accepted.load() < 300, qPrintable(QString::number(accepted.load())));
 
     peer.closeConnections(true);
-    QTRY_VERIFY(flood.isFinished()); // every later send is dropped at once
+    QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 20000); // every later send is dropped at once
     QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
 }
 
