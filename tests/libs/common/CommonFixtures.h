@@ -30,6 +30,28 @@ inline TSAlgoStrategyTypeField algoDef(const QByteArray &code, const QByteArray 
     return record;
 }
 
+// The store keeps only the last list it was given, so callers pass every security they need at once.
+inline TSMdcSecurityInfoField security(
+    const QByteArray &code, int market, int type, const QByteArray &name, int finStatus = 1, int sloStatus = 1)
+{
+    TSMdcSecurityInfoField info {};
+    setText(info.StockCode, code);
+    info.MarketCode = TSMarketCodeEnum(market);
+    info.SecurityType = type;
+    setText(info.StockName, name);
+    info.FinStatus = finStatus;
+    info.SloStatus = sloStatus;
+    return info;
+}
+
+inline void addFundAccount(const QByteArray &account, const QByteArray &assetProp)
+{
+    TSFundAccountField field {};
+    setText(field.FundAccount, account);
+    setText(field.AssetProp, assetProp);
+    VexBusinessData::GetInstance()->AddFundAccount(field);
+}
+
 inline void setLoginUser(const QByteArray &name)
 {
     TSTradingUserInfoField user {};
