@@ -1,11 +1,11 @@
 #include "QuotePanelSupport.h"
 
+#include "ClientConfig.h"
 #include "QuotaCommon.h"
 
 #include <SkinChangeInterface.h>
 #include <VexQuoteLogic.h>
 
-#include <QCoreApplication>
 #include <QSettings>
 
 #include <cstring>
@@ -18,25 +18,9 @@ QString fieldText(const char *text, int size)
     return QString::fromUtf8(text, int(qstrnlen(text, size)));
 }
 
-namespace {
-QString g_settingsFile;
-}
-
-QString settingsFile()
-{
-    if (!g_settingsFile.isEmpty())
-        return g_settingsFile;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/config/config.ini");
-}
-
-void setSettingsFile(const QString &path)
-{
-    g_settingsFile = path;
-}
-
 void readPriceSetting(bool &autoPrice, int &buyPref, int &sellPref)
 {
-    QSettings settings(settingsFile(), QSettings::IniFormat);
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
     const QVariant flag = settings.value(QStringLiteral("Login/quoteSetting"));
     bool ok = false;
     if (!flag.isValid() || flag.toInt(&ok) != 1 || !ok) {

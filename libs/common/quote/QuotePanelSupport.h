@@ -95,9 +95,6 @@ QString fieldText(const char *text, int size);
 // The automatic order price preferences ("Login/quoteSetting", "Login/quoteSettingBuyPric",
 // "Login/quoteSettingSellPric"); absent preference keys keep the values passed in.
 void readPriceSetting(bool &autoPrice, int &buyPref, int &sellPref);
-// The settings file read above; "config/config.ini" beside the program unless replaced (tests).
-QString settingsFile();
-void setSettingsFile(const QString &path);
 
 // The automatic buy and sell texts from the level prices: a text that is no positive number falls back to the
 // last price text. False when neither is a positive number (nothing to offer).

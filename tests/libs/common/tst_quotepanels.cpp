@@ -1,3 +1,4 @@
+#include "ClientConfig.h"
 #include "CommonQuotes.h"
 #include "MarketDataLayout.h"
 #include "MarketTableView.h"
@@ -161,7 +162,7 @@ class tst_QuotePanels : public QObject
 
     void writeSetting(const QVariant &flag, const QVariant &buy, const QVariant &sell)
     {
-        QSettings settings(QuotePanelSupport::settingsFile(), QSettings::IniFormat);
+        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
         settings.clear();
         if (flag.isValid())
             settings.setValue("Login/quoteSetting", flag);
@@ -193,7 +194,7 @@ private slots:
 void tst_QuotePanels::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QuotePanelSupport::setSettingsFile(m_dir.filePath("config/config.ini"));
+    ClientConfig::setFilePath(m_dir.filePath("config/config.ini"));
     fixtures::setLoginUser("tester");
     VexBusinessData::GetInstance()->AddSecurityInfo({ security("600000", 101, 2, "浦发银行", 0, 0),
         security("510300", 101, 3, "沪深300ETF", 0, 1), security("019666", 101, 4, "国债", 1, 0),
