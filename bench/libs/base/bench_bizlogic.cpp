@@ -102,10 +102,7 @@ public:
         connected = notice.msgType == 0;
         cond.notify_all();
     }
-    void onEntrustPush(const TSEntrustEntityField &order) override
-    {
-        arrivals.arrived(std::atol(order.kalOrderNo));
-    }
+    void onEntrustPush(const TSEntrustEntityField &order) override { arrivals.arrived(std::atol(order.kalOrderNo)); }
 };
 
 // The bus subscriber at the end of the full road.
@@ -196,15 +193,22 @@ struct FullRoad : Road
     }
 };
 
-template <typename R>
-R &road()
+template <typename R> R &road()
 {
-    static R *r = new R; // never freed: the gateway clients' threads may outlive main
+    // Never freed: the gateway clients' threads may outlive main. One burst warms up the connection, the
+    // store's records and the bus before anything is measured.
+    static R *r = [] {
+        R *created = new R;
+        for (int i = 0; i < kBurst; ++i)
+            created->sendOne();
+        created->arrivals->waitFor(kBurst);
+        created->arrivals->takeDelays();
+        return created;
+    }();
     return *r;
 }
 
-template <typename R>
-void burst(benchmark::State &state)
+template <typename R> void burst(benchmark::State &state)
 {
     R &r = road<R>();
     long target = r.arrivals->arrivedCount();
@@ -219,8 +223,7 @@ void burst(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kBurst);
 }
 
-template <typename R>
-void oneByOne(benchmark::State &state)
+template <typename R> void oneByOne(benchmark::State &state)
 {
     R &r = road<R>();
     long target = r.arrivals->arrivedCount();
@@ -250,9 +253,11 @@ void BM_FullRoad_OneByOne(benchmark::State &state)
     oneByOne<FullRoad>(state);
 }
 
+// The client alone runs first: once the session's own client is up, a second client in the same process no
+// longer hears its pushes (the gateway clients share one callback dispatcher).
 BENCHMARK(BM_ClientAlone_Burst)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullRoad_Burst)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientAlone_OneByOne)->UseRealTime();
+BENCHMARK(BM_FullRoad_Burst)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullRoad_OneByOne)->UseRealTime();
 
 } // namespace
