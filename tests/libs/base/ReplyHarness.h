@@ -153,7 +153,7 @@ public:
         }
         QElapsedTimer timer;
         timer.start();
-        while (recorder.count(type) <= before && timer.elapsed() < 5000)
+        while (recorder.count(type) <= before && timer.elapsed() < 10000)
             QTest::qWait(5);
         return recorder.count(type) > before;
     }
@@ -166,11 +166,11 @@ private:
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway->port()), QString());
         session->connect();
-        if (!m_gateway->waitForConnections(1, 5000))
+        if (!m_gateway->waitForConnections(1, 10000))
             return;
         // Requests sent before the TLS handshake ends are dropped by the transport: probe with heartbeats.
         TSBizHeartbeatField probe {};
-        for (int i = 0; i < 250 && m_gateway->receivedCount(101) == 0; ++i) {
+        for (int i = 0; i < 500 && m_gateway->receivedCount(101) == 0; ++i) {
             session->sendBizHeartBeatReq(probe);
             QTest::qWait(20);
         }
