@@ -3,6 +3,8 @@
 #include "ClientStartup.h"
 #include "LogMessageHandler.h"
 
+#include <SkinChangeInterface.h>
+
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -126,8 +128,10 @@ void tst_ClientStartup::highDpi()
 void tst_ClientStartup::styleSheetsOfBothSkins()
 {
     for (int kind : { 0, 1 }) {
+        // The client applies exactly the sheets of the skin service.
         const QString sheet = ClientStartup::loadStyleSheets(ClientStartup::styleFolderFor(kind));
         QVERIFY(sheet.contains(QLatin1String("#frameCommon")));
+        QCOMPARE(sheet, SkinChangeInterface::styleSheet(kind));
     }
     QVERIFY(ClientStartup::loadStyleSheets(QStringLiteral(":/no/such/folder")).isEmpty());
 }

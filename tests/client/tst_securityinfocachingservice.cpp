@@ -1,5 +1,6 @@
 #include "SecurityInfoCachingService.h"
 
+#include <RecordText.h>
 #include <VexBusinessData.h>
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -16,22 +18,22 @@ TSMdcSecurityInfoField record(int type, int market, const char *code, const char
     std::memset(&r, 0, sizeof r);
     r.SecurityType = type;
     r.MarketCode = static_cast<TSMarketCodeEnum>(market);
-    std::strncpy(r.StockCode, code, sizeof r.StockCode - 1);
-    std::strncpy(r.StockName, name, sizeof r.StockName - 1);
-    std::strncpy(r.PinYinSymbol, pinyin, sizeof r.PinYinSymbol - 1);
-    std::strncpy(r.SecuritySubType, "A股", sizeof r.SecuritySubType - 1);
+    RecordText::fill(r.StockCode, code, std::strlen(code));
+    RecordText::fill(r.StockName, name, std::strlen(name));
+    RecordText::fill(r.PinYinSymbol, pinyin, std::strlen(pinyin));
+    RecordText::fill(r.SecuritySubType, "A股", std::strlen("A股"));
     r.FinStatus = 1;
     r.SloStatus = 0;
     return r;
 }
 
 // A reply as the login service hands it over: its own new[] copy of the records.
-TSQueryMdcSecurityInfoReplyField reply(const QVector<TSMdcSecurityInfoField> &records)
+TSQueryMdcSecurityInfoReplyField reply(const std::vector<TSMdcSecurityInfoField> &records)
 {
     TSQueryMdcSecurityInfoReplyField r;
     std::memset(&r, 0, sizeof r);
-    r.mdcSecurityInfo = const_cast<TSMdcSecurityInfoField *>(records.constData());
-    r.count = records.size();
+    r.mdcSecurityInfo = const_cast<TSMdcSecurityInfoField *>(records.data());
+    r.count = static_cast<int>(records.size());
     return SecurityInfoCachingService::copyReply(r);
 }
 
@@ -83,7 +85,7 @@ void tst_SecurityInfoCachingService::roundTripWithCommasLineBreaksAndChinese()
 {
     SecurityInfoCachingService service(m_dir.filePath(QStringLiteral("config/security_info.csv")));
     QSignalSpy written(&service, &SecurityInfoCachingService::sigSecurityInfoCachingSucceeded);
-    const QVector<TSMdcSecurityInfoField> records {
+    const std::vector<TSMdcSecurityInfoField> records {
         record(1, 101, "000001", "上证指数"), // index: written, not loaded
         record(2, 101, "600000", "浦发银行", "PFYH"), record(2, 102, "000002", "万科,A"), // a comma
         record(3, 101, "510300", "沪深\n300ETF"), // a line break
@@ -178,7 +180,9 @@ void tst_SecurityInfoCachingService::failuresEmitNothing()
     SecurityInfoCachingService service(blocked);
     QSignalSpy written(&service, &SecurityInfoCachingService::sigSecurityInfoCachingSucceeded);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("fail to (open|write) file:.*"));
-    service.onCachingSecurityInfo(reply({ record(2, 101, "600000", "浦发银行") }));
+    std::vector<TSMdcSecurityInfoField> one;
+    one.push_back(record(2, 101, "600000", "浦发银行"));
+    service.onCachingSecurityInfo(reply(one));
     QCOMPARE(written.count(), 0);
 
     SecurityInfoCachingService missing(m_dir.filePath(QStringLiteral("none.csv")));

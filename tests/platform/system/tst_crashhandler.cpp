@@ -8,6 +8,16 @@
 #include <csignal>
 #include <stdexcept>
 
+// Grows the stack until it overflows; the base case is never reached.
+extern "C" Q_DECL_EXPORT Q_NEVER_INLINE int vexRecurse(int depth)
+{
+    volatile char frame[4096];
+    frame[depth % 4096] = static_cast<char>(depth);
+    if (depth == 0)
+        return frame[0];
+    return vexRecurse(depth + 1) + frame[depth % 4096];
+}
+
 // The child: installs the handler with the report folder it is given, then fails as asked.
 extern "C" Q_DECL_EXPORT Q_NEVER_INLINE void vexCrashInChild(const QByteArray &how)
 {
@@ -17,6 +27,8 @@ extern "C" Q_DECL_EXPORT Q_NEVER_INLINE void vexCrashInChild(const QByteArray &h
         std::raise(SIGFPE);
     else if (how == "abort")
         std::abort();
+    else if (how == "overflow")
+        vexRecurse(1);
     else if (how == "exception")
         throw std::runtime_error("order book out of range");
 }
@@ -43,12 +55,15 @@ void tst_CrashHandler::reportWrittenAndExitCodeNonZero_data()
     QTest::addColumn<QByteArray>("how");
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("exceptionLine");
+    QTest::addColumn<QString>("frame"); // a function the call stack must name
 
-    QTest::newRow("segmentation fault") << QByteArray("segv") << int(SIGSEGV) << QString();
-    QTest::newRow("arithmetic fault") << QByteArray("fpe") << int(SIGFPE) << QString();
-    QTest::newRow("abort") << QByteArray("abort") << int(SIGABRT) << QString();
+    QTest::newRow("segmentation fault") << QByteArray("segv") << int(SIGSEGV) << QString() << "vexCrashInChild";
+    QTest::newRow("arithmetic fault") << QByteArray("fpe") << int(SIGFPE) << QString() << "vexCrashInChild";
+    QTest::newRow("stack overflow") << QByteArray("overflow") << int(SIGSEGV) << QString() << "vexRecurse";
+    QTest::newRow("abort") << QByteArray("abort") << int(SIGABRT) << QString() << "vexCrashInChild";
     QTest::newRow("exception nobody caught")
-        << QByteArray("exception") << int(SIGABRT) << QStringLiteral("Exception: order book out of range");
+        << QByteArray("exception") << int(SIGABRT) << QStringLiteral("Exception: order book out of range")
+        << "vexCrashInChild";
 }
 
 void tst_CrashHandler::reportWrittenAndExitCodeNonZero()
@@ -56,6 +71,7 @@ void tst_CrashHandler::reportWrittenAndExitCodeNonZero()
     QFETCH(QByteArray, how);
     QFETCH(int, signal);
     QFETCH(QString, exceptionLine);
+    QFETCH(QString, frame);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -89,9 +105,9 @@ void tst_CrashHandler::reportWrittenAndExitCodeNonZero()
     QVERIFY(report.contains(QLatin1String("Address: ")));
     QVERIFY(report.contains(QLatin1String("Flags: ")));
     QVERIFY(exceptionLine.isEmpty() ? !report.contains(QLatin1String("Exception:")) : report.contains(exceptionLine));
-    // The call stack names the function that failed.
+    // The call stack names the function that failed; a stack overflow gets its report from the reserve stack.
     const QString stack = report.section(QStringLiteral("CallStack: \n"), 1);
-    QVERIFY2(stack.contains(QLatin1String("vexCrashInChild")), qPrintable(report));
+    QVERIFY2(stack.contains(frame), qPrintable(report));
 }
 
 void tst_CrashHandler::unwritableFolderReportsToStderr()
