@@ -1,0 +1,247 @@
+#include "VexBizLogic.h"
+
+#include "CalculateTotalAssets.h"
+#include "KalDataInit.h"
+#include "MsgCenter.h"
+#include "VexBusinessData.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(vexBase, "vex.base")
+
+namespace {
+
+// One entry per blocking request kind (the session's own keys, not always the wire reply types).
+const int kReplyCodes[] = { 2003, 2013, 2021, 2025, 2027, 2029, 3202, 3204, 3206, 3208, 3212, 3214, 3216, 3218, 3224 };
+
+template <typename T> void registerListType(const char *listName)
+{
+    qRegisterMetaType<QList<T>>(listName);
+}
+
+} // namespace
+
+VexBizLogic *VexBizLogic::GetInstance()
+{
+    // Never destroyed: callbacks and worker threads that outlive main still find a valid object.
+    static VexBizLogic *instance = new VexBizLogic();
+    return instance;
+}
+
+VexBizLogic::VexBizLogic()
+{
+    for (int code : kReplyCodes) {
+        replyCodes.append(code);
+        replySemaphores.emplace(code, std::make_unique<QSemaphore>(0));
+        storedReplies.emplace(code, nullptr);
+        waitingFlags.emplace(code, false);
+        kindMutexes.emplace(code, std::make_unique<QMutex>());
+    }
+
+    qRegisterMetaType<TSAlgoOperateReplyField>("TSAlgoOperateReplyField");
+    qRegisterMetaType<TSAlgoStrategyTypeField>("TSAlgoStrategyTypeField");
+    qRegisterMetaType<TSBankAccountField>("TSBankAccountField");
+    qRegisterMetaType<TSBankSecTransferRecordField>("TSBankSecTransferRecordField");
+    qRegisterMetaType<TSFundAccRelationField>("TSFundAccRelationField");
+    qRegisterMetaType<TSTransferRecordField>("TSTransferRecordField");
+    registerListType<TSAlgoStrategyTypeField>("QList<TSAlgoStrategyTypeField>");
+    registerListType<TSBankAccountField>("QList<TSBankAccountField>");
+    registerListType<TSBankSecTransferRecordField>("QList<TSBankSecTransferRecordField>");
+    registerListType<TSFundAccRelationField>("QList<TSFundAccRelationField>");
+    registerListType<TSTransferRecordField>("QList<TSTransferRecordField>");
+
+    tradeApi = CTradelink::createTradeApi();
+    assetCalculator = new CalculateTotalAssets();
+}
+
+// Never runs (the instance is never deleted); declared for the protected destructor of the base.
+VexBizLogic::~VexBizLogic() = default;
+
+void VexBizLogic::init(const QString &address, const QString &port, const QString &ipLookupUrl)
+{
+    if (inited)
+        return;
+    tradeApi->registerSpi(this);
+    tradeApi->init(address.toUtf8().constData(), port.toInt(nullptr, 10), ipLookupUrl.toUtf8().constData());
+    MsgCenter::GetInstance()->Start();
+    inited = true;
+}
+
+void VexBizLogic::connect()
+{
+    if (connected)
+        return;
+    tradeApi->connect(true, true);
+}
+
+void VexBizLogic::destroy()
+{
+    inited = false;
+    connected = false;
+    tradeApi->release();
+}
+
+void VexBizLogic::shutdown()
+{
+    if (shutDown.exchange(true))
+        return;
+    destroy();
+    KalDataInit::shutdownInstance();
+    if (assetCalculator)
+        assetCalculator->stop();
+}
+
+bool VexBizLogic::GetConnectStatus() const
+{
+    return connected && inited;
+}
+
+void VexBizLogic::SetTimeoutSeconds(int seconds)
+{
+    if (seconds > 0)
+        waitMilliseconds = seconds * 1000;
+}
+
+void VexBizLogic::SetTimeoutMilliseconds(int milliseconds)
+{
+    if (milliseconds > 0)
+        waitMilliseconds = milliseconds;
+}
+
+void VexBizLogic::setUserParam(const TSLoginParamField &param)
+{
+    QMutexLocker lock(&paramMutex);
+    userParam = param;
+}
+
+void VexBizLogic::getUserParam(TSLoginParamField &param) const
+{
+    QMutexLocker lock(&paramMutex);
+    param = userParam;
+}
+
+void VexBizLogic::setLoginParam(const TSLoginParamField &param)
+{
+    QMutexLocker lock(&paramMutex);
+    loginParam = param;
+    std::memset(loginParam.PassWord, 0, sizeof loginParam.PassWord);
+}
+
+void VexBizLogic::getLoginParam(TSLoginParamField &param) const
+{
+    QMutexLocker lock(&paramMutex);
+    param = loginParam;
+}
+
+void VexBizLogic::getUserCfgInfo(QString &userName, QString &mac, QString &internetIp)
+{
+    tradeApi->getUserCfgInfo(userName, mac, internetIp);
+    userName = text(VexBusinessData::GetInstance()->GetLoginAccount().UserName);
+}
+
+QString VexBizLogic::getClientFeatureCode()
+{
+    return tradeApi->getClientFeatureCode();
+}
+
+QString VexBizLogic::getEncryt(QString value)
+{
+    return tradeApi->getEncryt(value);
+}
+
+QString VexBizLogic::getDecryt(QString value)
+{
+    return tradeApi->getDecryt(value);
+}
+
+QString VexBizLogic::getInternetIpAddress() const
+{
+    return tradeApi->getInternetIpAddress();
+}
+
+CTradelink &VexBizLogic::api() const
+{
+    return *tradeApi;
+}
+
+void VexBizLogic::fillAssetProp(char (&assetProp)[128], const char (&fundAccount)[64])
+{
+    if (assetProp[0] != '\0')
+        return;
+    const QString kind = assetPropText(VexBusinessData::GetInstance()->GetFundAccountType(text(fundAccount)));
+    if (!kind.isEmpty())
+        fillText(assetProp, kind, 127);
+}
+
+bool VexBizLogic::isSupportIPO(QString fundAccount)
+{
+    const TSFundAccountField account = VexBusinessData::GetInstance()->GetFundAccountById(fundAccount);
+    switch (static_cast<int>(account.counterType)) {
+    case 1:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 VexBizLogic::getUnsuccessEntrustNo()
+{
+    return --unsuccessEntrustNo;
+}
+
+QString VexBizLogic::assetPropText(TSFundAccountType type)
+{
+    switch (static_cast<int>(type)) {
+    case 7:
+        return QStringLiteral("7");
+    case 0:
+        return QStringLiteral("0");
+    default:
+        return QString();
+    }
+}
+
+void VexBizLogic::postMsg(const QString &source, const QString &type, const QVariantMap &payload)
+{
+    MsgCenter::GetInstance()->AddMsg(source, QVariant(type), QVariant(payload));
+}
+
+void VexBizLogic::postEvent(const QString &source, const QString &type, const QVariantMap &payload)
+{
+    MsgCenter::GetInstance()->AddEvent(source, QVariant(type), QVariant(payload));
+}
+
+bool VexBizLogic::acceptFundTimestamp(const QString &fundAccount, int systemType, qint64 timestamp)
+{
+    if (timestamp < 0)
+        return true;
+    return VexBusinessData::GetInstance()->updateKalFundTimestamp(
+        fundAccount, systemType, static_cast<unsigned long long>(timestamp));
+}
+
+void VexBizLogic::setFailureReporter(FailureReporter reporter)
+{
+    QMutexLocker lock(&reporterMutex);
+    failureReporter = std::move(reporter);
+}
+
+void VexBizLogic::reportFailure(const QString &where, const QString &what)
+{
+    qCCritical(vexBase).noquote() << where << "failed:" << what;
+    FailureReporter reporter;
+    {
+        QMutexLocker lock(&reporterMutex);
+        reporter = failureReporter;
+    }
+    if (reporter)
+        reporter(where, what);
+}

@@ -1,0 +1,343 @@
+#pragma once
+
+#include "CTradeCenterSpi.h"
+#include "CTradelink.h"
+#include "RecordText.h"
+#include "TradeRecords.h"
+
+#include <QList>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QMetaType>
+#include <QMutex>
+#include <QSemaphore>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+Q_DECLARE_LOGGING_CATEGORY(vexBase)
+
+Q_DECLARE_METATYPE(TSAlgoOperateReplyField)
+Q_DECLARE_METATYPE(TSAlgoStrategyTypeField)
+Q_DECLARE_METATYPE(TSBankAccountField)
+Q_DECLARE_METATYPE(TSBankSecTransferRecordField)
+Q_DECLARE_METATYPE(TSFundAccRelationField)
+Q_DECLARE_METATYPE(TSTransferRecordField)
+
+class CalculateTotalAssets;
+
+// The process-wide trade session: owns the trade gateway client, receives its callbacks, stores every reply
+// and push in VexBusinessData and then announces it on the bus. Pages, views and plug-ins reach the trade
+// gateway only through this object.
+//
+// Threads: requests run on the caller's thread; callbacks arrive on the gateway client's dispatcher thread
+// (onMessageNotify on the transport's notice thread). The virtual operations below are called across library
+// borders in this order, so their order is part of the interface.
+//
+// The instance is never destroyed: threads that still hold it at exit keep a valid object. Call shutdown()
+// before the process ends to release the gateway client and stop the session's threads.
+class VexBizLogic : public CTradeCenterSpi
+{
+public:
+    static VexBizLogic *GetInstance();
+
+    // ---- Callbacks of the trade gateway client, in the interface's order -------------------------------
+    void onMessageNotify(const TSMessageNotifyField &notice) override;
+    void onLoginReply(const TSLoginReplyField &reply) override;
+    void onLogoutReply(const TSLogoutReplyField &reply) override;
+    void onNoLoginReply(const TSNoLoginReplyField &reply) override;
+    void onBizHeartbeatReply(const TSBizHeartbeatField &reply) override;
+    void onQueryFuncListReply(const TSQueryFuncListReplyField &reply) override;
+    void onTradingUserInfoUpdateReply(const TSTradingUserInfoUpdateReplyField &reply) override;
+    void onValidateFundAccPwdReply(const TSValidateFundAccPwdReplyField &reply) override;
+    void onFundAccLoginReply(const TSFundAccLoginReplyField &reply) override;
+    void onNewSharesPurchaseReply(const TSNewSharesPurchaseReplyField &reply) override;
+    void onQueryNewSharesMatchingNoReply(const TSQueryNewSharesMatchingNoReplyField &reply) override;
+    void onQueryNewSharesWinningLotReply(const TSQueryNewSharesWinningLotReplyField &reply) override;
+    void onQueryNewSharesInfoReply(const TSQueryNewSharesInfoReplyField &reply) override;
+    void onQueryNewSharesPurchaseQuotaReply(const TSQueryNewSharesPurchaseQuotaReplyField &reply) override;
+    void onSingleEntrustReply(const TSSingleEntrustReplyField &reply) override;
+    void onSingleCancellationReply(const TSSingleCancellationReplyField &reply) override;
+    void onQueryMDCSecurityInfoReply(const TSQueryMdcSecurityInfoReplyField &reply) override;
+    void onQueryStrategyApiConfigReply(const TSQueryStrategyApiConfigReplyField &reply) override;
+    void onQueryMaxOrderQtyReply(const TSQueryMaxOrderQtyReplyField &reply) override;
+    void onQueryBalanceReply(const TSQueryBalanceReplyField &reply) override;
+    void onQueryFundAssetsReply(const TSQueryFundAssetsReplyField &reply) override;
+    void onQueryCreditBalanceReply(const TSQueryCreditBalanceReplyField &reply) override;
+    void onQueryStockReply(const TSQueryStockReplyField &reply) override;
+    void onQueryEntrustReply(const TSQueryEntrustReplyField &reply) override;
+    void onQueryExecutionReply(const TSQueryExecutionReplyField &reply) override;
+    void onQueryCounterEntrustReply(const TSQueryEntrustReplyField &reply) override;
+    void onQueryCreditCashStockReply(const TSQueryStockReplyField &reply) override;
+    void onQueryCreditSubjectsReply(const TSQueryCreditSubjectsReplyField &reply) override;
+    void onQueryCustCreditInfoReply(const TSQueryCustCreditInfoReplyField &reply) override;
+    void onQueryCreditContractInfoReply(const TSQueryCreditContractInfoReplyField &reply) override;
+    void onQueryMarginSecuritiesLendingMinLimitInfoReply(
+        const TSQueryMarginSecuritiesLendingMinLimitReplyField &reply) override;
+    void onQueryFundAccRelationReply(const TSQueryFundAccRelationReplyField &reply) override;
+    void onEntrustPush(const TSEntrustEntityField &order) override;
+    void onExecutionPush(const TSExecutionEntityField &deal) override;
+    void onFundPush(const TSFundEntityField &fund) override;
+    void onSharePush(const TSShareEntityField &share) override;
+    void onCashFundAssetPush(const TSCashFundAssetField &asset) override;
+    void onCreditBalanceInfoPush(const TSCreditBalanceInfoField &info) override;
+    void onAlgoTaskEntityPush(const TSAlgoTaskEntityField &task) override;
+    void onAlgoTaskReply(const TSAlgoTaskReplyFiled &reply) override;
+    void onAlgoOperateReply(const TSAlgoOperateReplyField &reply) override;
+    void onQueryAlgoTaskReply(const TSQueryAlgoTaskReplyField &reply) override;
+    void onQueryAlgoStrategyTypeReply(const TSQueryAlgoStrategyTypeReplyField &reply) override;
+    void onPortfolioInfoReplyAdd(const TSPMReply &reply) override;
+    void onPortfolioInfoReplyUpdate(const TSPMReply &reply) override;
+    void onPortfolioInfoReplyDel(const TSPMReply &reply) override;
+    void onPortfolioInfoReplyQuery(const TSPortfolioInfoReplyField &reply) override;
+    void onPortfolioDetailReplyAdd(const TSPMReply &reply) override;
+    void onPortfolioDetailReplyUpdate(const TSPMReply &reply) override;
+    void onPortfolioDetailReplyDel(const TSPMReply &reply) override;
+    void onPortfolioDetailReplyQuery(const TSPortfolioDetailReplyField &reply) override;
+    void onPortfolioInstanceReplyAdd(const TSPortfolioInstanceReplyField &reply) override;
+    void onPortfolioInstanceReplyUpdate(const TSPMReply &reply) override;
+    void onPortfolioInstanceReplyQuery(const TSPortfolioInstanceReplyField &reply) override;
+    void onBankSecTransferReply(const TSBankSecTransferReplyField &reply) override;
+    void onBankSecTransferCustBankQueryReply(const TSBankSecTransferCustBankQueryReplyField &reply) override;
+    void onBankSecTransferQueryReply(const TSBankSecTransferQueryReplyField &reply) override;
+    void onTransferReply(const TSTransferReplyField &reply) override;
+    void onTransferQueryReply(const TSTransferQueryReplyField &reply) override;
+
+    // ---- Session ----------------------------------------------------------------------------------------
+    // Once only: registers the callbacks, sets up the gateway client and starts the bus. An empty address or
+    // port raises std::invalid_argument from the gateway client.
+    virtual void init(const QString &address, const QString &port, const QString &ipLookupUrl);
+    // Asks the gateway client to connect (reconnecting, TLS) unless connected; the outcome comes as a notice.
+    virtual void connect();
+    // Ends the session; init and connect may start a new one.
+    virtual void destroy();
+
+    // ---- Blocking requests: send, then wait at most the bound for the reply --------------------------------
+    // The reply is preset with result code 2 and a time-out text. At most one request of a kind is outstanding:
+    // a second caller of the same kind waits until the first is done. Lists in a reply handed back here belong
+    // to the caller; free them with releaseLists (or delete[]).
+    virtual void LoginReq(const TSLoginParamField &request, TSLoginReplyField &reply);
+    virtual void FuncListReq(const TSQueryFuncListField &request, TSQueryFuncListReplyField &reply);
+    virtual void FunAccReq(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply);
+    virtual void SecurityInfoReq(const TSQueryMdcSecurityInfoField &request, TSQueryMdcSecurityInfoReplyField &reply);
+    virtual void traderUserUpdatingReq(
+        const TSTradingUserInfoUpdateField &request, TSTradingUserInfoUpdateReplyField &reply);
+    virtual void addPortfolioInfo(const TSPortfolioInfoParamField &request, TSPMReply &reply);
+    virtual void updatePortfolioInfo(const TSPortfolioInfoParamField &request, TSPMReply &reply);
+    virtual void delPortfolioInfo(const TSPortfolioInfoParamField &request, TSPMReply &reply);
+    virtual void queryPortfolioInfo(const TSPortfolioInfoParamField &request, TSPortfolioInfoReplyField &reply);
+    virtual void addPortfolioDetail(TSPortfolioDetailParamField &request, TSPMReply &reply);
+    virtual void updatePortfolioDetail(TSPortfolioDetailParamField &request, TSPMReply &reply);
+    virtual void delPortfolioDetail(TSPortfolioDetailParamField &request, TSPMReply &reply);
+    virtual void queryPortfolioDetail(TSPortfolioDetailParamField &request, TSPortfolioDetailReplyField &reply);
+    virtual void queryPortfolioInstance(TSPortfolioInstanceParamField &request, TSPortfolioInstanceReplyField &reply);
+
+    // ---- Asynchronous requests: handed to the gateway client, answered later on the bus ---------------------
+    // A request without a gateway connection (before init, after destroy) raises std::domain_error
+    // "netHandle is nullptr" to the caller.
+    virtual void sendLoginReq(const TSLoginParamField &request);
+    virtual void sendLogoutReq(const TSLogoutParamField &request);
+    virtual void sendBizHeartBeatReq(const TSBizHeartbeatField &request);
+    virtual void sendFuncListReq(const TSQueryFuncListField &request);
+    virtual void sendTradingUserInfoUpdateReq(const TSTradingUserInfoUpdateField &request);
+    virtual void sendFundAccLoginReq(const TSFundAccLoginField &request);
+    virtual void sendValidateFundAccPwdReq(const TSValidateFundAccPwdField &request);
+    virtual void sendQueryStrategyApiConfigReq(const TSQueryStrategyApiConfigField &request);
+    virtual void sendNewSharesMatchingNoReq(const TSQueryNewSharesMatchingNoField &request);
+    virtual void sendNewSharesWinningLotReq(const TSQueryNewSharesWinningLotField &request);
+    virtual void sendNewSharesPurchaseReq(const TSNewSharesPurchaseField &request);
+    virtual void sendNewSharesInfoReq(const TSQueryNewSharesInfoField &request);
+    virtual void sendNewSharesPurchaseQuotaReq(const TSQueryNewSharesPurchaseQuotaField &request);
+    virtual void sendMDCSecurityInfo(const TSQueryMdcSecurityInfoField &request);
+    virtual void sendQueryMaxOrderQtyReq(const TSQueryMaxOrderQtyField &request);
+    // Completes the caller's record in place (account kind, client sequence id) and remembers the order or
+    // cancel as pending until its reply or push announces it.
+    virtual void sendEntrustReq(const TSSingleEntrustField &request);
+    virtual void sendSingleCancellationReq(const TSSingleCancellationField &request);
+    virtual void sendBalanceQryReq(const TSQueryBalanceField &request);
+    virtual void sendFundAssetsQryReq(const TSQueryFundAssetsField &request);
+    virtual void sendQueryCreditBalanceReq(const TSQueryBalanceField &request);
+    virtual void sendQueryStockReq(const TSQueryStockField &request);
+    virtual void sendQueryEntrustReq(const TSQueryEntrustField &request);
+    virtual void sendQueryExecutionReq(const TSQueryExecutionField &request);
+    virtual void sendQueryCounterEntrustReq(const TSQueryEntrustField &request);
+    virtual void sendQueryCreditCashStockReq(const TSQueryStockField &request);
+    virtual void sendQueryCreditSubjectsReq(const TSQueryCreditSubjectsField &request);
+    virtual void sendQueryCustCreditInfoReq(const TSQueryCustCreditInfoField &request);
+    virtual void sendQueryCreditContractInfoReq(const TSQueryCreditContractInfoField &request);
+    virtual void sendQueryMarginSecuritiesLendingMinLimitInfoReq(
+        const TSQueryMarginSecuritiesLendingMinLimitField &request);
+    virtual void sendQueryFundAccRelationReq(const TSQueryFundAccRelationField &request);
+    virtual void sendAlgoTaskReq(const TSAlgoTaskField &request);
+    virtual void sendAlgoOperateReq(const TSAlgoOperateFiled &request);
+    virtual void sendQueryAlgoTaskReq(const TSQueryAlgoTaskField &request);
+    virtual void sendQueryAlgoStrategyTypeReq(const TSQueryAlgoStrategyTypeField &request);
+    virtual void sendPortfolioInfoManagerReq(
+        const TSPortfolioInfoParamField &request, TSProtfolioOperaterEnum operation);
+    virtual void sendPortfolioDetailManagerReq(
+        const TSPortfolioDetailParamField &request, TSProtfolioOperaterEnum operation);
+    virtual void sendPortfolioInstanceManagerReq(
+        const TSPortfolioInstanceParamField &request, TSProtfolioOperaterEnum operation);
+    virtual void sendBankSecTransferReq(const TSBankSecTransferReqField &request);
+    virtual void sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCustBankQueryReqField &request);
+    virtual void sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqField &request);
+    virtual void sendTransferReq(const TSTransferReqField &request);
+    virtual void sendTransferQueryReq(const TSTransferQueryReqField &request);
+
+    // ---- Not virtual -----------------------------------------------------------------------------------------
+    // Releases the gateway client and stops the session's threads (valuation, post-login worker). Call once
+    // before the process ends; the object stays valid for late callers, whose requests then fail.
+    void shutdown();
+
+    bool GetConnectStatus() const;
+    // Bound of every blocking wait; 0 or a negative value changes nothing. Before any call the bound is 0 ms.
+    void SetTimeoutSeconds(int seconds);
+    void SetTimeoutMilliseconds(int milliseconds);
+
+    void setUserParam(const TSLoginParamField &param);
+    void getUserParam(TSLoginParamField &param) const;
+    // The copy handed out has an all-zero password.
+    void setLoginParam(const TSLoginParamField &param);
+    void getLoginParam(TSLoginParamField &param) const;
+
+    void getUserCfgInfo(QString &userName, QString &mac, QString &internetIp);
+    QString getClientFeatureCode();
+    QString getEncryt(QString text);
+    QString getDecryt(QString text);
+    QString getInternetIpAddress() const;
+
+    // Post-login data initialisation.
+    void InitAllBizData();
+    void reInitFundAccount(QString fundAccount);
+
+    // Blocking password check; waits for the reply like the other blocking requests.
+    void FundAccValidatePwdReq(const TSValidateFundAccPwdField &request, TSValidateFundAccPwdReplyField &reply);
+
+    // Frees the lists of a reply handed back by a blocking request and clears their pointers and counts.
+    static void releaseLists(TSLoginReplyField &reply);
+    static void releaseLists(TSQueryMdcSecurityInfoReplyField &reply);
+    static void releaseLists(TSPortfolioInfoReplyField &reply);
+    static void releaseLists(TSPortfolioDetailReplyField &reply);
+    static void releaseLists(TSPortfolioInstanceReplyField &reply);
+
+    // Failures at a thread or slot boundary (a gateway client exception, a handler fault) are reported here
+    // instead of ending the client. The default reporter logs at critical level; the client installs one that
+    // also tells the user. Safe to call from any thread.
+    using FailureReporter = std::function<void(const QString &where, const QString &what)>;
+    void setFailureReporter(FailureReporter reporter);
+    void reportFailure(const QString &where, const QString &what);
+    // Runs work, reporting any exception it raises; false when it raised one.
+    template <typename Work> bool guarded(const char *where, Work &&work) noexcept;
+
+    VexBizLogic(const VexBizLogic &) = delete;
+    VexBizLogic &operator=(const VexBizLogic &) = delete;
+
+protected:
+    VexBizLogic();
+    ~VexBizLogic();
+
+    // An empty assetProp becomes "7" for a credit and "0" for a spot account; anything else leaves it.
+    void fillAssetProp(char (&assetProp)[128], const char (&fundAccount)[64]);
+
+    // ---- Publishing on the bus ------------------------------------------------------------------------------
+    // Messages (families R, M) go by AddMsg, events (I, E, C) by AddEvent; the bus writes KEY_TARGET,
+    // KEY_MSG_TYPE and KEY_IS_EVENT into the payload.
+    static void postMsg(const QString &source, const QString &type, const QVariantMap &payload);
+    static void postEvent(const QString &source, const QString &type, const QVariantMap &payload);
+    // "0" for a spot, "7" for a credit account, "" for any other type.
+    static QString assetPropText(TSFundAccountType type);
+
+    // Text of a record member (UTF-8, up to its first NUL, never past its width).
+    template <std::size_t N> static QString text(const char (&member)[N])
+    {
+        return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+    }
+    template <std::size_t N> static void fillText(char (&member)[N], const QString &value, std::size_t maxBytes = N - 1)
+    {
+        const QByteArray bytes = value.toUtf8();
+        RecordText::fill(member, bytes.constData(), static_cast<std::size_t>(bytes.size()), maxBytes);
+    }
+
+    // Offers a fund record's time stamp to the store. A negative stamp is accepted without being recorded, so
+    // a bad stamp from the gateway cannot block every later update of the account.
+    static bool acceptFundTimestamp(const QString &fundAccount, int systemType, qint64 timestamp);
+
+    // ---- Stored replies of the blocking requests (called by the reply callbacks) ----------------------------
+    // Keep an own copy of the reply, lists included, under the reply code and wake the caller waiting for it.
+    void storeReply(int code, const TSLoginReplyField &reply);
+    void storeReply(int code, const TSQueryFuncListReplyField &reply);
+    void storeReply(int code, const TSFundAccLoginReplyField &reply);
+    void storeReply(int code, const TSQueryMdcSecurityInfoReplyField &reply);
+    void storeReply(int code, const TSTradingUserInfoUpdateReplyField &reply);
+    void storeReply(int code, const TSValidateFundAccPwdReplyField &reply);
+    void storeReply(int code, const TSPMReply &reply);
+    void storeReply(int code, const TSPortfolioInfoReplyField &reply);
+    void storeReply(int code, const TSPortfolioDetailReplyField &reply);
+    void storeReply(int code, const TSPortfolioInstanceReplyField &reply);
+
+private:
+    bool isSupportIPO(QString fundAccount);
+    qint64 getUnsuccessEntrustNo();
+
+    // Executed-amount reconciliation.
+    bool updateEntrustAmount(TSEntrustEntityField &order);
+    void updateEntrustAmountByDeal(const TSExecutionEntityField &deal, TSFundAccountType type);
+
+    // Blocking machinery: arms the wait of the code, sends, waits, copies the stored reply out.
+    // take receives the stored copy (a holder of StoredReplies.h) when the reply arrived within the bound.
+    template <typename Reply, typename Send, typename Take>
+    void blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take);
+    // Keeps copy as the stored reply of the code and wakes its waiting caller; waitMutex must be held.
+    void keepReplyLocked(int code, std::shared_ptr<void> copy);
+    bool isWaitingLocked(int code) const;
+
+    // The gateway client; throws std::domain_error when it has no transport.
+    CTradelink &api() const;
+
+    // Order road helpers.
+    void postEntrustReply(const TSEntrustEntityField &order, const QString &assetProp, int errorCode,
+        const QString &errorMessage, int fromPush);
+    void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity);
+
+    std::map<int, std::unique_ptr<QSemaphore>> replySemaphores;
+    std::map<int, std::shared_ptr<void>> storedReplies; // holders of StoredReplies.h
+    std::map<int, bool> waitingFlags;
+    std::map<int, std::unique_ptr<QMutex>> kindMutexes; // one request of a kind at a time
+    mutable QMutex waitMutex;
+    QMutex pendingMutex;
+    QList<int> replyCodes;
+    std::atomic<int> waitMilliseconds { 0 };
+    CTradelink *tradeApi = nullptr;
+    std::atomic<bool> inited { false };
+    std::atomic<bool> connected { false };
+    qint64 unsuccessEntrustNo = 0;
+    TSLoginParamField userParam {};
+    TSLoginParamField loginParam {};
+    mutable QMutex paramMutex;
+    std::map<QString, std::map<QString, QString>> pendingCancels;
+    std::set<QString> pendingEntrusts;
+    CalculateTotalAssets *assetCalculator = nullptr;
+    QMutex reporterMutex;
+    FailureReporter failureReporter;
+    std::atomic<bool> shutDown { false };
+};
+
+template <typename Work> bool VexBizLogic::guarded(const char *where, Work &&work) noexcept
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        reportFailure(QString::fromUtf8(where), QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportFailure(QString::fromUtf8(where), QStringLiteral("unknown exception"));
+    }
+    return false;
+}

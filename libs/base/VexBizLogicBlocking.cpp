@@ -1,0 +1,428 @@
+#include "StoredReplies.h"
+#include "VexBizLogic.h"
+#include "VexBusinessData.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <cstring>
+
+// Blocking requests. The wait is armed (stale permits dropped, waiting flag set) before the request goes out,
+// so a reply that overtakes the caller is not lost; a per-kind mutex keeps one request of a kind outstanding,
+// so two callers never take each other's replies.
+
+using namespace StoredReplies;
+
+namespace {
+
+const char kLoginTimeout[] = "超时，未获取到登录响应！";
+const char kMiddleTimeout[] = "超时，未获取到中台响应！";
+const char kRequestTimeout[] = "超时，未收到请求响应！";
+
+template <typename Holder> const Holder &holder(const std::shared_ptr<void> &stored)
+{
+    return *static_cast<const Holder *>(stored.get());
+}
+
+void dropPermits(QSemaphore &semaphore)
+{
+    const int stale = semaphore.available();
+    if (stale > 0)
+        semaphore.tryAcquire(stale);
+}
+
+// A caller-owned copy of instances with their detail lists.
+TSPortfolioInstanceField *newInstances(const PortfolioInstance &stored)
+{
+    TSPortfolioInstanceField *instances = newArray(stored.instances);
+    for (std::size_t i = 0; instances && i < stored.instances.size(); ++i) {
+        instances[i].PortfolioInstanceDetail = newArray(stored.details[i]);
+        instances[i].count = static_cast<int32_t>(stored.details[i].size());
+    }
+    return instances;
+}
+
+} // namespace
+
+template <typename Reply, typename Send, typename Take>
+void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take)
+{
+    QSemaphore *semaphore = nullptr;
+    QMutex *kindMutex = nullptr;
+    {
+        QMutexLocker lock(&waitMutex);
+        const auto it = replySemaphores.find(code);
+        if (it == replySemaphores.end())
+            return;
+        semaphore = it->second.get();
+        kindMutex = kindMutexes.at(code).get();
+    }
+    QMutexLocker kindLock(kindMutex);
+
+    reply.RetCode = 2;
+    RecordText::fill(reply.RetErrorInfo, timeoutText, std::strlen(timeoutText), 255);
+    {
+        QMutexLocker lock(&waitMutex);
+        dropPermits(*semaphore);
+        waitingFlags[code] = true;
+    }
+
+    bool taken = false;
+    try {
+        send();
+        taken = semaphore->tryAcquire(1, waitMilliseconds.load());
+    } catch (const std::exception &e) {
+        // Reported through the reply, which the caller shows; the exception does not cross into its worker.
+        qCCritical(vexBase).noquote() << "blocking request" << code << "not sent:" << e.what();
+        reply.RetCode = -1;
+        RecordText::fill(reply.RetErrorInfo, e.what());
+    }
+
+    std::shared_ptr<void> stored;
+    {
+        QMutexLocker lock(&waitMutex);
+        waitingFlags[code] = false;
+        // A reply that came between the end of the wait and here must not serve the next request.
+        dropPermits(*semaphore);
+        if (taken)
+            stored = storedReplies[code];
+    }
+    if (taken && stored)
+        take(stored);
+}
+
+bool VexBizLogic::isWaitingLocked(int code) const
+{
+    const auto it = waitingFlags.find(code);
+    return it != waitingFlags.end() && it->second;
+}
+
+void VexBizLogic::keepReplyLocked(int code, std::shared_ptr<void> copy)
+{
+    const auto semaphore = replySemaphores.find(code);
+    if (semaphore == replySemaphores.end())
+        return;
+    storedReplies[code] = std::move(copy);
+    if (isWaitingLocked(code))
+        semaphore->second->release();
+}
+
+// ---- Stored copies ---------------------------------------------------------------------------------------
+
+void VexBizLogic::storeReply(int code, const TSLoginReplyField &reply)
+{
+    auto copy = std::make_shared<Login>();
+    copy->record = reply;
+    copy->accounts = copyList(reply.fundAccounts, reply.fundAccountCount);
+    copy->funcs = copyList(reply.funcList, reply.funcListCount);
+    copy->record.fundAccounts = nullptr;
+    copy->record.funcList = nullptr;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+void VexBizLogic::storeReply(int code, const TSQueryFuncListReplyField &reply)
+{
+    auto copy = std::make_shared<FuncList>();
+    copy->record = reply;
+    copy->funcs = copyList(reply.Funcs, reply.count);
+    copy->record.Funcs = nullptr;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+void VexBizLogic::storeReply(int code, const TSFundAccLoginReplyField &reply)
+{
+    auto copy = std::make_shared<FundAccLogin>();
+    copy->record = reply;
+    copy->stockAccounts = copyList(reply.StockAccount, reply.count);
+    copy->record.StockAccount = nullptr;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+void VexBizLogic::storeReply(int code, const TSQueryMdcSecurityInfoReplyField &reply)
+{
+    auto copy = std::make_shared<SecurityInfo>();
+    copy->record = reply;
+    copy->items = copyList(reply.mdcSecurityInfo, reply.count);
+    copy->record.mdcSecurityInfo = nullptr;
+    qCDebug(vexBase) << "Security Info reply, securityInfoSize: " << reply.count;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+void VexBizLogic::storeReply(int code, const TSTradingUserInfoUpdateReplyField &reply)
+{
+    auto copy = std::make_shared<Plain<TSTradingUserInfoUpdateReplyField>>();
+    copy->record = reply;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+void VexBizLogic::storeReply(int code, const TSValidateFundAccPwdReplyField &reply)
+{
+    auto copy = std::make_shared<Plain<TSValidateFundAccPwdReplyField>>();
+    copy->record = reply;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+void VexBizLogic::storeReply(int code, const TSPMReply &reply)
+{
+    auto copy = std::make_shared<Plain<TSPMReply>>();
+    copy->record = reply;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+void VexBizLogic::storeReply(int code, const TSPortfolioInfoReplyField &reply)
+{
+    auto copy = std::make_shared<PortfolioInfo>();
+    copy->record = reply;
+    copy->items = copyList(reply.portfolioInfo, reply.count);
+    copy->record.portfolioInfo = nullptr;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+void VexBizLogic::storeReply(int code, const TSPortfolioDetailReplyField &reply)
+{
+    auto copy = std::make_shared<PortfolioDetail>();
+    copy->record = reply;
+    copy->items = copyList(reply.portfolioDetail, reply.count);
+    copy->record.portfolioDetail = nullptr;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+void VexBizLogic::storeReply(int code, const TSPortfolioInstanceReplyField &reply)
+{
+    auto copy = std::make_shared<PortfolioInstance>();
+    copy->record = reply;
+    copy->instances = copyList(reply.portfolioInstance, reply.portfolioInstanceCount);
+    for (TSPortfolioInstanceField &instance : copy->instances) {
+        copy->details.push_back(copyList(instance.PortfolioInstanceDetail, instance.count));
+        instance.PortfolioInstanceDetail = nullptr;
+    }
+    if (reply.instanceId && reply.instanceIdCount > 0) {
+        for (int32_t i = 0; i < reply.instanceIdCount; ++i) {
+            std::array<char, sizeof(TSInstanceIdSlot)> id {};
+            std::memcpy(id.data(), reply.instanceId[i], id.size());
+            copy->ids.push_back(id);
+        }
+    }
+    copy->record.portfolioInstance = nullptr;
+    copy->record.instanceId = nullptr;
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
+// ---- Requests ---------------------------------------------------------------------------------------------
+
+void VexBizLogic::LoginReq(const TSLoginParamField &request, TSLoginReplyField &reply)
+{
+    blockingRequest(
+        2003, reply, kLoginTimeout, [&] { sendLoginReq(request); },
+        [&](const std::shared_ptr<void> &stored) {
+            const Login &login = holder<Login>(stored);
+            reply = login.record;
+            reply.fundAccounts = newArray(login.accounts);
+            reply.fundAccountCount = static_cast<int32_t>(login.accounts.size());
+            reply.funcList = newArray(login.funcs);
+            reply.funcListCount = static_cast<int32_t>(login.funcs.size());
+            if (login.record.RetCode != 0)
+                return;
+            VexBusinessData *store = VexBusinessData::GetInstance();
+            store->SetLoginAccount(login.record.UserInfo);
+            if (login.accounts.empty())
+                return;
+            for (const TSFundAccountField &account : login.accounts)
+                store->AddFundAccount(account);
+            store->AddUserFuncs(QList<TSFuncField>(login.funcs.begin(), login.funcs.end()));
+        });
+}
+
+void VexBizLogic::FuncListReq(const TSQueryFuncListField &request, TSQueryFuncListReplyField &reply)
+{
+    blockingRequest(
+        2021, reply, kMiddleTimeout, [&] { sendFuncListReq(request); },
+        [&](const std::shared_ptr<void> &stored) {
+            const FuncList &list = holder<FuncList>(stored);
+            reply = list.record;
+            reply.Funcs = nullptr;
+            if (list.record.RetCode == 0 && !list.funcs.empty())
+                VexBusinessData::GetInstance()->AddUserFuncList(
+                    QList<TSFuncField>(list.funcs.begin(), list.funcs.end()));
+        });
+}
+
+void VexBizLogic::FunAccReq(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply)
+{
+    blockingRequest(
+        2013, reply, kMiddleTimeout, [&] { sendFundAccLoginReq(request); },
+        [&](const std::shared_ptr<void> &stored) {
+            reply = holder<FundAccLogin>(stored).record;
+            reply.StockAccount = nullptr;
+        });
+}
+
+void VexBizLogic::SecurityInfoReq(const TSQueryMdcSecurityInfoField &request, TSQueryMdcSecurityInfoReplyField &reply)
+{
+    blockingRequest(
+        2027, reply, kMiddleTimeout, [&] { sendMDCSecurityInfo(request); },
+        [&](const std::shared_ptr<void> &stored) {
+            const SecurityInfo &info = holder<SecurityInfo>(stored);
+            reply = info.record;
+            reply.mdcSecurityInfo = nullptr;
+            reply.count = 0;
+            if (info.record.RetCode != 0 || info.items.empty())
+                return;
+            QList<TSMdcSecurityInfoField> tradable;
+            for (const TSMdcSecurityInfoField &item : info.items) {
+                if (item.SecurityType == 2 || item.SecurityType == 3 || item.SecurityType == 4)
+                    tradable.append(item);
+            }
+            VexBusinessData::GetInstance()->AddSecurityInfo(tradable);
+            reply.mdcSecurityInfo = newArray(info.items);
+            reply.count = static_cast<int32_t>(info.items.size());
+        });
+}
+
+void VexBizLogic::traderUserUpdatingReq(
+    const TSTradingUserInfoUpdateField &request, TSTradingUserInfoUpdateReplyField &reply)
+{
+    blockingRequest(
+        2025, reply, kMiddleTimeout, [&] { sendTradingUserInfoUpdateReq(request); },
+        [&](const std::shared_ptr<void> &stored) {
+            reply = holder<Plain<TSTradingUserInfoUpdateReplyField>>(stored).record;
+        });
+}
+
+void VexBizLogic::FundAccValidatePwdReq(const TSValidateFundAccPwdField &request, TSValidateFundAccPwdReplyField &reply)
+{
+    blockingRequest(
+        2029, reply, kMiddleTimeout, [&] { sendValidateFundAccPwdReq(request); },
+        [&](const std::shared_ptr<void> &stored) {
+            reply = holder<Plain<TSValidateFundAccPwdReplyField>>(stored).record;
+        });
+}
+
+#define VEX_PM_REQUEST(name, Param, code, sendOp, operation)                                                           \
+    void VexBizLogic::name(Param &request, TSPMReply &reply)                                                           \
+    {                                                                                                                  \
+        blockingRequest(                                                                                               \
+            code, reply, kRequestTimeout, [&] { sendOp(request, operation); },                                         \
+            [&](const std::shared_ptr<void> &stored) {                                                                 \
+                reply = holder<Plain<TSPMReply>>(stored).record;                                                       \
+                qCDebug(vexBase) << #name " req: " << waitMilliseconds.load() << " " << false;                         \
+            });                                                                                                        \
+    }
+
+VEX_PM_REQUEST(addPortfolioInfo, const TSPortfolioInfoParamField, 3202, sendPortfolioInfoManagerReq,
+    static_cast<TSProtfolioOperaterEnum>(0))
+VEX_PM_REQUEST(updatePortfolioInfo, const TSPortfolioInfoParamField, 3204, sendPortfolioInfoManagerReq,
+    static_cast<TSProtfolioOperaterEnum>(1))
+VEX_PM_REQUEST(delPortfolioInfo, const TSPortfolioInfoParamField, 3206, sendPortfolioInfoManagerReq,
+    static_cast<TSProtfolioOperaterEnum>(2))
+VEX_PM_REQUEST(addPortfolioDetail, TSPortfolioDetailParamField, 3212, sendPortfolioDetailManagerReq,
+    static_cast<TSProtfolioOperaterEnum>(0))
+VEX_PM_REQUEST(updatePortfolioDetail, TSPortfolioDetailParamField, 3214, sendPortfolioDetailManagerReq,
+    static_cast<TSProtfolioOperaterEnum>(1))
+VEX_PM_REQUEST(delPortfolioDetail, TSPortfolioDetailParamField, 3216, sendPortfolioDetailManagerReq,
+    static_cast<TSProtfolioOperaterEnum>(2))
+
+#undef VEX_PM_REQUEST
+
+void VexBizLogic::queryPortfolioInfo(const TSPortfolioInfoParamField &request, TSPortfolioInfoReplyField &reply)
+{
+    blockingRequest(
+        3208, reply, kRequestTimeout,
+        [&] { sendPortfolioInfoManagerReq(request, static_cast<TSProtfolioOperaterEnum>(3)); },
+        [&](const std::shared_ptr<void> &stored) {
+            const PortfolioInfo &info = holder<PortfolioInfo>(stored);
+            reply = info.record;
+            reply.portfolioInfo = newArray(info.items);
+            reply.count = static_cast<int32_t>(info.items.size());
+            qCDebug(vexBase) << "queryPortfolioInfo req: " << waitMilliseconds.load() << " " << false;
+        });
+}
+
+void VexBizLogic::queryPortfolioDetail(TSPortfolioDetailParamField &request, TSPortfolioDetailReplyField &reply)
+{
+    blockingRequest(
+        3218, reply, kRequestTimeout,
+        [&] { sendPortfolioDetailManagerReq(request, static_cast<TSProtfolioOperaterEnum>(3)); },
+        [&](const std::shared_ptr<void> &stored) {
+            const PortfolioDetail &detail = holder<PortfolioDetail>(stored);
+            reply = detail.record;
+            reply.portfolioDetail = newArray(detail.items);
+            reply.count = static_cast<int32_t>(detail.items.size());
+            qCDebug(vexBase) << "queryPortfolioDetail req: " << waitMilliseconds.load() << " " << false;
+        });
+}
+
+void VexBizLogic::queryPortfolioInstance(TSPortfolioInstanceParamField &request, TSPortfolioInstanceReplyField &reply)
+{
+    blockingRequest(
+        3224, reply, kRequestTimeout,
+        [&] { sendPortfolioInstanceManagerReq(request, static_cast<TSProtfolioOperaterEnum>(3)); },
+        [&](const std::shared_ptr<void> &stored) {
+            const PortfolioInstance &instances = holder<PortfolioInstance>(stored);
+            reply = instances.record;
+            reply.portfolioInstance = newInstances(instances);
+            reply.portfolioInstanceCount = static_cast<int32_t>(instances.instances.size());
+            reply.instanceId = nullptr;
+            reply.instanceIdCount = static_cast<int32_t>(instances.ids.size());
+            if (!instances.ids.empty()) {
+                reply.instanceId = new TSInstanceIdSlot[instances.ids.size()];
+                std::memcpy(reply.instanceId, instances.ids.data(), instances.ids.size() * sizeof(TSInstanceIdSlot));
+            }
+            qCDebug(vexBase) << "queryPortfolioInstance req: " << waitMilliseconds.load() << " " << false;
+        });
+}
+
+// ---- Lists handed to callers ------------------------------------------------------------------------------
+
+void VexBizLogic::releaseLists(TSLoginReplyField &reply)
+{
+    delete[] reply.fundAccounts;
+    delete[] reply.funcList;
+    reply.fundAccounts = nullptr;
+    reply.funcList = nullptr;
+    reply.fundAccountCount = 0;
+    reply.funcListCount = 0;
+}
+
+void VexBizLogic::releaseLists(TSQueryMdcSecurityInfoReplyField &reply)
+{
+    delete[] reply.mdcSecurityInfo;
+    reply.mdcSecurityInfo = nullptr;
+    reply.count = 0;
+}
+
+void VexBizLogic::releaseLists(TSPortfolioInfoReplyField &reply)
+{
+    delete[] reply.portfolioInfo;
+    reply.portfolioInfo = nullptr;
+    reply.count = 0;
+}
+
+void VexBizLogic::releaseLists(TSPortfolioDetailReplyField &reply)
+{
+    delete[] reply.portfolioDetail;
+    reply.portfolioDetail = nullptr;
+    reply.count = 0;
+}
+
+void VexBizLogic::releaseLists(TSPortfolioInstanceReplyField &reply)
+{
+    for (int32_t i = 0; reply.portfolioInstance && i < reply.portfolioInstanceCount; ++i)
+        delete[] reply.portfolioInstance[i].PortfolioInstanceDetail;
+    delete[] reply.portfolioInstance;
+    delete[] reply.instanceId;
+    reply.portfolioInstance = nullptr;
+    reply.instanceId = nullptr;
+    reply.portfolioInstanceCount = 0;
+    reply.instanceIdCount = 0;
+}

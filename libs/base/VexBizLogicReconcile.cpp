@@ -1,0 +1,10 @@
+#include "VexBizLogic.h"
+
+// Executed-amount reconciliation.
+
+bool VexBizLogic::updateEntrustAmount(TSEntrustEntityField &)
+{
+    return false;
+}
+
+void VexBizLogic::updateEntrustAmountByDeal(const TSExecutionEntityField &, TSFundAccountType) { }

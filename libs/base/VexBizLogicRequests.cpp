@@ -1,0 +1,281 @@
+#include "VexBizLogic.h"
+
+#include <QDebug>
+
+// Asynchronous requests: at most one preparatory step, then the same record goes to the gateway client.
+// Exceptions of the gateway client (no transport before init or after destroy) reach the caller.
+
+namespace {
+
+template <typename Request> TSCommonRequestParamsField &commonPart(const Request &request)
+{
+    // Several forwarders complete the caller's record in place, as the pages expect.
+    return const_cast<TSCommonRequestParamsField &>(request.requestParams);
+}
+
+template <std::size_t N> QString memberText(const char (&member)[N])
+{
+    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+}
+
+void logRequest(const char *lead, const QString &account)
+{
+    qCDebug(vexBase).noquote() << lead << "fundAccount: " << account;
+}
+
+} // namespace
+
+void VexBizLogic::sendLoginReq(const TSLoginParamField &request)
+{
+    api().sendLoginReq(request);
+}
+
+void VexBizLogic::sendLogoutReq(const TSLogoutParamField &request)
+{
+    api().sendLogoutReq(request);
+}
+
+void VexBizLogic::sendBizHeartBeatReq(const TSBizHeartbeatField &request)
+{
+    api().sendBizHeartBeatReq(request);
+}
+
+void VexBizLogic::sendFuncListReq(const TSQueryFuncListField &request)
+{
+    api().sendFuncListReq(request);
+}
+
+void VexBizLogic::sendTradingUserInfoUpdateReq(const TSTradingUserInfoUpdateField &request)
+{
+    api().sendTradingUserInfoUpdateReq(request);
+}
+
+void VexBizLogic::sendFundAccLoginReq(const TSFundAccLoginField &request)
+{
+    qCDebug(vexBase).noquote() << "send fund acc login. fundAccount:" << memberText(request.FundAccount);
+    api().sendFundAccLoginReq(request);
+}
+
+void VexBizLogic::sendValidateFundAccPwdReq(const TSValidateFundAccPwdField &request)
+{
+    qCDebug(vexBase).noquote() << "sendValidateFundAccPwdReq. fundAccount:" << memberText(request.fundAccount);
+    api().sendValidateFundAccPwdReq(request);
+}
+
+void VexBizLogic::sendQueryStrategyApiConfigReq(const TSQueryStrategyApiConfigField &request)
+{
+    qCDebug(vexBase).noquote() << "sendQueryStrategyApiConfigReq. fundAccount:"
+                               << memberText(request.requestParams.fundAccount);
+    api().sendQueryStrategyApiConfigReq(request);
+}
+
+// New-issue requests of an account whose counter does not take subscriptions are dropped silently.
+void VexBizLogic::sendNewSharesMatchingNoReq(const TSQueryNewSharesMatchingNoField &request)
+{
+    if (isSupportIPO(memberText(request.requestParams.fundAccount)))
+        api().sendNewSharesMatchingNoReq(request);
+}
+
+void VexBizLogic::sendNewSharesWinningLotReq(const TSQueryNewSharesWinningLotField &request)
+{
+    if (isSupportIPO(memberText(request.requestParams.fundAccount)))
+        api().sendNewSharesWinningLotReq(request);
+}
+
+void VexBizLogic::sendNewSharesPurchaseReq(const TSNewSharesPurchaseField &request)
+{
+    if (isSupportIPO(memberText(request.requestParams.fundAccount)))
+        api().sendNewSharesPurchaseReq(request);
+}
+
+void VexBizLogic::sendNewSharesInfoReq(const TSQueryNewSharesInfoField &request)
+{
+    if (isSupportIPO(memberText(request.requestParams.fundAccount)))
+        api().sendNewSharesInfoReq(request);
+}
+
+void VexBizLogic::sendNewSharesPurchaseQuotaReq(const TSQueryNewSharesPurchaseQuotaField &request)
+{
+    if (isSupportIPO(memberText(request.requestParams.fundAccount)))
+        api().sendNewSharesPurchaseQuotaReq(request);
+}
+
+void VexBizLogic::sendMDCSecurityInfo(const TSQueryMdcSecurityInfoField &request)
+{
+    api().sendMDCSecurityInfo(request);
+}
+
+void VexBizLogic::sendQueryMaxOrderQtyReq(const TSQueryMaxOrderQtyField &request)
+{
+    api().sendQueryMaxOrderQtyReq(request);
+}
+
+void VexBizLogic::sendBalanceQryReq(const TSQueryBalanceField &request)
+{
+    logRequest("send query balance request ", memberText(request.requestParams.fundAccount));
+    TSCommonRequestParamsField &common = commonPart(request);
+    fillAssetProp(common.assetProp, common.fundAccount);
+    api().sendBalanceQryReq(request);
+}
+
+void VexBizLogic::sendFundAssetsQryReq(const TSQueryFundAssetsField &request)
+{
+    logRequest("send fund assets request ", memberText(request.requestParams.fundAccount));
+    api().sendFundAssetsQryReq(request);
+}
+
+void VexBizLogic::sendQueryCreditBalanceReq(const TSQueryBalanceField &request)
+{
+    logRequest("send credit balance request ", memberText(request.requestParams.fundAccount));
+    api().sendQueryCreditBalanceReq(request);
+}
+
+void VexBizLogic::sendQueryStockReq(const TSQueryStockField &request)
+{
+    logRequest("send query stock request ", memberText(request.requestParams.fundAccount));
+    TSCommonRequestParamsField &common = commonPart(request);
+    fillAssetProp(common.assetProp, common.fundAccount);
+    api().sendQueryStockReq(request);
+}
+
+void VexBizLogic::sendQueryEntrustReq(const TSQueryEntrustField &request)
+{
+    logRequest("send query entrust request ", memberText(request.requestParams.fundAccount));
+    TSCommonRequestParamsField &common = commonPart(request);
+    fillAssetProp(common.assetProp, common.fundAccount);
+    api().sendQueryEntrustReq(request);
+}
+
+void VexBizLogic::sendQueryExecutionReq(const TSQueryExecutionField &request)
+{
+    logRequest("send query execution request ", memberText(request.requestParams.fundAccount));
+    TSCommonRequestParamsField &common = commonPart(request);
+    fillAssetProp(common.assetProp, common.fundAccount);
+    api().sendQueryExecutionReq(request);
+}
+
+void VexBizLogic::sendQueryCounterEntrustReq(const TSQueryEntrustField &request)
+{
+    logRequest("send query counter entrust request ", memberText(request.requestParams.fundAccount));
+    TSCommonRequestParamsField &common = commonPart(request);
+    fillAssetProp(common.assetProp, common.fundAccount);
+    api().sendQueryCounterEntrustReq(request);
+}
+
+void VexBizLogic::sendQueryCreditCashStockReq(const TSQueryStockField &request)
+{
+    logRequest("send query credit cash stock request ", memberText(request.requestParams.fundAccount));
+    TSCommonRequestParamsField &common = commonPart(request);
+    fillAssetProp(common.assetProp, common.fundAccount);
+    api().sendQueryCreditCashStockReq(request);
+}
+
+void VexBizLogic::sendQueryCreditSubjectsReq(const TSQueryCreditSubjectsField &request)
+{
+    logRequest("send query credit subjects request ", memberText(request.requestParams.fundAccount));
+    TSCommonRequestParamsField &common = commonPart(request);
+    fillAssetProp(common.assetProp, common.fundAccount);
+    api().sendQueryCreditSubjectsReq(request);
+}
+
+void VexBizLogic::sendQueryCustCreditInfoReq(const TSQueryCustCreditInfoField &request)
+{
+    logRequest("send query cust credit info request ", memberText(request.requestParams.fundAccount));
+    api().sendQueryCustCreditInfoReq(request);
+}
+
+void VexBizLogic::sendQueryCreditContractInfoReq(const TSQueryCreditContractInfoField &request)
+{
+    logRequest("send query credit contract info request ", memberText(request.requestParams.fundAccount));
+    api().sendQueryCreditContractInfoReq(request);
+}
+
+void VexBizLogic::sendQueryMarginSecuritiesLendingMinLimitInfoReq(
+    const TSQueryMarginSecuritiesLendingMinLimitField &request)
+{
+    logRequest(
+        "send query MarginSecuritiesLendingMinLimitInfo request ", memberText(request.requestParams.fundAccount));
+    api().sendQueryMarginSecuritiesLendingMinLimitInfoReq(request);
+}
+
+void VexBizLogic::sendQueryFundAccRelationReq(const TSQueryFundAccRelationField &request)
+{
+    logRequest("send query fund acc relation request ", memberText(request.requestParams.fundAccount));
+    api().sendQueryFundAccRelationReq(request);
+}
+
+void VexBizLogic::sendAlgoTaskReq(const TSAlgoTaskField &request)
+{
+    logRequest("send algo task request ", memberText(request.requestParams.fundAccount));
+    api().sendAlgoTaskReq(request);
+}
+
+void VexBizLogic::sendAlgoOperateReq(const TSAlgoOperateFiled &request)
+{
+    logRequest("send algo operate request ", memberText(request.requestParams.fundAccount));
+    api().sendAlgoOperateReq(request);
+}
+
+void VexBizLogic::sendQueryAlgoTaskReq(const TSQueryAlgoTaskField &request)
+{
+    logRequest("send query algo task request ", memberText(request.requestParams.fundAccount));
+    api().sendQueryAlgoTaskReq(request);
+}
+
+void VexBizLogic::sendQueryAlgoStrategyTypeReq(const TSQueryAlgoStrategyTypeField &request)
+{
+    logRequest("send query algo startegy type request ", memberText(request.UserName));
+    api().sendQueryAlgoStrategyTypeReq(request);
+}
+
+void VexBizLogic::sendPortfolioInfoManagerReq(
+    const TSPortfolioInfoParamField &request, TSProtfolioOperaterEnum operation)
+{
+    qCDebug(vexBase).noquote() << "send PortfolioInfoManager request "
+                               << "fundAccount: " << memberText(request.userParam.UserName)
+                               << " opt:" << static_cast<int>(operation);
+    api().sendPortfolioInfoManagerReq(request, operation);
+}
+
+void VexBizLogic::sendPortfolioDetailManagerReq(
+    const TSPortfolioDetailParamField &request, TSProtfolioOperaterEnum operation)
+{
+    qCDebug(vexBase).noquote() << "send PortfolioDetailManager request "
+                               << "fundAccount: " << memberText(request.userParam.UserName)
+                               << " opt:" << static_cast<int>(operation);
+    api().sendPortfolioDetailManagerReq(request, operation);
+}
+
+void VexBizLogic::sendPortfolioInstanceManagerReq(
+    const TSPortfolioInstanceParamField &request, TSProtfolioOperaterEnum operation)
+{
+    qCDebug(vexBase).noquote() << "send PortfolioInstanceManager request "
+                               << "fundAccount: " << memberText(request.userParam.UserName)
+                               << " opt:" << static_cast<int>(operation);
+    api().sendPortfolioInstanceManagerReq(request, operation);
+}
+
+void VexBizLogic::sendBankSecTransferReq(const TSBankSecTransferReqField &request)
+{
+    api().sendBankSecTransferReq(request);
+}
+
+void VexBizLogic::sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCustBankQueryReqField &request)
+{
+    api().sendBankSecTransferCustBankQueryReq(request);
+}
+
+void VexBizLogic::sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqField &request)
+{
+    api().sendBankSecTransferQueryReq(request);
+}
+
+void VexBizLogic::sendTransferReq(const TSTransferReqField &request)
+{
+    api().sendTransferReq(request);
+}
+
+void VexBizLogic::sendTransferQueryReq(const TSTransferQueryReqField &request)
+{
+    api().sendTransferQueryReq(request);
+}
