@@ -137,6 +137,9 @@ void CQuotelinkImp::connect()
 
 void CQuotelinkImp::release()
 {
+    // Ends a resubscription round at its next key instead of letting it hold the transport.
+    ++m_link;
+    m_resubscribeAfterLogin = 0;
     IHvComModule *module = nullptr;
     {
         // Waits for senders inside the transport; later ones find none.
@@ -157,7 +160,7 @@ void CQuotelinkImp::release()
     m_terminal->waitForMachineProbe();
     m_connected = false;
     m_linkLost = false;
-    m_resubscribeOnLogin = false;
+    m_resubscribeAfterLogin = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -472,10 +475,13 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     const std::shared_ptr<CDispatch> dispatcher = currentDispatcher();
     if (!dispatcher)
         return true;
-    dispatcher->post([this, message, type] {
+    // A login reply belongs to the connection it came on; frames of a connection arrive before the
+    // notice of its loss, so the connection current now is the one this reply came on.
+    const std::uint64_t link = m_link.load();
+    dispatcher->post([this, message, type, link] {
         quotelink::decodeMessage(*message, registeredSpi());
         if (type == model::MDLoginReplyMsg)
-            afterLoginReply();
+            afterLoginReply(link);
     });
     return true;
 }
@@ -490,16 +496,22 @@ bool CQuotelinkImp::onNotify(const tagNotifyMessage &notice)
     RecordText::fill(n.text, notice.text, qstrnlen(notice.text, sizeof notice.text));
 
     bool up = false;
+    std::uint64_t link = 0;
     switch (notice.type) {
     case 0:
     case 2:
         up = true;
+        link = ++m_link;
         break;
     case 1:
     case 3:
     case 10:
     case 14:
-    case 15:
+    case 15: {
+        // A running resubscription round stops at its next key.
+        std::lock_guard<std::mutex> round(m_roundMutex);
+        ++m_link;
+    }
         if (m_connected.exchange(false))
             m_linkLost = true;
         break;
@@ -511,14 +523,14 @@ bool CQuotelinkImp::onNotify(const tagNotifyMessage &notice)
     if (spi)
         spi->onMessageNotify(n);
     if (up)
-        linkUp();
+        linkUp(link);
     return spi != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Restoring subscriptions after a lost connection
 
-void CQuotelinkImp::linkUp()
+void CQuotelinkImp::linkUp(std::uint64_t link)
 {
     m_connected = true;
     if (!m_linkLost.exchange(false))
@@ -528,11 +540,13 @@ void CQuotelinkImp::linkUp()
     if (!module)
         return;
     if (userId().isEmpty()) {
-        // Never logged in: the gateway takes subscriptions as before the loss.
-        resubscribeAll(module);
+        // Never logged in: the gateway takes subscriptions as before the loss. The round runs on the
+        // dispatcher so that this thread goes on reporting the link's state while it runs.
+        if (const std::shared_ptr<CDispatch> dispatcher = currentDispatcher())
+            dispatcher->post([this, link] { resubscribeAll(link); });
         return;
     }
-    m_resubscribeOnLogin = true;
+    m_resubscribeAfterLogin = link;
     qCInfo(lcQuotelink) << "[quotelink] connection restored, logging in again";
     try {
         sendLogin(module);
@@ -541,19 +555,24 @@ void CQuotelinkImp::linkUp()
     }
 }
 
-void CQuotelinkImp::afterLoginReply()
+void CQuotelinkImp::afterLoginReply(std::uint64_t link)
 {
-    if (!m_resubscribeOnLogin.exchange(false))
+    // Only the reply on the connection that awaits it, and only once.
+    std::uint64_t expected = link;
+    if (link == 0 || !m_resubscribeAfterLogin.compare_exchange_strong(expected, 0))
         return;
-    std::shared_lock<std::shared_mutex> guard(m_transportLock);
-    if (m_netHandle)
-        resubscribeAll(m_netHandle);
+    resubscribeAll(link);
 }
 
-void CQuotelinkImp::resubscribeAll(IHvComModule *module)
+void CQuotelinkImp::resubscribeAll(std::uint64_t link)
 {
+    std::shared_lock<std::shared_mutex> guard(m_transportLock);
+    IHvComModule *module = m_netHandle;
+    if (!module)
+        return;
     const QStringList keys = heldKeys();
     qCInfo(lcQuotelink) << "[quotelink] resubscribing" << keys.size() << "security key(s)";
+    int sent = 0;
     for (const QString &key : keys) {
         SMDSecurityItem item;
         if (!quotelink::itemFromKey(key, item))
@@ -564,6 +583,14 @@ void CQuotelinkImp::resubscribeAll(IHvComModule *module)
         quotelink::applyItemRule(item, *sub->add_security_info());
         sub->set_subscribetype(1);
         fillParam(*sub->mutable_param(), true);
+        std::lock_guard<std::mutex> round(m_roundMutex);
+        if (m_link.load() != link) {
+            // The rest would reach the next connection before its login; its own round sends them.
+            qCInfo(lcQuotelink) << "[quotelink] connection lost while resubscribing," << sent << "of" << keys.size()
+                                << "key(s) sent";
+            return;
+        }
         send(module, model::MDSubscribeReqMsg, message);
+        ++sent;
     }
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,7 +35,9 @@ class CommonParam;
 //
 // After a lost connection comes back, the client logs in again with its user id and, once the
 // gateway has answered that login, subscribes once more every key it still holds, so that quotes
-// resume without the pages subscribing again.
+// resume without the pages subscribing again. That round belongs to the connection it was started
+// for: it stops as soon as that connection is lost, and a login reply from an earlier connection
+// starts nothing.
 class CQuotelinkImp : public CQuotelink
 {
 public:
@@ -91,9 +94,9 @@ private:
     void fillParam(com::halvanesec::trellon::kal::model::CommonParam &param, bool withAddress) const;
     QString buildTerminalInfo();
     void sendLogin(IHvComModule *module);
-    void linkUp();
-    void afterLoginReply();
-    void resubscribeAll(IHvComModule *module);
+    void linkUp(std::uint64_t link);
+    void afterLoginReply(std::uint64_t link);
+    void resubscribeAll(std::uint64_t link);
 
     // The transport: used under a shared lock by every sender, replaced under the exclusive lock, so
     // release frees it on its own thread once no sender (or callback) is inside it.
@@ -119,8 +122,15 @@ private:
     mutable QMutex m_subMutex;
     mutable QMutex m_plusMutex;
 
-    // Link state, written on the notice thread.
+    // Link state, written on the notice thread. m_link counts connection changes: a value names one
+    // connection for as long as it lasts. m_resubscribeAfterLogin names the connection whose login
+    // reply is awaited before its resubscription round (0: none).
     std::atomic<bool> m_connected { false };
     std::atomic<bool> m_linkLost { false };
-    std::atomic<bool> m_resubscribeOnLogin { false };
+    std::atomic<std::uint64_t> m_link { 0 };
+    // Held while a resubscription checks m_link and sends one key, and while a loss moves m_link on:
+    // once the loss is counted (and so before anyone can ask for the next connection), no key of the
+    // old round is on its way to the transport.
+    std::mutex m_roundMutex;
+    std::atomic<std::uint64_t> m_resubscribeAfterLogin { 0 };
 };

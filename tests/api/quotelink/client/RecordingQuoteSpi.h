@@ -5,6 +5,7 @@
 
 #include "CQuotesCenterSpi.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,7 +25,12 @@ public:
     int onSnapshotRecord(const SSnapshotRecord &r) override { return keep(snapshots, r); }
     int onOnebyoneRecord(const SOnebyoneRecord &r) override { return keep(ticks, r); }
     int onRecordsQryReply(const SMDRecordsQueryReply &r) override { return keep(queryReplies, r); }
-    void onMessageNotify(const QCMessageNotify &n) override { keep(notices, n.msgType); }
+    void onMessageNotify(const QCMessageNotify &n) override
+    {
+        keep(notices, n.msgType);
+        if (onNotice)
+            onNotice(n.msgType);
+    }
     void onIssueContantQryReply(const QCQueryIssueConstantReply &r) override { keep(issueReplies, r); }
     void onIssueContantsQryReply(const QCQueryIssueConstantsReply &r) override
     {
@@ -52,6 +58,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return notices;
     }
+
+    // Runs on the notice thread after the notice is kept; set it before the client connects.
+    std::function<void(int type)> onNotice;
 
     mutable std::mutex mutex;
     std::vector<SMDLoginReply> logins;

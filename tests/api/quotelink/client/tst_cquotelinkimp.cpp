@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -195,6 +196,7 @@ private slots:
     void endToEnd_data();
     void endToEnd();
     void reconnectWithoutLoginResubscribesAtOnce();
+    void resubscriptionBelongsToOneConnection();
     void releaseStopsEverything();
 
 private:
@@ -203,6 +205,9 @@ private:
 
 void tst_CQuotelinkImp::initTestCase()
 {
+    // A write on a connection the gateway has just reset raises SIGPIPE; the program that hosts the
+    // client ignores it, and so does this one.
+    std::signal(SIGPIPE, SIG_IGN);
     m_gateway = std::make_unique<QuoteGateway>();
 }
 
@@ -810,6 +815,78 @@ void tst_CQuotelinkImp::reconnectWithoutLoginResubscribesAtOnce()
     QCOMPARE(sentSubscriptions(gateway, *s.link, 1), QStringList { QStringLiteral("1:600000.101.1") });
     QCOMPARE(gateway.receivedCount(model::MDLoginReqMsg), 0);
     QCOMPARE(s.link->subscriptionCount(QStringLiteral("600000.101.1")), 2);
+}
+
+void tst_CQuotelinkImp::resubscriptionBelongsToOneConnection()
+{
+    // The link drops again while the held keys are being sent after the first reconnect. The rest of
+    // that round must not reach the next connection, and that connection gets every key once, after
+    // its own login.
+    constexpr int kKeys = 2000;
+    QuoteGateway gateway;
+    Session s(gateway, false, false);
+    CQuotelinkImp *link = s.link.get();
+    s.spi.onNotice = [link](int type) {
+        try {
+            if (type == 1 || type == 14)
+                link->connect(); // as the business logic does on a lost link
+        } catch (const std::domain_error &) {
+            // released
+        }
+    };
+    s.link->connect();
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    std::vector<SMDSecurityItem> items;
+    QStringList keys;
+    for (int i = 0; i < kKeys; ++i) {
+        const QString key = QStringLiteral("%1.101.1").arg(600000 + i);
+        items.push_back(makeItem(key));
+        keys << QStringLiteral("1:") + key;
+    }
+    keys.sort();
+    SMDSubscribeReq sub {};
+    sub.count = kKeys;
+    sub.items = items.data();
+    sub.subscribeType = 1;
+    s.link->sendSubReq(sub);
+    s.link->sendLoginReq(SMDLoginReq {});
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+
+    // Second connection: cut after its 50th resubscription.
+    std::atomic<int> resent { 0 };
+    gateway.setScript(model::MDSubscribeReqMsg, [&](const MDMessage &request) -> std::optional<MDMessage> {
+        if (++resent == 50)
+            gateway.dropConnections();
+        return QuoteGateway::defaultReply(request);
+    });
+    gateway.clearReceived();
+    gateway.dropConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(3), 5000);
+    gateway.setScript(
+        model::MDSubscribeReqMsg, [](const MDMessage &request) { return QuoteGateway::defaultReply(request); });
+
+    const auto marked = gateway.waitForMessage(model::MDLoginReqMsg, 2);
+    QVERIFY(marked);
+    const int third = marked->connection;
+    QStringList onThird;
+    QTRY_COMPARE_WITH_TIMEOUT((onThird = sentSubscriptions(gateway, *s.link, 1)).size(), kKeys, 10000);
+    onThird.sort();
+    QCOMPARE(onThird, keys);
+    // Nothing went out on the third connection before its login.
+    for (const vextest::ReceivedQuoteMessage &m : gateway.received()) {
+        if (m.connection == third) {
+            QCOMPARE(int(m.envelope.messagetype()), int(model::MDLoginReqMsg));
+            break;
+        }
+    }
+    // The interrupted round sent no key twice.
+    QHash<QString, int> perKey;
+    for (const vextest::ReceivedQuoteMessage &m : gateway.received()) {
+        if (m.connection != third && m.envelope.messagetype() == model::MDSubscribeReqMsg)
+            QVERIFY(++perKey[wireItems(m.envelope.mdsubscribereq())] == 1);
+    }
+    s.link->release();
 }
 
 void tst_CQuotelinkImp::releaseStopsEverything()

@@ -1,0 +1,61 @@
+#pragma once
+
+// Checks and log texts shared by the reply handlers of the trade session.
+
+#include "RecordText.h"
+#include "TradeRecords.h"
+
+#include <QString>
+
+namespace vexbase {
+
+// Error code and text posted for a reply that came without a body.
+constexpr int kEmptyReplyCode = -1;
+inline QString emptyReplyText()
+{
+    return QStringLiteral("中台应答内容为空！");
+}
+
+template <std::size_t N> inline QString fieldText(const char (&member)[N])
+{
+    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+}
+
+// Every real answer names the account it answers for; a header that names none and reports no error belongs to
+// a reply whose body was missing, which must not pass for a success.
+inline bool hasNoBody(const TSCommonResponseParamsField &header)
+{
+    const int errorCode = header.errorCode;
+    return errorCode == 0 && header.fundAccount[0] == '\0' && header.tradeAccount[0] == '\0'
+        && header.custId[0] == '\0';
+}
+
+// The error code of a reply as the handlers judge it: the gateway's, or kEmptyReplyCode for a missing body.
+inline int effectiveErrorCode(const TSCommonResponseParamsField &header)
+{
+    return hasNoBody(header) ? kEmptyReplyCode : static_cast<int>(header.errorCode);
+}
+
+inline QString effectiveErrorText(const TSCommonResponseParamsField &header)
+{
+    return hasNoBody(header) ? emptyReplyText() : fieldText(header.errorMessage);
+}
+
+// Every header field as "label: value", in record order.
+inline QString headerText(const TSCommonResponseParamsField &header)
+{
+    const int errorCode = header.errorCode;
+    const int counterType = static_cast<int>(header.counterType);
+    return QStringLiteral("reqAddress: ") + fieldText(header.reqAddress) + QStringLiteral(" successFlag: ")
+        + fieldText(header.successFlag) + QStringLiteral(" errorCode: ") + QString::number(errorCode)
+        + QStringLiteral(" errorMessage: ") + fieldText(header.errorMessage) + QStringLiteral(" clientSeqId: ")
+        + fieldText(header.clientSeqId) + QStringLiteral(" clientFeatureCode: ") + fieldText(header.clientFeatureCode)
+        + QStringLiteral(" custId: ") + fieldText(header.custId) + QStringLiteral(" tradeAccount: ")
+        + fieldText(header.tradeAccount) + QStringLiteral(" fundAccount: ") + fieldText(header.fundAccount)
+        + QStringLiteral(" productId: ") + fieldText(header.productId) + QStringLiteral(" companyId: ")
+        + fieldText(header.companyId) + QStringLiteral(" stockAcc: ") + fieldText(header.stockAcc)
+        + QStringLiteral(" traderName: ") + fieldText(header.traderName) + QStringLiteral(" counterType: ")
+        + QString::number(counterType) + QStringLiteral(" assetProp: ") + fieldText(header.assetProp);
+}
+
+} // namespace vexbase
