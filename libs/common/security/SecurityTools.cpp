@@ -123,11 +123,8 @@ void SecurityTools::setLineEditForSecurityCode(QLineEdit *edit, SecurityTool *to
     if (lineEditTools.contains(edit)) {
         if (SecurityTool *old = lineEditTools.value(edit))
             disconnect(edit, nullptr, old, nullptr);
-        if (QCompleter *old = edit->completer()) {
-            edit->setCompleter(nullptr);
-            if (old->parent() == edit)
-                delete old;
-        }
+        // The edit deletes a completer it owns when it is replaced.
+        edit->setCompleter(nullptr);
     }
 
     auto *completer = new QCompleter(edit);

@@ -41,11 +41,11 @@ void buildAndRun(QTableView *, State &state, const QPoint &point)
 
 void trigger(QTableView *view, State &state, const QString &text, const std::function<void()> &copy)
 {
-    if (text == QLatin1String("定制列")) {
+    if (text == QStringLiteral("定制列")) {
         auto *dialog = new HVTableSettingDialog(headers(view), hiddenColumns(view), nullptr);
         QObject::connect(dialog, SIGNAL(sigHideColumns(QList<int>)), view, SLOT(slotHideColumns(QList<int>)));
         dialog->exec();
-    } else if (text == QLatin1String("复制")) {
+    } else if (text == QStringLiteral("复制")) {
         copy();
     } else if (state.customMenuSet && state.menuHandler) {
         state.menuHandler(text);
