@@ -302,9 +302,9 @@ private:
     CTradelink &api() const;
 
     // Order road helpers.
-    void postEntrustReply(const TSEntrustEntityField &order, const QString &assetProp, int errorCode,
-        const QString &errorMessage, int fromPush);
     void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity);
+    // Stores the orders of an order or counter-order page; returns their entrust numbers in reply order.
+    QStringList storeOrderPage(const TSQueryEntrustReplyField &reply, const QString &kind);
 
     std::map<int, std::unique_ptr<QSemaphore>> replySemaphores;
     std::map<int, std::shared_ptr<void>> storedReplies; // holders of StoredReplies.h

@@ -1,15 +1,377 @@
+#include "MessageIdentifiers.h"
 #include "VexBizLogic.h"
+#include "VexBusinessData.h"
+#include "VexComUtils.h"
 
-// Order entry and cancel, their replies, order and execution pushes.
+#include <QDebug>
+#include <QMutexLocker>
 
-void VexBizLogic::sendEntrustReq(const TSSingleEntrustField &) { }
+#include <cstring>
 
-void VexBizLogic::sendSingleCancellationReq(const TSSingleCancellationField &) { }
+// The order road: order entry and cancel, their replies, and the order and execution pushes. An order or
+// cancel is pending from its send until the first of its reply and a push answers it; that one announces it.
 
-void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &) { }
+namespace {
 
-void VexBizLogic::onSingleCancellationReply(const TSSingleCancellationReplyField &) { }
+struct EntrustAnnouncement
+{
+    QString assetProp;
+    QString custId;
+    QString fundAccount;
+    QString clientSeqId;
+    int errorCode = 0;
+    QString errorMessage;
+    int fromPush = 0;
+};
 
-void VexBizLogic::onEntrustPush(const TSEntrustEntityField &) { }
+template <std::size_t N> QString recordText(const char (&member)[N])
+{
+    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+}
 
-void VexBizLogic::onExecutionPush(const TSExecutionEntityField &) { }
+QVariantMap entrustReplyPayload(
+    const TSEntrustEntityField &order, const EntrustAnnouncement &announcement, const QString &identifier)
+{
+    QVariantMap payload;
+    payload.insert(KEY_ASSET_PROP, announcement.assetProp);
+    payload.insert(KEY_CUST_ID, announcement.custId);
+    payload.insert(KEY_FUND_ACCOUNT, announcement.fundAccount);
+    payload.insert(KEY_ORDER_NO, recordText(order.kalOrderNo));
+    payload.insert(KEY_CLIENT_SEQ_ID, announcement.clientSeqId);
+    payload.insert(KEY_ENTRUST_NO, recordText(order.entrustNo));
+    payload.insert(KEY_ORDER_SOURCE, static_cast<int>(order.orderSource));
+    payload.insert(KEY_ORDER_STATUS, static_cast<int>(order.ordStatus));
+    payload.insert(KEY_ERROR_CODE, announcement.errorCode);
+    payload.insert(KEY_ERROR_MESSAGE, announcement.errorMessage);
+    payload.insert(KEY_MARKET_CODE, static_cast<int>(order.marketCode));
+    payload.insert(KEY_SECURITY_CODE, recordText(order.securityCode));
+    payload.insert(KEY_FROM_PUSH, announcement.fromPush);
+    payload.insert(KEY_MSG_TYPE, identifier);
+    return payload;
+}
+
+// The order record an order reply stands for.
+TSEntrustEntityField orderFromReply(const TSSingleEntrustReplyField &reply)
+{
+    const TSCommonResponseParamsField &header = reply.responseParams;
+    TSEntrustEntityField order {};
+    RecordText::fill(order.custId, header.custId, sizeof header.custId, 15);
+    order.marketCode = reply.marketCode;
+    RecordText::fill(order.securityCode, reply.securityCode, sizeof reply.securityCode, 15);
+    order.side = reply.side;
+    order.orderType = reply.orderType;
+    order.entrustQuantity = reply.entrustQuantity;
+    order.entrustPrice = reply.entrustPrice;
+    RecordText::fill(order.timeInForce, reply.timeInForce, sizeof reply.timeInForce, 15);
+    RecordText::fill(order.entrustNo, reply.entrustNo, sizeof reply.entrustNo, 127);
+    RecordText::fill(order.stockAcc, header.stockAcc, sizeof header.stockAcc, 63);
+    order.ordStatus = reply.ordStatus;
+    order.businessType = reply.businessType;
+    order.leftQty = reply.leftQty;
+    order.cumQty = reply.cumQty;
+    RecordText::fill(order.SequenceNo, reply.SequenceNo, sizeof reply.SequenceNo, 127);
+    order.rejectReasonCode = reply.rejectReasonCode;
+    RecordText::fill(order.ordRejReason, reply.ordRejReason, sizeof reply.ordRejReason, 127);
+    order.orderSource = reply.orderSource;
+    RecordText::fill(order.kalOrderNo, reply.kalOrderNo, sizeof reply.kalOrderNo, 63);
+    order.algoTaskNo = reply.algoTaskNo;
+    RecordText::fill(order.remark, reply.remark, sizeof reply.remark, 127);
+    order.OrderRef = reply.OrderRef;
+    order.TradingDay = reply.initDate;
+    order.InsertTime = static_cast<int32_t>(static_cast<uint32_t>(reply.transactTime & 0xffffffffu));
+    return order;
+}
+
+} // namespace
+
+// ---- Sending ------------------------------------------------------------------------------------------------
+
+void VexBizLogic::sendEntrustReq(const TSSingleEntrustField &request)
+{
+    // The caller's record is completed in place: the pages match the answer by the id left in it.
+    TSCommonRequestParamsField &common = const_cast<TSCommonRequestParamsField &>(request.requestParams);
+    fillAssetProp(common.assetProp, common.fundAccount);
+    if (common.clientSeqId[0] == '\0')
+        fillText(common.clientSeqId, QString::number(VexComUtils::GetInstance()->GetClientSeqID()), 31);
+    const QString seqId = text(common.clientSeqId);
+    qCDebug(vexBase).noquote() << "send entrust. fundAccount:" << text(common.fundAccount)
+                               << "stockAcc:" << text(common.stockAcc) << "security:" << text(request.securityCode)
+                               << "market:" << static_cast<int>(request.marketCode) << "qty:" << request.entrustQuantity
+                               << "price:" << request.entrustPrice << "kalOrderNo:" << text(request.kalOrderNo)
+                               << "clientSeqId:" << seqId;
+    {
+        // Pending before the hand-over, so an answer that arrives at once finds it.
+        QMutexLocker lock(&pendingMutex);
+        pendingEntrusts.insert(seqId);
+    }
+    try {
+        api().sendEntrustReq(request);
+    } catch (...) {
+        QMutexLocker lock(&pendingMutex);
+        pendingEntrusts.erase(seqId);
+        throw;
+    }
+}
+
+void VexBizLogic::sendSingleCancellationReq(const TSSingleCancellationField &request)
+{
+    TSCommonRequestParamsField &common = const_cast<TSCommonRequestParamsField &>(request.requestParams);
+    fillAssetProp(common.assetProp, common.fundAccount);
+    if (common.clientSeqId[0] == '\0')
+        fillText(common.clientSeqId, QString::number(VexComUtils::GetInstance()->GetClientSeqID()), 31);
+    const QString seqId = text(common.clientSeqId);
+    const QString key = text(common.fundAccount) + QLatin1Char('.') + text(request.origEntrustNo);
+    qCDebug(vexBase).noquote() << "send cancel. fundAccount:" << text(common.fundAccount)
+                               << "stockAcc:" << text(common.stockAcc)
+                               << "origEntrustNo:" << text(request.origEntrustNo)
+                               << "market:" << static_cast<int>(request.marketCode)
+                               << "kalOrderNo:" << text(request.kalOrderNo) << "clientSeqId:" << seqId;
+    {
+        QMutexLocker lock(&pendingMutex);
+        pendingCancels[key][seqId] = text(request.kalOrderNo);
+    }
+    try {
+        api().sendSingleCancellationReq(request);
+    } catch (...) {
+        QMutexLocker lock(&pendingMutex);
+        const auto it = pendingCancels.find(key);
+        if (it != pendingCancels.end()) {
+            it->second.erase(seqId);
+            if (it->second.empty())
+                pendingCancels.erase(it);
+        }
+        throw;
+    }
+}
+
+// ---- Replies ------------------------------------------------------------------------------------------------
+
+void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
+{
+    guarded("onSingleEntrustReply", [&] {
+        const TSCommonResponseParamsField &header = reply.responseParams;
+        QString assetProp = text(header.assetProp);
+        if (assetProp.isEmpty())
+            assetProp = QStringLiteral("0");
+        const QString seqId = text(header.clientSeqId);
+        if (header.errorCode != 0) {
+            qCCritical(vexBase).noquote()
+                << "entrust reply error. kalOrderNo:" << text(reply.kalOrderNo) << "clientSeqId:" << seqId
+                << "errorCode:" << header.errorCode << "errorMessage:" << text(header.errorMessage);
+        } else {
+            qCDebug(vexBase).noquote() << "entrust reply. fundAccount:" << text(header.fundAccount)
+                                       << "kalOrderNo:" << text(reply.kalOrderNo) << "clientSeqId:" << seqId
+                                       << "entrustNo:" << text(reply.entrustNo)
+                                       << "status:" << static_cast<int>(reply.ordStatus) << "kind:" << assetProp
+                                       << "orderSource:" << static_cast<int>(reply.orderSource);
+        }
+
+        TSEntrustEntityField order = orderFromReply(reply);
+        if (order.entrustNo[0] == '\0')
+            fillText(order.entrustNo, QString::number(getUnsuccessEntrustNo()));
+        TSEntrustEntityField reconciled = order;
+        updateEntrustAmount(reconciled);
+        // An order without an account would be filed under an empty key: it is announced but not stored.
+        if (reconciled.custId[0] != '\0') {
+            if (assetProp == QLatin1String("7"))
+                VexBusinessData::GetInstance()->AddKalCreditOrder(reconciled);
+            else if (assetProp == QLatin1String("0"))
+                VexBusinessData::GetInstance()->AddKalOrder(reconciled);
+        }
+
+        bool pending = false;
+        {
+            QMutexLocker lock(&pendingMutex);
+            pending = pendingEntrusts.erase(seqId) > 0;
+        }
+        if (!pending || (assetProp != QLatin1String("0") && assetProp != QLatin1String("7")))
+            return;
+
+        EntrustAnnouncement announcement;
+        announcement.assetProp = assetProp;
+        announcement.custId = text(header.custId);
+        announcement.fundAccount = text(header.fundAccount);
+        announcement.clientSeqId = seqId;
+        announcement.errorCode = reply.rejectReasonCode;
+        announcement.errorMessage = text(reply.ordRejReason);
+        // A rejection the gateway reports only in the header must not read as success.
+        if (reply.rejectReasonCode == 0 && header.errorCode != 0) {
+            announcement.errorCode = header.errorCode;
+            announcement.errorMessage = text(header.errorMessage);
+        }
+        const QString identifier = assetProp == QLatin1String("7") ? MSG_CREDIT_ENTRUST_REPLY : MSG_OMS_ENTRUST_REPLY;
+        postMsg(text(reply.kalOrderNo), identifier, entrustReplyPayload(order, announcement, identifier));
+    });
+}
+
+void VexBizLogic::onSingleCancellationReply(const TSSingleCancellationReplyField &reply)
+{
+    guarded("onSingleCancellationReply", [&] {
+        const TSCommonResponseParamsField &header = reply.responseParams;
+        const QString fundAccount = text(header.fundAccount);
+        const QString seqId = text(header.clientSeqId);
+        const QString origEntrustNo = text(reply.origEntrustNo);
+        const QString assetProp = text(header.assetProp);
+        if (header.errorCode != 0) {
+            qCCritical(vexBase).noquote()
+                << "cancel reply error. client seqid" << seqId << "kalOrderNo:" << text(reply.kalOrderNo)
+                << "fundAccount:" << fundAccount << "errorMessage:" << text(header.errorMessage);
+        } else {
+            qCInfo(vexBase).noquote() << "cancel reply. fundAccount:" << fundAccount
+                                      << "entrustNo:" << text(reply.entrustNo) << "origEntrustNo:" << origEntrustNo
+                                      << "kalOrderNo:" << text(reply.kalOrderNo) << "clientSeqId:" << seqId;
+        }
+        {
+            QMutexLocker lock(&pendingMutex);
+            const auto it = pendingCancels.find(fundAccount + QLatin1Char('.') + origEntrustNo);
+            if (it != pendingCancels.end()) {
+                it->second.erase(seqId);
+                if (it->second.empty())
+                    pendingCancels.erase(it);
+            }
+        }
+
+        const bool credit = assetProp == QLatin1String("7");
+        if (!credit && assetProp != QLatin1String("0"))
+            return;
+        TSEntrustEntityField order {};
+        VexBusinessData *store = VexBusinessData::GetInstance();
+        if (credit)
+            store->GetKalCreditOrderByOrderID(fundAccount, fundAccount, origEntrustNo, order);
+        else
+            store->GetKalOrderByOrderID(fundAccount, fundAccount, origEntrustNo, order);
+
+        const QString identifier = credit ? MSG_CREDIT_CANCEL_REPLY : MSG_OMS_CANCEL_REPLY;
+        QVariantMap payload;
+        payload.insert(KEY_ASSET_PROP, assetProp);
+        payload.insert(KEY_CUST_ID, text(header.custId));
+        payload.insert(KEY_FUND_ACCOUNT, fundAccount);
+        payload.insert(KEY_ORDER_NO, text(reply.kalOrderNo));
+        payload.insert(KEY_CLIENT_SEQ_ID, seqId);
+        payload.insert(KEY_REPLY_ENTRUST_NO, text(reply.entrustNo));
+        payload.insert(KEY_ENTRUST_NO, origEntrustNo);
+        payload.insert(KEY_ORDER_STATUS, static_cast<int>(order.ordStatus));
+        payload.insert(KEY_ERROR_CODE, header.errorCode);
+        payload.insert(KEY_ERROR_MESSAGE, text(header.errorMessage));
+        payload.insert(KEY_STOCK_ACCOUNT, text(header.stockAcc));
+        payload.insert(KEY_MSG_TYPE, identifier);
+        postMsg(text(reply.kalOrderNo), identifier, payload);
+    });
+}
+
+// ---- Pushes -------------------------------------------------------------------------------------------------
+
+void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
+{
+    guarded("onEntrustPush", [&] {
+        qCDebug(vexBase).noquote() << "entrust push. fundAccount:" << text(pushed.custId)
+                                   << "kalOrderNo:" << text(pushed.kalOrderNo)
+                                   << "clientSeqId:" << text(pushed.clientSeqId)
+                                   << "status:" << static_cast<int>(pushed.ordStatus)
+                                   << "orderSource:" << static_cast<int>(pushed.orderSource)
+                                   << "entrustNo:" << text(pushed.entrustNo);
+        TSEntrustEntityField order = pushed;
+        if (order.entrustNo[0] == '\0')
+            fillText(order.entrustNo, QString::number(getUnsuccessEntrustNo()));
+        const QString account = text(order.custId);
+        const TSFundAccountType type = VexBusinessData::GetInstance()->GetFundAccountType(account);
+        const bool credit = static_cast<int>(type) == 7;
+
+        int stored = 0;
+        // An order without an account would be filed as a blank record under an empty key.
+        if (!account.isEmpty()) {
+            TSEntrustEntityField reconciled = order;
+            updateEntrustAmount(reconciled);
+            stored = credit ? VexBusinessData::GetInstance()->AddKalCreditOrder(reconciled)
+                            : VexBusinessData::GetInstance()->AddKalOrder(reconciled);
+        }
+
+        const QString seqId = text(order.clientSeqId);
+        const int status = static_cast<int>(order.ordStatus);
+        bool pending = false;
+        std::map<QString, QString> cancels;
+        {
+            QMutexLocker lock(&pendingMutex);
+            if (!seqId.isEmpty())
+                pending = pendingEntrusts.erase(seqId) > 0;
+            if (status == 17 || status == 18) {
+                const auto it = pendingCancels.find(account + QLatin1Char('.') + text(order.entrustNo));
+                if (it != pendingCancels.end()) {
+                    cancels = std::move(it->second);
+                    pendingCancels.erase(it);
+                }
+            }
+        }
+
+        const QString kind = assetPropText(type);
+        if (!kind.isEmpty()) {
+            if (pending) {
+                EntrustAnnouncement announcement;
+                announcement.assetProp = kind;
+                announcement.custId = account;
+                announcement.fundAccount = account;
+                announcement.clientSeqId = seqId;
+                announcement.errorCode = order.rejectReasonCode;
+                announcement.errorMessage = text(order.ordRejReason);
+                announcement.fromPush = 1;
+                const QString identifier = credit ? MSG_CREDIT_ENTRUST_REPLY : MSG_OMS_ENTRUST_REPLY;
+                postMsg(text(order.kalOrderNo), identifier, entrustReplyPayload(order, announcement, identifier));
+            }
+            const QString identifier = credit ? MSG_CREDIT_CANCEL_REPLY : MSG_OMS_CANCEL_REPLY;
+            for (const auto &cancel : cancels) {
+                QVariantMap payload;
+                payload.insert(KEY_ASSET_PROP, kind);
+                payload.insert(KEY_CUST_ID, account);
+                payload.insert(KEY_FUND_ACCOUNT, account);
+                payload.insert(KEY_STOCK_ACCOUNT, text(order.stockAcc));
+                payload.insert(KEY_ORDER_NO, cancel.second);
+                payload.insert(KEY_CLIENT_SEQ_ID, cancel.first);
+                payload.insert(KEY_ENTRUST_NO, text(order.entrustNo));
+                payload.insert(KEY_ORDER_STATUS, status);
+                payload.insert(KEY_MSG_TYPE, identifier);
+                postMsg(text(order.kalOrderNo), identifier, payload);
+            }
+        }
+        if (stored >= 1)
+            postOrderEvent(order, type, true);
+    });
+}
+
+void VexBizLogic::onExecutionPush(const TSExecutionEntityField &deal)
+{
+    guarded("onExecutionPush", [&] {
+        const QString account = text(deal.custId);
+        VexBusinessData *store = VexBusinessData::GetInstance();
+        const QString tradeAccount = store->GetTradeAccountByFundAccount(account);
+        qCInfo(vexBase).noquote() << "execution push. fundAccount:" << account << "entrustNo:" << text(deal.entrustNo)
+                                  << "dealNo:" << text(deal.dealNo) << "security:" << text(deal.securityCode)
+                                  << "market:" << static_cast<int>(deal.marketCode) << "price:" << deal.dealPrice
+                                  << "qty:" << deal.dealQuantity << "amount:" << deal.dealAmount
+                                  << "kalOrderNo:" << text(deal.kalOrderNo);
+        // Without an account or an execution number the record has no key to be filed under.
+        if (account.isEmpty() || deal.dealNo[0] == '\0')
+            return;
+        const TSFundAccountType type = store->GetFundAccountType(account);
+        int stored = 0;
+        if (static_cast<int>(type) == 7)
+            stored = store->AddKalCreditDeal(deal);
+        else if (static_cast<int>(type) == 0)
+            stored = store->AddKalDeal(deal);
+        else
+            return;
+        if (stored < 1)
+            return;
+        updateEntrustAmountByDeal(deal, type);
+
+        const bool credit = static_cast<int>(type) == 7;
+        const QString identifier = credit ? EVT_CREDIT_DEAL_UPDATED : EVT_OMS_DEAL_UPDATED;
+        QVariantMap payload;
+        payload.insert(KEY_FUND_ACCOUNT, account);
+        payload.insert(KEY_ENTRUST_NO, text(deal.entrustNo));
+        payload.insert(KEY_DEAL_NO, text(deal.dealNo));
+        payload.insert(KEY_ORDER_NO, text(deal.kalOrderNo));
+        payload.insert(KEY_MSG_TYPE, identifier);
+        payload.insert(KEY_ASSET_PROP, credit ? QStringLiteral("7") : QStringLiteral("0"));
+        postEvent(tradeAccount + QLatin1Char('.') + account, identifier, payload);
+    });
+}

@@ -1,0 +1,353 @@
+#include "SessionFixture.h"
+
+#include <QtTest>
+
+// The order road against the loopback trade gateway: an order goes out through the session, then the gateway
+// answers with replies and pushes in the order a row gives; the test checks what the bus subscriber received
+// and what the store holds.
+namespace {
+
+const char kSpot[] = "100200300400";
+const char kCredit[] = "988000000001";
+
+struct Order
+{
+    QString account;
+    QString kind; // "0" or "7"
+    QString entrustNo;
+    QString seqId;
+};
+
+pb::CommonResponseParams *header(pb::CommonResponseParams *params, const Order &order, const std::string &seqId)
+{
+    params->set_clientseqid(seqId);
+    params->set_custid(order.account.toStdString());
+    params->set_fundaccount(order.account.toStdString());
+    params->set_stockacc("A100000001");
+    params->set_assetprop(order.kind.toStdString());
+    return params;
+}
+
+vextest::KalMessage entrustReply(const Order &order, int status, int headerError)
+{
+    vextest::KalMessage reply;
+    reply.set_messagetype(pb::EntrustResponseMsg);
+    pb::EntrustResponse *body = reply.mutable_entrustresponse();
+    pb::CommonResponseParams *params = header(body->mutable_responseparams(), order, order.seqId.toStdString());
+    if (headerError != 0) {
+        params->set_errorcode(headerError);
+        params->set_errormessage("资金不足");
+    }
+    body->set_entrustno(order.entrustNo.toStdString());
+    body->set_ordstatus(static_cast<pb::OrderStatus>(status));
+    body->set_marketcode(pb::XSHG);
+    body->set_securitycode("600000");
+    body->set_entrustquantity(1000);
+    body->set_entrustprice(10);
+    body->set_kalorderno("K1");
+    return reply;
+}
+
+pb::EntrustEntity entrustPush(const Order &order, int status, double cumQty)
+{
+    pb::EntrustEntity push;
+    push.set_custid(order.account.toStdString());
+    push.set_entrustno(order.entrustNo.toStdString());
+    push.set_clientseqid(order.seqId.toStdString());
+    push.set_ordstatus(static_cast<pb::OrderStatus>(status));
+    push.set_cumqty(cumQty);
+    push.set_leftqty(1000 - cumQty);
+    push.set_entrustquantity(1000);
+    push.set_entrustprice(10);
+    push.set_marketcode(pb::XSHG);
+    push.set_securitycode("600000");
+    push.set_stockacc("A100000001");
+    push.set_kalorderno("K1");
+    return push;
+}
+
+pb::ExecutionEntity execution(const QString &account, const QString &entrustNo, const QString &dealNo, double qty)
+{
+    pb::ExecutionEntity deal;
+    deal.set_custid(account.toStdString());
+    deal.set_entrustno(entrustNo.toStdString());
+    deal.set_dealno(dealNo.toStdString());
+    deal.set_dealquantity(qty);
+    deal.set_dealprice(10);
+    deal.set_dealamount(qty * 10);
+    deal.set_kalorderno("K1");
+    return deal;
+}
+
+// One line per publication, so that a row can state the whole sequence.
+QString render(const BusPost &post)
+{
+    const QVariantMap &d = post.data;
+    const QString status = QString::number(d.value(KEY_ORDER_STATUS).toInt());
+    if (post.type == MSG_OMS_ENTRUST_REPLY || post.type == MSG_CREDIT_ENTRUST_REPLY) {
+        QString line = QStringLiteral("reply push=%1 status=%2 err=%3")
+                           .arg(d.value(KEY_FROM_PUSH).toInt())
+                           .arg(status)
+                           .arg(d.value(KEY_ERROR_CODE).toInt());
+        if (d.value(KEY_ERROR_CODE).toInt() != 0)
+            line += QLatin1Char(':') + d.value(KEY_ERROR_MESSAGE).toString();
+        return line;
+    }
+    if (post.type == MSG_OMS_CANCEL_REPLY || post.type == MSG_CREDIT_CANCEL_REPLY)
+        return QStringLiteral("cancel %1 status=%2").arg(d.value(KEY_CLIENT_SEQ_ID).toString(), status);
+    if (post.type == EVT_OMS_ENTRUST_UPDATED || post.type == EVT_CREDIT_ENTRUST_UPDATED)
+        return QStringLiteral("order status=%1").arg(status);
+    if (post.type == EVT_OMS_DEAL_UPDATED || post.type == EVT_CREDIT_DEAL_UPDATED)
+        return QStringLiteral("deal %1").arg(d.value(KEY_DEAL_NO).toString().section(QLatin1Char('-'), 0, 0));
+    return post.type;
+}
+
+bool isCreditType(const QString &type)
+{
+    return type == MSG_CREDIT_ENTRUST_REPLY || type == MSG_CREDIT_CANCEL_REPLY || type == EVT_CREDIT_ENTRUST_UPDATED
+        || type == EVT_CREDIT_DEAL_UPDATED;
+}
+
+} // namespace
+
+class TestBizLogicOrders : public QObject
+{
+    Q_OBJECT
+
+    GatewaySession m_net;
+    BusRecorder m_bus { { MSG_OMS_ENTRUST_REPLY, MSG_CREDIT_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY,
+                            MSG_CREDIT_CANCEL_REPLY },
+        { EVT_OMS_ENTRUST_UPDATED, EVT_CREDIT_ENTRUST_UPDATED, EVT_OMS_DEAL_UPDATED, EVT_CREDIT_DEAL_UPDATED } };
+    int m_sentinels = 0;
+
+    VexBizLogic *session() { return VexBizLogic::GetInstance(); }
+
+    // Everything the gateway sent before has been handled once the session announces a marker order pushed
+    // after it: one connection, one dispatcher thread, one bus queue, all in order.
+    QList<BusPost> settledPosts()
+    {
+        const QString marker = QStringLiteral("M%1").arg(++m_sentinels);
+        pb::EntrustEntity push;
+        push.set_custid("sentinel");
+        push.set_entrustno(marker.toStdString());
+        push.set_ordstatus(pb::NEW);
+        m_net.gateway.pushEntrust(push);
+        const auto isMarker = [&](const BusPost &post) {
+            return post.data.value(KEY_FUND_ACCOUNT).toString() == QLatin1String("sentinel")
+                && post.data.value(KEY_ENTRUST_NO).toString() == marker;
+        };
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                for (const BusPost &post : m_bus.posts()) {
+                    if (isMarker(post))
+                        return true;
+                }
+                return false;
+            },
+            5000);
+        if (!seen)
+            return { BusPost { QString(), QStringLiteral("marker never arrived"), {}, false } };
+        QList<BusPost> posts;
+        for (const BusPost &post : m_bus.posts()) {
+            if (post.data.value(KEY_FUND_ACCOUNT).toString() != QLatin1String("sentinel"))
+                posts.append(post);
+        }
+        return posts;
+    }
+
+    TSEntrustEntityField stored(const Order &order)
+    {
+        TSEntrustEntityField record {};
+        if (order.kind == QLatin1String("7"))
+            VexBusinessData::GetInstance()->GetKalCreditOrderByOrderID(
+                order.account, order.account, order.entrustNo, record);
+        else
+            VexBusinessData::GetInstance()->GetKalOrderByOrderID(order.account, order.account, order.entrustNo, record);
+        return record;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        VexBusinessData::GetInstance()->AddFundAccount(fundAccount(kSpot, "0"));
+        VexBusinessData::GetInstance()->AddFundAccount(fundAccount(kCredit, "7"));
+        QVERIFY(m_net.start(session()));
+    }
+
+    void init()
+    {
+        settledPosts();
+        m_bus.clear();
+    }
+
+    void orderRoad_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("posts");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("cumQty");
+
+        QTest::newRow("reply before push")
+            << "0" << QStringList { "reply:2", "push:8:1000" }
+            << QStringList { "reply push=0 status=2 err=0", "order status=8" } << 8 << 1000.0;
+        QTest::newRow("push before reply announces once")
+            << "0" << QStringList { "push:2:0", "reply:2" }
+            << QStringList { "reply push=1 status=2 err=0", "order status=2" } << 2 << 0.0;
+        QTest::newRow("credit push before reply")
+            << "7" << QStringList { "push:2:0", "reply:2" }
+            << QStringList { "reply push=1 status=2 err=0", "order status=2" } << 2 << 0.0;
+        QTest::newRow("execution before its order")
+            << "0" << QStringList { "exec:D1:300", "push:2:0" }
+            << QStringList { "deal D1", "reply push=1 status=2 err=0", "order status=2" } << 7 << 300.0;
+        QTest::newRow("partial fills after the reply, repeated execution ignored")
+            << "0" << QStringList { "reply:2", "exec:D1:300", "exec:D2:700", "exec:D2:700" }
+            << QStringList { "reply push=0 status=2 err=0", "order status=7", "deal D1", "order status=8", "deal D2" }
+            << 8 << 1000.0;
+        QTest::newRow("cancelled while two cancels are pending")
+            << "0" << QStringList { "reply:2", "cancel:C1", "cancel:C2", "push:18:0", "cancelreply:C1" }
+            << QStringList { "reply push=0 status=2 err=0", "cancel C1 status=18", "cancel C2 status=18",
+                   "order status=18", "cancel C1 status=18" }
+            << 18 << 0.0;
+        QTest::newRow("cancel reply before the push")
+            << "7" << QStringList { "reply:2", "exec:D1:400", "cancel:C3", "cancelreply:C3", "push:17:400" }
+            << QStringList { "reply push=0 status=2 err=0", "order status=7", "deal D1", "cancel C3 status=7",
+                   "order status=17" }
+            << 17 << 400.0;
+        QTest::newRow("rejection told only in the header")
+            << "0" << QStringList { "rejectheader" } << QStringList { "reply push=0 status=14 err=30005:资金不足" }
+            << 14 << 0.0;
+    }
+
+    void orderRoad()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, posts);
+        QFETCH(int, status);
+        QFETCH(double, cumQty);
+
+        static int rows = 0;
+        Order order;
+        order.kind = kind;
+        order.account = QString::fromLatin1(kind == QLatin1String("7") ? kCredit : kSpot);
+        order.entrustNo = QStringLiteral("E%1").arg(++rows);
+
+        TSSingleEntrustField request {};
+        setText(request.requestParams.fundAccount, order.account.toLatin1().constData());
+        setText(request.securityCode, "600000");
+        request.entrustQuantity = 1000;
+        session()->sendEntrustReq(request);
+        order.seqId = QString::fromLatin1(request.requestParams.clientSeqId);
+        QVERIFY(isDecimal(order.seqId));
+        QCOMPARE(QByteArray(request.requestParams.assetProp), kind.toLatin1()); // completed in place
+        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, rows, 5000));
+
+        for (const QString &step : steps) {
+            const QStringList part = step.split(QLatin1Char(':'));
+            if (part[0] == QLatin1String("reply")) {
+                m_net.gateway.send(entrustReply(order, part[1].toInt(), 0));
+            } else if (part[0] == QLatin1String("rejectheader")) {
+                m_net.gateway.send(entrustReply(order, 14, 30005));
+            } else if (part[0] == QLatin1String("push")) {
+                m_net.gateway.pushEntrust(entrustPush(order, part[1].toInt(), part[2].toDouble()));
+            } else if (part[0] == QLatin1String("exec")) {
+                // Execution numbers are unique per account: each row gets its own.
+                const QString dealNo = part[1] + QLatin1Char('-') + order.entrustNo;
+                m_net.gateway.pushExecution(execution(order.account, order.entrustNo, dealNo, part[2].toDouble()));
+            } else if (part[0] == QLatin1String("cancel")) {
+                TSSingleCancellationField cancel {};
+                setText(cancel.requestParams.fundAccount, order.account.toLatin1().constData());
+                setText(cancel.requestParams.clientSeqId, part[1].toLatin1().constData());
+                setText(cancel.origEntrustNo, order.entrustNo.toLatin1().constData());
+                setText(cancel.kalOrderNo, "K1");
+                session()->sendSingleCancellationReq(cancel);
+            } else if (part[0] == QLatin1String("cancelreply")) {
+                vextest::KalMessage reply;
+                reply.set_messagetype(pb::SingleCancellationResponseMsg);
+                pb::SingleCancellationResponse *body = reply.mutable_singlecancellationresponse();
+                header(body->mutable_responseparams(), order, part[1].toStdString());
+                body->set_origentrustno(order.entrustNo.toStdString());
+                body->set_entrustno("X1");
+                body->set_kalorderno("K1");
+                m_net.gateway.send(reply);
+            }
+        }
+
+        const QList<BusPost> received = settledPosts();
+        QStringList lines;
+        for (const BusPost &post : received) {
+            lines << render(post);
+            QCOMPARE(isCreditType(post.type), kind == QLatin1String("7"));
+            if (post.type.contains(QLatin1String("ENTRUST_REPLY")) || post.type == MSG_OMS_ENTRUST_REPLY
+                || post.type == MSG_CREDIT_ENTRUST_REPLY)
+                QCOMPARE(post.data.value(KEY_CLIENT_SEQ_ID).toString(), order.seqId);
+        }
+        QCOMPARE(lines, posts);
+
+        const TSEntrustEntityField record = stored(order);
+        QCOMPARE(int(record.ordStatus), status);
+        const double storedCum = record.cumQty; // the records are packed: compare copies
+        const double storedLeft = record.leftQty;
+        QCOMPARE(storedCum, cumQty);
+        if (cumQty > 0)
+            QCOMPARE(storedLeft, 1000 - cumQty);
+    }
+
+    void pushesOutsideTheRoad()
+    {
+        // An account the store cannot classify: the order is kept as a spot order, its execution is dropped.
+        pb::EntrustEntity unknown;
+        unknown.set_custid("555000000001");
+        unknown.set_entrustno("U1");
+        unknown.set_ordstatus(pb::NEW);
+        m_net.gateway.pushEntrust(unknown);
+        m_net.gateway.pushExecution(execution(QStringLiteral("555000000001"), QStringLiteral("U1"), "UD1", 100));
+        // No account or no execution number: nothing to file the record under.
+        pb::EntrustEntity blank;
+        blank.set_entrustno("B1");
+        m_net.gateway.pushEntrust(blank);
+        m_net.gateway.pushExecution(execution(QString::fromLatin1(kSpot), QStringLiteral("B2"), "", 100));
+        // No entrust number yet: filed under a placeholder.
+        pb::EntrustEntity unnumbered;
+        unnumbered.set_custid(kSpot);
+        unnumbered.set_ordstatus(pb::PENDING_BIDDING);
+        m_net.gateway.pushEntrust(unnumbered);
+
+        const QList<BusPost> received = settledPosts();
+        QCOMPARE(received.size(), 2);
+        QCOMPARE(received[0].type, EVT_OMS_ENTRUST_UPDATED);
+        QCOMPARE(received[0].data.value(KEY_ASSET_PROP).toString(), QStringLiteral("0"));
+        QCOMPARE(received[0].source, QStringLiteral(".555000000001"));
+        const QString placeholder = received[1].data.value(KEY_ENTRUST_NO).toString();
+        QVERIFY2(placeholder.startsWith(QLatin1Char('-')) && placeholder.mid(1).toInt() > 0, qPrintable(placeholder));
+
+        VexBusinessData *store = VexBusinessData::GetInstance();
+        QCOMPARE(store->GetKalOrderCountByAccount(QString(), QString()), 0);
+        QCOMPARE(store->GetKalDealCountByAccount(QString(), QStringLiteral("555000000001")), 0);
+        TSEntrustEntityField record {};
+        QCOMPARE(store->GetKalOrderByOrderID(QString(), QString::fromLatin1(kSpot), placeholder, record), 1);
+    }
+
+    void failedHandOverLeavesNothingPending()
+    {
+        session()->destroy();
+        TSSingleEntrustField request {};
+        setText(request.requestParams.fundAccount, kSpot);
+        QVERIFY_EXCEPTION_THROWN(session()->sendEntrustReq(request), std::domain_error);
+        QVERIFY(m_net.start(session()));
+
+        // A push carrying the id of the order that never went out is not taken for its answer.
+        Order order { QString::fromLatin1(kSpot), QStringLiteral("0"), QStringLiteral("F1"),
+            QString::fromLatin1(request.requestParams.clientSeqId) };
+        m_net.gateway.pushEntrust(entrustPush(order, 2, 0));
+        const QList<BusPost> received = settledPosts();
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received[0].type, EVT_OMS_ENTRUST_UPDATED);
+    }
+
+    void cleanupTestCase() { session()->shutdown(); }
+};
+
+QTEST_GUILESS_MAIN(TestBizLogicOrders)
+#include "tst_bizlogicorders.moc"
