@@ -3,6 +3,7 @@
 #include "VexBusinessData.h"
 
 #include <QDate>
+#include <QTime>
 
 using namespace replytest;
 
@@ -145,6 +146,12 @@ void tst_VexBizLogicNewShares::replies_data()
                QCOMPARE(sideOf(order), 9);
                QCOMPARE(int(order.ordStatus), 2);
                QCOMPARE(int(order.TradingDay), QDate::currentDate().toString("yyyyMMdd").toInt());
+               // InsertTime is the local time of day as HHmmsszzz.
+               const QTime inserted
+                   = QTime::fromString(QStringLiteral("%1").arg(int(order.InsertTime), 9, 10, QLatin1Char('0')),
+                       QStringLiteral("HHmmsszzz"));
+               QVERIFY(inserted.isValid());
+               QVERIFY(qAbs(inserted.msecsTo(QTime::currentTime())) < 60000);
                QCOMPARE(textOf(order.kalOrderNo), QStringLiteral("K501"));
            })
         << QStringList { KEY_ERROR_CODE, KEY_ERROR_MESSAGE };
