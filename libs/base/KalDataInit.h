@@ -1,18 +1,25 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QThread;
 class QTimer;
 
-// The post-login worker: sends each fund account's initial queries once its fund-account login succeeded and
-// re-queries orders and executions every 60000 ms from the last paging position. Lives in a thread of its own.
+// The post-login worker: sends each fund account's initial queries once its fund-account login succeeded, and
+// re-queries orders and executions every 60000 ms from the last paging position of each account (and market),
+// then one page of the unfinished orders. Lives in a thread of its own.
+//
+// The queries of one re-query run go out spaced apart (1000 ms) by a timer of the worker, so the worker's event
+// loop stays free between them. Both periods can be set before startDataInit.
 class KalDataInit : public QObject
 {
     Q_OBJECT
@@ -26,24 +33,48 @@ public:
     void startDataInit();
     void reInitFundAccount(QString fundAccount);
 
-    // Paging positions of the order and execution re-queries, by position key (fund account, or fund account,
-    // "_" and market for partition type 2).
+    // Period of the re-query runs (60000 ms) and spacing of the queries within one run (1000 ms).
+    void setLostMsgInterval(int milliseconds);
+    void setQuerySpacing(int milliseconds);
+    int lostMsgInterval() const;
+    int querySpacing() const;
+
+    // Paging positions of the order and execution re-queries, by position key (the fund account, or for an
+    // account of partition type 2 the fund account, "_" and the market of one of its stock accounts).
     QString entrustQuerySeqId(QString key);
     QString executionQuerySeqId(QString key);
     void setEntrustPosition(QString key, QString position);
     void setExecutionPosition(QString key, QString position);
+    QString entrustPosition(const QString &key);
+    QString executionPosition(const QString &key);
+    // Position keys of an account as the stores' partition type and stock accounts give them.
+    static QStringList positionKeys(const QString &fundAccount);
 
 signals:
     void fundAccountLogined(QString fundAccount);
+    // A re-query run has sent its last query; round is the number of runs completed.
+    void lostMsgCheckFinished(int round);
 
 public slots:
     void kalFundAccountInit(const QString &fundAccount);
     void CheckLostMsg();
 
+private slots:
+    void startLostMsgTimer();
+    void sendNextQuery();
+
 private:
     KalDataInit();
     ~KalDataInit() override;
 
+    // One step of a re-query run; true when it sent a query (the next one then waits for the spacing).
+    using Step = std::function<bool()>;
+    bool sendEntrustRequery(const QString &key);
+    bool sendExecutionRequery(const QString &key);
+    bool expandUnfinishedPass(const QString &fundAccount, int round);
+    std::shared_ptr<QReadWriteLock> positionLock(bool entrust, const QString &fundAccount);
+
+    mutable QMutex mapMutex; // guards every member below but the timers
     QStringList fundAccounts;
     bool strategyTypeQueried = false;
     bool creditSubjectsQueried = false;
@@ -54,9 +85,15 @@ private:
     QMap<QString, std::shared_ptr<QReadWriteLock>> executionPositionLocks;
     QMap<QString, QString> entrustQuerySeqIds;
     QMap<QString, QString> executionQuerySeqIds;
-    QTimer *lostMsgTimer = nullptr;
     int checkRound = 0;
     bool strategyConfigQueried = false;
+    int lostMsgIntervalMs = 60000;
+    int querySpacingMs = 1000;
+
+    // Worker-thread state.
+    QTimer *lostMsgTimer = nullptr;
+    QTimer *spacingTimer = nullptr;
+    QList<Step> pendingSteps;
+    bool checkRunning = false;
     QThread *workerThread = nullptr;
-    QReadWriteLock mapLock; // guards the maps above against the dispatcher thread
 };

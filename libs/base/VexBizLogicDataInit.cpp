@@ -1,4 +1,5 @@
 #include "KalDataInit.h"
+#include "SqliteInterface.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
 
@@ -8,6 +9,7 @@ void VexBizLogic::InitAllBizData()
 {
     KalDataInit::GetInstance()->setFundAccounts(VexBusinessData::GetInstance()->GetAllFundAccounts());
     KalDataInit::GetInstance()->startDataInit();
+    SqliteInterface::GetInstance()->init();
 }
 
 void VexBizLogic::reInitFundAccount(QString fundAccount)

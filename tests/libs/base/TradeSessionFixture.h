@@ -1,0 +1,111 @@
+#pragma once
+
+// The process trade session connected to a loopback trade gateway (TLS with the gateway's test CA), with a bus
+// recorder, for the tests of the session's reply and push handlers.
+
+#include "MessageIdentifiers.h"
+#include "SessionRecorder.h"
+#include "TradeGateway.h"
+#include "VexBizLogic.h"
+#include "VexBusinessData.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace tradetest {
+
+namespace model = com::halvanesec::trellon::plenwise::model;
+using vextest::KalMessage;
+
+class TradeSession
+{
+public:
+    explicit TradeSession(const QStringList &types)
+        : gateway(vextest::TradeGateway::Options { true, true })
+        , bus(types + QStringList { MSG_MAX_ORDER_QTY_REPLY })
+    {
+    }
+
+    // Connects the process session; false when the link did not come up. A reply that makes the round trip to
+    // the bus shows the link works, whatever the session's connection flag says.
+    bool start()
+    {
+        qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
+        VexBizLogic *session = VexBizLogic::GetInstance();
+        session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+        session->connect();
+        if (!gateway.waitForConnections(1, 10000))
+            return false;
+        for (int attempt = 0; attempt < 10; ++attempt)
+            if (sync(1000))
+                return true;
+        return false;
+    }
+
+    // Sends an envelope and waits until the session has handled it and everything before it: the gateway client
+    // calls the handlers one at a time in arrival order, so once the marker reply that follows is announced, every
+    // posting of the envelope's handler is on the bus.
+    bool deliver(const KalMessage &envelope)
+    {
+        gateway.send(envelope);
+        return sync();
+    }
+
+    bool sync(int timeoutMs = 5000)
+    {
+        const QString marker = QStringLiteral("sync-%1").arg(++m_syncs);
+        KalMessage reply;
+        reply.set_messagetype(model::MaxOrderQtyQueryResponseMsg);
+        reply.mutable_maxorderqtyqueryreply()->mutable_responseparams()->set_clientseqid(marker.toStdString());
+        gateway.send(reply);
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            for (const Posting &p : bus.of(MSG_MAX_ORDER_QTY_REPLY))
+                if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == marker)
+                    return true;
+            QTest::qWait(5);
+        }
+        return false;
+    }
+
+    // What the session posted, without the markers of sync.
+    QList<Posting> postings() const
+    {
+        QList<Posting> out;
+        for (const Posting &p : bus.all())
+            if (p.type != MSG_MAX_ORDER_QTY_REPLY
+                || !p.payload.value(KEY_CLIENT_SEQ_ID).toString().startsWith(QLatin1String("sync-")))
+                out << p;
+        return out;
+    }
+    QStringList postedTypes() const
+    {
+        QStringList out;
+        for (const Posting &p : postings())
+            out << p.type;
+        return out;
+    }
+
+    vextest::TradeGateway gateway;
+    SessionRecorder bus;
+
+private:
+    int m_syncs = 0;
+};
+
+// A fund account in the store: kind "0" spot, "7" credit (anything else: not classified).
+inline void addAccount(const QString &fundAccount, const char *kind, int counterType = 5, bool loggedIn = true)
+{
+    TSFundAccountField account {};
+    qstrncpy(account.FundAccount, fundAccount.toUtf8().constData(), sizeof account.FundAccount);
+    qstrncpy(account.AssetProp, kind, sizeof account.AssetProp);
+    account.counterType = TSCounterTypeEnum(counterType);
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    store->AddFundAccount(account);
+    if (loggedIn)
+        store->setFundAccountLoginStatus(fundAccount, true, QStringLiteral("ok"));
+}
+
+} // namespace tradetest

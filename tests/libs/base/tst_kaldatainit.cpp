@@ -1,0 +1,330 @@
+#include "KalDataInit.h"
+#include "SqliteInterface.h"
+#include "TradeSessionFixture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tradetest;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+namespace {
+
+// The body of an envelope: its one message field that is set.
+const Message *bodyOf(const KalMessage &envelope)
+{
+    std::vector<const FieldDescriptor *> fields;
+    envelope.GetReflection()->ListFields(envelope, &fields);
+    for (const FieldDescriptor *field : fields)
+        if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
+            return &envelope.GetReflection()->GetMessage(envelope, field);
+    return nullptr;
+}
+
+QString textOf(const Message *message, const char *name)
+{
+    const FieldDescriptor *field = message ? message->GetDescriptor()->FindFieldByName(name) : nullptr;
+    if (!field || field->cpp_type() != FieldDescriptor::CPPTYPE_STRING)
+        return QString();
+    return QString::fromStdString(message->GetReflection()->GetString(*message, field));
+}
+
+int numberOf(const Message *message, const char *name)
+{
+    const FieldDescriptor *field = message ? message->GetDescriptor()->FindFieldByName(name) : nullptr;
+    if (!field)
+        return -1;
+    if (field->cpp_type() == FieldDescriptor::CPPTYPE_ENUM)
+        return message->GetReflection()->GetEnumValue(*message, field);
+    return message->GetReflection()->GetInt32(*message, field);
+}
+
+const Message *subMessage(const Message *message, const char *name)
+{
+    const FieldDescriptor *field = message ? message->GetDescriptor()->FindFieldByName(name) : nullptr;
+    return field ? &message->GetReflection()->GetMessage(*message, field) : nullptr;
+}
+
+// One request as the gateway received it.
+struct Sent
+{
+    int type;
+    QString account;
+    const Message *body;
+    const Message *params;
+};
+
+class Requests
+{
+public:
+    explicit Requests(const QList<vextest::ReceivedMessage> &received)
+        : m_received(received)
+    {
+        for (const vextest::ReceivedMessage &m : m_received) {
+            const Message *body = bodyOf(m.envelope);
+            const Message *params = subMessage(body, "requestParams");
+            m_sent.append({ int(m.envelope.messagetype()), textOf(params, "fundAccount"), body, params });
+        }
+    }
+    QList<Sent> of(const QString &account) const
+    {
+        QList<Sent> out;
+        for (const Sent &s : m_sent)
+            if (s.account == account)
+                out << s;
+        return out;
+    }
+    QList<Sent> ofType(int type) const
+    {
+        QList<Sent> out;
+        for (const Sent &s : m_sent)
+            if (s.type == type)
+                out << s;
+        return out;
+    }
+    static QList<int> types(const QList<Sent> &sent)
+    {
+        QList<int> out;
+        for (const Sent &s : sent)
+            out << s.type;
+        return out;
+    }
+
+private:
+    QList<vextest::ReceivedMessage> m_received; // owns the messages the pointers point into
+    QList<Sent> m_sent;
+};
+
+const QList<int> kCommon { 3015, 3015, 3021, 3023, 3029, 3027, 3405, 2519, 2519 };
+
+} // namespace
+
+class tst_KalDataInit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void initialQueriesPerAccount();
+    void accountNotLoggedInWaitsForItsLogin();
+    void lostMessageRuns();
+    void initAllBizDataTwice();
+
+private:
+    // Waits until the gateway holds n requests of the account; the requests the gateway holds.
+    bool waitForRequests(const QString &account, int n)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            if (Requests(fresh()).of(account).size() >= n)
+                return true;
+            QTest::qWait(5);
+        }
+        return false;
+    }
+
+    // What the gateway received since the last mark.
+    QList<vextest::ReceivedMessage> fresh() const { return m_session->gateway.received().mid(m_mark); }
+
+    std::unique_ptr<TradeSession> m_session;
+    int m_mark = 0;
+    QTemporaryDir m_dir;
+    KalDataInit *m_worker = nullptr;
+};
+
+void tst_KalDataInit::initTestCase()
+{
+    m_session = std::make_unique<TradeSession>(QStringList());
+    QVERIFY(m_session->start());
+    TSTradingUserInfoField user {};
+    qstrncpy(user.UserName, "trader1", sizeof user.UserName);
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    store->SetLoginAccount(user);
+    addAccount(QStringLiteral("S1"), "0");
+    addAccount(QStringLiteral("C1"), "7");
+    addAccount(QStringLiteral("C2"), "7");
+    addAccount(QStringLiteral("P2"), "0");
+    addAccount(QStringLiteral("N1"), "0", 5, false);
+    addAccount(QStringLiteral("N2"), "0", 5, false);
+    store->setFundAccountProp(QStringLiteral("P2"), 2);
+    TSStockAccountField stocks[2] {};
+    qstrncpy(stocks[0].StockAccount, "A101", sizeof stocks[0].StockAccount);
+    stocks[0].ExchangeType = 101;
+    qstrncpy(stocks[1].StockAccount, "B102", sizeof stocks[1].StockAccount);
+    stocks[1].ExchangeType = 102;
+    store->AddStockAccounts(QStringLiteral("P2"), stocks, 2);
+    // Unfinished orders of S1 for the page walk of the re-query runs.
+    for (int i = 1; i <= 45; ++i) {
+        TSEntrustEntityField order {};
+        qstrncpy(order.custId, "S1", sizeof order.custId);
+        qstrncpy(order.entrustNo, QByteArray("E").append(QByteArray::number(i).rightJustified(2, '0')).constData(),
+            sizeof order.entrustNo);
+        order.ordStatus = TSOrderStatusEnum(2);
+        order.externFlag = 1; // listed among the unfinished orders
+        store->AddKalOrder(order);
+    }
+
+    SqliteInterface::GetInstance()->setDatabasePath(m_dir.filePath(QStringLiteral("HalvaneKal.db")));
+    m_worker = KalDataInit::GetInstance();
+    m_worker->setQuerySpacing(1);
+}
+
+void tst_KalDataInit::initialQueriesPerAccount()
+{
+    m_mark = m_session->gateway.received().size();
+    // The first account reached asks for the strategy-API configuration; a spot account for its fund assets.
+    emit m_worker->fundAccountLogined(QStringLiteral("S1"));
+    const QList<int> spot = kCommon + QList<int> { 2038, 3019 };
+    QVERIFY(waitForRequests(QStringLiteral("S1"), spot.size()));
+    // The first credit account asks for the credit subjects, the second does not.
+    emit m_worker->fundAccountLogined(QStringLiteral("C1"));
+    const QList<int> credit = kCommon + QList<int> { 3031, 3017, 3138, 3138, 3140, 3142, 3136 };
+    QVERIFY(waitForRequests(QStringLiteral("C1"), credit.size() + 1));
+    emit m_worker->fundAccountLogined(QStringLiteral("C2"));
+    QVERIFY(waitForRequests(QStringLiteral("C2"), credit.size()));
+    // A second login of an initialised account sends nothing; P2's requests show the worker went past it.
+    emit m_worker->fundAccountLogined(QStringLiteral("S1"));
+    emit m_worker->fundAccountLogined(QStringLiteral("P2"));
+    QVERIFY(waitForRequests(QStringLiteral("P2"), kCommon.size() + 1));
+
+    const Requests sent(fresh());
+    QCOMPARE(Requests::types(sent.of(QStringLiteral("S1"))), spot);
+    QCOMPARE(Requests::types(sent.of(QStringLiteral("C1"))), credit + QList<int> { 3134 });
+    QCOMPARE(Requests::types(sent.of(QStringLiteral("C2"))), credit);
+    QCOMPARE(Requests::types(sent.of(QStringLiteral("P2"))), kCommon + QList<int> { 3019 });
+
+    const QList<Sent> s1 = sent.of(QStringLiteral("S1"));
+    // The usual fields, and a fresh client sequence id for the second balance query.
+    QCOMPARE(textOf(s1[0].params, "custId"), QStringLiteral("S1"));
+    QCOMPARE(textOf(s1[0].params, "traderName"), QStringLiteral("trader1"));
+    QCOMPARE(numberOf(s1[0].body, "SystemType"), 0);
+    QCOMPARE(numberOf(s1[1].body, "SystemType"), 1);
+    QVERIFY(textOf(s1[0].params, "clientSeqId") != textOf(s1[1].params, "clientSeqId"));
+    // Orders and counter orders go with one id; new issues ask for stocks, then bonds, with one id.
+    QCOMPARE(textOf(s1[3].params, "clientSeqId"), textOf(s1[4].params, "clientSeqId"));
+    QCOMPARE(numberOf(s1[7].body, "securityType"), 2);
+    QCOMPARE(numberOf(s1[8].body, "securityType"), 4);
+    QCOMPARE(textOf(s1[8].params, "assetProp"), QStringLiteral("0"));
+
+    const QList<Sent> c1 = sent.of(QStringLiteral("C1"));
+    QCOMPARE(textOf(c1[6].params, "assetProp"), QStringLiteral("7")); // algo tasks
+    QCOMPARE(numberOf(c1[11].body, "creditIdentification"), 1);
+    QCOMPARE(numberOf(c1[12].body, "creditIdentification"), 2);
+    QVERIFY(textOf(c1[11].params, "clientSeqId") != textOf(c1[12].params, "clientSeqId"));
+    QCOMPARE(numberOf(c1[13].body, "stockCreditType"), 2);
+}
+
+void tst_KalDataInit::accountNotLoggedInWaitsForItsLogin()
+{
+    m_mark = m_session->gateway.received().size();
+    emit m_worker->fundAccountLogined(QStringLiteral("N1"));
+    emit m_worker->fundAccountLogined(QStringLiteral("N2")); // stays logged out: keys, but no queries
+    // The worker handles its events in order: once a later account's queries are out, N1's turn is over.
+    addAccount(QStringLiteral("S3"), "0");
+    emit m_worker->fundAccountLogined(QStringLiteral("S3"));
+    QVERIFY(waitForRequests(QStringLiteral("S3"), kCommon.size() + 1));
+    QVERIFY(Requests(fresh()).of(QStringLiteral("N1")).isEmpty());
+
+    // Logged in later, a refresh of the account sends its queries at once, on the caller's thread.
+    VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("N1"), true, QStringLiteral("ok"));
+    m_worker->reInitFundAccount(QStringLiteral("N1"));
+    QVERIFY(waitForRequests(QStringLiteral("N1"), kCommon.size() + 1));
+    QCOMPARE(Requests::types(Requests(fresh()).of(QStringLiteral("N1"))), kCommon + QList<int> { 3019 });
+}
+
+void tst_KalDataInit::lostMessageRuns()
+{
+    m_worker->setFundAccounts({ QStringLiteral("S1"), QStringLiteral("C1"), QStringLiteral("P2") });
+    QSignalSpy finished(m_worker, &KalDataInit::lostMsgCheckFinished);
+
+    auto run = [&](int round) -> Requests {
+        m_mark = m_session->gateway.received().size();
+        m_worker->CheckLostMsg();
+        if (!QTest::qWaitFor([&] { return finished.count() >= round; }, 10000))
+            qWarning("re-query run %d did not finish", round);
+        m_session->sync(); // every query of the run is at the gateway once a later reply came back
+        return Requests(fresh());
+    };
+
+    // Order pass over every position key in key order (N2 is logged out), then the execution pass, then one page
+    // of S1's unfinished orders.
+    const QStringList keys { "C1", "C2", "N1", "P2_101", "P2_102", "S1", "S3" };
+    const Requests first = run(1);
+    QList<Sent> paged;
+    for (const Sent &s : first.ofType(3023))
+        if (numberOf(subMessage(s.body, "pageParams"), "number") == 500)
+            paged << s;
+    QStringList pagedKeys;
+    for (const Sent &s : paged) {
+        const int market = numberOf(s.body, "marketCode");
+        pagedKeys << (market ? QStringLiteral("%1_%2").arg(s.account).arg(market) : s.account);
+        QCOMPARE(textOf(subMessage(s.body, "pageParams"), "index"), QString());
+    }
+    QCOMPARE(pagedKeys, keys);
+    QCOMPARE(first.ofType(3027).size(), keys.size());
+    QStringList unfinished;
+    for (const Sent &s : first.ofType(3023))
+        if (!textOf(s.body, "entrustNo").isEmpty())
+            unfinished << textOf(s.body, "entrustNo");
+    QCOMPARE(unfinished.size(), 20);
+    QCOMPARE(unfinished.first(), QStringLiteral("E01"));
+    QCOMPARE(unfinished.last(), QStringLiteral("E20"));
+    // The id of each key's last re-query is kept for its reply.
+    const Sent s1 = paged[keys.indexOf(QStringLiteral("S1"))];
+    QCOMPARE(m_worker->entrustQuerySeqId(QStringLiteral("S1")), textOf(s1.params, "clientSeqId"));
+
+    // A reply stored a paging position: the next run starts from it.
+    m_worker->setEntrustPosition(QStringLiteral("S1"), QStringLiteral("pos-77"));
+    m_worker->setExecutionPosition(QStringLiteral("P2_102"), QStringLiteral("exe-5"));
+    const Requests second = run(2);
+    QStringList indexes;
+    for (const Sent &s : second.ofType(3023))
+        if (s.account == QLatin1String("S1") && numberOf(subMessage(s.body, "pageParams"), "number") == 500)
+            indexes << textOf(subMessage(s.body, "pageParams"), "index");
+    QCOMPARE(indexes, QStringList { "pos-77" });
+    bool executionFromPosition = false;
+    for (const Sent &s : second.ofType(3027))
+        if (s.account == QLatin1String("P2") && numberOf(s.body, "marketCode") == 102)
+            executionFromPosition = textOf(subMessage(s.body, "pageParams"), "index") == QLatin1String("exe-5");
+    QVERIFY(executionFromPosition);
+
+    // Successive runs walk the unfinished orders page by page and start over: 21-40, 41-45, 1-20.
+    auto walked = [](const Requests &requests) {
+        QStringList numbers;
+        for (const Sent &s : requests.ofType(3023))
+            if (!textOf(s.body, "entrustNo").isEmpty())
+                numbers << textOf(s.body, "entrustNo");
+        return numbers;
+    };
+    QCOMPARE(walked(second).size(), 20);
+    QCOMPARE(walked(second).first(), QStringLiteral("E21"));
+    const QStringList third = walked(run(3));
+    QCOMPARE(third, QStringList({ "E41", "E42", "E43", "E44", "E45" }));
+    const QStringList fourth = walked(run(4));
+    QCOMPARE(fourth.size(), 20);
+    QCOMPARE(fourth.first(), QStringLiteral("E01"));
+}
+
+void tst_KalDataInit::initAllBizDataTwice()
+{
+    m_mark = m_session->gateway.received().size();
+    VexBizLogic::GetInstance()->InitAllBizData();
+    VexBizLogic::GetInstance()->InitAllBizData();
+    QVERIFY(m_session->sync());
+    const QList<vextest::ReceivedMessage> strategy = fresh();
+    QCOMPARE(Requests(strategy).ofType(3411).size(), 1);
+    for (const vextest::ReceivedMessage &m : strategy) {
+        if (m.envelope.messagetype() != 3411)
+            continue;
+        const Message *body = bodyOf(m.envelope);
+        QCOMPARE(textOf(body, "UserName"), QStringLiteral("trader1"));
+        QCOMPARE(textOf(subMessage(body, "TermiParam"), "ServerId"), QStringLiteral("HalvaneKal"));
+    }
+    // The message store is opened on the way.
+    QVERIFY(SqliteInterface::GetInstance()->isAvailable());
+}
+
+QTEST_GUILESS_MAIN(tst_KalDataInit)
+#include "tst_kaldatainit.moc"
