@@ -791,10 +791,9 @@ void HvComModuleImp::deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPat
     CallbackScope scope(this, CallbackThread::Loop);
     if (!scope.open())
         return;
-    std::unique_ptr<char[]> copy(new char[frame.bodyLength]);
-    std::memcpy(copy.get(), frame.body, frame.bodyLength);
+    // The body is handed over in the frame's own buffer, which is fresh for each frame and freed after the call.
     tagRecDataMessage message {};
-    message.data = copy.get();
+    message.data = const_cast<char *>(frame.body);
     message.length = static_cast<std::int32_t>(frame.bodyLength);
     message.flags = frame.flags;
     if (!tlsPath)

@@ -15,8 +15,9 @@
 
 namespace {
 
-constexpr int kTlsPieceSize = 4096;
-constexpr int kTlsReadSize = 8192;
+// A full TLS record: smaller pieces would each pay a record's header, MAC and write.
+constexpr int kTlsPieceSize = 16384;
+constexpr int kTlsReadSize = 16384;
 constexpr std::size_t kTlsFlushThreshold = 256 * 1024;
 
 spdlog::logger &logger()
