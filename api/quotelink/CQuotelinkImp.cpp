@@ -194,6 +194,12 @@ void CQuotelinkImp::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
+void CQuotelinkImp::setReplyLimits(const vex::ReplyLimits &limits)
+{
+    m_maxRecordBytes = limits.maxRecordBytes;
+    m_maxListItems = limits.maxListItems;
+}
+
 QString CQuotelinkImp::terminalInfo() const
 {
     QMutexLocker lock(&m_mutex);
@@ -478,8 +484,11 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     // A login reply belongs to the connection it came on; frames of a connection arrive before the
     // notice of its loss, so the connection current now is the one this reply came on.
     const std::uint64_t link = m_link.load();
-    dispatcher->post([this, message, type, link] {
-        quotelink::decodeMessage(*message, registeredSpi());
+    vex::ReplyLimits limits;
+    limits.maxRecordBytes = m_maxRecordBytes.load();
+    limits.maxListItems = m_maxListItems.load();
+    dispatcher->post([this, message, type, link, limits] {
+        quotelink::decodeMessage(*message, registeredSpi(), limits);
         if (type == model::MDLoginReplyMsg)
             afterLoginReply(link);
     });

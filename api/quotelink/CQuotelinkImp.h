@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CQuotelink.h"
+#include "ReplyLimits.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -77,6 +78,9 @@ public:
     void setIpLookup(IpLookup lookup);
     // Local time of the login text; by default the system clock.
     void setClock(Clock clock);
+    // How far one reply may expand into records; a reply past them is refused whole. May be set at any
+    // time; frames received afterwards use it.
+    void setReplyLimits(const vex::ReplyLimits &limits);
 
     // What the session holds.
     QString terminalInfo() const;
@@ -121,6 +125,10 @@ private:
     QMap<QString, int> m_plusCounts;
     mutable QMutex m_subMutex;
     mutable QMutex m_plusMutex;
+
+    // Reply limits, read for every received frame.
+    std::atomic<std::uint64_t> m_maxRecordBytes { vex::ReplyLimits().maxRecordBytes };
+    std::atomic<std::int64_t> m_maxListItems { vex::ReplyLimits().maxListItems };
 
     // Link state, written on the notice thread. m_link counts connection changes: a value names one
     // connection for as long as it lasts. m_resubscribeAfterLogin names the connection whose login

@@ -207,6 +207,22 @@ void fillIssue(QCIssue &issue, const com::halvanesec::mdc::query::protobuf::Issu
     text(issue.MDDate, w.mddate());
 }
 
+template <typename Wire> void countLevels(const Wire &w, vex::ReplyBudget &budget)
+{
+    budget.take(w.buyentry_size(), sizeof(SBuyEntry));
+    for (int i = 0; i < w.buyentry_size() && !budget.exceeded(); ++i)
+        budget.take(w.buyentry(i).buy1orderdetail_size(), sizeof(double));
+    budget.take(w.sellentry_size(), sizeof(SSellEntry));
+    for (int i = 0; i < w.sellentry_size() && !budget.exceeded(); ++i)
+        budget.take(w.sellentry(i).sell1orderdetail_size(), sizeof(double));
+}
+
+void logRefused(const MDMessage &message, const vex::ReplyBudget &budget)
+{
+    qCWarning(lcQuotelink, "[quotelink] reply %d refused: %s", static_cast<int>(message.messagetype()),
+        budget.reason().c_str());
+}
+
 bool digits(const std::string &s, std::size_t from, std::size_t count, int &value)
 {
     value = 0;
@@ -300,6 +316,17 @@ void fillQueryRecord(const SecurityRecord &source, SMDSecurityRecord &record)
     fillCommission(record.commission, source.commissionrecord());
 }
 
+void countRecord(const SecurityRecord &source, vex::ReplyBudget &budget)
+{
+    budget.take(source.securityswitch_size(), sizeof(SecuritySwitchEntry));
+    if (source.has_stockrecord())
+        countLevels(source.stockrecord(), budget);
+    if (source.has_bondrecord())
+        countLevels(source.bondrecord(), budget);
+    if (source.has_fundrecord())
+        countLevels(source.fundrecord(), budget);
+}
+
 bool hasDecoder(int messageType)
 {
     switch (messageType) {
@@ -318,7 +345,7 @@ bool hasDecoder(int messageType)
     }
 }
 
-void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi)
+void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
 {
     switch (message.messagetype()) {
     case model::MDLoginReplyMsg:
@@ -326,15 +353,15 @@ void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi)
     case model::MDSubscribeReplyMsg:
         return decodeSubReply(message, spi);
     case model::MDRecordPushMsg:
-        return decodeRecordPush(message, spi);
+        return decodeRecordPush(message, spi, limits);
     case model::MDRecordsQueryReplyMsg:
-        return decodeRecordsQueryReply(message, spi);
+        return decodeRecordsQueryReply(message, spi, limits);
     case model::MDHeartbeatMsg:
         return decodeHeartbeat(message, spi);
     case model::QueryIssueConstantReplyMsg:
         return decodeIssueConstantReply(message, spi);
     case model::QueryIssueConstantsReplyMsg:
-        return decodeIssueConstantsReply(message, spi);
+        return decodeIssueConstantsReply(message, spi, limits);
     case model::MDQZTSubscribeReplyMsg:
         return decodeQztSubscribeReply(message, spi);
     case model::QZTSubscribeDataReplyMsg:
@@ -370,10 +397,16 @@ void decodeSubReply(const MDMessage &message, CQuotesCenterSpi *spi)
         spi->onSubReply(r);
 }
 
-void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi)
+void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
 {
     const model::MDRecordPush &push = message.mdrecordpush();
     const SecurityRecord &s = push.record();
+    vex::ReplyBudget budget(limits);
+    countRecord(s, budget);
+    if (budget.exceeded()) {
+        logRefused(message, budget); // a push has no reply to carry the refusal: dropped
+        return;
+    }
     switch (static_cast<int>(s.recordtype())) {
     case mdc::Snapshot: {
         const int level = static_cast<int>(s.datalevel());
@@ -411,16 +444,26 @@ void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi)
     }
 }
 
-void decodeRecordsQueryReply(const MDMessage &message, CQuotesCenterSpi *spi)
+void decodeRecordsQueryReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
 {
     const model::MDRecordsQueryReply &m = message.mdrecordsqueryreply();
+    vex::ReplyBudget budget(limits);
+    budget.take(m.record_size(), sizeof(SMDSecurityRecord));
+    for (int i = 0; i < m.record_size() && !budget.exceeded(); ++i)
+        countRecord(m.record(i), budget);
     SMDRecordsQueryReply r {};
-    r.records.reset(m.record_size());
-    for (int32_t i = 0; i < r.records.size(); ++i)
-        fillQueryRecord(m.record(i), r.records[i]);
-    r.ret_value = m.result().ret_value();
     text(r.user_id, m.result().user_id());
-    text(r.err_message, m.result().err_message());
+    if (budget.exceeded()) {
+        logRefused(message, budget);
+        r.ret_value = 0;
+        text(r.err_message, vex::kReplyRefusedText);
+    } else {
+        r.records.reset(m.record_size());
+        for (int32_t i = 0; i < r.records.size(); ++i)
+            fillQueryRecord(m.record(i), r.records[i]);
+        r.ret_value = m.result().ret_value();
+        text(r.err_message, m.result().err_message());
+    }
     if (spi)
         spi->onRecordsQryReply(r);
 }
@@ -445,16 +488,27 @@ void decodeIssueConstantReply(const MDMessage &message, CQuotesCenterSpi *spi)
         spi->onIssueContantQryReply(r);
 }
 
-void decodeIssueConstantsReply(const MDMessage &message, CQuotesCenterSpi *spi)
+void decodeIssueConstantsReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
 {
     const model::QueryIssueConstantsReply &m = message.queryissueconstantsreply();
+    QCQueryIssueConstantsReply r {};
+    text(r.user_id, m.commonresult().user_id());
+    vex::ReplyBudget budget(limits);
+    if (!budget.take(m.issuesreply().issue_size(), sizeof(QCIssue))) {
+        logRefused(message, budget);
+        r.ret_value = 0;
+        text(r.err_message, vex::kReplyRefusedText);
+        r.replyCode = vex::kReplyRefusedCode;
+        text(r.errMsg, vex::kReplyRefusedText);
+        if (spi)
+            spi->onIssueContantsQryReply(r);
+        return;
+    }
     const int count = m.issuesreply().issue_size();
     std::unique_ptr<QCIssue[]> items(count > 0 ? new QCIssue[static_cast<std::size_t>(count)]() : nullptr);
     for (int i = 0; i < count; ++i)
         fillIssue(items[i], m.issuesreply().issue(i));
-    QCQueryIssueConstantsReply r {};
     r.ret_value = m.commonresult().ret_value();
-    text(r.user_id, m.commonresult().user_id());
     text(r.err_message, m.commonresult().err_message());
     r.items = items.get();
     r.count = count;

@@ -5,6 +5,7 @@
 // (null: the record is built and dropped).
 
 #include "CQuotesCenterSpi.h"
+#include "ReplyLimits.h"
 
 #include <QString>
 
@@ -40,18 +41,23 @@ void fillSnapshot(const SecurityRecord &source, SSnapshotRecord &record);
 void fillOnebyone(const SecurityRecord &source, SOnebyoneRecord &record);
 void fillQueryRecord(const SecurityRecord &source, SMDSecurityRecord &record);
 
+// Bytes of records and nested arrays that filling one record would allocate, counted into the budget.
+void countRecord(const SecurityRecord &source, vex::ReplyBudget &budget);
+
 // Message types that have a decoder (202, 204, 205, 207, 208, 210, 212, 230, 231).
 bool hasDecoder(int messageType);
-// Runs the decoder of the message's type; does nothing for types without one.
-void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi);
+// Runs the decoder of the message's type; does nothing for types without one. A records reply (207,
+// 212) that would expand past the limits reaches its callback with no records and the refusal in its
+// result fields (ret_value 0 and the refusal text); a push past them is dropped. Either is logged.
+void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits = {});
 
 void decodeLoginReply(const MDMessage &message, CQuotesCenterSpi *spi);
 void decodeSubReply(const MDMessage &message, CQuotesCenterSpi *spi);
-void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi);
-void decodeRecordsQueryReply(const MDMessage &message, CQuotesCenterSpi *spi);
+void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits = {});
+void decodeRecordsQueryReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits = {});
 void decodeHeartbeat(const MDMessage &message, CQuotesCenterSpi *spi);
 void decodeIssueConstantReply(const MDMessage &message, CQuotesCenterSpi *spi);
-void decodeIssueConstantsReply(const MDMessage &message, CQuotesCenterSpi *spi);
+void decodeIssueConstantsReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits = {});
 void decodeQztSubscribeReply(const MDMessage &message, CQuotesCenterSpi *spi);
 void decodeQztDataReply(const MDMessage &message, CQuotesCenterSpi *spi);
 

@@ -86,8 +86,9 @@ void CTradelinkImp::init(const char *address, int port, const char *ipLookupUrl)
         QMutexLocker lock(&m_mutex);
         if (!m_netHandle) {
             IHvComModule *module = NewHvComObj();
-            module->Init(
-                [](const tagRecDataMessage &m) { onRecData(m); }, [](const tagNotifyMessage &n) { onNotify(n); });
+            const vex::ReplyLimits limits = m_replyLimits;
+            module->Init([limits](const tagRecDataMessage &m) { onRecData(m, limits); },
+                [](const tagNotifyMessage &n) { onNotify(n); });
             m_netHandle = std::shared_ptr<IHvComModule>(module, [](IHvComModule *m) {
                 m->Disconnect();
                 FreeHvComObj(m);
@@ -372,7 +373,13 @@ void CTradelinkImp::send(const KalMessage &envelope)
 // ---------------------------------------------------------------------------------------------------
 // Transport callbacks
 
-bool CTradelinkImp::onRecData(const tagRecDataMessage &message)
+void CTradelinkImp::setReplyLimits(const vex::ReplyLimits &limits)
+{
+    QMutexLocker lock(&m_mutex);
+    m_replyLimits = limits;
+}
+
+bool CTradelinkImp::onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits)
 {
     if (message.length <= 0 || !message.data)
         return false;
@@ -388,7 +395,7 @@ bool CTradelinkImp::onRecData(const tagRecDataMessage &message)
     // After release (or before a successful init) there is no dispatcher: the frame is dropped.
     if (const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher()) {
         std::shared_ptr<const KalMessage> copy = std::move(envelope);
-        dispatcher->post([handler, copy] { handler(*copy); });
+        dispatcher->post([handler, copy, limits] { handler(*copy, limits); });
     }
     return true;
 }

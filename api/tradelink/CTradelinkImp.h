@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CTradelink.h"
+#include "ReplyLimits.h"
 #include "StringCipher.h"
 
 #include <QMutex>
@@ -108,8 +109,12 @@ public:
     void packSendRecord(const KalMessage &envelope, tagSendDataMessage &record);
     static void releaseSendRecord(tagSendDataMessage &record);
 
+    // How far one reply may expand into records; a reply past them is refused whole. Takes effect for
+    // the transport that the next init creates, so set it before init.
+    void setReplyLimits(const vex::ReplyLimits &limits);
+
     // Transport callbacks.
-    static bool onRecData(const tagRecDataMessage &message);
+    static bool onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits());
     static bool onNotify(const tagNotifyMessage &notice);
 
     // Process-wide site code, read under its mutex.
@@ -134,5 +139,6 @@ private:
     bool m_terminalInfoPreset = false;
     bool m_headerFlag = true;
     bool m_tls = false;
+    vex::ReplyLimits m_replyLimits;
     StringCipher m_cipher;
 };

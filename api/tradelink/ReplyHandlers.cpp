@@ -6,6 +6,7 @@
 #include "CTradelinkImp.h"
 #include "RecordText.h"
 #include "TradeEnumConvert.h"
+#include "TradelinkLog.h"
 #include "algo.pb.h"
 #include "mgr/PortfolioManager.pb.h"
 #include "trade.pb.h"
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace com::halvanesec::trellon::plenwise::model;
@@ -25,16 +28,32 @@ namespace {
 
 std::atomic<CTradeCenterSpi *> g_spi { nullptr };
 
-// Item arrays of one reply; freed together when the handler returns, callback failed or not.
-using Arrays = std::vector<std::shared_ptr<void>>;
+// Item arrays of one reply, counted against the reply's limits; freed together when the handler
+// returns, callback failed or not.
+struct Arrays
+{
+    explicit Arrays(const vex::ReplyLimits &limits)
+        : budget(limits)
+    {
+    }
+    vex::ReplyBudget budget;
+    std::vector<std::shared_ptr<void>> held;
+};
+
+// Raised by allocate when a list would pass the limits; the handler refuses the reply.
+struct ReplyTooLarge
+{
+};
 
 template <typename T> T *allocate(Arrays &arrays, long long count)
 {
     if (count <= 0)
         return nullptr;
-    arrays.reserve(arrays.size() + 1);
+    if (!arrays.budget.take(count, sizeof(T)))
+        throw ReplyTooLarge {};
+    arrays.held.reserve(arrays.held.size() + 1);
     T *items = new T[static_cast<std::size_t>(count)](); // zero-filled
-    arrays.emplace_back(items, [](T *p) { delete[] p; });
+    arrays.held.emplace_back(items, [](T *p) { delete[] p; });
     return items;
 }
 
@@ -1071,8 +1090,56 @@ template <typename Record> Record zeroed()
     return record;
 }
 
+template <typename T, typename = void> struct HasResponseParams : std::false_type
+{
+};
+template <typename T>
+struct HasResponseParams<T, std::void_t<decltype(std::declval<T &>().responseParams)>> : std::true_type
+{
+};
+template <typename T, typename = void> struct WireHasResponseParams : std::false_type
+{
+};
+template <typename T>
+struct WireHasResponseParams<T, std::void_t<decltype(std::declval<const T &>().responseparams())>> : std::true_type
+{
+};
+
+// A refused reply: no items, the reply's own echo of the request (so a waiting requester still finds
+// its answer) and the refusal in the result fields.
+template <typename Record, typename Msg> void markRefused(Record &r, const Msg &m)
+{
+    const std::string text(vex::kReplyRefusedText);
+    if constexpr (HasResponseParams<Record>::value) {
+        if constexpr (WireHasResponseParams<Msg>::value)
+            fillCommonResponseParams(r.responseParams, m.responseparams());
+        std::memset(r.responseParams.successFlag, 0, sizeof r.responseParams.successFlag);
+        r.responseParams.errorCode = vex::kReplyRefusedCode;
+        std::memset(r.responseParams.errorMessage, 0, sizeof r.responseParams.errorMessage);
+        RecordText::fill(r.responseParams.errorMessage, text);
+    } else {
+        r.RetCode = vex::kReplyRefusedCode;
+        RecordText::fill(r.RetErrorInfo, text);
+    }
+}
+
+// Fills a list reply within its limits, or refuses it whole: nothing partial reaches the callback.
+template <typename Record, typename Msg>
+void fillWithin(Record &record, const Msg &m, Arrays &arrays, const KalMessage &envelope)
+{
+    try {
+        fill(record, m, arrays);
+    } catch (const ReplyTooLarge &) {
+        arrays.held.clear();
+        record = zeroed<Record>();
+        markRefused(record, m);
+        qCWarning(lcTradelink, "reply %d refused: %s", static_cast<int>(envelope.messagetype()),
+            arrays.budget.reason().c_str());
+    }
+}
+
 #define VEX_SINGLE_HANDLER(name, Record, field, callback, text)                                                        \
-    void name(const KalMessage &envelope)                                                                              \
+    void name(const KalMessage &envelope, const vex::ReplyLimits &)                                                    \
     {                                                                                                                  \
         auto record = zeroed<Record>();                                                                                \
         fill(record, envelope.field());                                                                                \
@@ -1080,11 +1147,11 @@ template <typename Record> Record zeroed()
     }
 
 #define VEX_LIST_HANDLER(name, Record, field, callback, text)                                                          \
-    void name(const KalMessage &envelope)                                                                              \
+    void name(const KalMessage &envelope, const vex::ReplyLimits &limits)                                              \
     {                                                                                                                  \
         auto record = zeroed<Record>();                                                                                \
-        Arrays arrays;                                                                                                 \
-        fill(record, envelope.field(), arrays);                                                                        \
+        Arrays arrays(limits);                                                                                         \
+        fillWithin(record, envelope.field(), arrays, envelope);                                                        \
         requireSpi(text).callback(record);                                                                             \
     }
 
@@ -1111,18 +1178,18 @@ VEX_LIST_HANDLER(onAlgoTaskQuery, TSQueryAlgoTaskReplyField, queryalgotaskrespon
 VEX_LIST_HANDLER(onAlgoStrategyType, TSQueryAlgoStrategyTypeReplyField, queryalgostrategytyperesponse,
     onQueryAlgoStrategyTypeReply, kSpiMissing)
 
-void onCounterEntrustQuery(const KalMessage &envelope)
+void onCounterEntrustQuery(const KalMessage &envelope, const vex::ReplyLimits &limits)
 {
     auto record = zeroed<TSQueryEntrustReplyField>();
-    Arrays arrays;
-    fill(record, envelope.queryentrustresponse(), arrays);
+    Arrays arrays(limits);
+    fillWithin(record, envelope.queryentrustresponse(), arrays, envelope);
     for (int i = 0; i < record.count; ++i)
         record.innerEntrustResponse[i].externFlag = 0;
     requireSpi(kSpiMissing).onQueryCounterEntrustReply(record);
 }
 
 // Pushes
-void onExecutionPush(const KalMessage &envelope)
+void onExecutionPush(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     const ExecutionEntity &wire = envelope.trellontransactionpush().executionentity();
     if (wire.entrustno().empty())
@@ -1132,14 +1199,14 @@ void onExecutionPush(const KalMessage &envelope)
     requireSpi(kSpiMissing).onExecutionPush(record);
 }
 
-void onEntrustPush(const KalMessage &envelope)
+void onEntrustPush(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     auto record = zeroed<TSEntrustEntityField>();
     fill(record, envelope.trellontransactionpush().entrustentity());
     requireSpi(kSpiMissing).onEntrustPush(record);
 }
 
-void onFundPush(const KalMessage &envelope)
+void onFundPush(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     auto record = zeroed<TSFundEntityField>();
     fill(record, envelope.trellontransactionpush().fundentity());
@@ -1148,21 +1215,21 @@ void onFundPush(const KalMessage &envelope)
     requireSpi(kSpiMissing).onFundPush(record);
 }
 
-void onSharePush(const KalMessage &envelope)
+void onSharePush(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     auto record = zeroed<TSShareEntityField>();
     fill(record, envelope.trellontransactionpush().shareentity());
     requireSpi(kSpiMissing).onSharePush(record);
 }
 
-void onAlgoTaskPush(const KalMessage &envelope)
+void onAlgoTaskPush(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     auto record = zeroed<TSAlgoTaskEntityField>();
     fill(record, envelope.trellontransactionpush().algotaskentity());
     requireSpi(kSpiMissing).onAlgoTaskEntityPush(record);
 }
 
-void onCashFundAssetPush(const KalMessage &envelope)
+void onCashFundAssetPush(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     CTradeCenterSpi &spi = requireSpi(kSpiMissing);
     auto record = zeroed<TSCashFundAssetField>();
@@ -1170,7 +1237,7 @@ void onCashFundAssetPush(const KalMessage &envelope)
     spi.onCashFundAssetPush(record);
 }
 
-void onCreditBalancePush(const KalMessage &envelope)
+void onCreditBalancePush(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     auto record = zeroed<TSCreditBalanceInfoField>();
     fill(record, envelope.trellontransactionpush().creditbalanceinfo());
@@ -1178,7 +1245,7 @@ void onCreditBalancePush(const KalMessage &envelope)
 }
 
 // Session and account side
-void onHeartbeat(const KalMessage &envelope)
+void onHeartbeat(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     auto record = zeroed<TSBizHeartbeatField>();
     const BizHeartbeat &wire = envelope.bizheartbeat();
@@ -1235,7 +1302,7 @@ VEX_LIST_HANDLER(onCustBankQuery, TSBankSecTransferCustBankQueryReplyField, bank
 VEX_LIST_HANDLER(onBankSecTransferQuery, TSBankSecTransferQueryReplyField, banksectransferqueryreply,
     onBankSecTransferQueryReply, kSpiMissingTransfer)
 
-void onPortfolioResult(const KalMessage &envelope)
+void onPortfolioResult(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     auto record = zeroed<TSPMReply>();
     fill(record, envelope.portfolioreply());
@@ -1267,11 +1334,11 @@ void onPortfolioResult(const KalMessage &envelope)
     }
 }
 
-void onPortfolioInstance(const KalMessage &envelope)
+void onPortfolioInstance(const KalMessage &envelope, const vex::ReplyLimits &limits)
 {
     auto record = zeroed<TSPortfolioInstanceReplyField>();
-    Arrays arrays;
-    fill(record, envelope.portfolioinstancereply(), arrays);
+    Arrays arrays(limits);
+    fillWithin(record, envelope.portfolioinstancereply(), arrays, envelope);
     CTradeCenterSpi &spi = requireSpi(kSpiMissing);
     if (envelope.messagetype() == PortfolioInstanceReplyQueryMsg)
         spi.onPortfolioInstanceReplyQuery(record);

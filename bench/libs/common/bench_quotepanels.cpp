@@ -3,13 +3,15 @@
 
 #include "BenchLatency.h"
 
+#include <CQuotelinkImp.h>
 #include <CommonQuotes.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
+#include <QuoteGateway.h>
 #include <QuotesControllor.h>
 #include <VexBusinessData.h>
+#include <VexQuoteLogic.h>
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -27,7 +30,7 @@ namespace {
 const QStringList kKeys { QStringLiteral("600000.101"), QStringLiteral("000001.102"), QStringLiteral("510300.101") };
 const QString kStamp = QStringLiteral("benchStampNs");
 
-QElapsedTimer &clock()
+QElapsedTimer &benchClock()
 {
     static QElapsedTimer timer;
     if (!timer.isValid())
@@ -100,7 +103,7 @@ public:
     {
         if (event->type() == QEvent::Paint) {
             ++paints;
-            const qint64 now = clock().nsecsElapsed();
+            const qint64 now = benchClock().nsecsElapsed();
             for (qint64 stamp : pending)
                 delaysUs.push_back(double(now - stamp) / 1000.0);
             pending.clear();
@@ -139,17 +142,13 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
                 probes[size_t(at)]->pending.push_back(data.value(kStamp).toLongLong());
         });
 
-    // Busy time of the GUI thread: everything between waking up and blocking again.
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    // Busy time of the GUI thread: the CPU time it spends (waiting for events costs none).
+    const auto threadCpuNs = [] {
+        timespec ts {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    };
     qint64 busyNs = 0;
-    qint64 awakeAt = clock().nsecsElapsed();
-    bool counting = false;
-    auto awake
-        = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { awakeAt = clock().nsecsElapsed(); });
-    auto block = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-        if (counting)
-            busyNs += clock().nsecsElapsed() - awakeAt;
-    });
     QApplication::processEvents();
 
     qint64 wallNs = 0;
@@ -159,9 +158,8 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
             probe->pending.clear();
         }
         std::atomic<bool> done { false };
-        busyNs = 0;
-        counting = true;
-        const qint64 start = clock().nsecsElapsed();
+        const qint64 cpuStart = threadCpuNs();
+        const qint64 start = benchClock().nsecsElapsed();
         std::thread publisher([&] {
             auto next = std::chrono::steady_clock::now();
             const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
@@ -169,7 +167,7 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
                 const QString &key = kKeys.at(n % kKeys.size());
                 storeQuote(key, n);
                 MsgCenter::GetInstance()->AddQuoteMsg(key, QUOTE_SNAPSHOT_UPDATED,
-                    QVariantMap { { KEY_SECURITY, key }, { kStamp, clock().nsecsElapsed() } });
+                    QVariantMap { { KEY_SECURITY, key }, { kStamp, benchClock().nsecsElapsed() } });
                 next += step;
                 std::this_thread::sleep_until(next);
             }
@@ -183,10 +181,10 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
         drain.start();
         while (drain.elapsed() < 200)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        counting = false;
-        wallNs += clock().nsecsElapsed() - start;
+        busyNs = threadCpuNs() - cpuStart;
+        wallNs += benchClock().nsecsElapsed() - start;
         state.counters["busy_pct"]
-            = benchmark::Counter(100.0 * double(busyNs) / double(clock().nsecsElapsed() - start));
+            = benchmark::Counter(100.0 * double(busyNs) / double(benchClock().nsecsElapsed() - start));
         state.counters["busy_us_per_snapshot"] = double(busyNs) / 1000.0 / messages;
     }
     std::vector<double> all;
@@ -197,8 +195,6 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
     }
     vexbench::setLatencyCounters(state, all);
     state.counters["painted_snapshots"] = double(all.size());
-    QObject::disconnect(awake);
-    QObject::disconnect(block);
     panels.clear();
     hosts.clear();
     (void)wallNs;
@@ -214,7 +210,16 @@ int main(int argc, char **argv)
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
-    clock();
+    benchClock();
+    // The panels subscribe their securities through the quote session: wire it to the loopback gateway.
+    vextest::QuoteGateway gateway;
+    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
+    if (!link)
+        return 1;
+    link->setUseTls(false);
+    VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    VexQuoteLogic::GetInstance()->connect();
+    gateway.waitForConnections(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

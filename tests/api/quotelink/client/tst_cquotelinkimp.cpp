@@ -197,6 +197,7 @@ private slots:
     void endToEnd();
     void reconnectWithoutLoginResubscribesAtOnce();
     void resubscriptionBelongsToOneConnection();
+    void recordsRepliesPastTheLimitsAreRefused();
     void releaseStopsEverything();
 
 private:
@@ -886,6 +887,49 @@ void tst_CQuotelinkImp::resubscriptionBelongsToOneConnection()
         if (m.connection != third && m.envelope.messagetype() == model::MDSubscribeReqMsg)
             QVERIFY(++perKey[wireItems(m.envelope.mdsubscribereq())] == 1);
     }
+    s.link->release();
+}
+
+void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
+{
+    // The gateway answers records queries with empty records, 2 bytes each on the wire: 600 kB of them
+    // are refused under the default limits, and a client's own limits hold as set.
+    QuoteGateway gateway;
+    std::atomic<int> records { 0 };
+    gateway.setScript(model::MDRecordsQueryReqMsg, [&records](const MDMessage &request) {
+        std::optional<MDMessage> reply = QuoteGateway::defaultReply(request);
+        for (int i = 0; i < records; ++i)
+            reply->mutable_mdrecordsqueryreply()->add_record();
+        return reply;
+    });
+    Session s(gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    SMDSecurityItem item = makeItem("600000.101.1");
+    SMDRecordsQueryReq query {};
+    query.count = 1;
+    query.items = &item;
+
+    records = 300000;
+    QTest::ignoreMessage(
+        QtWarningMsg, "[quotelink] reply 207 refused: a list of 300000 items, above the limit of 200000");
+    s.link->sendRecordsQryReq(query);
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 20000);
+    QVERIFY(s.spi.at(s.spi.queryReplies, 0).records.isEmpty());
+    QCOMPARE(+s.spi.at(s.spi.queryReplies, 0).ret_value, 0u);
+    QCOMPARE(QByteArray(s.spi.at(s.spi.queryReplies, 0).err_message), QByteArray(vex::kReplyRefusedText));
+
+    vex::ReplyLimits limits;
+    limits.maxListItems = 3;
+    s.link->setReplyLimits(limits);
+    records = 3;
+    s.link->sendRecordsQryReq(query);
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(2), 5000);
+    QCOMPARE(s.spi.at(s.spi.queryReplies, 1).records.size(), 3);
+    records = 4;
+    QTest::ignoreMessage(QtWarningMsg, "[quotelink] reply 207 refused: a list of 4 items, above the limit of 3");
+    s.link->sendRecordsQryReq(query);
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(3), 5000);
+    QVERIFY(s.spi.at(s.spi.queryReplies, 2).records.isEmpty());
     s.link->release();
 }
 

@@ -5,7 +5,10 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <QRegularExpression>
 #include <QtTest>
+
+#include <functional>
 
 #include <cstring>
 #include <string>
@@ -327,6 +330,8 @@ private slots:
     void issueConstantAndQztRecords();
     void heartbeatReachesNoCallback();
     void decodersWithoutSpiDoNotCrash();
+    void repliesPastTheLimitsAreRefused_data();
+    void repliesPastTheLimitsAreRefused();
 };
 
 void tst_QuoteDecoders::itemRule_data()
@@ -982,6 +987,104 @@ void tst_QuoteDecoders::decodersWithoutSpiDoNotCrash()
     m.set_messagetype(model::QueryIssueConstantsReplyMsg);
     m.mutable_queryissueconstantsreply()->mutable_issuesreply()->add_issue();
     quotelink::decodeMessage(m, nullptr);
+}
+
+using MessageMaker = std::function<MDMessage()>;
+Q_DECLARE_METATYPE(MessageMaker)
+
+// Limits here: 4 items a list, and 64 KiB of records unless the row says otherwise. A records reply past them reaches
+// its callback with no records and the refusal; a push past them is dropped; the row below each limit passes.
+void tst_QuoteDecoders::repliesPastTheLimitsAreRefused_data()
+{
+    QTest::addColumn<MessageMaker>("make");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<quint64>("maxBytes");
+    const quint64 kBytes = 64 * 1024;
+
+    auto records = [](int n, int levels) {
+        return MessageMaker([n, levels] {
+            MDMessage m;
+            m.set_messagetype(model::MDRecordsQueryReplyMsg);
+            m.mutable_mdrecordsqueryreply()->mutable_result()->set_ret_value(1);
+            m.mutable_mdrecordsqueryreply()->mutable_result()->set_user_id("u-1");
+            for (int i = 0; i < n; ++i) {
+                mdc::SecurityRecord *r = m.mutable_mdrecordsqueryreply()->add_record();
+                for (int j = 0; j < levels; ++j)
+                    r->mutable_stockrecord()->add_buyentry();
+            }
+            return m;
+        });
+    };
+    QTest::newRow("records query of 4 records") << records(4, 0) << false << kBytes;
+    QTest::newRow("records query of 5 empty records") << records(5, 0) << true << kBytes;
+    QTest::newRow("records query with 5 empty levels in a record") << records(1, 5) << true << kBytes;
+    QTest::newRow("records query of 4 records of 4 levels past the bytes")
+        << records(4, 4) << true << quint64(4 * sizeof(SMDSecurityRecord) + 16 * sizeof(SBuyEntry) - 1);
+
+    auto issues = [](int n) {
+        return MessageMaker([n] {
+            MDMessage m;
+            m.set_messagetype(model::QueryIssueConstantsReplyMsg);
+            m.mutable_queryissueconstantsreply()->mutable_commonresult()->set_ret_value(1);
+            m.mutable_queryissueconstantsreply()->mutable_commonresult()->set_user_id("u-1");
+            for (int i = 0; i < n; ++i)
+                m.mutable_queryissueconstantsreply()->mutable_issuesreply()->add_issue();
+            return m;
+        });
+    };
+    QTest::newRow("issue constants of 4 issues") << issues(4) << false << kBytes;
+    QTest::newRow("issue constants of 5 empty issues") << issues(5) << true << kBytes;
+
+    auto snapshot = [](int levels, int details) {
+        return MessageMaker([levels, details] {
+            mdc::SecurityRecord r = makeRecord(1, 2, 2, 101, "093000000");
+            for (int j = 0; j < levels; ++j) {
+                auto *level = r.mutable_stockrecord()->add_sellentry();
+                for (int k = 0; k < details; ++k)
+                    level->add_sell1orderdetail(1.0);
+            }
+            return push(r);
+        });
+    };
+    QTest::newRow("snapshot push of 4 levels of 4 orders") << snapshot(4, 4) << false << kBytes;
+    QTest::newRow("snapshot push of 5 empty levels") << snapshot(5, 0) << true << kBytes;
+    QTest::newRow("snapshot push with 5 orders at a level") << snapshot(1, 5) << true << kBytes;
+}
+
+void tst_QuoteDecoders::repliesPastTheLimitsAreRefused()
+{
+    QFETCH(MessageMaker, make);
+    QFETCH(bool, refused);
+    QFETCH(quint64, maxBytes);
+    vex::ReplyLimits limits;
+    limits.maxListItems = 4;
+    limits.maxRecordBytes = maxBytes;
+    const MDMessage message = make();
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^\\[quotelink\\] reply %1 refused: ").arg(int(message.messagetype()))));
+    RecordingQuoteSpi spi;
+    quotelink::decodeMessage(message, &spi, limits);
+    switch (message.messagetype()) {
+    case model::MDRecordsQueryReplyMsg: {
+        QCOMPARE(spi.queryReplies.size(), std::size_t(1));
+        const SMDRecordsQueryReply &r = spi.queryReplies[0];
+        QCOMPARE(r.records.isEmpty(), refused);
+        QCOMPARE(+r.ret_value, refused ? 0u : 1u);
+        QCOMPARE(QByteArray(r.user_id), QByteArray("u-1"));
+        QCOMPARE(QByteArray(r.err_message), refused ? QByteArray(vex::kReplyRefusedText) : QByteArray());
+        break;
+    }
+    case model::QueryIssueConstantsReplyMsg: {
+        QCOMPARE(spi.issuesReplies.size(), std::size_t(1));
+        QCOMPARE(spi.issuesReplies[0].count, refused ? 0 : 4);
+        QCOMPARE(spi.issuesReplies[0].replyCode, refused ? vex::kReplyRefusedCode : 0);
+        break;
+    }
+    default:
+        QCOMPARE(spi.snapshots.size(), std::size_t(refused ? 0 : 1));
+        break;
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_QuoteDecoders)

@@ -482,6 +482,49 @@ private slots:
         QVERIFY(connectClient(m_api, *m_gateway));
     }
 
+    // A reply whose records would expand far past its size is refused whole over the real link: with
+    // the default limits 1 MiB of empty orders (2 bytes each on the wire), and with a client's own
+    // limits anything past them.
+    void repliesPastTheLimitsAreRefused()
+    {
+        auto orders = [](int n) {
+            KalMessage reply;
+            reply.set_messagetype(QueryEntrustResponseMsg);
+            auto *r = reply.mutable_queryentrustresponse();
+            r->mutable_responseparams()->set_clientseqid("q-1");
+            for (int i = 0; i < n; ++i)
+                r->add_innerentrustresponse();
+            return reply;
+        };
+        auto lastOrders = [this] { return m_spi.last(QStringLiteral("onQueryEntrustReply")); };
+
+        m_spi.clear();
+        QTest::ignoreMessage(QtWarningMsg, "reply 3024 refused: a list of 524288 items, above the limit of 200000");
+        m_gateway->send(orders(512 * 1024));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 1, 20000);
+        QVERIFY(lastOrders().items.isEmpty());
+        QCOMPARE(int(lastOrders().as<TSQueryEntrustReplyField>().responseParams.errorCode), vex::kReplyRefusedCode);
+        QCOMPARE(QByteArray(lastOrders().as<TSQueryEntrustReplyField>().responseParams.clientSeqId), QByteArray("q-1"));
+
+        TradeGateway own;
+        CTradelinkImp *api = newClient();
+        api->setSystemInfo(fakeMachine());
+        vex::ReplyLimits limits;
+        limits.maxListItems = 10;
+        api->setReplyLimits(limits);
+        QVERIFY(connectClient(api, own));
+        own.send(orders(10));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 2, 5000);
+        QCOMPARE(lastOrders().items.size(), 10);
+        QTest::ignoreMessage(QtWarningMsg, "reply 3024 refused: a list of 11 items, above the limit of 10");
+        own.send(orders(11));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 3, 5000);
+        QVERIFY(lastOrders().items.isEmpty());
+        QCOMPARE(int(lastOrders().as<TSQueryEntrustReplyField>().responseParams.errorCode), vex::kReplyRefusedCode);
+        api->release();
+        m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back
+    }
+
     void refusedConnectionIsReported()
     {
         TradeGateway closed;

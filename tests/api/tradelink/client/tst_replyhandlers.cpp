@@ -6,6 +6,7 @@
 #include "mgr/PortfolioManager.pb.h"
 #include "trade.pb.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <atomic>
@@ -30,10 +31,14 @@ bool feed(const QByteArray &body)
     return CTradelinkImp::onRecData(message);
 }
 
-bool feed(const KalMessage &envelope)
+bool feed(const KalMessage &envelope, const vex::ReplyLimits &limits = vex::ReplyLimits())
 {
     const std::string bytes = envelope.SerializeAsString();
-    return feed(QByteArray(bytes.data(), int(bytes.size())));
+    tagRecDataMessage message;
+    std::memset(&message, 0, sizeof message);
+    message.data = const_cast<char *>(bytes.data());
+    message.length = int(bytes.size());
+    return CTradelinkImp::onRecData(message, limits);
 }
 
 KalMessage typed(KalMessageType type)
@@ -408,6 +413,128 @@ private slots:
             check(events.first());
     }
 
+    // A list reply past the limits reaches its callback once, with no items, the reply's echo and the
+    // refusal in its result fields; one item fewer passes. Limits here: 4 items a list, and 64 KiB of
+    // records unless the row says otherwise.
+    void oversizedListsAreRefusedWhole_data()
+    {
+        QTest::addColumn<EnvelopeMaker>("make");
+        QTest::addColumn<QString>("callback");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<RecordCheck>("check");
+        QTest::addColumn<quint64>("maxBytes");
+        const quint64 kBytes = 64 * 1024;
+
+        auto orders = [](KalMessageType type, int n) {
+            return EnvelopeMaker([type, n] {
+                KalMessage e = typed(type);
+                auto *r = e.mutable_queryentrustresponse();
+                r->mutable_responseparams()->set_clientseqid("seq-7");
+                r->mutable_responseparams()->set_successflag("true");
+                r->mutable_pageparams()->set_index("9");
+                for (int i = 0; i < n; ++i)
+                    r->add_innerentrustresponse();
+                return e;
+            });
+        };
+        const RecordCheck refusedOrders([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSQueryEntrustReplyField>();
+            QCOMPARE(int(r.count), 0);
+            QVERIFY(!r.innerEntrustResponse);
+            QCOMPARE(int(r.responseParams.errorCode), vex::kReplyRefusedCode);
+            QCOMPARE(QByteArray(r.responseParams.errorMessage), QByteArray(vex::kReplyRefusedText));
+            QCOMPARE(QByteArray(r.responseParams.clientSeqId), QByteArray("seq-7"));
+            QCOMPARE(QByteArray(r.responseParams.successFlag), QByteArray());
+            QCOMPARE(QByteArray(r.index), QByteArray()); // nothing but the echo and the refusal
+        });
+        QTest::newRow("order query of 4 orders passes") << orders(QueryEntrustResponseMsg,
+            4) << "onQueryEntrustReply" << false << RecordCheck([](const SpiEvent &ev) {
+            QCOMPARE(ev.items.size(), 4);
+            QCOMPARE(QByteArray(ev.as<TSQueryEntrustReplyField>().index), QByteArray("9"));
+        }) << kBytes;
+        QTest::newRow("order query of 5 empty orders")
+            << orders(QueryEntrustResponseMsg, 5) << "onQueryEntrustReply" << true << refusedOrders << kBytes;
+        QTest::newRow("counter order query of 5 empty orders")
+            << orders(QueryCounterEntrustResponseMessage, 5) << "onQueryCounterEntrustReply" << true << refusedOrders
+            << kBytes;
+
+        QTest::newRow("security list of 5 entries") << EnvelopeMaker([] {
+            KalMessage e = typed(MdcSecurityInfoReplyMsg);
+            for (int i = 0; i < 5; ++i)
+                e.mutable_mdcsecurityinforeply()->add_mdcsecurityinfo();
+            return e;
+        }) << "onQueryMDCSecurityInfoReply" << true << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSQueryMdcSecurityInfoReplyField>();
+            QCOMPARE(int(r.count), 0);
+            QVERIFY(!r.mdcSecurityInfo);
+            QCOMPARE(int(r.RetCode), vex::kReplyRefusedCode);
+            QCOMPARE(QByteArray(r.RetErrorInfo), QByteArray(vex::kReplyRefusedText));
+        }) << kBytes;
+
+        QTest::newRow("login with 5 fund accounts") << EnvelopeMaker([] {
+            KalMessage e = typed(LoginReplyMsg);
+            e.mutable_loginreply()->add_funclist();
+            for (int i = 0; i < 5; ++i)
+                e.mutable_loginreply()->add_fundaccounts();
+            return e;
+        }) << "onLoginReply" << true << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSLoginReplyField>();
+            QCOMPARE(int(r.funcListCount), 0); // the list that fitted is gone too
+            QVERIFY(!r.funcList && !r.fundAccounts);
+            QCOMPARE(qint64(r.RetCode), qint64(vex::kReplyRefusedCode));
+        }) << kBytes;
+
+        // 4 instances of 4 details each fit every list, but not the bytes of all of them together.
+        QTest::newRow("portfolio instances whose nested details pass the byte limit") << EnvelopeMaker([] {
+            KalMessage e = typed(PortfolioInstanceReplyQueryMsg);
+            for (int i = 0; i < 4; ++i) {
+                auto *instance = e.mutable_portfolioinstancereply()->add_portfolioinstance();
+                for (int j = 0; j < 4; ++j)
+                    instance->add_portfolioinstancedetail();
+            }
+            return e;
+        }) << "onPortfolioInstanceReplyQuery" << true << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSPortfolioInstanceReplyField>();
+            QCOMPARE(int(r.portfolioInstanceCount), 0);
+            QVERIFY(!r.portfolioInstance);
+            QCOMPARE(qint64(r.RetCode), qint64(vex::kReplyRefusedCode));
+        }) << quint64(4 * sizeof(TSPortfolioInstanceField) + 16 * sizeof(TSPortfolioInstanceDetailField) - 1);
+
+        QTest::newRow("algo task query of 5 tasks") << EnvelopeMaker([] {
+            KalMessage e = typed(QueryAlgoTaskResponseMsg);
+            e.mutable_queryalgotaskresponse()->set_recordnum(5);
+            for (int i = 0; i < 5; ++i)
+                e.mutable_queryalgotaskresponse()->add_inneralgotaskresponse();
+            return e;
+        }) << "onQueryAlgoTaskReply" << true << RecordCheck([](const SpiEvent &ev) {
+            const auto &r = ev.as<TSQueryAlgoTaskReplyField>();
+            QCOMPARE(int(r.recordNum), 0);
+            QCOMPARE(int(r.responseParams.errorCode), vex::kReplyRefusedCode);
+        }) << kBytes;
+    }
+    void oversizedListsAreRefusedWhole()
+    {
+        QFETCH(EnvelopeMaker, make);
+        QFETCH(QString, callback);
+        QFETCH(bool, refused);
+        QFETCH(RecordCheck, check);
+        QFETCH(quint64, maxBytes);
+        vex::ReplyLimits limits;
+        limits.maxListItems = 4;
+        limits.maxRecordBytes = maxBytes;
+        if (refused)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^reply \\d+ refused: ")));
+        QVERIFY(feed(make(), limits));
+        QVERIFY(feed(typed(EntrustResponseMsg)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), 1, 5000);
+        const QList<SpiEvent> events = m_spi.events();
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.first().name, callback);
+        QCOMPARE(events.first().items.isEmpty(), refused);
+        if (check)
+            check(events.first());
+    }
+
     void receiveDrops_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -474,7 +601,7 @@ private slots:
         QByteArray raised;
         tradelink::detail::setRegisteredSpi(nullptr);
         try {
-            handler(envelope);
+            handler(envelope, vex::ReplyLimits());
         } catch (const std::domain_error &e) {
             raised = e.what();
         }
