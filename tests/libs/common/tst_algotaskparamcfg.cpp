@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QtTest>
 

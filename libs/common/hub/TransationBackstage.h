@@ -1,0 +1,131 @@
+#pragma once
+
+#include "VexCommonGlobal.h"
+
+#include <TradeRecords.h>
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+class SecurityTools;
+class TransationControllor;
+
+// The process-wide hub of the trading views. It owns the views' bus endpoint with its ten update workers, the
+// change and result signals the views connect to, the waits that turn an order or algo reply into a toast on
+// the page that sent the request, the permitted functions of the login user, a per-account store of algo task
+// run infos and the security look-up.
+//
+// Lives in the thread that first calls GetInstance() (the GUI thread). The change signals are emitted on the
+// worker threads, the result signals on the bus dispatcher threads.
+class VEXCOMMON_EXPORT TransationBackstage : public QObject
+{
+    Q_OBJECT
+
+public:
+    static TransationBackstage *GetInstance();
+
+    // Creates and starts the endpoint and its workers on the first call; later calls return at once.
+    void startTransationThreads();
+    // Leaves the bus, stops the workers and the look-up thread. Runs on the application's aboutToQuit and from
+    // the destructor; afterwards startTransationThreads() does nothing.
+    void shutdown();
+    SecurityTools *securityTools();
+    // The endpoint, null before startTransationThreads().
+    TransationControllor *controllor() const;
+
+    void registerWaitEntrust(const QString &orderNo, const QString &moduleName, QWidget *widget);
+    void registerWaitAlgoTask(
+        const QString &orderNo, const QString &operationName, const QString &moduleName, QWidget *widget);
+    bool hasMenuRight(const QString &menuText);
+    // Keys "fundAccount.entrustNo"; sums executed amount and quantity of the orders the store holds. False when
+    // one of them was rejected for lack of funds or shares.
+    bool getEntrustProgressByKeys(const QStringList &keys, double &amount, int &quantity);
+    // The figures of one order: its amount and quantity added to the arguments; false when it was rejected for
+    // lack of funds or shares.
+    static bool entrustProgress(const TSEntrustEntityField &order, double &amount, int &quantity);
+
+    void addAlgoTaskRunInfo(const QString &fundAccount, const QString &taskNo, const TSAlgoTaskEntityField &info);
+    void addAlgoTaskRunInfos(
+        const QString &fundAccount, const QString &taskNo, const QList<TSAlgoTaskEntityField> &infos);
+    int getAlgoTaskRunInfoGroupCountByAccount(const QString &fundAccount);
+    int getAlgoTaskRunInfoGroupDataByAccount(
+        const QString &fundAccount, unsigned int index, QMap<QString, QList<TSAlgoTaskEntityField>> &out);
+    int getAlgoTaskRunInfosById(const QString &fundAccount, const QString &taskNo, QList<TSAlgoTaskEntityField> &out);
+    int getLastAlgoTaskRunInfoById(const QString &fundAccount, const QString &taskNo, TSAlgoTaskEntityField &out);
+
+signals:
+    void positionSourceDataChanged();
+    void entrustSourceDataChanged();
+    void dealSourceDataChanged();
+    void omsPositionSourceDataChanged();
+    void omsEntrustSourceDataChanged();
+    void omsDealSourceDataChanged();
+    void creditPositionSourceDataChanged();
+    void creditEntrustSourceDataChanged();
+    void creditDealSourceDataChanged();
+    void algoTaskSourceDataChanged();
+    void entrustUpdated(QString entrustId, double amount, int quantity, bool bIsAdequate);
+    void repealResult(QVariantMap data);
+    void omsRepealResult(QVariantMap data);
+    void creditRepealResult(QVariantMap data);
+    void algoTaskOptionResult(QVariantMap data);
+    void quoteUpdated(QVariantMap data);
+    void entrustFeeUpdated(QVariantMap data);
+    void entrustResult(QVariantMap data);
+    void algoTaskResult(QVariantMap data);
+    void algoTaskRunInfoUpdated(QVariantMap data);
+    void sigAlgoStrategyTypeFinished();
+
+private slots:
+    void slotEntrustResult(QVariantMap data);
+    void slotAlgoTaskResult(QVariantMap data);
+
+private:
+    struct WaitTarget
+    {
+        QString moduleName;
+        // A page may close before its reply; the toast then shows without an owner.
+        QPointer<QWidget> widget;
+    };
+    struct DataGroup;
+    struct AccountGroupStore;
+
+    TransationBackstage();
+    ~TransationBackstage() override;
+
+    AccountGroupStore *runInfoStore(const QString &fundAccount);
+    template <typename Update>
+    void writeRunInfo(
+        const QString &fundAccount, const QString &taskNo, const QList<TSAlgoTaskEntityField> &fresh, Update update);
+    bool findRunInfos(const QString &fundAccount, const QString &taskNo, QList<TSAlgoTaskEntityField> &out);
+
+    SecurityTools *securityService = nullptr;
+    TransationControllor *endpoint = nullptr;
+    QMap<QString, WaitTarget> entrustWaits;
+    QMap<QString, WaitTarget> algoTaskWaits;
+    QMap<QString, QString> algoTaskOperationNames;
+    QReadWriteLock runInfoLock;
+    QMap<QString, AccountGroupStore *> runInfoStores;
+    bool threadsStarted = false;
+    bool shutDown = false;
+    bool menuRightsLoaded = false;
+    QMap<QString, int> menuRights;
+
+    static TransationBackstage *m_pInstance;
+    static QMutex m_mutex;
+
+    class Garbo
+    {
+    public:
+        ~Garbo();
+    };
+    static Garbo m_garbo;
+};
