@@ -1,5 +1,7 @@
 #include "UserLoginService.h"
 
+#include "TCReconnectService.h"
+
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -190,6 +192,8 @@ void UserLoginService::requestLogin(const TSLoginParamField &param, TSLoginReply
     }
 
     VexBizLogic::releaseLists(reply);
+    // Kept for the login after a lost trade link came back.
+    TCReconnectService::GetInstance()->setLoginParam(param);
     emit sigReplyLogin(true, param.LoginType, successText, {});
     session->InitAllBizData();
 }
