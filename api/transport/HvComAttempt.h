@@ -28,6 +28,9 @@ struct HvComModuleImp::Attempt
     uv_tcp_t socket {};
     bool socketOpen = false;
     uv_connect_t connectReq {};
+    // Bounds the TCP connection and then the TLS handshake; stopped once the transport is connected.
+    uv_timer_t guardTimer {};
+    bool guardOpen = false;
     uv_async_t writeAsync {};
     uv_async_t stopAsync {};
     uv_async_t disconnectAsync {};
@@ -56,10 +59,12 @@ struct HvComModuleImp::Attempt
     Exit exit = Exit::Running;
 };
 
-// One asynchronous socket write; the buffer lives until the last write that uses it completes.
+// One asynchronous socket write; its buffers live until it completes.
 struct HvComWriteReq
 {
     uv_write_t req {};
-    std::shared_ptr<hvcom::Frame> buffer;
+    std::vector<hvcom::Frame> frames; // plain: the frames joined in this write
+    hvcom::Frame bytes; // TLS: the records
+    std::size_t credit = 0; // bytes released from the sender's budget on completion
     HvComModuleImp::Attempt *attempt = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr std::size_t kStackSize = 2 * 1024 * 1024;
-constexpr std::size_t kPieceSize = 4096;
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 constexpr unsigned kKeepAliveDelay = 60;
 
@@ -28,6 +28,16 @@ spdlog::logger &logger()
 thread_local HvComModuleImp::Attempt *t_attempt = nullptr;
 // The object whose notification thread is the current thread, if any.
 thread_local const HvComModuleImp *t_notifyOwner = nullptr;
+
+// A peer that resets the connection makes the next write raise SIGPIPE, whose default action ends the
+// process. Blocked on the transport's own threads, the write fails with EPIPE instead and is reported.
+void blockSigpipe()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 std::atomic<int> g_liveObjects { 0 };
 std::atomic<int> g_liveAttempts { 0 };
@@ -115,6 +125,9 @@ void HvComModuleImp::applySettings(const tagHvComSettings &settings)
     // A body must still fit the receive record's 32-bit length.
     m_maxFrameSize = std::min<std::uint64_t>(m_maxFrameSize, std::uint64_t(INT32_MAX) + hvcom::kFrameOverhead);
     m_retryIntervalMs = settings.retryIntervalMs > 0 ? settings.retryIntervalMs : 2000;
+    m_connectTimeoutMs = settings.connectTimeoutMs > 0 ? settings.connectTimeoutMs : kDefaultTimeoutMs;
+    m_handshakeTimeoutMs = settings.handshakeTimeoutMs > 0 ? settings.handshakeTimeoutMs : kDefaultTimeoutMs;
+    m_maxSendBytes = settings.maxSendBytes ? settings.maxSendBytes : kDefaultMaxSendBytes;
 }
 
 void HvComModuleImp::setInterfaceProvider(InterfaceProvider provider)
@@ -137,6 +150,12 @@ std::size_t HvComModuleImp::queuedFrames()
 {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     return m_ring.size();
+}
+
+int HvComModuleImp::waitingSenders()
+{
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    return m_waitingSenders;
 }
 
 // ---- caller threads -------------------------------------------------------------------------------------------
@@ -233,25 +252,45 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
     const std::size_t size = frame.size();
 
     std::unique_lock<std::mutex> lock(m_ringMutex);
+    int waits = 0;
+    const auto stallStart = std::chrono::steady_clock::now();
+    bool lost = false;
     for (;;) {
         if (!m_connected || m_generation.load() != generation || m_releasing) {
-            logger().warn("[HvComModuleImp][SendData] connection lost, message type {} dropped", record->type);
-            return;
+            lost = true;
+            break;
         }
-        if (!m_ring.full())
+        // Bytes the socket has not taken yet count too, so a peer that stops reading holds the sender here
+        // instead of letting the process grow. The receive callback can't wait for its own thread: for it only
+        // the ring counts, and it drains the ring itself.
+        const bool overBudget = m_pendingBytes > 0 && m_pendingBytes + size > m_maxSendBytes;
+        if (!m_ring.full() && (!overBudget || onLoopThread()))
             break;
         if (onLoopThread() && !m_drainPaused) {
-            // Called from the receive callback: nobody else can drain, so make room here.
             lock.unlock();
             drain(t_attempt);
             lock.lock();
             continue;
         }
-        logger().warn("[HvComModuleImp][SendData] send quene is full! wait!!!!");
-        m_ringSpace.wait_for(lock, std::chrono::milliseconds(1));
+        ++waits;
+        ++m_waitingSenders;
+        m_ringSpace.wait_for(lock, std::chrono::milliseconds(100));
+        --m_waitingSenders;
     }
-    m_ring.push(std::move(frame));
+    if (!lost) {
+        m_ring.push(std::move(frame));
+        m_pendingBytes += size;
+    }
     lock.unlock();
+    if (waits > 0) {
+        const auto waited
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stallStart);
+        logger().warn("[HvComModuleImp][SendData] send quene is full! waited {} times, {} ms", waits, waited.count());
+    }
+    if (lost) {
+        logger().warn("[HvComModuleImp][SendData] connection lost, message type {} dropped", record->type);
+        return;
+    }
     logger().debug("[SendData]message type: {}, len: {}", record->type, size);
     std::lock_guard<std::mutex> wake(m_wakeMutex);
     if (m_live)
@@ -337,6 +376,7 @@ void HvComModuleImp::destroy()
     {
         std::lock_guard<std::mutex> lock(m_ringMutex);
         m_ring.clear();
+        m_pendingBytes = 0;
     }
     logger().info("[~HvComModuleImp] relese ssl res");
     m_onReceive = nullptr;
@@ -423,6 +463,7 @@ void HvComModuleImp::loopThreadMain(void *arg)
     Attempt *a = keep.get();
     HvComModuleImp *self = a->module;
     t_attempt = a;
+    blockSigpipe();
     logger().info("[on_thread]new hvcom thread create!");
     uv_loop_init(&a->loop);
     a->loop.data = self;
@@ -544,6 +585,10 @@ void HvComModuleImp::startConnecting(Attempt *a, const sockaddr *address)
     uv_tcp_nodelay(&a->socket, 1);
     uv_tcp_keepalive(&a->socket, 1, kKeepAliveDelay);
     a->connectReq.data = a;
+    uv_timer_init(&a->loop, &a->guardTimer);
+    a->guardTimer.data = a;
+    a->guardOpen = true;
+    startGuard(a, m_connectTimeoutMs);
     const int rc = uv_tcp_connect(&a->connectReq, &a->socket, address, &HvComModuleImp::onConnected);
     if (rc != 0) {
         logger().error("[commoduleuv][on_connect] failed, status: {}.", rc);
@@ -554,6 +599,7 @@ void HvComModuleImp::startConnecting(Attempt *a, const sockaddr *address)
 // Resolution or connection failed: end this attempt and either retry or tell the client.
 void HvComModuleImp::connectFailed(Attempt *a, const char *retryLine)
 {
+    stopGuard(a);
     if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
         uv_close(reinterpret_cast<uv_handle_t *>(&a->socket), nullptr);
     closeWakeups(a);
@@ -578,6 +624,7 @@ void HvComModuleImp::onConnected(uv_connect_t *req, int status)
         self->connectFailed(a, "[commoduleuv][on_connect] re uv_getaddrinfo");
         return;
     }
+    self->stopGuard(a);
     self->recordIdentity(a);
     uv_read_start(
         reinterpret_cast<uv_stream_t *>(&a->socket),
@@ -587,12 +634,43 @@ void HvComModuleImp::onConnected(uv_connect_t *req, int status)
         },
         &HvComModuleImp::onRead);
     if (self->m_ssl) {
+        self->startGuard(a, self->m_handshakeTimeoutMs);
         self->tlsStart(a);
         return;
     }
     self->m_connected = true;
     self->post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
     logger().info("connect sucess, ip: {} port: {}", self->m_host, self->m_port);
+}
+
+void HvComModuleImp::startGuard(Attempt *a, int timeoutMs)
+{
+    if (a->guardOpen)
+        uv_timer_start(&a->guardTimer, &HvComModuleImp::onGuardTimer, static_cast<std::uint64_t>(timeoutMs), 0);
+}
+
+void HvComModuleImp::stopGuard(Attempt *a)
+{
+    if (a->guardOpen)
+        uv_timer_stop(&a->guardTimer);
+}
+
+// The connection or the TLS handshake took longer than its time-out.
+void HvComModuleImp::onGuardTimer(uv_timer_t *handle)
+{
+    auto *a = static_cast<Attempt *>(handle->data);
+    HvComModuleImp *self = a->module;
+    if (a->stopping || self->m_connected)
+        return;
+    if (self->m_ssl && a->ssl) {
+        logger().error("[ssl] handshake with {}:{} not finished within {} ms, closing", self->m_host, self->m_port,
+            self->m_handshakeTimeoutMs);
+        self->loseConnection(a);
+        return;
+    }
+    logger().error("[commoduleuv][on_connect] failed, no answer from {}:{} within {} ms.", self->m_host, self->m_port,
+        self->m_connectTimeoutMs);
+    self->connectFailed(a, "[commoduleuv][on_connect] re uv_getaddrinfo");
 }
 
 void HvComModuleImp::recordIdentity(Attempt *a)
@@ -699,53 +777,68 @@ void HvComModuleImp::drain(Attempt *a)
     std::vector<hvcom::Frame> batch;
     {
         std::lock_guard<std::mutex> lock(m_ringMutex);
+        if (m_ring.empty())
+            return;
         batch.reserve(m_ring.size());
         hvcom::Frame frame;
         while (m_ring.pop(frame))
             batch.push_back(std::move(frame));
+        if (m_waitingSenders > 0)
+            m_ringSpace.notify_all();
     }
-    m_ringSpace.notify_all();
-    for (hvcom::Frame &frame : batch) {
-        if (frame.empty() || !m_connected) {
-            logger().error("[on_async]write2 message error");
-            continue;
-        }
-        logger().trace("[on_async]write2 message len: {}", frame.size());
-        writeFrame(a, std::move(frame));
-    }
-}
-
-void HvComModuleImp::writeFrame(Attempt *a, hvcom::Frame &&frame)
-{
     if (!m_connected) {
-        logger().error("[write2] socket is not connected");
+        std::size_t bytes = 0;
+        for (const hvcom::Frame &frame : batch) {
+            logger().error("[on_async]write2 message error");
+            bytes += frame.size();
+        }
+        releaseCredit(bytes);
         return;
     }
     if (m_ssl) {
-        a->tlsBacklog.push_back({ std::move(frame), 0 });
+        for (hvcom::Frame &frame : batch)
+            a->tlsBacklog.push_back({ std::move(frame), 0 });
         tlsPump(a);
         return;
     }
-    writeBytes(a, std::make_shared<hvcom::Frame>(std::move(frame)));
-}
-
-// The buffer goes out in pieces of at most 4096 bytes, in order, handed to the socket in one call.
-void HvComModuleImp::writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer)
-{
+    // Every frame that is ready leaves in one write.
     auto *w = new HvComWriteReq;
-    w->buffer = std::move(buffer);
+    w->frames = std::move(batch);
     w->attempt = a;
     w->req.data = w;
-    std::vector<uv_buf_t> pieces;
-    pieces.reserve(w->buffer->size() / kPieceSize + 1);
-    for (std::size_t offset = 0; offset < w->buffer->size(); offset += kPieceSize) {
-        const std::size_t size = std::min(kPieceSize, w->buffer->size() - offset);
-        pieces.push_back(uv_buf_init(w->buffer->data() + offset, static_cast<unsigned>(size)));
+    std::vector<uv_buf_t> buffers;
+    buffers.reserve(w->frames.size());
+    for (hvcom::Frame &frame : w->frames) {
+        logger().trace("[on_async]write2 message len: {}", frame.size());
+        buffers.push_back(uv_buf_init(frame.data(), static_cast<unsigned>(frame.size())));
+        w->credit += frame.size();
     }
-    const int rc = uv_write(&w->req, reinterpret_cast<uv_stream_t *>(&a->socket), pieces.data(),
-        static_cast<unsigned>(pieces.size()), &HvComModuleImp::onWritten);
+    submitWrite(a, w, buffers.data(), static_cast<unsigned>(buffers.size()));
+}
+
+void HvComModuleImp::submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *buffers, unsigned count)
+{
+    const int rc
+        = uv_write(&w->req, reinterpret_cast<uv_stream_t *>(&a->socket), buffers, count, &HvComModuleImp::onWritten);
     if (rc != 0)
         onWritten(&w->req, rc);
+}
+
+// Bytes that have left the transport (written, or dropped) no longer count against the sender's budget.
+void HvComModuleImp::releaseCredit(std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    m_pendingBytes -= std::min<std::uint64_t>(bytes, m_pendingBytes);
+    if (m_waitingSenders > 0)
+        m_ringSpace.notify_all();
+}
+
+void HvComModuleImp::addCredit(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    m_pendingBytes += bytes;
 }
 
 void HvComModuleImp::onWritten(uv_write_t *req, int status)
@@ -753,6 +846,7 @@ void HvComModuleImp::onWritten(uv_write_t *req, int status)
     std::unique_ptr<HvComWriteReq> w(static_cast<HvComWriteReq *>(req->data));
     Attempt *a = w->attempt;
     HvComModuleImp *self = a->module;
+    self->releaseCredit(w->credit);
     if (status < 0 && status != UV_ECANCELED && self->m_connected && !a->stopping) {
         self->post(HVCOM_NOTIFY_SEND_ERROR, "send message error.", false);
         logger().error("[commoduleuv][on_write] send messge error!");
@@ -801,7 +895,11 @@ std::size_t HvComModuleImp::purgeRing(bool *wasConnected)
         std::lock_guard<std::mutex> lock(m_ringMutex);
         *wasConnected = m_connected.exchange(false);
         ++m_generation;
-        dropped = m_ring.clear();
+        hvcom::Frame frame;
+        while (m_ring.pop(frame)) {
+            m_pendingBytes -= std::min<std::uint64_t>(frame.size(), m_pendingBytes);
+            ++dropped;
+        }
     }
     m_ringSpace.notify_all();
     return dropped;
@@ -874,6 +972,7 @@ void HvComModuleImp::notifyThreadMain(void *arg)
 {
     auto *self = static_cast<HvComModuleImp *>(arg);
     t_notifyOwner = self;
+    blockSigpipe();
     logger().info("[on_notify_thread] start");
     uv_run(&self->m_notifyLoop, UV_RUN_DEFAULT);
     logger().error("[on_thread] uv_close _uv_notify_loop");

@@ -18,10 +18,14 @@
 #include <string>
 
 typedef struct ssl_ctx_st SSL_CTX;
+struct HvComWriteReq;
 
 class HvComModuleImp final : public IHvComModule
 {
 public:
+    static constexpr int kDefaultTimeoutMs = 10000;
+    static constexpr std::uint64_t kDefaultMaxSendBytes = 16ull * 1024 * 1024;
+
     HvComModuleImp();
 
     void Init(HvRecvCallback onReceive, HvNotifyCallback onNotify) override;
@@ -41,6 +45,8 @@ public:
     // While paused the loop thread leaves queued frames in the ring, so a test can fill it.
     void setDrainPaused(bool paused);
     std::size_t queuedFrames();
+    // Callers of SendData waiting for room.
+    int waitingSenders();
     // Transport objects created and not yet destroyed, so a test can see a deferred teardown finish.
     static int liveObjects();
     // Connection attempts not yet destroyed; one that Release left waiting for a name lookup ends on its own.
@@ -61,13 +67,17 @@ private:
     static void onWriteWakeup(uv_async_t *handle);
     static void onStopWakeup(uv_async_t *handle);
     static void onDisconnectWakeup(uv_async_t *handle);
+    static void onGuardTimer(uv_timer_t *handle);
+    void startGuard(Attempt *a, int timeoutMs);
+    void stopGuard(Attempt *a);
     void connectFailed(Attempt *a, const char *retryLine);
     void recordIdentity(Attempt *a);
     bool assemble(Attempt *a, const char *data, std::size_t size, bool tlsPath);
     void deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPath);
     void drain(Attempt *a);
-    void writeFrame(Attempt *a, hvcom::Frame &&frame);
-    void writeBytes(Attempt *a, std::shared_ptr<hvcom::Frame> buffer);
+    void submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *buffers, unsigned count);
+    void releaseCredit(std::size_t bytes);
+    void addCredit(std::size_t bytes);
     void closeSocket(Attempt *a);
     void closeWakeups(Attempt *a);
     void stopLoopThread();
@@ -108,6 +118,9 @@ private:
     std::string m_caFile;
     std::uint64_t m_maxFrameSize = hvcom::kDefaultMaxFrameSize;
     std::atomic<int> m_retryIntervalMs { 2000 };
+    int m_connectTimeoutMs = kDefaultTimeoutMs;
+    int m_handshakeTimeoutMs = kDefaultTimeoutMs;
+    std::uint64_t m_maxSendBytes = kDefaultMaxSendBytes;
     std::string m_host;
     std::uint16_t m_port = 0;
     bool m_reconnect = false;
@@ -142,6 +155,8 @@ private:
     std::mutex m_ringMutex;
     std::condition_variable m_ringSpace;
     CSendQueue m_ring;
+    int m_waitingSenders = 0;
+    std::uint64_t m_pendingBytes = 0; // queued or handed to the socket and not yet written
     std::atomic<std::uint64_t> m_generation { 0 };
 
     // Local identity of the current connection.

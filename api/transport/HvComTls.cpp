@@ -70,7 +70,13 @@ void HvComModuleImp::freeTls(Attempt *a)
         a->netToTls = nullptr;
         a->tlsToNet = nullptr;
     }
+    if (a->tlsBacklog.empty())
+        return;
+    std::size_t bytes = 0;
+    for (const Attempt::Pending &pending : a->tlsBacklog)
+        bytes += pending.frame.size();
     a->tlsBacklog.clear();
+    a->module->releaseCredit(bytes);
 }
 
 void HvComModuleImp::tlsStart(Attempt *a)
@@ -134,6 +140,7 @@ void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
     const int ret = SSL_connect(a->ssl);
     tlsFlush(a);
     if (ret == 1) {
+        stopGuard(a);
         a->tlsConnected = true;
         m_connected = true;
         post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
@@ -195,10 +202,13 @@ void HvComModuleImp::tlsFlush(Attempt *a)
     const std::size_t pending = BIO_ctrl_pending(a->tlsToNet);
     if (pending == 0)
         return;
-    auto buffer = std::make_shared<hvcom::Frame>(pending);
+    auto *w = new HvComWriteReq;
+    w->bytes.resize(pending);
+    w->attempt = a;
+    w->req.data = w;
     std::size_t taken = 0;
     while (taken < pending) {
-        const int n = BIO_read(a->tlsToNet, buffer->data() + taken,
+        const int n = BIO_read(a->tlsToNet, w->bytes.data() + taken,
             static_cast<int>(std::min<std::size_t>(kTlsPieceSize, pending - taken)));
         if (n <= 0) {
             logger().warn("[write_bio_to_socket] bio read size is: {}", n);
@@ -207,10 +217,15 @@ void HvComModuleImp::tlsFlush(Attempt *a)
         logger().trace("[write_bio_to_socket] bio read size is: {}", n);
         taken += static_cast<std::size_t>(n);
     }
-    if (taken == 0)
+    if (taken == 0) {
+        delete w;
         return;
-    buffer->resize(taken);
-    writeBytes(a, std::move(buffer));
+    }
+    w->bytes.resize(taken);
+    w->credit = taken;
+    addCredit(taken);
+    const uv_buf_t buffer = uv_buf_init(w->bytes.data(), static_cast<unsigned>(taken));
+    submitWrite(a, w, &buffer, 1);
 }
 
 // Encrypts the queued frames piece by piece. A piece that TLS can't take yet stays at the front and is
@@ -227,8 +242,11 @@ void HvComModuleImp::tlsPump(Attempt *a)
             if (BIO_ctrl_pending(a->tlsToNet) >= kTlsFlushThreshold)
                 tlsFlush(a);
             front.offset += static_cast<std::size_t>(ret);
-            if (front.offset >= front.frame.size())
+            if (front.offset >= front.frame.size()) {
+                const std::size_t done = front.frame.size();
                 a->tlsBacklog.pop_front();
+                releaseCredit(done); // its records now count instead
+            }
             continue;
         }
         if (ret == 0) {

@@ -95,6 +95,9 @@ struct tagHvComSettings
     char caFile[1024]; // PEM file of extra trusted roots, beside the platform's defaults; empty: none
     uint64_t maxFrameSize; // largest accepted incoming frame in bytes, header included; 0: 64 MiB
     int32_t retryIntervalMs; // pause between connection attempts when reconnecting; 0: 2000
+    int32_t connectTimeoutMs; // a TCP connection not answered by then fails like a refused one (10 or retry); 0: 10000
+    int32_t handshakeTimeoutMs; // a TLS handshake not finished by then closes the connection (14); 0: 10000
+    uint64_t maxSendBytes; // bytes sent and not yet written to the socket beyond which SendData waits; 0: 16 MiB
 };
 
 extern "C" {

@@ -11,8 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -65,6 +68,38 @@ QVariantMap payload()
         { QStringLiteral("10104"), QStringLiteral("0") } };
 }
 
+// The Python yardstick of the same run (see bus_yardstick.py), started once; zeros when python3 is missing.
+struct Yardstick
+{
+    double rate = 0;
+    double p50 = 0;
+    double p99 = 0;
+
+    static const Yardstick &get()
+    {
+        static const Yardstick measured = run();
+        return measured;
+    }
+
+private:
+    static Yardstick run()
+    {
+        Yardstick y;
+        FILE *pipe = popen("python3 " VEX_BUS_YARDSTICK " 200000", "r");
+        if (!pipe)
+            return y;
+        char line[256] = {};
+        if (!std::fgets(line, sizeof(line), pipe)
+            || std::sscanf(line, "rate=%lf p50_us=%lf p99_us=%lf", &y.rate, &y.p50, &y.p99) != 3)
+            y = Yardstick();
+        pclose(pipe);
+        return y;
+    }
+};
+
+// Figures of this run that later rows compare against, by row.
+std::map<std::string, double> g_figures;
+
 struct Rig
 {
     explicit Rig(int subscribers, bool recordDelay)
@@ -111,17 +146,29 @@ void BM_BusThroughput(benchmark::State &state)
     const int batch = 10000;
     Rig rig(subscribers, false);
     const QVariantMap data = payload();
+    const auto start = Clock::now();
     for (auto _ : state) {
         rig.target = rig.delivered.load() + long(batch) * subscribers;
         for (int i = 0; i < batch; ++i)
             rig.hub.AddMsg(QStringLiteral("tradelink"), kType, data);
         rig.waitFor(rig.target);
     }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double rate = double(state.iterations()) * batch / seconds;
     state.SetItemsProcessed(state.iterations() * batch);
-    state.counters["deliveries_per_s"]
-        = benchmark::Counter(double(state.iterations()) * batch * subscribers, benchmark::Counter::kIsRate);
+    state.counters["msgs_per_s"] = rate;
+    state.counters["deliveries_per_s"] = rate * subscribers;
+    g_figures["rate" + std::to_string(subscribers)] = rate;
+    if (subscribers == 1) {
+        const Yardstick &python = Yardstick::get();
+        state.counters["python_msgs_per_s"] = python.rate;
+        if (python.rate > 0)
+            state.counters["vs_python"] = rate / python.rate;
+    } else if (g_figures.count("rate1")) {
+        state.counters["vs_1_sub"] = rate / g_figures["rate1"];
+    }
 }
-BENCHMARK(BM_BusThroughput)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusThroughput)->Arg(1)->Arg(10)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Delay from AddMsg to ProcMsg, one message in flight at a time (an idle dispatcher woken by the post).
 void BM_BusDelay(benchmark::State &state)
@@ -139,6 +186,15 @@ void BM_BusDelay(benchmark::State &state)
     for (const auto &counter : rig.counters)
         all.insert(all.end(), counter->delays.begin(), counter->delays.end());
     vexbench::setLatencyCounters(state, all);
+    if (subscribers == 1) {
+        const Yardstick &python = Yardstick::get();
+        state.counters["python_p50_us"] = python.p50;
+        state.counters["python_p99_us"] = python.p99;
+        if (python.p50 > 0 && !all.empty()) {
+            state.counters["p50_vs_python"] = vexbench::percentile(all, 0.50) / python.p50;
+            state.counters["p99_vs_python"] = vexbench::percentile(all, 0.99) / python.p99;
+        }
+    }
 }
 BENCHMARK(BM_BusDelay)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

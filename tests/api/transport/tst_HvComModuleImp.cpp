@@ -13,7 +13,10 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using vextest::TestPeer;
 
@@ -178,12 +181,12 @@ class Client
 {
 public:
     explicit Client(const QString &caFile = QString(), quint64 maxFrameSize = 0, int retryMs = 0)
+        : Client(settingsFor(caFile, maxFrameSize, retryMs))
+    {
+    }
+    explicit Client(const tagHvComSettings &settings)
     {
         module = NewHvComObj();
-        tagHvComSettings settings {};
-        std::strncpy(settings.caFile, qPrintable(caFile), sizeof(settings.caFile) - 1);
-        settings.maxFrameSize = maxFrameSize;
-        settings.retryIntervalMs = retryMs;
         HvComSetSettings(module, &settings);
         module->Init(
             [this](const tagRecDataMessage &m) {
@@ -199,6 +202,15 @@ public:
             });
     }
     ~Client() { release(); }
+
+    static tagHvComSettings settingsFor(const QString &caFile, quint64 maxFrameSize = 0, int retryMs = 0)
+    {
+        tagHvComSettings settings {};
+        std::strncpy(settings.caFile, qPrintable(caFile), sizeof(settings.caFile) - 1);
+        settings.maxFrameSize = maxFrameSize;
+        settings.retryIntervalMs = retryMs;
+        return settings;
+    }
 
     void release()
     {
@@ -228,6 +240,44 @@ public:
     IHvComModule *module = nullptr;
     Recorder rec;
     std::function<void(const tagRecDataMessage &)> onReceive; // set before connecting
+};
+
+// Listens on 127.0.0.1 with a full accept queue: the kernel drops further connection requests unanswered,
+// as a gateway behind a dead route would.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        ::listen(m_listen, 0);
+        socklen_t length = sizeof(address);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+            m_fillers << fd;
+        }
+    }
+    ~SilentListener()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listen);
+    }
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+
+    quint16 port = 0;
+
+private:
+    int m_listen = -1;
+    QList<int> m_fillers;
 };
 
 TestPeer::Options tlsOptions(bool tls)
@@ -276,12 +326,19 @@ private slots:
     void failedLookupGivesOneTen_data();
     void failedLookupGivesOneTen();
     void releaseDuringRetryReturns();
+    void unansweredConnectTimesOut_data();
+    void unansweredConnectTimesOut();
+    void tlsHandshakeTimesOut();
+    void resetWhileSendingKeepsTheProcess_data();
+    void resetWhileSendingKeepsTheProcess();
     void releaseWhileTheLookupHangs();
     void releaseFromACallback_data();
     void releaseFromACallback();
     void fullRingWaitsForTheDrain();
     void fullRingWhenConnectionDrops();
     void receiveCallbackMaySendMoreThanTheRing();
+    void peerThatStopsReadingHoldsTheSender_data();
+    void peerThatStopsReadingHoldsTheSender();
     void tlsVerificationFailureGivesFourteen_data();
     void tlsVerificationFailureGivesFourteen();
     void tlsHandshakeBytesOneAtATime();
@@ -655,6 +712,92 @@ void tst_HvComModuleImp::releaseDuringRetryReturns()
     delete client;
 }
 
+void tst_HvComModuleImp::unansweredConnectTimesOut_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("one 10 after the time-out") << false;
+    QTest::newRow("with reconnect, retried without a notification") << true;
+}
+
+void tst_HvComModuleImp::unansweredConnectTimesOut()
+{
+    QFETCH(bool, reconnect);
+    SilentListener silent;
+    tagHvComSettings settings = Client::settingsFor(QString(), 0, 20);
+    settings.connectTimeoutMs = 150;
+    Client client(settings);
+    const int timeoutsBefore = g_log->count("no answer from 127.0.0.1");
+    QElapsedTimer timer;
+    timer.start();
+    client.connect(silent.port, false, reconnect);
+    if (reconnect) {
+        QTRY_VERIFY(g_log->count("no answer from 127.0.0.1") >= timeoutsBefore + 2);
+        QCOMPARE(client.rec.codes(), QList<int>());
+        return;
+    }
+    QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_CONNECT_ERROR });
+    QVERIFY(timer.elapsed() >= 150);
+    QCOMPARE(g_log->count("no answer from 127.0.0.1"), timeoutsBefore + 1);
+    QCOMPARE(int(client.rec.note(0).port), int(silent.port));
+}
+
+void tst_HvComModuleImp::tlsHandshakeTimesOut()
+{
+    TestPeer peer(tlsOptions(true));
+    peer.setHoldHandshake(true);
+    tagHvComSettings settings = Client::settingsFor(peer.caFile());
+    settings.handshakeTimeoutMs = 150;
+    Client client(settings);
+    client.connect(peer.port(), true);
+    QVERIFY(peer.waitForConnections(1));
+    QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_SOCKET_CLOSED });
+    QCOMPARE(g_log->count("not finished within 150 ms"), 1);
+    QCOMPARE(peer.handshakeCount(), 0);
+}
+
+void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("tls") << true;
+}
+
+// A peer that stops reading and then resets the connection leaves writes waiting; without care the first
+// of them to meet the reset ends the whole process (SIGPIPE).
+void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess()
+{
+    QFETCH(bool, tls);
+    TestPeer peer(tlsOptions(tls));
+    tagHvComSettings settings = Client::settingsFor(peer.caFile());
+    settings.maxSendBytes = 64 * 1024; // the sender stalls as soon as the socket is full
+    Client client(settings);
+    const QByteArray body(4 * 1024, 'p');
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        const int before = client.rec.codes().size();
+        peer.setReading(true);
+        client.connect(peer.port(), tls);
+        QTRY_COMPARE(client.rec.codes().size(), before + 1);
+        QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_CONNECTED));
+        peer.setReading(false);
+        std::atomic<bool> stop { false };
+        Background flood([&] {
+            while (!stop)
+                client.send(4000, body);
+        });
+        struct StopFlood
+        {
+            std::atomic<bool> &stop;
+            ~StopFlood() { stop = true; }
+        } stopFlood { stop }; // before the thread is joined, however the checks below end
+        QTRY_VERIFY_WITH_TIMEOUT(client.imp()->waitingSenders() == 1, 20000); // the socket is backed up
+        peer.closeConnections(true);
+        QTRY_COMPARE_WITH_TIMEOUT(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED), 20000);
+        const QList<int> codes = client.rec.codes().mid(before);
+        QVERIFY2(codes == (QList<int> { 0, 14 }) || codes == (QList<int> { 0, 11, 14 }),
+            qPrintable(QString::number(codes.size())));
+    }
+}
+
 void tst_HvComModuleImp::releaseWhileTheLookupHangs()
 {
     const int objectsBefore = HvComModuleImp::liveObjects();
@@ -809,11 +952,12 @@ void tst_HvComModuleImp::fullRingWaitsForTheDrain()
     client.imp()->setDrainPaused(true);
     for (int i = 0; i < CSendQueue::kDefaultCapacity; ++i)
         client.send(4000, QByteArray::number(i));
-    const int waitsBefore = g_log->count("send quene is full");
+    const int stallsBefore = g_log->count("send quene is full");
     Background blocked([&client] { client.send(4000, "last"); });
-    QTRY_VERIFY(g_log->count("send quene is full") > waitsBefore);
+    QTRY_COMPARE(client.imp()->waitingSenders(), 1);
     client.imp()->setDrainPaused(false);
     QTRY_VERIFY(blocked.isFinished());
+    QCOMPARE(g_log->count("send quene is full"), stallsBefore + 1); // one line for the whole stall
     QVERIFY(peer.waitForFrames(CSendQueue::kDefaultCapacity + 1));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.at(0).body, QByteArray("0"));
@@ -832,9 +976,8 @@ void tst_HvComModuleImp::fullRingWhenConnectionDrops()
     for (int i = 0; i < CSendQueue::kDefaultCapacity; ++i)
         client.send(4000 + i, "stale");
     QCOMPARE(client.imp()->queuedFrames(), size_t(CSendQueue::kDefaultCapacity));
-    const int waitsBefore = g_log->count("send quene is full");
     Background blocked([&client] { client.send(5000, "waiting"); });
-    QTRY_VERIFY(g_log->count("send quene is full") > waitsBefore); // the sender is waiting for room
+    QTRY_COMPARE(client.imp()->waitingSenders(), 1);
     QVERIFY(!blocked.isFinished());
 
     peer.closeConnections();
@@ -874,6 +1017,43 @@ void tst_HvComModuleImp::receiveCallbackMaySendMoreThanTheRing()
     QCOMPARE(frames.size(), burst);
     QCOMPARE(frames.first().body, QByteArray("0"));
     QCOMPARE(frames.last().body, QByteArray::number(burst - 1));
+}
+
+void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("tls") << true;
+}
+
+// Bytes handed to the socket and not yet written count against the budget: a peer that stops reading stops the
+// sender instead of growing the process, and the sender gives up when the connection drops.
+void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
+{
+    QFETCH(bool, tls);
+    TestPeer peer(tlsOptions(tls));
+    tagHvComSettings settings = Client::settingsFor(peer.caFile());
+    settings.maxSendBytes = 256 * 1024;
+    Client client(settings);
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    peer.setReading(false);
+
+    const QByteArray body(64 * 1024, 'b');
+    constexpr int kFrames = 900; // about 58 MB, far beyond what the socket buffers hold
+    std::atomic<int> accepted { 0 };
+    Background flood([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            client.send(4000, body);
+            ++accepted;
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(client.imp()->waitingSenders(), 1, 20000);
+    QVERIFY2(accepted.load() < 300, qPrintable(QString::number(accepted.load())));
+
+    peer.closeConnections(true);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 20000); // every later send is dropped at once
+    QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
 }
 
 void tst_HvComModuleImp::tlsVerificationFailureGivesFourteen_data()

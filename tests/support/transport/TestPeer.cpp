@@ -95,6 +95,7 @@ struct Connection
     ByteQueue out; // bytes on their way to the socket
     ByteQueue in; // plaintext not yet cut into frames
     bool closeWhenFlushed = false;
+    bool closeNotifySeen = false;
 };
 
 } // namespace
@@ -124,6 +125,7 @@ struct TestPeer::Private
     int accepted = 0;
     int open = 0;
     int handshakes = 0;
+    int closeNotifies = 0;
     QList<PeerFrame> frames;
     QByteArray received;
 
@@ -390,6 +392,12 @@ void TestPeer::Private::readPlain(Connection &c)
         c.in.append(buffer, n);
         std::lock_guard<std::mutex> lock(mutex);
         received.append(buffer, n);
+    }
+    if ((SSL_get_shutdown(c.ssl) & SSL_RECEIVED_SHUTDOWN) && !c.closeNotifySeen) {
+        c.closeNotifySeen = true;
+        std::lock_guard<std::mutex> lock(mutex);
+        ++closeNotifies;
+        changed.notify_all();
     }
     ERR_clear_error();
     flushTls(c);
@@ -727,6 +735,12 @@ int TestPeer::handshakeCount() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->handshakes;
+}
+
+int TestPeer::closeNotifyCount() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->closeNotifies;
 }
 
 QList<PeerFrame> TestPeer::frames() const

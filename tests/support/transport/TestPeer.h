@@ -116,6 +116,7 @@ public:
     int connectionCount() const; // accepted since start
     int openConnections() const;
     int handshakeCount() const; // completed TLS handshakes
+    int closeNotifyCount() const; // TLS connections on which the client sent its close notification
     QList<PeerFrame> frames() const;
     QByteArray receivedBytes() const; // every plaintext byte received, all connections
     void clearReceived();
