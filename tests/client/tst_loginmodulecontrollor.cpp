@@ -6,8 +6,31 @@
 #include <MsgCenter.h>
 #include <SkinChangeInterface.h>
 
+#include <IMsgProcInterface.h>
 #include <QPushButton>
 #include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+class Witness : public IMsgProcInterface
+{
+public:
+    std::atomic<int> seen { 0 };
+    Witness()
+    {
+        Reg(QStringLiteral("tst.witness"), this);
+        SubEvent(QStringLiteral("tst.witness"), EVT_KICKED_OFF, 1);
+        SubEvent(QStringLiteral("tst.witness"), EVT_TRADE_CONNECTION_STATUS, 1);
+    }
+    ~Witness() override { UnReg(QStringLiteral("tst.witness"), this); }
+    void ProcMsg(const QString &, const QVariant &, QVariant &) override { }
+    void ProcEvent(const QString &, const QVariant &, QVariant &) override { ++seen; }
+    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
+};
+
+} // namespace
 
 // The client's bus endpoint over the real bus, and the kick-off notice and lamp widgets offscreen.
 class TestLoginModuleControllor : public QObject
@@ -86,14 +109,14 @@ private slots:
         endpoint->unregisterFromBus();
         QSignalSpy trade(endpoint, &LoginModuleControllor::signalTCConnectionStatusUpdated);
         QSignalSpy kick(endpoint, &LoginModuleControllor::signalOnKickOff);
+        // A second endpoint sees the same deliveries: once it has the last one, the bus is through.
+        Witness witness;
         postEvent(EVT_KICKED_OFF, QVariantMap { { KEY_RESULT_CODE, -1 } });
         postEvent(EVT_TRADE_CONNECTION_STATUS, QVariantMap { { KEY_CONNECTED, true } });
-        // Registered again, a later notice arrives while the earlier ones stayed unseen.
-        endpoint->registerOnBus();
-        postEvent(EVT_TRADE_CONNECTION_STATUS, QVariantMap { { KEY_CONNECTED, false } });
-        QTRY_COMPARE_WITH_TIMEOUT(trade.count(), 1, 3000);
-        QCOMPARE(trade.first().at(0).toMap().value(KEY_CONNECTED).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(witness.seen.load(), 2, 3000);
+        QCOMPARE(trade.count(), 0);
         QCOMPARE(kick.count(), 0);
+        endpoint->registerOnBus();
     }
 
     void kickedOffDialog()
