@@ -11,6 +11,15 @@
 #include <vector>
 
 typedef struct ssl_st SSL;
+
+// Shared by an attempt and the thread that asks the resolver for it.
+struct HvComLookup
+{
+    std::mutex mutex;
+    uv_async_t *done = nullptr; // cleared when the attempt stops waiting; the answer is then thrown away
+    int status = 0;
+    struct addrinfo *result = nullptr;
+};
 typedef struct bio_st BIO;
 
 struct HvComModuleImp::Attempt
@@ -22,9 +31,13 @@ struct HvComModuleImp::Attempt
 
     HvComModuleImp *module; // not to be used once the thread has reported Exit::AwaitingLookup
     uv_loop_t loop {};
-    uv_getaddrinfo_t resolver {};
-    bool resolving = false; // the lookup's callback is still to come
+    // The name lookup runs on a thread of its own, never joined: a resolver that never answers must hold up
+    // neither Release nor the end of the process.
+    std::shared_ptr<HvComLookup> lookup;
+    uv_async_t lookupDone {};
+    bool resolving = false; // the lookup's answer is still to come
     bool lookupCancelled = false;
+    bool closingOnPurpose = false; // Disconnect closes the socket: an orderly end, code 1
     uv_tcp_t socket {};
     bool socketOpen = false;
     uv_connect_t connectReq {};

@@ -10,8 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -469,20 +472,39 @@ void HvComModuleImp::loopThreadMain(void *arg)
     a->loop.data = self;
     a->readBuffer.resize(kReadBufferSize);
 
-    // A dotted IPv4 address needs no resolver, so it can't queue behind slow lookups in libuv's thread pool.
+    // A dotted IPv4 address needs no resolver.
     sockaddr_in numeric {};
     const bool isNumeric = uv_ip4_addr(self->m_host.c_str(), self->m_port, &numeric) == 0;
     int rc = 0;
     if (!isNumeric) {
-        addrinfo hints {};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_protocol = IPPROTO_TCP;
-        const std::string service = std::to_string(self->m_port);
-        a->resolver.data = a;
-        rc = uv_getaddrinfo(
-            &a->loop, &a->resolver, &HvComModuleImp::onResolved, self->m_host.c_str(), service.c_str(), &hints);
-        a->resolving = rc == 0;
+        a->lookup = std::make_shared<HvComLookup>();
+        a->lookup->done = &a->lookupDone;
+        a->lookupDone.data = a;
+        uv_async_init(&a->loop, &a->lookupDone, &HvComModuleImp::onResolved);
+        try {
+            std::thread([lookup = a->lookup, host = self->m_host, service = std::to_string(self->m_port)] {
+                addrinfo hints {};
+                hints.ai_family = AF_INET;
+                hints.ai_socktype = SOCK_STREAM;
+                hints.ai_protocol = IPPROTO_TCP;
+                addrinfo *result = nullptr;
+                const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &result);
+                std::lock_guard<std::mutex> lock(lookup->mutex);
+                if (!lookup->done) {
+                    if (result)
+                        freeaddrinfo(result);
+                    return;
+                }
+                lookup->status = status;
+                lookup->result = result;
+                uv_async_send(lookup->done);
+            }).detach();
+            a->resolving = true;
+        } catch (const std::system_error &) {
+            rc = UV_EAGAIN;
+            a->lookup.reset();
+            uv_close(reinterpret_cast<uv_handle_t *>(&a->lookupDone), nullptr);
+        }
     }
     if (rc != 0) {
         logger().error("[on_thread]getaddrinfo call error {}", uv_err_name(rc));
@@ -549,32 +571,56 @@ void HvComModuleImp::loopThreadMain(void *arg)
     a->exitChanged.notify_all();
 }
 
-// A lookup still queued is dropped; one the resolver is already working on can't be interrupted.
+// The lookup thread can't be interrupted; it is left to finish on its own and its answer is thrown away.
 void HvComModuleImp::cancelLookup(Attempt *a)
 {
-    if (a->resolving && !a->lookupCancelled)
-        a->lookupCancelled = uv_cancel(reinterpret_cast<uv_req_t *>(&a->resolver)) == 0;
+    if (!a->lookup)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(a->lookup->mutex);
+        a->lookup->done = nullptr;
+        if (a->lookup->result)
+            freeaddrinfo(a->lookup->result);
+        a->lookup->result = nullptr;
+    }
+    a->lookup.reset();
+    a->lookupCancelled = a->resolving;
+    a->resolving = false;
 }
 
-void HvComModuleImp::onResolved(uv_getaddrinfo_t *req, int status, struct addrinfo *res)
+void HvComModuleImp::onResolved(uv_async_t *handle)
 {
-    auto *a = static_cast<Attempt *>(req->data);
+    auto *a = static_cast<Attempt *>(handle->data);
+    if (!a->lookup)
+        return;
+    int status = 0;
+    addrinfo *res = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(a->lookup->mutex);
+        status = a->lookup->status;
+        res = a->lookup->result;
+        a->lookup->result = nullptr;
+        a->lookup->done = nullptr;
+    }
+    a->lookup.reset();
     a->resolving = false;
-    // Once stopping, the object may be gone already: only free the result.
-    if (a->stopping || status == UV_ECANCELED) {
-        uv_freeaddrinfo(res);
+    uv_close(reinterpret_cast<uv_handle_t *>(&a->lookupDone), nullptr);
+    if (a->stopping) {
+        if (res)
+            freeaddrinfo(res);
         return;
     }
     HvComModuleImp *self = a->module;
     logger().debug("[hvcomuv][on_resolved] start!");
-    if (status < 0 || !res) {
-        uv_freeaddrinfo(res);
+    if (status != 0 || !res) {
+        if (res)
+            freeaddrinfo(res);
         logger().warn("[hvcomuv][on_resolved] getaddrinfo callback error: {}", status);
         self->connectFailed(a, "[hvcomuv][on_resolved] re uv_getaddrinfo");
         return;
     }
     self->startConnecting(a, res->ai_addr);
-    uv_freeaddrinfo(res);
+    freeaddrinfo(res);
 }
 
 void HvComModuleImp::startConnecting(Attempt *a, const sockaddr *address)
@@ -745,10 +791,9 @@ void HvComModuleImp::deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPat
     CallbackScope scope(this, CallbackThread::Loop);
     if (!scope.open())
         return;
-    std::unique_ptr<char[]> copy(new char[frame.bodyLength]);
-    std::memcpy(copy.get(), frame.body, frame.bodyLength);
+    // The body is handed over in the frame's own buffer, which is fresh for each frame and freed after the call.
     tagRecDataMessage message {};
-    message.data = copy.get();
+    message.data = const_cast<char *>(frame.body);
     message.length = static_cast<std::int32_t>(frame.bodyLength);
     message.flags = frame.flags;
     if (!tlsPath)
@@ -919,9 +964,12 @@ void HvComModuleImp::onSocketClosed(uv_handle_t *handle)
     if (a->stopping)
         return;
     self->m_busy = false;
-    if (wasConnected) {
+    if (wasConnected || a->closingOnPurpose) {
         self->post(HVCOM_NOTIFY_DISCONNECTED, "disconnect success.", true);
         logger().info("[on_close]socket({}, {}) disconnect sucess in on_close.", self->m_host, self->m_port);
+    } else if (self->m_releasing) {
+        // Release cleared the connected flag before its stop reached this thread: an orderly end, not an error.
+        logger().info("[on_close]socket({}, {}) closed while releasing.", self->m_host, self->m_port);
     } else {
         self->post(HVCOM_NOTIFY_SOCKET_CLOSED, "socket disconnect.", true);
         logger().warn("[on_close]socket({}, {}) socket error in on_close.", self->m_host, self->m_port);
@@ -931,6 +979,10 @@ void HvComModuleImp::onSocketClosed(uv_handle_t *handle)
 void HvComModuleImp::onDisconnectWakeup(uv_async_t *handle)
 {
     auto *a = static_cast<Attempt *>(handle->data);
+    if (!a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        return;
+    a->closingOnPurpose = true;
+    a->module->tlsCloseNotify(a);
     a->module->closeSocket(a);
 }
 
@@ -938,6 +990,7 @@ void HvComModuleImp::onStopWakeup(uv_async_t *handle)
 {
     auto *a = static_cast<Attempt *>(handle->data);
     HvComModuleImp *self = a->module;
+    self->tlsCloseNotify(a);
     a->stopping = true;
     freeTls(a);
     cancelLookup(a);

@@ -59,7 +59,8 @@ private:
 
     // Loop thread side (see HvComModuleImp.cpp and HvComTls.cpp).
     static void loopThreadMain(void *arg);
-    static void onResolved(uv_getaddrinfo_t *req, int status, struct addrinfo *res);
+    static void onResolved(uv_async_t *handle);
+    void tlsCloseNotify(Attempt *a);
     static void onConnected(uv_connect_t *req, int status);
     static void onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *buf);
     static void onWritten(uv_write_t *req, int status);

@@ -15,8 +15,9 @@
 
 namespace {
 
-constexpr int kTlsPieceSize = 4096;
-constexpr int kTlsReadSize = 8192;
+// A full TLS record: smaller pieces would each pay a record's header, MAC and write.
+constexpr int kTlsPieceSize = 16384;
+constexpr int kTlsReadSize = 16384;
 constexpr std::size_t kTlsFlushThreshold = 256 * 1024;
 
 spdlog::logger &logger()
@@ -77,6 +78,27 @@ void HvComModuleImp::freeTls(Attempt *a)
         bytes += pending.frame.size();
     a->tlsBacklog.clear();
     a->module->releaseCredit(bytes);
+}
+
+// Tells the server that the connection ends on purpose. Written at once when nothing waits before it; the
+// socket closes right after, so bytes still queued behind a stalled peer are not waited for.
+void HvComModuleImp::tlsCloseNotify(Attempt *a)
+{
+    if (!a->ssl || !a->tlsConnected || !a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        return;
+    SSL_shutdown(a->ssl);
+    const std::size_t pending = BIO_ctrl_pending(a->tlsToNet);
+    if (pending == 0)
+        return;
+    hvcom::Frame bytes(pending);
+    const int n = BIO_read(a->tlsToNet, bytes.data(), static_cast<int>(pending));
+    auto *stream = reinterpret_cast<uv_stream_t *>(&a->socket);
+    if (n <= 0 || uv_stream_get_write_queue_size(stream) != 0) {
+        logger().warn("[ssl] close notification not sent: earlier bytes still wait for the socket");
+        return;
+    }
+    const uv_buf_t buffer = uv_buf_init(bytes.data(), static_cast<unsigned>(n));
+    uv_try_write(stream, &buffer, 1);
 }
 
 void HvComModuleImp::tlsStart(Attempt *a)

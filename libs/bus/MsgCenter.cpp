@@ -5,6 +5,9 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 const QString kKeyTarget = QStringLiteral("10001");
 const QString kKeyMsgType = QStringLiteral("10002");
@@ -12,16 +15,18 @@ const QString kKeyIsEvent = QStringLiteral("10003");
 const QString kKeySecurity = QStringLiteral("10004");
 
 std::atomic<MsgCenter *> processHub { nullptr };
-// Takes the oldest record of a queue; the type is read after the queue's lock is let go.
-bool takeOldest(QMutex &mutex, QList<QVariant> &queue, QVariant &type, QVariant &record)
+
+// How long an idle dispatcher keeps looking for the next record before it sleeps. A publisher that posts
+// faster than this then never pays for a wake-up, and the dispatcher takes what came meanwhile in one go.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+inline void relax()
 {
-    QMutexLocker lock(&mutex);
-    if (queue.isEmpty())
-        return false;
-    record = queue.takeFirst();
-    lock.unlock();
-    type = record.toMap().value(kKeyMsgType);
-    return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
 }
 
 } // namespace
@@ -55,15 +60,22 @@ MsgCenter::~MsgCenter()
     qDeleteAll(m_quoteSubs);
 }
 
+void MsgCenter::enqueue(Queue &queue, Queued &&item)
+{
+    QMutexLocker lock(&queue.mutex);
+    queue.items.push_back(std::move(item));
+    queue.size.store(int(queue.items.size()), std::memory_order_release);
+    if (queue.sleeping)
+        queue.ready.wakeOne();
+}
+
 bool MsgCenter::post(const QString &source, const QVariant &type, const QVariant &data, int isEvent)
 {
     QVariantMap map = data.toMap();
     map.insert(kKeyTarget, source);
     map.insert(kKeyMsgType, type);
     map.insert(kKeyIsEvent, isEvent);
-    QMutexLocker lock(&m_tradeMutex);
-    m_tradeQueue.append(QVariant(map));
-    m_tradeReady.wakeOne();
+    enqueue(m_trade, Queued { QVariant(std::move(map)), type, source, isEvent == 1 });
     return true;
 }
 
@@ -82,19 +94,68 @@ void MsgCenter::AddQuoteMsg(const QString &source, const QVariant &type, const Q
     QVariantMap map = data.toMap();
     map.insert(kKeySecurity, source);
     map.insert(kKeyMsgType, type);
-    QMutexLocker lock(&m_quoteMutex);
-    m_quoteQueue.append(QVariant(map));
-    m_quoteReady.wakeOne();
+    enqueue(m_quote, Queued { QVariant(std::move(map)), type, source, false });
 }
 
 bool MsgCenter::ConsumeMsg(QVariant &type, QVariant &record)
 {
-    return takeOldest(m_tradeMutex, m_tradeQueue, type, record);
+    QMutexLocker lock(&m_trade.mutex);
+    if (m_trade.items.empty())
+        return false;
+    Queued item = std::move(m_trade.items.front());
+    m_trade.items.pop_front();
+    m_trade.size.store(int(m_trade.items.size()), std::memory_order_release);
+    lock.unlock();
+    type = item.type;
+    record = std::move(item.record);
+    return true;
 }
 
 bool MsgCenter::ConsumeQuoteMsg(QVariant &type, QVariant &record)
 {
-    return takeOldest(m_quoteMutex, m_quoteQueue, type, record);
+    QMutexLocker lock(&m_quote.mutex);
+    if (m_quote.items.empty())
+        return false;
+    Queued item = std::move(m_quote.items.front());
+    m_quote.items.pop_front();
+    m_quote.size.store(int(m_quote.items.size()), std::memory_order_release);
+    lock.unlock();
+    type = item.type;
+    record = std::move(item.record);
+    return true;
+}
+
+bool MsgCenter::takeBatch(MsgType kind, std::deque<Queued> &batch, const std::atomic<bool> &running)
+{
+    Queue &queue = queueOf(kind);
+    if (queue.size.load(std::memory_order_acquire) == 0) {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        while (queue.size.load(std::memory_order_acquire) == 0 && running.load(std::memory_order_relaxed)
+            && std::chrono::steady_clock::now() < until)
+            relax();
+    }
+    QMutexLocker lock(&queue.mutex);
+    while (queue.items.empty() && running.load()) {
+        queue.sleeping = true;
+        queue.ready.wait(&queue.mutex);
+        queue.sleeping = false;
+    }
+    if (queue.items.empty() || !running.load())
+        return false;
+    batch.swap(queue.items);
+    queue.size.store(0, std::memory_order_release);
+    return true;
+}
+
+void MsgCenter::putBack(MsgType kind, std::deque<Queued> &rest)
+{
+    if (rest.empty())
+        return;
+    Queue &queue = queueOf(kind);
+    QMutexLocker lock(&queue.mutex);
+    queue.items.insert(queue.items.begin(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    queue.size.store(int(queue.items.size()), std::memory_order_release);
+    rest.clear();
 }
 
 void MsgCenter::deliver(Category category, const QString &source, const QVariant &type, QVariant &record)
@@ -217,23 +278,11 @@ void MsgCenter::SubQuoteMsg(const QString &id, const QVariant &type, int flag)
     subscribe(CategoryQuote, id, type);
 }
 
-void MsgCenter::waitForRecords(MsgType kind, const std::atomic<bool> &running)
-{
-    const bool trade = kind == MSG_TYPE_TRADE;
-    QMutex &mutex = trade ? m_tradeMutex : m_quoteMutex;
-    QWaitCondition &ready = trade ? m_tradeReady : m_quoteReady;
-    const QList<QVariant> &queue = trade ? m_tradeQueue : m_quoteQueue;
-    QMutexLocker lock(&mutex);
-    while (queue.isEmpty() && running.load())
-        ready.wait(&mutex);
-}
-
 void MsgCenter::wakeDispatcher(MsgType kind)
 {
-    const bool trade = kind == MSG_TYPE_TRADE;
-    QMutex &mutex = trade ? m_tradeMutex : m_quoteMutex;
-    QMutexLocker lock(&mutex);
-    (trade ? m_tradeReady : m_quoteReady).wakeAll();
+    Queue &queue = queueOf(kind);
+    QMutexLocker lock(&queue.mutex);
+    queue.ready.wakeAll();
 }
 
 void MsgCenter::Start()

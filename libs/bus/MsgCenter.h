@@ -13,6 +13,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <deque>
 
 class IMsgProcInterface;
 
@@ -74,11 +75,34 @@ private:
 
     enum Category { CategoryMsg, CategoryEvent, CategoryQuote };
 
+    // A posted record with what the dispatcher needs to route it, read once by the publisher.
+    struct Queued
+    {
+        QVariant record;
+        QVariant type;
+        QString source;
+        bool isEvent = false;
+    };
+    // One queue of the hub. `size` mirrors the deque's size for the dispatcher's look before it sleeps.
+    struct Queue
+    {
+        QMutex mutex;
+        QWaitCondition ready;
+        std::deque<Queued> items;
+        std::atomic<int> size { 0 };
+        bool sleeping = false; // the dispatcher waits on `ready`; guarded by `mutex`
+    };
+
     bool post(const QString &source, const QVariant &type, const QVariant &data, int isEvent);
     void subscribe(Category category, const QString &id, const QVariant &type);
     void deliver(Category category, const QString &source, const QVariant &type, QVariant &record);
-    // Blocks the dispatcher of the queue until a record is queued or the running flag is cleared.
-    void waitForRecords(MsgType kind, const std::atomic<bool> &running);
+    // Moves every queued record into `batch` (oldest first), waiting until there is one; false when the running
+    // flag was cleared first.
+    bool takeBatch(MsgType kind, std::deque<Queued> &batch, const std::atomic<bool> &running);
+    // Puts records the dispatcher took but did not deliver back at the front, in their order.
+    void putBack(MsgType kind, std::deque<Queued> &rest);
+    void enqueue(Queue &queue, Queued &&item);
+    Queue &queueOf(MsgType kind) { return kind == MSG_TYPE_TRADE ? m_trade : m_quote; }
     void wakeDispatcher(MsgType kind);
     // Drops every registration that still names an endpoint being destroyed.
     void forgetEndpoint(IMsgProcInterface *endpoint);
@@ -95,14 +119,10 @@ private:
     QReadWriteLock m_eventLock { QReadWriteLock::Recursive };
     QMap<QString, QSet<QString> *> m_quoteSubs;
     QReadWriteLock m_quoteLock { QReadWriteLock::Recursive };
-    QList<QVariant> m_tradeQueue;
-    QList<QVariant> m_quoteQueue;
-    QMutex m_tradeMutex;
-    QMutex m_quoteMutex;
+    Queue m_trade;
+    Queue m_quote;
     MsgDispatcher *m_tradeDispatcher = nullptr;
     MsgDispatcher *m_quoteDispatcher = nullptr;
-    QWaitCondition m_tradeReady;
-    QWaitCondition m_quoteReady;
     QMutex m_control; // guards creation of the dispatchers and the closed flag
     bool m_closed = false;
 };

@@ -4,12 +4,6 @@
 
 #include <QDebug>
 
-namespace {
-const QString kKeyTarget = QStringLiteral("10001");
-const QString kKeyIsEvent = QStringLiteral("10003");
-const QString kKeySecurity = QStringLiteral("10004");
-} // namespace
-
 MsgDispatcher::MsgDispatcher(MsgType kind)
     : MsgDispatcher(kind, MsgCenter::GetInstance())
 {
@@ -71,31 +65,22 @@ void MsgDispatcher::run()
         return;
     }
 
+    // Records are taken in batches: one lock per batch instead of one per record. What a Stop leaves undelivered
+    // goes back to the front of the queue.
+    std::deque<MsgCenter::Queued> batch;
     while (m_running.load()) {
-        QVariant type;
-        QVariant record;
-        const bool taken
-            = m_kind == MSG_TYPE_TRADE ? m_hub->ConsumeMsg(type, record) : m_hub->ConsumeQuoteMsg(type, record);
-        if (!taken) {
-            m_hub->waitForRecords(m_kind, m_running);
+        if (batch.empty() && !m_hub->takeBatch(m_kind, batch, m_running))
             continue;
-        }
+        MsgCenter::Queued item = std::move(batch.front());
+        batch.pop_front();
         if (m_kind == MSG_TYPE_TRADE) {
-            QString source;
-            bool isEvent = false;
-            {
-                // Read through a temporary so that the handlers below do not detach a second copy.
-                const QVariantMap map = record.toMap();
-                source = map.value(kKeyTarget).toString();
-                isEvent = map.value(kKeyIsEvent).toInt() == 1;
-            }
-            if (isEvent)
-                m_hub->PubEvent(source, type, record);
+            if (item.isEvent)
+                m_hub->PubEvent(item.source, item.type, item.record);
             else
-                m_hub->PubMsg(source, type, record);
+                m_hub->PubMsg(item.source, item.type, item.record);
         } else {
-            const QString source = record.toMap().value(kKeySecurity).toString();
-            m_hub->PubQuoteMsg(source, type, record);
+            m_hub->PubQuoteMsg(item.source, item.type, item.record);
         }
     }
+    m_hub->putBack(m_kind, batch);
 }

@@ -5,6 +5,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
+#include <QProcess>
 #include <QtTest>
 
 #include <atomic>
@@ -317,6 +318,8 @@ private slots:
     void sendBeforeConnectIsDropped();
     void serverCloseGivesFourteen_data();
     void serverCloseGivesFourteen();
+    void orderlyCloseIsQuietAndNotifiesTheServer_data();
+    void orderlyCloseIsQuietAndNotifiesTheServer();
     void disconnectGivesOneAndConnectWorksAgain_data();
     void disconnectGivesOneAndConnectWorksAgain();
     void frameAboveTheCapCloses_data();
@@ -578,6 +581,44 @@ void tst_HvComModuleImp::serverCloseGivesFourteen()
     QCOMPARE(QByteArray(local), QByteArray());
 }
 
+void tst_HvComModuleImp::orderlyCloseIsQuietAndNotifiesTheServer_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("disconnect");
+    QTest::addColumn<bool>("release");
+    QTest::newRow("tls, Disconnect") << true << true << false;
+    QTest::newRow("tls, Release") << true << false << true;
+    QTest::newRow("tls, Disconnect then Release at once") << true << true << true;
+    QTest::newRow("plain, Disconnect then Release at once") << false << true << true;
+}
+
+// Ending a connection on purpose sends the TLS close notification first and is never logged as a socket error
+// (a Release right after Disconnect used to race the close and log one now and then).
+void tst_HvComModuleImp::orderlyCloseIsQuietAndNotifiesTheServer()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, disconnect);
+    QFETCH(bool, release);
+    TestPeer peer(tlsOptions(tls));
+    const int errorsBefore = g_log->count("socket error in on_close");
+    constexpr int kRounds = 15;
+    for (int round = 1; round <= kRounds; ++round) {
+        Client client(peer.caFile());
+        client.connect(peer.port(), tls);
+        QTRY_COMPARE(client.rec.codes(), kConnected);
+        if (disconnect)
+            client.module->Disconnect();
+        if (release)
+            client.release();
+        else
+            QTRY_COMPARE(client.rec.codes(), (QList<int> { 0, 1 }));
+        QVERIFY(peer.waitForNoOpenConnections());
+        if (tls)
+            QTRY_COMPARE(peer.closeNotifyCount(), round);
+    }
+    QCOMPARE(g_log->count("socket error in on_close"), errorsBefore);
+}
+
 void tst_HvComModuleImp::disconnectGivesOneAndConnectWorksAgain_data()
 {
     QTest::addColumn<bool>("tls");
@@ -819,12 +860,20 @@ void tst_HvComModuleImp::releaseWhileTheLookupHangs()
     QTRY_VERIFY_WITH_TIMEOUT(release->isFinished(), 3000);
     QVERIFY2(took.load() < 3000, QByteArray::number(took.load()));
     QCOMPARE(HvComModuleImp::liveObjects(), objectsBefore);
-    QCOMPARE(HvComModuleImp::liveAttempts(), attemptsBefore + 1); // still waiting for its lookup
+    // Only the lookup's own thread still waits; the attempt is gone with the object.
+    QCOMPARE(HvComModuleImp::liveAttempts(), attemptsBefore);
 
-    // The lookup ends after the object is gone: the attempt frees itself and nothing reaches the client.
+    // The lookup ends after the object is gone: its answer is thrown away and nothing reaches the client.
     Resolver::instance().letGo();
-    QTRY_COMPARE(HvComModuleImp::liveAttempts(), attemptsBefore);
+    QTRY_COMPARE(Resolver::instance().waiting(), 0);
     QCOMPARE(client->rec.codes(), QList<int>());
+
+    // Nor does a lookup that never returns hold up the end of the process.
+    QProcess helper;
+    helper.start(QStringLiteral(VEX_LOOKUP_EXIT_HELPER), QStringList());
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
 }
 
 namespace {

@@ -1,0 +1,224 @@
+// Three open quote panels following 2,000 snapshot messages a second from the bus: how busy the GUI thread is
+// and how long a snapshot takes from the bus to the painted panel.
+
+#include "BenchLatency.h"
+
+#include <CommonQuotes.h>
+#include <MessageIdentifiers.h>
+#include <MsgCenter.h>
+#include <QuotesControllor.h>
+#include <VexBusinessData.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QStringList kKeys { QStringLiteral("600000.101"), QStringLiteral("000001.102"), QStringLiteral("510300.101") };
+const QString kStamp = QStringLiteral("benchStampNs");
+
+QElapsedTimer &clock()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer;
+}
+
+void storeSecurities()
+{
+    QList<TSMdcSecurityInfoField> list;
+    for (const QString &key : kKeys) {
+        TSMdcSecurityInfoField info {};
+        const QByteArray code = key.section('.', 0, 0).toLatin1();
+        std::memcpy(info.StockCode, code.constData(), size_t(code.size()));
+        info.MarketCode = TSMarketCodeEnum(key.section('.', 1).toInt());
+        info.SecurityType = key.startsWith("510") ? 3 : 2;
+        info.FinStatus = 1;
+        info.SloStatus = 1;
+        list << info;
+    }
+    VexBusinessData::GetInstance()->AddSecurityInfo(list);
+}
+
+// A ten-level snapshot whose prices move with n, so that texts (and now and then colours) change.
+void storeQuote(const QString &key, int n)
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const double last = 10.0 + 0.01 * (n % 50) - 0.2;
+    auto fill = [&](auto &part) {
+        part.LastPx = last;
+        part.PreClosePx = 10.0;
+        part.OpenPx = 10.05;
+        part.HighPx = 10.5;
+        part.LowPx = 9.6;
+        part.UpperLimit = 11.0;
+        part.LowerLimit = 9.0;
+        part.SellEntry.reset(10);
+        part.BuyEntry.reset(10);
+        for (int i = 0; i < 10; ++i) {
+            part.SellEntry[i].SeqNum = i + 1;
+            part.SellEntry[i].Price = last + 0.01 * (i + 1);
+            part.SellEntry[i].OrderQty = 100 * (i + 1 + n % 7);
+            part.BuyEntry[i].SeqNum = i + 1;
+            part.BuyEntry[i].Price = last - 0.01 * (i + 1);
+            part.BuyEntry[i].OrderQty = 100 * (i + 2 + n % 5);
+        }
+    };
+    if (key.startsWith("510")) {
+        VexFundQuote quote;
+        quote.DataLevel = 2;
+        fill(quote.FundRecord);
+        store->UpdateFundQuote(key, quote);
+    } else {
+        VexStockQuote quote;
+        quote.DataLevel = 2;
+        fill(quote.StockRecord);
+        store->UpdateStockQuote(key, quote);
+    }
+}
+
+// Notes the bus stamp of each snapshot a panel applied and, at the panel's next paint, the delay to it.
+class PaintProbe : public QObject
+{
+public:
+    std::vector<qint64> pending;
+    std::vector<double> delaysUs;
+    int paints = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            const qint64 now = clock().nsecsElapsed();
+            for (qint64 stamp : pending)
+                delaysUs.push_back(double(now - stamp) / 1000.0);
+            pending.clear();
+        }
+        return false;
+    }
+};
+
+void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
+{
+    const int perSecond = 2000;
+    const int messages = int(state.range(0));
+    storeSecurities();
+    for (int i = 0; i < kKeys.size(); ++i)
+        storeQuote(kKeys.at(i), 0);
+    MsgCenter::GetInstance()->Start();
+
+    std::vector<std::unique_ptr<QWidget>> hosts;
+    std::vector<std::unique_ptr<CommonQuotes>> panels;
+    std::vector<std::unique_ptr<PaintProbe>> probes;
+    for (int i = 0; i < kKeys.size(); ++i) {
+        hosts.push_back(std::make_unique<QWidget>());
+        panels.push_back(std::make_unique<CommonQuotes>(
+            hosts.back().get(), QStringLiteral("bench%1").arg(i), QuotaCommon::QuotesAndOneByOne));
+        panels.back()->securityCodeChanged(kKeys.at(i));
+        hosts.back()->resize(530, 600);
+        hosts.back()->show();
+        probes.push_back(std::make_unique<PaintProbe>());
+        hosts.back()->findChild<QWidget *>(QStringLiteral("snapshotWidget"))->installEventFilter(probes.back().get());
+    }
+    // Runs after each panel's own update slot (connected first): the snapshot is applied, awaiting its paint.
+    QObject::connect(
+        QuotesControllor::getInstance(), &QuotesControllor::signalQuoteUpdated, qApp, [&](const QVariantMap &data) {
+            const int at = kKeys.indexOf(data.value(KEY_SECURITY).toString());
+            if (at >= 0)
+                probes[size_t(at)]->pending.push_back(data.value(kStamp).toLongLong());
+        });
+
+    // Busy time of the GUI thread: everything between waking up and blocking again.
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    qint64 busyNs = 0;
+    qint64 awakeAt = clock().nsecsElapsed();
+    bool counting = false;
+    auto awake
+        = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { awakeAt = clock().nsecsElapsed(); });
+    auto block = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        if (counting)
+            busyNs += clock().nsecsElapsed() - awakeAt;
+    });
+    QApplication::processEvents();
+
+    qint64 wallNs = 0;
+    for (auto _ : state) {
+        for (auto &probe : probes) {
+            probe->delaysUs.clear();
+            probe->pending.clear();
+        }
+        std::atomic<bool> done { false };
+        busyNs = 0;
+        counting = true;
+        const qint64 start = clock().nsecsElapsed();
+        std::thread publisher([&] {
+            auto next = std::chrono::steady_clock::now();
+            const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
+            for (int n = 0; n < messages; ++n) {
+                const QString &key = kKeys.at(n % kKeys.size());
+                storeQuote(key, n);
+                MsgCenter::GetInstance()->AddQuoteMsg(key, QUOTE_SNAPSHOT_UPDATED,
+                    QVariantMap { { KEY_SECURITY, key }, { kStamp, clock().nsecsElapsed() } });
+                next += step;
+                std::this_thread::sleep_until(next);
+            }
+            done = true;
+        });
+        while (!done.load())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        publisher.join();
+        // Let the last snapshots reach the screen.
+        QElapsedTimer drain;
+        drain.start();
+        while (drain.elapsed() < 200)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        counting = false;
+        wallNs += clock().nsecsElapsed() - start;
+        state.counters["busy_pct"]
+            = benchmark::Counter(100.0 * double(busyNs) / double(clock().nsecsElapsed() - start));
+        state.counters["busy_us_per_snapshot"] = double(busyNs) / 1000.0 / messages;
+    }
+    std::vector<double> all;
+    int paints = 0;
+    for (auto &probe : probes) {
+        all.insert(all.end(), probe->delaysUs.begin(), probe->delaysUs.end());
+        paints += probe->paints;
+    }
+    vexbench::setLatencyCounters(state, all);
+    state.counters["painted_snapshots"] = double(all.size());
+    QObject::disconnect(awake);
+    QObject::disconnect(block);
+    panels.clear();
+    hosts.clear();
+    (void)wallNs;
+    (void)paints;
+}
+BENCHMARK(BM_ThreePanelsAt2000PerSecond)->Arg(4000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
+    clock();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
