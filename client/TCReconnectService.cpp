@@ -1,0 +1,134 @@
+#include "TCReconnectService.h"
+
+#include "LinkEvents.h"
+
+#include <MessageIdentifiers.h>
+#include <RecordText.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+#include <VexComUtils.h>
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <cstring>
+
+namespace {
+
+template <std::size_t N> QString text(const char (&member)[N])
+{
+    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+}
+
+template <std::size_t N> void fillText(char (&member)[N], const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    RecordText::fill(member, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
+TCReconnectService *TCReconnectService::GetInstance()
+{
+    static TCReconnectService instance;
+    return &instance;
+}
+
+TCReconnectService::TCReconnectService(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void TCReconnectService::setPolling(int poll, int polls, int attempts)
+{
+    pollMs = qMax(1, poll);
+    pollsPerAttempt = qMax(1, polls);
+    maxAttempts = qMax(0, attempts);
+}
+
+void TCReconnectService::setLoginParam(const TSLoginParamField &param)
+{
+    QMutexLocker lock(&paramMutex);
+    loginParam = param;
+    cipheredPassword = VexBizLogic::GetInstance()->getEncryt(text(param.PassWord));
+    std::memset(loginParam.PassWord, 0, sizeof loginParam.PassWord);
+    haveLoginParam = true;
+}
+
+void TCReconnectService::onTCConnectStatusUpdated(QVariantMap data)
+{
+    if (LinkWatch::connectedIn(data, KEY_CONNECTED)) {
+        watch.setConnected(true);
+        return;
+    }
+    watch.setConnected(false);
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    session->guarded("TCReconnectService::onTCConnectStatusUpdated", [&] { session->connect(); });
+}
+
+void TCReconnectService::reconnectTradeGate()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    LinkEvents::sendTradeHeartbeat(true);
+    watch.setConnected(session->GetConnectStatus());
+    int attempts = 0;
+    while (!watch.connected()) {
+        qDebug() << "TRADE_DISCONNECT";
+        LinkEvents::store(LinkDown);
+        if (++attempts > maxAttempts) {
+            qDebug() << "TRADE_RECON_FAIL";
+            emit sigTradeGateReconnectedFailed();
+            LinkEvents::store(GaveUp);
+            return;
+        }
+        qCritical() << "socket status is not connected, reconnect start!!";
+        if (watch.waitForLink(pollsPerAttempt, pollMs, [session] { return session->GetConnectStatus(); })) {
+            qDebug() << "TRADE_RECON_SUCCESS";
+            LinkEvents::store(LinkBack);
+        }
+    }
+    if (attempts > 0 && !loginAgain()) {
+        // A link without a session takes no orders; the user has to log in afresh.
+        qDebug() << "TRADE_RECON_FAIL";
+        emit sigTradeGateReconnectedFailed();
+        LinkEvents::store(GaveUp);
+    }
+}
+
+bool TCReconnectService::loginAgain()
+{
+    TSLoginParamField param {};
+    QString password;
+    {
+        QMutexLocker lock(&paramMutex);
+        if (!haveLoginParam)
+            return true; // nothing logged in yet, nothing to restore
+        param = loginParam;
+        password = cipheredPassword;
+    }
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    fillText(param.PassWord, session->getDecryt(password));
+    TSLoginReplyField reply {};
+    session->LoginReq(param, reply);
+    std::memset(param.PassWord, 0, sizeof param.PassWord);
+    VexBizLogic::releaseLists(reply);
+    if (reply.RetCode != 0) {
+        qCritical().noquote() << QStringLiteral("login after reconnect refused: %1 %2")
+                                     .arg(static_cast<quint64>(reply.RetCode))
+                                     .arg(text(reply.RetErrorInfo));
+        return false;
+    }
+    for (const QString &account : VexBusinessData::GetInstance()->GetAllFundAccounts()) {
+        TSFundAccLoginField request {};
+        fillText(request.UserName, text(param.UserName));
+        fillText(request.FundAccount, account);
+        fillText(request.clientSeqId, QString::number(VexComUtils::GetInstance()->GetClientSeqID()));
+        TSFundAccLoginReplyField accountReply {};
+        session->FunAccReq(request, accountReply);
+        if (accountReply.RetCode != 0)
+            qInfo().noquote() << QStringLiteral("资金账户验证失败。错误代码：%1；错误信息：%2。")
+                                     .arg(accountReply.RetCode)
+                                     .arg(text(accountReply.RetErrorInfo));
+    }
+    return true;
+}

@@ -1,0 +1,195 @@
+#include "LinkFixture.h"
+
+#include "QCReconnectService.h"
+#include "TCReconnectService.h"
+
+#include <MessageIdentifiers.h>
+
+#include <QtTest>
+
+#include <optional>
+
+// The trade and quote reconnect runs against the loopback gateways, with polling shortened to milliseconds.
+class TestReconnectServices : public QObject
+{
+    Q_OBJECT
+
+    LinkFixture m_net;
+
+    static TSLoginParamField loginParam()
+    {
+        TSLoginParamField param {};
+        qstrncpy(param.UserName, "trader01", sizeof param.UserName);
+        qstrncpy(param.PassWord, "secret1", sizeof param.PassWord);
+        param.LoginType = 1;
+        return param;
+    }
+
+    // New rows of the message store once count of them are there.
+    static QList<int> newRows(int before, int count)
+    {
+        if (!QTest::qWaitFor([&] { return LinkFixture::storedTypes().size() >= before + count; }, 3000))
+            return LinkFixture::storedTypes().mid(before);
+        return LinkFixture::storedTypes().mid(before);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_net.start());
+        TSFundAccountField account {};
+        qstrncpy(account.FundAccount, "100200300401", sizeof account.FundAccount);
+        VexBusinessData::GetInstance()->AddFundAccount(account);
+        TCReconnectService::GetInstance()->setLoginParam(loginParam());
+    }
+    void cleanupTestCase() { m_net.stop(); }
+
+    void statusSlotReadsTheConnectedKey_data()
+    {
+        QTest::addColumn<QVariantMap>("data");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("connected") << QVariantMap { { KEY_CONNECTED, true } } << true;
+        QTest::newRow("disconnected") << QVariantMap { { KEY_CONNECTED, false } } << false;
+        QTest::newRow("key absent counts as disconnected") << QVariantMap {} << false;
+    }
+    void statusSlotReadsTheConnectedKey()
+    {
+        QFETCH(QVariantMap, data);
+        QFETCH(bool, connected);
+        TCReconnectService::GetInstance()->onTCConnectStatusUpdated(data);
+        QCOMPARE(TCReconnectService::GetInstance()->isConnected(), connected);
+        QCReconnectService::GetInstance()->onQCConnectStatusUpdated(data);
+        QCOMPARE(QCReconnectService::GetInstance()->isConnected(), connected);
+        // Asking an established link to connect again changes nothing.
+        QVERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
+        QVERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
+    }
+
+    void linkUpStoresNothing()
+    {
+        const int before = LinkFixture::storedTypes().size();
+        QSignalSpy failed(TCReconnectService::GetInstance(), &TCReconnectService::sigTradeGateReconnectedFailed);
+        const int logins = m_net.trade.receivedCount(pb::LoginMsg);
+        TCReconnectService::GetInstance()->reconnectTradeGate();
+        QCReconnectService::GetInstance()->reconnectQuoteGate();
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(m_net.trade.receivedCount(pb::LoginMsg), logins);
+        // A marker row written after the runs is the first new row.
+        MsgDBSaveStru marker {};
+        qstrncpy(marker.username, "trader01", sizeof marker.username);
+        marker.type = 99;
+        marker.time = QDateTime::currentSecsSinceEpoch();
+        SqliteInterface::GetInstance()->saveMsgData(marker);
+        QCOMPARE(newRows(before, 1), QList<int> { 99 });
+    }
+
+    // The trade link comes back by itself; the session is logged in again, user and fund accounts.
+    void tradeLinkBackLogsInAgain()
+    {
+        TCReconnectService *service = TCReconnectService::GetInstance();
+        service->setPolling(20, 500, 3);
+        QSignalSpy failed(service, &TCReconnectService::sigTradeGateReconnectedFailed);
+        const int before = LinkFixture::storedTypes().size();
+        const int logins = m_net.trade.receivedCount(pb::LoginMsg);
+        const int fundLogins = m_net.trade.receivedCount(pb::FundAccLoginReqMsg);
+        m_net.trade.setScript(pb::LoginMsg, [](const vextest::KalMessage &) {
+            vextest::KalMessage reply;
+            reply.set_messagetype(pb::LoginReplyMsg);
+            reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
+            return std::optional<vextest::KalMessage>(reply);
+        });
+        m_net.trade.dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 5000);
+        // The disconnected notice from the bus asks the trade client to connect again.
+        service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+
+        service->reconnectTradeGate();
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(newRows(before, 2), (QList<int> { 3, 7 }));
+        const auto login = m_net.trade.waitForMessage(pb::LoginMsg, logins + 1, 100);
+        QVERIFY(login.has_value());
+        // The wire carries the password enciphered by the gateway client.
+        QCOMPARE(
+            VexBizLogic::GetInstance()->getDecryt(QString::fromStdString(login->envelope.loginrequest().password())),
+            QStringLiteral("secret1"));
+        QCOMPARE(m_net.trade.receivedCount(pb::FundAccLoginReqMsg), fundLogins + 1);
+    }
+
+    void tradeLoginRefusedAfterReconnectGivesUp()
+    {
+        TCReconnectService *service = TCReconnectService::GetInstance();
+        service->setPolling(20, 500, 3);
+        QSignalSpy failed(service, &TCReconnectService::sigTradeGateReconnectedFailed);
+        const int before = LinkFixture::storedTypes().size();
+        m_net.trade.setScript(pb::LoginMsg, [](const vextest::KalMessage &) {
+            vextest::KalMessage reply;
+            reply.set_messagetype(pb::LoginReplyMsg);
+            reply.mutable_loginreply()->set_retcode(1005);
+            reply.mutable_loginreply()->set_reterrorinfo("密码错误");
+            return std::optional<vextest::KalMessage>(reply);
+        });
+        m_net.trade.dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 5000);
+        // The disconnected notice from the bus asks the trade client to connect again.
+        service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+
+        service->reconnectTradeGate();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(newRows(before, 3), (QList<int> { 3, 7, 5 }));
+        m_net.trade.setScript(pb::LoginMsg, nullptr);
+    }
+
+    void tradeLinkNeverBack()
+    {
+        TCReconnectService *service = TCReconnectService::GetInstance();
+        service->setPolling(5, 4, 3);
+        QSignalSpy failed(service, &TCReconnectService::sigTradeGateReconnectedFailed);
+        const int before = LinkFixture::storedTypes().size();
+        m_net.trade.refuseConnections(true);
+        m_net.trade.dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 5000);
+        // The disconnected notice from the bus asks the trade client to connect again.
+        service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+
+        service->reconnectTradeGate();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(newRows(before, 5), (QList<int> { 3, 3, 3, 3, 5 }));
+        m_net.trade.refuseConnections(false);
+        service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+    }
+
+    // The quote client logs in again by itself; the run only waits for the link.
+    void quoteLinkBack()
+    {
+        QCReconnectService *service = QCReconnectService::GetInstance();
+        service->setPolling(20, 500, 3);
+        QSignalSpy failed(service, &QCReconnectService::sigQuoteGateReconnectedFailed);
+        const int before = LinkFixture::storedTypes().size();
+        m_net.quote->dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 5000);
+        // The disconnected notice from the bus asks the quote client to connect again.
+        service->onQCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+
+        service->reconnectQuoteGate();
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(newRows(before, 2), (QList<int> { 4, 8 }));
+    }
+
+    void quoteLinkNeverBack()
+    {
+        QCReconnectService *service = QCReconnectService::GetInstance();
+        service->setPolling(5, 4, 3);
+        QSignalSpy failed(service, &QCReconnectService::sigQuoteGateReconnectedFailed);
+        const int before = LinkFixture::storedTypes().size();
+        m_net.quote.reset(); // the gateway is gone for good
+        QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 5000);
+
+        service->reconnectQuoteGate();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(newRows(before, 5), (QList<int> { 4, 4, 4, 4, 6 }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReconnectServices)
+#include "tst_reconnectservices.moc"
