@@ -279,6 +279,8 @@ private slots:
         probe()->FunAccReq(fundAccRequest("100200300400"), second);
         QCOMPARE(second.RetCode, 0);
         QCOMPARE(QByteArray(second.RetErrorInfo), QByteArray("second"));
+        // Both replies are announced after their callers return; let them reach the recorder before the next test.
+        QTRY_COMPARE_WITH_TIMEOUT(m_bus.count(MSG_FUND_ACC_LOGIN_REPLY), 2, 3000);
     }
 
     void twoCallersOfOneKindGetTheirOwnReplies()
@@ -297,6 +299,7 @@ private slots:
         QCOMPARE(replyB.RetCode, 0);
         QCOMPARE(QByteArray(replyA.FundAccount), QByteArray("100200300400"));
         QCOMPARE(QByteArray(replyB.FundAccount), QByteArray("988000000001"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_bus.count(MSG_FUND_ACC_LOGIN_REPLY), 2, 3000);
     }
 
     void fundAccountLoginUpdatesTheStore_data()
