@@ -294,27 +294,7 @@ void CommonQuotes::showQuote(int securityType)
     m_sellTable->setSellLevels(&quote.sells, quote.preClose, securityType);
     m_buyTable->setBuyLevels(&quote.buys, quote.preClose, securityType);
 
-    const QString color = resultColorByCompareData(quote.last, quote.preClose);
-    const QString sign = quote.last - quote.preClose > 0 ? QStringLiteral("+") : QString();
-    const auto price
-        = [securityType](double value) { return QString::asprintf(securityType == 2 ? "%.2f" : "%.3f", value); };
-    const QString style = QStringLiteral("color:%1;").arg(color);
-    const QString boldStyle = style + QStringLiteral("font:bold;");
-
-    if (quote.last != 0) {
-        m_plan.set(LastPrice, price(quote.last), style);
-        m_plan.set(NewestLastPrice, price(quote.last), boldStyle);
-    }
-    if (quote.last != 0 && quote.preClose != 0) {
-        const QString change = sign + price(quote.last - quote.preClose);
-        m_plan.set(Increase, change, style);
-        m_plan.set(NewestIncrease, change, boldStyle);
-    }
-    // Without a previous close there is no percentage to show: the placeholder stays.
-    if (quote.open != 0 && quote.preClose != 0) {
-        m_plan.set(
-            Ratio, sign + QString::asprintf("%.2f", (quote.last - quote.preClose) / quote.preClose * 100) + "%", style);
-    }
+    const auto price = support::planNewest(quote, securityType, m_plan);
 
     if (!hasTickColumn())
         return;
@@ -337,19 +317,12 @@ void CommonQuotes::showQuote(int securityType)
 
 void CommonQuotes::clearSnapShot()
 {
-    const QString base = support::baseStyle();
-    m_plan.set(LastPrice, kNoPrice, base);
-    m_plan.set(Increase, kNoChange, base);
-    m_plan.set(Ratio, kNoPercent, base);
-    m_plan.set(NewestLastPrice, kNoPrice, base + QStringLiteral("font:bold;"));
-    m_plan.set(NewestIncrease, kNoChange, base + QStringLiteral("font:bold;"));
+    support::planNoSnapshot(m_plan);
 }
 
 void CommonQuotes::clearOneByOne()
 {
-    const QString base = support::baseStyle();
-    for (int key : { YesterdayPrice, OpenPrice, UpPrice, DownPrice, HighPrice, LowPrice })
-        m_plan.set(key, kNoChange, base);
+    support::planNoSides(m_plan);
 }
 
 void CommonQuotes::applyPlan()

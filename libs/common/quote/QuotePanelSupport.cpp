@@ -202,4 +202,50 @@ void subscribe(const TSMdcSecurityInfoField &info, int dataKind)
     delete[] request.items;
 }
 
+std::function<QString(double)> planNewest(const Snapshot &quote, int securityType, LabelPlan &plan)
+{
+    using namespace QuotaCommon;
+    const QString color = resultColorByCompareData(quote.last, quote.preClose);
+    const QString sign = quote.last - quote.preClose > 0 ? QStringLiteral("+") : QString();
+    const auto price
+        = [securityType](double value) { return QString::asprintf(securityType == 2 ? "%.2f" : "%.3f", value); };
+    const QString style = QStringLiteral("color:%1;").arg(color);
+    const QString boldStyle = style + QStringLiteral("font:bold;");
+
+    if (quote.last != 0) {
+        plan.set(LastPrice, price(quote.last), style);
+        plan.set(NewestLastPrice, price(quote.last), boldStyle);
+    }
+    if (quote.last != 0 && quote.preClose != 0) {
+        const QString change = sign + price(quote.last - quote.preClose);
+        plan.set(Increase, change, style);
+        plan.set(NewestIncrease, change, boldStyle);
+    }
+    // Without a previous close there is no percentage to show: the placeholder stays.
+    if (quote.open != 0 && quote.preClose != 0) {
+        plan.set(
+            Ratio, sign + QString::asprintf("%.2f", (quote.last - quote.preClose) / quote.preClose * 100) + "%", style);
+    }
+    return price;
+}
+
+void planNoSnapshot(LabelPlan &plan)
+{
+    using namespace QuotaCommon;
+    const QString base = baseStyle();
+    plan.set(LastPrice, kNoPrice, base);
+    plan.set(Increase, kNoChange, base);
+    plan.set(Ratio, kNoPercent, base);
+    plan.set(NewestLastPrice, kNoPrice, base + QStringLiteral("font:bold;"));
+    plan.set(NewestIncrease, kNoChange, base + QStringLiteral("font:bold;"));
+}
+
+void planNoSides(LabelPlan &plan)
+{
+    using namespace QuotaCommon;
+    const QString base = baseStyle();
+    for (int key : { YesterdayPrice, OpenPrice, UpPrice, DownPrice, HighPrice, LowPrice })
+        plan.set(key, kNoChange, base);
+}
+
 } // namespace QuotePanelSupport

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace QuotePanelSupport {
@@ -82,6 +83,14 @@ void applyPlan(const LabelPlan &plan, Title *title, Newest *newest, Side *side)
             apply(side);
     }
 }
+
+// Plans the last price, change and percentage labels of a snapshot; prices with two decimals for stocks (type 2),
+// three otherwise. Returns the price formatter the side labels use.
+std::function<QString(double)> planNewest(const Snapshot &quote, int securityType, LabelPlan &plan);
+// Plans the placeholders of the last price, change and percentage labels.
+void planNoSnapshot(LabelPlan &plan);
+// Plans the placeholders of the side labels (previous close, open, limits, high, low).
+void planNoSides(LabelPlan &plan);
 
 // Reads the plain (level-two) quote of the key for a security type of 2, 3 or 4; false when the store holds
 // none, the record is not level two, or the type is another.
