@@ -78,6 +78,12 @@ public:
                 out.append(p);
         return out;
     }
+    // The newest post of a type, or an empty one.
+    Posted last(const QString &type) const
+    {
+        const QList<Posted> posted = of(type);
+        return posted.isEmpty() ? Posted {} : posted.last();
+    }
     int count(const QString &type) const { return of(type).size(); }
     void clear()
     {
@@ -227,6 +233,15 @@ private:
 
 using Action = std::function<void(Session &)>;
 using Check = std::function<void()>;
+
+// Lets the gateway answer one request type with `reply`, then sends the request through the session.
+inline Action ask(int requestType, const char *reply, std::function<void(VexBizLogic *)> send)
+{
+    return [=](Session &s) {
+        s.answer(requestType, envelope(reply));
+        send(s.logic());
+    };
+}
 
 inline Action push(const char *text)
 {

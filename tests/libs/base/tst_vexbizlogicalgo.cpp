@@ -16,20 +16,6 @@ VexBusinessData *store()
     return VexBusinessData::GetInstance();
 }
 
-Posted last(const QString &type)
-{
-    const QList<Posted> posted = g_recorder->of(type);
-    return posted.isEmpty() ? Posted {} : posted.last();
-}
-
-Action ask(int requestType, const char *reply, std::function<void(VexBizLogic *)> send)
-{
-    return [=](Session &s) {
-        s.answer(requestType, envelope(reply));
-        send(s.logic());
-    };
-}
-
 void sendCreate(VexBizLogic *logic)
 {
     logic->sendAlgoTaskReq(TSAlgoTaskField {});
@@ -159,7 +145,7 @@ void tst_VexBizLogicAlgo::replies_data()
                sendOperate)
         << 1 << MSG_ALGO_OPERATE_REPLY
         << QVariantMap { { KEY_ALGO_TASK_NO, 78 }, { KEY_ERROR_CODE, 0 }, { KEY_ORDER_NO, "K78" } } << Check([] {
-               const QVariant record = last(MSG_ALGO_OPERATE_REPLY).payload.value(KEY_ALGO_RECORD);
+               const QVariant record = g_recorder->last(MSG_ALGO_OPERATE_REPLY).payload.value(KEY_ALGO_RECORD);
                QVERIFY(record.canConvert<TSAlgoOperateReplyField>());
                QCOMPARE(textOf(record.value<TSAlgoOperateReplyField>().uniqSeqId), QStringLiteral("op1"));
                QCOMPARE(tasksOf("A03").size(), 0);
@@ -173,7 +159,7 @@ void tst_VexBizLogicAlgo::replies_data()
                 "AlgoTaskEntity { fundAccount: 'A04' stockAcc: 'S04' algoTaskNo: 9 kalOrderNo: 'K9' } }")
         << 1 << EVT_ALGO_TASK_UPDATED
         << QVariantMap { { KEY_FUND_ACCOUNT, "A04" }, { KEY_STOCK_ACCOUNT, "S04" }, { KEY_ALGO_TASK_NO, 9 } }
-        << Check([] { QCOMPARE(last(EVT_ALGO_TASK_UPDATED).source, QStringLiteral("A04")); });
+        << Check([] { QCOMPARE(g_recorder->last(EVT_ALGO_TASK_UPDATED).source, QStringLiteral("A04")); });
     QTest::newRow("task push equal to the stored task posts nothing")
         << Check([] { store()->AddKalAlgTask(task("A05", 10, 0)); })
         << push("MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: AlgoTaskEntityPush "
@@ -193,7 +179,7 @@ void tst_VexBizLogicAlgo::replies_data()
                sendQuery)
         << 2 << MSG_ALGO_TASK_QUERY_REPLY << QVariantMap { { KEY_ALGO_RECORD_NUM, 2 }, { KEY_LAST_INDEX, qint64(2) } }
         << Check([] {
-               const Posted event = last(EVT_ALGO_TASK_UPDATED);
+               const Posted event = g_recorder->last(EVT_ALGO_TASK_UPDATED);
                QCOMPARE(event.payload.value(KEY_ALGO_TASK_NO).toInt(), 2);
                QCOMPARE(event.payload.value(KEY_ERROR_CODE).toInt(), 1);
                QCOMPARE(tasksOf("A06").size(), 2);
@@ -213,7 +199,7 @@ void tst_VexBizLogicAlgo::replies_data()
         << 1 << MSG_ALGO_STRATEGY_TYPE_REPLY
         << QVariantMap { { KEY_ALGO_RECORD_NUM, 2 }, { KEY_ERROR_CODE, qint64(0) } } << Check([] {
                QCOMPARE(strategyCount(), 2);
-               const auto list = last(MSG_ALGO_STRATEGY_TYPE_REPLY)
+               const auto list = g_recorder->last(MSG_ALGO_STRATEGY_TYPE_REPLY)
                                      .payload.value(KEY_ALGO_RECORD)
                                      .value<QList<TSAlgoStrategyTypeField>>();
                QCOMPARE(list.size(), 2);
@@ -276,7 +262,7 @@ void tst_VexBizLogicAlgo::taskQueryPagesAccumulate()
     session.logic()->sendQueryAlgoTaskReq(TSQueryAlgoTaskField {});
     QVERIFY(session.fence(*m_recorder));
     QCOMPARE(tasksOf("A09").size(), 2);
-    QCOMPARE(last(MSG_ALGO_TASK_QUERY_REPLY).payload.value(KEY_LAST_INDEX).toLongLong(), 2);
+    QCOMPARE(g_recorder->last(MSG_ALGO_TASK_QUERY_REPLY).payload.value(KEY_LAST_INDEX).toLongLong(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_VexBizLogicAlgo)

@@ -11,12 +11,6 @@ namespace {
 
 RecordingEndpoint *g_recorder = nullptr;
 
-Posted replytestLast(const QString &type)
-{
-    const QList<Posted> posted = g_recorder->of(type);
-    return posted.isEmpty() ? Posted {} : posted.last();
-}
-
 VexBusinessData *store()
 {
     return VexBusinessData::GetInstance();
@@ -36,14 +30,6 @@ double storedTotalAssets(const QString &account)
     if (store()->GetKalCreditFundByFundAccount(account, out) != 1)
         return -1.0;
     return out.totalAssets;
-}
-
-Action ask(int requestType, const char *reply, std::function<void(VexBizLogic *)> send)
-{
-    return [=](Session &s) {
-        s.answer(requestType, envelope(reply));
-        send(s.logic());
-    };
 }
 
 void sendBalance(VexBizLogic *logic)
@@ -339,7 +325,7 @@ void tst_VexBizLogicCredit::replies_data()
         << MSG_FUND_ACC_RELATION_REPLY
         << QVariantMap { { KEY_RELATION_CUST_ID, "U60" }, { KEY_ERROR_CODE, 0 }, { KEY_CLIENT_FEATURE_CODE, "PC" } }
         << Check([] {
-               const Posted posted = replytestLast(MSG_FUND_ACC_RELATION_REPLY);
+               const Posted posted = g_recorder->last(MSG_FUND_ACC_RELATION_REPLY);
                QCOMPARE(posted.source, QString());
                QVERIFY(!posted.payload.contains(KEY_FUND_ACCOUNT));
                const auto list = posted.payload.value(KEY_RELATION_LIST).value<QList<TSFundAccRelationField>>();
@@ -393,7 +379,7 @@ void tst_VexBizLogicCredit::unchangedCashPositionIsListedButNotRestored()
                  "availableQuantity: 101 totalQuantity: 100.5 } }"));
     session.logic()->sendQueryCreditCashStockReq(TSQueryStockField {});
     QVERIFY(session.fence(*m_recorder));
-    QCOMPARE(replytestLast(MSG_CREDIT_CASH_STOCK_REPLY).payload.value(KEY_POSITION_KEY_LIST).toStringList(),
+    QCOMPARE(g_recorder->last(MSG_CREDIT_CASH_STOCK_REPLY).payload.value(KEY_POSITION_KEY_LIST).toStringList(),
         QStringList { "600000.101" });
     TSShareEntityField out {};
     QCOMPARE(store()->GetKalCreditCashPositionBySymbol("C71", "600000.101", out), 1);

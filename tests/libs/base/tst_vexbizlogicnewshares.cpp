@@ -34,14 +34,6 @@ template <typename Request> Request request()
     return r;
 }
 
-Action ask(int requestType, const char *reply, std::function<void(VexBizLogic *)> send)
-{
-    return [=](Session &s) {
-        s.answer(requestType, envelope(reply));
-        send(s.logic());
-    };
-}
-
 void sendPurchase(VexBizLogic *logic)
 {
     logic->sendNewSharesPurchaseReq(request<TSNewSharesPurchaseField>());

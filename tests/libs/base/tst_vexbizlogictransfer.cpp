@@ -9,20 +9,6 @@ namespace {
 
 RecordingEndpoint *g_recorder = nullptr;
 
-Posted last(const QString &type)
-{
-    const QList<Posted> posted = g_recorder->of(type);
-    return posted.isEmpty() ? Posted {} : posted.last();
-}
-
-Action ask(int requestType, const char *reply, std::function<void(VexBizLogic *)> send)
-{
-    return [=](Session &s) {
-        s.answer(requestType, envelope(reply));
-        send(s.logic());
-    };
-}
-
 void sendBankTransfer(VexBizLogic *logic)
 {
     logic->sendBankSecTransferReq(TSBankSecTransferReqField {});
@@ -46,7 +32,7 @@ void sendTransferHistory(VexBizLogic *logic)
 
 template <typename Item> int listSize(const QString &type, const QString &key)
 {
-    const QVariant value = last(type).payload.value(key);
+    const QVariant value = g_recorder->last(type).payload.value(key);
     if (!value.canConvert<QList<Item>>())
         return -1;
     return value.value<QList<Item>>().size();
@@ -113,7 +99,7 @@ void tst_VexBizLogicTransfer::replies_data()
                sendBankTransfer)
         << MSG_BANK_TRANSFER_REPLY
         << QVariantMap { { KEY_ERROR_CODE, 0 }, { KEY_FUND_ACCOUNT, "B01" }, { KEY_ORDER_NO, "K1" } } << QStringList()
-        << Check([] { QCOMPARE(last(MSG_BANK_TRANSFER_REPLY).source, QStringLiteral("q1")); });
+        << Check([] { QCOMPARE(g_recorder->last(MSG_BANK_TRANSFER_REPLY).source, QStringLiteral("q1")); });
     QTest::newRow("bank transfer refused posts the gateway's code and text")
         << ask(3466,
                "MessageType: BankSecTransferReplyMsg BankSecTransferReply { responseParams { fundAccount: 'B01' "
@@ -158,7 +144,7 @@ void tst_VexBizLogicTransfer::replies_data()
                "'B01' } transferRecord { serialNo: 's1' } transferRecord { serialNo: 's2' } }",
                sendBankHistory)
         << MSG_BANK_TRANSFER_QUERY_REPLY << QVariantMap { { KEY_ERROR_CODE, 0 } } << QStringList() << Check([] {
-               const auto list = last(MSG_BANK_TRANSFER_QUERY_REPLY)
+               const auto list = g_recorder->last(MSG_BANK_TRANSFER_QUERY_REPLY)
                                      .payload.value(KEY_BANK_TRANSFER_RECORD_LIST)
                                      .value<QList<TSBankSecTransferRecordField>>();
                QCOMPARE(list.size(), 2);
@@ -220,7 +206,7 @@ void tst_VexBizLogicTransfer::replies()
     runRow(
         *m_recorder, [] {}, act, 1, type, expect, check, false);
     for (const QString &key : absent)
-        QVERIFY2(!last(type).payload.contains(key), qPrintable(key));
+        QVERIFY2(!g_recorder->last(type).payload.contains(key), qPrintable(key));
 }
 
 void tst_VexBizLogicTransfer::passwordsNeverReachTheLog()
