@@ -295,6 +295,8 @@ private:
     template <typename Reply, typename Send, typename Take>
     void blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take);
     // Keeps copy as the stored reply of the code and wakes its waiting caller; waitMutex must be held.
+    // The same, taking waitMutex itself.
+    void keepReply(int code, std::shared_ptr<void> copy);
     void keepReplyLocked(int code, std::shared_ptr<void> copy);
     bool isWaitingLocked(int code) const;
 

@@ -97,6 +97,12 @@ bool VexBizLogic::isWaitingLocked(int code) const
     return it != waitingFlags.end() && it->second;
 }
 
+void VexBizLogic::keepReply(int code, std::shared_ptr<void> copy)
+{
+    QMutexLocker lock(&waitMutex);
+    keepReplyLocked(code, std::move(copy));
+}
+
 void VexBizLogic::keepReplyLocked(int code, std::shared_ptr<void> copy)
 {
     const auto semaphore = replySemaphores.find(code);
@@ -117,8 +123,7 @@ void VexBizLogic::storeReply(int code, const TSLoginReplyField &reply)
     copy->funcs = copyList(reply.funcList, reply.funcListCount);
     copy->record.fundAccounts = nullptr;
     copy->record.funcList = nullptr;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 void VexBizLogic::storeReply(int code, const TSQueryFuncListReplyField &reply)
@@ -127,8 +132,7 @@ void VexBizLogic::storeReply(int code, const TSQueryFuncListReplyField &reply)
     copy->record = reply;
     copy->funcs = copyList(reply.Funcs, reply.count);
     copy->record.Funcs = nullptr;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 void VexBizLogic::storeReply(int code, const TSFundAccLoginReplyField &reply)
@@ -137,8 +141,7 @@ void VexBizLogic::storeReply(int code, const TSFundAccLoginReplyField &reply)
     copy->record = reply;
     copy->stockAccounts = copyList(reply.StockAccount, reply.count);
     copy->record.StockAccount = nullptr;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 void VexBizLogic::storeReply(int code, const TSQueryMdcSecurityInfoReplyField &reply)
@@ -148,32 +151,28 @@ void VexBizLogic::storeReply(int code, const TSQueryMdcSecurityInfoReplyField &r
     copy->items = copyList(reply.mdcSecurityInfo, reply.count);
     copy->record.mdcSecurityInfo = nullptr;
     qCDebug(vexBase) << "Security Info reply, securityInfoSize: " << reply.count;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 void VexBizLogic::storeReply(int code, const TSTradingUserInfoUpdateReplyField &reply)
 {
     auto copy = std::make_shared<Plain<TSTradingUserInfoUpdateReplyField>>();
     copy->record = reply;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 void VexBizLogic::storeReply(int code, const TSValidateFundAccPwdReplyField &reply)
 {
     auto copy = std::make_shared<Plain<TSValidateFundAccPwdReplyField>>();
     copy->record = reply;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 void VexBizLogic::storeReply(int code, const TSPMReply &reply)
 {
     auto copy = std::make_shared<Plain<TSPMReply>>();
     copy->record = reply;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 void VexBizLogic::storeReply(int code, const TSPortfolioInfoReplyField &reply)
@@ -182,8 +181,7 @@ void VexBizLogic::storeReply(int code, const TSPortfolioInfoReplyField &reply)
     copy->record = reply;
     copy->items = copyList(reply.portfolioInfo, reply.count);
     copy->record.portfolioInfo = nullptr;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 void VexBizLogic::storeReply(int code, const TSPortfolioDetailReplyField &reply)
@@ -192,8 +190,7 @@ void VexBizLogic::storeReply(int code, const TSPortfolioDetailReplyField &reply)
     copy->record = reply;
     copy->items = copyList(reply.portfolioDetail, reply.count);
     copy->record.portfolioDetail = nullptr;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 void VexBizLogic::storeReply(int code, const TSPortfolioInstanceReplyField &reply)
@@ -214,8 +211,7 @@ void VexBizLogic::storeReply(int code, const TSPortfolioInstanceReplyField &repl
     }
     copy->record.portfolioInstance = nullptr;
     copy->record.instanceId = nullptr;
-    QMutexLocker lock(&waitMutex);
-    keepReplyLocked(code, std::move(copy));
+    keepReply(code, std::move(copy));
 }
 
 // ---- Requests ---------------------------------------------------------------------------------------------
