@@ -279,8 +279,6 @@ private slots:
         probe()->FunAccReq(fundAccRequest("100200300400"), second);
         QCOMPARE(second.RetCode, 0);
         QCOMPARE(QByteArray(second.RetErrorInfo), QByteArray("second"));
-        // Both replies are announced after their callers return; let them reach the recorder before the next test.
-        QTRY_COMPARE_WITH_TIMEOUT(m_bus.count(MSG_FUND_ACC_LOGIN_REPLY), 2, 3000);
     }
 
     void twoCallersOfOneKindGetTheirOwnReplies()
@@ -299,7 +297,6 @@ private slots:
         QCOMPARE(replyB.RetCode, 0);
         QCOMPARE(QByteArray(replyA.FundAccount), QByteArray("100200300400"));
         QCOMPARE(QByteArray(replyB.FundAccount), QByteArray("988000000001"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_bus.count(MSG_FUND_ACC_LOGIN_REPLY), 2, 3000);
     }
 
     void fundAccountLoginUpdatesTheStore_data()
@@ -336,8 +333,18 @@ private slots:
         else
             QCOMPARE(QString::fromUtf8(stored.loginMessage), QStringLiteral("资金账户已冻结"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_bus.count(MSG_FUND_ACC_LOGIN_REPLY), 1, 3000);
-        const QVariantMap data = m_bus.posts(MSG_FUND_ACC_LOGIN_REPLY).first().data;
+        // Replies of earlier tests are announced after their callers return and may still arrive: count only this
+        // account's announcements.
+        const auto announced = [&] {
+            QList<QVariantMap> mine;
+            for (const BusPost &post : m_bus.posts(MSG_FUND_ACC_LOGIN_REPLY)) {
+                if (post.data.value(KEY_FUND_ACCOUNT).toString() == QLatin1String(account))
+                    mine.append(post.data);
+            }
+            return mine;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(announced().size(), 1, 3000);
+        const QVariantMap data = announced().first();
         QCOMPARE(data.value(KEY_ERROR_CODE).toInt(), retCode);
         QCOMPARE(data.value(KEY_FUND_ACCOUNT).toString(), QString::fromLatin1(account));
         QCOMPARE(data.value(KEY_CLIENT_SEQ_ID).toString(), QStringLiteral("7001"));
