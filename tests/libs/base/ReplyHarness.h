@@ -260,10 +260,16 @@ inline void runRow(RecordingEndpoint &recorder, const Check &seed, const Action 
     act(session);
     QVERIFY(session.fence(recorder, transferFence));
     const QString fenceType = transferFence ? MSG_TRANSFER_QUERY_REPLY : MSG_FUND_ACC_RELATION_REPLY;
-    QList<Posted> family;
-    for (const Posted &p : recorder.all())
-        if (p.type != fenceType)
-            family.append(p);
+    const auto familyPosts = [&] {
+        QList<Posted> posts;
+        for (const Posted &p : recorder.all())
+            if (p.type != fenceType)
+                posts.append(p);
+        return posts;
+    };
+    // A push travels on the gateway's own send path and may land just after the fence's answer on a busy machine.
+    QTRY_VERIFY_WITH_TIMEOUT(familyPosts().size() >= count, 3000);
+    const QList<Posted> family = familyPosts();
     QStringList types;
     for (const Posted &p : family)
         types << p.type;
