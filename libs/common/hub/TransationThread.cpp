@@ -7,27 +7,20 @@
 #include <QuoteApiRecords.h>
 #include <RecordText.h>
 #include <VexBusinessData.h>
-#include <VexQuoteLogic.h>
 
 #include <QDateTime>
 #include <QMutexLocker>
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 namespace {
 
 QMutex senderMutex;
-// Subscriptions go to the quote session unless a sender was set; before the quote login the session's client
-// refuses them, and the next reload offers the symbols again.
 TransationThread::QuoteSender &quoteSender()
 {
-    static TransationThread::QuoteSender sender = [](const SMDSubscribeReq &request) {
-        if (VexQuoteLogic::GetInstance()->sendSubReq(request) != 1)
-            throw std::runtime_error("quote subscription refused");
-    };
+    static TransationThread::QuoteSender sender;
     return sender;
 }
 
@@ -223,16 +216,10 @@ void TransationThread::subQuoteBySymbols(const QStringList &symbols)
 
     {
         QMutexLocker lock(&senderMutex);
-        if (!quoteSender()) {
-            qCDebug(lcHub) << "no quote session; subscription of" << filled.size() << "symbols dropped";
-            return;
-        }
-        try {
+        if (quoteSender())
             quoteSender()(request);
-        } catch (const std::exception &error) {
-            qCWarning(lcHub) << "subscription of" << filled.size() << "symbols not sent:" << error.what();
-            return;
-        }
+        else
+            qCDebug(lcHub) << "no quote session; subscription of" << filled.size() << "symbols dropped";
     }
     subscribedSymbols.append(filled);
 }
