@@ -2,11 +2,12 @@
 
 #include "IMsgProcInterface.h"
 
-#include <QReadLocker>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 const QString kKeyTarget = QStringLiteral("10001");
@@ -28,6 +29,38 @@ inline void relax()
     std::this_thread::yield();
 #endif
 }
+
+// The hub's read locks this thread holds, innermost last. Deliveries nest when a handler publishes
+// synchronously; a nested read must neither wait behind a writer (which waits for the outer read) nor pay for
+// the bookkeeping of a recursive lock on every record.
+thread_local std::vector<const QReadWriteLock *> t_readLocks;
+
+class NestedReadLocker
+{
+public:
+    explicit NestedReadLocker(QReadWriteLock *lock)
+    {
+        for (const QReadWriteLock *held : t_readLocks) {
+            if (held == lock)
+                return;
+        }
+        lock->lockForRead();
+        t_readLocks.push_back(lock);
+        m_lock = lock;
+    }
+    ~NestedReadLocker()
+    {
+        if (!m_lock)
+            return;
+        t_readLocks.pop_back();
+        m_lock->unlock();
+    }
+    NestedReadLocker(const NestedReadLocker &) = delete;
+    NestedReadLocker &operator=(const NestedReadLocker &) = delete;
+
+private:
+    QReadWriteLock *m_lock = nullptr;
+};
 
 } // namespace
 
@@ -62,11 +95,16 @@ MsgCenter::~MsgCenter()
 
 void MsgCenter::enqueue(Queue &queue, Queued &&item)
 {
-    QMutexLocker lock(&queue.mutex);
-    queue.items.push_back(std::move(item));
-    queue.size.store(int(queue.items.size()), std::memory_order_release);
-    if (queue.sleeping)
-        queue.ready.wakeOne();
+    std::vector<Queued> spent;
+    {
+        QMutexLocker lock(&queue.mutex);
+        queue.items.push_back(std::move(item));
+        queue.size.store(int(queue.items.size() - queue.head), std::memory_order_release);
+        if (queue.sleeping)
+            queue.ready.wakeOne();
+        spent.swap(queue.spent);
+    }
+    // Freed here, outside the lock, on the thread whose allocations they were.
 }
 
 bool MsgCenter::post(const QString &source, const QVariant &type, const QVariant &data, int isEvent)
@@ -97,35 +135,34 @@ void MsgCenter::AddQuoteMsg(const QString &source, const QVariant &type, const Q
     enqueue(m_quote, Queued { QVariant(std::move(map)), type, source, false });
 }
 
-bool MsgCenter::ConsumeMsg(QVariant &type, QVariant &record)
+bool MsgCenter::takeOldest(Queue &queue, QVariant &type, QVariant &record)
 {
-    QMutexLocker lock(&m_trade.mutex);
-    if (m_trade.items.empty())
+    QMutexLocker lock(&queue.mutex);
+    if (queue.head == queue.items.size())
         return false;
-    Queued item = std::move(m_trade.items.front());
-    m_trade.items.pop_front();
-    m_trade.size.store(int(m_trade.items.size()), std::memory_order_release);
+    Queued item = std::move(queue.items[queue.head]);
+    if (++queue.head == queue.items.size()) {
+        queue.items.clear();
+        queue.head = 0;
+    }
+    queue.size.store(int(queue.items.size() - queue.head), std::memory_order_release);
     lock.unlock();
     type = item.type;
     record = std::move(item.record);
     return true;
+}
+
+bool MsgCenter::ConsumeMsg(QVariant &type, QVariant &record)
+{
+    return takeOldest(m_trade, type, record);
 }
 
 bool MsgCenter::ConsumeQuoteMsg(QVariant &type, QVariant &record)
 {
-    QMutexLocker lock(&m_quote.mutex);
-    if (m_quote.items.empty())
-        return false;
-    Queued item = std::move(m_quote.items.front());
-    m_quote.items.pop_front();
-    m_quote.size.store(int(m_quote.items.size()), std::memory_order_release);
-    lock.unlock();
-    type = item.type;
-    record = std::move(item.record);
-    return true;
+    return takeOldest(m_quote, type, record);
 }
 
-bool MsgCenter::takeBatch(MsgType kind, std::deque<Queued> &batch, const std::atomic<bool> &running)
+bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running)
 {
     Queue &queue = queueOf(kind);
     if (queue.size.load(std::memory_order_acquire) == 0) {
@@ -135,62 +172,131 @@ bool MsgCenter::takeBatch(MsgType kind, std::deque<Queued> &batch, const std::at
             relax();
     }
     QMutexLocker lock(&queue.mutex);
-    while (queue.items.empty() && running.load()) {
+    while (queue.items.size() == queue.head && running.load()) {
+        if (!queue.spent.empty()) {
+            // Nobody posts now: free what the next post would have freed rather than keep it while idle.
+            std::vector<Queued> spent;
+            spent.swap(queue.spent);
+            lock.unlock();
+            spent.clear();
+            lock.relock();
+            continue;
+        }
         queue.sleeping = true;
         queue.ready.wait(&queue.mutex);
         queue.sleeping = false;
     }
-    if (queue.items.empty() || !running.load())
+    if (queue.items.size() == queue.head || !running.load())
         return false;
+    if (queue.head > 0) {
+        // Consume took some from the front.
+        queue.items.erase(queue.items.begin(), queue.items.begin() + std::ptrdiff_t(queue.head));
+        queue.head = 0;
+    }
     batch.swap(queue.items);
     queue.size.store(0, std::memory_order_release);
     return true;
 }
 
-void MsgCenter::putBack(MsgType kind, std::deque<Queued> &rest)
+void MsgCenter::putBack(MsgType kind, std::vector<Queued> &batch, std::size_t from)
 {
-    if (rest.empty())
-        return;
+    if (from < batch.size()) {
+        Queue &queue = queueOf(kind);
+        QMutexLocker lock(&queue.mutex);
+        queue.items.insert(queue.items.begin() + std::ptrdiff_t(queue.head),
+            std::make_move_iterator(batch.begin() + std::ptrdiff_t(from)), std::make_move_iterator(batch.end()));
+        queue.size.store(int(queue.items.size() - queue.head), std::memory_order_release);
+    }
+    batch.clear();
+}
+
+void MsgCenter::retire(MsgType kind, std::vector<Queued> &batch)
+{
     Queue &queue = queueOf(kind);
-    QMutexLocker lock(&queue.mutex);
-    queue.items.insert(queue.items.begin(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    queue.size.store(int(queue.items.size()), std::memory_order_release);
-    rest.clear();
+    {
+        QMutexLocker lock(&queue.mutex);
+        if (queue.spent.empty()) {
+            queue.spent.swap(batch); // batch now holds the emptied buffer the last post left behind
+            return;
+        }
+    }
+    batch.clear();
+}
+
+QReadWriteLock *MsgCenter::lockOf(Category category)
+{
+    return category == CategoryEvent ? &m_eventLock : category == CategoryQuote ? &m_quoteLock : &m_msgLock;
+}
+
+const QMap<QString, QSet<QString> *> &MsgCenter::subsOf(Category category) const
+{
+    return category == CategoryEvent ? m_eventSubs : category == CategoryQuote ? m_quoteSubs : m_msgSubs;
+}
+
+void MsgCenter::callEndpoint(
+    IMsgProcInterface *endpoint, Category category, const QString &source, const QVariant &type, QVariant &record)
+{
+    switch (category) {
+    case CategoryMsg:
+        endpoint->ProcMsg(source, type, record);
+        break;
+    case CategoryEvent:
+        endpoint->ProcEvent(source, type, record);
+        break;
+    case CategoryQuote:
+        endpoint->ProcQuote(source, type, record);
+        break;
+    }
 }
 
 void MsgCenter::deliver(Category category, const QString &source, const QVariant &type, QVariant &record)
 {
-    QReadWriteLock *lock = &m_msgLock;
-    const QMap<QString, QSet<QString> *> *subs = &m_msgSubs;
-    if (category == CategoryEvent) {
-        lock = &m_eventLock;
-        subs = &m_eventSubs;
-    } else if (category == CategoryQuote) {
-        lock = &m_quoteLock;
-        subs = &m_quoteSubs;
-    }
-
-    QReadLocker subsLock(lock);
-    const QSet<QString> *ids = subs->value(type.toString(), nullptr);
+    NestedReadLocker subsLock(lockOf(category));
+    const QSet<QString> *ids = subsOf(category).value(type.toString(), nullptr);
     if (!ids)
         return;
-    QReadLocker endpointLock(&m_endpointLock);
+    NestedReadLocker endpointLock(&m_endpointLock);
     for (const QString &id : *ids) {
-        IMsgProcInterface *endpoint = m_endpoints.value(id, nullptr);
-        if (!endpoint)
-            continue;
-        switch (category) {
-        case CategoryMsg:
-            endpoint->ProcMsg(source, type, record);
-            break;
-        case CategoryEvent:
-            endpoint->ProcEvent(source, type, record);
-            break;
-        case CategoryQuote:
-            endpoint->ProcQuote(source, type, record);
-            break;
-        }
+        if (IMsgProcInterface *endpoint = m_endpoints.value(id, nullptr))
+            callEndpoint(endpoint, category, source, type, record);
     }
+}
+
+void MsgCenter::deliverRun(MsgType kind, std::vector<Queued> &batch, std::size_t &next,
+    const std::atomic<bool> &running, std::vector<IMsgProcInterface *> &endpoints)
+{
+    // Bounds how long one taking of the read locks may keep a writer (Reg, UnReg, Sub*) waiting.
+    constexpr std::size_t kMaxRun = 256;
+    const auto categoryOf = [kind](const Queued &item) {
+        return kind == MSG_TYPE_QUOTE ? CategoryQuote : item.isEvent ? CategoryEvent : CategoryMsg;
+    };
+    const Category category = categoryOf(batch[next]);
+    const QString key = batch[next].type.toString();
+    const std::size_t end = std::min(batch.size(), next + kMaxRun);
+    const auto sameRun = [&](std::size_t at) {
+        return at < end && categoryOf(batch[at]) == category && batch[at].type.toString() == key;
+    };
+
+    NestedReadLocker subsLock(lockOf(category));
+    const QSet<QString> *ids = subsOf(category).value(key, nullptr);
+    if (!ids) {
+        do
+            ++next;
+        while (sameRun(next));
+        return;
+    }
+    NestedReadLocker endpointLock(&m_endpointLock);
+    // Handlers may neither register nor subscribe, so the list holds for the whole run.
+    endpoints.clear();
+    for (const QString &id : *ids) {
+        if (IMsgProcInterface *endpoint = m_endpoints.value(id, nullptr))
+            endpoints.push_back(endpoint);
+    }
+    do {
+        Queued &item = batch[next++];
+        for (IMsgProcInterface *endpoint : endpoints)
+            callEndpoint(endpoint, category, item.source, item.type, item.record);
+    } while (running.load(std::memory_order_relaxed) && sameRun(next));
 }
 
 void MsgCenter::PubMsg(const QString &source, const QVariant &type, QVariant &record)
@@ -225,7 +331,7 @@ void MsgCenter::forgetEndpoint(IMsgProcInterface *endpoint)
 {
     {
         // Endpoints normally unregister first; only take the write lock when one did not.
-        QReadLocker lock(&m_endpointLock);
+        NestedReadLocker lock(&m_endpointLock);
         bool found = false;
         for (IMsgProcInterface *registered : qAsConst(m_endpoints))
             found = found || registered == endpoint;

@@ -13,7 +13,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
-#include <deque>
+#include <vector>
 
 class IMsgProcInterface;
 
@@ -24,8 +24,8 @@ class IMsgProcInterface;
 // type. Endpoints register under a module id and subscribe by the string form of a message type.
 //
 // A handler runs on a dispatcher thread while the hub holds the category and registry locks for reading.
-// Those locks let the same thread read again even while a writer waits, so a handler may publish
-// synchronously (Pub*) while another thread registers or subscribes. A handler must still not call Reg, UnReg
+// A thread that holds one of them reads again without taking it, so it never waits behind a writer and a handler may
+// publish synchronously (Pub*) while another thread registers or subscribes. A handler must still not call Reg, UnReg
 // or a Sub* operation itself. A delivery in progress keeps UnReg waiting, so after UnReg returns the endpoint
 // receives nothing more and may be destroyed.
 class VEXMSG_EXPORT MsgCenter
@@ -83,24 +83,43 @@ private:
         QString source;
         bool isEvent = false;
     };
-    // One queue of the hub. `size` mirrors the deque's size for the dispatcher's look before it sleeps.
+    // One queue of the hub. `size` mirrors the number of waiting records for the dispatcher's look before it
+    // sleeps. Records the dispatcher has delivered wait in `spent` for the next post, so that they are freed on
+    // the thread that allocated them: memory freed by another thread would make every allocation of the
+    // publisher go through the allocator's shared, locked path.
     struct Queue
     {
         QMutex mutex;
         QWaitCondition ready;
-        std::deque<Queued> items;
-        std::atomic<int> size { 0 };
+        std::vector<Queued> items; // waiting from index `head` on
+        std::size_t head = 0;
+        std::vector<Queued> spent;
+        // On a line of its own: the idle dispatcher polls it, and every post writes the lines above.
+        alignas(64) std::atomic<int> size { 0 };
+        char pad[64 - sizeof(std::atomic<int>)];
         bool sleeping = false; // the dispatcher waits on `ready`; guarded by `mutex`
     };
 
     bool post(const QString &source, const QVariant &type, const QVariant &data, int isEvent);
     void subscribe(Category category, const QString &id, const QVariant &type);
     void deliver(Category category, const QString &source, const QVariant &type, QVariant &record);
-    // Moves every queued record into `batch` (oldest first), waiting until there is one; false when the running
-    // flag was cleared first.
-    bool takeBatch(MsgType kind, std::deque<Queued> &batch, const std::atomic<bool> &running);
-    // Puts records the dispatcher took but did not deliver back at the front, in their order.
-    void putBack(MsgType kind, std::deque<Queued> &rest);
+    // Delivers batch[next] and the records after it that share its category and type (a burst), looking the
+    // subscribers up once for all of them; advances `next` past what was handled. Stops early once `running`
+    // is cleared. `endpoints` is scratch space the caller keeps between calls.
+    void deliverRun(MsgType kind, std::vector<Queued> &batch, std::size_t &next, const std::atomic<bool> &running,
+        std::vector<IMsgProcInterface *> &endpoints);
+    QReadWriteLock *lockOf(Category category);
+    static void callEndpoint(
+        IMsgProcInterface *endpoint, Category category, const QString &source, const QVariant &type, QVariant &record);
+    const QMap<QString, QSet<QString> *> &subsOf(Category category) const;
+    // Moves every queued record into the empty `batch` (oldest first), waiting until there is one; false when
+    // the running flag was cleared first.
+    bool takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running);
+    // Puts the records of `batch` from index `from` on, taken but not delivered, back at the front in their order.
+    void putBack(MsgType kind, std::vector<Queued> &batch, std::size_t from);
+    // Hands a delivered batch over to be freed by the next post (or frees it here); leaves `batch` empty.
+    void retire(MsgType kind, std::vector<Queued> &batch);
+    bool takeOldest(Queue &queue, QVariant &type, QVariant &record);
     void enqueue(Queue &queue, Queued &&item);
     Queue &queueOf(MsgType kind) { return kind == MSG_TYPE_TRADE ? m_trade : m_quote; }
     void wakeDispatcher(MsgType kind);
@@ -111,14 +130,15 @@ private:
     // The process hub if it was created, else null; never creates it.
     static MsgCenter *existingInstance();
 
+    // Read through NestedReadLocker (MsgCenter.cpp) only: the locks themselves are not recursive.
     QMap<QString, IMsgProcInterface *> m_endpoints;
-    QReadWriteLock m_endpointLock { QReadWriteLock::Recursive };
+    QReadWriteLock m_endpointLock;
     QMap<QString, QSet<QString> *> m_msgSubs;
-    QReadWriteLock m_msgLock { QReadWriteLock::Recursive };
+    QReadWriteLock m_msgLock;
     QMap<QString, QSet<QString> *> m_eventSubs;
-    QReadWriteLock m_eventLock { QReadWriteLock::Recursive };
+    QReadWriteLock m_eventLock;
     QMap<QString, QSet<QString> *> m_quoteSubs;
-    QReadWriteLock m_quoteLock { QReadWriteLock::Recursive };
+    QReadWriteLock m_quoteLock;
     Queue m_trade;
     Queue m_quote;
     MsgDispatcher *m_tradeDispatcher = nullptr;

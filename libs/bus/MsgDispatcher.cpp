@@ -67,20 +67,17 @@ void MsgDispatcher::run()
 
     // Records are taken in batches: one lock per batch instead of one per record. What a Stop leaves undelivered
     // goes back to the front of the queue.
-    std::deque<MsgCenter::Queued> batch;
+    std::vector<MsgCenter::Queued> batch;
+    std::size_t next = 0;
+    std::vector<IMsgProcInterface *> endpoints;
     while (m_running.load()) {
-        if (batch.empty() && !m_hub->takeBatch(m_kind, batch, m_running))
-            continue;
-        MsgCenter::Queued item = std::move(batch.front());
-        batch.pop_front();
-        if (m_kind == MSG_TYPE_TRADE) {
-            if (item.isEvent)
-                m_hub->PubEvent(item.source, item.type, item.record);
-            else
-                m_hub->PubMsg(item.source, item.type, item.record);
-        } else {
-            m_hub->PubQuoteMsg(item.source, item.type, item.record);
+        if (next == batch.size()) {
+            m_hub->retire(m_kind, batch);
+            next = 0;
+            if (!m_hub->takeBatch(m_kind, batch, m_running))
+                continue;
         }
+        m_hub->deliverRun(m_kind, batch, next, m_running, endpoints);
     }
-    m_hub->putBack(m_kind, batch);
+    m_hub->putBack(m_kind, batch, next);
 }

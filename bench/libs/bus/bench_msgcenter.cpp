@@ -204,6 +204,8 @@ int main(int argc, char **argv)
 {
     // Each hub start logs its dispatchers; keep the figures readable.
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
+    // Before any row: the yardstick's start forks this process, and pages it shares then cost a fault each.
+    Yardstick::get();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

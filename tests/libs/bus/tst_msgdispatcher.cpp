@@ -4,9 +4,11 @@
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <atomic>
+#include <thread>
 
 class tst_MsgDispatcher : public QObject
 {
@@ -22,6 +24,7 @@ private slots:
     void quickStopStartNeverLeavesADeadDispatcher_data();
     void quickStopStartNeverLeavesADeadDispatcher();
     void stopInsideAHandlerKeepsTheRestQueued();
+    void unregisterInTheMiddleOfABurstEndsItsDeliveries();
     void unknownKindEndsAtOnce();
     void destroyingTheHubJoinsItsDispatchers();
 };
@@ -190,6 +193,45 @@ void tst_MsgDispatcher::stopInsideAHandlerKeepsTheRestQueued()
     dispatcher.Start();
     QTRY_COMPARE(endpoint.count(), 5);
     QCOMPARE(endpoint.deliveries().at(4).record.value(QStringLiteral("seq")).toInt(), 4);
+}
+
+// A burst of one type is handed out under one look-up of its subscribers; an endpoint that unregisters meanwhile
+// must still hear nothing once UnReg has returned, while the others get every record in order.
+void tst_MsgDispatcher::unregisterInTheMiddleOfABurstEndsItsDeliveries()
+{
+    TestHub hub;
+    Recorder leaving;
+    Recorder staying;
+    QSemaphore reached;
+    QSemaphore release;
+    leaving.hook = [&](const QString &, const QString &, const QVariant &, QVariant &record) {
+        if (record.toMap().value(QStringLiteral("seq")).toInt() == 100) {
+            reached.release();
+            release.acquire(); // hold the burst here until UnReg has been called
+        }
+    };
+    hub.Reg(QStringLiteral("leaving"), &leaving);
+    hub.Reg(QStringLiteral("staying"), &staying);
+    hub.SubMsg(QStringLiteral("leaving"), QStringLiteral("T"), 1);
+    hub.SubMsg(QStringLiteral("staying"), QStringLiteral("T"), 1);
+    const int total = 2000;
+    for (int i = 0; i < total; ++i)
+        hub.AddMsg(QStringLiteral("s"), QStringLiteral("T"), QVariantMap { { QStringLiteral("seq"), i } });
+    hub.Start();
+    QVERIFY(reached.tryAcquire(1, 5000));
+
+    std::thread unreg([&] {
+        release.release();
+        hub.UnReg(QStringLiteral("leaving"), &leaving);
+    });
+    unreg.join();
+    const int heard = leaving.count();
+
+    QVERIFY(staying.waitForCount(total));
+    QCOMPARE(leaving.count(), heard);
+    const QList<Delivery> got = staying.deliveries();
+    for (int i = 0; i < total; ++i)
+        QCOMPARE(got[i].record.value(QStringLiteral("seq")).toInt(), i);
 }
 
 void tst_MsgDispatcher::unknownKindEndsAtOnce()
