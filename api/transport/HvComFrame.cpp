@@ -10,6 +10,8 @@ namespace hvcom {
 namespace {
 
 constexpr char kMagic[4] = { 'K', 'P', 'M', 'R' };
+// Receive buffers up to this size are kept from one frame to the next; larger ones go back to the system.
+constexpr std::size_t kKeptBufferSize = 1024 * 1024;
 
 void putU32(char *p, std::uint32_t v)
 {
@@ -42,10 +44,18 @@ std::uint16_t getU16(const char *p)
 Frame buildFrame(std::int32_t type, std::uint16_t flags, const char *ext, std::int16_t extLength, const char *body,
     std::int32_t bodyLength)
 {
+    FrameParts parts;
+    prepareFrame(parts, type, flags, ext, extLength, body, bodyLength);
+    return parts.flatten();
+}
+
+void prepareFrame(FrameParts &parts, std::int32_t type, std::uint16_t flags, const char *ext, std::int16_t extLength,
+    const char *body, std::int32_t bodyLength)
+{
     const std::size_t e = extLength > 0 ? static_cast<std::size_t>(extLength) : 0;
     const std::size_t b = bodyLength > 0 ? static_cast<std::size_t>(bodyLength) : 0;
-    Frame frame(kFrameOverhead + e + b);
-    char *p = frame.data();
+    parts.head.resize(20 + e);
+    char *p = parts.head.data();
     std::memcpy(p, kMagic, 4);
     putU32(p + 4, static_cast<std::uint32_t>(8 + e + b));
     putU32(p + 8, static_cast<std::uint32_t>(type));
@@ -54,10 +64,31 @@ Frame buildFrame(std::int32_t type, std::uint16_t flags, const char *ext, std::i
     putU16(p + 18, static_cast<std::uint16_t>(e));
     if (e)
         std::memcpy(p + 20, ext, e);
+    parts.body = b ? body : nullptr;
+    parts.bodyLength = b;
+    uLong crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(p), 20 + e);
     if (b)
-        std::memcpy(p + 20 + e, body, b);
-    const uLong crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(p), 20 + e + b);
-    putU32(p + 20 + e + b, static_cast<std::uint32_t>(crc));
+        crc = crc32_z(crc, reinterpret_cast<const Bytef *>(body), b);
+    putU32(parts.tail, static_cast<std::uint32_t>(crc));
+}
+
+Frame FrameParts::flatten(std::size_t offset) const
+{
+    Frame frame(size() - std::min(offset, size()));
+    char *out = frame.data();
+    const auto copy = [&](const char *data, std::size_t length) {
+        if (offset >= length) {
+            offset -= length;
+            return;
+        }
+        std::memcpy(out, data + offset, length - offset);
+        out += length - offset;
+        offset = 0;
+    };
+    copy(head.data(), head.size());
+    if (bodyLength)
+        copy(body, bodyLength);
+    copy(tail, sizeof(tail));
     return frame;
 }
 
@@ -77,6 +108,24 @@ FrameAssembler::Status FrameAssembler::feed(const char *data, std::size_t size, 
 {
     while (size > 0) {
         if (m_nBodyLength == 0) {
+            // A whole frame inside the chunk is read where it lies: no copy at all.
+            if (m_headerCount == 0 && size >= kFrameHeaderSize) {
+                const std::uint64_t length = getU32(data + 4);
+                if (length + 16 > m_maxFrameSize) {
+                    m_refusedLength = length;
+                    reset();
+                    return Status::TooLong;
+                }
+                if (length + 16 <= size) {
+                    const std::size_t whole = static_cast<std::size_t>(length + 16);
+                    ReceivedFrame out;
+                    if (parseFrame(data, whole, out) && deliver)
+                        deliver(out);
+                    data += whole;
+                    size -= whole;
+                    continue;
+                }
+            }
             if (m_headerCount + size < kFrameHeaderSize) {
                 std::memcpy(m_header + m_headerCount, data, size);
                 m_headerCount += size;
@@ -94,7 +143,7 @@ FrameAssembler::Status FrameAssembler::feed(const char *data, std::size_t size, 
                 reset();
                 return Status::TooLong;
             }
-            m_frame.assign(static_cast<std::size_t>(length + 16), 0);
+            m_frame.resize(static_cast<std::size_t>(length + 16));
             std::memcpy(m_frame.data(), m_header, kFrameHeaderSize);
             m_nBodyLength = length + 4;
         }
@@ -111,12 +160,17 @@ FrameAssembler::Status FrameAssembler::feed(const char *data, std::size_t size, 
         data += take;
         size -= take;
         m_nBodyLength = 0;
-        // The frame leaves the object before delivery, so a callback that feeds again can't disturb it.
+        // The frame leaves the object before delivery, so a callback that feeds again can't disturb it; its
+        // buffer comes back afterwards for the next frame unless it is large.
         Frame complete = std::move(m_frame);
         m_frame = Frame();
         ReceivedFrame out;
         if (parseFrame(complete.data(), complete.size(), out) && deliver)
             deliver(out);
+        if (m_frame.empty() && m_nBodyLength == 0 && complete.capacity() <= kKeptBufferSize) {
+            complete.clear();
+            m_frame.swap(complete);
+        }
     }
     return Status::Ok;
 }

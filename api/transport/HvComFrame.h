@@ -6,11 +6,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace hvcom {
 
-using Frame = std::vector<char>;
+// Leaves new elements uninitialised: frame buffers are written in full right after they are sized, and zeroing
+// 64 KiB first would cost as much as the copy itself.
+template <typename T> struct UninitAllocator : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <typename U> UninitAllocator(const UninitAllocator<U> &) noexcept { }
+    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using Frame = std::vector<char, UninitAllocator<char>>;
 
 constexpr std::size_t kFrameHeaderSize = 12; // magic, length, type: enough to size the frame
 constexpr std::size_t kFrameOverhead = 24; // every byte of a frame except extension and body
@@ -20,6 +39,23 @@ constexpr std::uint16_t kNoBodyExtLength = 0xFFFF;
 // Builds one frame; extLength <= 0 means no extension. The caller has checked the pointers and lengths.
 Frame buildFrame(std::int32_t type, std::uint16_t flags, const char *ext, std::int16_t extLength, const char *body,
     std::int32_t bodyLength);
+// A frame as three pieces that point into the caller's body, so that it can be written without being copied:
+// head (fixed fields and extension), body, checksum.
+struct FrameParts
+{
+    Frame head; // its capacity is reused from one frame to the next
+    const char *body = nullptr;
+    std::size_t bodyLength = 0;
+    char tail[4] = {};
+
+    std::size_t size() const { return head.size() + bodyLength + sizeof(tail); }
+    // The frame's bytes from `offset` on, in one buffer.
+    Frame flatten(std::size_t offset = 0) const;
+};
+
+// Fills `parts` for one frame (same checks and meaning as buildFrame). The body must outlive its use.
+void prepareFrame(FrameParts &parts, std::int32_t type, std::uint16_t flags, const char *ext, std::int16_t extLength,
+    const char *body, std::int32_t bodyLength);
 
 struct ReceivedFrame
 {
@@ -56,7 +92,7 @@ private:
     std::uint64_t m_maxFrameSize;
     char m_header[kFrameHeaderSize] = {};
     std::size_t m_headerCount = 0;
-    Frame m_frame;
+    Frame m_frame; // the frame in progress; its buffer is kept for the next one unless it is large
     std::uint64_t m_nBodyLength = 0;
     std::uint64_t m_refusedLength = 0;
 };

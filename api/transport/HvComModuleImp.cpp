@@ -13,13 +13,18 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <thread>
 
 namespace {
 
 constexpr std::size_t kStackSize = 2 * 1024 * 1024;
-constexpr std::size_t kReadBufferSize = 64 * 1024;
+// Large enough that most frames of 64 KiB arrive whole in one read and need no copy.
+constexpr std::size_t kReadBufferSize = 256 * 1024;
+// Frames sent closer together than this count as one burst (a round trip over loopback takes longer).
+constexpr auto kBurstGap = std::chrono::microseconds(10);
 constexpr unsigned kKeepAliveDelay = 60;
 
 spdlog::logger &logger()
@@ -250,9 +255,13 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
             record->bodyLength);
         return;
     }
-    hvcom::Frame frame = hvcom::buildFrame(
-        record->type, record->flags, record->ext, record->extLength, record->body, record->bodyLength);
-    const std::size_t size = frame.size();
+    // Prepared outside the lock (the checksum reads the whole body); copied into a buffer of its own only when
+    // it has to wait in the ring.
+    thread_local hvcom::FrameParts t_parts;
+    hvcom::FrameParts &parts = t_parts;
+    hvcom::prepareFrame(
+        parts, record->type, record->flags, record->ext, record->extLength, record->body, record->bodyLength);
+    const std::size_t size = parts.size();
 
     std::unique_lock<std::mutex> lock(m_ringMutex);
     int waits = 0;
@@ -280,11 +289,18 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         m_ringSpace.wait_for(lock, std::chrono::milliseconds(100));
         --m_waitingSenders;
     }
+    bool written = false;
     if (!lost) {
-        m_ring.push(std::move(frame));
-        m_pendingBytes += size;
+        const std::size_t sent = writeDirect(parts);
+        written = sent == size;
+        if (!written) {
+            hvcom::Frame rest = parts.flatten(sent);
+            m_pendingBytes += rest.size();
+            m_ring.push(std::move(rest));
+        }
     }
     lock.unlock();
+    parts.body = nullptr; // the caller's buffer is not ours beyond this call
     if (waits > 0) {
         const auto waited
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stallStart);
@@ -295,9 +311,42 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         return;
     }
     logger().debug("[SendData]message type: {}, len: {}", record->type, size);
+    if (written)
+        return;
     std::lock_guard<std::mutex> wake(m_wakeMutex);
     if (m_live)
         uv_async_send(&m_live->writeAsync);
+}
+
+// Caller holds m_ringMutex. Writes the frame at once when the socket is plain and nothing queued or unwritten
+// is ahead of it, so the order holds. Returns how many of its bytes went; the loop thread writes the rest.
+std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
+{
+    // A frame that follows the previous one closely is taken for part of a burst: it waits in the ring, and the
+    // loop thread sends the burst in one write instead of one system call per frame.
+    const auto now = std::chrono::steady_clock::now();
+    const bool burst = now - m_lastSend < kBurstGap;
+    m_lastSend = now;
+    if (burst || m_directFd < 0 || !m_ring.empty() || m_pendingBytes != 0 || m_drainPaused)
+        return 0;
+    iovec pieces[3];
+    int count = 0;
+    pieces[count++] = { const_cast<char *>(parts.head.data()), parts.head.size() };
+    if (parts.bodyLength)
+        pieces[count++] = { const_cast<char *>(parts.body), parts.bodyLength };
+    pieces[count++] = { const_cast<char *>(parts.tail), sizeof(parts.tail) };
+    msghdr message {};
+    message.msg_iov = pieces;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    const ssize_t n = ::sendmsg(m_directFd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Would block, or failed: an error is then met and reported by the loop thread's write, as for every write.
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void HvComModuleImp::stopDirectWrites()
+{
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    m_directFd = -1;
 }
 
 void HvComModuleImp::Release()
@@ -540,6 +589,7 @@ void HvComModuleImp::loopThreadMain(void *arg)
             self->m_live = nullptr;
     }
     a->stopping = true;
+    self->stopDirectWrites();
     cancelLookup(a);
     uv_walk(
         &a->loop,
@@ -646,6 +696,7 @@ void HvComModuleImp::startConnecting(Attempt *a, const sockaddr *address)
 void HvComModuleImp::connectFailed(Attempt *a, const char *retryLine)
 {
     stopGuard(a);
+    stopDirectWrites();
     if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
         uv_close(reinterpret_cast<uv_handle_t *>(&a->socket), nullptr);
     closeWakeups(a);
@@ -683,6 +734,11 @@ void HvComModuleImp::onConnected(uv_connect_t *req, int status)
         self->startGuard(a, self->m_handshakeTimeoutMs);
         self->tlsStart(a);
         return;
+    }
+    uv_os_fd_t fd = -1;
+    if (uv_fileno(reinterpret_cast<uv_handle_t *>(&a->socket), &fd) == 0) {
+        std::lock_guard<std::mutex> lock(self->m_ringMutex);
+        self->m_directFd = fd;
     }
     self->m_connected = true;
     self->post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
@@ -911,6 +967,7 @@ void HvComModuleImp::loseConnection(Attempt *a)
 
 void HvComModuleImp::closeSocket(Attempt *a)
 {
+    stopDirectWrites();
     if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
         uv_close(reinterpret_cast<uv_handle_t *>(&a->socket), &HvComModuleImp::onSocketClosed);
 }
@@ -992,6 +1049,7 @@ void HvComModuleImp::onStopWakeup(uv_async_t *handle)
     HvComModuleImp *self = a->module;
     self->tlsCloseNotify(a);
     a->stopping = true;
+    self->stopDirectWrites();
     freeTls(a);
     cancelLookup(a);
     if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))

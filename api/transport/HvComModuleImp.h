@@ -10,6 +10,7 @@
 #include <uv.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -80,6 +81,8 @@ private:
     void releaseCredit(std::size_t bytes);
     void addCredit(std::size_t bytes);
     void closeSocket(Attempt *a);
+    void stopDirectWrites();
+    std::size_t writeDirect(const hvcom::FrameParts &parts);
     void closeWakeups(Attempt *a);
     void stopLoopThread();
     static void cancelLookup(Attempt *a);
@@ -158,6 +161,11 @@ private:
     CSendQueue m_ring;
     int m_waitingSenders = 0;
     std::uint64_t m_pendingBytes = 0; // queued or handed to the socket and not yet written
+    // The connected plain socket, which SendData writes to itself while nothing else waits to go out: no wake-up
+    // of the loop thread for a frame that the socket takes at once. Cleared before the socket closes, so a
+    // caller never writes to a descriptor that was closed and perhaps reused.
+    int m_directFd = -1;
+    std::chrono::steady_clock::time_point m_lastSend; // of the previous frame, for telling bursts
     std::atomic<std::uint64_t> m_generation { 0 };
 
     // Local identity of the current connection.

@@ -51,7 +51,8 @@ bool HvComModuleImp::ensureTlsContext()
     }
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_AUTO_RETRY);
-    SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
+    // SSL_MODE_RELEASE_BUFFERS is left off on purpose: it frees and allocates the record buffers around every
+    // write, which halves the rate of large frames for about 34 KiB saved per idle connection.
     if (SSL_CTX_set_default_verify_paths(ctx) != 1)
         logger().warn("[HvComModuleImp][Connect] default trusted certificates not loaded: {}", lastSslError());
     if (!m_caFile.empty() && SSL_CTX_load_verify_locations(ctx, m_caFile.c_str(), nullptr) != 1) {

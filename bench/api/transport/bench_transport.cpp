@@ -3,8 +3,9 @@
 // frames of 64 KiB in flight, plain and TLS. The peer is a raw-socket echo server of its own (blocking sockets,
 // one thread), so neither side of the comparison pays for a Qt event loop.
 //
-// Ratios: rt_ratio_p50/p99 = transport / raw delay (lower is better); ratio = transport / raw frames per second
-// (higher is better); tls_vs_plain = TLS transport / plain transport frames per second.
+// Every ratio is this transport over its yardstick, as the goals are stated: rt_vs_raw_p50/p99 = transport delay /
+// raw delay (goal <= 1.5); vs_raw = transport frames per second / raw frames per second (goal >= 1 for 200-byte
+// frames, >= 0.9 for 64 KiB); tls_vs_plain = TLS frames per second / plain transport frames per second (>= 0.8).
 
 #include <HvLogModule.h>
 #include <IHvComModule.h>
@@ -196,7 +197,9 @@ public:
         HvComSetSettings(m_module, &settings);
         m_module->Init(
             [this](const tagRecDataMessage &) {
+                const auto now = Clock::now();
                 std::lock_guard<std::mutex> lock(m_mutex);
+                m_lastReceived = now;
                 if (++m_received >= m_wanted)
                     m_changed.notify_all();
             },
@@ -239,6 +242,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_received;
     }
+    // When the receive callback last ran: where a client's code gets the frame.
+    Clock::time_point lastReceived()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastReceived;
+    }
 
 private:
     IHvComModule *m_module = nullptr;
@@ -247,6 +256,7 @@ private:
     bool m_connected = false;
     std::uint64_t m_received = 0;
     std::uint64_t m_wanted = ~std::uint64_t(0);
+    Clock::time_point m_lastReceived;
 };
 
 // The same frames over a plain blocking socket: one write call per frame, a reader thread counting echoes.
@@ -403,7 +413,7 @@ void BM_EchoThroughput(benchmark::State &state)
             return;
         }
         setThroughput(state, "transport", frames, plainSeconds, bodySize);
-        state.counters["tls_vs_plain"] = plainSeconds / transportSeconds;
+        state.counters["tls_vs_plain"] = plainSeconds / transportSeconds; // TLS rate / plain rate
         state.SetLabel("tls");
         return;
     }
@@ -414,11 +424,13 @@ void BM_EchoThroughput(benchmark::State &state)
         return;
     }
     setThroughput(state, "raw", frames, rawSeconds, bodySize);
-    state.counters["ratio"] = rawSeconds / transportSeconds;
+    // Same frame count on both sides, so the rate ratio is the inverse ratio of the times.
+    state.counters["vs_raw"] = rawSeconds / transportSeconds;
     state.SetLabel("plain");
 }
 
-// One 200-byte frame at a time: SendData to the echo's receive callback, then write to read on a raw socket.
+// One 200-byte frame at a time: from SendData to the receive callback that gets the echo, then from write to the
+// return of recv on a raw socket.
 void BM_RoundTrip200(benchmark::State &state)
 {
     const bool tls = state.range(0) != 0;
@@ -439,7 +451,9 @@ void BM_RoundTrip200(benchmark::State &state)
                 state.SkipWithError("echo lost");
                 return;
             }
-            micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            // Up to the receive callback, as the raw side's figure ends when recv returns on the reading thread;
+            // the wake-up of this benchmark thread afterwards is not the transport's.
+            micros.push_back(std::chrono::duration<double, std::micro>(client.lastReceived() - start).count());
         }
     }
     const double p50 = vexbench::percentile(micros, 0.50);
@@ -462,8 +476,8 @@ void BM_RoundTrip200(benchmark::State &state)
     const double rawP99 = vexbench::percentile(rawMicros, 0.99);
     state.counters["raw_p50_us"] = rawP50;
     state.counters["raw_p99_us"] = rawP99;
-    state.counters["rt_ratio_p50"] = p50 / rawP50;
-    state.counters["rt_ratio_p99"] = p99 / rawP99;
+    state.counters["rt_vs_raw_p50"] = p50 / rawP50;
+    state.counters["rt_vs_raw_p99"] = p99 / rawP99;
 }
 
 } // namespace

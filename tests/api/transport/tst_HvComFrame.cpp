@@ -67,6 +67,7 @@ private slots:
     void goldenFrame();
     void emptyBodyGivesTwentyFourBytes();
     void builtFrameMatchesPeerEncoding();
+    void restOfAFrameFromAnyOffset();
     void reassembly_data();
     void reassembly();
     void oversizedLengthIsRefused_data();
@@ -104,6 +105,28 @@ void tst_HvComFrame::builtFrameMatchesPeerEncoding()
     const hvcom::Frame frame
         = hvcom::buildFrame(-7, 0x8002, ext.constData(), qint16(ext.size()), body.constData(), body.size());
     QCOMPARE(QByteArray(frame.data(), int(frame.size())), vextest::encodeFrame(-7, body, 0x8002, ext));
+}
+
+// What is left after the socket took part of a frame: the head, the body and the checksum may each be cut.
+void tst_HvComFrame::restOfAFrameFromAnyOffset()
+{
+    const QByteArray body = "a body of some length";
+    const QByteArray ext = "xyz";
+    hvcom::FrameParts parts;
+    hvcom::prepareFrame(parts, 3005, 2, ext.constData(), qint16(ext.size()), body.constData(), body.size());
+    const QByteArray whole = vextest::encodeFrame(3005, body, 2, ext);
+    QCOMPARE(parts.size(), size_t(whole.size()));
+    for (int offset = 0; offset <= whole.size() + 1; ++offset) {
+        const hvcom::Frame rest = parts.flatten(size_t(offset));
+        QVERIFY2(QByteArray(rest.data(), int(rest.size())) == whole.mid(offset), qPrintable(QString::number(offset)));
+    }
+
+    hvcom::prepareFrame(parts, 3006, 0, nullptr, 0, nullptr, 0); // no body: head and checksum only
+    const QByteArray empty = vextest::encodeFrame(3006, QByteArray(), 0);
+    for (int offset = 0; offset <= empty.size(); ++offset) {
+        const hvcom::Frame rest = parts.flatten(size_t(offset));
+        QVERIFY2(QByteArray(rest.data(), int(rest.size())) == empty.mid(offset), qPrintable(QString::number(offset)));
+    }
 }
 
 void tst_HvComFrame::reassembly_data()
@@ -155,6 +178,15 @@ void tst_HvComFrame::reassembly_data()
     QTest::newRow("extension that fills the whole length leaves no body")
         << withLength(encodeFrame(100, QByteArray(), 0, "xyz"), 8 + 3) + b << QList<int> { 1000 } << QList<int> { 200 }
         << QList<QByteArray> { "bravo" } << quint64(0);
+    const QByteArray big = encodeFrame(500, QByteArray(3000, 'e')), small = encodeFrame(600, "f");
+    const QByteArray bigger = encodeFrame(700, QByteArray(5000, 'g'));
+    QTest::newRow("a buffer kept from a longer frame shows none of its bytes")
+        << big + small + bigger + small << QList<int> { 7 } << QList<int> { 500, 600, 700, 600 }
+        << QList<QByteArray> { QByteArray(3000, 'e'), "f", QByteArray(5000, 'g'), "f" } << quint64(0);
+    QTest::newRow("whole frames read in place between frames cut by chunks")
+        << a + big + b + small + bigger << QList<int> { a.size() + 100, big.size() + b.size() + small.size(), 1000 }
+        << QList<int> { 100, 500, 200, 600, 700 }
+        << QList<QByteArray> { "alpha", QByteArray(3000, 'e'), "bravo", "f", QByteArray(5000, 'g') } << quint64(0);
     QTest::newRow("extension length beyond the frame is dropped, stream goes on")
         << encodeFrame(100, "abc", 0, QByteArray(), 500) + b << QList<int> { 2 } << QList<int> { 200 }
         << QList<QByteArray> { "bravo" } << quint64(0);

@@ -342,6 +342,8 @@ private slots:
     void receiveCallbackMaySendMoreThanTheRing();
     void peerThatStopsReadingHoldsTheSender_data();
     void peerThatStopsReadingHoldsTheSender();
+    void framesHeldUpBySlowReadingArriveWholeAndInOrder_data();
+    void framesHeldUpBySlowReadingArriveWholeAndInOrder();
     void tlsVerificationFailureGivesFourteen_data();
     void tlsVerificationFailureGivesFourteen();
     void tlsHandshakeBytesOneAtATime();
@@ -1103,6 +1105,56 @@ void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
     peer.closeConnections(true);
     QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 20000); // every later send is dropped at once
     QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
+}
+
+void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("spaced");
+    QTest::newRow("plain, frames one by one") << false << true;
+    QTest::newRow("plain, frames in bursts") << false << false;
+    QTest::newRow("tls, frames one by one") << true << true;
+}
+
+// Frames go straight to the socket while nothing waits, are cut where the socket stops taking bytes, and wait in
+// the ring behind the cut piece: whatever the mix, the server gets every frame whole and in order.
+void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, spaced);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    peer.setReading(false);
+
+    constexpr int kFrames = 300; // about 20 MB: beyond the socket buffers and the 16 MiB send budget
+    const auto bodyOf = [](int i) {
+        QByteArray body(64 * 1024 + i, char('a' + i % 26));
+        body.replace(0, 4, QByteArray::number(i).rightJustified(4, '0'));
+        return body;
+    };
+    Background flood([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            if (spaced) {
+                // Apart enough that each frame is written by the caller when nothing waits before it.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+                while (std::chrono::steady_clock::now() < until) { }
+            }
+            client.send(4000 + i, bodyOf(i));
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(client.imp()->queuedFrames() > 0 || flood.isFinished(), 20000);
+    peer.setReading(true);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames, 30000);
+    const QList<vextest::PeerFrame> frames = peer.frames();
+    for (int i = 0; i < kFrames; ++i) {
+        QVERIFY2(frames[i].checksumOk, qPrintable(QString::number(i)));
+        QCOMPARE(frames[i].type, 4000 + i);
+        QVERIFY2(frames[i].body == bodyOf(i), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(client.rec.codes(), kConnected);
 }
 
 void tst_HvComModuleImp::tlsVerificationFailureGivesFourteen_data()
