@@ -3,6 +3,9 @@
 #include "ClientStartup.h"
 #include "LogMessageHandler.h"
 #include "PluginListMgr.h"
+#include "ScreenLockDialog.h"
+#include "ScreenLockService.h"
+#include "UserLoginView.h"
 
 #include <CrashHandler.h>
 #include <DisplayInfo.h>
@@ -13,13 +16,18 @@
 #include <ProgramPath.h>
 #include <SingleInstanceLock.h>
 #include <SkinChangeInterface.h>
+#include <VexBizLogic.h>
+#include <VexQuoteLogic.h>
 
 #include <QDebug>
 #include <QDir>
 #include <QIcon>
 #include <QProcess>
+#include <QStringList>
 #include <QTimer>
 #include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -30,19 +38,28 @@ void writeToLog(spdlog::level::level_enum level, const char *text)
     HvLogModule::getInstance()->logger->log(spdlog::source_loc {}, level, spdlog::string_view_t(text));
 }
 
-void loadPlugins()
+// Where the login hands over: the main window opens here. Until it exists, the client stays in its event loop.
+void handOverToMainWindow(const QString &userName, const QStringList &uncheckedFundAccounts)
 {
-    PluginManager::setPluginIID(QStringLiteral(VEX_PLUGIN_IID));
-    PluginManager::setPluginPaths(
-        { QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1String("/plugins")) });
-    PluginManager::loadPlugins();
-    if (PluginManager::hasError()) {
-        qDebug() << "error loading plugins.";
-        for (const QString &error : PluginManager::errorStrings())
-            qWarning().noquote() << error;
-    }
-    for (const PluginSpec *spec : PluginManager::plugins())
-        qInfo().noquote() << "plug-in" << spec->name() << spec->version() << (spec->plugin() ? "loaded" : "not loaded");
+    Q_UNUSED(uncheckedFundAccounts)
+    qInfo().noquote() << "login done" << userName;
+}
+
+// The value after an option ("--screenshot FILE"), or an empty text.
+QString optionValue(const QStringList &arguments, const QString &option)
+{
+    const int at = arguments.indexOf(option);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+// Saves a picture of the window once it has been painted, then ends the client: for documentation and checks.
+void saveScreenshotAndQuit(QWidget *window, const QString &file)
+{
+    QTimer::singleShot(800, window, [window, file] {
+        const bool saved = window->grab().save(file);
+        qInfo().noquote() << (saved ? "screenshot saved:" : "screenshot NOT saved:") << file;
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
 }
 
 } // namespace
@@ -64,6 +81,12 @@ int main(int argc, char *argv[])
     app.setWindowIcon(QIcon(QStringLiteral(":/resource/image/LOGO_EXE.ico")));
     // Ends the program where the login window would be shown: for checks of a build and for tests.
     const bool quitAfterStartup = app.arguments().contains(QStringLiteral("--quit-after-startup"));
+    const QString screenshot = optionValue(app.arguments(), QStringLiteral("--screenshot"));
+    const QString lockScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-lock"));
+
+    // The idle countdown starts with the application; real input restarts it.
+    ScreenLockService *screenLock = ScreenLockService::GetInstance();
+    QObject::connect(&app, &Application::userActivity, screenLock, &ScreenLockService::restartTimer);
 
     const QString skin = ClientStartup::readSkinSetting(ClientSettings::startupConfigPath());
     const int skinKind = ClientStartup::skinKindFor(skin);
@@ -106,15 +129,31 @@ int main(int argc, char *argv[])
         qDebug() << "error in loading plugin's config files.";
 
     PluginManager pluginManager;
-    // The login window loads the plug-ins as it is built; until it exists, start-up does.
-    loadPlugins();
+    // Builds the services, connects the trade session and loads the plug-ins.
+    auto loginView = std::make_unique<UserLoginView>();
+    QObject::connect(loginView.get(), &UserLoginView::sigLoginDone, &handOverToMainWindow);
+    loginView->show();
+    screenLock->setLoginView(loginView.get());
 
     qInfo() << "HalvaneKal start-up finished";
-    if (quitAfterStartup)
+    std::unique_ptr<ScreenLockDialog> lockPreview;
+    if (!screenshot.isEmpty()) {
+        saveScreenshotAndQuit(loginView.get(), screenshot);
+    } else if (!lockScreenshot.isEmpty()) {
+        lockPreview = std::make_unique<ScreenLockDialog>(nullptr);
+        lockPreview->show();
+        saveScreenshotAndQuit(lockPreview.get(), lockScreenshot);
+    } else if (quitAfterStartup) {
         QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    }
 
     int code = app.exec();
 
+    // The workers end before the sessions they use.
+    lockPreview.reset();
+    loginView.reset();
+    VexQuoteLogic::GetInstance()->destroy();
+    VexBizLogic::GetInstance()->shutdown();
     qInstallMessageHandler(nullptr);
     writeToLog(spdlog::level::info, "close hvlog handle");
     pluginManager.shutdown();

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -81,10 +82,10 @@ QByteArray toPem(EVP_PKEY *key)
 
 } // namespace
 
-TestCertificates TestCertificates::make(const QStringList &dnsNames, const QStringList &ipAddresses)
+TestCertificates TestCertificates::make(const QStringList &dnsNames, const QStringList &ipAddresses, KeyKind kind)
 {
     Key caKey(EVP_EC_gen("P-256"));
-    Key serverKey(EVP_EC_gen("P-256"));
+    Key serverKey(kind == KeyKind::Rsa2048 ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
     check(caKey && serverKey, "EVP_EC_gen");
 
     Cert ca = makeCert(caKey.get(), "Vex throw-away test CA", nullptr);

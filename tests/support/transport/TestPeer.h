@@ -60,8 +60,12 @@ struct TestCertificates
     QByteArray certPem;
     QByteArray keyPem;
 
-    // The server certificate names the given DNS names and IPv4 addresses in its subjectAltName.
-    static TestCertificates make(const QStringList &dnsNames, const QStringList &ipAddresses);
+    enum class KeyKind { EcP256, Rsa2048 };
+
+    // The server certificate names the given DNS names and IPv4 addresses in its subjectAltName. Peers whose
+    // clients insist on RSA cipher suites ask for an RSA server key.
+    static TestCertificates make(
+        const QStringList &dnsNames, const QStringList &ipAddresses, KeyKind serverKey = KeyKind::EcP256);
 };
 
 class TestPeer

@@ -1,0 +1,11 @@
+#include "ClientResources.h"
+
+#include <QtGlobal>
+
+#include <mutex>
+
+void ensureClientResources()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Q_INIT_RESOURCE(client); });
+}

@@ -1,0 +1,309 @@
+#include "HalvaneUpdateService.h"
+
+#include "UpdaterStart.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+
+const QString kDescription = QStringLiteral("/updateConfig.json");
+
+// The description as one JSON object; null when the text is not one.
+QJsonObject readDescription(const QString &path, bool *ok)
+{
+    QFile file(path);
+    *ok = false;
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    *ok = true;
+    return document.object();
+}
+
+} // namespace
+
+HalvaneUpdateService::HalvaneUpdateService(QObject *parent, const QString &programDir)
+    : QObject(parent)
+{
+    const QString base = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+    downloadDir = base + QStringLiteral("/download");
+    installDir = base + QStringLiteral("/");
+    configPath = base + QStringLiteral("/config/config.ini");
+}
+
+void HalvaneUpdateService::setTransferTimeout(int milliseconds)
+{
+    transferTimeoutMs = qMax(1, milliseconds);
+}
+
+void HalvaneUpdateService::readFromConfig()
+{
+    QSettings settings(configPath, QSettings::IniFormat);
+    serverIp = settings.value(QStringLiteral("Update/ip")).toString();
+    serverPort = settings.value(QStringLiteral("Update/port")).toString();
+    relativePath = settings.value(QStringLiteral("Update/relativePath")).toString();
+    // Verified HTTPS unless the settings name plain HTTP explicitly; an unknown value stays on HTTPS.
+    const QString proto = settings.value(QStringLiteral("Update/proto"), QStringLiteral("https")).toString().toLower();
+    useTls = proto != QLatin1String("http");
+    if (!useTls)
+        qWarning() << "HalvaneUpdateService:: Update/proto=http: the update description is fetched over plain HTTP, "
+                      "unverified";
+    else if (proto != QLatin1String("https"))
+        qWarning().noquote() << "HalvaneUpdateService:: unknown Update/proto" << proto << "- using https";
+    qDebug() << "HalvaneUpdateService:: "
+             << "ip: " << serverIp << " 端口:" << serverPort << " isSsl:" << (useTls ? 1 : 0);
+}
+
+void HalvaneUpdateService::startDownload()
+{
+    qDebug() << "startDownload, pid:" << QThread::currentThreadId();
+    readFromConfig();
+    if (!manager) {
+        manager = new QNetworkAccessManager(this);
+        connect(manager, &QNetworkAccessManager::finished, this, &HalvaneUpdateService::onUpdateConfigReply);
+    }
+    const QString pattern = useTls ? QStringLiteral("https://%1:%2/%3/download?filename=updateConfig.json")
+                                   : QStringLiteral("http://%1:%2/%3/download?filename=updateConfig.json");
+    QNetworkRequest request(QUrl(pattern.arg(serverIp, serverPort, relativePath)));
+    request.setTransferTimeout(transferTimeoutMs);
+    // A redirect could lead from HTTPS to plain HTTP; the server is asked for one fixed address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (useTls) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setProtocol(QSsl::TlsV1_2);
+        tls.setCiphers({ QSslCipher(QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256")),
+            QSslCipher(QStringLiteral("ECDHE-RSA-AES128-SHA")) });
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        request.setSslConfiguration(tls);
+    }
+    manager->get(request);
+}
+
+void HalvaneUpdateService::endCheck(const QString &reason)
+{
+    qDebug().noquote() << reason;
+    emit sigCheckEnded(reason);
+}
+
+void HalvaneUpdateService::onUpdateConfigReply(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
+        qDebug().noquote() << "update server:" << reply->errorString() << "HTTP" << status;
+        endCheck(QStringLiteral("onUpdateConfigReply 升级服务器返回失败，下次重启后更新检查..."));
+        return;
+    }
+    if (QFileInfo(downloadDir).exists() || QFileInfo(downloadDir).isSymLink()) {
+        if (!removeDirectory(downloadDir))
+            qDebug() << "Window::onUpdateConfigReply 删除下载文件夹失败!";
+    }
+    QDir().mkpath(downloadDir);
+
+    const QString text = QString::fromUtf8(reply->readAll());
+    if (text.isEmpty()) {
+        endCheck(QStringLiteral("onUpdateConfigReply 升级服务器返回文件为空，下次重启后更新检查..."));
+        return;
+    }
+    saveFile(downloadDir + kDescription, text.toUtf8());
+
+    latestVersion.clear();
+    updateAvailable = false;
+    applicationUrl.clear();
+    applicationMd5.clear();
+    updateAll = false;
+    newPackages.clear();
+    parseNewUpdateConfig();
+    currentVersion.clear();
+    installedApplicationMd5.clear();
+    installedPackages.clear();
+    if (!parseOriginUpdateConfig()) {
+        currentVersion = QStringLiteral("0.0");
+        updateAll = true;
+    }
+
+    if (currentVersion.isEmpty()) {
+        endCheck(QStringLiteral("Window::onUpdateConfigReply  当前版本号为空!"));
+        return;
+    }
+    if (!isNewerVersion(latestVersion, currentVersion)) {
+        endCheck(QStringLiteral("当前版本已经是最新"));
+        return;
+    }
+    if (!updateAvailable) {
+        endCheck(QStringLiteral("当前更新不可用"));
+        return;
+    }
+
+    QStringList packages;
+    if (updateAll) {
+        if (installedApplicationMd5 != applicationMd5)
+            packages << QStringLiteral("halvaneKal;") + applicationUrl;
+    } else {
+        comparePackageDigests();
+        for (auto it = changedPackages.cbegin(); it != changedPackages.cend(); ++it)
+            packages << it.key() + QLatin1Char(';') + it.value();
+    }
+    if (packages.isEmpty()) {
+        endCheck(QStringLiteral("比较各包的MD5码，皆为最新"));
+        return;
+    }
+    const QString problem = packageListProblem(packages);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "update refused:" << problem;
+        endCheck(QStringLiteral("update refused: ") + problem);
+        return;
+    }
+    emit sigTerminateHalvaneKal(packages);
+}
+
+QString HalvaneUpdateService::packageListProblem(const QStringList &packages) const
+{
+    for (const QString &entry : packages) {
+        if (!UpdaterStart::isSafePackageArgument(entry))
+            return QStringLiteral("unsafe package name %1").arg(entry.section(QLatin1Char(';'), 0, 0).left(80));
+        const QUrl address(entry.mid(entry.indexOf(QLatin1Char(';')) + 1), QUrl::StrictMode);
+        const QString scheme = address.scheme().toLower();
+        // Packages travel the way the description did: HTTPS unless plain HTTP was asked for.
+        const bool allowed = scheme == QLatin1String("https") || (!useTls && scheme == QLatin1String("http"));
+        if (!address.isValid() || address.host().isEmpty() || !allowed)
+            return QStringLiteral("download address not allowed for %1").arg(entry.section(QLatin1Char(';'), 0, 0));
+    }
+    return QString();
+}
+
+bool HalvaneUpdateService::saveFile(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        qDebug().noquote() << QStringLiteral("saveFile file: %1 open error!").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool HalvaneUpdateService::parseNewUpdateConfig()
+{
+    const QString path = downloadDir + kDescription;
+    if (!QFile::exists(path)) {
+        qDebug().noquote() << "Window::parseNewUpdateConfig() open file failed! filePath is:" << path;
+        return false;
+    }
+    bool ok = false;
+    const QJsonObject root = readDescription(path, &ok);
+    if (!ok) {
+        qDebug() << "解析当前版本的updateConfig文件失败！";
+        return false;
+    }
+    const QJsonObject all = root.value(QStringLiteral("all")).toObject();
+    latestVersion = all.value(QStringLiteral("latest_version")).toString();
+    updateAvailable = all.value(QStringLiteral("update_available")).toBool();
+    applicationUrl = all.value(QStringLiteral("application_url")).toString();
+    applicationMd5 = all.value(QStringLiteral("application_MD5")).toString();
+    updateAll = all.value(QStringLiteral("update_all")).toBool();
+    const QJsonObject parts = root.value(QStringLiteral("part")).toObject();
+    for (auto it = parts.constBegin(); it != parts.constEnd(); ++it) {
+        const QJsonObject part = it.value().toObject();
+        newPackages.insert(it.key(),
+            { part.value(QStringLiteral("MD5")).toString(), part.value(QStringLiteral("download-url")).toString() });
+    }
+    return true;
+}
+
+bool HalvaneUpdateService::parseOriginUpdateConfig()
+{
+    const QString path = installDir + kDescription;
+    if (!QFile::exists(path)) {
+        qWarning() << "Window::parseOriginUpdateConfig() updateConfig.json not exists!!";
+        return false;
+    }
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "Window::parseOriginUpdateConfig() open file failed! filePath is:" << path;
+        return false;
+    }
+    probe.close();
+    bool ok = false;
+    const QJsonObject root = readDescription(path, &ok);
+    if (!ok) {
+        qDebug() << "解析当前版本的updateConfig文件失败！";
+        return false;
+    }
+    const QJsonObject all = root.value(QStringLiteral("all")).toObject();
+    currentVersion = all.value(QStringLiteral("latest_version")).toString();
+    installedApplicationMd5 = all.value(QStringLiteral("application_MD5")).toString();
+    const QJsonObject parts = root.value(QStringLiteral("part")).toObject();
+    for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
+        installedPackages.insert(it.key(), it.value().toObject().value(QStringLiteral("MD5")).toString());
+    return true;
+}
+
+bool HalvaneUpdateService::isNewerVersion(const QString &latest, const QString &current)
+{
+    const QStringList a = latest.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    const QStringList b = current.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    const int common = qMin(a.size(), b.size());
+    for (int i = 0; i < common; ++i) {
+        const qlonglong x = a.at(i).toLongLong();
+        const qlonglong y = b.at(i).toLongLong();
+        if (x != y)
+            return x > y;
+    }
+    return a.size() > b.size();
+}
+
+void HalvaneUpdateService::comparePackageDigests()
+{
+    changedPackages.clear();
+    if (installedPackages.isEmpty()) {
+        for (auto it = newPackages.cbegin(); it != newPackages.cend(); ++it)
+            changedPackages.insert(it.key(), it.value().value(1));
+        return;
+    }
+    for (auto it = installedPackages.cbegin(); it != installedPackages.cend(); ++it) {
+        const auto found = newPackages.constFind(it.key());
+        if (found != newPackages.cend() && found.value().value(0) != it.value())
+            changedPackages.insert(it.key(), found.value().value(1));
+    }
+}
+
+bool HalvaneUpdateService::removeDirectory(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    // A link in place of a folder goes, what it points at stays.
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    bool ok = true;
+    const QDir dir(path);
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || !entry.isDir())
+            ok = QFile::remove(entry.filePath()) && ok;
+        else
+            ok = removeDirectory(entry.filePath()) && ok;
+    }
+    return QDir().rmdir(path) && ok;
+}

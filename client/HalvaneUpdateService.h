@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Asks the update server once per start whether a newer version exists and which packages changed. Runs on a
+// worker thread of its own; every failure only ends the check with a log line, the user sees nothing.
+//
+// The description comes over verified HTTPS (TLS 1.2, the server's certificate must chain to a trusted root and
+// name the host) unless the settings ask for plain HTTP in so many words (Update/proto=http), which is logged as
+// a warning. Package names and download addresses are checked before they are handed on: one hostile entry
+// cancels the whole update.
+class HalvaneUpdateService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `programDir` defaults to the application folder.
+    explicit HalvaneUpdateService(QObject *parent = nullptr, const QString &programDir = QString());
+
+    // Bound of the whole request; tests shorten it.
+    void setTransferTimeout(int milliseconds);
+
+    // Dot-separated decimal components; a component that is not a number counts as 0; with all compared
+    // components equal the text with more components is newer.
+    static bool isNewerVersion(const QString &latest, const QString &current);
+    // Empties and removes the folder without following links: a link is removed itself, never what it names.
+    // False for an empty path; true when nothing is there.
+    static bool removeDirectory(const QString &path);
+
+public slots:
+    void startDownload();
+    void onUpdateConfigReply(QNetworkReply *reply);
+
+signals:
+    void sigTerminateHalvaneKal(QStringList packages);
+    void sigUpdateInfo(QString info);
+    // The check ended without an update; `reason` is the line written to the log.
+    void sigCheckEnded(QString reason);
+
+private:
+    void readFromConfig();
+    bool parseNewUpdateConfig();
+    bool parseOriginUpdateConfig();
+    bool saveFile(const QString &path, const QByteArray &data);
+    void comparePackageDigests();
+    void endCheck(const QString &reason);
+    // Empty when every entry may be handed to the updater, else why not.
+    QString packageListProblem(const QStringList &packages) const;
+
+    QString downloadDir;
+    QString installDir;
+    QString configPath;
+    QNetworkAccessManager *manager = nullptr;
+    QString latestVersion;
+    QString currentVersion;
+    bool updateAvailable = false;
+    QString applicationUrl;
+    QString applicationMd5;
+    QString installedApplicationMd5;
+    bool updateAll = false;
+    QMap<QString, QString> installedPackages;
+    QMap<QString, QStringList> newPackages;
+    QMap<QString, QString> changedPackages;
+    QString serverIp;
+    QString serverPort;
+    QString relativePath;
+    bool useTls = false;
+    int transferTimeoutMs = 30000;
+};

@@ -1,0 +1,50 @@
+#include "UpdaterStart.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace UpdaterStart {
+
+QString programName()
+{
+    return QStringLiteral("halvaneKalUpdater2.0");
+}
+
+QString programPath(const QString &programDir)
+{
+    return QDir(programDir).absoluteFilePath(programName());
+}
+
+bool isSafePackageArgument(const QString &argument)
+{
+    const int split = argument.indexOf(QLatin1Char(';'));
+    const QString name = split < 0 ? argument : argument.left(split);
+    if (name.isEmpty() || name.contains(QLatin1String("..")))
+        return false;
+    // Letters (any script), digits and the few signs package names use.
+    static const QRegularExpression plain(QStringLiteral(R"(^[\p{L}\p{N}_.+\-]+$)"));
+    return plain.match(name).hasMatch();
+}
+
+bool start(const QStringList &packages, const QString &programDir, QString *error)
+{
+    for (const QString &package : packages) {
+        if (!isSafePackageArgument(package)) {
+            if (error)
+                *error = QStringLiteral("unsafe package name refused: %1").arg(package.left(80));
+            qWarning().noquote() << "update refused, unsafe package name:" << package.left(80);
+            return false;
+        }
+    }
+    const QString program = programPath(programDir);
+    if (!QProcess::startDetached(program, packages)) {
+        if (error)
+            *error = QStringLiteral("cannot start %1").arg(program);
+        return false;
+    }
+    return true;
+}
+
+} // namespace UpdaterStart

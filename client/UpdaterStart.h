@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Starting the updater program with the packages to install. Each argument is a package name and its download
+// address joined by ";". The updater is started by its absolute path in the program's folder, never looked up
+// on the search path, and only with package names that cannot reach outside the program's folder or the shell.
+namespace UpdaterStart {
+
+// "halvaneKalUpdater2.0" (the Linux name of the shipped updater).
+QString programName();
+// The updater beside the client: programDir + "/" + programName().
+QString programPath(const QString &programDir);
+
+// A package argument "name;address" whose name is a plain file name: not empty, no "/" or "\", no "..", no
+// shell or control characters.
+bool isSafePackageArgument(const QString &argument);
+
+// Starts the updater detached with the arguments unchanged. Nothing is started when any argument is unsafe;
+// error then names it. False also when the process could not be started.
+bool start(const QStringList &packages, const QString &programDir, QString *error = nullptr);
+
+} // namespace UpdaterStart

@@ -1,0 +1,275 @@
+#include "HalvaneUpdateService.h"
+#include "LoopbackHttpServer.h"
+
+#include <TestPeer.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+
+// {"all": {...}, "part": {name: {"MD5": md5, "download-url": address}}}
+QByteArray description(const QString &version, bool available, bool all, const QString &appMd5,
+    const QList<QStringList> &parts, const QString &appUrl = QStringLiteral("https://127.0.0.1/full.zip"))
+{
+    QJsonObject part;
+    for (const QStringList &p : parts)
+        part.insert(p.at(0), QJsonObject { { "MD5", p.at(1) }, { "download-url", p.value(2) } });
+    const QJsonObject root { { "all",
+                                 QJsonObject { { "latest_version", version }, { "update_available", available },
+                                     { "update_all", all }, { "application_url", appUrl },
+                                     { "application_MD5", appMd5 }, { "update_info", "修复若干问题" } } },
+        { "part", part } };
+    return QJsonDocument(root).toJson();
+}
+
+const QByteArray kInstalled = description(
+    QStringLiteral("3.4.4"), false, false, QStringLiteral("APP1"), { { "market.zip", "AAA" }, { "trade.zip", "BBB" } });
+
+} // namespace
+
+// The update check against a loopback HTTPS server whose certificate a throw-away CA signed.
+class TestHalvaneUpdateService : public QObject
+{
+    Q_OBJECT
+
+    vextest::TestCertificates m_trusted;
+    vextest::TestCertificates m_stranger;
+
+private slots:
+    void initTestCase()
+    {
+        m_trusted = vextest::TestCertificates::make({ QStringLiteral("localhost") }, { QStringLiteral("127.0.0.1") },
+            vextest::TestCertificates::KeyKind::Rsa2048);
+        m_stranger = vextest::TestCertificates::make({ QStringLiteral("localhost") }, { QStringLiteral("127.0.0.1") },
+            vextest::TestCertificates::KeyKind::Rsa2048);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromData(m_trusted.caPem));
+        QSslConfiguration::setDefaultConfiguration(tls);
+        QVERIFY(QSslSocket::supportsSsl());
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QString>("proto"); // the Update/proto setting; "-" leaves it out
+        QTest::addColumn<QString>("server"); // "tls", "plain" or "stranger" (TLS with an untrusted CA)
+        QTest::addColumn<QByteArray>("installed"); // empty: no installed description
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<QStringList>("packages"); // handed to the updater
+        QTest::addColumn<QString>("ended"); // or the check's last log line
+
+        const QByteArray newer = description("3.4.10", true, false, "APP2",
+            { { "trade.zip", "BBC", "https://127.0.0.1/trade.zip" }, { "market.zip", "AAA", "https://127.0.0.1/m.zip" },
+                { "algo.zip", "CCC", "https://127.0.0.1/algo.zip" } });
+        QTest::newRow("newer: only the changed installed package")
+            << "-"
+            << "tls" << kInstalled << newer << QStringList { "trade.zip;https://127.0.0.1/trade.zip" } << "";
+        QTest::newRow("https in capitals")
+            << "HTTPS"
+            << "tls" << kInstalled << newer << QStringList { "trade.zip;https://127.0.0.1/trade.zip" } << "";
+        QTest::newRow("same version ends even with changed digests")
+            << "-"
+            << "tls" << kInstalled
+            << description("3.4.4", true, false, "APP2", { { "trade.zip", "XXX", "https://127.0.0.1/t.zip" } })
+            << QStringList() << "当前版本已经是最新";
+        QTest::newRow("3.4 after 3.4.0 installed is not newer")
+            << "-"
+            << "tls" << description("3.4.0", false, false, "APP1", {}) << description("3.4", true, true, "APP2", {})
+            << QStringList() << "当前版本已经是最新";
+        QTest::newRow("broken JSON installs nothing")
+            << "-"
+            << "tls" << kInstalled << QByteArray("{\"all\": {\"latest_version\": \"9.9\"") << QStringList()
+            << "当前版本已经是最新";
+        QTest::newRow("JSON array instead of an object")
+            << "-"
+            << "tls" << kInstalled << QByteArray("[1, 2]") << QStringList() << "当前版本已经是最新";
+        QTest::newRow("empty reply") << "-"
+                                     << "tls" << kInstalled << QByteArray() << QStringList()
+                                     << "onUpdateConfigReply 升级服务器返回文件为空，下次重启后更新检查...";
+        QTest::newRow("update not available")
+            << "-"
+            << "tls" << kInstalled << description("3.5", false, false, "APP2", { { "trade.zip", "X", "x" } })
+            << QStringList() << "当前更新不可用";
+        QTest::newRow("no installed description: whole application")
+            << "-"
+            << "tls" << QByteArray() << description("3.5", true, false, "APP2", {})
+            << QStringList { "halvaneKal;https://127.0.0.1/full.zip" } << "";
+        QTest::newRow("whole application already installed")
+            << "-"
+            << "tls" << kInstalled << description("3.5", true, true, "APP1", {}) << QStringList()
+            << "比较各包的MD5码，皆为最新";
+        QTest::newRow("digest differing in letter case counts as changed")
+            << "-"
+            << "tls" << kInstalled
+            << description("3.5", true, false, "APP1",
+                   { { "market.zip", "aaa", "https://127.0.0.1/m.zip" }, { "trade.zip", "BBB", "https://x/t.zip" } })
+            << QStringList { "market.zip;https://127.0.0.1/m.zip" } << "";
+        QTest::newRow("installed lists no package: every package, sorted")
+            << "-"
+            << "tls" << description("3.4.4", false, false, "APP1", {})
+            << description("3.5", true, false, "APP1",
+                   { { "z.zip", "1", "https://127.0.0.1/z.zip" }, { "b.zip", "2", "https://127.0.0.1/b.zip" } })
+            << QStringList { "b.zip;https://127.0.0.1/b.zip", "z.zip;https://127.0.0.1/z.zip" } << "";
+        QTest::newRow("hostile package name cancels the update")
+            << "-"
+            << "tls" << description("3.4.4", false, false, "APP1", {})
+            << description("3.5", true, false, "APP1",
+                   { { "ok.zip", "1", "https://127.0.0.1/ok.zip" }, { "../../bin/sh", "2", "https://127.0.0.1/x" } })
+            << QStringList() << "update refused: unsafe package name ../../bin/sh";
+        QTest::newRow("package address over plain HTTP refused")
+            << "-"
+            << "tls" << kInstalled
+            << description("3.5", true, false, "APP1", { { "trade.zip", "NEW", "http://127.0.0.1/trade.zip" } })
+            << QStringList() << "update refused: download address not allowed for trade.zip";
+        QTest::newRow("plain HTTP server refused by default")
+            << "-"
+            << "plain" << kInstalled << newer << QStringList()
+            << "onUpdateConfigReply 升级服务器返回失败，下次重启后更新检查...";
+        QTest::newRow("unknown proto stays on HTTPS")
+            << "ftp"
+            << "plain" << kInstalled << newer << QStringList()
+            << "onUpdateConfigReply 升级服务器返回失败，下次重启后更新检查...";
+        QTest::newRow("certificate of an untrusted CA refused")
+            << "-"
+            << "stranger" << kInstalled << newer << QStringList()
+            << "onUpdateConfigReply 升级服务器返回失败，下次重启后更新检查...";
+        QTest::newRow("plain HTTP when the settings ask for it")
+            << "http"
+            << "plain" << kInstalled
+            << description("3.5", true, false, "APP1", { { "trade.zip", "NEW", "http://127.0.0.1/trade.zip" } })
+            << QStringList { "trade.zip;http://127.0.0.1/trade.zip" } << "";
+    }
+
+    void check()
+    {
+        QFETCH(QString, proto);
+        QFETCH(QString, server);
+        QFETCH(QByteArray, installed);
+        QFETCH(QByteArray, served);
+        QFETCH(QStringList, packages);
+        QFETCH(QString, ended);
+
+        QTemporaryDir program;
+        QVERIFY(program.isValid());
+        const vextest::TestCertificates *certs = server == "stranger" ? &m_stranger : &m_trusted;
+        LoopbackHttpServer http(server == "plain" ? QByteArray() : certs->certPem, certs->keyPem);
+        QVERIFY(http.isListening());
+        http.body = served;
+        {
+            QSettings settings(program.filePath("config/config.ini"), QSettings::IniFormat);
+            settings.setValue("Update/ip", "127.0.0.1");
+            settings.setValue("Update/port", QString::number(http.serverPort()));
+            settings.setValue("Update/relativePath", "upd");
+            if (proto != "-")
+                settings.setValue("Update/proto", proto);
+        }
+        if (!installed.isEmpty()) {
+            QFile file(program.filePath("updateConfig.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(installed);
+        }
+        // A stale download from an earlier start.
+        QVERIFY(QDir(program.path()).mkpath("download/old"));
+        QFile stale(program.filePath("download/old/part.zip"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+
+        HalvaneUpdateService service(nullptr, program.path());
+        service.setTransferTimeout(5000);
+        QSignalSpy handed(&service, &HalvaneUpdateService::sigTerminateHalvaneKal);
+        QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
+        service.startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(handed.count() + end.count(), 1, 10000);
+
+        if (packages.isEmpty()) {
+            QCOMPARE(handed.count(), 0);
+            QCOMPARE(end.at(0).at(0).toString(), ended);
+        } else {
+            QCOMPARE(end.count(), 0);
+            QCOMPARE(handed.at(0).at(0).toStringList(), packages);
+        }
+        const bool reached = !ended.startsWith("onUpdateConfigReply 升级服务器返回失败");
+        QCOMPARE(http.requestLines.size(), reached ? 1 : 0);
+        if (reached) {
+            QCOMPARE(http.requestLines.at(0), QByteArray("GET /upd/download?filename=updateConfig.json HTTP/1.1"));
+            // Every answer replaces the download folder; a failed request leaves it alone.
+            QVERIFY(!QFile::exists(stale.fileName()));
+            QFile saved(program.filePath("download/updateConfig.json"));
+            QCOMPARE(saved.exists(), !served.isEmpty());
+        } else {
+            QVERIFY(QFile::exists(stale.fileName()));
+        }
+        // The check never writes the installed description.
+        if (!installed.isEmpty()) {
+            QFile file(program.filePath("updateConfig.json"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), installed);
+        }
+    }
+
+    void newerVersion_data()
+    {
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("10 after 9, not text order") << "3.4.10"
+                                                    << "3.4.9" << true;
+        QTest::newRow("9 before 10") << "3.4.9"
+                                     << "3.4.10" << false;
+        QTest::newRow("more components") << "3.4.0"
+                                         << "3.4" << true;
+        QTest::newRow("equal") << "3.4"
+                               << "3.4" << false;
+        QTest::newRow("letters count as 0") << "3.4.x"
+                                            << "3.4.0" << false;
+        QTest::newRow("letters against a number") << "3.5"
+                                                  << "3.x" << true;
+        QTest::newRow("anything above 0.0") << "0.1"
+                                            << "0.0" << true;
+        QTest::newRow("empty latest") << ""
+                                      << "3.4.4" << false;
+    }
+    void newerVersion()
+    {
+        QFETCH(QString, latest);
+        QFETCH(QString, current);
+        QFETCH(bool, newer);
+        QCOMPARE(HalvaneUpdateService::isNewerVersion(latest, current), newer);
+    }
+
+    // Emptying the download folder removes links, never what they point at.
+    void removeDirectoryDoesNotFollowLinks()
+    {
+        QTemporaryDir root;
+        QDir dir(root.path());
+        QVERIFY(dir.mkpath("outside/inner") && dir.mkpath("download/sub"));
+        const auto touch = [&](const QString &name) {
+            QFile file(root.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+        };
+        QVERIFY(touch("outside/keep.txt") && touch("outside/inner/keep2.txt"));
+        QVERIFY(touch("download/a.txt") && touch("download/.hidden") && touch("download/sub/b.txt"));
+        QVERIFY(QFile::link(root.filePath("outside"), root.filePath("download/dirlink")));
+        QVERIFY(QFile::link(root.filePath("outside/keep.txt"), root.filePath("download/filelink")));
+        QVERIFY(QFile::link(root.filePath("nowhere"), root.filePath("download/broken")));
+
+        QVERIFY(HalvaneUpdateService::removeDirectory(root.filePath("download")));
+        QVERIFY(!QFileInfo(root.filePath("download")).exists());
+        QVERIFY(QFile::exists(root.filePath("outside/keep.txt")));
+        QVERIFY(QFile::exists(root.filePath("outside/inner/keep2.txt")));
+
+        // A link in place of the folder itself.
+        QVERIFY(QFile::link(root.filePath("outside"), root.filePath("download")));
+        QVERIFY(HalvaneUpdateService::removeDirectory(root.filePath("download")));
+        QVERIFY(!QFileInfo(root.filePath("download")).isSymLink());
+        QVERIFY(QFile::exists(root.filePath("outside/keep.txt")));
+
+        QVERIFY(!HalvaneUpdateService::removeDirectory(QString()));
+        QVERIFY(HalvaneUpdateService::removeDirectory(root.filePath("absent")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHalvaneUpdateService)
+#include "tst_halvaneupdateservice.moc"

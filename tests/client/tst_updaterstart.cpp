@@ -1,0 +1,71 @@
+#include "UpdaterStart.h"
+
+#include <QtTest>
+
+// Starting the updater: hostile package names are refused, the updater is found only in the program's folder.
+class TestUpdaterStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void packageNames_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain name with address") << "client-2.1.0.zip;https://upd.example/client-2.1.0.zip" << true;
+        QTest::newRow("plain name without address") << "plugins_1.0+build2.zip" << true;
+        QTest::newRow("Chinese name") << "行情插件.zip;https://upd.example/a.zip" << true;
+        QTest::newRow("empty name") << ";https://upd.example/a.zip" << false;
+        QTest::newRow("parent folder") << "../evil.zip;https://upd.example/a.zip" << false;
+        QTest::newRow("two dots inside") << "a..zip;https://upd.example/a.zip" << false;
+        QTest::newRow("absolute path") << "/etc/passwd;https://upd.example/a.zip" << false;
+        QTest::newRow("backslash") << "..\\..\\evil.zip;https://upd.example/a.zip" << false;
+        QTest::newRow("shell substitution") << "$(reboot).zip;https://upd.example/a.zip" << false;
+        QTest::newRow("command separator") << "a.zip&&rm;https://upd.example/a.zip" << false;
+        QTest::newRow("blank") << "a b.zip;https://upd.example/a.zip" << false;
+        QTest::newRow("line break") << "a\nb.zip;https://upd.example/a.zip" << false;
+        QTest::newRow("quote") << "a\".zip;https://upd.example/a.zip" << false;
+    }
+    void packageNames()
+    {
+        QFETCH(QString, argument);
+        QFETCH(bool, safe);
+        QCOMPARE(UpdaterStart::isSafePackageArgument(argument), safe);
+    }
+
+    void startsTheUpdaterBesideTheProgram()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString out = dir.filePath("args.txt");
+        QFile script(UpdaterStart::programPath(dir.path()));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const QStringList packages { "a.zip;https://upd.example/a.zip", "b.zip;https://upd.example/b.zip" };
+        QString error;
+        QVERIFY2(UpdaterStart::start(packages, dir.path(), &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 5000);
+        QFile args(out);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts), packages);
+    }
+
+    void refusesUnsafeOrMissing()
+    {
+        QTemporaryDir dir;
+        QString error;
+        // Missing updater: not looked up anywhere else.
+        QVERIFY(!UpdaterStart::start({ "a.zip;https://upd.example/a.zip" }, dir.path(), &error));
+        QVERIFY(error.contains(UpdaterStart::programName()));
+        // One unsafe name stops the whole update before anything starts.
+        QVERIFY(!UpdaterStart::start({ "a.zip;https://x/a.zip", "../b.zip;https://x/b.zip" }, dir.path(), &error));
+        QVERIFY(error.contains(QLatin1String("unsafe")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdaterStart)
+#include "tst_updaterstart.moc"
