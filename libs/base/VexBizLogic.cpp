@@ -136,6 +136,12 @@ void VexBizLogic::getLoginParam(TSLoginParamField &param) const
     param = loginParam;
 }
 
+int VexBizLogic::getLoginType() const
+{
+    QMutexLocker lock(&paramMutex);
+    return loginParam.LoginType;
+}
+
 void VexBizLogic::getUserCfgInfo(QString &userName, QString &mac, QString &internetIp)
 {
     tradeApi->getUserCfgInfo(userName, mac, internetIp);

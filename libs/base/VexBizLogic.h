@@ -206,6 +206,8 @@ public:
     // The copy handed out has an all-zero password.
     void setLoginParam(const TSLoginParamField &param);
     void getLoginParam(TSLoginParamField &param) const;
+    // The login type of the current login, without handing out the login record.
+    int getLoginType() const;
 
     void getUserCfgInfo(QString &userName, QString &mac, QString &internetIp);
     QString getClientFeatureCode();

@@ -1,12 +1,38 @@
 #include "VexBaseWidgets.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QSet>
+
+namespace {
+
+// Addresses of the pages alive now, so that a host can tell a page from any other object a type id creates.
+QMutex livePagesMutex;
+QSet<const void *> livePages;
+
+void notePage(const void *page, bool alive)
+{
+    QMutexLocker locker(&livePagesMutex);
+    if (alive)
+        livePages.insert(page);
+    else
+        livePages.remove(page);
+}
+
+} // namespace
 
 ISkin::~ISkin() = default;
 
 VexBaseWidgets::VexBaseWidgets(QWidget *parent)
     : QWidget(parent)
 {
+    notePage(this, true);
+}
+
+bool VexBaseWidgets::isPage(const void *object)
+{
+    QMutexLocker locker(&livePagesMutex);
+    return livePages.contains(object);
 }
 
 VexBaseWidgets::VexBaseWidgets(const VexBaseWidgets &other)
@@ -17,9 +43,13 @@ VexBaseWidgets::VexBaseWidgets(const VexBaseWidgets &other)
     , m_skinFiles(other.m_skinFiles)
 {
     setWindowTitle(m_title);
+    notePage(this, true);
 }
 
-VexBaseWidgets::~VexBaseWidgets() = default;
+VexBaseWidgets::~VexBaseWidgets()
+{
+    notePage(this, false);
+}
 
 void VexBaseWidgets::Refresh()
 {

@@ -23,6 +23,10 @@ public:
 
     VexBaseWidgets &operator=(const VexBaseWidgets &) = delete;
 
+    // True when `object` is the address of a page alive now (a page whose first base is this class). A host
+    // that created an object from a type id uses it before treating the object as a page.
+    static bool isPage(const void *object);
+
     // Builds the page; called by the host once, right after it created the page.
     virtual void Initialize() = 0;
     // Applies the skin again and repaints; pages that cache looks override it.
