@@ -1,0 +1,119 @@
+#pragma once
+
+#include "VexCommonGlobal.h"
+
+#include <DetailViewSupport.h>
+#include <TradeRecords.h>
+
+#include <QAbstractTableModel>
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+// Worker of the order model: rebuilds the row keys with their check states from the store through the filter,
+// applies picks, sends the cancels of picked or clicked orders and writes the CSV export, one task at a time.
+// Its lists are touched only on its own thread; the model receives copies through queued signals.
+class VEXCOMMON_EXPORT EntrustModelThread : public DetailView::DetailModelWorker
+{
+    Q_OBJECT
+
+public:
+    enum TaskType { CheckKey = 4, CheckAll = 5, Repeal = 6, Export = 7 };
+
+    explicit EntrustModelThread(AbstractFilter *filter);
+    ~EntrustModelThread() override;
+
+signals:
+    void updateModel(QStringList keys, QVariant checkState, bool hasChecked);
+    void globalCheckstateChanged(int state);
+    void repealReqResult(int count, QStringList keys, QVariant checkState, bool hasChecked);
+    void recordResult(bool success, int count);
+    // One cancel request sent: the batch it belongs to, its client order number, the account and the order.
+    void repealProgressChanged(QString batchId, QString clientSeqId, QString fundAccount, QString entrustId);
+
+protected:
+    void runTask(int type, const QVariantMap &params) override;
+
+private:
+    void reload();
+    void applyCheckstateByKey(const QString &key, int state);
+    void applyGlobalCheckstate(int state);
+    void repealChecked(const QVariantMap &params);
+    void exportRecords(const QString &fileName, int sortMode);
+    void recount();
+    int computeGlobalState() const;
+
+    int api;
+    int sortKind = 1;
+    int globalCheckState = 0;
+    int checkCount = 0;
+    QStringList keys;
+    QMap<QString, int> checkStates;
+};
+
+// Rows of the order view: one key per order ("t:<time>|account|account|entrustNo", or the product name in
+// front), a check state per key, and cells read by key from the store through the order data set.
+class VEXCOMMON_EXPORT EntrustDetailModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    EntrustDetailModel(AbstractFilter *filter, QObject *parent = nullptr);
+    // Shuts the hub out and stops the worker before anything else goes.
+    ~EntrustDetailModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    bool isSortableColumn(int column);
+    void setFilterConditions(QVariantMap conditions);
+    void setGlobalCheckstate(int state);
+    void repealSelectedEntrusts();
+    void repealClickedEntrusts(int row);
+    void record(const QString &fileName);
+    EntrustModelThread *workerThread() const;
+
+    // One order of the view's kind from the store; kind 3 reads ordinary accounts with the spot functions and
+    // every other account with the credit ones. `spotAccounts` may carry the spot list the caller already has.
+    static bool readOrder(
+        int api, const QStringList &keyParts, TSEntrustEntityField &out, const QStringList *spotAccounts = nullptr);
+
+signals:
+    void beginLoad();
+    void endLoad();
+    void globalCheckstateChanged(int state);
+    void isHasCheckedItem(bool hasChecked);
+    void repealResult(int count);
+    void recordResult(bool success, int count);
+    void repealProgressChanged(QString batchId, QString clientSeqId, QString fundAccount, QString entrustId);
+
+public slots:
+    void slotSourceDataChanged();
+    void slotUpdateData(int type);
+    void slotUpdateModel(QStringList keys, QVariant checkState, bool hasChecked);
+    void slotRepealResult(int count, QStringList keys, QVariant checkState, bool hasChecked);
+    void slotEntrustFeeUpdated(QVariantMap payload);
+
+private:
+    void setCheckstateByKey(const QString &key, int state);
+    int keyIndex(int row) const;
+    bool validApi() const;
+
+    QStringList keys;
+    QMap<QString, int> checkStates;
+    int sortMode = 1;
+    EntrustModelThread *worker = nullptr;
+    int api = 0;
+    int sortColumn = 12;
+    mutable bool recordStale = false;
+    // The record last read and its key: the many cell requests of one row cost one store read.
+    mutable TSEntrustEntityField m_record {};
+    mutable QString m_recordKey;
+    std::unique_ptr<DetailView::HubLink> m_hub;
+};

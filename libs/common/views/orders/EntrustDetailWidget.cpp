@@ -1,0 +1,341 @@
+#include "EntrustDetailWidget.h"
+
+#include "EntrustDetailDataSet.h"
+#include "EntrustDetailFilter.h"
+#include "EntrustDetailModel.h"
+
+#include <HVCommonDelegate.h>
+#include <HVHorizontalHeaderView.h>
+#include <HVMessageBox.h>
+#include <HVTableView.h>
+#include <HVToolTips.h>
+#include <MessageIdentifiers.h>
+#include <SecurityTool.h>
+#include <TransationBackstage.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+#include <VexComUtils.h>
+#include <VexLoadingWidget.h>
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace DetailView;
+
+EntrustDetailWidget::EntrustDetailWidget(const QString &name, int api, AbstractFilterBar *bar, QWidget *parent)
+    : QWidget(parent)
+{
+    construct(new EntrustDetailFilter(api), true, bar, false);
+    init(name);
+}
+
+EntrustDetailWidget::EntrustDetailWidget(const QString &name, int api, QWidget *parent, bool allEtfCodes)
+    : QWidget(parent)
+{
+    construct(new EntrustDetailFilter(api), true, nullptr, allEtfCodes);
+    init(name);
+}
+
+EntrustDetailWidget::EntrustDetailWidget(
+    const QString &name, AbstractFilter *filter, AbstractFilterBar *bar, QWidget *parent)
+    : QWidget(parent)
+{
+    construct(filter, false, bar, false);
+    init(name);
+}
+
+EntrustDetailWidget::EntrustDetailWidget(const QString &name, AbstractFilter *filter, QWidget *parent, bool allEtfCodes)
+    : QWidget(parent)
+{
+    construct(filter, false, nullptr, allEtfCodes);
+    init(name);
+}
+
+EntrustDetailWidget::~EntrustDetailWidget()
+{
+    // The model's worker reads the filter and the hub reaches the model: the model goes first, stopping both.
+    form.table->setModel(nullptr);
+    delete model;
+    delete delegate;
+    if (ownsFilter)
+        delete filter;
+}
+
+void EntrustDetailWidget::construct(AbstractFilter *theFilter, bool owns, AbstractFilterBar *theBar, bool allEtfCodes)
+{
+    form.setup(this, QStringLiteral("EntrustDetailWidget"), QSize(889, 472),
+        { { QStringLiteral("btnRepeal"), QStringLiteral("撤销") },
+            { QStringLiteral("pushButton_refresh"), QStringLiteral("刷新") },
+            { QStringLiteral("btnRecord"), QStringLiteral("导出") } });
+    btnRepeal = form.buttons.at(0);
+    btnRefresh = form.buttons.at(1);
+    btnRecord = form.buttons.at(2);
+    btnRefresh->setContextMenuPolicy(Qt::DefaultContextMenu);
+    form.table->setFocusPolicy(Qt::ClickFocus);
+    filter = theFilter;
+    ownsFilter = owns;
+    api = filter->api();
+    if (!theBar) {
+        SecurityTool *tool = nullptr;
+        if (allEtfCodes) {
+            tool = new SecurityTool(this);
+            tool->setEnableAllEtfCode(true);
+        }
+        theBar = new EntrustDetailFilterBar(api, tool, nullptr);
+    }
+    bar = theBar;
+    form.topBar->insertWidget(0, bar);
+    connect(bar, &AbstractFilterBar::filterConditionsChanged, this, &EntrustDetailWidget::slotFilterConditionsChanged);
+}
+
+void EntrustDetailWidget::init(const QString &name)
+{
+    btnRepeal->setObjectName(QStringLiteral("btnCommon1"));
+    moduleName = name;
+    btnRepeal->setEnabled(false);
+
+    loadingOverlay = new VexLoadingWidget(this);
+    loadingOverlay->hide();
+    loadingOverlay->setGeometry(geometry());
+
+    model = new EntrustDetailModel(filter, this);
+    form.table->setModel(model);
+    form.table->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    refreshTimer = new QTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, &EntrustDetailWidget::slotQueryCounterEntrustUsable);
+    refreshTimer->setInterval(1000);
+    refreshTimer->setSingleShot(true);
+
+    model->setFilterConditions(bar->filterConditions());
+
+    delegate = new HVCommonDelegate(0, nullptr);
+    header = new HVHorizontalHeaderView(0, nullptr);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setColumnSortable(EntrustDetailDataSet::ColTime, Qt::DescendingOrder);
+    header->setColumnSortable(EntrustDetailDataSet::ColProduct, Qt::AscendingOrder);
+    header->setColumnAlignment(EntrustDetailDataSet::ColIndex, 132);
+    for (int column : { 5, 6, 9, 10, 11 })
+        header->setColumnAlignment(column, 130);
+
+    form.table->setItemDelegate(delegate);
+    form.table->setHorizontalHeader(header);
+    header->setSortIndicatorShown(false);
+    connect(header, &HVHorizontalHeaderView::columnClicked, this, &EntrustDetailWidget::slotHeaderSectionClicked);
+    form.table->setAlternatingRowColors(true);
+    form.table->verticalHeader()->hide();
+    form.table->setShowGrid(false);
+
+    form.table->setColumnHidden(EntrustDetailDataSet::ColFee, true);
+    form.table->setColumnHidden(EntrustDetailDataSet::ColTrader, true);
+    if (api == 1 || api == 2)
+        form.table->setColumnHidden(EntrustDetailDataSet::ColAccountKind, true);
+    header->setStretchLastSection(true);
+    static const int widths[]
+        = { 23, 60, 200, 80, 100, 80, 80, 85, 85, 80, 80, 80, 95, 80, 95, 80, 90, 120, 100, 120, 85, 80 };
+    for (int column = 0; column < model->columnCount() && column < int(std::size(widths)); ++column)
+        form.table->setColumnWidth(column, widths[column]);
+
+    connect(btnRepeal, &QPushButton::clicked, this, &EntrustDetailWidget::slotBtnRepealClicked);
+    connect(model, &EntrustDetailModel::beginLoad, this, &EntrustDetailWidget::slotBeginLoad);
+    connect(model, &EntrustDetailModel::endLoad, this, &EntrustDetailWidget::slotEndLoad);
+    connect(header, &HVHorizontalHeaderView::globalCheckstateChanged, this,
+        &EntrustDetailWidget::slotHeaderGlobalCheckstateChanged);
+    connect(model, &EntrustDetailModel::globalCheckstateChanged, header,
+        &HVHorizontalHeaderView::slotGlobalCheckstateChanged);
+    connect(
+        model, &EntrustDetailModel::repealResult, this, &EntrustDetailWidget::slotRepealResult, Qt::QueuedConnection);
+    connect(model, &EntrustDetailModel::isHasCheckedItem, this, &EntrustDetailWidget::slotIsHasCheckedItem);
+    connect(model, &EntrustDetailModel::recordResult, this, &EntrustDetailWidget::slotRecordResult);
+    connect(model, &EntrustDetailModel::repealProgressChanged, this, &EntrustDetailWidget::slotRepealProgressChanged);
+    connect(btnRecord, &QPushButton::clicked, this, &EntrustDetailWidget::slotBtnRecordClicked);
+    connect(form.table, &QTableView::doubleClicked, this, &EntrustDetailWidget::slotOnTableViewItemClick);
+    connect(btnRefresh, &QPushButton::clicked, this, &EntrustDetailWidget::slotRefreshBtnClicked);
+    TransationBackstage *hub = TransationBackstage::GetInstance();
+    if (api == 1 || api == 3)
+        connect(hub, &TransationBackstage::omsRepealResult, this, &EntrustDetailWidget::slotRepealResponsed,
+            Qt::QueuedConnection);
+    if (api == 2 || api == 3)
+        connect(hub, &TransationBackstage::creditRepealResult, this, &EntrustDetailWidget::slotRepealResponsed,
+            Qt::QueuedConnection);
+
+    model->slotUpdateData(0);
+}
+
+bool EntrustDetailWidget::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= model->columnCount())
+        return false;
+    form.table->setColumnHidden(column, !visible);
+    return true;
+}
+
+void EntrustDetailWidget::resizeEvent(QResizeEvent *event)
+{
+    if (loadingOverlay)
+        loadingOverlay->setGeometry(geometry());
+    QWidget::resizeEvent(event);
+}
+
+bool EntrustDetailWidget::confirmCancel()
+{
+    return HVMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("确定撤销该委托？"), 3, 2) == 3;
+}
+
+QString EntrustDetailWidget::chooseExportFile(const QString &defaultPath)
+{
+    return QFileDialog::getSaveFileName(this, QStringLiteral("保存"), defaultPath, tr("Files(*.csv)"));
+}
+
+void EntrustDetailWidget::toast(const QString &title, const QString &content, const QString &msgId)
+{
+    if (msgId.isEmpty())
+        HVToolTips::popup1(this, moduleName, title, content);
+    else
+        HVToolTips::popup1(msgId, this, moduleName, title, content);
+    emit toastShown(title, content);
+}
+
+void EntrustDetailWidget::slotHeaderGlobalCheckstateChanged(int state)
+{
+    model->setGlobalCheckstate(state);
+}
+
+void EntrustDetailWidget::slotFilterConditionsChanged()
+{
+    model->setFilterConditions(bar->filterConditions());
+}
+
+void EntrustDetailWidget::slotBtnRepealClicked()
+{
+    model->repealSelectedEntrusts();
+}
+
+void EntrustDetailWidget::slotBeginLoad() { }
+
+void EntrustDetailWidget::slotEndLoad()
+{
+    loadingOverlay->hide();
+    emit entrustUpdated();
+}
+
+void EntrustDetailWidget::slotIsHasCheckedItem(bool hasChecked)
+{
+    btnRepeal->setEnabled(hasChecked);
+}
+
+void EntrustDetailWidget::slotRepealResult(int)
+{
+    toast(QStringLiteral("撤销"), QStringLiteral("已发送撤单请求！"));
+}
+
+void EntrustDetailWidget::slotHeaderSectionClicked(int column)
+{
+    if (!model->isSortableColumn(column)) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicatorShown(true);
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    header->setSortIndicator(column, order);
+    model->sort(column, order);
+}
+
+void EntrustDetailWidget::slotBtnRecordClicked()
+{
+    const QString fileName = chooseExportFile(defaultExportPath(QStringLiteral("entrust")));
+    if (!fileName.isEmpty())
+        model->record(fileName);
+}
+
+void EntrustDetailWidget::slotRecordResult(bool success, int count)
+{
+    if (success)
+        toast(QStringLiteral("导出成功！"), QStringLiteral("已导出%1条数据！").arg(count));
+    else
+        toast(QStringLiteral("导出失败！"), QStringLiteral("无法生成文件！"));
+}
+
+void EntrustDetailWidget::slotRepealProgressChanged(
+    QString batchId, QString clientSeqId, QString fundAccount, QString entrustId)
+{
+    requestBatches.insert(clientSeqId, batchId);
+    QString &text = batchTexts[batchId];
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    const QString description = QStringLiteral("账号%1委托%2").arg(fundAccount, entrustId);
+    requestTexts.insert(clientSeqId, description);
+    text += QStringLiteral("发送%1撤单请求！").arg(description);
+    toast(QStringLiteral("撤单！"), text, batchId);
+}
+
+void EntrustDetailWidget::slotRepealResponsed(QVariantMap data)
+{
+    const QString key = data.value(KEY_ORDER_NO).toString();
+    const auto batchIt = requestBatches.constFind(key);
+    if (batchIt == requestBatches.constEnd())
+        return;
+    const QString batch = batchIt.value();
+    const QString description = requestTexts.value(key);
+    QString &text = batchTexts[batch];
+    if (!text.isEmpty())
+        text.prepend(QLatin1Char('\n'));
+    const QString line = data.value(KEY_RESULT_CODE).toInt() != 0
+        ? QStringLiteral("%1撤单请求提交失败！%2").arg(description, data.value(KEY_RESULT_TEXT).toString())
+        : QStringLiteral("%1撤单请求提交成功！").arg(description);
+    text.prepend(line);
+    toast(QStringLiteral("撤单！"), text, batch);
+    requestTexts.remove(key);
+    requestBatches.remove(key);
+    if (!requestBatches.values().contains(batch))
+        batchTexts.remove(batch);
+}
+
+void EntrustDetailWidget::slotOnTableViewItemClick(QModelIndex index)
+{
+    if (!index.isValid())
+        return;
+    const int state = model->data(model->index(index.row(), 0), Qt::UserRole).toInt();
+    if (state == -1) {
+        toast(QStringLiteral("提示！"), QStringLiteral("该委托不可撤销！"));
+        return;
+    }
+    if (confirmCancel())
+        model->repealClickedEntrusts(index.row());
+}
+
+void EntrustDetailWidget::slotQueryCounterEntrustUsable()
+{
+    refreshAllowed = true;
+}
+
+void EntrustDetailWidget::slotRefreshBtnClicked()
+{
+    if (!refreshAllowed)
+        return;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const QStringList accounts = api == 1 ? store->GetFundAccounts()
+        : api == 2                        ? store->GetCreditFundAccounts()
+        : api == 3                        ? store->GetAllFundAccounts()
+                                          : QStringList();
+    const QByteArray trader = utf8(store->GetLoginAccount().UserName).toUtf8();
+    for (const QString &account : accounts) {
+        TSQueryEntrustField request;
+        std::memset(&request, 0, sizeof request);
+        const QByteArray bytes = account.toUtf8();
+        setText(request.requestParams.fundAccount, bytes, 63);
+        setText(request.requestParams.custId, bytes, 15);
+        setText(request.requestParams.traderName, trader, 63);
+        setText(
+            request.requestParams.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()), 31);
+        VexBizLogic::GetInstance()->sendQueryCounterEntrustReq(request);
+        setText(
+            request.requestParams.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()), 31);
+        VexBizLogic::GetInstance()->sendQueryEntrustReq(request);
+    }
+    refreshAllowed = false;
+    refreshTimer->start();
+}

@@ -1,0 +1,561 @@
+#include "ViewSession.h"
+
+#include <EntrustDetailDataSet.h>
+#include <EntrustDetailDelegate.h>
+#include <EntrustDetailFilter.h>
+#include <EntrustDetailModel.h>
+#include <EntrustDetailWidget.h>
+#include <HVHorizontalHeaderView.h>
+#include <HVTableView.h>
+#include <MessageIdentifiers.h>
+#include <SkinChangeInterface.h>
+#include <TransationBackstage.h>
+#include <VexCommonMetaTypes.h>
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace viewtest;
+
+namespace {
+
+TSEntrustEntityField record(int side, int status, int insertTime, double quantity, double dealPrice, int orderType)
+{
+    TSEntrustEntityField order {};
+    fixtures::setText(order.custId, "1001");
+    fixtures::setText(order.securityCode, "600000");
+    fixtures::setText(order.entrustNo, "E1");
+    order.marketCode = TSMarketCodeEnum(101);
+    order.side = TSSideEnum(side);
+    order.ordStatus = TSOrderStatusEnum(status);
+    order.InsertTime = insertTime;
+    order.entrustQuantity = quantity;
+    order.cumQty = quantity;
+    order.entrustPrice = 10.5;
+    order.dealPrice = dealPrice;
+    order.orderType = TSOrderTypeEnum(orderType);
+    return order;
+}
+
+// A page whose confirmation and save dialogs answer as the test says.
+class ScriptedEntrustWidget : public EntrustDetailWidget
+{
+public:
+    using EntrustDetailWidget::EntrustDetailWidget;
+    bool confirm = true;
+    QString exportFile;
+    QString proposedPath;
+
+protected:
+    bool confirmCancel() override { return confirm; }
+    QString chooseExportFile(const QString &defaultPath) override
+    {
+        proposedPath = defaultPath;
+        return exportFile;
+    }
+};
+
+} // namespace
+
+class tst_EntrustView : public QObject
+{
+    Q_OBJECT
+
+    ViewSession m_session;
+
+    static void prepare(EntrustDetailModel &model) { model.workerThread()->setPaceInterval(0); }
+
+private slots:
+    void initTestCase();
+    void cells_data();
+    void cells();
+    void securityNameFallsBackToNewShares();
+    void filterConditions_data();
+    void filterConditions();
+    void filterBarConditions();
+    void loadsSortsAndFollowsTheHub();
+    void picksAndCancelsThroughTheGateway();
+    void exportWritesTheRowsAsShown();
+    void pageColumnsSortingAndRefresh();
+    void pageDoubleClickAndExportToasts();
+};
+
+void tst_EntrustView::initTestCase()
+{
+    VexCommon::registerMetaTypes();
+    addAccount("1001", "0", "产品A");
+    addAccount("1002", "0", "产品|B");
+    addAccount("2001", "7", "信用产品");
+    fixtures::setLoginUser("trader1");
+    VexBusinessData::GetInstance()->AddSecurityInfo(
+        { fixtures::security("600000", 101, 2, "浦发银行"), fixtures::security("000001", 102, 2, "平安银行") });
+    QVERIFY(m_session.start());
+    // Cancels stay unanswered: the tests answer them through the hub themselves.
+    m_session.gateway.setScript(viewtest::pb::SingleCancellationRequestMsg,
+        [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+    QVERIFY(m_session.pushOrders({
+        { "1001", "E1", 2, 1, 93005000, "600000", 101, 1000, 10.5, "" },
+        { "1001", "E2", 8, 2, 100000000, "000001", 102, 200, 11, "" },
+        { "1002", "E3", 7, 1, 94500000, "600000", 101, 300, 10.2, "a,b" },
+        { "1002", "E4", 18, 2, 95000000, "000001", 102, 400, 9.9, "=1+2" },
+        { "2001", "C1", 2, 14, 93100000, "600000", 101, 500, 10.4, "" },
+    }));
+}
+
+void tst_EntrustView::cells_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("time");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("dealPrice");
+    QTest::addColumn<int>("orderType");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("expected");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("eight-digit time padded")
+        << 1 << 2 << 93015123 << 1000. << 10. << 2 << 12 << 0 << QVariant("09:30:15");
+    QTest::newRow("time 0") << 1 << 2 << 0 << 1000. << 10. << 2 << 12 << 0 << QVariant("00:00:00");
+    QTest::newRow("nine-digit time") << 1 << 2 << 150000000 << 1000. << 10. << 2 << 12 << 0 << QVariant("15:00:00");
+    QTest::newRow("quantity rounds") << 1 << 2 << 0 << 1499.6 << 10. << 2 << 5 << 0 << QVariant("1500");
+    QTest::newRow("direct repayment keeps cents")
+        << 21 << 2 << 0 << 1234.567 << 10. << 2 << 9 << 0 << QVariant("1234.57");
+    QTest::newRow("order price three decimals") << 1 << 2 << 0 << 1. << 10. << 2 << 6 << 0 << QVariant("10.500");
+    QTest::newRow("NaN execution price") << 1 << 2 << 0 << 1. << nan << 2 << 10 << 0 << QVariant("0.000");
+    QTest::newRow("limit") << 1 << 2 << 0 << 1. << 1. << 2 << 15 << 0 << QVariant("限价");
+    QTest::newRow("market 10") << 1 << 2 << 0 << 1. << 1. << 10 << 15 << 0 << QVariant("市价");
+    QTest::newRow("type 4 unknown") << 1 << 2 << 0 << 1. << 1. << 4 << 15 << 0 << QVariant("未识别");
+    QTest::newRow("type 11 unknown") << 1 << 2 << 0 << 1. << 1. << 11 << 15 << 0 << QVariant("未识别");
+    QTest::newRow("fee always dashes") << 1 << 2 << 0 << 1. << 1. << 2 << 11 << 0 << QVariant("--");
+    QTest::newRow("trader fixed") << 1 << 2 << 0 << 1. << 1. << 2 << 21 << 3 << QVariant("交易员");
+    QTest::newRow("account kind") << 1 << 2 << 0 << 1. << 1. << 2 << 20 << 0 << QVariant("现货账户");
+    QTest::newRow("name from security info") << 1 << 2 << 0 << 1. << 1. << 2 << 4 << 0 << QVariant("浦发银行");
+    QTest::newRow("product name") << 1 << 2 << 0 << 1. << 1. << 2 << 2 << 0 << QVariant("产品A");
+    QTest::newRow("void status red") << 1 << 9 << 0 << 1. << 1. << 2 << 18 << 9 << QVariant(QColor("#ff0000"));
+    const auto skin = [](const char *key) {
+        return QVariant(QColor(SkinChangeInterface::getInstance()->getSkinValue(QLatin1String(key))));
+    };
+    QTest::newRow("subscription red text") << 9 << 2 << 0 << 1. << 1. << 2 << 7 << 9 << skin("tableTextRed");
+    QTest::newRow("subscription green cell")
+        << 9 << 2 << 0 << 1. << 1. << 2 << 7 << 8 << skin("tableCellBackgroundGreen");
+    QTest::newRow("margin buy red cell") << 14 << 2 << 0 << 1. << 1. << 2 << 7 << 8 << skin("tableCellBackgroundRed");
+    QTest::newRow("account column colour")
+        << 1 << 2 << 0 << 1. << 1. << 2 << 14 << 9 << skin("OrderConfirmModel_pt_fa");
+    QTest::newRow("plain status colour") << 1 << 8 << 0 << 1. << 1. << 2 << 8 << 9 << skin("basicFontColor");
+    QTest::newRow("raw status") << 1 << 17 << 0 << 1. << 1. << 2 << 8 << 256 << QVariant(17);
+    QTest::newRow("raw time") << 1 << 2 << 93015123 << 1. << 1. << 2 << 12 << 256 << QVariant(93015123);
+    QTest::newRow("right-aligned quantity") << 1 << 2 << 0 << 1. << 1. << 2 << 9 << 7 << QVariant(130);
+    QTest::newRow("centred row number") << 1 << 2 << 0 << 1. << 1. << 2 << 1 << 7 << QVariant(132);
+    QTest::newRow("row number left to the model") << 1 << 2 << 0 << 1. << 1. << 2 << 1 << 0 << QVariant();
+    QTest::newRow("column 22 outside") << 1 << 2 << 0 << 1. << 1. << 2 << 22 << 0 << QVariant();
+}
+
+void tst_EntrustView::cells()
+{
+    QFETCH(int, side);
+    QFETCH(int, status);
+    QFETCH(int, time);
+    QFETCH(double, quantity);
+    QFETCH(double, dealPrice);
+    QFETCH(int, orderType);
+    QFETCH(int, column);
+    QFETCH(int, role);
+    QFETCH(QVariant, expected);
+    const TSEntrustEntityField order = record(side, status, time, quantity, dealPrice, orderType);
+    const QVariant kal = EntrustDetailDataSet::KalDataSet::data(order, column, role);
+    QCOMPARE(kal, expected);
+    QCOMPARE(EntrustDetailDataSet::CreditDataSet::data(order, column, role), expected);
+    if (role == Qt::DisplayRole)
+        QCOMPARE(EntrustDetailDataSet::KalDataSet::data(order, column, Qt::ToolTipRole), expected);
+
+    auto *scheme = EntrustDetailDataSet::KalDataSet::Instance();
+    QCOMPARE(scheme, EntrustDetailDataSet::KalDataSet::Instance());
+    QCOMPARE(scheme->columnCount(), 22);
+    QCOMPARE(scheme->headerAt(-1), QString());
+    QCOMPARE(scheme->headerAt(22), QString());
+    QCOMPARE(scheme->headerAt(12), QString("委托时间"));
+}
+
+void tst_EntrustView::securityNameFallsBackToNewShares()
+{
+    TSNewSharesInfoField issue {};
+    fixtures::setText(issue.securityName, "新股申购");
+    fixtures::setText(issue.securityCode, "732001");
+    issue.marketCode = TSMarketCodeEnum(101);
+    VexBusinessData::GetInstance()->UpdateVexHrNewSharesInfo("1001", issue);
+    TSEntrustEntityField order = record(9, 2, 0, 1, 1, 2);
+    fixtures::setText(order.securityCode, "732001");
+    QCOMPARE(EntrustDetailDataSet::KalDataSet::data(order, 4, Qt::DisplayRole), QVariant("新股申购"));
+    fixtures::setText(order.securityCode, "999999");
+    QCOMPARE(EntrustDetailDataSet::KalDataSet::data(order, 4, Qt::DisplayRole), QVariant(QString("")));
+    // A subscription is named from the new issues only, even when the code is a listed security.
+    fixtures::setText(order.securityCode, "600000");
+    QCOMPARE(EntrustDetailDataSet::KalDataSet::data(order, 4, Qt::DisplayRole), QVariant(QString("")));
+}
+
+void tst_EntrustView::filterConditions_data()
+{
+    QTest::addColumn<int>("api");
+    QTest::addColumn<QVariantMap>("conditions");
+    QTest::addColumn<QString>("kept");
+
+    const QVariantMap all { { "tradeSide", 99 } };
+    QTest::newRow("everything") << 1 << all << "E1 E2 E3 E4 E5";
+    QTest::newRow("account exact") << 1 << QVariantMap { { "fundAccount", "1002" }, { "tradeSide", 99 } } << "E3 E4";
+    QTest::newRow("code 600 anywhere") << 1 << QVariantMap { { "securityCode", "600" }, { "tradeSide", 99 } }
+                                       << "E1 E3 E5";
+    QTest::newRow("cancellable only hides filled and cancelled")
+        << 1 << QVariantMap { { "revocable", true }, { "tradeSide", 99 } } << "E1 E3 E5";
+    QTest::newRow("sells") << 1 << QVariantMap { { "tradeSide", 2 } } << "E2 E4";
+    QTest::newRow("missing side is side 0, not all") << 1 << QVariantMap() << "";
+    QTest::newRow("older family cancellable rule")
+        << 0 << QVariantMap { { "revocable", true }, { "tradeSide", 99 } } << "E3 E4 E5";
+    QTest::newRow("kind 5 keeps all") << 5 << QVariantMap { { "fundAccount", "x" } } << "E1 E2 E3 E4 E5";
+}
+
+void tst_EntrustView::filterConditions()
+{
+    QFETCH(int, api);
+    QFETCH(QVariantMap, conditions);
+    QFETCH(QString, kept);
+    EntrustDetailFilter filter(api);
+    filter.setFilterConditions(conditions);
+    QStringList accepted;
+    const QList<TSEntrustEntityField> orders {
+        [] {
+            auto o = record(1, 2, 0, 1, 1, 2);
+            fixtures::setText(o.entrustNo, "E1");
+            return o;
+        }(),
+        [] {
+            auto o = record(2, 8, 0, 1, 1, 2);
+            fixtures::setText(o.entrustNo, "E2");
+            fixtures::setText(o.securityCode, "000001");
+            return o;
+        }(),
+        [] {
+            auto o = record(1, 7, 0, 1, 1, 2);
+            fixtures::setText(o.entrustNo, "E3");
+            fixtures::setText(o.custId, "1002");
+            return o;
+        }(),
+        [] {
+            auto o = record(2, 18, 0, 1, 1, 2);
+            fixtures::setText(o.entrustNo, "E4");
+            fixtures::setText(o.custId, "1002");
+            fixtures::setText(o.securityCode, "000601");
+            return o;
+        }(),
+        [] {
+            auto o = record(14, 0, 0, 1, 1, 2);
+            fixtures::setText(o.entrustNo, "E5");
+            fixtures::setText(o.securityCode, "006001");
+            return o;
+        }(),
+    };
+    for (const TSEntrustEntityField &order : orders) {
+        if (filter.filterAcceptRows(QVariant::fromValue(order)))
+            accepted << QString::fromLatin1(order.entrustNo);
+    }
+    QCOMPARE(accepted.join(' '), kept);
+    QCOMPARE(filter.currentFundAccount(), conditions.value("fundAccount").toString());
+}
+
+void tst_EntrustView::filterBarConditions()
+{
+    EntrustDetailFilterBar spot(1);
+    auto *accounts = spot.findChild<QComboBox *>("cmbBoxFundAccount");
+    auto *sides = spot.findChild<QComboBox *>("cmbBoxTradeSide");
+    auto *code = spot.findChild<QLineEdit *>("lineEditSecurityCode");
+    QVERIFY(accounts && sides && code);
+    QCOMPARE(spot.filterConditions(),
+        QVariantMap({ { "fundAccount", "" }, { "securityCode", "" }, { "revocable", false }, { "tradeSide", 99 } }));
+    QCOMPARE(sides->count(), 6);
+    QCOMPARE(accounts->itemText(0), QString("全部"));
+
+    QSignalSpy changed(&spot, &AbstractFilterBar::filterConditionsChanged);
+    accounts->setCurrentIndex(accounts->findText("1002"));
+    QCOMPARE(spot.filterConditions().value("fundAccount").toString(), QString("1002"));
+    accounts->setCurrentIndex(0);
+    QCOMPARE(spot.filterConditions().value("fundAccount").toString(), QString());
+    QTest::keyClicks(code, "60");
+    QCOMPARE(spot.filterConditions().value("securityCode").toString(), QString("60"));
+    QCOMPARE(changed.count(), 4); // two account choices, one per keystroke
+    spot.changeTradeSide(TSSideEnum(2));
+    QCOMPARE(spot.filterConditions().value("tradeSide").toInt(), 2);
+    QCOMPARE(changed.count(), 5);
+
+    EntrustDetailFilterBar credit(2);
+    QCOMPARE(credit.findChild<QComboBox *>("cmbBoxTradeSide")->count(), 12);
+    credit.changeTradeSide(TSSideEnum(3)); // not a credit side
+    QCOMPARE(credit.filterConditions().value("tradeSide").toInt(), 99);
+    auto *creditAccounts = credit.findChild<QComboBox *>("cmbBoxFundAccount");
+    QCOMPARE(creditAccounts->count(), 2);
+    QCOMPARE(creditAccounts->itemText(1), QString("2001"));
+}
+
+void tst_EntrustView::loadsSortsAndFollowsTheHub()
+{
+    EntrustDetailFilter filter(1);
+    filter.setFilterConditions({ { "tradeSide", 99 } });
+    EntrustDetailModel model(&filter);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    prepare(model);
+    QSignalSpy loaded(&model, &EntrustDetailModel::endLoad);
+    model.setFilterConditions({ { "tradeSide", 99 } });
+    QTRY_COMPARE(model.rowCount(), 4);
+    QCOMPARE(model.columnCount(), 22);
+    // Newest first: the 10:00 order before the 09:30 one, whose nine-digit time prefixes compare as text.
+    QCOMPARE(column(model, 16), QStringList({ "E2", "E4", "E3", "E1" }));
+    QCOMPARE(column(model, 1), QStringList({ "1", "2", "3", "4" }));
+    QCOMPARE(column(model, 0, Qt::UserRole), QStringList({ "-1", "-1", "0", "0" }));
+    // A product name holding "|" still reads its rows.
+    QCOMPARE(model.data(model.index(1, 2)).toString(), QString("产品|B"));
+
+    // Reversing the time column only flips the rows.
+    // Counts only the model's own requests; the hub may ask for a reload from its thread at any time.
+    int began = 0;
+    connect(
+        &model, &EntrustDetailModel::beginLoad, this,
+        [&began] { began += QThread::currentThread() == qApp->thread() ? 1 : 0; }, Qt::DirectConnection);
+    model.sort(12, Qt::AscendingOrder);
+    QCOMPARE(began, 0);
+    QCOMPARE(column(model, 16), QStringList({ "E1", "E3", "E4", "E2" }));
+
+    // Product names group the orders.
+    loaded.clear();
+    model.sort(2, Qt::AscendingOrder);
+    QCOMPARE(began, 1);
+    QTRY_COMPARE(column(model, 2), QStringList({ "产品A", "产品A", "产品|B", "产品|B" }));
+    QCOMPARE(column(model, 16), QStringList({ "E1", "E2", "E3", "E4" }));
+    QVERIFY(model.isSortableColumn(2) && model.isSortableColumn(12) && !model.isSortableColumn(5));
+
+    // A new order pushed through the gateway reaches the view through the bus and the hub.
+    loaded.clear();
+    QVERIFY(m_session.pushOrders({ { "1001", "E9", 2, 1, 93500000 } }));
+    QTRY_COMPARE(model.rowCount(), 5);
+
+    EntrustDetailFilter none(0);
+    EntrustDetailModel empty(&none);
+    QCOMPARE(empty.columnCount(), 0);
+    QVERIFY(!empty.isSortableColumn(12));
+}
+
+void tst_EntrustView::picksAndCancelsThroughTheGateway()
+{
+    addAccount("1003", "0", "产品C");
+    QVERIFY(m_session.pushOrders({ { "1003", "P1", 2, 1, 90000000 }, { "1003", "P2", 2, 2, 90100000 },
+        { "1003", "P3", 7, 1, 90200000 }, { "1003", "P4", 0, 1, 90300000 }, { "1003", "P5", 8, 1, 90400000 } }));
+    EntrustDetailFilter filter(1);
+    EntrustDetailModel model(&filter);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    prepare(model);
+    QSignalSpy loaded(&model, &EntrustDetailModel::endLoad);
+    QSignalSpy global(&model, &EntrustDetailModel::globalCheckstateChanged);
+    QSignalSpy hasChecked(&model, &EntrustDetailModel::isHasCheckedItem);
+    QSignalSpy repealed(&model, &EntrustDetailModel::repealResult);
+    model.setFilterConditions({ { "fundAccount", "1003" }, { "tradeSide", 99 } });
+    QTRY_COMPARE(model.rowCount(), 5);
+    // Rows newest first: P5 (filled), P4, P3, P2, P1.
+    QCOMPARE(column(model, 0, Qt::UserRole), QStringList({ "-1", "0", "0", "0", "0" }));
+    QVERIFY(!model.setData(model.index(7, 0), 2, Qt::UserRole));
+    QVERIFY(model.setData(model.index(1, 5), 2, Qt::DisplayRole)); // another cell: accepted, nothing changes
+
+    // Two of four picked: some; all four: all.
+    QVERIFY(model.setData(model.index(1, 0), 2, Qt::UserRole));
+    QVERIFY(model.setData(model.index(2, 0), 2, Qt::UserRole));
+    QTRY_COMPARE(global.count(), 2);
+    QCOMPARE(global.last().at(0).toInt(), 1);
+    QVERIFY(hasChecked.last().at(0).toBool());
+    // Unpicking a row twice does not drive the pick count below the rows still picked.
+    QVERIFY(model.setData(model.index(1, 0), 0, Qt::UserRole));
+    QVERIFY(model.setData(model.index(1, 0), 0, Qt::UserRole));
+    QTRY_COMPARE(global.count(), 4);
+    QVERIFY(hasChecked.last().at(0).toBool());
+    QCOMPARE(global.last().at(0).toInt(), 1);
+
+    // Select-all leaves finished orders without a box.
+    model.setGlobalCheckstate(2);
+    QTRY_COMPARE(column(model, 0, Qt::UserRole), QStringList({ "-1", "2", "2", "2", "2" }));
+
+    // Batch cancel: four requests at the gateway, each for its own order.
+    const int before = m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg);
+    model.repealSelectedEntrusts();
+    QTRY_COMPARE(repealed.count(), 1);
+    QCOMPARE(repealed.last().at(0).toInt(), 4);
+    QCOMPARE(hasChecked.last().at(0).toBool(), false);
+    QCOMPARE(global.last().at(0).toInt(), 0);
+    QVERIFY(m_session.gateway.waitForMessage(viewtest::pb::SingleCancellationRequestMsg, before + 4));
+    QStringList cancelled;
+    for (const vextest::ReceivedMessage &message : m_session.gateway.received()) {
+        if (message.envelope.messagetype() != viewtest::pb::SingleCancellationRequestMsg)
+            continue;
+        const auto &request = message.envelope.singlecancellationrequest();
+        if (request.requestparams().fundaccount() != "1003")
+            continue;
+        QCOMPARE(request.requestparams().assetprop(), std::string("0"));
+        QCOMPARE(request.requestparams().tradername(), std::string("trader1"));
+        QVERIFY(!request.kalorderno().empty());
+        cancelled << QString::fromStdString(request.origentrustno());
+    }
+    cancelled.sort();
+    QCOMPARE(cancelled, QStringList({ "P1", "P2", "P3", "P4" }));
+    QCOMPARE(column(model, 0, Qt::UserRole), QStringList({ "-1", "0", "0", "0", "0" }));
+
+    // The next reload after a select-all and a cancel does not pick the rows again.
+    loaded.clear();
+    model.slotUpdateData(0);
+    QTRY_VERIFY(loaded.count() >= 1);
+    QCOMPARE(column(model, 0, Qt::UserRole), QStringList({ "-1", "0", "0", "0", "0" }));
+
+    // A single cancel names the row shown, also while other rows stay picked (which keeps the button enabled).
+    QVERIFY(model.setData(model.index(4, 0), 2, Qt::UserRole)); // P1
+    QTRY_VERIFY(hasChecked.last().at(0).toBool());
+    model.repealClickedEntrusts(1); // P4, shown in row 1
+    QTRY_COMPARE(repealed.count(), 2);
+    QCOMPARE(repealed.last().at(0).toInt(), 1);
+    QVERIFY(hasChecked.last().at(0).toBool());
+    const auto last = m_session.gateway.waitForMessage(viewtest::pb::SingleCancellationRequestMsg, before + 5);
+    QVERIFY(last);
+    QCOMPARE(last->envelope.singlecancellationrequest().origentrustno(), std::string("P4"));
+    QCOMPARE(column(model, 0, Qt::UserRole), QStringList({ "-1", "0", "0", "0", "2" }));
+
+    // Nothing picked: nothing sent, no result.
+    model.setGlobalCheckstate(0);
+    model.repealSelectedEntrusts();
+    loaded.clear();
+    QTRY_VERIFY(loaded.count() >= 2);
+    QCOMPARE(repealed.count(), 2);
+    QCOMPARE(m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg), before + 5);
+}
+
+void tst_EntrustView::exportWritesTheRowsAsShown()
+{
+    QTemporaryDir dir;
+    EntrustDetailFilter filter(1);
+    EntrustDetailModel model(&filter);
+    prepare(model);
+    QSignalSpy loaded(&model, &EntrustDetailModel::endLoad);
+    QSignalSpy recorded(&model, &EntrustDetailModel::recordResult);
+    model.setFilterConditions({ { "fundAccount", "1002" }, { "tradeSide", 99 } });
+    QTRY_COMPARE(model.rowCount(), 2);
+    model.record(dir.filePath("orders.csv"));
+    QTRY_COMPARE(recorded.count(), 1);
+    QCOMPARE(recorded.at(0), QVariantList({ true, 2 }));
+    // A separator inside a text is quoted; a formula-like text is written so that it stays text.
+    const QByteArray expected
+        = "序号,产品名称,证券代码,证券名称,委托数量,委托价格,委托方向,委托状态,成交数量,成交价格,"
+          "成交费用,委托时间,市场类别,资金账户,报价类型,委托编号,客户订单编号,备注,算法母单编号,资产属性\n"
+          "1,产品|B,000001,平安银行,400,9.900,卖出,已撤,0,0.000,--,09:50:00,深交所,1002,限价,E4,KE4,'=1+2,0,"
+          "现货账户\n"
+          "2,产品|B,600000,浦发银行,300,10.200,买入,部分成交,0,0.000,--,09:45:00,上交所,1002,限价,E3,KE3,"
+          "\"a,b\",0,现货账户";
+    QCOMPARE(readFile(dir.filePath("orders.csv")), expected);
+
+    // An empty view writes the header alone; a folder that does not exist fails without a file.
+    model.setFilterConditions({ { "fundAccount", "nobody" }, { "tradeSide", 99 } });
+    QTRY_COMPARE(model.rowCount(), 0);
+    model.record(dir.filePath("empty.csv"));
+    QTRY_COMPARE(recorded.count(), 2);
+    QCOMPARE(recorded.at(1), QVariantList({ true, 0 }));
+    QVERIFY(readFile(dir.filePath("empty.csv")).endsWith("资产属性\n"));
+    model.record(dir.filePath("missing/orders.csv"));
+    QTRY_COMPARE(recorded.count(), 3);
+    QCOMPARE(recorded.at(2), QVariantList({ false, 0 }));
+}
+
+void tst_EntrustView::pageColumnsSortingAndRefresh()
+{
+    for (int api : { 1, 2, 3 }) {
+        EntrustDetailWidget page(QStringLiteral("现货交易"), api, static_cast<QWidget *>(nullptr));
+        auto *table = page.findChild<HVTableView *>("tableViewTransation");
+        QVERIFY(table);
+        QVERIFY(table->isColumnHidden(11) && table->isColumnHidden(21));
+        QCOMPARE(table->isColumnHidden(20), api != 3);
+        QVERIFY(!page.findChild<QPushButton *>("btnCommon1")->isEnabled());
+        QVERIFY(!page.setColumnVisible(-1, true) && !page.setColumnVisible(22, true));
+        QVERIFY(page.setColumnVisible(19, true));
+        auto *header = qobject_cast<HVHorizontalHeaderView *>(table->horizontalHeader());
+        QVERIFY(!header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 12);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    // Refresh: one counter-order and one order query per account, then nothing for a second.
+    EntrustDetailWidget page(QStringLiteral("信用交易"), 2, static_cast<QWidget *>(nullptr));
+    auto *refresh = page.findChild<QPushButton *>("pushButton_refresh");
+    const int orders = m_session.gateway.receivedCount(viewtest::pb::QueryEntrustRequestMsg);
+    const int counter = m_session.gateway.receivedCount(viewtest::pb::QueryCounterEntrustRequestMessage);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(m_session.gateway.waitForMessage(viewtest::pb::QueryEntrustRequestMsg, orders + 1));
+    const auto query = m_session.gateway.waitForMessage(viewtest::pb::QueryCounterEntrustRequestMessage, counter + 1);
+    QVERIFY(query);
+    QCOMPARE(query->envelope.queryentrustrequest().requestparams().fundaccount(), std::string("2001"));
+    QTRY_COMPARE_WITH_TIMEOUT(page.refreshAllowed, true, 3000);
+    QCOMPARE(m_session.gateway.receivedCount(viewtest::pb::QueryEntrustRequestMsg), orders + 1);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(m_session.gateway.waitForMessage(viewtest::pb::QueryEntrustRequestMsg, orders + 2));
+}
+
+void tst_EntrustView::pageDoubleClickAndExportToasts()
+{
+    QTemporaryDir dir;
+    EntrustDetailFilter filter(1);
+    ScriptedEntrustWidget page(QStringLiteral("现货交易"), &filter, static_cast<QWidget *>(nullptr));
+    QSignalSpy toasts(&page, &EntrustDetailWidget::toastShown);
+    QSignalSpy updated(&page, &EntrustDetailWidget::entrustUpdated);
+    page.model->workerThread()->setPaceInterval(0);
+    page.resize(1200, 500);
+    page.show();
+    QTRY_VERIFY(page.model->rowCount() >= 4);
+    QTRY_VERIFY(updated.count() >= 1);
+    auto *table = page.findChild<HVTableView *>("tableViewTransation");
+
+    // A filled order cannot be cancelled.
+    const int filledRow = column(*page.model, 16).indexOf("E2");
+    QVERIFY(filledRow >= 0);
+    emit table->doubleClicked(page.model->index(filledRow, 3));
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.last(), QVariantList({ "提示！", "该委托不可撤销！" }));
+
+    // Declined confirmation sends nothing; accepted sends the cancel and shows the toast.
+    const int before = m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg);
+    const int openRow = column(*page.model, 16).indexOf("E1");
+    page.confirm = false;
+    emit table->doubleClicked(page.model->index(openRow, 3));
+    page.confirm = true;
+    emit table->doubleClicked(page.model->index(openRow, 3));
+    const auto sent = m_session.gateway.waitForMessage(viewtest::pb::SingleCancellationRequestMsg, before + 1);
+    QVERIFY(sent);
+    QCOMPARE(sent->envelope.singlecancellationrequest().origentrustno(), std::string("E1"));
+    QTRY_VERIFY(toasts.last() == QVariantList({ "撤销", "已发送撤单请求！" }));
+    QCOMPARE(m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg), before + 1);
+    // The gateway's answer lands in the cancel batch toast.
+    const QString clientOrderNo = QString::fromStdString(sent->envelope.singlecancellationrequest().kalorderno());
+    QTRY_VERIFY(page.requestBatches.contains(clientOrderNo));
+    emit TransationBackstage::GetInstance()->omsRepealResult(
+        QVariantMap { { KEY_ORDER_NO, clientOrderNo }, { KEY_RESULT_CODE, 0 } });
+    QTRY_VERIFY(toasts.last().at(1).toString().startsWith("账号1001委托E1撤单请求提交成功！"));
+    QVERIFY(page.requestBatches.isEmpty() && page.batchTexts.isEmpty());
+
+    // Export: the dialog proposes the desktop file, a cancelled dialog writes nothing, a chosen file is written.
+    page.exportFile.clear();
+    const int shown = toasts.count();
+    QTest::mouseClick(page.findChild<QPushButton *>("btnRecord"), Qt::LeftButton);
+    QVERIFY(QRegularExpression("/entrust_\\d{14}\\.csv$").match(page.proposedPath).hasMatch());
+    page.exportFile = dir.filePath("page.csv");
+    QTest::mouseClick(page.findChild<QPushButton *>("btnRecord"), Qt::LeftButton);
+    QTRY_COMPARE(toasts.count(), shown + 1);
+    QCOMPARE(toasts.last(), QVariantList({ "导出成功！", QString("已导出%1条数据！").arg(page.model->rowCount()) }));
+}
+
+QTEST_MAIN(tst_EntrustView)
+#include "tst_entrustview.moc"
