@@ -1,0 +1,902 @@
+#include "EntrustWidget.h"
+
+#include "AgwEntrust.h"
+#include "EntrustRules.h"
+#include "QuickorderSignalCenter.h"
+
+#include <ClientConfig.h>
+#include <HVMessageBox.h>
+#include <HVToolTips.h>
+#include <MessageIdentifiers.h>
+#include <QuoteApiRecords.h>
+#include <SecurityTool.h>
+#include <SecurityTools.h>
+#include <SingleQuoteShow.h>
+#include <SkinChangeInterface.h>
+#include <TransationBackstage.h>
+#include <VexBusinessData.h>
+#include <VexQuoteLogic.h>
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+const QString kSource = QStringLiteral("单股交易");
+const QString kKind = QStringLiteral("提示");
+
+template <std::size_t N> QString textOf(const char (&member)[N])
+{
+    return QString::fromUtf8(member, int(qstrnlen(member, N)));
+}
+
+bool isBuyColumnSide(int side)
+{
+    return side == 1 || side == 3 || side == 14 || side == 16;
+}
+
+bool isSellColumnSide(int side)
+{
+    return side == 2 || side == 4 || side == 13 || side == 15;
+}
+
+// The t0para keys with the defaults written when they are missing, in the order they are read.
+struct ParamDefault
+{
+    const char *key;
+    const char *value;
+};
+const ParamDefault kParamDefaults[] = { { "maxwtsl", "2000" }, { "zdsxjg", "0" }, { "tradeTip", "1" },
+    { "cancelLock", "0" }, { "yxmmgp", "1" }, { "zdsxkwtsl", "1" }, { "swjgzjfswt", "1" }, { "bljgxsws", "2" },
+    { "mrgdje", "0" }, { "mrgdsl", "500" }, { "mcgdsl", "500" }, { "mrgdslShen", "500" }, { "mcgdslShen", "500" },
+    { "stepprice", "0.01" }, { "huBondUnit", "0" }, { "shenBondUnit", "1" },
+    { "nhgdm",
+        "204001,204002,204003,204004,204007,204014,204028,204091,204182,131810,131811,131800,131809,131801,131802,"
+        "131803,131805,131806" },
+    { "refreshFund", "5" }, { "changeBuyAndSell", "9" }, { "checkOrder", "6" }, { "cancelNewestOrder", "3" },
+    { "cancelAllOrder", "4" }, { "getSellInfo", "2" }, { "getBuyInfo", "1" },
+    { "switchUnfinishedTableAndBuySecurity", "50" }, { "changeBuySide", "39" }, { "changeSellSide", "45" },
+    { "positionShow", "8" }, { "dealShow", "11" } };
+
+// Hot-key index -> Qt key. Index 1 to 12 are F1 to F12, then the keys the desk offers besides.
+const QList<int> &hotKeyCodes()
+{
+    static const QList<int> codes = [] {
+        QList<int> list { 0 };
+        for (int f = Qt::Key_F1; f <= Qt::Key_F12; ++f)
+            list << f;
+        for (int k = Qt::Key_A; k <= Qt::Key_Z; ++k)
+            list << k;
+        list << Qt::Key_QuoteLeft << Qt::Key_Minus << Qt::Key_Equal << Qt::Key_BracketLeft << Qt::Key_BracketRight
+             << Qt::Key_Semicolon << Qt::Key_Apostrophe << Qt::Key_Comma << Qt::Key_Period << Qt::Key_Slash
+             << Qt::Key_Backslash;
+        return list;
+    }();
+    return codes;
+}
+
+} // namespace
+
+EntrustWidget::EntrustWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    ui.setupUi(this);
+
+    for (QFrame *f : { ui.frame_buyTitle, ui.frame_sellTitle, ui.frame_finishedTitle, ui.frame_unfinishedTitle })
+        f->setObjectName(QStringLiteral("frameTitle"));
+    for (QFrame *f : { ui.frame_buyInfo, ui.frame_sellInfo, ui.frame_finishedInfo, ui.frame_unfinishedInfo })
+        f->setObjectName(QStringLiteral("frameContent"));
+    for (QLabel *l :
+        { ui.labelSecurityCode_buy, ui.labelSecurityCode_sell, ui.labelAvaliable_buy, ui.labelAvaliable_sell })
+        l->setObjectName(QStringLiteral("labelT0Value"));
+
+    {
+        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+        useStandardQuote = settings.value(QStringLiteral("Login/quote"), 0).toInt() == 0;
+    }
+
+    ui.comboBox_fundAccountId->setView(new QListView(ui.comboBox_fundAccountId));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setHorizontalStretch(1);
+    policy.setVerticalStretch(1);
+    setSizePolicy(policy);
+
+    for (QObject *watched : std::initializer_list<QObject *> { ui.lineEdit_zqdm, ui.lineEdit_zqdm2, ui.lineEdit_wtjg,
+             ui.lineEdit_wtjg2, ui.lineEdit_wtsl, ui.lineEdit_wtsl2, ui.tableWidget_entrust, ui.tableWidget_tran,
+             ui.tableWidget_entrust->viewport(), ui.tableWidget_tran->viewport(), ui.comboBox_fundAccountId,
+             ui.radioButton_buy, ui.radioButton_marginBuy, ui.radioButton_repayBuy, ui.radioButton_sell,
+             ui.radioButton_marginSell, ui.radioButton_repaySell })
+        watched->installEventFilter(this);
+
+    ui.tableWidget_entrust->setContextMenuPolicy(Qt::CustomContextMenu);
+    tableMenu = new QMenu(ui.tableWidget_entrust);
+
+    // A one-digit quantity is a valid order; the leading digit only keeps zeros out.
+    const QRegularExpression quantity(QStringLiteral("^[1-9][0-9]*$"));
+    ui.lineEdit_wtsl->setValidator(new QRegularExpressionValidator(quantity, ui.lineEdit_wtsl));
+    ui.lineEdit_wtsl2->setValidator(new QRegularExpressionValidator(quantity, ui.lineEdit_wtsl2));
+    const QRegularExpression price(QStringLiteral("^[0-9]{1,12}[.][0-9]{1,4}$"));
+    ui.lineEdit_wtjg->setValidator(new QRegularExpressionValidator(price, ui.lineEdit_wtjg));
+    ui.lineEdit_wtjg2->setValidator(new QRegularExpressionValidator(price, ui.lineEdit_wtjg2));
+    const QRegularExpression code(QStringLiteral("[0-9]+$"));
+    ui.lineEdit_zqdm->setValidator(new QRegularExpressionValidator(code, ui.lineEdit_zqdm));
+    ui.lineEdit_zqdm2->setValidator(new QRegularExpressionValidator(code, ui.lineEdit_zqdm2));
+
+    for (QLabel *l :
+        { ui.labelSecurityCode_buy, ui.labelSecurityCode_sell, ui.labelAvaliable_buy, ui.labelAvaliable_sell }) {
+        l->setFocusPolicy(Qt::NoFocus);
+        l->setEnabled(false);
+    }
+    ui.radioButton_buy->setChecked(true);
+    ui.radioButton_sell->setChecked(true);
+
+    buySideGroup = new QButtonGroup();
+    buySideGroup->addButton(ui.radioButton_buy, 1);
+    buySideGroup->addButton(ui.radioButton_marginBuy, 2);
+    buySideGroup->addButton(ui.radioButton_repayBuy, 3);
+    sellSideGroup = new QButtonGroup();
+    sellSideGroup->addButton(ui.radioButton_sell, 4);
+    sellSideGroup->addButton(ui.radioButton_marginSell, 5);
+    sellSideGroup->addButton(ui.radioButton_repaySell, 6);
+    connect(buySideGroup, &QButtonGroup::idToggled, this, &EntrustWidget::SlotBuyRadioButtonToggled);
+    connect(sellSideGroup, &QButtonGroup::idToggled, this, &EntrustWidget::SlotSellRadioButtonToggled);
+
+    // Tables: the open orders and the finished ones of this desk.
+    const QStringList headers { QStringLiteral("委托时间"), QStringLiteral("证券代码"), QStringLiteral("证券名称"),
+        QStringLiteral("方向"), QStringLiteral("委托价格"), QStringLiteral("委托数量"), QStringLiteral("成交数量"),
+        QStringLiteral("状态"), QStringLiteral("委托编号") };
+    for (QTableWidget *t : { ui.tableWidget_entrust, ui.tableWidget_tran }) {
+        t->setColumnCount(headers.size());
+        t->setHorizontalHeaderLabels(headers);
+        t->verticalHeader()->hide();
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->horizontalHeader()->setStretchLastSection(true);
+    }
+    const QString labelColour
+        = SkinChangeInterface::getInstance()->getSkinValue(QStringLiteral("MultiMarketShow_LABEL"));
+    QList<QLabel *> coloured { ui.label_6, ui.label_fundName1, ui.label_fundName2, ui.label_fundName3, ui.label_shFund,
+        ui.label_szFund, ui.label_fund3, ui.label_8, ui.label_9 };
+    for (int row : { 0, 1, 3, 4, 5 })
+        coloured << ui.buyRowLabels[row] << ui.sellRowLabels[row];
+    for (QLabel *l : coloured) {
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::All, QPalette::WindowText, QColor(labelColour));
+        l->setPalette(palette);
+    }
+
+    for (QWidget *w : std::initializer_list<QWidget *> { ui.lineEdit_zqdm, ui.lineEdit_zqdm2, ui.lineEdit_wtjg,
+             ui.lineEdit_wtjg2, ui.lineEdit_wtsl, ui.lineEdit_wtsl2, ui.tableWidget_entrust, ui.tableWidget_tran })
+        w->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    // The engine and its thread.
+    worker = new AgwEntrust();
+    workerThread = new QThread();
+    worker->moveToThread(workerThread);
+    // Deleted in its own thread once the loop has ended, so no slot of it runs on a freed object.
+    connect(workerThread, &QThread::finished, worker, &QObject::deleteLater);
+    qRegisterMetaType<int64_t>("int64_t");
+    connect(this, &EntrustWidget::sig_SingleEntrustReq, worker, &AgwEntrust::SlotSingleEntrustReq);
+    connect(this, &EntrustWidget::sig_cancelOrder, worker, &AgwEntrust::SlotCancelOrder);
+    connect(this, &EntrustWidget::sig_cancelAllOrder, worker, &AgwEntrust::SlotCancelAllOrder);
+    connect(this, &EntrustWidget::sig_reqMaxEntrust, worker, &AgwEntrust::SlotReqMaxEntrust);
+    connect(this, &EntrustWidget::sig_queryFund, worker, &AgwEntrust::SlotFundUpdate);
+    connect(this, &EntrustWidget::sig_changeFundAccountId, worker, &AgwEntrust::SlotChangeFundAccountId);
+    connect(this, &EntrustWidget::sig_queryAllOrder, worker, &AgwEntrust::SlotQueryAllOrder);
+    connect(this, &EntrustWidget::sig_agwNewTimer, worker, &AgwEntrust::SlotNewTimer);
+    connect(worker, &AgwEntrust::sig_orderUpdate, this, &EntrustWidget::SlotTradePush);
+    connect(worker, &AgwEntrust::sig_fundUpdate, this, &EntrustWidget::SlotFundUpdate);
+    connect(worker, &AgwEntrust::sig_creditFundUpdate, this, &EntrustWidget::SlotCreditFundUpdate);
+    connect(worker, &AgwEntrust::sig_maxOrderUpdate, this, &EntrustWidget::SlotMaxOrderUpdated);
+    connect(worker, &AgwEntrust::sig_allOrderUpdate, this, &EntrustWidget::SlotAllOrderUpdate);
+    connect(worker, &AgwEntrust::sig_accountChanged, this, &EntrustWidget::SlotAgwAccountChanged);
+    workerThread->start();
+
+    SecurityTools *lookUp = TransationBackstage::GetInstance()->securityTools();
+    buySecurityTool = new SecurityTool(this);
+    connect(buySecurityTool, &SecurityTool::securityChanged, this, &EntrustWidget::SlotSecurityIdBuyChanged);
+    lookUp->setLineEditForSecurityCode(ui.lineEdit_zqdm, buySecurityTool);
+    sellSecurityTool = new SecurityTool(this);
+    connect(sellSecurityTool, &SecurityTool::securityChanged, this, &EntrustWidget::SlotSecurityIdSellChanged);
+    lookUp->setLineEditForSecurityCode(ui.lineEdit_zqdm2, sellSecurityTool);
+
+    loadT0Params();
+    const QList<int> &codes = hotKeyCodes();
+    for (int index = 1; index < codes.size(); ++index)
+        keyIndexByKeyCode.insert(codes.at(index), index);
+    ui.lineEdit_zqdm->setFocus();
+
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    ui.comboBox_fundAccountId->addItems(store->GetFundAccounts());
+    ui.comboBox_fundAccountId->addItems(store->GetCreditFundAccounts());
+    fundAccount = ui.comboBox_fundAccountId->currentText();
+    emit sig_changeFundAccountId(fundAccount);
+    updateAccountTypeView();
+    emit sig_queryAllOrder();
+    emit sig_queryFund();
+    emit sig_agwNewTimer();
+
+    refreshTimer = new QTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, QOverload<>::of(&EntrustWidget::SlotShareUpdateData));
+    connect(refreshTimer, &QTimer::timeout, this, QOverload<>::of(&EntrustWidget::SlotDealUpdateData));
+    refreshTimer->start(2000);
+
+    QuickorderSignalCenter *hub = QuickorderSignalCenter::GetInstance();
+    connect(hub, &QuickorderSignalCenter::sig_shareUpdate, this,
+        QOverload<QVariantMap>::of(&EntrustWidget::SlotShareUpdateData));
+    connect(hub, &QuickorderSignalCenter::sig_quoteUpdate, this, &EntrustWidget::SlotUpdateQuoteInfo);
+    connect(hub, &QuickorderSignalCenter::sig_tradePush, this,
+        QOverload<QVariantMap>::of(&EntrustWidget::SlotDealUpdateData));
+    connect(hub, &QuickorderSignalCenter::sig_T0ParamChanged, this, &EntrustWidget::SlotParamChanged);
+
+    // The book of the chosen security beside the columns; the panel lays itself out in its host.
+    quotePanel = new SingleQuoteShow(ui.widget_quote, QStringLiteral("Quickorder"));
+}
+
+EntrustWidget::~EntrustWidget()
+{
+    if (worker) {
+        // The stop is queued behind what the engine was already asked, so an order or a cancel-all requested just
+        // before the desk closes still goes out; then wait, so the engine never dies in the middle of a request.
+        QThread *thread = workerThread;
+        QMetaObject::invokeMethod(
+            worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        workerThread->wait();
+        delete workerThread;
+        worker = nullptr;
+    }
+    delete quotePanel;
+    delete buySecurityTool;
+    delete sellSecurityTool;
+    delete buySideGroup;
+    delete sellSideGroup;
+}
+
+QLineEdit *EntrustWidget::codeField(int side) const
+{
+    return side == 0 ? ui.lineEdit_zqdm : ui.lineEdit_zqdm2;
+}
+
+QLineEdit *EntrustWidget::priceField(int side) const
+{
+    return side == 0 ? ui.lineEdit_wtjg : ui.lineEdit_wtjg2;
+}
+
+QLineEdit *EntrustWidget::quantityField(int side) const
+{
+    return side == 0 ? ui.lineEdit_wtsl : ui.lineEdit_wtsl2;
+}
+
+QLabel *EntrustWidget::maxLabel(int side) const
+{
+    return side == 0 ? ui.labelAvaliable_buy : ui.labelAvaliable_sell;
+}
+
+void EntrustWidget::loadT0Params()
+{
+    reverseRepoCodes.clear();
+    hotKeyActions.clear();
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+    QHash<QString, QString> values;
+    for (const ParamDefault &p : kParamDefaults) {
+        const QString key = QStringLiteral("t0para/") + QLatin1String(p.key);
+        if (!settings.contains(key))
+            settings.setValue(key, QString::fromUtf8(p.value));
+        // A comma-separated text comes back from the INI as a list.
+        const QVariant value = settings.value(key);
+        values.insert(QLatin1String(p.key),
+            value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(',')) : value.toString());
+    }
+    settings.sync();
+    auto asInt = [&](const char *key) { return values.value(QLatin1String(key)).toInt(); };
+    maxwtsl = values.value(QStringLiteral("maxwtsl")).toLongLong();
+    zdsxjg = asInt("zdsxjg");
+    tradeTip = asInt("tradeTip");
+    cancelLock = asInt("cancelLock");
+    yxmmgp = asInt("yxmmgp");
+    zdsxkwtsl = asInt("zdsxkwtsl");
+    swjgzjfswt = asInt("swjgzjfswt");
+    bljgxsws = asInt("bljgxsws");
+    mrgdje = values.value(QStringLiteral("mrgdje")).toDouble();
+    mrgdsl = asInt("mrgdsl");
+    mcgdsl = asInt("mcgdsl");
+    mrgdslShen = asInt("mrgdslShen");
+    mcgdslShen = asInt("mcgdslShen");
+    stepprice = values.value(QStringLiteral("stepprice")).toDouble();
+    previousHuBondUnit = huBondUnit;
+    huBondUnit = asInt("huBondUnit");
+    shenBondUnit = asInt("shenBondUnit");
+    for (const QString &piece : values.value(QStringLiteral("nhgdm")).split(QLatin1Char(',')))
+        reverseRepoCodes << piece.toInt();
+
+    struct HotKey
+    {
+        const char *key;
+        int *member;
+        int action;
+    };
+    const HotKey hotKeys[] = { { "refreshFund", &refreshFund, 0 }, { "changeBuyAndSell", &changeBuyAndSell, 2 },
+        { "checkOrder", &checkOrder, 3 }, { "cancelNewestOrder", &cancelNewestOrder, 4 },
+        { "cancelAllOrder", &cancelAllOrder, 5 }, { "getSellInfo", &getSellInfo, 8 }, { "getBuyInfo", &getBuyInfo, 9 },
+        { "switchUnfinishedTableAndBuySecurity", &switchUnfinishedTableAndBuySecurity, 13 },
+        { "changeBuySide", &changeBuySide, 14 }, { "changeSellSide", &changeSellSide, 15 },
+        { "positionShow", &positionShow, 16 }, { "dealShow", &dealShow, 17 } };
+    for (const HotKey &h : hotKeys) {
+        *h.member = asInt(h.key);
+        if (*h.member != 0)
+            hotKeyActions.insert(*h.member, h.action);
+    }
+    EntrustRules::parseSecurityQuantities(settings.value(QStringLiteral("t0para/securityBSInfo")).toString(),
+        buyQuantityBySecurity, sellQuantityBySecurity);
+}
+
+void EntrustWidget::SlotParamChanged()
+{
+    loadT0Params();
+    refillTables();
+    convertBondUnits();
+    if (confirmForm) {
+        confirmForm->deleteLater();
+        confirmForm = nullptr;
+    }
+}
+
+void EntrustWidget::convertBondUnits()
+{
+    if (securityType != 4 || previousHuBondUnit == huBondUnit || marketId != 101)
+        return;
+    if (previousHuBondUnit == 0) {
+        for (int side : { 0, 1 }) {
+            quantityField(side)->setText(QString::number(qint64(quantityField(side)->text().toInt()) * 10));
+            maxLabel(side)->setText(QString::number(qint64(maxLabel(side)->text().toInt()) * 10));
+        }
+        ui.label_buyPice->setText(QStringLiteral("张"));
+        ui.label_sellPice->setText(QStringLiteral("张"));
+    } else if (previousHuBondUnit == 1) {
+        for (int side : { 0, 1 }) {
+            const int quantity = quantityField(side)->text().toInt();
+            if (quantity > 0)
+                quantityField(side)->setText(QString::number(quantity / 10));
+            maxLabel(side)->setText(QString::number(maxLabel(side)->text().toInt() / 10));
+        }
+        ui.label_buyPice->setText(QStringLiteral("手"));
+        ui.label_sellPice->setText(QStringLiteral("手"));
+    }
+}
+
+void EntrustWidget::SlotSecurityIdBuyChanged(QString security_id)
+{
+    securityChosen(0, security_id);
+}
+
+void EntrustWidget::SlotSecurityIdSellChanged(QString security_id)
+{
+    securityChosen(1, security_id);
+}
+
+void EntrustWidget::securityChosen(int side, const QString &key)
+{
+    if (!key.contains(QLatin1Char('.')))
+        return;
+    const QString code = key.section(QLatin1Char('.'), 0, 0);
+    SecurityTools *lookUp = TransationBackstage::GetInstance()->securityTools();
+    SecurityTool *other = side == 0 ? sellSecurityTool : buySecurityTool;
+    for (int s : { 0, 1 }) {
+        lookUp->setLineEditForSecurityCodeActive(codeField(s), false);
+        codeField(s)->setText(code);
+        if (s != side) {
+            other->changedSymbol() = code;
+            other->editedSymbol() = code;
+        }
+        lookUp->setLineEditForSecurityCodeActive(codeField(s), true);
+    }
+
+    if (key != currentSecurity) {
+        TSMdcSecurityInfoField info {};
+        if (VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) == 1) {
+            clearEntryFields();
+            if (!useStandardQuote)
+                subscribeQuote(8, 2);
+            isReverseRepo = textOf(info.SecuritySubType) == QLatin1String("05001");
+            currentSecurity = key;
+            securityType = info.SecurityType;
+            const QStringList parts = key.split(QLatin1Char('.'));
+            if (parts.size() == 2)
+                marketId = parts.at(1).toUInt();
+            QString unit;
+            if (securityType == 2) {
+                priceDecimals = 2;
+                unit = QStringLiteral("股");
+            } else if (securityType == 3) {
+                priceDecimals = 3;
+                unit = QStringLiteral("份");
+            } else if (securityType == 4) {
+                priceDecimals = 3;
+                const bool sheets = (marketId == 101 && huBondUnit != 0) || (marketId != 101 && shenBondUnit != 0);
+                unit = sheets ? QStringLiteral("张") : QStringLiteral("手");
+            } else {
+                priceDecimals = 3;
+            }
+            if (!unit.isEmpty()) {
+                ui.label_buyPice->setText(unit);
+                ui.label_sellPice->setText(unit);
+            }
+            const QString pattern = priceDecimals == 2 ? QStringLiteral("^[0-9]{1,12}[.][0-9]{1,2}$")
+                                                       : QStringLiteral("^[0-9]{1,12}[.][0-9]{1,3}$");
+            auto *validator = new QRegularExpressionValidator(QRegularExpression(pattern), this);
+            ui.lineEdit_wtjg->setValidator(validator);
+            ui.lineEdit_wtjg2->setValidator(validator);
+            subscribeQuote(useStandardQuote ? 1 : 8, 1);
+            buyPriceFilled = false;
+            sellPriceFilled = false;
+            buyPriceMemory = 0;
+            sellPriceMemory = 0;
+            for (int s : { 0, 1 }) {
+                quantityField(s)->setText(QStringLiteral("0"));
+                maxLabel(s)->setText(QStringLiteral("0"));
+            }
+            if (quotePanel)
+                quotePanel->securityCodeChanged(key);
+        }
+        SlotUpdateQuoteInfo(QVariantMap { { KEY_SECURITY, currentSecurity } });
+        fillPriceFromMemory(0);
+        fillPriceFromMemory(1);
+        requestMaxQuantity(0, true);
+        requestMaxQuantity(1, true);
+    }
+
+    if (codeField(side)->hasFocus()) {
+        priceField(side)->setFocus(Qt::OtherFocusReason);
+        if (!priceField(side)->text().isEmpty())
+            selectPricePart(side);
+    }
+}
+
+void EntrustWidget::subscribeQuote(int dataKind, int subscriptionType)
+{
+    TSMdcSecurityInfoField info {};
+    if (currentSecurity.isEmpty() || VexBusinessData::GetInstance()->GetSecurityInfoByID(currentSecurity, info) != 1)
+        return;
+    SMDSubscribeReq request;
+    std::memset(&request, 0, sizeof request);
+    auto *item = new SMDSecurityItem[1];
+    std::memset(item, 0, sizeof(SMDSecurityItem));
+    qstrncpy(item->security_id, info.StockCode, std::min<size_t>(sizeof item->security_id, sizeof info.StockCode));
+    item->security_source = int32_t(info.MarketCode);
+    item->dataFilter = dataKind;
+    request.count = 1;
+    request.items = item;
+    qstrncpy(request.userName, VexBusinessData::GetInstance()->GetLoginAccount().UserName, sizeof request.userName);
+    request.subscribeType = subscriptionType;
+    VexQuoteLogic::GetInstance()->sendSubReq(request);
+    delete[] item;
+}
+
+void EntrustWidget::clearEntryFields()
+{
+    for (int side : { 0, 1 }) {
+        priceField(side)->clear();
+        quantityField(side)->clear();
+        maxLabel(side)->clear();
+    }
+    ui.labelSecurityCode_buy->clear();
+    ui.labelSecurityCode_sell->clear();
+}
+
+void EntrustWidget::SlotUpdateQuoteInfo(QVariantMap quote_info)
+{
+    if (currentSecurity.isEmpty() || quote_info.value(KEY_SECURITY).toString() != currentSecurity)
+        return;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const int level = useStandardQuote ? 2 : 3;
+    int found = 0;
+    int dataLevel = 0;
+    const StructArray<SBuyEntry> *buys = nullptr;
+    const StructArray<SSellEntry> *sells = nullptr;
+    if (securityType == 2) {
+        found = useStandardQuote ? store->GetStockQuote(currentSecurity, stockQuote)
+                                 : store->GetStockQuotePlus(currentSecurity, stockQuote);
+        dataLevel = stockQuote.DataLevel;
+        buys = &stockQuote.StockRecord.BuyEntry;
+        sells = &stockQuote.StockRecord.SellEntry;
+    } else if (securityType == 3) {
+        found = useStandardQuote ? store->GetFundQuote(currentSecurity, fundQuote)
+                                 : store->GetFundQuotePlus(currentSecurity, fundQuote);
+        dataLevel = fundQuote.DataLevel;
+        buys = &fundQuote.FundRecord.BuyEntry;
+        sells = &fundQuote.FundRecord.SellEntry;
+    } else if (securityType == 4) {
+        found = useStandardQuote ? store->GetBondQuote(currentSecurity, bondQuote)
+                                 : store->GetBondQuotePlus(currentSecurity, bondQuote);
+        dataLevel = bondQuote.DataLevel;
+        buys = &bondQuote.BondRecord.BuyEntry;
+        sells = &bondQuote.BondRecord.SellEntry;
+    } else {
+        return;
+    }
+    if (found != 1 || dataLevel != level)
+        return;
+    if (buys->count > 0 && buys->items) {
+        buyPriceMemory = buys->items[0].Price;
+        if (!buyPriceFilled) {
+            fillPriceFromMemory(0);
+            requestMaxQuantity(0, true);
+            if (ui.lineEdit_wtjg->hasFocus())
+                selectPricePart(0);
+        }
+        buyPriceFilled = true;
+    }
+    if (sells->count > 0 && sells->items) {
+        sellPriceMemory = sells->items[0].Price;
+        if (!sellPriceFilled) {
+            fillPriceFromMemory(1);
+            requestMaxQuantity(1, true);
+            if (ui.lineEdit_wtjg2->hasFocus())
+                selectPricePart(1);
+        }
+        sellPriceFilled = true;
+    }
+}
+
+void EntrustWidget::fillPriceFromMemory(int side)
+{
+    if (codeField(side)->text().isEmpty())
+        return;
+    priceField(side)->setText(QString::number(side == 0 ? buyPriceMemory : sellPriceMemory, 'f', priceDecimals));
+    TSMdcSecurityInfoField info {};
+    if (!currentSecurity.isEmpty() && VexBusinessData::GetInstance()->GetSecurityInfoByID(currentSecurity, info) == 1)
+        (side == 0 ? ui.labelSecurityCode_buy : ui.labelSecurityCode_sell)->setText(textOf(info.StockName));
+}
+
+void EntrustWidget::requestMaxQuantity(int side, bool useMemory)
+{
+    QString priceText;
+    if (useMemory) {
+        priceText = QString::number(side == 0 ? buyPriceMemory : sellPriceMemory, 'f', priceDecimals);
+    } else {
+        priceText = priceField(side)->text();
+        if (priceText.isEmpty())
+            return;
+    }
+    if (std::fabs(priceText.toDouble()) < 0.0001)
+        return;
+    emit sig_reqMaxEntrust(int(marketId), side == 0 ? buySide : sellSide, codeField(side)->text(), priceText,
+        side == 0 ? buyBusinessType : sellBusinessType);
+}
+
+void EntrustWidget::SlotMaxOrderUpdated(int64_t client_seq_id)
+{
+    std::lock_guard<std::mutex> lock(agwOrderMutex);
+    auto it = worker->maxQtyRequests.find(uint64_t(client_seq_id));
+    if (it == worker->maxQtyRequests.end())
+        return;
+    const MaxQtyRequest request = it->second;
+    worker->maxQtyRequests.erase(it);
+    const QString code = currentSecurity.section(QLatin1Char('.'), 0, 0);
+    if (QString::fromStdString(request.securityCode) != code || uint32_t(request.marketCode) != marketId)
+        return;
+    int column = -1;
+    if (isBuyColumnSide(request.side))
+        column = 0;
+    else if (isSellColumnSide(request.side))
+        column = 1;
+    if (column < 0)
+        return;
+    showMaxQuantity(column, request.quantity);
+    if (swjgzjfswt == 1 && priceField(column)->hasFocus() && sendAfterMaxQuantity)
+        sendColumn(column);
+    sendAfterMaxQuantity = false;
+}
+
+int64_t EntrustWidget::toDisplayQuantity(const QString &key, int64_t quantity) const
+{
+    TSMdcSecurityInfoField info {};
+    if (!key.contains(QLatin1Char('.')) || VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) != 1)
+        return quantity;
+    return EntrustRules::toDisplay(info.SecurityType, int(info.MarketCode), quantity, huBondUnit, shenBondUnit);
+}
+
+void EntrustWidget::showMaxQuantity(int side, int64_t maximum)
+{
+    EntrustRules::QuantityInputs in;
+    in.maximum = toDisplayQuantity(currentSecurity, maximum);
+    const QHash<QString, int> &presets = side == 0 ? buyQuantityBySecurity : sellQuantityBySecurity;
+    in.hasPreset = presets.contains(currentSecurity);
+    in.preset = presets.value(currentSecurity);
+    in.fixedAmount = side == 0 ? mrgdje : 0;
+    in.priceText = priceField(0)->text();
+    in.securityType = securityType;
+    in.market = int(marketId);
+    if (side == 0)
+        in.defaultQuantity = marketId == 101 ? mrgdsl : mrgdslShen;
+    else
+        in.defaultQuantity = marketId == 101 ? mcgdsl : mcgdslShen;
+    in.huBondUnit = huBondUnit;
+    in.shenBondUnit = shenBondUnit;
+    const int64_t quantity = EntrustRules::proposeQuantity(in);
+    quantityField(side)->setText(QString::number(quantity));
+    maxLabel(side)->setText(QString::number(in.maximum));
+    if (quantityField(side)->hasFocus())
+        quantityField(side)->selectAll();
+}
+
+QPair<int, int> EntrustWidget::pricePartRange(QLineEdit *field) const
+{
+    return EntrustRules::pricePartRange(field->text(), bljgxsws);
+}
+
+void EntrustWidget::selectPricePart(int side)
+{
+    QLineEdit *field = priceField(side);
+    if (field->text().isEmpty())
+        return;
+    const QPair<int, int> range = pricePartRange(field);
+    field->setSelection(range.first, range.second);
+}
+
+void EntrustWidget::SlotBuyRadioButtonToggled(int id, bool checked)
+{
+    if (!checked)
+        return;
+    if (id == 1) {
+        buySide = 1;
+        buyBusinessType = 1;
+    } else if (id == 2) {
+        buySide = 14;
+        buyBusinessType = 99;
+    } else if (id == 3) {
+        buySide = 16;
+        buyBusinessType = 99;
+    }
+    requestMaxQuantity(0, false);
+}
+
+void EntrustWidget::SlotSellRadioButtonToggled(int id, bool checked)
+{
+    if (!checked)
+        return;
+    if (id == 4) {
+        sellSide = 2;
+        sellBusinessType = 1;
+    } else if (id == 5) {
+        sellSide = 13;
+        sellBusinessType = 99;
+    } else if (id == 6) {
+        sellSide = 15;
+        sellBusinessType = 99;
+    }
+    requestMaxQuantity(1, false);
+}
+
+void EntrustWidget::updateAccountTypeView()
+{
+    isCreditAccount = VexBusinessData::GetInstance()->GetFundAccountType(fundAccount) == TSFundAccountType(7);
+    const QList<QRadioButton *> creditButtons { ui.radioButton_marginBuy, ui.radioButton_repayBuy,
+        ui.radioButton_marginSell, ui.radioButton_repaySell };
+    if (isCreditAccount) {
+        ui.label_fundName3->setVisible(true);
+        ui.label_fund3->setVisible(true);
+        ui.label_fund3->setMinimumWidth(120);
+        ui.label_fundName1->setText(QStringLiteral("可用资金："));
+        ui.label_fundName2->setText(QStringLiteral("可用保证金："));
+        ui.label_fundName3->setText(QStringLiteral("融券冻结金额："));
+        for (QRadioButton *b : creditButtons)
+            b->setEnabled(true);
+    } else {
+        ui.label_fundName3->setVisible(false);
+        ui.label_fund3->setVisible(false);
+        ui.label_fundName1->setText(QStringLiteral("上海可用资金："));
+        ui.label_fundName2->setText(QStringLiteral("深圳可用资金："));
+        ui.radioButton_buy->setChecked(true);
+        ui.radioButton_sell->setChecked(true);
+        for (QRadioButton *b : creditButtons)
+            b->setEnabled(false);
+    }
+}
+
+void EntrustWidget::SlotFundUpdate(double sh, double sz)
+{
+    auto bounded = [](double v) { return (v > 99999999999999.0 || v < -99999999999999.0) ? 0.0 : v; };
+    ui.label_shFund->setText(QString::number(bounded(sh), 'f', 3));
+    ui.label_szFund->setText(QString::number(bounded(sz), 'f', 3));
+}
+
+void EntrustWidget::SlotCreditFundUpdate(double available, double margin, double frozen)
+{
+    ui.label_shFund->setText(QString::number(available, 'f', 3));
+    ui.label_szFund->setText(QString::number(margin, 'f', 3));
+    ui.label_fund3->setText(QString::number(frozen, 'f', 3));
+}
+
+void EntrustWidget::on_comboBox_fundAccountId_currentIndexChanged(int)
+{
+    fundAccount = ui.comboBox_fundAccountId->currentText();
+    emit sig_changeFundAccountId(fundAccount);
+    updateAccountTypeView();
+    emit sig_queryAllOrder();
+    emit sig_queryFund();
+}
+
+void EntrustWidget::SlotAgwAccountChanged()
+{
+    currentSecurity.clear();
+    for (int side : { 0, 1 }) {
+        codeField(side)->clear();
+        priceField(side)->clear();
+        quantityField(side)->clear();
+        maxLabel(side)->clear();
+    }
+    ui.labelSecurityCode_buy->clear();
+    ui.labelSecurityCode_sell->clear();
+    ui.label_buyPice->clear();
+    ui.label_sellPice->clear();
+    ui.tableWidget_entrust->setRowCount(0);
+    ui.tableWidget_tran->setRowCount(0);
+}
+
+void EntrustWidget::SlotTradePush()
+{
+    refillTables();
+    if (zdsxkwtsl != 1)
+        return;
+    size_t pending = 0;
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        pending = worker->maxQtyRequests.size();
+    }
+    // Unanswered queries pile up when the counter is slow; stop adding to them.
+    if (pending <= 10) {
+        requestMaxQuantity(0, false);
+        requestMaxQuantity(1, false);
+    }
+}
+
+void EntrustWidget::SlotAllOrderUpdate()
+{
+    refillTables();
+}
+
+void EntrustWidget::refillTables()
+{
+    struct Rows
+    {
+        QTableWidget *table;
+        std::vector<AgwOrderRow> rows;
+    };
+    Rows open { ui.tableWidget_entrust, {} };
+    Rows done { ui.tableWidget_tran, {} };
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        // Newest first.
+        for (auto t = worker->unfinishedOrders.rbegin(); t != worker->unfinishedOrders.rend(); ++t)
+            for (const auto &entry : t->second)
+                open.rows.push_back(entry.second);
+        for (auto t = worker->finishedOrders.rbegin(); t != worker->finishedOrders.rend(); ++t)
+            for (const auto &entry : t->second)
+                done.rows.push_back(entry.second);
+    }
+    for (Rows *part : { &open, &done }) {
+        QTableWidget *t = part->table;
+        t->setUpdatesEnabled(false);
+        t->setRowCount(int(part->rows.size()));
+        for (int r = 0; r < int(part->rows.size()); ++r) {
+            const AgwOrderRow &row = part->rows[size_t(r)];
+            const int time = int(row.insertTime / 1000);
+            const QStringList cells { QStringLiteral("%1:%2:%3")
+                                          .arg(time / 10000, 2, 10, QLatin1Char('0'))
+                                          .arg(time / 100 % 100, 2, 10, QLatin1Char('0'))
+                                          .arg(time % 100, 2, 10, QLatin1Char('0')),
+                row.securityCode, row.securityName, row.sideText, QString::number(row.entrustPrice, 'f', 3),
+                QString::number(row.entrustQuantity), QString::number(row.cumQty), row.statusText, row.entrustNo };
+            for (int c = 0; c < cells.size(); ++c) {
+                QTableWidgetItem *item = t->item(r, c);
+                if (!item) {
+                    item = new QTableWidgetItem();
+                    t->setItem(r, c, item);
+                }
+                item->setText(cells.at(c));
+            }
+        }
+        t->setUpdatesEnabled(true);
+    }
+}
+
+void EntrustWidget::SlotShareUpdateData(QVariantMap) { }
+void EntrustWidget::SlotShareUpdateData() { }
+void EntrustWidget::SlotDealUpdateData(QVariantMap) { }
+void EntrustWidget::SlotDealUpdateData() { }
+
+void EntrustWidget::refuse(const QString &text)
+{
+    HVToolTips::popup1(this, kSource, kKind, text);
+}
+
+void EntrustWidget::sendColumn(int side)
+{
+    if (yxmmgp == 0)
+        return refuse(QStringLiteral("当前设置不允许买卖股票"));
+    if (fundAccount.isEmpty())
+        return refuse(QStringLiteral("请选择资金账户"));
+    const QString code = codeField(side)->text();
+    if (currentSecurity.isEmpty() || code != currentSecurity.section(QLatin1Char('.'), 0, 0))
+        return refuse(QStringLiteral("请输入正确的证券代码"));
+    bool ok = false;
+    const double price = priceField(side)->text().toDouble(&ok);
+    if (!ok || !(price > 0) || !std::isfinite(price))
+        return refuse(QStringLiteral("请输入正确的委托价格"));
+    const qint64 shown = quantityField(side)->text().toLongLong(&ok);
+    if (!ok || shown <= 0)
+        return refuse(QStringLiteral("请输入正确的委托数量"));
+    const int64_t quantity = EntrustRules::toCounter(securityType, int(marketId), shown, huBondUnit, shenBondUnit);
+    if (quantity <= 0)
+        return refuse(QStringLiteral("请输入正确的委托数量"));
+    const int orderSide = side == 0 ? buySide : sellSide;
+    const QString priceText = QString::number(price, 'f', priceDecimals);
+    if (tradeTip == 1) {
+        const QString text = QStringLiteral("%1 %2 价格 %3 数量 %4，是否下单？")
+                                 .arg(side == 0 ? QStringLiteral("买入") : QStringLiteral("卖出"), code, priceText)
+                                 .arg(shown);
+        if (HVMessageBox::warnig(this, QStringLiteral("委托确认"), text, 1, 2) != 1)
+            return;
+    }
+    (side == 0 ? buyPriceMemory : sellPriceMemory) = price;
+    emit sig_SingleEntrustReq(int(marketId), orderSide, code, priceText, QString::number(quantity));
+}
+
+bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        sendAfterMaxQuantity = false;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == ui.lineEdit_wtsl || watched == ui.lineEdit_wtsl2) {
+                sendColumn(watched == ui.lineEdit_wtsl ? 0 : 1);
+                return true;
+            }
+            if (watched == ui.lineEdit_wtjg || watched == ui.lineEdit_wtjg2) {
+                const int side = watched == ui.lineEdit_wtjg ? 0 : 1;
+                quantityField(side)->setFocus(Qt::OtherFocusReason);
+                quantityField(side)->selectAll();
+                return true;
+            }
+            if (watched == ui.lineEdit_zqdm || watched == ui.lineEdit_zqdm2) {
+                const int side = watched == ui.lineEdit_zqdm ? 0 : 1;
+                priceField(side)->setFocus(Qt::OtherFocusReason);
+                selectPricePart(side);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EntrustWidget::keyPressEvent(QKeyEvent *event)
+{
+    QWidget::keyPressEvent(event);
+}
+
+void EntrustWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ui.lineEdit_zqdm->setFocus(Qt::OtherFocusReason);
+}

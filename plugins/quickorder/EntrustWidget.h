@@ -1,0 +1,225 @@
+#pragma once
+
+#include <QuoteRecords.h>
+#include <VexBusinessRecords.h>
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <cstdint>
+
+class AgwEntrust;
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QTableWidget;
+class QThread;
+class QTimer;
+class SecurityTool;
+class SingleQuoteShow;
+
+// The widgets of the order panel, built in code with the object names the skin's style sheets address.
+struct EntrustForm
+{
+    QWidget *widget_swiftdesk = nullptr;
+    QWidget *widget_account = nullptr;
+    QLabel *label_6 = nullptr;
+    QComboBox *comboBox_fundAccountId = nullptr;
+    QLabel *label_fundName1 = nullptr;
+    QLabel *label_shFund = nullptr;
+    QLabel *label_fundName2 = nullptr;
+    QLabel *label_szFund = nullptr;
+    QLabel *label_fundName3 = nullptr;
+    QLabel *label_fund3 = nullptr;
+    QGridLayout *gridLayout_2 = nullptr;
+    QFrame *frame_buyTitle = nullptr, *frame_buyInfo = nullptr;
+    QFrame *frame_sellTitle = nullptr, *frame_sellInfo = nullptr;
+    QFrame *frame_unfinishedTitle = nullptr, *frame_unfinishedInfo = nullptr;
+    QFrame *frame_finishedTitle = nullptr, *frame_finishedInfo = nullptr;
+    QLabel *label_buy = nullptr, *label_sell = nullptr, *label_8 = nullptr, *label_9 = nullptr;
+    QTableWidget *tableWidget_entrust = nullptr;
+    QTableWidget *tableWidget_tran = nullptr;
+    // Buy column.
+    QLineEdit *lineEdit_zqdm = nullptr;
+    QLabel *labelSecurityCode_buy = nullptr;
+    QRadioButton *radioButton_buy = nullptr, *radioButton_marginBuy = nullptr, *radioButton_repayBuy = nullptr;
+    QLineEdit *lineEdit_wtjg = nullptr;
+    QLineEdit *lineEdit_wtsl = nullptr;
+    QLabel *label_buyPice = nullptr;
+    QLabel *labelAvaliable_buy = nullptr;
+    QLabel *buyRowLabels[6] = {};
+    // Sell column.
+    QLineEdit *lineEdit_zqdm2 = nullptr;
+    QLabel *labelSecurityCode_sell = nullptr;
+    QRadioButton *radioButton_sell = nullptr, *radioButton_marginSell = nullptr, *radioButton_repaySell = nullptr;
+    QLineEdit *lineEdit_wtjg2 = nullptr;
+    QLineEdit *lineEdit_wtsl2 = nullptr;
+    QLabel *label_sellPice = nullptr;
+    QLabel *labelAvaliable_sell = nullptr;
+    QLabel *sellRowLabels[6] = {};
+    // The book of the current security beside the entry columns.
+    QWidget *widget_quote = nullptr;
+
+    void setupUi(QWidget *panel);
+};
+
+// The quick order panel: one fund account, one security shown in a buy and a sell column, the open orders and
+// the finished ones of this desk. Orders go out from the keyboard through the engine AgwEntrust, which runs on a
+// thread of its own.
+class EntrustWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit EntrustWidget(QWidget *parent = nullptr);
+    ~EntrustWidget() override;
+
+    // Reads the trading parameters and hot keys of the group "t0para", writing the defaults of missing keys.
+    void loadT0Params();
+
+signals:
+    void sig_SingleEntrustReq(int market_id, int mmfx, QString zqdm, QString wtjg, QString wtsl);
+    void sig_cancelOrder(int market_id, QString orderNo);
+    void sig_cancelAllOrder(QVariant lockEntrust, int cancelLock);
+    void sig_reqMaxEntrust(int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type);
+    void sig_queryFund();
+    void sig_changeFundAccountId(QString fundAccount);
+    void sig_queryAllOrder();
+    void sig_agwNewTimer();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void on_comboBox_fundAccountId_currentIndexChanged(int index);
+    void SlotSecurityIdBuyChanged(QString security_id);
+    void SlotSecurityIdSellChanged(QString security_id);
+    void SlotFundUpdate(double sh, double sz);
+    void SlotCreditFundUpdate(double available, double margin, double frozen);
+    void SlotUpdateQuoteInfo(QVariantMap quote_info);
+    void SlotMaxOrderUpdated(int64_t client_seq_id);
+    void SlotAgwAccountChanged();
+    void SlotBuyRadioButtonToggled(int id, bool checked);
+    void SlotSellRadioButtonToggled(int id, bool checked);
+    void SlotParamChanged();
+    void SlotTradePush();
+    void SlotAllOrderUpdate();
+    void SlotShareUpdateData(QVariantMap map);
+    void SlotShareUpdateData();
+    void SlotDealUpdateData(QVariantMap map);
+    void SlotDealUpdateData();
+
+private:
+    friend class tst_EntrustWidget;
+    friend class EntrustWidgetProbe;
+
+    void securityChosen(int side, const QString &key);
+    void requestMaxQuantity(int side, bool useMemory);
+    void fillPriceFromMemory(int side);
+    QPair<int, int> pricePartRange(QLineEdit *field) const;
+    void selectPricePart(int side);
+    void showMaxQuantity(int side, int64_t maximum);
+    void subscribeQuote(int dataKind, int subscriptionType);
+    void clearEntryFields();
+    void updateAccountTypeView();
+    int64_t toDisplayQuantity(const QString &key, int64_t quantity) const;
+    // Return in a quantity field: checks the column and hands one order to the engine.
+    void sendColumn(int side);
+    void refuse(const QString &text);
+    void refillTables();
+    void convertBondUnits();
+
+    QLineEdit *codeField(int side) const;
+    QLineEdit *priceField(int side) const;
+    QLineEdit *quantityField(int side) const;
+    QLabel *maxLabel(int side) const;
+
+    QHash<int, int> hotKeyActions;
+    QHash<int, int> keyIndexByKeyCode;
+    double buyPriceMemory = 0;
+    double sellPriceMemory = 0;
+    bool buyPriceFilled = false;
+    bool sellPriceFilled = false;
+    bool skipNextReturn = false;
+    bool sendAfterMaxQuantity = false;
+    uint32_t marketId = 0;
+    EntrustForm ui;
+    QWidget *positionPopup = nullptr;
+    QWidget *dealPopup = nullptr;
+    AgwEntrust *worker = nullptr;
+
+    // Trading parameters of "t0para".
+    qint64 maxwtsl = 2000;
+    int zdsxjg = 0;
+    int tradeTip = 1;
+    int cancelLock = 0;
+    int yxmmgp = 1;
+    int zdsxkwtsl = 1;
+    int swjgzjfswt = 1;
+    int bljgxsws = 2;
+    double mrgdje = 0;
+    int mrgdsl = 500;
+    int mcgdsl = 500;
+    int mrgdslShen = 500;
+    int mcgdslShen = 500;
+    double stepprice = 0.01;
+    QList<int> reverseRepoCodes;
+    int focusCode = 0;
+    int huBondUnit = 0;
+    int shenBondUnit = 1;
+    int refreshFund = -1;
+    int changeBuyAndSell = -1;
+    int checkOrder = -1;
+    int cancelNewestOrder = -1;
+    int cancelAllOrder = -1;
+    int getSellInfo = -1;
+    int getBuyInfo = -1;
+    int switchUnfinishedTableAndBuySecurity = -1;
+    int changeBuySide = -1;
+    int changeSellSide = -1;
+    int positionShow = -1;
+    int dealShow = -1;
+
+    SecurityTool *buySecurityTool = nullptr;
+    SecurityTool *sellSecurityTool = nullptr;
+    QString currentSecurity;
+    VexStockQuote stockQuote;
+    VexFundQuote fundQuote;
+    VexBondQuote bondQuote;
+    int securityType = 0;
+    int priceDecimals = 3;
+    QString fundAccount;
+    QThread *workerThread = nullptr;
+    QButtonGroup *buySideGroup = nullptr;
+    QButtonGroup *sellSideGroup = nullptr;
+    int buySide = 1;
+    int sellSide = 2;
+    int buyBusinessType = 1;
+    int sellBusinessType = 1;
+    bool isCreditAccount = false;
+    QMenu *tableMenu = nullptr;
+    bool menuClosed = true;
+    QTimer *refreshTimer = nullptr;
+    bool useStandardQuote = true;
+    bool isReverseRepo = false;
+    int previousHuBondUnit = -1;
+    QWidget *confirmForm = nullptr;
+    QMap<QString, int> lockedOrders;
+    QString lockMark = QStringLiteral("【锁】");
+    QHash<QString, int> sellQuantityBySecurity;
+    QHash<QString, int> buyQuantityBySecurity;
+    SingleQuoteShow *quotePanel = nullptr;
+};

@@ -1,0 +1,7 @@
+#include "QuickorderSignalCenter.h"
+
+QuickorderSignalCenter *QuickorderSignalCenter::GetInstance()
+{
+    static QuickorderSignalCenter instance;
+    return &instance;
+}

@@ -1,0 +1,602 @@
+// The order panel: its trading parameters, the security switch with its quote subscriptions, units and price
+// validators, prices from quotes, quantity proposals, fund figures, bond unit conversion, sending from the
+// quantity field and closing while the engine works. Offscreen, with the real store, the process sessions on a
+// loopback trade gateway and a loopback quote gateway.
+
+#include "QuickorderFixture.h"
+
+#include <AgwEntrust.h>
+#include <ClientConfig.h>
+#include <EntrustRules.h>
+#include <EntrustWidget.h>
+
+#include <CQuotelinkImp.h>
+#include <MsgCenter.h>
+#include <QuoteGateway.h>
+#include <SecurityTool.h>
+#include <VexQuoteLogic.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace qotest;
+namespace md = com::halvanesec::trellon::kal::model;
+
+namespace {
+
+void storeStockQuote(const QString &key, const QList<double> &buys, const QList<double> &sells, int level = 2)
+{
+    VexStockQuote quote;
+    quote.DataLevel = level;
+    quote.StockRecord.BuyEntry.reset(int32_t(buys.size()));
+    for (int i = 0; i < buys.size(); ++i) {
+        quote.StockRecord.BuyEntry[i].SeqNum = uint32_t(i + 1);
+        quote.StockRecord.BuyEntry[i].Price = buys.at(i);
+    }
+    quote.StockRecord.SellEntry.reset(int32_t(sells.size()));
+    for (int i = 0; i < sells.size(); ++i) {
+        quote.StockRecord.SellEntry[i].SeqNum = uint32_t(i + 1);
+        quote.StockRecord.SellEntry[i].Price = sells.at(i);
+    }
+    VexBusinessData::GetInstance()->UpdateStockQuote(key, quote);
+}
+
+} // namespace
+
+class tst_EntrustWidget : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    TradeLink m_link;
+    std::unique_ptr<vextest::QuoteGateway> m_quotes;
+    int m_orders = 0;
+
+    void writeSettings(const QVariantMap &values)
+    {
+        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+    }
+
+    // The subscriptions the quote gateway received since the last call, as "code.market.kind:type", sorted.
+    QStringList takeSubscriptions()
+    {
+        static int marker = 0;
+        VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
+        if (!m_quotes->waitForMessage(md::MDHeartbeatMsg, ++marker))
+            return { "marker lost" };
+        QStringList sent;
+        for (const vextest::ReceivedQuoteMessage &m : m_quotes->received()) {
+            if (m.envelope.messagetype() != md::MDSubscribeReqMsg)
+                continue;
+            const auto &request = m.envelope.mdsubscribereq();
+            for (const auto &info : request.security_info())
+                sent << QStringLiteral("%1.%2.%3:%4")
+                            .arg(QString::fromStdString(info.security_id()))
+                            .arg(int(info.security_source()))
+                            .arg(int(info.datafilter()))
+                            .arg(request.subscribetype());
+        }
+        marker -= m_quotes->receivedCount(md::MDHeartbeatMsg);
+        m_quotes->clearReceived();
+        sent.sort();
+        return sent;
+    }
+
+    static QLineEdit *price(EntrustWidget &w, int side) { return w.priceField(side); }
+    static QLineEdit *quantity(EntrustWidget &w, int side) { return w.quantityField(side); }
+    static QLabel *maximum(EntrustWidget &w, int side) { return w.maxLabel(side); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ClientConfig::setFilePath(m_dir.filePath(QStringLiteral("config/config.ini")));
+        qRegisterMetaType<int64_t>("int64_t");
+        fillStore();
+        MsgCenter::GetInstance()->Start();
+        QVERIFY(m_link.start());
+        m_quotes = std::make_unique<vextest::QuoteGateway>();
+        auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
+        QVERIFY(link);
+        link->setUseTls(false);
+        VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(m_quotes->port()), QString());
+        VexQuoteLogic::GetInstance()->connect();
+        QVERIFY(m_quotes->waitForConnections(1));
+    }
+    void init()
+    {
+        QFile::remove(ClientConfig::filePath());
+        writeSettings({ { QStringLiteral("t0para/tradeTip"), 0 } });
+    }
+
+    void defaultsAreWrittenForMissingKeys();
+    void hotKeysAndSecurityQuantities();
+    void securitySwitchSubscribes_data();
+    void securitySwitchSubscribes();
+    void choosingInOneColumnSetsBoth();
+    void unitsAndPriceValidators_data();
+    void unitsAndPriceValidators();
+    void pricesComeFromTheFirstQuoteOnly();
+    void pricePartRange_data();
+    void pricePartRange();
+    void quantityProposal_data();
+    void quantityProposal();
+    void maximumAnswerReachesTheColumn();
+    void quantityValidatorAcceptsOneDigit();
+    void fundFiguresAndAccountKinds();
+    void bondUnitsFollowTheSetting();
+    void returnInQuantitySendsOneOrder_data();
+    void returnInQuantitySendsOneOrder();
+    void closingWhileCancellingAll();
+};
+
+void tst_EntrustWidget::defaultsAreWrittenForMissingKeys()
+{
+    QFile::remove(ClientConfig::filePath());
+    EntrustWidget panel;
+    const QList<QPair<QString, QString>> expected { { "maxwtsl", "2000" }, { "zdsxjg", "0" }, { "tradeTip", "1" },
+        { "cancelLock", "0" }, { "yxmmgp", "1" }, { "zdsxkwtsl", "1" }, { "swjgzjfswt", "1" }, { "bljgxsws", "2" },
+        { "mrgdje", "0" }, { "mrgdsl", "500" }, { "mcgdsl", "500" }, { "mrgdslShen", "500" }, { "mcgdslShen", "500" },
+        { "stepprice", "0.01" }, { "huBondUnit", "0" }, { "shenBondUnit", "1" },
+        { "nhgdm",
+            "204001,204002,204003,204004,204007,204014,204028,204091,204182,131810,131811,131800,131809,131801,"
+            "131802,131803,131805,131806" },
+        { "refreshFund", "5" }, { "changeBuyAndSell", "9" }, { "checkOrder", "6" }, { "cancelNewestOrder", "3" },
+        { "cancelAllOrder", "4" }, { "getSellInfo", "2" }, { "getBuyInfo", "1" },
+        { "switchUnfinishedTableAndBuySecurity", "50" }, { "changeBuySide", "39" }, { "changeSellSide", "45" },
+        { "positionShow", "8" }, { "dealShow", "11" } };
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("t0para"));
+    QStringList keys = settings.childKeys();
+    QCOMPARE(keys.size(), 29);
+    QVERIFY(!keys.contains(QStringLiteral("securityBSInfo")));
+    for (const auto &pair : expected) {
+        const QVariant value = settings.value(pair.first);
+        const QString text
+            = value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+        QCOMPARE(text, pair.second);
+    }
+    QCOMPARE(panel.tradeTip, 1);
+    QCOMPARE(panel.maxwtsl, qint64(2000));
+    QCOMPARE(panel.stepprice, 0.01);
+    QCOMPARE(panel.reverseRepoCodes.size(), 18);
+    QCOMPARE(panel.reverseRepoCodes.first(), 204001);
+    QCOMPARE(panel.hotKeyActions.size(), 12);
+    QCOMPARE(panel.hotKeyActions.value(5), 0); // F5 refreshes the funds
+    QCOMPARE(panel.hotKeyActions.value(50), 13);
+    QCOMPARE(panel.keyIndexByKeyCode.value(Qt::Key_F1), 1);
+}
+
+void tst_EntrustWidget::hotKeysAndSecurityQuantities()
+{
+    writeSettings({ { "t0para/checkOrder", 5 }, { "t0para/refreshFund", 5 }, { "t0para/dealShow", 0 },
+        { "t0para/positionShow", "x" },
+        { "t0para/securityBSInfo",
+            "ayxt600000.101yxt300yxtb__zyxt600000.101yxt200.7yxts__broken__qyxt000001.102yxt5yxtx____" } });
+    EntrustWidget panel;
+    QCOMPARE(panel.hotKeyActions.value(5), 3); // the later setting wins
+    QVERIFY(!panel.hotKeyActions.values().contains(17));
+    QVERIFY(!panel.hotKeyActions.values().contains(16)); // text that does not convert counts as 0
+    QCOMPARE(panel.dealShow, 0);
+    QCOMPARE(panel.buyQuantityBySecurity, (QHash<QString, int> { { "600000.101", 300 } }));
+    QCOMPARE(panel.sellQuantityBySecurity, (QHash<QString, int> { { "600000.101", 200 } }));
+}
+
+void tst_EntrustWidget::securitySwitchSubscribes_data()
+{
+    QTest::addColumn<int>("quoteSetting");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("firstSent");
+    QTest::addColumn<QStringList>("secondSent");
+
+    // The embedded book subscribes snapshots too; the client sends a security's first subscription only.
+    QTest::newRow("standard quotes") << 0 << "600000.101"
+                                     << "000001.102" << QStringList { "600000.101.1:1" }
+                                     << QStringList { "000001.102.1:1" };
+    QTest::newRow("extended quotes") << 1 << "510300.101"
+                                     << "019666.101" << QStringList { "510300.101.1:1", "510300.101.8:1" }
+                                     << QStringList { "019666.101.1:1", "019666.101.8:1", "510300.101.8:2" };
+}
+
+void tst_EntrustWidget::securitySwitchSubscribes()
+{
+    QFETCH(int, quoteSetting);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QStringList, firstSent);
+    QFETCH(QStringList, secondSent);
+
+    writeSettings({ { "Login/quote", quoteSetting } });
+    EntrustWidget panel;
+    takeSubscriptions();
+    panel.SlotSecurityIdBuyChanged(first);
+    QCOMPARE(takeSubscriptions(), firstSent);
+    panel.SlotSecurityIdBuyChanged(first); // the same again: nothing new
+    QCOMPARE(takeSubscriptions(), QStringList());
+    panel.SlotSecurityIdSellChanged(second);
+    QCOMPARE(takeSubscriptions(), secondSent);
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000")); // no market: ignored
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("999999.101")); // unknown: only the code fields change
+    QCOMPARE(takeSubscriptions(), QStringList());
+    QCOMPARE(panel.currentSecurity, second);
+    QCOMPARE(panel.ui.lineEdit_zqdm2->text(), QStringLiteral("999999"));
+}
+
+void tst_EntrustWidget::choosingInOneColumnSetsBoth()
+{
+    EntrustWidget panel;
+    panel.SlotSecurityIdSellChanged(QStringLiteral("600000.101"));
+    QCOMPARE(panel.ui.lineEdit_zqdm->text(), QStringLiteral("600000"));
+    QCOMPARE(panel.ui.lineEdit_zqdm2->text(), QStringLiteral("600000"));
+    QCOMPARE(panel.buySecurityTool->changedSymbol(), QStringLiteral("600000"));
+    QCOMPARE(panel.currentSecurity, QStringLiteral("600000.101"));
+    QCOMPARE(panel.marketId, 101u);
+    QCOMPARE(panel.ui.label_buyPice->text(), QStringLiteral("股"));
+}
+
+void tst_EntrustWidget::unitsAndPriceValidators_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("huBondUnit");
+    QTest::addColumn<int>("shenBondUnit");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("accepted");
+    QTest::addColumn<QString>("refused");
+
+    QTest::newRow("stock") << "600000.101" << 0 << 1 << "股"
+                           << "12.3"
+                           << "12.345";
+    QTest::newRow("fund") << "510300.101" << 0 << 1 << "份"
+                          << "1.234"
+                          << "1.2345";
+    QTest::newRow("Shanghai bond in lots") << "019666.101" << 0 << 1 << "手"
+                                           << "100.123"
+                                           << "100.1234";
+    QTest::newRow("Shanghai bond in sheets") << "019666.101" << 1 << 1 << "张"
+                                             << "100.123"
+                                             << "100.1234";
+    QTest::newRow("Shenzhen bond in sheets") << "112233.102" << 0 << 1 << "张"
+                                             << "99.5"
+                                             << "99.5555";
+    QTest::newRow("Shenzhen bond in lots") << "112233.102" << 0 << 0 << "手"
+                                           << "99.5"
+                                           << "9999999999999.1";
+}
+
+void tst_EntrustWidget::unitsAndPriceValidators()
+{
+    QFETCH(QString, key);
+    QFETCH(int, huBondUnit);
+    QFETCH(int, shenBondUnit);
+    QFETCH(QString, unit);
+    QFETCH(QString, accepted);
+    QFETCH(QString, refused);
+
+    writeSettings({ { "t0para/huBondUnit", huBondUnit }, { "t0para/shenBondUnit", shenBondUnit } });
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(key);
+    QCOMPARE(panel.ui.label_buyPice->text(), unit);
+    QCOMPARE(panel.ui.label_sellPice->text(), unit);
+    for (int side : { 0, 1 }) {
+        const QValidator *validator = price(panel, side)->validator();
+        QVERIFY(validator);
+        int pos = 0;
+        QString text = accepted;
+        QCOMPARE(validator->validate(text, pos), QValidator::Acceptable);
+        text = refused;
+        QCOMPARE(validator->validate(text, pos), QValidator::Invalid);
+    }
+    // Without a quote the fields wait; the quantities and maxima restart at 0.
+    QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("0"));
+    QCOMPARE(maximum(panel, 1)->text(), QStringLiteral("0"));
+}
+
+void tst_EntrustWidget::pricesComeFromTheFirstQuoteOnly()
+{
+    storeStockQuote(QStringLiteral("600000.101"), { 10.01, 10.00 }, { 10.02, 10.03 });
+    EntrustWidget panel;
+    QSignalSpy queries(&panel, &EntrustWidget::sig_reqMaxEntrust);
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    QCOMPARE(price(panel, 0)->text(), QStringLiteral("10.01"));
+    QCOMPARE(price(panel, 1)->text(), QStringLiteral("10.02"));
+    QCOMPARE(panel.ui.labelSecurityCode_buy->text(), QStringLiteral("浦发银行"));
+    // Both columns ask for their maximum at the quoted price.
+    QVERIFY(queries.count() >= 2);
+    QCOMPARE(queries.last().at(1).toInt(), 2);
+    QCOMPARE(queries.last().at(3).toString(), QStringLiteral("10.02"));
+
+    storeStockQuote(QStringLiteral("600000.101"), { 10.05 }, { 10.06 });
+    panel.SlotUpdateQuoteInfo({ { KEY_SECURITY, QStringLiteral("600000.101") } });
+    QCOMPARE(price(panel, 0)->text(), QStringLiteral("10.01"));
+    QCOMPARE(panel.buyPriceMemory, 10.05);
+    QCOMPARE(panel.sellPriceMemory, 10.06);
+    // Another security's quote and one of the wrong level are not used.
+    panel.SlotUpdateQuoteInfo({ { KEY_SECURITY, QStringLiteral("000001.102") } });
+    storeStockQuote(QStringLiteral("600000.101"), { 11.0 }, { 11.1 }, 3);
+    panel.SlotUpdateQuoteInfo({ { KEY_SECURITY, QStringLiteral("600000.101") } });
+    QCOMPARE(panel.buyPriceMemory, 10.05);
+}
+
+void tst_EntrustWidget::pricePartRange_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("cursor"); // start of the selection
+
+    QTest::newRow("2, three decimals: the last") << 2 << "12.345"
+                                                 << "5" << 5;
+    QTest::newRow("2, two decimals: cursor at end") << 2 << "12.34"
+                                                    << "" << 5;
+    QTest::newRow("1: decimals after the first") << 1 << "12.345"
+                                                 << "45" << 4;
+    QTest::newRow("0: all decimals") << 0 << "12.34"
+                                     << "34" << 3;
+    QTest::newRow("0 without point: cursor at end") << 0 << "12"
+                                                    << "" << 2;
+    QTest::newRow("-1: last digit before the point") << -1 << "12.34"
+                                                     << "2" << 1;
+    QTest::newRow("-1 without point") << -1 << "123"
+                                      << "3" << 2;
+    QTest::newRow("-2: two digits before the point") << -2 << "1234.5"
+                                                     << "34" << 2;
+    QTest::newRow("-2 without point") << -2 << "1234"
+                                      << "34" << 2;
+    QTest::newRow("-4 with a short integer part") << -4 << "12.5"
+                                                  << "12" << 0;
+    QTest::newRow("-5: the integer part") << -5 << "1234.5"
+                                          << "1234" << 0;
+    QTest::newRow("3: the last character") << 3 << "12.3"
+                                           << "3" << 3;
+    QTest::newRow("3 without decimals") << 3 << "12."
+                                        << "" << 3;
+}
+
+void tst_EntrustWidget::pricePartRange()
+{
+    QFETCH(int, setting);
+    QFETCH(QString, price);
+    QFETCH(QString, selected);
+    QFETCH(int, cursor);
+
+    const QPair<int, int> range = EntrustRules::pricePartRange(price, setting);
+    QCOMPARE(range.first, cursor);
+    QCOMPARE(price.mid(range.first, range.second), selected);
+}
+
+void tst_EntrustWidget::quantityProposal_data()
+{
+    QTest::addColumn<qlonglong>("maximum");
+    QTest::addColumn<int>("preset"); // -1: none
+    QTest::addColumn<double>("fixedAmount");
+    QTest::addColumn<QString>("priceText");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("market");
+    QTest::addColumn<int>("defaultQuantity");
+    QTest::addColumn<qlonglong>("expected");
+
+    QTest::newRow("default below the maximum") << 3000LL << -1 << 0.0 << "10" << 2 << 101 << 500 << 500LL;
+    QTest::newRow("maximum below the default") << 300LL << -1 << 0.0 << "10" << 2 << 101 << 500 << 300LL;
+    QTest::newRow("no default") << 3000LL << -1 << 0.0 << "10" << 2 << 101 << 0 << 3000LL;
+    QTest::newRow("preset wins") << 3000LL << 700 << 10000.0 << "10" << 2 << 101 << 500 << 700LL;
+    QTest::newRow("preset above the maximum") << 300LL << 700 << 0.0 << "10" << 2 << 101 << 500 << 300LL;
+    QTest::newRow("fixed amount in round lots") << 3000LL << -1 << 10000.0 << "10.5" << 2 << 101 << 500 << 900LL;
+    QTest::newRow("fixed amount above the maximum") << 800LL << -1 << 10000.0 << "10.5" << 2 << 101 << 500 << 800LL;
+    QTest::newRow("fixed amount, Shanghai bond") << 3000LL << -1 << 10000.0 << "100" << 4 << 101 << 500 << 10LL;
+    QTest::newRow("fixed amount, Shenzhen bond") << 3000LL << -1 << 10000.0 << "99" << 4 << 102 << 500 << 100LL;
+    QTest::newRow("fixed amount, empty price uses the default")
+        << 3000LL << -1 << 10000.0 << "" << 2 << 101 << 500 << 500LL;
+    QTest::newRow("fixed amount, zero price uses the default")
+        << 3000LL << -1 << 10000.0 << "0.00" << 2 << 101 << 500 << 500LL;
+    QTest::newRow("fixed amount, tiny price is bounded")
+        << 3000LL << -1 << 1e300 << "0.001" << 2 << 101 << 500 << 3000LL;
+}
+
+void tst_EntrustWidget::quantityProposal()
+{
+    QFETCH(qlonglong, maximum);
+    QFETCH(int, preset);
+    QFETCH(double, fixedAmount);
+    QFETCH(QString, priceText);
+    QFETCH(int, type);
+    QFETCH(int, market);
+    QFETCH(int, defaultQuantity);
+    QFETCH(qlonglong, expected);
+
+    EntrustRules::QuantityInputs in;
+    in.maximum = maximum;
+    in.hasPreset = preset >= 0;
+    in.preset = preset;
+    in.fixedAmount = fixedAmount;
+    in.priceText = priceText;
+    in.securityType = type;
+    in.market = market;
+    in.defaultQuantity = defaultQuantity;
+    QCOMPARE(qlonglong(EntrustRules::proposeQuantity(in)), expected);
+}
+
+void tst_EntrustWidget::maximumAnswerReachesTheColumn()
+{
+    writeSettings({ { "t0para/huBondUnit", 1 } });
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("019666.101"));
+    auto answer = [&](uint64_t id, int side, const char *code, int64_t quantity) {
+        {
+            std::lock_guard<std::mutex> lock(agwOrderMutex);
+            panel.worker->maxQtyRequests[id] = MaxQtyRequest { side, code, 101, quantity };
+        }
+        panel.SlotMaxOrderUpdated(int64_t(id));
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        return panel.worker->maxQtyRequests.count(id) == 0;
+    };
+    // A Shanghai bond counted in sheets: the counter's 30 lots show as 300.
+    QVERIFY(answer(900001, 1, "019666", 30));
+    QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("300"));
+    QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("300"));
+    QVERIFY(answer(900002, 15, "019666", 40)); // a sell-column side
+    QCOMPARE(maximum(panel, 1)->text(), QStringLiteral("400"));
+    // An answer for a security no longer shown is dropped, and removed all the same.
+    QVERIFY(answer(900003, 1, "600000", 70));
+    QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("300"));
+}
+
+void tst_EntrustWidget::quantityValidatorAcceptsOneDigit()
+{
+    EntrustWidget panel;
+    const QValidator *validator = quantity(panel, 0)->validator();
+    for (const char *ok : { "5", "10", "123456" }) {
+        QString text = QString::fromLatin1(ok);
+        int pos = 0;
+        QCOMPARE(validator->validate(text, pos), QValidator::Acceptable);
+    }
+    for (const char *bad : { "0", "05", "1.5", "-1", "a" }) {
+        QString text = QString::fromLatin1(bad);
+        int pos = 0;
+        QCOMPARE(validator->validate(text, pos), QValidator::Invalid);
+    }
+}
+
+void tst_EntrustWidget::fundFiguresAndAccountKinds()
+{
+    EntrustWidget panel;
+    // Accounts: ordinary first, then credit.
+    QCOMPARE(panel.ui.comboBox_fundAccountId->count(), 2);
+    QCOMPARE(panel.fundAccount, QString::fromLatin1(kSpot));
+    panel.SlotFundUpdate(1e15, 2);
+    QCOMPARE(panel.ui.label_shFund->text(), QStringLiteral("0.000"));
+    QCOMPARE(panel.ui.label_szFund->text(), QStringLiteral("2.000"));
+
+    panel.ui.comboBox_fundAccountId->setCurrentIndex(1);
+    QVERIFY(panel.isCreditAccount);
+    QVERIFY(panel.ui.radioButton_marginBuy->isEnabled());
+    QCOMPARE(panel.ui.label_fundName1->text(), QStringLiteral("可用资金："));
+    panel.ui.radioButton_marginBuy->setChecked(true);
+    QCOMPARE(panel.buySide, 14);
+    QCOMPARE(panel.buyBusinessType, 99);
+    panel.SlotCreditFundUpdate(1e15, 2, 3);
+    QCOMPARE(panel.ui.label_shFund->text(), QStringLiteral("1000000000000000.000"));
+    QCOMPARE(panel.ui.label_fund3->text(), QStringLiteral("3.000"));
+
+    panel.ui.comboBox_fundAccountId->setCurrentIndex(0);
+    QVERIFY(!panel.isCreditAccount);
+    QVERIFY(panel.ui.radioButton_buy->isChecked());
+    QCOMPARE(panel.buySide, 1);
+    QVERIFY(!panel.ui.radioButton_marginBuy->isEnabled());
+    QVERIFY(panel.ui.label_fund3->isHidden());
+    // The engine empties its book and tells the panel, which forgets the security.
+    QTRY_VERIFY_WITH_TIMEOUT(panel.currentSecurity.isEmpty(), 2000);
+}
+
+void tst_EntrustWidget::bondUnitsFollowTheSetting()
+{
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("019666.101"));
+    quantity(panel, 0)->setText(QStringLiteral("50"));
+    maximum(panel, 0)->setText(QStringLiteral("120"));
+    writeSettings({ { "t0para/huBondUnit", 1 } });
+    panel.SlotParamChanged();
+    QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("500"));
+    QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("1200"));
+    QCOMPARE(panel.ui.label_buyPice->text(), QStringLiteral("张"));
+    writeSettings({ { "t0para/huBondUnit", 0 } });
+    panel.SlotParamChanged();
+    QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("50"));
+    QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("120"));
+    QCOMPARE(panel.ui.label_buyPice->text(), QStringLiteral("手"));
+
+    // A Shenzhen bond converts nothing.
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("112233.102"));
+    quantity(panel, 0)->setText(QStringLiteral("50"));
+    writeSettings({ { "t0para/huBondUnit", 1 } });
+    panel.SlotParamChanged();
+    QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("50"));
+}
+
+void tst_EntrustWidget::returnInQuantitySendsOneOrder_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("priceText");
+    QTest::addColumn<QString>("quantityText");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("buy five shares") << 0 << "10.50"
+                                     << "5" << true;
+    QTest::newRow("sell") << 1 << "10.52"
+                          << "200" << true;
+    QTest::newRow("empty quantity refused") << 0 << "10.50"
+                                            << "" << false;
+    QTest::newRow("zero price refused") << 0 << "0.00"
+                                        << "100" << false;
+    QTest::newRow("empty price refused") << 1 << ""
+                                         << "100" << false;
+}
+
+void tst_EntrustWidget::returnInQuantitySendsOneOrder()
+{
+    QFETCH(int, side);
+    QFETCH(QString, priceText);
+    QFETCH(QString, quantityText);
+    QFETCH(bool, sent);
+
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    price(panel, side)->setText(priceText);
+    quantity(panel, side)->setText(quantityText);
+    QTest::keyClick(quantity(panel, side), Qt::Key_Return);
+    // A marker order from the engine tells whether anything went out before it.
+    QMetaObject::invokeMethod(panel.worker, "SlotSingleEntrustReq", Qt::QueuedConnection, Q_ARG(int, 102),
+        Q_ARG(int, 1), Q_ARG(QString, QStringLiteral("000001")), Q_ARG(QString, QStringLiteral("1")),
+        Q_ARG(QString, QStringLiteral("1")));
+    auto received = m_link.gateway.waitForMessage(pb::EntrustRequestMsg, ++m_orders);
+    QVERIFY(received);
+    if (sent) {
+        const pb::EntrustRequest &r = received->envelope.entrustrequest();
+        QCOMPARE(r.securitycode(), std::string("600000"));
+        QCOMPARE(int(r.marketcode()), 101);
+        QCOMPARE(int(r.side()), side == 0 ? 1 : 2);
+        QCOMPARE(r.entrustprice(), priceText.toDouble());
+        QCOMPARE(r.entrustquantity(), quantityText.toDouble());
+        QCOMPARE(int(r.ordersource()), 14);
+        QCOMPARE(r.requestparams().fundaccount(), std::string(kSpot));
+        received = m_link.gateway.waitForMessage(pb::EntrustRequestMsg, ++m_orders);
+        QVERIFY(received);
+    }
+    QCOMPARE(received->envelope.entrustrequest().securitycode(), std::string("000001"));
+}
+
+void tst_EntrustWidget::closingWhileCancellingAll()
+{
+    // Many open desk orders, so the cancel-all is still running when the panel goes.
+    for (int i = 0; i < 2000; ++i) {
+        OrderSpec spec;
+        spec.entrustNo = "Z" + QByteArray::number(i);
+        spec.insertTime = 100000000 + i;
+        storeOrder(spec);
+    }
+    auto panel = std::make_unique<EntrustWidget>();
+    QSignalSpy rebuilt(panel->worker, &AgwEntrust::sig_allOrderUpdate);
+    QVERIFY(rebuilt.wait(5000));
+    QThread *thread = panel->workerThread;
+    QPointer<AgwEntrust> engine(panel->worker);
+    emit panel->sig_cancelAllOrder(QVariant(), 1);
+    panel.reset();
+    // The engine went with its thread; nothing runs on freed memory and the process is still here.
+    QVERIFY(engine.isNull());
+    Q_UNUSED(thread);
+    QVERIFY(m_link.gateway.waitForMessage(pb::SingleCancellationRequestMsg, 1, 5000));
+}
+
+QTEST_MAIN(tst_EntrustWidget)
+#include "tst_entrustwidget.moc"

@@ -1,0 +1,248 @@
+// The desk's bus endpoint with its signal hub, and the desk widget with its guide.
+
+#include <EntrustWidget.h>
+#include <MessageIdentifiers.h>
+#include <MsgCenter.h>
+#include <MultiMarketShowWidget.h>
+#include <Quickorder.h>
+#include <QuickorderController.h>
+#include <QuickorderSignalCenter.h>
+#include <QuickorderWidget.h>
+
+#include <QLayout>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Heard
+{
+    QString signal;
+    QVariantMap data;
+};
+
+} // namespace
+
+class tst_QuickorderDesk : public QObject
+{
+    Q_OBJECT
+
+    QList<Heard> m_heard;
+
+    template <typename Signal> void listen(Signal signal, const char *name)
+    {
+        connect(QuickorderSignalCenter::GetInstance(), signal, this, [this, name](const QVariantMap &data) {
+            m_heard.append({ QLatin1String(name), data });
+        });
+    }
+
+    // Publishes on the queue, then a marker behind it on the same queue, and returns what the hub said before
+    // the marker arrived.
+    QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data)
+    {
+        m_heard.clear();
+        MsgCenter *bus = MsgCenter::GetInstance();
+        const QVariantMap marker { { QStringLiteral("marker"), true } };
+        if (queue == QLatin1String("event")) {
+            bus->AddEvent(QStringLiteral("tst"), type, data);
+            bus->AddEvent(QStringLiteral("tst"), EVT_OMS_ENTRUST_UPDATED, marker);
+        } else if (queue == QLatin1String("msg")) {
+            bus->AddMsg(QStringLiteral("tst"), type, data);
+            bus->AddMsg(QStringLiteral("tst"), MSG_ENTRUST_QUERY_REPLY, marker);
+        } else {
+            bus->AddQuoteMsg(QStringLiteral("600000.101"), type, data);
+            bus->AddQuoteMsg(QStringLiteral("600000.101"), QUOTE_TICK_UPDATED, marker);
+        }
+        QList<Heard> before;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                for (int i = 0; i < m_heard.size(); ++i)
+                    if (m_heard.at(i).data.contains(QStringLiteral("marker"))) {
+                        before = m_heard.mid(0, i);
+                        return true;
+                    }
+                return false;
+            },
+            5000);
+        if (!arrived)
+            return { { QStringLiteral("marker lost"), {} } };
+        return before;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MsgCenter::GetInstance()->Start();
+        listen(&QuickorderSignalCenter::sig_orderPush, "orderPush");
+        listen(&QuickorderSignalCenter::sig_tradePush, "tradePush");
+        listen(&QuickorderSignalCenter::sig_creditOrderPush, "creditOrderPush");
+        listen(&QuickorderSignalCenter::sig_margindeskPush, "margindeskPush");
+        listen(&QuickorderSignalCenter::sig_fundPush, "fundPush");
+        listen(&QuickorderSignalCenter::sig_newOrderReply, "newOrderReply");
+        listen(&QuickorderSignalCenter::sig_cancelOrderReply, "cancelOrderReply");
+        listen(&QuickorderSignalCenter::sig_orderQueryReply, "orderQueryReply");
+        listen(&QuickorderSignalCenter::sig_quoteUpdate, "quoteUpdate");
+        listen(&QuickorderSignalCenter::sig_maxOrderUpdate, "maxOrderUpdate");
+        listen(&QuickorderSignalCenter::sig_shareUpdate, "shareUpdate");
+        listen(&QuickorderSignalCenter::sig_quoteUpdateStock, "quoteUpdateStock");
+        listen(&QuickorderSignalCenter::sig_quoteTickUpdate, "quoteTickUpdate");
+    }
+
+    void typesBecomeHubSignals_data();
+    void typesBecomeHubSignals();
+    void withdrawnEndpointHearsNothing();
+    void guideWidth_data();
+    void guideWidth();
+    void guideBuildsEachPageOnce();
+    void pageBuildsTheDesk();
+};
+
+void tst_QuickorderDesk::typesBecomeHubSignals_data()
+{
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList fund { "fundPush" };
+    QTest::newRow("order") << "event" << EVT_OMS_ENTRUST_UPDATED << QStringList { "orderPush" };
+    QTest::newRow("deal") << "event" << EVT_OMS_DEAL_UPDATED << QStringList { "tradePush" };
+    QTest::newRow("credit order") << "event" << EVT_CREDIT_ENTRUST_UPDATED << QStringList { "creditOrderPush" };
+    QTest::newRow("credit deal") << "event" << EVT_CREDIT_DEAL_UPDATED << QStringList { "margindeskPush" };
+    QTest::newRow("fund") << "event" << EVT_OMS_FUND_UPDATED << fund;
+    QTest::newRow("fund assets") << "event" << EVT_FUND_ASSETS_UPDATED << fund;
+    QTest::newRow("credit fund") << "event" << EVT_CREDIT_FUND_UPDATED << fund;
+    QTest::newRow("credit balance") << "event" << EVT_CREDIT_BALANCE_UPDATED << fund;
+    QTest::newRow("position") << "event" << EVT_OMS_POSITION_UPDATED << QStringList { "shareUpdate" };
+    QTest::newRow("credit position") << "event" << EVT_CREDIT_POSITION_UPDATED << QStringList { "shareUpdate" };
+    QTest::newRow("entrust reply") << "msg" << MSG_OMS_ENTRUST_REPLY << QStringList { "newOrderReply" };
+    QTest::newRow("credit entrust reply") << "msg" << MSG_CREDIT_ENTRUST_REPLY << QStringList { "newOrderReply" };
+    QTest::newRow("margin entrust reply") << "msg" << MSG_MARGIN_ENTRUST_REPLY << QStringList { "newOrderReply" };
+    QTest::newRow("cancel reply") << "msg" << MSG_OMS_CANCEL_REPLY << QStringList { "cancelOrderReply" };
+    QTest::newRow("credit cancel reply") << "msg" << MSG_CREDIT_CANCEL_REPLY << QStringList { "cancelOrderReply" };
+    QTest::newRow("order query end") << "msg" << MSG_ENTRUST_QUERY_REPLY << QStringList { "orderQueryReply" };
+    QTest::newRow("max quantity") << "msg" << MSG_MAX_ORDER_QTY_REPLY << QStringList { "maxOrderUpdate" };
+    QTest::newRow("snapshot") << "quote" << QUOTE_SNAPSHOT_UPDATED << QStringList { "quoteUpdate", "quoteUpdateStock" };
+    QTest::newRow("plus snapshot") << "quote" << QUOTE_SNAPSHOT_PLUS_UPDATED
+                                   << QStringList { "quoteUpdate", "quoteUpdateStock" };
+    QTest::newRow("tick") << "quote" << QUOTE_TICK_UPDATED << QStringList { "quoteTickUpdate" };
+    QTest::newRow("balance query reply is not subscribed") << "msg" << MSG_BALANCE_QUERY_REPLY << QStringList();
+}
+
+void tst_QuickorderDesk::typesBecomeHubSignals()
+{
+    QFETCH(QString, queue);
+    QFETCH(QString, type);
+    QFETCH(QStringList, expected);
+
+    QuickorderController controller(QStringLiteral("Quickorder"), nullptr);
+    QCOMPARE(controller.GetPluginID(), QStringLiteral("Quickorder"));
+    QCOMPARE(QuickorderController::eventTypes().size() + QuickorderController::messageTypes().size()
+            + QuickorderController::quoteTypes().size(),
+        20);
+    const QVariantMap payload { { KEY_FUND_ACCOUNT, QStringLiteral("F100") }, { KEY_ENTRUST_NO, QStringLiteral("9") } };
+    const QList<Heard> heard = publish(queue, type, payload);
+    QStringList names;
+    for (const Heard &h : heard) {
+        names << h.signal;
+        // The payload travels whole, with the type the bus adds.
+        QCOMPARE(h.data.value(KEY_FUND_ACCOUNT), payload.value(KEY_FUND_ACCOUNT));
+        QCOMPARE(h.data.value(QStringLiteral("10002")).toString(), type);
+    }
+    QCOMPARE(names, expected);
+    if (heard.size() == 2)
+        QCOMPARE(heard.at(0).data, heard.at(1).data);
+}
+
+void tst_QuickorderDesk::withdrawnEndpointHearsNothing()
+{
+    {
+        QuickorderController controller(QStringLiteral("Quickorder"), nullptr);
+        QCOMPARE(publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
+    }
+    // The marker itself no longer arrives: nothing reaches the hub after the endpoint is gone.
+    QCOMPARE(publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
+    QCOMPARE(publish("event", EVT_OMS_DEAL_UPDATED, {}).first().signal, QStringLiteral("marker lost"));
+}
+
+void tst_QuickorderDesk::guideWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("guide");
+
+    QTest::newRow("1366 wide") << 1366 << 768 << 142;
+    QTest::newRow("1600 wide") << 1600 << 900 << 182;
+    QTest::newRow("1920 wide") << 1920 << 1080 << 182;
+    QTest::newRow("no width counts as 1920") << 0 << 1080 << 182;
+    QTest::newRow("no height counts as 1920") << 1366 << 0 << 182;
+}
+
+void tst_QuickorderDesk::guideWidth()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, guide);
+    QCOMPARE(QuickorderWidget::guideWidthFor(width, height), guide);
+}
+
+void tst_QuickorderDesk::guideBuildsEachPageOnce()
+{
+    QuickorderWidget desk;
+    const QuickorderForm &form = desk.form();
+    QVERIFY(desk.entrustWidget());
+    QCOMPARE(form.stackedWidgetRight->currentWidget(), desk.entrustWidget());
+    QVERIFY(!desk.quoteWidget());
+    QVERIFY(form.widgetGuideTitle->isHidden());
+    QVERIFY(!form.toolButtonGuideTitle->isEnabled());
+    QTreeWidget *tree = form.treeWidgetGuide;
+    QCOMPARE(tree->topLevelItemCount(), 2);
+
+    emit tree->itemClicked(tree->topLevelItem(1), 0);
+    MultiMarketShowWidget *board = desk.quoteWidget();
+    QVERIFY(board);
+    emit tree->itemClicked(tree->topLevelItem(1), 0);
+    QCOMPARE(desk.quoteWidget(), board);
+    QCOMPARE(form.stackedWidgetRight->currentWidget(), board);
+    EntrustWidget *panel = desk.entrustWidget();
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    QCOMPARE(desk.entrustWidget(), panel);
+    QCOMPARE(form.stackedWidgetRight->count(), 2);
+    QCOMPARE(form.stackedWidgetRight->currentWidget(), panel);
+
+    QTreeWidgetItem stranger({ QStringLiteral("其他") });
+    desk.slotItemClicked(&stranger, 0);
+    QCOMPARE(form.stackedWidgetRight->currentWidget(), panel);
+
+    desk.on_toolButtonGuideTitle_clicked(true);
+    QVERIFY(form.treeWidgetGuide->isHidden());
+    desk.on_toolButtonGuideTitle_clicked(false);
+    QVERIFY(!form.treeWidgetGuide->isHidden());
+    desk.on_toolButtonGuideTitle_clicked(true); // folded when destroyed: the spacer is released once
+}
+
+void tst_QuickorderDesk::pageBuildsTheDesk()
+{
+    const int metaId = Quickorder::registerPageType();
+    QCOMPARE(QMetaType::type("Quickorder"), metaId);
+    QVERIFY(QMetaType::typeFlags(metaId) & QMetaType::NeedsConstruction);
+    QVERIFY(QMetaType::typeFlags(metaId) & QMetaType::NeedsDestruction);
+    std::unique_ptr<Quickorder> page(static_cast<Quickorder *>(QMetaType::create(metaId)));
+    QCOMPARE(page->Title(), QStringLiteral("Kalmora快手"));
+    QVERIFY(!page->desk());
+    page->Initialize();
+    QVERIFY(page->desk());
+    QCOMPARE(page->controllerObject()->parent(), page.get());
+    QCOMPARE(page->layout()->contentsMargins(), QMargins(5, 7, 8, 5));
+    // The host's parameter notice reaches the hub.
+    QSignalSpy forwarded(QuickorderSignalCenter::GetInstance(), &QuickorderSignalCenter::sig_T0ParamChanged);
+    emit page->sigT0ParamChanged();
+    QCOMPARE(forwarded.count(), 1);
+}
+
+QTEST_MAIN(tst_QuickorderDesk)
+#include "tst_quickorderdesk.moc"
