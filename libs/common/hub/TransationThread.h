@@ -28,7 +28,8 @@ class VEXCOMMON_EXPORT TransationThread : public QThread
 
 public:
     // Hands a finished subscription request to the quote session; the request's items live until it returns.
-    using QuoteSender = std::function<void(const SMDSubscribeReq &)>;
+    // Returns whether the session took it: symbols of a refused request are offered again later.
+    using QuoteSender = std::function<bool(const SMDSubscribeReq &)>;
 
     TransationThread(int accountKind, int dataKind, QObject *parent);
     // Stops the loop, wakes it and joins the thread.
@@ -47,8 +48,8 @@ public:
     // Intervals in milliseconds; set before startThread().
     void setIntervals(int flushMs, int reloadMs);
 
-    // Where quote subscriptions go; the default is the process quote session. Mainly a seam for tests and
-    // benchmarks; set before the workers start.
+    // Where quote subscriptions go; an empty sender (the default) means the process quote session. Mainly a
+    // seam for tests and benchmarks; set before the workers start.
     static void setQuoteSender(QuoteSender sender);
 
 protected:
