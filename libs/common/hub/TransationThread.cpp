@@ -95,6 +95,11 @@ int TransationThread::pendingTaskCount()
     return tasks.size();
 }
 
+qint64 TransationThread::dealtTaskCount() const
+{
+    return dealtTasks.load();
+}
+
 int TransationThread::accountKind() const
 {
     return accountKind_;
@@ -171,6 +176,7 @@ void TransationThread::dealTasks(const QList<QVariantMap> &batch)
             queryAlgoTaskRunInfos(task.value(KEY_FUND_ACCOUNT).toString(), task.value(KEY_ALGO_TASK_NO).toString());
     }
     emitChanged();
+    dealtTasks += batch.size();
 }
 
 void TransationThread::reload()

@@ -42,6 +42,8 @@ public:
 
     // Tasks queued and not yet taken into a batch.
     int pendingTaskCount();
+    // Tasks folded into change signals so far, for tests and benchmarks.
+    qint64 dealtTaskCount() const;
     int accountKind() const;
     int dataKind() const;
 
@@ -68,6 +70,7 @@ private:
     int dataKind_;
     int accountKind_;
     std::atomic<bool> running { true };
+    std::atomic<qint64> dealtTasks { 0 };
     QStringList subscribedSymbols;
     QStringList runInfoKeys;
     int flushMs = 600;
