@@ -7,12 +7,14 @@
 #include <QuoteApiRecords.h>
 #include <RecordText.h>
 #include <VexBusinessData.h>
+#include <VexQuoteLogic.h>
 
 #include <QDateTime>
 #include <QMutexLocker>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -22,6 +24,19 @@ TransationThread::QuoteSender &quoteSender()
 {
     static TransationThread::QuoteSender sender;
     return sender;
+}
+
+// The process quote session. Its client refuses requests (by exception) until it has been initialised; once it
+// holds a key it subscribes it again after every login, so a taken request needs no retry from here.
+bool sendToQuoteSession(const SMDSubscribeReq &request)
+{
+    try {
+        VexQuoteLogic::GetInstance()->sendSubReq(request);
+        return true;
+    } catch (const std::exception &error) {
+        qCDebug(lcHub) << "quote session refused a subscription:" << error.what();
+        return false;
+    }
 }
 
 qint64 nowMs()
@@ -78,6 +93,11 @@ int TransationThread::pendingTaskCount()
 {
     QMutexLocker lock(&tasksMutex);
     return tasks.size();
+}
+
+qint64 TransationThread::dealtTaskCount() const
+{
+    return dealtTasks.load();
 }
 
 int TransationThread::accountKind() const
@@ -156,6 +176,7 @@ void TransationThread::dealTasks(const QList<QVariantMap> &batch)
             queryAlgoTaskRunInfos(task.value(KEY_FUND_ACCOUNT).toString(), task.value(KEY_ALGO_TASK_NO).toString());
     }
     emitChanged();
+    dealtTasks += batch.size();
 }
 
 void TransationThread::reload()
@@ -214,14 +235,17 @@ void TransationThread::subQuoteBySymbols(const QStringList &symbols)
     std::memcpy(request.userName, user.UserName, sizeof request.userName);
     request.subscribeType = 1;
 
+    bool taken = false;
     {
         QMutexLocker lock(&senderMutex);
-        if (quoteSender())
-            quoteSender()(request);
-        else
-            qCDebug(lcHub) << "no quote session; subscription of" << filled.size() << "symbols dropped";
+        taken = quoteSender() ? quoteSender()(request) : sendToQuoteSession(request);
     }
-    subscribedSymbols.append(filled);
+    // Symbols of a refused request stay unsubscribed, so the next batch naming them or the next reload sends
+    // them again instead of leaving the positions without quotes.
+    if (taken)
+        subscribedSymbols.append(filled);
+    else
+        qCDebug(lcHub) << "subscription of" << filled.size() << "symbols not taken; offered again later";
 }
 
 void TransationThread::queryAlgoTaskRunInfos(const QString &account, const QString &taskNo)

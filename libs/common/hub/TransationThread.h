@@ -28,7 +28,8 @@ class VEXCOMMON_EXPORT TransationThread : public QThread
 
 public:
     // Hands a finished subscription request to the quote session; the request's items live until it returns.
-    using QuoteSender = std::function<void(const SMDSubscribeReq &)>;
+    // Returns whether the session took it: symbols of a refused request are offered again later.
+    using QuoteSender = std::function<bool(const SMDSubscribeReq &)>;
 
     TransationThread(int accountKind, int dataKind, QObject *parent);
     // Stops the loop, wakes it and joins the thread.
@@ -41,14 +42,16 @@ public:
 
     // Tasks queued and not yet taken into a batch.
     int pendingTaskCount();
+    // Tasks folded into change signals so far, for tests and benchmarks.
+    qint64 dealtTaskCount() const;
     int accountKind() const;
     int dataKind() const;
 
     // Intervals in milliseconds; set before startThread().
     void setIntervals(int flushMs, int reloadMs);
 
-    // Where quote subscriptions go; the default is the process quote session. Mainly a seam for tests and
-    // benchmarks; set before the workers start.
+    // Where quote subscriptions go; an empty sender (the default) means the process quote session. Mainly a
+    // seam for tests and benchmarks; set before the workers start.
     static void setQuoteSender(QuoteSender sender);
 
 protected:
@@ -67,6 +70,7 @@ private:
     int dataKind_;
     int accountKind_;
     std::atomic<bool> running { true };
+    std::atomic<qint64> dealtTasks { 0 };
     QStringList subscribedSymbols;
     QStringList runInfoKeys;
     int flushMs = 600;

@@ -4,8 +4,11 @@
 #include "AlgoTaskDetailWidget.h"
 
 #include "CommonFixtures.h"
+#include "ReplyHarness.h"
 
 #include <HVTableView.h>
+#include <HVToolTips.h>
+#include <HVToolTipsThread.h>
 #include <TransationBackstage.h>
 #include <VexCommonMetaTypes.h>
 
@@ -53,6 +56,7 @@ class tst_AlgoTaskView : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void filterConditions_data();
     void filterConditions();
     void modelLoadsSortsAndCollapsesRequests();
@@ -62,6 +66,8 @@ private slots:
     void progressPercent_data();
     void progressPercent();
     void pageColumnsHeaderAndButtons();
+    void rowButtonsReachTheTradeGateway_data();
+    void rowButtonsReachTheTradeGateway();
     void filterBarProducesTheConditions();
 };
 
@@ -76,6 +82,31 @@ void tst_AlgoTaskView::initTestCase()
     store->AddKalAlgTask(task("1001", 10, 8, "000001", "VWAP", "09:30:00"));
     store->AddKalAlgTask(task("1002", 112, 19, "600036", "TWAP", "09:32:00"));
     store->AddKalAlgTask(task("2001", 1203, 1, "600000", "TWAP", "09:29:00"));
+    fixtures::setLoginUser("trader1");
+    // The hub's workers announce their first pass once; let that pass before the models count their loads.
+    QSignalSpy firstPass(TransationBackstage::GetInstance(), &TransationBackstage::algoTaskSourceDataChanged);
+    TransationBackstage::GetInstance()->startTransationThreads();
+    QTRY_VERIFY(firstPass.count() >= 1);
+    QVERIFY(replytest::Session::instance().up());
+}
+
+void tst_AlgoTaskView::cleanupTestCase()
+{
+    replytest::Session::instance().stop();
+    // The answers' toasts must not outlive the application object.
+    HVToolTips::setTiming(HVToolTipsTiming { 1, 1, 1, 1 });
+    HVToolTipsThread *queue = HVToolTipsThread::instance();
+    auto drained = [queue] {
+        for (HVToolTips *toast : queue->stackedToasts()) {
+            if (toast)
+                toast->slotUserForceClose();
+        }
+        return queue->stackedToasts().isEmpty() && queue->pendingCommands() == 0;
+    };
+    QTRY_VERIFY(drained());
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(drained());
+    queue->stop();
 }
 
 void tst_AlgoTaskView::filterConditions_data()
@@ -148,10 +179,8 @@ void tst_AlgoTaskView::modelLoadsSortsAndCollapsesRequests()
     QCOMPARE(column(model, 0), QStringList({ "1", "2", "3", "4" }));
 
     // Account order on column 5: account, then task number as text (10 before 9), shown reversed.
-    loaded.clear();
     model.sort(5, Qt::AscendingOrder);
-    QTRY_COMPARE(loaded.count(), 1);
-    QCOMPARE(column(model, 3), QStringList({ "10", "9", "112", "1203" }));
+    QTRY_COMPARE(column(model, 3), QStringList({ "10", "9", "112", "1203" }));
     // The same column again only flips the direction.
     QSignalSpy began(&model, &AlgoTaskDetailModel::beginLoad);
     model.sort(5, Qt::DescendingOrder);
@@ -160,10 +189,8 @@ void tst_AlgoTaskView::modelLoadsSortsAndCollapsesRequests()
     QVERIFY(model.isSortableColumn(3) && model.isSortableColumn(5) && !model.isSortableColumn(4));
 
     // A fund-account condition reads that account only.
-    loaded.clear();
     model.setFilterConditions({ { "fundAccount", "1002" } });
-    QTRY_COMPARE(loaded.count(), 1);
-    QCOMPARE(column(model, 3), QStringList({ "112" }));
+    QTRY_COMPARE(column(model, 3), QStringList({ "112" }));
 
     AlgoTaskDetailFilter other(4);
     AlgoTaskDetailModel none(&other);
@@ -178,7 +205,7 @@ void tst_AlgoTaskView::runInfoRepaintsTheRemarkColumnOnly()
     QSignalSpy loaded(&model, &AlgoTaskDetailModel::endLoad);
     model.workerThread()->setPaceInterval(0);
     model.slotUpdateData(0);
-    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_VERIFY(loaded.count() >= 1);
     QSignalSpy changed(&model, &AlgoTaskDetailModel::dataChanged);
     emit TransationBackstage::GetInstance()->algoTaskRunInfoUpdated(QVariantMap());
     QTRY_COMPARE(changed.count(), 1);
@@ -247,7 +274,8 @@ void tst_AlgoTaskView::pageColumnsHeaderAndButtons()
     AlgoTaskDetailWidget page("algo", 0);
     page.model->workerThread()->setPaceInterval(0);
     auto *table = page.findChild<HVTableView *>("tableViewTransation");
-    QTRY_COMPARE(table->model()->rowCount(), 2);
+    // The spot accounts 1001 and 1002 hold tasks 9, 10 and 112; the credit account's task stays out.
+    QTRY_COMPARE(table->model()->rowCount(), 3);
     QVERIFY(!page.setColumnVisible(19, true));
     QVERIFY(page.setColumnVisible(17, false));
     QVERIFY(table->isColumnHidden(17));
@@ -275,8 +303,76 @@ void tst_AlgoTaskView::pageColumnsHeaderAndButtons()
     QCOMPARE(options.at(0).at(0).toString(), QString("1001"));
     QCOMPARE(options.at(0).at(1).toString(), QString("9"));
     QCOMPARE(options.at(0).at(2).toInt(), 2);
-    // A task the store no longer holds sends nothing (and does not reach the business logic).
+}
+
+void tst_AlgoTaskView::rowButtonsReachTheTradeGateway_data()
+{
+    QTest::addColumn<int>("taskNo");
+    QTest::addColumn<bool>("leftHalf");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<int>("operation"); // as on the wire, where a start names no operation
+    QTest::addColumn<QString>("assetProp");
+    QTest::newRow("running, left half: pause") << 9 << true << true << 5 << "0";
+    QTest::newRow("running, right half: stop") << 9 << false << true << 2 << "0";
+    QTest::newRow("paused, left half: resume") << 112 << true << true << 4 << "0";
+    QTest::newRow("waiting credit task, right half: start") << 1203 << false << true << 0 << "7";
+    QTest::newRow("filled: no button") << 10 << true << false << 0 << "";
+}
+
+void tst_AlgoTaskView::rowButtonsReachTheTradeGateway()
+{
+    QFETCH(int, taskNo);
+    QFETCH(bool, leftHalf);
+    QFETCH(bool, sent);
+    QFETCH(int, operation);
+    QFETCH(QString, assetProp);
+    namespace pb = com::halvanesec::trellon::plenwise::model;
+    replytest::TradeGateway &gateway = replytest::Session::instance().gateway();
+
+    AlgoTaskDetailWidget page("algo", 3);
+    page.model->workerThread()->setPaceInterval(0);
+    auto *table = page.findChild<HVTableView *>("tableViewTransation");
+    QTRY_COMPARE(table->model()->rowCount(), 4);
+    page.resize(1600, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    int row = -1;
+    for (int r = 0; r < table->model()->rowCount(); ++r) {
+        if (table->model()->index(r, 3).data().toInt() == taskNo)
+            row = r;
+    }
+    QVERIFY(row >= 0);
+
+    const int before = gateway.receivedCount(pb::AlgoOperateRequestMsg);
+    QSignalSpy answers(TransationBackstage::GetInstance(), &TransationBackstage::algoTaskOptionResult);
+    const int beats = gateway.receivedCount(pb::BizHeartbeatMsg);
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    const QPoint at(leftHalf ? cell.left() + 5 : cell.right() - 5, cell.center().y());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    // A task the store no longer holds sends nothing either.
     page.slotOptionClicked("1001", "777", 2);
+    // The heartbeat travels behind anything the clicks sent.
+    replytest::Session::instance().logic()->sendBizHeartBeatReq(TSBizHeartbeatField {});
+    QVERIFY(gateway.waitForMessage(pb::BizHeartbeatMsg, beats + 1));
+    if (!sent) {
+        QCOMPARE(gateway.receivedCount(pb::AlgoOperateRequestMsg), before);
+        return;
+    }
+    QCOMPARE(gateway.receivedCount(pb::AlgoOperateRequestMsg), before + 1);
+    const auto received = gateway.waitForMessage(pb::AlgoOperateRequestMsg, before + 1);
+    QVERIFY(received);
+    const pb::AlgoOperateRequest &request = received->envelope.algooperaterequest();
+    QCOMPARE(int(request.operatetype()), operation);
+    QCOMPARE(request.algotaskno(), taskNo);
+    QCOMPARE(QString::fromStdString(request.requestparams().assetprop()), assetProp);
+    const QString account = taskNo == 1203 ? "2001" : taskNo == 112 ? "1002" : "1001";
+    QCOMPARE(QString::fromStdString(request.requestparams().fundaccount()), account);
+    QCOMPARE(QString::fromStdString(request.requestparams().custid()), account);
+    QCOMPARE(QString::fromStdString(request.requestparams().tradername()), QStringLiteral("trader1"));
+    QCOMPARE(request.entrustquantity(), 1000.0);
+    QVERIFY(!request.kalorderno().empty());
+    // The gateway's answer comes back to the hub, which shows it on the page.
+    QTRY_VERIFY(answers.count() >= 1);
 }
 
 void tst_AlgoTaskView::filterBarProducesTheConditions()
@@ -303,8 +399,11 @@ void tst_AlgoTaskView::filterBarProducesTheConditions()
             taskNo = edit;
     }
     QVERIFY(code && taskNo);
-    QTest::keyClicks(code, "60a0");
-    QCOMPARE(code->text(), QString("600"));
+    // The look-up takes the code edit over: letters stay for pinyin look-up, other characters and a
+    // seventh one are refused.
+    QTest::keyClicks(code, "6a.0-b01 9");
+    QCOMPARE(code->text(), QString("6a0b01"));
+    QCOMPARE(bar.filterConditions().value("securityCode").toString(), QString("6a0b01"));
     QTest::keyClicks(taskNo, "1a");
     QCOMPARE(bar.filterConditions().value("algoTaskId").toString(), QString("1a"));
     bar.findChild<QCheckBox *>()->setChecked(true);

@@ -1,14 +1,17 @@
 #include "CommonRecords.h"
 
+#include <CQuotelinkImp.h>
 #include <HVToolTips.h>
 #include <HVToolTipsThread.h>
 #include <MessageIdentifiers.h>
 #include <QuoteApiRecords.h>
+#include <QuoteGateway.h>
 #include <TransationBackstage.h>
 #include <TransationControllor.h>
 #include <TransationThread.h>
 #include <VexBusinessData.h>
 #include <VexCommonMetaTypes.h>
+#include <VexQuoteLogic.h>
 
 #include <QLabel>
 #include <QMutex>
@@ -44,6 +47,7 @@ struct QuoteRequests
             QMutexLocker lock(&mutex);
             requests.append(items);
             users.append(QString::fromUtf8(request.userName, static_cast<int>(qstrnlen(request.userName, 64))));
+            return true;
         });
     }
     ~QuoteRequests() { TransationThread::setQuoteSender({}); }
@@ -89,6 +93,7 @@ private slots:
     void workerFoldsAWindowIntoOneSignal();
     void workerReloadsPeriodically();
     void positionWorkerSubscribesEachSymbolOnce();
+    void positionSubscriptionReachesTheQuoteGateway();
 
     void endpointRoutesDeliveries_data();
     void endpointRoutesDeliveries();
@@ -108,6 +113,8 @@ private slots:
 
 private:
     TransationBackstage *hub = nullptr;
+    // Lives to the end: the process quote session stays connected to it.
+    std::unique_ptr<vextest::QuoteGateway> quoteGateway;
 };
 
 void TestTransationHub::initTestCase()
@@ -211,6 +218,47 @@ void TestTransationHub::positionWorkerSubscribesEachSymbolOnce()
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600036.101" } }));
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, 2000);
     QCOMPARE(sent.count(), 2);
+}
+
+void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
+{
+    namespace md = com::halvanesec::trellon::kal::model;
+    // No sender set: the workers hand their requests to the process quote session.
+    QSignalSpy changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
+    TransationThread worker(1, 0, nullptr);
+    worker.setIntervals(20, 60000);
+    worker.startThread();
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 2000);
+
+    // Before the session is set up its client refuses the request; the symbol must not count as subscribed.
+    const int before = changed.count();
+    worker.addUpdateTask(payload({ { KEY_SECURITY, "600519" }, { KEY_MARKET_CODE, "101" } }));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), before + 1, 2000);
+
+    quoteGateway = std::make_unique<vextest::QuoteGateway>();
+    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
+    QVERIFY(link);
+    link->setUseTls(false);
+    VexQuoteLogic::GetInstance()->init("127.0.0.1", QString::number(quoteGateway->port()), QString());
+    VexQuoteLogic::GetInstance()->connect();
+    QVERIFY(quoteGateway->waitForConnections(1));
+
+    worker.addUpdateTask(payload({ { KEY_SECURITY, "600519" }, { KEY_MARKET_CODE, "101" } }));
+    const auto received = quoteGateway->waitForMessage(md::MDSubscribeReqMsg, 1, 3000);
+    QVERIFY(received);
+    const auto &request = received->envelope.mdsubscribereq();
+    QCOMPARE(request.subscribetype(), 1u);
+    QCOMPARE(request.security_info_size(), 1);
+    QCOMPARE(QString::fromStdString(request.security_info(0).security_id()), QStringLiteral("600519"));
+    QCOMPARE(int(request.security_info(0).security_source()), 101);
+
+    // Taken once, the symbol costs no further request.
+    const int sent = changed.count();
+    worker.addUpdateTask(payload({ { KEY_SECURITY, "600519.101" } }));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), sent + 1, 2000);
+    VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
+    QVERIFY(quoteGateway->waitForMessage(md::MDHeartbeatMsg, 1, 3000));
+    QCOMPARE(quoteGateway->receivedCount(md::MDSubscribeReqMsg), 1);
 }
 
 void TestTransationHub::endpointRoutesDeliveries_data()
