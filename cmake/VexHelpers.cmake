@@ -27,6 +27,7 @@ function(vex_add_plugin name)
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/plugins)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     vex_set_warnings(${name})
+    set_property(GLOBAL APPEND PROPERTY VEX_PLUGIN_TARGETS ${name})
 endfunction()
 
 # vex_add_program(<name> <sources...>)

@@ -41,7 +41,7 @@ void addExtension(X509 *cert, X509 *issuer, int nid, const QByteArray &value)
     X509_EXTENSION_free(ext);
 }
 
-Cert makeCert(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer)
+Cert makeCert(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer, int validDays)
 {
     static std::atomic<long> serial { 1 };
     Cert cert(X509_new());
@@ -49,7 +49,7 @@ Cert makeCert(EVP_PKEY *subjectKey, const char *commonName, X509 *issuer)
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial++);
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7 * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), long(validDays) * 24 * 3600);
     X509_set_pubkey(cert.get(), subjectKey);
     X509_NAME *name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(
@@ -82,20 +82,21 @@ QByteArray toPem(EVP_PKEY *key)
 
 } // namespace
 
-TestCertificates TestCertificates::make(const QStringList &dnsNames, const QStringList &ipAddresses, KeyKind kind)
+TestCertificates TestCertificates::make(
+    const QStringList &dnsNames, const QStringList &ipAddresses, KeyKind kind, int validDays)
 {
     Key caKey(EVP_EC_gen("P-256"));
     Key serverKey(kind == KeyKind::Rsa2048 ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
     check(caKey && serverKey, "EVP_EC_gen");
 
-    Cert ca = makeCert(caKey.get(), "Vex throw-away test CA", nullptr);
+    Cert ca = makeCert(caKey.get(), "Vex throw-away test CA", nullptr, validDays);
     addExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
     addExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     addExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
     check(X509_sign(ca.get(), caKey.get(), EVP_sha256()) > 0, "sign CA");
 
     const QString commonName = dnsNames.isEmpty() ? QStringLiteral("vex test server") : dnsNames.first();
-    Cert server = makeCert(serverKey.get(), commonName.toUtf8().constData(), ca.get());
+    Cert server = makeCert(serverKey.get(), commonName.toUtf8().constData(), ca.get(), validDays);
     addExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
     addExtension(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always");

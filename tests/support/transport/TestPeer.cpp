@@ -122,6 +122,7 @@ struct TestPeer::Private
     bool holdHandshake = false;
     bool reading = true;
     FrameHandler handler;
+    CloseHandler closeHandler;
     int accepted = 0;
     int open = 0;
     int handshakes = 0;
@@ -314,7 +315,7 @@ void TestPeer::Private::readFrom(Connection &c)
                 feedTls(c, buffer, int(n));
             else {
                 c.in.append(buffer, int(n));
-                {
+                if (options.keepRecord) {
                     std::lock_guard<std::mutex> lock(mutex);
                     received.append(buffer, int(n));
                 }
@@ -390,6 +391,8 @@ void TestPeer::Private::readPlain(Connection &c)
         if (n <= 0)
             break;
         c.in.append(buffer, n);
+        if (!options.keepRecord)
+            continue;
         std::lock_guard<std::mutex> lock(mutex);
         received.append(buffer, n);
     }
@@ -436,7 +439,8 @@ void TestPeer::Private::cutFrames(Connection &c)
         bool echoNow;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            frames.append(f);
+            if (options.keepRecord)
+                frames.append(f);
             h = handler;
             echoNow = echo;
             changed.notify_all();
@@ -513,9 +517,15 @@ void TestPeer::Private::drop(int id, bool abort)
     if (c.ssl)
         SSL_free(c.ssl);
     connections.erase(it);
-    std::lock_guard<std::mutex> lock(mutex);
-    --open;
-    changed.notify_all();
+    CloseHandler closed;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --open;
+        changed.notify_all();
+        closed = closeHandler;
+    }
+    if (closed)
+        closed(id);
 }
 
 // ---- public ---------------------------------------------------------------------------------------------------
@@ -532,12 +542,18 @@ TestPeer::TestPeer(const Options &options)
     d->owner = this;
     d->echo = options.echo;
     if (options.tls) {
-        const TestCertificates certs = TestCertificates::make(options.certDnsNames, options.certIpAddresses);
-        d->caFile = d->dir.filePath(QStringLiteral("test-ca.pem"));
-        QFile file(d->caFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(certs.caPem);
-        file.close();
+        TestCertificates certs;
+        if (!options.certPem.isEmpty()) {
+            certs.certPem = options.certPem;
+            certs.keyPem = options.keyPem;
+        } else {
+            certs = TestCertificates::make(options.certDnsNames, options.certIpAddresses);
+            d->caFile = d->dir.filePath(QStringLiteral("test-ca.pem"));
+            QFile file(d->caFile);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(certs.caPem);
+            file.close();
+        }
         d->ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
         if (options.tls12Only)
@@ -675,6 +691,12 @@ void TestPeer::setFrameHandler(FrameHandler handler)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->handler = std::move(handler);
+}
+
+void TestPeer::setCloseHandler(CloseHandler handler)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->closeHandler = std::move(handler);
 }
 
 void TestPeer::sendFrame(

@@ -62,10 +62,11 @@ struct TestCertificates
 
     enum class KeyKind { EcP256, Rsa2048 };
 
-    // The server certificate names the given DNS names and IPv4 addresses in its subjectAltName. Peers whose
-    // clients insist on RSA cipher suites ask for an RSA server key.
-    static TestCertificates make(
-        const QStringList &dnsNames, const QStringList &ipAddresses, KeyKind serverKey = KeyKind::EcP256);
+    // The server certificate names the given DNS names and IPv4 addresses in its subjectAltName; both
+    // certificates are valid from an hour ago for `validDays` days. Peers whose clients insist on RSA cipher
+    // suites ask for an RSA server key.
+    static TestCertificates make(const QStringList &dnsNames, const QStringList &ipAddresses,
+        KeyKind serverKey = KeyKind::EcP256, int validDays = 7);
 };
 
 class TestPeer
@@ -79,6 +80,11 @@ public:
         bool tls12Only = false; // offer TLS 1.2 only (the handshake then ends on the server's flight)
         bool echo = false; // answer every valid frame with the same type, flags and body
         quint16 port = 0; // 0: any free port
+        // TLS with this server certificate and key (PEM) instead of a throw-away pair; caFile() is then empty.
+        QByteArray certPem {};
+        QByteArray keyPem {};
+        // Keep every received frame and byte for frames() and receivedBytes(); a long-running peer turns it off.
+        bool keepRecord = true;
     };
 
     TestPeer();
@@ -106,6 +112,9 @@ public:
     void setReading(bool on);
     using FrameHandler = std::function<void(TestPeer &peer, const PeerFrame &frame)>;
     void setFrameHandler(FrameHandler handler);
+    // Called on the I/O thread with the id of each connection that closed (either side).
+    using CloseHandler = std::function<void(int connection)>;
+    void setCloseHandler(CloseHandler handler);
 
     // Sending. Under TLS, bytes sent before the handshake completes wait for it.
     void sendFrame(qint32 type, const QByteArray &body, quint16 flags = 0, const QByteArray &extension = QByteArray(),

@@ -1,0 +1,278 @@
+#include "DemoGateway.h"
+
+#include "DemoQuoteServer.h"
+#include "DemoTradeServer.h"
+#include "TestPeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace demo {
+
+namespace {
+
+const char *const kCaName = "demo-ca.pem";
+const char *const kCertName = "demo-server.pem";
+const char *const kKeyName = "demo-server.key";
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A certificate that parses, names 127.0.0.1 through its CA chain and is good for at least another day.
+bool usable(const QByteArray &certPem, const QByteArray &keyPem, const QByteArray &caPem)
+{
+    if (certPem.isEmpty() || keyPem.isEmpty() || caPem.isEmpty())
+        return false;
+    BIO *bio = BIO_new_mem_buf(certPem.constData(), certPem.size());
+    X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    BIO *keyBio = BIO_new_mem_buf(keyPem.constData(), keyPem.size());
+    EVP_PKEY *key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    BIO_free(keyBio);
+    bool ok = cert && key && X509_check_private_key(cert, key) == 1;
+    if (ok) {
+        time_t tomorrow = time(nullptr) + 24 * 3600;
+        ok = X509_cmp_time(X509_get0_notAfter(cert), &tomorrow) > 0;
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+// Written whole or not at all; the key never readable by others, not even for a moment.
+bool writePrivate(const QString &path, const QByteArray &bytes)
+{
+    const QString temp = path + QStringLiteral(".new");
+    const QByteArray name = QFile::encodeName(temp);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0600);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(name.constData());
+            return false;
+        }
+        done += n;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced || ::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(name.constData());
+        return false;
+    }
+    return true;
+}
+
+bool writePublic(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+bool DemoGateway::ensureCertificates(const QString &dir, QByteArray *certPem, QByteArray *keyPem, QString *error)
+{
+    if (dir.isEmpty() || !QDir().mkpath(dir)) {
+        *error = QStringLiteral("data folder \"%1\" cannot be made").arg(dir);
+        return false;
+    }
+    const QDir folder(dir);
+    const QByteArray ca = readFile(folder.filePath(QLatin1String(kCaName)));
+    *certPem = readFile(folder.filePath(QLatin1String(kCertName)));
+    *keyPem = readFile(folder.filePath(QLatin1String(kKeyName)));
+    if (usable(*certPem, *keyPem, ca))
+        return true;
+    const vextest::TestCertificates made
+        = vextest::TestCertificates::make({ QStringLiteral("localhost") }, { QStringLiteral("127.0.0.1") },
+            vextest::TestCertificates::KeyKind::EcP256, 398);
+    // The key first and the CA last: a CA file on disk always belongs to the certificate beside it.
+    if (!writePrivate(folder.filePath(QLatin1String(kKeyName)), made.keyPem)
+        || !writePublic(folder.filePath(QLatin1String(kCertName)), made.certPem)
+        || !writePublic(folder.filePath(QLatin1String(kCaName)), made.caPem)) {
+        *error = QStringLiteral("certificates cannot be written into \"%1\"").arg(dir);
+        return false;
+    }
+    *certPem = made.certPem;
+    *keyPem = made.keyPem;
+    return true;
+}
+
+struct DemoGateway::Private
+{
+    explicit Private(const Options &o)
+        : options(o)
+        , market(o.market)
+    {
+    }
+
+    Options options;
+    DemoMarket market;
+    std::unique_ptr<DemoTradeServer> trade;
+    std::unique_ptr<DemoQuoteServer> quote;
+    QString caFile;
+    std::atomic<qint64> sent { 0 };
+
+    std::mutex tickMutex;
+    std::condition_variable tickWake;
+    bool stopping = false;
+    std::thread ticker;
+
+    void step()
+    {
+        trade->apply([this] { return market.step(); });
+        sent += quote->publish(market.quotes());
+    }
+
+    void run()
+    {
+        using namespace std::chrono;
+        const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / options.stepsPerSecond));
+        auto next = steady_clock::now() + period;
+        std::unique_lock<std::mutex> lock(tickMutex);
+        while (!stopping) {
+            if (tickWake.wait_until(lock, next, [this] { return stopping; }))
+                break;
+            lock.unlock();
+            step();
+            lock.lock();
+            next += period;
+            // Behind by more than a second (a stopped process, a slow machine): start afresh, not in a burst.
+            const auto now = steady_clock::now();
+            if (now - next > seconds(1))
+                next = now + period;
+        }
+    }
+};
+
+DemoGateway::DemoGateway(const Options &options)
+    : d(std::make_unique<Private>(options))
+{
+}
+
+DemoGateway::~DemoGateway()
+{
+    stop();
+}
+
+bool DemoGateway::start(QString *error)
+{
+    QByteArray certPem, keyPem;
+    if (d->options.tls) {
+        if (!ensureCertificates(d->options.dataDir, &certPem, &keyPem, error))
+            return false;
+        d->caFile = QDir(d->options.dataDir).absoluteFilePath(QLatin1String(kCaName));
+    }
+    DemoTradeServer::Options trade;
+    trade.port = d->options.tradePort;
+    trade.tls = d->options.tls;
+    trade.certPem = certPem;
+    trade.keyPem = keyPem;
+    trade.user = d->options.user;
+    trade.password = d->options.password;
+    d->trade = std::make_unique<DemoTradeServer>(d->market, trade);
+    if (!d->trade->isListening()) {
+        *error = QStringLiteral("trade port %1 on 127.0.0.1 is not free").arg(d->options.tradePort);
+        d->trade.reset();
+        return false;
+    }
+    DemoQuoteServer::Options quote;
+    quote.port = d->options.quotePort;
+    quote.tls = d->options.tls;
+    quote.certPem = certPem;
+    quote.keyPem = keyPem;
+    quote.stampSendClock = d->options.stampSendClock;
+    d->quote = std::make_unique<DemoQuoteServer>(d->market, quote);
+    if (!d->quote->isListening()) {
+        *error = QStringLiteral("quote port %1 on 127.0.0.1 is not free").arg(d->options.quotePort);
+        d->quote.reset();
+        d->trade.reset();
+        return false;
+    }
+    if (d->options.stepsPerSecond > 0)
+        d->ticker = std::thread([this] { d->run(); });
+    return true;
+}
+
+void DemoGateway::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->tickMutex);
+        d->stopping = true;
+    }
+    d->tickWake.notify_all();
+    if (d->ticker.joinable())
+        d->ticker.join();
+    d->quote.reset();
+    d->trade.reset();
+}
+
+quint16 DemoGateway::tradePort() const
+{
+    return d->trade ? d->trade->port() : 0;
+}
+
+quint16 DemoGateway::quotePort() const
+{
+    return d->quote ? d->quote->port() : 0;
+}
+
+QString DemoGateway::caFile() const
+{
+    return d->caFile;
+}
+
+DemoMarket &DemoGateway::market()
+{
+    return d->market;
+}
+
+void DemoGateway::stepOnce()
+{
+    if (d->trade && d->quote)
+        d->step();
+}
+
+void DemoGateway::moveTo(int index, qint64 last)
+{
+    if (!d->trade || !d->quote)
+        return;
+    d->trade->apply([&] { return d->market.moveTo(index, last); });
+    d->sent += d->quote->publish(d->market.quotes());
+}
+
+void DemoGateway::dropConnections()
+{
+    if (d->trade)
+        d->trade->dropConnections();
+    if (d->quote)
+        d->quote->dropConnections();
+}
+
+qint64 DemoGateway::snapshotsSent() const
+{
+    return d->sent.load();
+}
+
+} // namespace demo

@@ -1,0 +1,69 @@
+#pragma once
+
+// The demo gateway: the demo market, its trade and quote listeners on 127.0.0.1 and the ticker that
+// moves the market at a set rate and publishes every step.
+//
+// TLS (the default) uses a CA and a server certificate for 127.0.0.1 and "localhost" kept in the data
+// folder: "demo-ca.pem" (what a client trusts), "demo-server.pem" and "demo-server.key" (readable by the
+// owner only). They are made on the first start, and again when they are unreadable or expire within a
+// day; the CA's own key is never kept, so a new server certificate always comes with a new CA.
+
+#include "DemoMarket.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace demo {
+
+class DemoGateway
+{
+public:
+    struct Options
+    {
+        bool tls = true;
+        quint16 tradePort = 0; // 0: any free port
+        quint16 quotePort = 0;
+        QString dataDir; // required with TLS
+        double stepsPerSecond = 3.0; // snapshots per second per security; 0: the market moves only when told
+        QString user = QStringLiteral("demo");
+        QString password = QStringLiteral("demo123");
+        DemoMarket::Options market;
+        bool stampSendClock = false; // see DemoQuoteServer::Options
+    };
+
+    explicit DemoGateway(const Options &options);
+    ~DemoGateway();
+    DemoGateway(const DemoGateway &) = delete;
+    DemoGateway &operator=(const DemoGateway &) = delete;
+
+    // Makes or loads the certificates, opens both listeners and starts the ticker. False with a reason
+    // when something could not be done (then nothing listens).
+    bool start(QString *error);
+    void stop();
+
+    quint16 tradePort() const;
+    quint16 quotePort() const;
+    QString caFile() const; // empty without TLS
+
+    DemoMarket &market();
+    // One step of the market with its pushes, as the ticker does it.
+    void stepOnce();
+    // Moves one security to a price and sends what follows (fills of resting orders, its snapshot).
+    void moveTo(int index, qint64 last);
+    // Drops every client connection of both listeners.
+    void dropConnections();
+
+    qint64 snapshotsSent() const;
+
+    // The certificate files in `dir`, made when missing, unreadable or about to expire. Returns false with a
+    // reason when they can neither be read nor written.
+    static bool ensureCertificates(const QString &dir, QByteArray *certPem, QByteArray *keyPem, QString *error);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace demo

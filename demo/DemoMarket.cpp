@@ -1,0 +1,662 @@
+#include "DemoMarket.h"
+
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace demo {
+
+namespace {
+
+QString key(const QString &code, int market)
+{
+    return code + QLatin1Char('.') + QString::number(market);
+}
+
+QString orderKey(const QString &fundAccount, const QString &entrustNo)
+{
+    return fundAccount + QLatin1Char('/') + entrustNo;
+}
+
+qint64 roundedShare(qint64 amount, qint64 perTenThousand)
+{
+    return (amount * perTenThousand + 5000) / 10000;
+}
+
+// How each order type meets the book: how many levels it may take, at which price it works, and what
+// becomes of a rest that the book could not fill.
+struct TypeRule
+{
+    enum PriceFrom { Entered, OwnBest, CounterBest, Protective };
+    enum Rest { RestAtPrice, RestAtLastFill, CancelRest, FillOrKill };
+    int levels;
+    PriceFrom price;
+    Rest rest;
+    int onlyMarket; // 0: both exchanges
+};
+
+std::optional<TypeRule> typeRule(int orderType)
+{
+    switch (orderType) {
+    case wire::Limit:
+        return TypeRule { 10, TypeRule::Entered, TypeRule::RestAtPrice, 0 };
+    case wire::OwnBest:
+        return TypeRule { 0, TypeRule::OwnBest, TypeRule::RestAtPrice, 0 };
+    case wire::CounterBest:
+    case wire::MarketThenLimit:
+        return TypeRule { 1, TypeRule::CounterBest, TypeRule::RestAtPrice, 0 };
+    case wire::ShBest5ThenLimit:
+        return TypeRule { 5, TypeRule::Protective, TypeRule::RestAtLastFill, 101 };
+    case wire::Best5Cancel:
+        return TypeRule { 5, TypeRule::Protective, TypeRule::CancelRest, 0 };
+    case wire::Market:
+        return TypeRule { 10, TypeRule::Protective, TypeRule::CancelRest, 0 };
+    case wire::SzRestCancel:
+        return TypeRule { 10, TypeRule::Protective, TypeRule::CancelRest, 102 };
+    case wire::SzFillOrKill:
+        return TypeRule { 10, TypeRule::Protective, TypeRule::FillOrKill, 102 };
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether an order spends cash. Lending in the repo spends cash like a buy, yet meets the book as a seller of
+// money: it takes the bids, the highest rates first.
+bool isBuy(const SecurityDef &def, int side)
+{
+    return side == wire::Buy || (def.kind == SecurityKind::Repo && (side == wire::Sell || side == wire::AntiRepo));
+}
+
+bool takesAsks(int side)
+{
+    return side == wire::Buy;
+}
+
+QString yuan(qint64 thousandths)
+{
+    return QString::number(double(thousandths) / 1000.0, 'f', 2);
+}
+
+} // namespace
+
+bool Order::isFinal() const
+{
+    return status == wire::Filled || status == wire::Canceled || status == wire::PartFilledPartCanceled
+        || status == wire::Rejected;
+}
+
+qint64 Order::leftQty() const
+{
+    return isFinal() ? 0 : qty - cumQty;
+}
+
+DemoMarket::DemoMarket()
+    : DemoMarket(Options {})
+{
+}
+
+DemoMarket::DemoMarket(const Options &options)
+    : m_options(options)
+    , m_defs(demoSecurities())
+    , m_rng(options.seed)
+{
+    m_quotes.resize(m_defs.size());
+    m_resting.resize(m_defs.size());
+    for (int i = 0; i < m_defs.size(); ++i) {
+        Quote &q = m_quotes[i];
+        q.last = q.open = q.high = q.low = m_defs[i].prevClose;
+        rebuildBook(i);
+    }
+    setUpAccounts();
+}
+
+void DemoMarket::setUpAccounts()
+{
+    struct Holding
+    {
+        const char *code;
+        int market;
+        qint64 qty;
+        double costPrice;
+    };
+    struct Setup
+    {
+        const char *account;
+        const char *name;
+        const char *assetProp;
+        int counterType;
+        const char *shanghai;
+        const char *shenzhen;
+        qint64 cashYuan;
+        QVector<Holding> holdings;
+    };
+    const QVector<Setup> setups {
+        { "10880001", "普通账户一", "0", 5, "A100000001", "0100000001", 1000000,
+            { { "600519", 101, 100, 1580.00 }, { "000001", 102, 5000, 11.20 }, { "510300", 101, 20000, 3.700 },
+                { "019740", 101, 200, 100.800 } } },
+        { "10880002", "普通账户二", "0", 5, "A100000002", "0100000002", 500000,
+            { { "300750", 102, 300, 210.00 }, { "688981", 101, 1000, 48.50 }, { "600036", 101, 3000, 33.10 } } },
+        { "98800003", "信用账户", "7", 7, "E100000003", "0600000003", 800000,
+            { { "601318", 101, 2000, 47.30 }, { "002594", 102, 200, 230.00 } } },
+    };
+    for (const Setup &s : setups) {
+        Account a;
+        a.fundAccount = QString::fromLatin1(s.account);
+        a.name = QString::fromUtf8(s.name);
+        a.assetProp = QString::fromLatin1(s.assetProp);
+        a.counterType = s.counterType;
+        a.shanghaiAccount = QString::fromLatin1(s.shanghai);
+        a.shenzhenAccount = QString::fromLatin1(s.shenzhen);
+        a.balance = s.cashYuan * 1000;
+        for (const Holding &h : s.holdings) {
+            const int index = indexOf(QString::fromLatin1(h.code), h.market);
+            if (index < 0)
+                continue;
+            Position p;
+            p.fundAccount = a.fundAccount;
+            p.assetProp = a.assetProp;
+            p.code = m_defs[index].code;
+            p.name = m_defs[index].name;
+            p.market = h.market;
+            p.stockAcc = h.market == 101 ? a.shanghaiAccount : a.shenzhenAccount;
+            p.total = p.available = p.initial = h.qty;
+            p.cost = qRound64(h.costPrice * 1000) * h.qty;
+            a.positions.insert(key(p.code, p.market), p);
+        }
+        m_accounts.insert(a.fundAccount, a);
+    }
+}
+
+int DemoMarket::indexOf(const QString &code, int market) const
+{
+    for (int i = 0; i < m_defs.size(); ++i) {
+        if (m_defs[i].code == code && m_defs[i].market == market)
+            return i;
+    }
+    return -1;
+}
+
+QStringList DemoMarket::accountIds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_accounts.keys();
+}
+
+std::optional<Account> DemoMarket::account(const QString &fundAccount) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_accounts.constFind(fundAccount);
+    if (it == m_accounts.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QVector<Order> DemoMarket::orders(const QString &fundAccount) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QVector<Order> out;
+    for (const Order &o : m_orders) {
+        if (o.fundAccount == fundAccount)
+            out << o;
+    }
+    return out;
+}
+
+QVector<Execution> DemoMarket::executions(const QString &fundAccount) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QVector<Execution> out;
+    for (const Execution &e : m_executions) {
+        if (e.fundAccount == fundAccount)
+            out << e;
+    }
+    return out;
+}
+
+std::optional<Order> DemoMarket::order(const QString &fundAccount, const QString &entrustNo) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_orderIndex.constFind(orderKey(fundAccount, entrustNo));
+    if (it == m_orderIndex.constEnd())
+        return std::nullopt;
+    return m_orders[*it];
+}
+
+Quote DemoMarket::quote(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return index >= 0 && index < m_quotes.size() ? m_quotes[index] : Quote {};
+}
+
+QVector<Quote> DemoMarket::quotes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_quotes;
+}
+
+qint64 DemoMarket::commission(const SecurityDef &def, qint64 amount)
+{
+    return def.kind == SecurityKind::Repo ? 0 : roundedShare(amount, 3);
+}
+
+qint64 DemoMarket::stampDuty(const SecurityDef &def, int side, qint64 amount)
+{
+    return def.kind == SecurityKind::Stock && side == wire::Sell ? roundedShare(amount, 5) : 0;
+}
+
+qint64 DemoMarket::amountOf(const SecurityDef &def, qint64 price, qint64 qty)
+{
+    return def.kind == SecurityKind::Repo ? qty * 100000 : price * qty;
+}
+
+int DemoMarket::timeOfDay()
+{
+    const QTime t = QTime::currentTime();
+    return ((t.hour() * 100 + t.minute()) * 100 + t.second()) * 1000 + t.msec();
+}
+
+// ---- Book and walk ---------------------------------------------------------------------------------------
+
+void DemoMarket::rebuildBook(int index)
+{
+    const SecurityDef &def = m_defs[index];
+    Quote &q = m_quotes[index];
+    const qint64 up = def.upLimit();
+    const qint64 down = def.downLimit();
+    std::uniform_int_distribution<int> lots(1, 30);
+    for (int i = 0; i < 10; ++i) {
+        const qint64 bid = q.last - i * def.step;
+        const qint64 ask = q.last + (i + 1) * def.step;
+        const qint64 bidQty = m_options.levelQty > 0 ? m_options.levelQty : def.lot * lots(m_rng);
+        const qint64 askQty = m_options.levelQty > 0 ? m_options.levelQty : def.lot * lots(m_rng);
+        q.bids[i] = bid >= down ? Level { bid, bidQty } : Level {};
+        q.asks[i] = ask <= up ? Level { ask, askQty } : Level {};
+    }
+}
+
+void DemoMarket::walk(int index)
+{
+    const SecurityDef &def = m_defs[index];
+    Quote &q = m_quotes[index];
+    std::normal_distribution<double> noise(0.0, 1.0);
+    // Pulled back towards the previous close, so that a long session stays mostly inside the limits.
+    const double pull = double(def.prevClose - q.last) * 0.002;
+    const double move = double(q.last) * m_options.volatility * noise(m_rng) + pull;
+    const qint64 steps = qint64(std::llround(move / double(def.step)));
+    const qint64 before = q.last;
+    q.last = std::clamp(q.last + steps * def.step, def.downLimit(), def.upLimit());
+    std::uniform_int_distribution<int> lots(1, 10);
+    q.tickQty = def.lot * lots(m_rng);
+    q.tickSide = q.last > before ? 1 : q.last < before ? 2 : (m_rng() & 1) + 1;
+}
+
+Changes DemoMarket::step()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Changes changes;
+    for (int i = 0; i < m_defs.size(); ++i) {
+        walk(i);
+        Quote &q = m_quotes[i];
+        q.high = std::max(q.high, q.last);
+        q.low = std::min(q.low, q.last);
+        q.volume += q.tickQty;
+        q.turnover += amountOf(m_defs[i], q.last, q.tickQty);
+        ++q.trades;
+        ++q.tickSeq;
+        rebuildBook(i);
+        matchResting(i, changes);
+    }
+    return changes;
+}
+
+Changes DemoMarket::moveTo(int index, qint64 last)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Changes changes;
+    if (index < 0 || index >= m_defs.size())
+        return changes;
+    const SecurityDef &def = m_defs[index];
+    Quote &q = m_quotes[index];
+    q.last = std::clamp(last - (last % def.step), def.downLimit(), def.upLimit());
+    q.high = std::max(q.high, q.last);
+    q.low = std::min(q.low, q.last);
+    rebuildBook(index);
+    matchResting(index, changes);
+    return changes;
+}
+
+// ---- Orders ----------------------------------------------------------------------------------------------
+
+QString DemoMarket::rejectReason(const OrderRequest &r, int index, const Account &account, qint64 *workingPrice) const
+{
+    if (index < 0)
+        return QStringLiteral("证券代码不存在：%1").arg(r.code);
+    const SecurityDef &def = m_defs[index];
+    const std::optional<TypeRule> rule = typeRule(r.orderType);
+    if (!rule)
+        return QStringLiteral("不支持的委托类型：%1").arg(r.orderType);
+    if (rule->onlyMarket != 0 && rule->onlyMarket != def.market)
+        return QStringLiteral("该市场不支持此委托类型");
+    const bool repo = def.kind == SecurityKind::Repo;
+    if (repo && r.side != wire::Sell && r.side != wire::AntiRepo)
+        return QStringLiteral("个人投资者只能融券回购（出借资金）");
+    if (!repo && r.side != wire::Buy && r.side != wire::Sell)
+        return QStringLiteral("演示柜台不支持该交易方向");
+    if (r.qty <= 0)
+        return QStringLiteral("委托数量必须大于零");
+    if (r.qty > 10000000)
+        return QStringLiteral("单笔委托数量超过上限");
+    const bool buy = isBuy(def, r.side);
+    const Position *held = nullptr;
+    const auto found = account.positions.constFind(key(def.code, def.market));
+    if (found != account.positions.constEnd())
+        held = &*found;
+    // A sale may end with an odd lot only when it sells the whole available quantity.
+    const bool wholeRest = !buy && held && r.qty == held->available;
+    if (r.qty % def.lot != 0 && !wholeRest)
+        return QStringLiteral("委托数量必须为%1的整数倍").arg(def.lot);
+
+    const Quote &q = m_quotes[index];
+    const bool bidder = takesAsks(r.side);
+    qint64 price = r.price;
+    switch (rule->price) {
+    case TypeRule::Entered:
+        if (price <= 0 || price % def.step != 0)
+            return QStringLiteral("委托价格不是最小价格变动单位的整数倍");
+        if (price > def.upLimit() || price < def.downLimit())
+            return QStringLiteral("委托价格超出涨跌停范围（%1 - %2）").arg(yuan(def.downLimit()), yuan(def.upLimit()));
+        break;
+    case TypeRule::OwnBest:
+        price = bidder ? q.bids[0].price : q.asks[0].price;
+        break;
+    case TypeRule::CounterBest:
+        price = bidder ? q.asks[0].price : q.bids[0].price;
+        break;
+    case TypeRule::Protective:
+        price = bidder ? def.upLimit() : def.downLimit();
+        break;
+    }
+    if (price <= 0)
+        return QStringLiteral("无可用报价，委托无法成交");
+    *workingPrice = price;
+
+    if (buy) {
+        const qint64 amount = amountOf(def, price, r.qty);
+        const qint64 need = amount + commission(def, amount);
+        if (need > account.available())
+            return QStringLiteral("可用资金不足，需要%1元，可用%2元").arg(yuan(need), yuan(account.available()));
+    } else if (!held || held->available < r.qty) {
+        return QStringLiteral("可用股份不足，委托%1，可卖%2").arg(r.qty).arg(held ? held->available : 0);
+    }
+    return QString();
+}
+
+PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    PlaceResult result;
+    Order &o = result.order;
+    o.entrustNo = QString::number(m_nextEntrust++);
+    o.fundAccount = r.fundAccount;
+    o.code = r.code;
+    o.market = r.market;
+    o.side = r.side;
+    o.orderType = r.orderType;
+    o.enteredPrice = r.price;
+    o.price = r.price;
+    o.qty = r.qty;
+    o.kalOrderNo = r.kalOrderNo;
+    o.clientSeqId = r.clientSeqId;
+    o.remark = r.remark;
+    o.orderSource = r.orderSource;
+    o.businessType = r.businessType;
+    o.insertTime = timeOfDay();
+    o.sequence = ++m_sequence;
+
+    const auto accountIt = m_accounts.find(r.fundAccount);
+    if (accountIt == m_accounts.end()) {
+        o.status = wire::Rejected;
+        result.errorText = QStringLiteral("资金账号不存在：%1").arg(r.fundAccount);
+        return result;
+    }
+    Account &account = *accountIt;
+    o.assetProp = account.assetProp;
+    o.stockAcc = r.market == 101 ? account.shanghaiAccount : account.shenzhenAccount;
+    const int index = indexOf(r.code, r.market);
+    qint64 working = 0;
+    result.errorText = rejectReason(r, index, account, &working);
+    if (!result.errorText.isEmpty()) {
+        o.status = wire::Rejected;
+        return result;
+    }
+    const SecurityDef &def = m_defs[index];
+    const TypeRule rule = *typeRule(r.orderType);
+    o.price = working;
+    result.accepted = true;
+
+    // Freeze what the order may spend or sell.
+    if (isBuy(def, o.side)) {
+        const qint64 amount = amountOf(def, o.price, o.qty);
+        o.frozen = amount + commission(def, amount);
+        account.frozen += o.frozen;
+        pushAccount(account, result.changes);
+    } else {
+        Position &p = account.positions[key(def.code, def.market)];
+        p.available -= o.qty;
+        pushPosition(p, result.changes);
+    }
+    m_orders.append(o);
+    const int at = m_orders.size() - 1;
+    m_orderIndex.insert(orderKey(o.fundAccount, o.entrustNo), at);
+    Order &stored = m_orders[at];
+    Changes fills;
+    stored.status = wire::New;
+    Change accepted;
+    accepted.order = stored;
+    result.changes.prepend(accepted);
+
+    if (rule.rest == TypeRule::FillOrKill && fillableQty(stored, rule.levels) < stored.qty) {
+        finishRest(stored, wire::Canceled, fills);
+    } else {
+        match(stored, rule.levels, fills);
+        if (!stored.isFinal()) {
+            if (rule.rest == TypeRule::CancelRest || (rule.rest == TypeRule::RestAtLastFill && stored.cumQty == 0)) {
+                finishRest(stored, stored.cumQty > 0 ? wire::PartFilledPartCanceled : wire::Canceled, fills);
+            } else {
+                if (rule.rest == TypeRule::RestAtLastFill)
+                    stored.price = m_executions.last().price;
+                m_resting[index].append(at);
+            }
+        }
+    }
+    result.changes += fills;
+    result.order = stored;
+    result.order.status = wire::New;
+    result.order.cumQty = 0;
+    result.order.cumAmount = 0;
+    return result;
+}
+
+CancelResult DemoMarket::cancelOrder(const QString &fundAccount, const QString &entrustNo)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CancelResult result;
+    const auto it = m_orderIndex.constFind(orderKey(fundAccount, entrustNo));
+    if (it == m_orderIndex.constEnd()) {
+        result.errorText = QStringLiteral("委托不存在：%1").arg(entrustNo);
+        return result;
+    }
+    Order &o = m_orders[*it];
+    if (o.isFinal()) {
+        result.errorText = QStringLiteral("委托已是最终状态，不能撤单");
+        result.order = o;
+        return result;
+    }
+    result.accepted = true;
+    result.cancelNo = QString::number(m_nextCancel++);
+    finishRest(o, o.cumQty > 0 ? wire::PartFilledPartCanceled : wire::Canceled, result.changes);
+    result.order = o;
+    return result;
+}
+
+qint64 DemoMarket::fillableQty(const Order &o, int levels) const
+{
+    const int index = indexOf(o.code, o.market);
+    const Quote &q = m_quotes[index];
+    const bool buy = takesAsks(o.side);
+    qint64 total = 0;
+    for (int i = 0; i < levels; ++i) {
+        const Level &l = buy ? q.asks[i] : q.bids[i];
+        if (l.price == 0 || (buy ? l.price > o.price : l.price < o.price))
+            break;
+        total += l.qty;
+    }
+    return total;
+}
+
+qint64 DemoMarket::match(Order &o, int levels, Changes &changes)
+{
+    const int index = indexOf(o.code, o.market);
+    Quote &q = m_quotes[index];
+    const bool buy = takesAsks(o.side);
+    qint64 filled = 0;
+    for (int i = 0; i < levels && o.leftQty() > 0; ++i) {
+        Level &l = buy ? q.asks[i] : q.bids[i];
+        if (l.price == 0 || (buy ? l.price > o.price : l.price < o.price))
+            break;
+        const qint64 qty = std::min(o.leftQty(), l.qty);
+        if (qty <= 0)
+            continue;
+        l.qty -= qty;
+        fill(o, l.price, qty, changes);
+        filled += qty;
+    }
+    return filled;
+}
+
+void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
+{
+    const int index = indexOf(o.code, o.market);
+    const SecurityDef &def = m_defs[index];
+    Account &account = m_accounts[o.fundAccount];
+    const qint64 leftBefore = o.leftQty();
+    const qint64 amount = amountOf(def, price, qty);
+    const qint64 fee = commission(def, amount) + stampDuty(def, o.side, amount);
+
+    Execution e;
+    e.dealNo = QString::number(m_nextDeal++);
+    e.entrustNo = o.entrustNo;
+    e.fundAccount = o.fundAccount;
+    e.stockAcc = o.stockAcc;
+    e.code = o.code;
+    e.kalOrderNo = o.kalOrderNo;
+    e.market = o.market;
+    e.side = o.side;
+    e.price = price;
+    e.qty = qty;
+    e.amount = amount;
+    e.time = timeOfDay();
+    e.sequence = ++m_sequence;
+    m_executions.append(e);
+
+    o.cumQty += qty;
+    o.cumAmount += amount;
+    o.sequence = ++m_sequence; // re-queries from a paging position find the order again
+    o.status = o.cumQty >= o.qty ? wire::Filled : wire::PartialFilled;
+
+    if (isBuy(def, o.side)) {
+        // The frozen cash goes in proportion to the quantity; the last fill takes what is left of it.
+        const qint64 release = qty >= leftBefore ? o.frozen : o.frozen * qty / leftBefore;
+        o.frozen -= release;
+        account.frozen -= release;
+        account.balance -= amount + fee;
+        if (def.kind != SecurityKind::Repo) {
+            Position &p = account.positions[key(def.code, def.market)];
+            if (p.code.isEmpty()) {
+                p.fundAccount = account.fundAccount;
+                p.assetProp = account.assetProp;
+                p.code = def.code;
+                p.name = def.name;
+                p.market = def.market;
+                p.stockAcc = o.stockAcc;
+            }
+            p.total += qty;
+            if (def.sameDaySale)
+                p.available += qty;
+            p.cost += amount + fee;
+        }
+    } else {
+        Position &p = account.positions[key(def.code, def.market)];
+        p.cost -= p.total > 0 ? p.cost * qty / p.total : 0;
+        p.total -= qty;
+        account.balance += amount - fee;
+    }
+
+    Change filled;
+    filled.kind = Change::Filled;
+    filled.execution = e;
+    changes << filled;
+    Change order;
+    order.order = o;
+    changes << order;
+    pushAccount(account, changes);
+    if (def.kind != SecurityKind::Repo)
+        pushPosition(account.positions[key(def.code, def.market)], changes);
+    if (o.isFinal())
+        m_resting[index].removeAll(m_orderIndex.value(orderKey(o.fundAccount, o.entrustNo)));
+}
+
+void DemoMarket::finishRest(Order &o, int status, Changes &changes)
+{
+    const int index = indexOf(o.code, o.market);
+    const SecurityDef &def = m_defs[index];
+    Account &account = m_accounts[o.fundAccount];
+    const qint64 rest = o.leftQty();
+    o.status = status;
+    o.cancelTime = timeOfDay();
+    o.sequence = ++m_sequence;
+    m_resting[index].removeAll(m_orderIndex.value(orderKey(o.fundAccount, o.entrustNo)));
+    Change order;
+    order.order = o;
+    changes << order;
+    if (isBuy(def, o.side)) {
+        account.frozen -= o.frozen;
+        o.frozen = 0;
+        pushAccount(account, changes);
+    } else {
+        Position &p = account.positions[key(def.code, def.market)];
+        p.available += rest;
+        pushPosition(p, changes);
+    }
+}
+
+void DemoMarket::matchResting(int index, Changes &changes)
+{
+    // A copy: fills take finished orders off the list while it is walked.
+    const QVector<int> resting = m_resting[index];
+    for (int at : resting) {
+        Order &o = m_orders[at];
+        if (!o.isFinal())
+            match(o, 10, changes);
+    }
+}
+
+void DemoMarket::pushAccount(const Account &account, Changes &changes) const
+{
+    Change c;
+    c.kind = Change::FundChanged;
+    c.account = account;
+    c.account.positions.clear();
+    changes << c;
+}
+
+void DemoMarket::pushPosition(const Position &position, Changes &changes) const
+{
+    Change c;
+    c.kind = Change::PositionChanged;
+    c.position = position;
+    changes << c;
+}
+
+} // namespace demo

@@ -1,0 +1,262 @@
+#pragma once
+
+// The simulated market behind the demo gateway: prices that walk inside their limits, a ten-level book
+// regenerated around the last price at each step, the demo user's fund accounts with cash and positions,
+// and the orders matched against the book.
+//
+// Money and prices are whole thousandths of a yuan (see DemoSecurities.h); quantities are shares (units
+// for bonds and the repo). Every public function may be called from any thread; one lock guards the
+// whole market, so an order and a step never see each other half done.
+//
+// Order life: accepted orders are NEW; fills make them PARTIAL_FILLED and then FILLED; a cancel or an
+// order type that drops its rest makes them CANCELED (nothing filled) or PARTFILLED_PARTCANCELED.
+// Checks that fail reject the order before anything is frozen, with the text the client shows.
+
+#include "DemoSecurities.h"
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <mutex>
+#include <optional>
+#include <random>
+
+namespace demo {
+
+// Wire values of the trade protocol that the market speaks in.
+namespace wire {
+enum Side { Buy = 1, Sell = 2, SellRepo = 3, AntiRepo = 4 };
+enum Status { New = 2, PartialFilled = 7, Filled = 8, PartFilledPartCanceled = 17, Canceled = 18, Rejected = 14 };
+enum OrderType {
+    Market = 1,
+    Limit = 2,
+    OwnBest = 3,
+    SzRestCancel = 5,
+    Best5Cancel = 6,
+    SzFillOrKill = 7,
+    ShBest5ThenLimit = 8,
+    CounterBest = 9,
+    MarketThenLimit = 10
+};
+} // namespace wire
+
+struct Level
+{
+    qint64 price = 0; // 0: no such level
+    qint64 qty = 0;
+};
+
+struct Quote
+{
+    qint64 last = 0;
+    qint64 open = 0;
+    qint64 high = 0;
+    qint64 low = 0;
+    qint64 volume = 0; // shares traded since start
+    qint64 turnover = 0; // thousandths of a yuan
+    qint64 trades = 0;
+    Level bids[10];
+    Level asks[10];
+    qint64 tickQty = 0; // the trade of the latest step
+    int tickSide = 0; // 1 buyer-initiated, 2 seller-initiated
+    qint64 tickSeq = 0;
+};
+
+struct Order
+{
+    QString entrustNo;
+    QString fundAccount;
+    QString assetProp;
+    QString stockAcc;
+    QString code;
+    int market = 0;
+    int side = 0;
+    int orderType = 0;
+    qint64 price = 0; // the working limit (market types: the protective limit until they rest)
+    qint64 enteredPrice = 0; // as entered
+    qint64 qty = 0;
+    qint64 cumQty = 0;
+    qint64 cumAmount = 0;
+    qint64 frozen = 0; // cash still frozen for the rest of a buy
+    int status = wire::New;
+    QString kalOrderNo;
+    QString clientSeqId;
+    QString remark;
+    int orderSource = 0;
+    int businessType = 0;
+    int insertTime = 0; // HHmmsszzz
+    int cancelTime = 0;
+    qint64 sequence = 0;
+    bool isFinal() const;
+    qint64 leftQty() const;
+};
+
+struct Execution
+{
+    QString dealNo;
+    QString entrustNo;
+    QString fundAccount;
+    QString stockAcc;
+    QString code;
+    QString kalOrderNo;
+    int market = 0;
+    int side = 0;
+    qint64 price = 0;
+    qint64 qty = 0;
+    qint64 amount = 0;
+    int time = 0;
+    qint64 sequence = 0;
+};
+
+struct Position
+{
+    QString fundAccount;
+    QString assetProp;
+    QString stockAcc;
+    QString code;
+    QString name;
+    int market = 0;
+    qint64 total = 0;
+    qint64 available = 0;
+    qint64 initial = 0;
+    qint64 cost = 0; // thousandths of a yuan, fees included
+};
+
+struct Account
+{
+    QString fundAccount;
+    QString name;
+    QString assetProp; // "0" ordinary, "7" credit
+    int counterType = 0;
+    QString shanghaiAccount;
+    QString shenzhenAccount;
+    qint64 balance = 0;
+    qint64 frozen = 0;
+    qint64 available() const { return balance - frozen; }
+    QMap<QString, Position> positions; // by "code.market"
+};
+
+// What one market operation changed, in the order the pushes should go out.
+struct Change
+{
+    enum Kind { OrderChanged, Filled, FundChanged, PositionChanged };
+    Kind kind = OrderChanged;
+    Order order;
+    Execution execution;
+    Account account; // positions left empty
+    Position position;
+};
+using Changes = QVector<Change>;
+
+struct OrderRequest
+{
+    QString fundAccount;
+    QString code;
+    int market = 0;
+    int side = 0;
+    int orderType = wire::Limit;
+    qint64 price = 0;
+    qint64 qty = 0;
+    QString kalOrderNo;
+    QString clientSeqId;
+    QString remark;
+    int orderSource = 0;
+    int businessType = 0;
+};
+
+struct PlaceResult
+{
+    bool accepted = false;
+    QString errorText; // the rejection the client shows
+    Order order; // as answered (rejected orders carry their number and texts too)
+    Changes changes; // pushes that follow the answer
+};
+
+struct CancelResult
+{
+    bool accepted = false;
+    QString errorText;
+    QString cancelNo;
+    Order order;
+    Changes changes;
+};
+
+class DemoMarket
+{
+public:
+    struct Options
+    {
+        quint32 seed = 20260105;
+        // Shares at every book level (0: random whole lots); tests fix it to know the book.
+        qint64 levelQty = 0;
+        // Standard deviation of one step's move, as a share of the price.
+        double volatility = 0.0008;
+    };
+
+    DemoMarket();
+    explicit DemoMarket(const Options &options);
+
+    const QVector<SecurityDef> &securities() const { return m_defs; }
+    int indexOf(const QString &code, int market) const; // -1 when unknown
+
+    // The demo user's accounts, set up with cash and positions.
+    QStringList accountIds() const;
+    std::optional<Account> account(const QString &fundAccount) const;
+    QVector<Order> orders(const QString &fundAccount) const;
+    QVector<Execution> executions(const QString &fundAccount) const;
+    std::optional<Order> order(const QString &fundAccount, const QString &entrustNo) const;
+
+    PlaceResult placeOrder(const OrderRequest &request);
+    CancelResult cancelOrder(const QString &fundAccount, const QString &entrustNo);
+
+    // One step of every security: the walk, a new book, the tick, and the resting orders it reaches.
+    Changes step();
+    // Puts one security's last price at `last` (clamped to its limits), rebuilds its book around it and
+    // matches its resting orders; for tests and for the demo's own scripted moves.
+    Changes moveTo(int index, qint64 last);
+
+    Quote quote(int index) const;
+    QVector<Quote> quotes() const;
+
+    // Fee rules: commission 0.03% of the amount on every trade (none on the repo), stamp duty 0.05% on
+    // share sales; both in thousandths of a yuan, rounded half up.
+    static qint64 commission(const SecurityDef &def, qint64 amount);
+    static qint64 stampDuty(const SecurityDef &def, int side, qint64 amount);
+    // Cash that one unit moves at a price: price itself, or 100 yuan a unit for the repo.
+    static qint64 amountOf(const SecurityDef &def, qint64 price, qint64 qty);
+
+private:
+    void setUpAccounts();
+    void rebuildBook(int index);
+    void walk(int index);
+    void matchResting(int index, Changes &changes);
+    // Fills `order` against the book of its security up to `levels` levels; returns the quantity filled.
+    qint64 match(Order &order, int levels, Changes &changes);
+    qint64 fillableQty(const Order &order, int levels) const;
+    void fill(Order &order, qint64 price, qint64 qty, Changes &changes);
+    void finishRest(Order &order, int status, Changes &changes);
+    void pushAccount(const Account &account, Changes &changes) const;
+    void pushPosition(const Position &position, Changes &changes) const;
+    QString rejectReason(const OrderRequest &request, int index, const Account &account, qint64 *workingPrice) const;
+    static int timeOfDay();
+
+    Options m_options;
+    const QVector<SecurityDef> &m_defs;
+    mutable std::mutex m_mutex;
+    std::mt19937 m_rng;
+    QVector<Quote> m_quotes;
+    QMap<QString, Account> m_accounts;
+    QVector<Order> m_orders; // every order, in arrival order
+    QHash<QString, int> m_orderIndex; // "account/entrustNo" -> index in m_orders
+    QVector<QVector<int>> m_resting; // per security: indexes of orders still working, oldest first
+    QVector<Execution> m_executions;
+    qint64 m_nextEntrust = 100001;
+    qint64 m_nextDeal = 500001;
+    qint64 m_nextCancel = 900001;
+    qint64 m_sequence = 0;
+};
+
+} // namespace demo

@@ -1,0 +1,857 @@
+#include "DemoTradeServer.h"
+
+#include "StringCipher.h"
+#include "TestPeer.h"
+#include "TradeGateway.h"
+#include "trade.pb.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMap>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <stdexcept>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcDemoTrade, "vex.demo.trade")
+
+namespace demo {
+
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+namespace {
+
+double money(qint64 thousandths)
+{
+    return double(thousandths) / 1000.0;
+}
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+int today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+}
+
+// Fund timestamps only ever grow, as the client drops a balance older than the one it holds.
+qint64 nextTimestamp()
+{
+    static std::atomic<qint64> last { 0 };
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 seen = last.load();
+    qint64 next;
+    do {
+        next = std::max(now, seen + 1);
+    } while (!last.compare_exchange_weak(seen, next));
+    return next;
+}
+
+// Wire numbers are doubles from outside: anything not finite or out of range becomes -1, which every order rule
+// refuses, instead of an undefined conversion.
+qint64 thousandths(double price)
+{
+    if (!std::isfinite(price) || price < -1e9 || price > 1e9)
+        return -1;
+    return qRound64(price * 1000.0);
+}
+
+qint64 wholeQuantity(double qty)
+{
+    if (!std::isfinite(qty) || qty < -1e12 || qty > 1e12 || double(qint64(qty)) != qty)
+        return -1; // fractions of a share too
+    return qint64(qty);
+}
+
+bool sameSecret(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+void fillEntrust(pb::EntrustEntity &m, const Order &o)
+{
+    m.set_custid(s(o.fundAccount));
+    m.set_marketcode(pb::MarketCode(o.market));
+    m.set_securitycode(s(o.code));
+    m.set_side(pb::Side(o.side));
+    m.set_ordertype(pb::OrderType(o.orderType));
+    m.set_entrustquantity(double(o.qty));
+    // Market order types show what was entered (usually 0), not their protective limit.
+    const bool marketType = o.orderType == wire::Market || o.orderType == wire::SzRestCancel
+        || o.orderType == wire::Best5Cancel || o.orderType == wire::SzFillOrKill
+        || o.orderType == wire::ShBest5ThenLimit;
+    m.set_entrustprice(money(o.orderType == wire::Limit || marketType ? o.enteredPrice : o.price));
+    m.set_entrustno(s(o.entrustNo));
+    m.set_stockacc(s(o.stockAcc));
+    m.set_ordstatus(pb::OrderStatus(o.status));
+    m.set_businesstype(pb::BusinessType(o.businessType > 0 ? o.businessType : 1));
+    m.set_leftqty(double(o.isFinal() ? 0 : o.qty - o.cumQty));
+    m.set_cumqty(double(o.cumQty));
+    m.set_sequenceno(std::to_string(o.sequence));
+    m.set_dealprice(o.cumQty > 0 ? money(o.cumAmount) / double(o.cumQty) : 0.0);
+    m.set_dealamount(money(o.cumAmount));
+    m.set_ordersource(pb::OrderSource(o.orderSource));
+    m.set_kalorderno(s(o.kalOrderNo));
+    m.set_remark(s(o.remark));
+    m.set_ordersysid(s(o.entrustNo));
+    m.set_tradingday(today());
+    m.set_inserttime(o.insertTime);
+    m.set_canceltime(o.cancelTime);
+    m.set_assetprop(s(o.assetProp));
+    m.set_clientseqid(s(o.clientSeqId));
+}
+
+void fillExecution(pb::ExecutionEntity &m, const Execution &e)
+{
+    m.set_custid(s(e.fundAccount));
+    m.set_side(pb::Side(e.side));
+    m.set_marketcode(pb::MarketCode(e.market));
+    m.set_securitycode(s(e.code));
+    m.set_dealno(s(e.dealNo));
+    m.set_entrustno(s(e.entrustNo));
+    m.set_stockacc(s(e.stockAcc));
+    m.set_dealprice(money(e.price));
+    m.set_dealquantity(double(e.qty));
+    m.set_dealamount(money(e.amount));
+    m.set_dealdate(today());
+    m.set_dealtime(e.time);
+    m.set_sequenceno(std::to_string(e.sequence));
+    m.set_kalorderno(s(e.kalOrderNo));
+}
+
+template <typename Share> void fillShare(Share &m, const Position &p, const Quote &quote)
+{
+    const qint64 value = p.total * quote.last;
+    m.set_securitycode(s(p.code));
+    m.set_securityname(s(p.name));
+    m.set_stockacc(s(p.stockAcc));
+    m.set_marketcode(pb::MarketCode(p.market));
+    m.set_totalquantity(double(p.total));
+    m.set_availablequantity(double(p.available));
+    m.set_marketvalue(money(value));
+    m.set_floatpl(money(value - p.cost));
+    m.set_positioncost(money(p.cost));
+    m.set_costprice(p.total > 0 ? money(p.cost) / double(p.total) : 0.0);
+    m.set_initialquantity(double(p.initial));
+    m.set_fundaccount(s(p.fundAccount));
+}
+
+template <typename Fund> void fillBalance(Fund &m, const Account &a)
+{
+    m.set_systemtype(0);
+    m.set_partitiontype(0);
+    m.set_fundbalance(money(a.balance));
+    m.set_available(money(a.available()));
+    m.set_withdrawquota(money(std::max<qint64>(0, a.available())));
+    m.set_frozencash(money(a.frozen));
+    m.set_timestamp(nextTimestamp());
+}
+
+} // namespace
+
+struct DemoTradeServer::Private
+{
+    Private(DemoMarket &m, const Options &o)
+        : market(m)
+        , options(o)
+        , peer(peerOptions(o))
+    {
+    }
+
+    static vextest::TestPeer::Options peerOptions(const Options &o)
+    {
+        vextest::TestPeer::Options p;
+        p.tls = o.tls;
+        p.port = o.port;
+        p.certPem = o.certPem;
+        p.keyPem = o.keyPem;
+        p.keepRecord = false;
+        return p;
+    }
+
+    DemoMarket &market;
+    Options options;
+    std::mutex mutex;
+    QSet<int> loggedIn; // connections logged in as the demo user
+    StringCipher cipher;
+    // Held from a market operation until its answer and pushes are in the outbox.
+    std::mutex orderMutex;
+    // Every frame leaves through the outbox, in the order it was put there. The peer writes at once what its own
+    // thread sends but queues what other threads send; one sending thread keeps both kinds in one order.
+    std::mutex outMutex;
+    std::condition_variable outWake;
+    std::deque<std::pair<int, QByteArray>> outbox;
+    bool outStop = false;
+    std::thread outThread;
+    // Last, so that it goes first: its thread, which runs the handlers, ends before the members they use.
+    vextest::TestPeer peer;
+
+    void send(const pb::KalMessage &m, int connection)
+    {
+        const std::string bytes = m.SerializeAsString();
+        const QByteArray frame = vextest::encodeFrame(m.messagetype(), QByteArray(bytes.data(), int(bytes.size())), 2);
+        {
+            std::lock_guard<std::mutex> lock(outMutex);
+            outbox.emplace_back(connection, frame);
+        }
+        outWake.notify_one();
+    }
+
+    void runOutbox()
+    {
+        std::unique_lock<std::mutex> lock(outMutex);
+        for (;;) {
+            outWake.wait(lock, [this] { return outStop || !outbox.empty(); });
+            if (outbox.empty())
+                return; // stopping, and everything sent
+            std::deque<std::pair<int, QByteArray>> batch;
+            batch.swap(outbox);
+            lock.unlock();
+            for (const auto &[connection, frame] : batch)
+                peer.sendRaw(frame, connection);
+            lock.lock();
+        }
+    }
+
+    void stopOutbox()
+    {
+        {
+            std::lock_guard<std::mutex> lock(outMutex);
+            outStop = true;
+        }
+        outWake.notify_all();
+        if (outThread.joinable())
+            outThread.join();
+    }
+
+    void sendToUser(const pb::KalMessage &m)
+    {
+        QSet<int> targets;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            targets = loggedIn;
+        }
+        for (int connection : targets)
+            send(m, connection);
+    }
+
+    bool isLoggedIn(int connection)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return loggedIn.contains(connection);
+    }
+
+    void onFrame(const vextest::PeerFrame &frame)
+    {
+        if (!frame.magicOk || !frame.checksumOk)
+            return;
+        pb::KalMessage request;
+        if (!request.ParseFromArray(frame.body.constData(), frame.body.size())) {
+            qCWarning(lcDemoTrade) << "unreadable trade request of type" << frame.type << "dropped";
+            return;
+        }
+        try {
+            handle(request, frame.connection);
+        } catch (const std::exception &e) {
+            // One bad request never takes the gateway down.
+            qCWarning(lcDemoTrade) << "request" << int(request.messagetype()) << "failed:" << e.what();
+        }
+    }
+
+    void handle(const pb::KalMessage &request, int connection)
+    {
+        const int type = request.messagetype();
+        switch (type) {
+        case pb::LoginMsg:
+            return login(request.loginrequest(), connection);
+        case pb::LogoutMsg: {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                loggedIn.remove(connection);
+            }
+            pb::KalMessage reply;
+            reply.set_messagetype(pb::LogoutReplyMsg);
+            reply.mutable_logoutreply()->set_retcode(0);
+            return send(reply, connection);
+        }
+        case pb::BizHeartbeatMsg:
+        case pb::MdcSecurityInfoQueryMsg:
+            break;
+        default:
+            // Everything but the login, the heartbeat and the public security list needs a login first.
+            if (!isLoggedIn(connection)) {
+                pb::KalMessage reply;
+                reply.set_messagetype(pb::NoLoginMsg);
+                reply.mutable_nologin()->set_reqmsgtype(type);
+                return send(reply, connection);
+            }
+        }
+        switch (type) {
+        case pb::MdcSecurityInfoQueryMsg:
+            return securityList(connection);
+        case pb::FuncListQueryMsg: {
+            pb::KalMessage reply;
+            reply.set_messagetype(pb::FuncListReplyMsg);
+            fillFuncs(*reply.mutable_funclistqryreply()->mutable_funcs());
+            return send(reply, connection);
+        }
+        case pb::FundAccLoginReqMsg:
+            return fundAccountLogin(request.fundaccloginrequest(), connection);
+        case pb::ValidateFundAccPwdMsg: {
+            const pb::ValidateFundAccPwdRequest &r = request.validatefundaccpwdrequest();
+            pb::KalMessage reply;
+            reply.set_messagetype(pb::ValidateFundAccPwdResultMsg);
+            auto *m = reply.mutable_validatefundaccpwdreply();
+            const bool own = market.account(q(r.fundaccount())).has_value();
+            m->set_retcode(own ? 0 : -1);
+            if (!own)
+                m->set_reterrorinfo(s(QStringLiteral("资金账号不属于当前用户")));
+            m->set_fundaccount(r.fundaccount());
+            m->set_clientseqid(r.clientseqid());
+            return send(reply, connection);
+        }
+        case pb::EntrustRequestMsg:
+            return entrust(request.entrustrequest(), connection);
+        case pb::SingleCancellationRequestMsg:
+            return cancel(request.singlecancellationrequest(), connection);
+        case pb::QueryBalanceRequestMsg:
+            return balance(request.querybalancerequest(), connection);
+        case pb::QueryFundAssetsRequestMsg:
+            return fundAssets(request.queryfundassetsrequest(), connection);
+        case pb::QueryStockRequestMsg:
+            return positions(pb::QueryStockResponseMsg, request.querystockrequest(), connection);
+        case pb::QueryCreditCashStockRequestMessage:
+            return positions(pb::QueryCreditCashStockResponseMessage, request.querystockrequest(), connection);
+        case pb::QueryEntrustRequestMsg:
+            return orders(pb::QueryEntrustResponseMsg, request.queryentrustrequest(), connection, false);
+        case pb::QueryCounterEntrustRequestMessage:
+            return orders(pb::QueryCounterEntrustResponseMessage, request.queryentrustrequest(), connection, true);
+        case pb::QueryExecutionRequestMsg:
+            return executions(request.queryexecutionrequest(), connection);
+        case pb::QueryCreditBalanceMsg:
+            return creditBalance(request.querycreditbalance(), connection);
+        case pb::MaxOrderQtyQueryRequestMsg:
+            return maxQty(request.maxorderqtyqueryreq(), connection);
+        default:
+            if (const std::optional<pb::KalMessage> reply = vextest::TradeGateway::defaultReply(request))
+                send(*reply, connection);
+        }
+    }
+
+    // ---- Session --------------------------------------------------------------------------------------------
+
+    static void fillFuncs(google::protobuf::RepeatedPtrField<pb::FuncList> &funcs)
+    {
+        const struct
+        {
+            int id;
+            int parent;
+            const char *name;
+        } list[]
+            = { { 100, 0, "交易" }, { 101, 100, "Kalmora快手" }, { 102, 100, "信用交易" }, { 103, 100, "多账户交易" },
+                  { 104, 100, "算法交易" }, { 107, 100, "文件组合交易" }, { 108, 100, "资金划转" } };
+        int order = 0;
+        for (const auto &f : list) {
+            pb::FuncList *m = funcs.Add();
+            m->set_funcid(f.id);
+            m->set_parentid(f.parent);
+            m->set_funcname(f.name);
+            m->set_order_no(++order);
+        }
+    }
+
+    void login(const pb::LoginRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::LoginReplyMsg);
+        pb::LoginReply *m = reply.mutable_loginreply();
+        QByteArray password;
+        try {
+            password = cipher.decryptText(QByteArray::fromStdString(r.password()));
+        } catch (const std::exception &) {
+            password.clear(); // not a text the cipher wrote: no password matches it
+        }
+        const bool ok
+            = q(r.username()) == options.user && !password.isEmpty() && sameSecret(password, options.password.toUtf8());
+        password.fill('\0');
+        if (!ok) {
+            qCInfo(lcDemoTrade) << "login refused for" << q(r.username());
+            m->set_retcode(1001);
+            m->set_reterrorinfo(s(QStringLiteral("用户名或密码错误")));
+            return send(reply, connection);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            loggedIn.insert(connection);
+        }
+        qCInfo(lcDemoTrade) << "user" << options.user << "logged in on connection" << connection;
+        m->set_retcode(0);
+        pb::TradingUserInfo *user = m->mutable_userinfo();
+        user->set_username(s(options.user));
+        user->set_employeename(s(QStringLiteral("演示用户")));
+        user->set_companyid("1");
+        user->set_companyname(s(QStringLiteral("演示证券")));
+        user->set_userenablestatus(1);
+        user->set_roletype(4);
+        user->set_roleid(4);
+        user->set_rolename(s(QStringLiteral("交易员")));
+        user->set_userid(1);
+        user->mutable_logintime()->set_seconds(QDateTime::currentSecsSinceEpoch());
+        for (const QString &id : market.accountIds()) {
+            const Account a = *market.account(id);
+            pb::FundAccountInfo *info = m->add_fundaccounts();
+            info->set_fundaccount(s(a.fundAccount));
+            info->set_branchno(1);
+            info->set_productname(s(a.name));
+            info->set_enablestatus(1);
+            info->set_assetprop(s(a.assetProp));
+            info->set_enableentruststatus(1);
+            info->set_enablealgostatus(1);
+        }
+        fillFuncs(*m->mutable_funclist());
+        send(reply, connection);
+    }
+
+    void fundAccountLogin(const pb::FundAccLoginRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::FundAccLoginResultMsg);
+        pb::FundAccLoginResult *m = reply.mutable_fundaccloginresult();
+        m->set_fundaccount(r.fundaccount());
+        m->set_clientseqid(r.clientseqid());
+        const std::optional<Account> a = market.account(q(r.fundaccount()));
+        if (!a) {
+            m->set_retcode(-1);
+            m->set_reterrorinfo(s(QStringLiteral("资金账号不属于当前用户")));
+            return send(reply, connection);
+        }
+        m->set_retcode(0);
+        m->set_connectstatus(1);
+        m->set_partitiontype(0);
+        m->set_assetprop(s(a->assetProp));
+        m->set_countertype(pb::CounterType(a->counterType));
+        for (const auto &[account, exchange] : { std::pair { a->shanghaiAccount, 101 }, { a->shenzhenAccount, 102 } }) {
+            pb::StockAccountInfo *stock = m->add_stockaccount();
+            stock->set_stockaccount(s(account));
+            stock->set_fundaccount(s(a->fundAccount));
+            stock->set_exchangetype(exchange);
+        }
+        send(reply, connection);
+    }
+
+    void securityList(int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::MdcSecurityInfoReplyMsg);
+        pb::MdcSecurityInfoReply *m = reply.mutable_mdcsecurityinforeply();
+        m->set_retcode(0);
+        for (const SecurityDef &def : market.securities()) {
+            pb::MdcSecurityInfo *info = m->add_mdcsecurityinfo();
+            info->set_securitytype(int(def.kind));
+            info->set_securitysubtype(s(def.subType));
+            info->set_marketcode(pb::MarketCode(def.market));
+            info->set_stockcode(s(def.code));
+            info->set_stockname(s(def.name));
+            info->set_pinyinsymbol(s(def.pinyin));
+            info->set_finstatus(def.kind == SecurityKind::Stock ? 1 : 0);
+            info->set_slostatus(def.kind == SecurityKind::Stock ? 1 : 0);
+        }
+        send(reply, connection);
+    }
+
+    // ---- Account checks ---------------------------------------------------------------------------------------
+
+    // The answer header for a request: its echo, and the refusal when the account is not the user's.
+    std::optional<Account> header(const pb::CommonRequestParams &r, pb::CommonResponseParams &h)
+    {
+        h.set_reqaddress(r.reqaddress());
+        h.set_custid(r.custid());
+        h.set_clientseqid(r.clientseqid());
+        h.set_clientfeaturecode(r.clientfeaturecode());
+        h.set_fundaccount(r.fundaccount());
+        h.set_stockacc(r.stockacc());
+        h.set_tradername(r.tradername());
+        h.set_countertype(r.countertype());
+        const QString id = q(r.fundaccount().empty() ? r.custid() : r.fundaccount());
+        std::optional<Account> a = market.account(id);
+        if (!a) {
+            h.set_successflag("0");
+            h.set_errorcode(-1);
+            h.set_errormessage(s(QStringLiteral("资金账号不属于当前用户：%1").arg(id)));
+            return std::nullopt;
+        }
+        h.set_fundaccount(s(a->fundAccount));
+        h.set_assetprop(s(a->assetProp));
+        h.set_successflag("1");
+        return a;
+    }
+
+    // ---- Orders -----------------------------------------------------------------------------------------------
+
+    void entrust(const pb::EntrustRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::EntrustResponseMsg);
+        pb::EntrustResponse *m = reply.mutable_entrustresponse();
+        m->set_initdate(today());
+        m->set_marketcode(r.marketcode());
+        m->set_securitycode(r.securitycode());
+        m->set_entrustprice(r.entrustprice());
+        m->set_entrustquantity(r.entrustquantity());
+        m->set_ordertype(r.ordertype());
+        m->set_side(r.side());
+        m->set_businesstype(r.businesstype());
+        m->set_timeinforce(r.timeinforce());
+        m->set_ordersource(r.ordersource());
+        m->set_kalorderno(r.kalorderno());
+        m->set_algotaskno(r.algotaskno());
+        m->set_remark(r.remark());
+        m->set_transacttime(QDateTime::currentMSecsSinceEpoch());
+        const std::optional<Account> account = header(r.requestparams(), *m->mutable_responseparams());
+        if (!account) {
+            m->set_ordstatus(pb::REJECTED);
+            m->set_rejectreasoncode(-1);
+            m->set_ordrejreason(m->responseparams().errormessage());
+            return send(reply, connection);
+        }
+
+        OrderRequest o;
+        o.fundAccount = account->fundAccount;
+        o.code = q(r.securitycode());
+        o.market = r.marketcode();
+        o.side = r.side();
+        o.orderType = r.ordertype();
+        o.price = thousandths(r.entrustprice());
+        o.qty = wholeQuantity(r.entrustquantity());
+        o.kalOrderNo = q(r.kalorderno());
+        o.clientSeqId = q(r.requestparams().clientseqid());
+        o.remark = q(r.remark());
+        o.orderSource = r.ordersource();
+        o.businessType = r.businesstype();
+        std::lock_guard<std::mutex> order(orderMutex);
+        const PlaceResult placed = market.placeOrder(o);
+
+        m->set_entrustno(s(placed.order.entrustNo));
+        m->set_ordstatus(pb::OrderStatus(placed.order.status));
+        m->set_sequenceno(std::to_string(placed.order.sequence));
+        m->set_leftqty(placed.accepted ? double(placed.order.qty) : 0.0);
+        if (!placed.accepted) {
+            qCInfo(lcDemoTrade).noquote() << "order rejected:" << placed.errorText;
+            pb::CommonResponseParams *h = m->mutable_responseparams();
+            h->set_successflag("0");
+            h->set_errorcode(-1);
+            h->set_errormessage(s(placed.errorText));
+            m->set_rejectreasoncode(-1);
+            m->set_ordrejreason(s(placed.errorText));
+        } else {
+            m->set_frozentradevalue(money(placed.order.frozen));
+        }
+        // The answer first, so that the client pairs it with its request before the pushes arrive.
+        send(reply, connection);
+        publish(placed.changes);
+    }
+
+    void cancel(const pb::SingleCancellationRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::SingleCancellationResponseMsg);
+        pb::SingleCancellationResponse *m = reply.mutable_singlecancellationresponse();
+        m->set_origentrustno(r.origentrustno());
+        m->set_kalorderno(r.kalorderno());
+        const std::optional<Account> account = header(r.requestparams(), *m->mutable_responseparams());
+        if (!account)
+            return send(reply, connection);
+        std::lock_guard<std::mutex> order(orderMutex);
+        const CancelResult done = market.cancelOrder(account->fundAccount, q(r.origentrustno()));
+        if (!done.accepted) {
+            pb::CommonResponseParams *h = m->mutable_responseparams();
+            h->set_successflag("0");
+            h->set_errorcode(-1);
+            h->set_errormessage(s(done.errorText));
+        } else {
+            m->set_entrustno(s(done.cancelNo));
+        }
+        send(reply, connection);
+        publish(done.changes);
+    }
+
+    void publishChanges(const Changes &changes)
+    {
+        for (const Change &c : changes) {
+            pb::KalMessage push;
+            push.set_messagetype(pb::TrellonTransactionPushMsg);
+            pb::TrellonTransactionPush *p = push.mutable_trellontransactionpush();
+            switch (c.kind) {
+            case Change::OrderChanged:
+                p->set_messagetype(pb::Entrust);
+                fillEntrust(*p->mutable_entrustentity(), c.order);
+                break;
+            case Change::Filled:
+                p->set_messagetype(pb::Execution);
+                fillExecution(*p->mutable_executionentity(), c.execution);
+                break;
+            case Change::FundChanged: {
+                p->set_messagetype(pb::FundPush);
+                pb::FundEntity *f = p->mutable_fundentity();
+                f->set_fundaccount(s(c.account.fundAccount));
+                f->set_assetprop(s(c.account.assetProp));
+                fillBalance(*f, c.account);
+                break;
+            }
+            case Change::PositionChanged: {
+                p->set_messagetype(pb::SharePush);
+                pb::ShareEntity *share = p->mutable_shareentity();
+                fillShare(*share, c.position, market.quote(market.indexOf(c.position.code, c.position.market)));
+                share->set_timestamp(nextTimestamp());
+                share->set_assetprop(s(c.position.assetProp));
+                break;
+            }
+            }
+            sendToUser(push);
+        }
+    }
+
+    void publish(const Changes &changes) { publishChanges(changes); }
+
+    // ---- Queries ----------------------------------------------------------------------------------------------
+
+    void balance(const pb::QueryBalanceRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::QueryBalanceResponseMsg);
+        pb::QueryBalanceResponse *m = reply.mutable_querybalanceresponse();
+        const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
+        if (a) {
+            if (r.systemtype() == 0) {
+                fillBalance(*m, *a);
+            } else {
+                // The demo accounts keep all their cash in the first counter system.
+                m->set_timestamp(nextTimestamp());
+            }
+            m->set_systemtype(r.systemtype());
+        }
+        send(reply, connection);
+    }
+
+    qint64 marketValue(const Account &a)
+    {
+        qint64 value = 0;
+        for (const Position &p : a.positions)
+            value += p.total * market.quote(market.indexOf(p.code, p.market)).last;
+        return value;
+    }
+
+    void fundAssets(const pb::QueryFundAssetsRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::QueryFundAssetsResponseMsg);
+        pb::QueryFundAssetsResponse *m = reply.mutable_queryfundassetsresponse();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            const qint64 value = marketValue(*a);
+            m->set_marketvalue(money(value));
+            m->set_cashassets(money(a->balance));
+            m->set_totalassets(money(value + a->balance));
+        }
+        send(reply, connection);
+    }
+
+    void creditBalance(const pb::QueryCreditBalance &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::QueryCreditBalanceResponseMsg);
+        pb::QueryCreditBalanceResponse *m = reply.mutable_querycreditbalanceresponse();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            const qint64 value = marketValue(*a);
+            pb::CreditBalanceInfo *info = m->mutable_creditbalanceinfo();
+            info->set_fundaccount(s(a->fundAccount));
+            info->set_totalassets(money(value + a->balance));
+            info->set_netassets(money(value + a->balance));
+            info->set_cashassets(money(a->balance));
+            info->set_available(money(a->available()));
+            info->set_withdrawquota(money(std::max<qint64>(0, a->available())));
+            info->set_credittotalvalue(money(value));
+        }
+        send(reply, connection);
+    }
+
+    void positions(int replyType, const pb::QueryStockRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::KalMessageType(replyType));
+        pb::QueryStockResponse *m = reply.mutable_querystockresponse();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            for (const Position &p : a->positions) {
+                if (!r.securitycode().empty() && q(r.securitycode()) != p.code)
+                    continue;
+                if (r.marketcode() != pb::NONE && int(r.marketcode()) != p.market)
+                    continue;
+                fillShare(*m->add_innerquerystockresponse(), p, market.quote(market.indexOf(p.code, p.market)));
+            }
+        }
+        send(reply, connection);
+    }
+
+    // Paged lists: the page index is the SequenceNo after which the page starts ("" or "0" from the start).
+    template <typename Record> static QVector<Record> page(QVector<Record> all, const pb::PageParams &params)
+    {
+        std::sort(all.begin(), all.end(), [](const Record &a, const Record &b) { return a.sequence < b.sequence; });
+        const qint64 after = q(params.index()).toLongLong();
+        const int limit = params.number() > 0 ? std::min(params.number(), 1000) : 1000;
+        QVector<Record> out;
+        for (const Record &r : all) {
+            if (r.sequence > after && out.size() < limit)
+                out << r;
+        }
+        return out;
+    }
+
+    template <typename Params> static void pageAnswer(Params &p, int count, const QString &last, int asked)
+    {
+        p.set_index(s(last));
+        p.set_number(asked);
+        p.set_returnnum(count);
+    }
+
+    void orders(int replyType, const pb::QueryEntrustRequest &r, int connection, bool unfinishedOnly)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::KalMessageType(replyType));
+        pb::QueryEntrustResponse *m = reply.mutable_queryentrustresponse();
+        m->set_entrustno(r.entrustno());
+        m->set_securitycode(r.securitycode());
+        m->set_marketcode(r.marketcode());
+        m->set_ordstatus(r.ordstatus());
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            QVector<Order> all;
+            for (const Order &o : market.orders(a->fundAccount)) {
+                if (unfinishedOnly && o.isFinal())
+                    continue;
+                if (!r.entrustno().empty() && q(r.entrustno()) != o.entrustNo)
+                    continue;
+                if (!r.securitycode().empty() && q(r.securitycode()) != o.code)
+                    continue;
+                all << o;
+            }
+            const QVector<Order> list = page(all, r.pageparams());
+            for (const Order &o : list)
+                fillEntrust(*m->add_innerentrustresponse(), o);
+            pageAnswer(*m->mutable_pageparams(), list.size(),
+                list.isEmpty() ? q(r.pageparams().index()) : QString::number(list.last().sequence),
+                r.pageparams().number());
+        }
+        send(reply, connection);
+    }
+
+    void executions(const pb::QueryExecutionRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::QueryExecutionResponseMsg);
+        pb::QueryExecutionResponse *m = reply.mutable_queryexecutionresponse();
+        m->set_entrustno(r.entrustno());
+        m->set_securitycode(r.securitycode());
+        m->set_marketcode(r.marketcode());
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            QVector<Execution> all;
+            for (const Execution &e : market.executions(a->fundAccount)) {
+                if (!r.entrustno().empty() && q(r.entrustno()) != e.entrustNo)
+                    continue;
+                if (!r.securitycode().empty() && q(r.securitycode()) != e.code)
+                    continue;
+                all << e;
+            }
+            const QVector<Execution> list = page(all, r.pageparams());
+            for (const Execution &e : list)
+                fillExecution(*m->add_innerexecutionresponse(), e);
+            pageAnswer(*m->mutable_pagerepparams(), list.size(),
+                list.isEmpty() ? q(r.pageparams().index()) : QString::number(list.last().sequence),
+                r.pageparams().number());
+        }
+        send(reply, connection);
+    }
+
+    void maxQty(const pb::MaxOrderQtyQueryRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::MaxOrderQtyQueryResponseMsg);
+        pb::MaxOrderQtyQueryReply *m = reply.mutable_maxorderqtyqueryreply();
+        const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
+        const int index = market.indexOf(q(r.securitycode()), r.marketcode());
+        if (a && index >= 0) {
+            const SecurityDef &def = market.securities()[index];
+            qint64 most = 0;
+            const bool lends = def.kind == SecurityKind::Repo;
+            if (r.side() == pb::BUY || (lends && r.side() != pb::SELL_REPO)) {
+                const qint64 price = thousandths(r.price()) > 0 ? thousandths(r.price()) : def.upLimit();
+                const qint64 perLot = DemoMarket::amountOf(def, price, def.lot);
+                const qint64 withFee = perLot + DemoMarket::commission(def, perLot);
+                most = withFee > 0 ? std::max<qint64>(0, a->available()) / withFee * def.lot : 0;
+            } else if (r.side() == pb::SELL) {
+                const auto held = a->positions.constFind(def.code + QLatin1Char('.') + QString::number(def.market));
+                most = held == a->positions.constEnd() ? 0 : held->available;
+            }
+            m->set_maxorderqty(double(most));
+            m->set_theoreticalorderqty(double(most));
+        }
+        send(reply, connection);
+    }
+};
+
+DemoTradeServer::DemoTradeServer(DemoMarket &market, const Options &options)
+    : d(std::make_unique<Private>(market, options))
+{
+    d->outThread = std::thread([this] { d->runOutbox(); });
+    d->peer.setFrameHandler([this](vextest::TestPeer &, const vextest::PeerFrame &frame) { d->onFrame(frame); });
+    d->peer.setCloseHandler([this](int connection) {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->loggedIn.remove(connection);
+    });
+}
+
+DemoTradeServer::~DemoTradeServer()
+{
+    d->stopOutbox();
+    d->peer.setFrameHandler(nullptr);
+    d->peer.setCloseHandler(nullptr);
+}
+
+bool DemoTradeServer::isListening() const
+{
+    return d->peer.isListening();
+}
+
+quint16 DemoTradeServer::port() const
+{
+    return d->peer.port();
+}
+
+void DemoTradeServer::apply(const std::function<Changes()> &operation)
+{
+    std::lock_guard<std::mutex> order(d->orderMutex);
+    d->publish(operation());
+}
+
+void DemoTradeServer::dropConnections()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->loggedIn.clear();
+    }
+    d->peer.closeConnections(true);
+}
+
+} // namespace demo

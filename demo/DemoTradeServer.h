@@ -1,0 +1,59 @@
+#pragma once
+
+// The trade side of the demo gateway: a framed listener on 127.0.0.1 that speaks the trade protocol for
+// the demo user. It answers the login, fund-account logins, the security list and the queries the client
+// sends after login from the demo market, takes orders and cancels, and pushes order, execution, fund and
+// position changes to every connection logged in as the user. Requests for other users' accounts, or
+// before a login on the connection, are refused. Anything else gets the protocol's empty answer.
+
+#include "DemoMarket.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace vextest {
+class TestPeer;
+struct PeerFrame;
+} // namespace vextest
+
+namespace demo {
+
+class DemoTradeServer
+{
+public:
+    struct Options
+    {
+        quint16 port = 0; // 0: any free port
+        bool tls = true;
+        QByteArray certPem;
+        QByteArray keyPem;
+        QString user;
+        QString password;
+    };
+
+    DemoTradeServer(DemoMarket &market, const Options &options);
+    ~DemoTradeServer();
+    DemoTradeServer(const DemoTradeServer &) = delete;
+    DemoTradeServer &operator=(const DemoTradeServer &) = delete;
+
+    bool isListening() const;
+    quint16 port() const;
+
+    // Runs a market operation outside a request (a step of the walk) and sends the pushes of what it changed.
+    // Operations and their pushes are serialised with the requests', so that the client sees every order's
+    // changes in the order the market made them.
+    void apply(const std::function<Changes()> &operation);
+    // Drops every open connection (the client then reconnects).
+    void dropConnections();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace demo

@@ -1,0 +1,483 @@
+#include "../libs/base/SessionRecorder.h"
+#include "CQuotelinkImp.h"
+#include "DemoGateway.h"
+#include "IHvComModule.h"
+#include "MessageIdentifiers.h"
+#include "TestPeer.h"
+#include "VexBizLogic.h"
+#include "VexBusinessData.h"
+#include "VexQuoteLogic.h"
+#include "trade.pb.h"
+
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace pb = com::halvanesec::trellon::plenwise::model;
+using demo::DemoGateway;
+
+namespace {
+
+const QString kCash = QStringLiteral("10880001");
+const QString kCredit = QStringLiteral("98800003");
+
+template <std::size_t N> void put(char (&member)[N], const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), N - 1);
+}
+
+template <std::size_t N> QString text(const char (&member)[N])
+{
+    return QString::fromUtf8(member, int(RecordText::length(member)));
+}
+
+TSSingleEntrustField order(
+    const QString &account, const char *code, int market, int side, double price, double qty, const QString &seqId)
+{
+    TSSingleEntrustField r {};
+    put(r.requestParams.custId, account);
+    put(r.requestParams.fundAccount, account);
+    put(r.requestParams.clientSeqId, seqId);
+    put(r.securityCode, QString::fromLatin1(code));
+    r.marketCode = TSMarketCodeEnum(market);
+    r.side = TSSideEnum(side);
+    r.orderType = TSOrderType_LIMIT;
+    r.entrustPrice = price;
+    r.entrustQuantity = qty;
+    r.businessType = TSBusinessTypeEnum(1);
+    r.orderSource = TSOrderSourceEnum(1);
+    return r;
+}
+
+double available(const QString &account)
+{
+    VexKalFund fund {};
+    return VexBusinessData::GetInstance()->GetKalFundByFundAccount(account, 0, fund) == 1 ? fund.available : -1;
+}
+
+double held(const QString &account, const QString &key)
+{
+    TSShareEntityField share {};
+    return VexBusinessData::GetInstance()->GetKalShareBySymbol(account, key, share) == 1 ? share.totalQuantity : -1;
+}
+
+int storedStatus(const QString &account, const QString &entrustNo)
+{
+    TSEntrustEntityField o {};
+    if (VexBusinessData::GetInstance()->GetKalOrderByOrderID(account, account, entrustNo, o) != 1)
+        return -1;
+    return int(o.ordStatus);
+}
+
+} // namespace
+
+class tst_DemoGateway : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void loginAsDemoUser();
+    void marketableBuyFillsAndMovesFundsAndPosition();
+    void restingOrderFillsWhenReachedOrIsCancelled();
+    void uncoveredOrdersAreRejectedWithTheGatewayText_data();
+    void uncoveredOrdersAreRejectedWithTheGatewayText();
+    void clientSeesEveryOrderEndAsTheMarketEndedIt();
+    void quotesArriveAtTheSetRate();
+    void requestsBeforeLoginAreRefused();
+
+private:
+    // Sends an order and waits for its answer on the bus; returns the answer's payload.
+    QVariantMap send(const TSSingleEntrustField &request);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DemoGateway> m_gateway;
+    std::unique_ptr<SessionRecorder> m_bus;
+    int m_seq = 0;
+};
+
+void tst_DemoGateway::initTestCase()
+{
+    DemoGateway::Options options;
+    options.dataDir = m_dir.filePath(QStringLiteral("data"));
+    options.stepsPerSecond = 0; // the test moves the market itself
+    options.market.levelQty = 1000;
+    m_gateway = std::make_unique<DemoGateway>(options);
+    QString error;
+    QVERIFY2(m_gateway->start(&error), qPrintable(error));
+    QVERIFY(QFile::exists(m_gateway->caFile()));
+
+    m_bus = std::make_unique<SessionRecorder>(
+        QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY, EVT_OMS_DEAL_UPDATED, EVT_OMS_POSITION_UPDATED,
+            EVT_OMS_FUND_UPDATED, QUOTE_SNAPSHOT_UPDATED, QUOTE_TICK_UPDATED });
+    // The session always asks for TLS; it trusts the CA the gateway made in its data folder.
+    qputenv("SSL_CERT_FILE", m_gateway->caFile().toLocal8Bit());
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    session->SetTimeoutMilliseconds(5000);
+    session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway->tradePort()), QString());
+    session->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 10000);
+}
+
+void tst_DemoGateway::cleanupTestCase()
+{
+    VexBizLogic::GetInstance()->shutdown();
+    m_gateway.reset();
+}
+
+void tst_DemoGateway::loginAsDemoUser()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    TSLoginParamField param {};
+    put(param.UserName, QStringLiteral("demo"));
+    put(param.PassWord, QStringLiteral("wrong"));
+    param.LoginType = 1;
+    TSLoginReplyField refused {};
+    session->LoginReq(param, refused);
+    QVERIFY(refused.RetCode != 0);
+    QCOMPARE(text(refused.RetErrorInfo), QStringLiteral("用户名或密码错误"));
+    VexBizLogic::releaseLists(refused);
+
+    put(param.PassWord, QStringLiteral("demo123"));
+    TSLoginReplyField reply {};
+    session->LoginReq(param, reply);
+    QCOMPARE(reply.RetCode, 0);
+    QCOMPARE(text(reply.UserInfo.UserName), QStringLiteral("demo"));
+    QCOMPARE(reply.fundAccountCount, 3);
+    QVERIFY(reply.funcListCount > 0);
+    VexBizLogic::releaseLists(reply);
+
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    QStringList accounts = store->GetAllFundAccounts();
+    accounts.sort();
+    QCOMPARE(accounts, (QStringList { kCash, QStringLiteral("10880002"), kCredit }));
+    for (const QString &account : accounts) {
+        TSFundAccLoginField request {};
+        put(request.UserName, QStringLiteral("demo"));
+        put(request.FundAccount, account);
+        put(request.clientSeqId, QString::number(++m_seq));
+        TSFundAccLoginReplyField answer {};
+        session->FunAccReq(request, answer);
+        QCOMPARE(answer.RetCode, 0);
+    }
+    QCOMPARE(int(store->GetFundAccountType(kCash)), 0);
+    QCOMPARE(int(store->GetFundAccountType(kCredit)), 7);
+
+    TSQueryMdcSecurityInfoField query {};
+    put(query.UserName, QStringLiteral("demo"));
+    TSQueryMdcSecurityInfoReplyField securities {};
+    session->SecurityInfoReq(query, securities);
+    QCOMPARE(securities.RetCode, 0);
+    QCOMPARE(securities.count, m_gateway->market().securities().size());
+    bool star = false;
+    for (int i = 0; i < securities.count; ++i)
+        star |= text(securities.mdcSecurityInfo[i].StockCode) == QLatin1String("688981")
+            && text(securities.mdcSecurityInfo[i].StockName) == QStringLiteral("中芯国际");
+    QVERIFY(star);
+    VexBizLogic::releaseLists(securities);
+
+    // The queries after login fill the store with each account's cash and positions.
+    session->InitAllBizData();
+    QTRY_COMPARE_WITH_TIMEOUT(available(kCash), 1000000.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(held(kCash, QStringLiteral("600519.101")), 100.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(held(kCredit, QStringLiteral("601318.101")), 2000.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(available(kCredit), 800000.0, 5000);
+}
+
+QVariantMap tst_DemoGateway::send(const TSSingleEntrustField &request)
+{
+    const QString seq = text(request.requestParams.clientSeqId);
+    VexBizLogic::GetInstance()->sendEntrustReq(request);
+    QVariantMap found;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const Posting &p : m_bus->of(MSG_OMS_ENTRUST_REPLY))
+                if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
+                    found = p.payload;
+            return !found.isEmpty();
+        },
+        5000);
+    return found;
+}
+
+void tst_DemoGateway::marketableBuyFillsAndMovesFundsAndPosition()
+{
+    // 600036 stands at 35.20 with 1,000 shares at each ask from 35.21: 1,500 at 35.22 takes two levels.
+    const double cashBefore = available(kCash);
+    const QVariantMap answer = send(order(kCash, "600036", 101, 1, 35.22, 1500, QString::number(++m_seq)));
+    QVERIFY(!answer.isEmpty());
+    QCOMPARE(answer.value(KEY_ERROR_CODE).toInt(), 0);
+    const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
+    QVERIFY(!entrustNo.isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, entrustNo), int(TSOrderStatus_FILLED), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(held(kCash, QStringLiteral("600036.101")), 1500.0, 5000);
+    const double amount = 35.21 * 1000 + 35.22 * 500;
+    const double fees = 10.563 + 5.283; // 0.03% of each fill
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(available(kCash) - (cashBefore - amount - fees)) < 0.005, 5000);
+    QList<TSExecutionEntityField> deals;
+    VexBusinessData::GetInstance()->GetKalDealsByAccount(kCash, kCash, deals);
+    double dealt = 0;
+    for (const TSExecutionEntityField &d : deals)
+        dealt += text(d.entrustNo) == entrustNo ? d.dealQuantity : 0;
+    QCOMPARE(dealt, 1500.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(EVT_OMS_DEAL_UPDATED).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(EVT_OMS_POSITION_UPDATED).isEmpty(), 5000);
+}
+
+void tst_DemoGateway::restingOrderFillsWhenReachedOrIsCancelled()
+{
+    demo::DemoMarket &market = m_gateway->market();
+    const int cmb = market.indexOf(QStringLiteral("600036"), 101);
+    const qint64 last = market.quote(cmb).last;
+    const double cashBefore = available(kCash);
+
+    // Below the asks: it rests until the book comes down to it.
+    const QVariantMap resting
+        = send(order(kCash, "600036", 101, 1, (last - 100) / 1000.0, 500, QString::number(++m_seq)));
+    QCOMPARE(resting.value(KEY_ERROR_CODE).toInt(), 0);
+    const QString restingNo = resting.value(KEY_ENTRUST_NO).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, restingNo), int(TSOrderStatus_NEW), 5000);
+    // Its cash is frozen while it rests.
+    QTRY_VERIFY_WITH_TIMEOUT(available(kCash) < cashBefore - 17000, 5000);
+    m_gateway->moveTo(cmb, last - 110);
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, restingNo), int(TSOrderStatus_FILLED), 5000);
+
+    // Far below: cancelled, and its cash comes back.
+    const double beforeCancel = available(kCash);
+    const QVariantMap far
+        = send(order(kCash, "600036", 101, 1, (last - 1000) / 1000.0, 1000, QString::number(++m_seq)));
+    const QString farNo = far.value(KEY_ENTRUST_NO).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, farNo), int(TSOrderStatus_NEW), 5000);
+    TSSingleCancellationField cancel {};
+    put(cancel.requestParams.custId, kCash);
+    put(cancel.requestParams.fundAccount, kCash);
+    put(cancel.requestParams.clientSeqId, QString::number(++m_seq));
+    put(cancel.origEntrustNo, farNo);
+    cancel.marketCode = TSMarketCode_XSHG;
+    VexBizLogic::GetInstance()->sendSingleCancellationReq(cancel);
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, farNo), int(TSOrderStatus_CANCELED), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(available(kCash) - beforeCancel) < 0.005, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(MSG_OMS_CANCEL_REPLY).isEmpty(), 5000);
+    QCOMPARE(m_bus->of(MSG_OMS_CANCEL_REPLY).last().payload.value(KEY_ERROR_CODE).toInt(), 0);
+
+    // A second cancel of the finished order is refused with the gateway's text.
+    put(cancel.requestParams.clientSeqId, QString::number(++m_seq));
+    const int replies = m_bus->of(MSG_OMS_CANCEL_REPLY).size();
+    VexBizLogic::GetInstance()->sendSingleCancellationReq(cancel);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bus->of(MSG_OMS_CANCEL_REPLY).size(), replies + 1, 5000);
+    const QVariantMap refused = m_bus->of(MSG_OMS_CANCEL_REPLY).last().payload;
+    QVERIFY(refused.value(KEY_ERROR_CODE).toInt() != 0);
+    QCOMPARE(refused.value(KEY_ERROR_MESSAGE).toString(), QStringLiteral("委托已是最终状态，不能撤单"));
+    QCOMPARE(storedStatus(kCash, farNo), int(TSOrderStatus_CANCELED));
+}
+
+void tst_DemoGateway::uncoveredOrdersAreRejectedWithTheGatewayText_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cash does not cover") << kCash << "600519" << 1 << 1650.0 << 1000.0
+                                         << QStringLiteral("可用资金不足");
+    QTest::newRow("shares not held") << kCash << "601318" << 2 << 45.6 << 100.0 << QStringLiteral("可用股份不足");
+    QTest::newRow("another user's account")
+        << QStringLiteral("10889999") << "600036" << 1 << 35.2 << 100.0 << QStringLiteral("资金账号不属于当前用户");
+}
+
+void tst_DemoGateway::uncoveredOrdersAreRejectedWithTheGatewayText()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, code);
+    QFETCH(int, side);
+    QFETCH(double, price);
+    QFETCH(double, qty);
+    QFETCH(QString, text);
+    const int ordersBefore = m_gateway->market().orders(account).size();
+    TSSingleEntrustField request
+        = order(account, code.toLatin1().constData(), 101, side, price, qty, QString::number(++m_seq));
+    // The session fills the account kind itself; for a stranger's account there is none to fill.
+    put(request.requestParams.assetProp, QStringLiteral("0"));
+    const QVariantMap answer = send(request);
+    QVERIFY(!answer.isEmpty());
+    QVERIFY(answer.value(KEY_ERROR_CODE).toInt() != 0);
+    QVERIFY2(answer.value(KEY_ERROR_MESSAGE).toString().startsWith(text),
+        qPrintable(answer.value(KEY_ERROR_MESSAGE).toString()));
+    QCOMPARE(m_gateway->market().orders(account).size(), ordersBefore);
+}
+
+void tst_DemoGateway::clientSeesEveryOrderEndAsTheMarketEndedIt()
+{
+    // The walk runs flat out on its own thread while orders come in and half of them are cancelled at once: fills
+    // of the walk and answers to requests race, yet the client must see each order's changes in market order.
+    const QString account = QStringLiteral("10880002");
+    demo::DemoMarket &market = m_gateway->market();
+    const int smic = market.indexOf(QStringLiteral("688981"), 101);
+    std::atomic<bool> walking { true };
+    std::thread walker([&] {
+        while (walking)
+            m_gateway->stepOnce();
+    });
+    QStringList numbers;
+    for (int i = 0; i < 30; ++i) {
+        const qint64 last = market.quote(smic).last;
+        const double price = (last + (i % 7 - 3) * 10) / 1000.0;
+        const QVariantMap answer
+            = send(order(account, "688981", 101, i % 3 == 0 ? 2 : 1, price, 100, QString::number(++m_seq)));
+        const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
+        if (answer.value(KEY_ERROR_CODE).toInt() != 0)
+            continue; // a sale once the holding is used up
+        numbers << entrustNo;
+        if (i % 2 == 0) {
+            TSSingleCancellationField cancel {};
+            put(cancel.requestParams.custId, account);
+            put(cancel.requestParams.fundAccount, account);
+            put(cancel.requestParams.clientSeqId, QString::number(++m_seq));
+            put(cancel.origEntrustNo, entrustNo);
+            cancel.marketCode = TSMarketCode_XSHG;
+            VexBizLogic::GetInstance()->sendSingleCancellationReq(cancel);
+        }
+    }
+    QTest::qWait(200);
+    walking = false;
+    walker.join();
+    // Whatever is still working ends by cancel, so every order is final in the market.
+    for (const QString &no : numbers) {
+        if (!market.order(account, no)->isFinal()) {
+            TSSingleCancellationField cancel {};
+            put(cancel.requestParams.custId, account);
+            put(cancel.requestParams.fundAccount, account);
+            put(cancel.requestParams.clientSeqId, QString::number(++m_seq));
+            put(cancel.origEntrustNo, no);
+            cancel.marketCode = TSMarketCode_XSHG;
+            VexBizLogic::GetInstance()->sendSingleCancellationReq(cancel);
+        }
+    }
+    QVERIFY(numbers.size() >= 20);
+    for (const QString &no : numbers) {
+        QTRY_VERIFY_WITH_TIMEOUT(market.order(account, no)->isFinal(), 5000);
+        const demo::Order ended = *market.order(account, no);
+        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(account, no), ended.status, 5000);
+        TSEntrustEntityField stored {};
+        VexBusinessData::GetInstance()->GetKalOrderByOrderID(account, account, no, stored);
+        QCOMPARE(qint64(stored.cumQty), ended.cumQty);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(available(account) - market.account(account)->available() / 1000.0) < 0.005, 5000);
+}
+
+void tst_DemoGateway::quotesArriveAtTheSetRate()
+{
+    // A second gateway whose own ticker moves the market fifty times a second.
+    DemoGateway::Options options;
+    options.dataDir = m_dir.filePath(QStringLiteral("data")); // the same certificates, made once
+    options.stepsPerSecond = 50;
+    DemoGateway ticking(options);
+    QString error;
+    QVERIFY2(ticking.start(&error), qPrintable(error));
+    QCOMPARE(ticking.caFile(), m_gateway->caFile());
+
+    auto link = std::make_unique<CQuotelinkImp>();
+    link->setIpLookup([](const QString &) { return QStringLiteral("127.0.0.1"); });
+    tagHvComSettings settings;
+    std::memset(&settings, 0, sizeof settings);
+    const QByteArray ca = ticking.caFile().toLocal8Bit();
+    std::memcpy(settings.caFile, ca.constData(), std::min<std::size_t>(ca.size(), sizeof settings.caFile - 1));
+    link->setTransportSettings(settings);
+    {
+        VexQuoteLogic session(link.get());
+        session.init(QStringLiteral("127.0.0.1"), QString::number(ticking.quotePort()), QString());
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.GetConnectStatus(), 10000);
+        SMDLoginReq login {};
+        std::strcpy(login.userId, "demo");
+        session.sendLoginReq(login);
+
+        SMDSecurityItem items[3] {};
+        std::strcpy(items[0].security_id, "600519");
+        items[0].security_source = 101;
+        items[0].dataFilter = 3; // snapshots and ticks
+        std::strcpy(items[1].security_id, "510300");
+        items[1].security_source = 101;
+        items[1].dataFilter = 1;
+        std::strcpy(items[2].security_id, "019740");
+        items[2].security_source = 101;
+        items[2].dataFilter = 1;
+        SMDSubscribeReq sub {};
+        sub.items = items;
+        sub.count = 3;
+        sub.subscribeType = 1;
+        session.sendSubReq(sub);
+
+        auto count = [&](const QString &type, const QString &key) {
+            int n = 0;
+            for (const Posting &p : m_bus->of(type))
+                n += p.source == key;
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(count(QUOTE_SNAPSHOT_UPDATED, QStringLiteral("600519.101")) >= 25, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(count(QUOTE_TICK_UPDATED, QStringLiteral("600519.101")) >= 10, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(count(QUOTE_SNAPSHOT_UPDATED, QStringLiteral("510300.101")) >= 10, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(count(QUOTE_SNAPSHOT_UPDATED, QStringLiteral("019740.101")) >= 10, 10000);
+
+        const demo::SecurityDef &moutai
+            = ticking.market().securities()[ticking.market().indexOf(QStringLiteral("600519"), 101)];
+        VexStockQuote stored;
+        QCOMPARE(VexBusinessData::GetInstance()->GetStockQuote(QStringLiteral("600519.101"), stored), 1);
+        QVERIFY(stored.StockRecord.LastPx >= moutai.downLimit() / 1000.0);
+        QVERIFY(stored.StockRecord.LastPx <= moutai.upLimit() / 1000.0);
+        QCOMPARE(double(stored.StockRecord.PreClosePx), 1650.0);
+        QCOMPARE(stored.StockRecord.BuyEntry.size(), 10);
+        QCOMPARE(stored.StockRecord.SellEntry.size(), 10);
+        QVERIFY(stored.StockRecord.BuyEntry[0].Price < stored.StockRecord.SellEntry[0].Price);
+        VexFundQuote etf;
+        QCOMPARE(VexBusinessData::GetInstance()->GetFundQuote(QStringLiteral("510300.101"), etf), 1);
+        QCOMPARE(etf.FundRecord.BuyEntry.size(), 10);
+        session.destroy();
+    }
+    QVERIFY(ticking.snapshotsSent() >= 45);
+}
+
+void tst_DemoGateway::requestsBeforeLoginAreRefused()
+{
+    // Plain mode, and a raw socket that skips the login: an order gets the "not logged in" notice, not an answer.
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    DemoGateway plain(options);
+    QString error;
+    QVERIFY2(plain.start(&error), qPrintable(error));
+    QVERIFY(plain.caFile().isEmpty());
+
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), plain.tradePort());
+    QVERIFY(socket.waitForConnected(5000));
+    pb::KalMessage request;
+    request.set_messagetype(pb::EntrustRequestMsg);
+    pb::EntrustRequest *entrust = request.mutable_entrustrequest();
+    entrust->mutable_requestparams()->set_fundaccount(kCash.toStdString());
+    entrust->set_securitycode("600036");
+    entrust->set_marketcode(pb::XSHG);
+    entrust->set_side(pb::BUY);
+    entrust->set_ordertype(pb::LIMIT);
+    entrust->set_entrustprice(35.3);
+    entrust->set_entrustquantity(100);
+    const std::string body = request.SerializeAsString();
+    socket.write(vextest::encodeFrame(pb::EntrustRequestMsg, QByteArray(body.data(), int(body.size())), 2));
+    QByteArray in;
+    QTRY_VERIFY_WITH_TIMEOUT((in += socket.readAll()).size() >= 24, 5000);
+    QCOMPARE(qFromBigEndian<qint32>(in.constData() + 8), int(pb::NoLoginMsg));
+    QVERIFY(plain.market().orders(kCash).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_DemoGateway)
+#include "tst_demogateway.moc"

@@ -1,0 +1,473 @@
+#include "DemoGateway.h"
+#include "DemoMarket.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace demo;
+
+namespace {
+
+// Every book level holds 1,000 shares, so that what an order can take is known.
+DemoMarket::Options fixedBook()
+{
+    DemoMarket::Options o;
+    o.levelQty = 1000;
+    return o;
+}
+
+OrderRequest request(const char *account, const char *code, int market, int side, int type, qint64 price, qint64 qty)
+{
+    OrderRequest r;
+    r.fundAccount = QString::fromLatin1(account);
+    r.code = QString::fromLatin1(code);
+    r.market = market;
+    r.side = side;
+    r.orderType = type;
+    r.price = price;
+    r.qty = qty;
+    return r;
+}
+
+// Cash frozen by the orders still working must be exactly what the account holds frozen.
+qint64 frozenByOrders(const DemoMarket &m, const QString &account)
+{
+    qint64 total = 0;
+    for (const Order &o : m.orders(account))
+        total += o.isFinal() ? 0 : o.frozen;
+    return total;
+}
+
+} // namespace
+
+class tst_DemoMarket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void securityList();
+    void matching_data();
+    void matching();
+    void rejections_data();
+    void rejections();
+    void fillsMoveCashAndPositions();
+    void restingOrdersFillWhenReachedAndOnlyOnce();
+    void cancelsEndOrdersAndReleaseWhatTheyHeld();
+    void walkStaysInsideLimits();
+    void certificatesMadeOnceAndRemadeWhenDamaged();
+};
+
+void tst_DemoMarket::securityList()
+{
+    const QVector<SecurityDef> &list = demoSecurities();
+    QVERIFY(list.size() >= 45 && list.size() <= 55);
+    QSet<QString> boards, keys;
+    int etfs = 0, bonds = 0, repos = 0, shanghai = 0, shenzhen = 0;
+    for (const SecurityDef &s : list) {
+        QVERIFY2(!keys.contains(s.code + s.market), qPrintable(s.code));
+        keys.insert(s.code + s.market);
+        QVERIFY2(!s.name.isEmpty() && !s.pinyin.isEmpty(), qPrintable(s.code));
+        QVERIFY2(s.prevClose % s.step == 0, qPrintable(s.code));
+        QVERIFY2(s.downLimit() < s.prevClose && s.prevClose < s.upLimit(), qPrintable(s.code));
+        QCOMPARE(s.upLimit() % s.step, 0);
+        boards.insert(s.subType);
+        etfs += s.kind == SecurityKind::Fund;
+        bonds += s.kind == SecurityKind::Bond;
+        repos += s.kind == SecurityKind::Repo;
+        (s.market == 101 ? shanghai : shenzhen) += 1;
+    }
+    QVERIFY(boards.contains(QStringLiteral("科创板")) && boards.contains(QStringLiteral("创业板")));
+    QCOMPARE(etfs, 2);
+    QCOMPARE(bonds, 1);
+    QCOMPARE(repos, 1);
+    QVERIFY(shanghai > 10 && shenzhen > 10);
+    // Limits on the step grid, half up: 10.80 -> 11.88 / 9.72; STAR 20%: 52.30 -> 62.76 / 41.84.
+    DemoMarket m;
+    QCOMPARE(list[m.indexOf(QStringLiteral("000001"), 102)].upLimit(), 11880);
+    QCOMPARE(list[m.indexOf(QStringLiteral("000001"), 102)].downLimit(), 9720);
+    QCOMPARE(list[m.indexOf(QStringLiteral("688981"), 101)].upLimit(), 62760);
+    QCOMPARE(list[m.indexOf(QStringLiteral("688981"), 101)].downLimit(), 41840);
+}
+
+void tst_DemoMarket::matching_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("market");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<qint64>("qty");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("filled");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("restingPrice"); // 0: not resting
+
+    // 600036 closed at 35.20: bids 35.20, 35.19, ...; asks 35.21, 35.22, ...; 1,000 shares a level.
+    const QString cmb = QStringLiteral("600036");
+    QTest::newRow("limit buy at the ask fills at once")
+        << cmb << 101 << 1 << 2 << qint64(35210) << qint64(500) << 8 << qint64(500) << qint64(35210 * 500) << qint64(0);
+    QTest::newRow("limit buy takes each level at its own price")
+        << cmb << 101 << 1 << 2 << qint64(35230) << qint64(2500) << 8 << qint64(2500)
+        << qint64(35210 * 1000 + 35220 * 1000 + 35230 * 500) << qint64(0);
+    QTest::newRow("thin book: limit buy fills partly and rests")
+        << cmb << 101 << 1 << 2 << qint64(35220) << qint64(3000) << 7 << qint64(2000)
+        << qint64(35210 * 1000 + 35220 * 1000) << qint64(35220);
+    QTest::newRow("limit buy under the ask rests untouched")
+        << cmb << 101 << 1 << 2 << qint64(35200) << qint64(1000) << 2 << qint64(0) << qint64(0) << qint64(35200);
+    QTest::newRow("limit sell at the bid fills") << cmb << 101 << 2 << 2 << qint64(35200) << qint64(1000) << 8
+                                                 << qint64(1000) << qint64(35200 * 1000) << qint64(0);
+    QTest::newRow("market order: the rest past the book is cancelled")
+        << cmb << 101 << 1 << 1 << qint64(0) << qint64(12000) << 17 << qint64(10000)
+        << qint64((35210 + 35300) * 5 * 1000) << qint64(0);
+    QTest::newRow("best five then cancel takes five levels")
+        << cmb << 101 << 1 << 6 << qint64(0) << qint64(6000) << 17 << qint64(5000)
+        << qint64((35210 + 35250) * 5 / 2 * 1000) << qint64(0);
+    QTest::newRow("Shanghai best five then limit rests at its last price")
+        << cmb << 101 << 1 << 8 << qint64(0) << qint64(6000) << 7 << qint64(5000)
+        << qint64((35210 + 35250) * 5 / 2 * 1000) << qint64(35250);
+    QTest::newRow("own best rests at the bid")
+        << cmb << 101 << 1 << 3 << qint64(0) << qint64(1000) << 2 << qint64(0) << qint64(0) << qint64(35200);
+    QTest::newRow("counter best takes the ask only and rests there")
+        << cmb << 101 << 1 << 9 << qint64(0) << qint64(1500) << 7 << qint64(1000) << qint64(35210 * 1000)
+        << qint64(35210);
+    // 000001 closed at 10.80.
+    QTest::newRow("fill or kill that the book cannot fill is cancelled whole")
+        << QStringLiteral("000001") << 102 << 1 << 7 << qint64(0) << qint64(20000) << 18 << qint64(0) << qint64(0)
+        << qint64(0);
+    QTest::newRow("fill or kill that the book can fill is filled")
+        << QStringLiteral("000001") << 102 << 1 << 7 << qint64(0) << qint64(2000) << 8 << qint64(2000)
+        << qint64((10810 + 10820) * 1000) << qint64(0);
+    QTest::newRow("reverse repo lends at the best bid rate")
+        << QStringLiteral("204001") << 101 << 2 << 2 << qint64(1850) << qint64(100) << 8 << qint64(100)
+        << qint64(100 * 100000) << qint64(0);
+}
+
+void tst_DemoMarket::matching()
+{
+    QFETCH(QString, code);
+    QFETCH(int, market);
+    QFETCH(int, side);
+    QFETCH(int, type);
+    QFETCH(qint64, price);
+    QFETCH(qint64, qty);
+    QFETCH(int, status);
+    QFETCH(qint64, filled);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, restingPrice);
+
+    DemoMarket m(fixedBook());
+    // The second account holds 3,000 shares of 600036 to sell.
+    const char *account = side == 2 && code == QLatin1String("600036") ? "10880002" : "10880001";
+    OrderRequest r = request(account, "", market, side, type, price, qty);
+    r.code = code;
+    const Account before = *m.account(r.fundAccount);
+    const PlaceResult placed = m.placeOrder(r);
+    QVERIFY2(placed.accepted, qPrintable(placed.errorText));
+    QCOMPARE(placed.order.status, 2); // the answer always says NEW; the pushes tell the rest
+
+    const Order o = *m.order(r.fundAccount, placed.order.entrustNo);
+    QCOMPARE(o.status, status);
+    QCOMPARE(o.cumQty, filled);
+    QCOMPARE(o.cumAmount, amount);
+    QCOMPARE(o.isFinal() ? 0 : o.price, restingPrice);
+    qint64 executed = 0;
+    for (const Execution &e : m.executions(r.fundAccount))
+        executed += e.qty;
+    QCOMPARE(executed, filled);
+
+    // The pushes: the order as accepted comes first; the last order push carries the final state.
+    QVERIFY(!placed.changes.isEmpty());
+    QCOMPARE(placed.changes.first().kind, Change::OrderChanged);
+    QCOMPARE(placed.changes.first().order.status, 2);
+    int lastOrder = -1;
+    for (int i = 0; i < placed.changes.size(); ++i)
+        lastOrder = placed.changes[i].kind == Change::OrderChanged ? i : lastOrder;
+    QCOMPARE(placed.changes[lastOrder].order.status, status);
+
+    const Account after = *m.account(r.fundAccount);
+    QCOMPARE(after.frozen, frozenByOrders(m, r.fundAccount));
+    if (side == 1 || code == QLatin1String("204001")) {
+        const SecurityDef &def = m.securities()[m.indexOf(code, market)];
+        QCOMPARE(before.balance - after.balance, amount + DemoMarket::commission(def, amount));
+    }
+}
+
+void tst_DemoMarket::rejections_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("market");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<qint64>("qty");
+    QTest::addColumn<QString>("text");
+
+    const QString a = QStringLiteral("10880001");
+    QTest::newRow("unknown code") << a << "999999" << 101 << 1 << 2 << qint64(10000) << qint64(100)
+                                  << QStringLiteral("证券代码不存在");
+    QTest::newRow("code on the other exchange")
+        << a << "600036" << 102 << 1 << 2 << qint64(35200) << qint64(100) << QStringLiteral("证券代码不存在");
+    QTest::newRow("price off the step grid") << a << "600036" << 101 << 1 << 2 << qint64(35205) << qint64(100)
+                                             << QStringLiteral("委托价格不是最小价格变动单位的整数倍");
+    QTest::newRow("price above the up limit")
+        << a << "600036" << 101 << 1 << 2 << qint64(38730) << qint64(100) << QStringLiteral("委托价格超出涨跌停范围");
+    QTest::newRow("price below the down limit")
+        << a << "600036" << 101 << 1 << 2 << qint64(31670) << qint64(100) << QStringLiteral("委托价格超出涨跌停范围");
+    QTest::newRow("zero price") << a << "600036" << 101 << 1 << 2 << qint64(0) << qint64(100)
+                                << QStringLiteral("委托价格不是最小价格变动单位的整数倍");
+    QTest::newRow("odd lot buy") << a << "600036" << 101 << 1 << 2 << qint64(35200) << qint64(150)
+                                 << QStringLiteral("委托数量必须为100的整数倍");
+    QTest::newRow("zero quantity") << a << "600036" << 101 << 1 << 2 << qint64(35200) << qint64(0)
+                                   << QStringLiteral("委托数量必须大于零");
+    QTest::newRow("negative quantity") << a << "600036" << 101 << 1 << 2 << qint64(35200) << qint64(-100)
+                                       << QStringLiteral("委托数量必须大于零");
+    QTest::newRow("huge quantity") << a << "600036" << 101 << 1 << 2 << qint64(35200) << qint64(1) * 1000000000000
+                                   << QStringLiteral("单笔委托数量超过上限");
+    QTest::newRow("cash does not cover the buy")
+        << a << "600519" << 101 << 1 << 2 << qint64(1650000) << qint64(1000) << QStringLiteral("可用资金不足");
+    QTest::newRow("market buy is covered at the up limit")
+        << a << "600519" << 101 << 1 << 1 << qint64(0) << qint64(600) << QStringLiteral("可用资金不足");
+    QTest::newRow("selling more than held")
+        << a << "600519" << 101 << 2 << 2 << qint64(1650000) << qint64(200) << QStringLiteral("可用股份不足");
+    QTest::newRow("selling what is not held")
+        << a << "600036" << 101 << 2 << 2 << qint64(35200) << qint64(100) << QStringLiteral("可用股份不足");
+    QTest::newRow("Shenzhen order type in Shanghai")
+        << a << "600036" << 101 << 1 << 7 << qint64(0) << qint64(100) << QStringLiteral("该市场不支持此委托类型");
+    QTest::newRow("unknown order type") << a << "600036" << 101 << 1 << 4 << qint64(35200) << qint64(100)
+                                        << QStringLiteral("不支持的委托类型");
+    QTest::newRow("margin side") << a << "600036" << 101 << 14 << 2 << qint64(35200) << qint64(100)
+                                 << QStringLiteral("演示柜台不支持该交易方向");
+    QTest::newRow("borrowing in the repo")
+        << a << "204001" << 101 << 1 << 2 << qint64(1850) << qint64(100) << QStringLiteral("个人投资者只能融券回购");
+    QTest::newRow("unknown fund account") << QStringLiteral("12345678") << "600036" << 101 << 1 << 2 << qint64(35200)
+                                          << qint64(100) << QStringLiteral("资金账号不存在");
+}
+
+void tst_DemoMarket::rejections()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, code);
+    QFETCH(int, market);
+    QFETCH(int, side);
+    QFETCH(int, type);
+    QFETCH(qint64, price);
+    QFETCH(qint64, qty);
+    QFETCH(QString, text);
+
+    DemoMarket m(fixedBook());
+    OrderRequest r = request("", "", market, side, type, price, qty);
+    r.fundAccount = account;
+    r.code = code;
+    const std::optional<Account> before = m.account(account);
+    const PlaceResult placed = m.placeOrder(r);
+    QVERIFY(!placed.accepted);
+    QVERIFY2(placed.errorText.startsWith(text), qPrintable(placed.errorText));
+    QCOMPARE(placed.order.status, 14);
+    QVERIFY(!placed.order.entrustNo.isEmpty());
+    QVERIFY(placed.changes.isEmpty());
+    QVERIFY(m.orders(account).isEmpty());
+    if (before) {
+        const Account after = *m.account(account);
+        QCOMPARE(after.balance, before->balance);
+        QCOMPARE(after.frozen, 0);
+        for (const Position &p : after.positions)
+            QCOMPARE(
+                p.available, before->positions.value(p.code + QLatin1Char('.') + QString::number(p.market)).available);
+    }
+}
+
+void tst_DemoMarket::fillsMoveCashAndPositions()
+{
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("10880001");
+    const qint64 cash = m.account(a)->balance;
+
+    // A buy: cash less amount and commission; shares held but not sellable before the next day.
+    const PlaceResult buy = m.placeOrder(request("10880001", "600036", 101, 1, 2, 35210, 1000));
+    QVERIFY(buy.accepted);
+    Account acc = *m.account(a);
+    const qint64 amount = 35210 * 1000;
+    QCOMPARE(DemoMarket::commission(m.securities()[m.indexOf(QStringLiteral("600036"), 101)], amount), 10563);
+    QCOMPARE(acc.balance, cash - amount - 10563);
+    QCOMPARE(acc.frozen, 0);
+    Position p = acc.positions.value(QStringLiteral("600036.101"));
+    QCOMPARE(p.total, 1000);
+    QCOMPARE(p.available, 0);
+    QCOMPARE(p.cost, amount + 10563);
+    QCOMPARE(p.stockAcc, acc.shanghaiAccount);
+    const PlaceResult early = m.placeOrder(request("10880001", "600036", 101, 2, 2, 35200, 1000));
+    QVERIFY(early.errorText.startsWith(QStringLiteral("可用股份不足")));
+
+    // A sale of a held position: cash plus amount less commission and stamp duty.
+    const qint64 beforeSale = acc.balance;
+    const PlaceResult sale = m.placeOrder(request("10880001", "000001", 102, 2, 2, 10760, 5000));
+    QVERIFY(sale.accepted);
+    acc = *m.account(a);
+    // Five levels of 1,000 from 10.80 down to 10.76; the fees of each fill rounded on their own.
+    QCOMPARE(
+        acc.balance, beforeSale + 53900000 - (3240 + 3237 + 3234 + 3231 + 3228) - (5400 + 5395 + 5390 + 5385 + 5380));
+    p = acc.positions.value(QStringLiteral("000001.102"));
+    QCOMPARE(p.total, 0);
+    QCOMPARE(p.available, 0);
+
+    // A bond bought today can be sold today.
+    QVERIFY(m.placeOrder(request("10880001", "019740", 101, 1, 2, 101260, 50)).accepted);
+    QCOMPARE(m.account(a)->positions.value(QStringLiteral("019740.101")).available, 250);
+
+    // Pushes of a fill: the execution, the order, the cash, the position.
+    QVector<Change::Kind> kinds;
+    for (const Change &c : buy.changes)
+        kinds << c.kind;
+    QCOMPARE(kinds,
+        (QVector<Change::Kind> { Change::OrderChanged, Change::FundChanged, Change::Filled, Change::OrderChanged,
+            Change::FundChanged, Change::PositionChanged }));
+}
+
+void tst_DemoMarket::restingOrdersFillWhenReachedAndOnlyOnce()
+{
+    DemoMarket m(fixedBook());
+    const int cmb = m.indexOf(QStringLiteral("600036"), 101);
+    const PlaceResult buy = m.placeOrder(request("10880001", "600036", 101, 1, 2, 35100, 1500));
+    const PlaceResult sell = m.placeOrder(request("10880001", "600519", 101, 2, 2, 1660000, 100));
+    QVERIFY(buy.accepted && sell.accepted);
+    QVERIFY(m.moveTo(cmb, 35150).isEmpty()); // asks from 35.16: not yet
+
+    // Asks from 35.10: the buy takes 1,000 at 35.10 and 500 at... its limit only allows 35.10.
+    Changes changes = m.moveTo(cmb, 35090);
+    Order o = *m.order(QStringLiteral("10880001"), buy.order.entrustNo);
+    QCOMPARE(o.status, 7);
+    QCOMPARE(o.cumQty, 1000);
+    QVERIFY(!changes.isEmpty());
+    // The next book fills the rest; later books find nothing left to fill.
+    m.moveTo(cmb, 35080);
+    o = *m.order(QStringLiteral("10880001"), buy.order.entrustNo);
+    QCOMPARE(o.status, 8);
+    QCOMPARE(o.cumQty, 1500);
+    QVERIFY(m.moveTo(cmb, 35000).isEmpty());
+    QCOMPARE(m.order(QStringLiteral("10880001"), buy.order.entrustNo)->cumQty, 1500);
+    QCOMPARE(m.executions(QStringLiteral("10880001")).size(), 2);
+
+    // The sell rests until the bids reach 1,660.00.
+    const int moutai = m.indexOf(QStringLiteral("600519"), 101);
+    m.moveTo(moutai, 1659990);
+    QCOMPARE(m.order(QStringLiteral("10880001"), sell.order.entrustNo)->status, 2);
+    m.moveTo(moutai, 1660000);
+    QCOMPARE(m.order(QStringLiteral("10880001"), sell.order.entrustNo)->status, 8);
+    QCOMPARE(m.account(QStringLiteral("10880001"))->frozen, 0);
+
+    // Steps of the walk fill what they reach, never more than ordered.
+    for (int i = 0; i < 200; ++i)
+        m.placeOrder(request("10880002", "688981", 101, 1, 2, 52300 - (i % 5) * 10, 100));
+    for (int i = 0; i < 300; ++i)
+        m.step();
+    for (const Order &order : m.orders(QStringLiteral("10880002"))) {
+        QVERIFY(order.cumQty <= order.qty);
+        QCOMPARE(order.status == 8, order.cumQty == order.qty);
+    }
+    QCOMPARE(m.account(QStringLiteral("10880002"))->frozen, frozenByOrders(m, QStringLiteral("10880002")));
+}
+
+void tst_DemoMarket::cancelsEndOrdersAndReleaseWhatTheyHeld()
+{
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("10880001");
+    const Account start = *m.account(a);
+    const PlaceResult resting = m.placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 1000));
+    const PlaceResult partial = m.placeOrder(request("10880001", "600036", 101, 1, 2, 35210, 1500));
+    const PlaceResult selling = m.placeOrder(request("10880001", "600519", 101, 2, 2, 1700000, 100));
+    QVERIFY(resting.accepted && partial.accepted && selling.accepted);
+    QVERIFY(m.account(a)->frozen > 0);
+    QCOMPARE(m.account(a)->positions.value(QStringLiteral("600519.101")).available, 0);
+
+    const CancelResult c1 = m.cancelOrder(a, resting.order.entrustNo);
+    QVERIFY(c1.accepted);
+    QVERIFY(!c1.cancelNo.isEmpty());
+    QCOMPARE(c1.order.status, 18);
+    const CancelResult c2 = m.cancelOrder(a, partial.order.entrustNo);
+    QCOMPARE(c2.order.status, 17);
+    QCOMPARE(c2.order.cumQty, 1000);
+    QCOMPARE(m.cancelOrder(a, selling.order.entrustNo).order.status, 18);
+
+    const Account end = *m.account(a);
+    QCOMPARE(end.frozen, 0);
+    QCOMPARE(end.balance, start.balance - 35210 * 1000 - 10563);
+    QCOMPARE(end.positions.value(QStringLiteral("600519.101")).available, 100);
+
+    // A final order stays as it is; unknown and other accounts' orders are not found.
+    const CancelResult again = m.cancelOrder(a, resting.order.entrustNo);
+    QVERIFY(!again.accepted);
+    QCOMPARE(again.errorText, QStringLiteral("委托已是最终状态，不能撤单"));
+    QVERIFY(again.changes.isEmpty());
+    QVERIFY(!m.cancelOrder(a, QStringLiteral("1")).accepted);
+    QVERIFY(!m.cancelOrder(QStringLiteral("10880002"), partial.order.entrustNo).accepted);
+    for (const Order &o : m.orders(a))
+        QVERIFY(o.isFinal());
+}
+
+void tst_DemoMarket::walkStaysInsideLimits()
+{
+    DemoMarket::Options options;
+    options.volatility = 0.01; // wild, to reach the limits often
+    DemoMarket m(options);
+    QSet<int> reachedLimit;
+    for (int n = 0; n < 2000; ++n) {
+        m.step();
+        const QVector<Quote> quotes = m.quotes();
+        for (int i = 0; i < quotes.size(); ++i) {
+            const SecurityDef &def = m.securities()[i];
+            const Quote &q = quotes[i];
+            QVERIFY(q.last >= def.downLimit() && q.last <= def.upLimit());
+            QCOMPARE(q.last % def.step, 0);
+            if (q.last == def.upLimit() || q.last == def.downLimit())
+                reachedLimit.insert(i);
+            for (int l = 0; l < 10; ++l) {
+                QVERIFY(q.bids[l].price == 0 || (q.bids[l].price >= def.downLimit() && q.bids[l].qty > 0));
+                QVERIFY(q.asks[l].price == 0 || (q.asks[l].price <= def.upLimit() && q.asks[l].qty > 0));
+                if (l > 0 && q.bids[l].price)
+                    QVERIFY(q.bids[l].price < q.bids[l - 1].price);
+                if (l > 0 && q.asks[l].price)
+                    QVERIFY(q.asks[l].price > q.asks[l - 1].price);
+            }
+            QVERIFY(!q.asks[0].price || !q.bids[0].price || q.bids[0].price < q.asks[0].price);
+        }
+    }
+    QVERIFY(!reachedLimit.isEmpty()); // the clamp was exercised
+}
+
+void tst_DemoMarket::certificatesMadeOnceAndRemadeWhenDamaged()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QByteArray cert, key;
+    QString error;
+    QVERIFY(DemoGateway::ensureCertificates(data, &cert, &key, &error));
+    QVERIFY(cert.startsWith("-----BEGIN CERTIFICATE-----"));
+    QFile keyFile(data + QStringLiteral("/demo-server.key"));
+    QCOMPARE(keyFile.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QFile::Permissions());
+    QVERIFY(QFile::exists(data + QStringLiteral("/demo-ca.pem")));
+
+    QByteArray cert2, key2;
+    QVERIFY(DemoGateway::ensureCertificates(data, &cert2, &key2, &error));
+    QCOMPARE(cert2, cert);
+    QCOMPARE(key2, key);
+
+    QFile damaged(data + QStringLiteral("/demo-server.pem"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("-----BEGIN CERTIFICATE-----\nnot one\n");
+    damaged.close();
+    QByteArray cert3, key3;
+    QVERIFY(DemoGateway::ensureCertificates(data, &cert3, &key3, &error));
+    QVERIFY(cert3 != cert && key3 != key);
+
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!DemoGateway::ensureCertificates(dir.filePath(QStringLiteral("file/data")), &cert3, &key3, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_DemoMarket)
+#include "tst_demomarket.moc"
