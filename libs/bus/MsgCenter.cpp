@@ -32,27 +32,35 @@ inline void relax()
 
 // The hub's read locks this thread holds, innermost last. Deliveries nest when a handler publishes
 // synchronously; a nested read must neither wait behind a writer (which waits for the outer read) nor pay for
-// the bookkeeping of a recursive lock on every record.
-thread_local std::vector<const QReadWriteLock *> t_readLocks;
+// the bookkeeping of a recursive lock on every record. Plain storage with no destructor: endpoints held in
+// statics unregister during exit, after this thread's thread-local objects are gone.
+constexpr int kMaxNestedReads = 32;
+thread_local const QReadWriteLock *t_readLocks[kMaxNestedReads];
+thread_local int t_readLockCount = 0;
 
 class NestedReadLocker
 {
 public:
     explicit NestedReadLocker(QReadWriteLock *lock)
     {
-        for (const QReadWriteLock *held : t_readLocks) {
-            if (held == lock)
+        for (int i = 0; i < t_readLockCount; ++i) {
+            if (t_readLocks[i] == lock)
                 return;
         }
         lock->lockForRead();
-        t_readLocks.push_back(lock);
         m_lock = lock;
+        // Deeper than any real chain of synchronous publishing; the lock is still taken, just not remembered.
+        if (t_readLockCount < kMaxNestedReads) {
+            t_readLocks[t_readLockCount++] = lock;
+            m_recorded = true;
+        }
     }
     ~NestedReadLocker()
     {
         if (!m_lock)
             return;
-        t_readLocks.pop_back();
+        if (m_recorded)
+            --t_readLockCount;
         m_lock->unlock();
     }
     NestedReadLocker(const NestedReadLocker &) = delete;
@@ -60,6 +68,7 @@ public:
 
 private:
     QReadWriteLock *m_lock = nullptr;
+    bool m_recorded = false;
 };
 
 } // namespace
