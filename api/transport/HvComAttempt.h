@@ -63,6 +63,10 @@ struct HvComModuleImp::Attempt
         std::size_t offset = 0;
     };
     std::deque<Pending> tlsBacklog;
+    // Buffers of finished writes of records, for the next ones: fresh memory costs a page fault per page. Each
+    // holds one flush of about 64 KiB.
+    static constexpr std::size_t kSpareRecordBuffers = 32;
+    std::vector<hvcom::Frame> spareRecords;
 
     // How far the loop thread has got in ending; guarded by exitMutex. A name lookup can't be interrupted, so
     // a thread left waiting for one keeps its own attempt alive and is not joined.

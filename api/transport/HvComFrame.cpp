@@ -74,7 +74,14 @@ void prepareFrame(FrameParts &parts, std::int32_t type, std::uint16_t flags, con
 
 Frame FrameParts::flatten(std::size_t offset) const
 {
-    Frame frame(size() - std::min(offset, size()));
+    Frame frame;
+    flattenInto(frame, offset);
+    return frame;
+}
+
+void FrameParts::flattenInto(Frame &frame, std::size_t offset) const
+{
+    frame.resize(size() - std::min(offset, size()));
     char *out = frame.data();
     const auto copy = [&](const char *data, std::size_t length) {
         if (offset >= length) {
@@ -89,7 +96,6 @@ Frame FrameParts::flatten(std::size_t offset) const
     if (bodyLength)
         copy(body, bodyLength);
     copy(tail, sizeof(tail));
-    return frame;
 }
 
 FrameAssembler::FrameAssembler(std::uint64_t maxFrameSize)

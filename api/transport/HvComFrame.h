@@ -51,6 +51,8 @@ struct FrameParts
     std::size_t size() const { return head.size() + bodyLength + sizeof(tail); }
     // The frame's bytes from `offset` on, in one buffer.
     Frame flatten(std::size_t offset = 0) const;
+    // The same into `out`, whose capacity is reused.
+    void flattenInto(Frame &out, std::size_t offset = 0) const;
 };
 
 // Fills `parts` for one frame (same checks and meaning as buildFrame). The body must outlive its use.

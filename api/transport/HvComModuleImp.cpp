@@ -23,6 +23,9 @@ namespace {
 constexpr std::size_t kStackSize = 2 * 1024 * 1024;
 // Large enough that most frames of 64 KiB arrive whole in one read and need no copy.
 constexpr std::size_t kReadBufferSize = 256 * 1024;
+// Buffers up to this size are kept for reuse, up to kSpareLimit bytes in all per transport object.
+constexpr std::size_t kKeptFrameSize = 1024 * 1024;
+constexpr std::size_t kSpareLimit = 4 * 1024 * 1024;
 // Frames sent closer together than this count as one burst (a round trip over loopback takes longer).
 constexpr auto kBurstGap = std::chrono::microseconds(10);
 constexpr unsigned kKeepAliveDelay = 60;
@@ -294,7 +297,8 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         const std::size_t sent = writeDirect(parts);
         written = sent == size;
         if (!written) {
-            hvcom::Frame rest = parts.flatten(sent);
+            hvcom::Frame rest = takeSpare();
+            parts.flattenInto(rest, sent);
             m_pendingBytes += rest.size();
             m_ring.push(std::move(rest));
         }
@@ -893,7 +897,7 @@ void HvComModuleImp::drain(Attempt *a)
             logger().error("[on_async]write2 message error");
             bytes += frame.size();
         }
-        releaseCredit(bytes);
+        releaseCredit(bytes, batch.data(), batch.size());
         return;
     }
     if (m_ssl) {
@@ -926,14 +930,32 @@ void HvComModuleImp::submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *b
 }
 
 // Bytes that have left the transport (written, or dropped) no longer count against the sender's budget.
-void HvComModuleImp::releaseCredit(std::size_t bytes)
+void HvComModuleImp::releaseCredit(std::size_t bytes, hvcom::Frame *done, std::size_t count)
 {
-    if (bytes == 0)
+    if (bytes == 0 && count == 0)
         return;
     std::lock_guard<std::mutex> lock(m_ringMutex);
     m_pendingBytes -= std::min<std::uint64_t>(bytes, m_pendingBytes);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t capacity = done[i].capacity();
+        if (capacity == 0 || capacity > kKeptFrameSize || m_spareBytes + capacity > kSpareLimit)
+            continue;
+        m_spareBytes += capacity;
+        m_spareFrames.push_back(std::move(done[i]));
+    }
     if (m_waitingSenders > 0)
         m_ringSpace.notify_all();
+}
+
+// Caller holds m_ringMutex.
+hvcom::Frame HvComModuleImp::takeSpare()
+{
+    if (m_spareFrames.empty())
+        return hvcom::Frame();
+    hvcom::Frame frame = std::move(m_spareFrames.back());
+    m_spareFrames.pop_back();
+    m_spareBytes -= frame.capacity();
+    return frame;
 }
 
 void HvComModuleImp::addCredit(std::size_t bytes)
@@ -947,7 +969,10 @@ void HvComModuleImp::onWritten(uv_write_t *req, int status)
     std::unique_ptr<HvComWriteReq> w(static_cast<HvComWriteReq *>(req->data));
     Attempt *a = w->attempt;
     HvComModuleImp *self = a->module;
-    self->releaseCredit(w->credit);
+    self->releaseCredit(w->credit, w->frames.data(), w->frames.size());
+    if (w->bytes.capacity() > 0 && w->bytes.capacity() <= kKeptFrameSize
+        && a->spareRecords.size() < Attempt::kSpareRecordBuffers)
+        a->spareRecords.push_back(std::move(w->bytes));
     if (status < 0 && status != UV_ECANCELED && self->m_connected && !a->stopping) {
         self->post(HVCOM_NOTIFY_SEND_ERROR, "send message error.", false);
         logger().error("[commoduleuv][on_write] send messge error!");

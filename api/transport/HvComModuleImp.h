@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 typedef struct ssl_ctx_st SSL_CTX;
 struct HvComWriteReq;
@@ -78,7 +79,9 @@ private:
     void deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPath);
     void drain(Attempt *a);
     void submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *buffers, unsigned count);
-    void releaseCredit(std::size_t bytes);
+    // Also takes back the buffers of frames that are done with, for later frames.
+    void releaseCredit(std::size_t bytes, hvcom::Frame *done = nullptr, std::size_t count = 0);
+    hvcom::Frame takeSpare();
     void addCredit(std::size_t bytes);
     void closeSocket(Attempt *a);
     void stopDirectWrites();
@@ -166,6 +169,10 @@ private:
     // caller never writes to a descriptor that was closed and perhaps reused.
     int m_directFd = -1;
     std::chrono::steady_clock::time_point m_lastSend; // of the previous frame, for telling bursts
+    // Buffers of frames already written, reused for frames that must wait: fresh memory for every large frame
+    // costs a page fault per page.
+    std::vector<hvcom::Frame> m_spareFrames;
+    std::size_t m_spareBytes = 0;
     std::atomic<std::uint64_t> m_generation { 0 };
 
     // Local identity of the current connection.

@@ -18,7 +18,8 @@ namespace {
 // A full TLS record: smaller pieces would each pay a record's header, MAC and write.
 constexpr int kTlsPieceSize = 16384;
 constexpr int kTlsReadSize = 16384;
-constexpr std::size_t kTlsFlushThreshold = 256 * 1024;
+// Records go to the socket in writes of about this size while a batch is being encrypted.
+constexpr std::size_t kTlsFlushThreshold = 64 * 1024;
 
 spdlog::logger &logger()
 {
@@ -226,6 +227,10 @@ void HvComModuleImp::tlsFlush(Attempt *a)
     if (pending == 0)
         return;
     auto *w = new HvComWriteReq;
+    if (!a->spareRecords.empty()) {
+        w->bytes = std::move(a->spareRecords.back());
+        a->spareRecords.pop_back();
+    }
     w->bytes.resize(pending);
     w->attempt = a;
     w->req.data = w;
@@ -245,9 +250,24 @@ void HvComModuleImp::tlsFlush(Attempt *a)
         return;
     }
     w->bytes.resize(taken);
+    // Straight to the socket when no write waits before these records (libuv refuses otherwise): the buffer then
+    // goes back to the spares at once and the next flush reuses it while it is still in the cache.
+    uv_buf_t buffer = uv_buf_init(w->bytes.data(), static_cast<unsigned>(taken));
+    const int written = uv_try_write(reinterpret_cast<uv_stream_t *>(&a->socket), &buffer, 1);
+    if (written == static_cast<int>(taken)) {
+        if (a->spareRecords.size() < Attempt::kSpareRecordBuffers)
+            a->spareRecords.push_back(std::move(w->bytes));
+        delete w;
+        return;
+    }
+    if (written > 0) {
+        w->bytes.erase(w->bytes.begin(), w->bytes.begin() + written);
+        taken -= static_cast<std::size_t>(written);
+        buffer = uv_buf_init(w->bytes.data(), static_cast<unsigned>(taken));
+    }
+    // Would block or failed: queued, and an error is met and reported by the write as for any other.
     w->credit = taken;
     addCredit(taken);
-    const uv_buf_t buffer = uv_buf_init(w->bytes.data(), static_cast<unsigned>(taken));
     submitWrite(a, w, &buffer, 1);
 }
 
@@ -266,9 +286,8 @@ void HvComModuleImp::tlsPump(Attempt *a)
                 tlsFlush(a);
             front.offset += static_cast<std::size_t>(ret);
             if (front.offset >= front.frame.size()) {
-                const std::size_t done = front.frame.size();
+                releaseCredit(front.frame.size(), &front.frame, 1); // its records now count instead
                 a->tlsBacklog.pop_front();
-                releaseCredit(done); // its records now count instead
             }
             continue;
         }

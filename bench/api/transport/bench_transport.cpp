@@ -156,6 +156,8 @@ private:
             if (m_ctx) {
                 ssl = SSL_new(m_ctx);
                 SSL_set_fd(ssl, fd);
+                // Whole socket reads, as the plain peer does, instead of two reads per record.
+                SSL_set_read_ahead(ssl, 1);
                 if (SSL_accept(ssl) != 1) {
                     SSL_free(ssl);
                     ::close(fd);
@@ -164,8 +166,17 @@ private:
             }
             for (;;) {
                 if (ssl) {
-                    const int n = SSL_read(ssl, buffer.data(), int(buffer.size()));
-                    if (n <= 0 || SSL_write(ssl, buffer.data(), n) != n)
+                    // Everything already decrypted goes back in one call, as the plain peer echoes a whole read.
+                    int n = SSL_read(ssl, buffer.data(), int(buffer.size()));
+                    if (n <= 0)
+                        break;
+                    while (SSL_has_pending(ssl) && std::size_t(n) < buffer.size()) {
+                        const int more = SSL_read(ssl, buffer.data() + n, int(buffer.size()) - n);
+                        if (more <= 0)
+                            break;
+                        n += more;
+                    }
+                    if (SSL_write(ssl, buffer.data(), n) != n)
                         break;
                 } else {
                     const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
