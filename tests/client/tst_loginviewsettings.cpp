@@ -12,8 +12,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -285,6 +287,33 @@ private slots:
         } else {
             QVERIFY(!QFile::exists(out));
         }
+    }
+
+    // The frameless window moves with a press on the picture or the panel's outer band, not among the fields.
+    void dragging_data()
+    {
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("left picture") << QPoint(100, 200) << true;
+        QTest::newRow("band at the panel's top edge") << QPoint(600, 20) << true;
+        QTest::newRow("among the fields") << QPoint(600, 150) << false;
+    }
+    void dragging()
+    {
+        QFETCH(QPoint, press);
+        QFETCH(bool, moves);
+        open({});
+        const QPoint start = m_view->pos();
+        const QPoint global = m_view->mapToGlobal(press);
+        const auto send = [this](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, m_view->mapFromGlobal(at), at, Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(m_view.get(), &event);
+        };
+        send(QEvent::MouseButtonPress, global, Qt::LeftButton);
+        QCursor::setPos(global + QPoint(30, 20));
+        send(QEvent::MouseMove, global + QPoint(30, 20), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, global + QPoint(30, 20), Qt::NoButton);
+        QTRY_COMPARE(m_view->pos(), moves ? start + QPoint(30, 20) : start);
     }
 
     void securityListCache_data()
