@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
 
     Application app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/resource/image/LOGO_EXE.ico")));
-    // Ends the program where the login window would be shown: for checks of a build and for tests.
+    // Ends the program once the login window has been built: for checks of a build and for tests.
     const bool quitAfterStartup = app.arguments().contains(QStringLiteral("--quit-after-startup"));
     const QString screenshot = optionValue(app.arguments(), QStringLiteral("--screenshot"));
     const QString lockScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-lock"));

@@ -1,0 +1,352 @@
+#include "CodeArea.h"
+#include "RememberedPassword.h"
+#include "UserLoginView.h"
+
+#include <HVMessageBox.h>
+#include <QuoteGateway.h>
+#include <SqliteInterface.h>
+#include <TradeGateway.h>
+#include <UpdaterStart.h>
+#include <VexBizLogic.h>
+#include <VexQuoteLogic.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+namespace pb = com::halvanesec::trellon::plenwise::model;
+using vextest::KalMessage;
+
+using Settings = QMap<QString, QString>;
+
+// The login window as the settings file makes it: editions, remembered passwords, automatic login, the built-in
+// gateway host and the login kind a fund-account name gives. One window per case, each with its own program
+// folder; the trade session they share is connected to the loopback gateway once.
+class TestLoginViewSettings : public QObject
+{
+    Q_OBJECT
+
+    vextest::TradeGateway m_trade { vextest::TradeGateway::Options { true, true } };
+    vextest::QuoteGateway m_quote { vextest::QuoteGateway::Options { true, true } };
+    QTemporaryDir m_shared;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UserLoginView> m_view;
+
+    template <typename T> T *child(const char *name) { return m_view->findChild<T *>(QString::fromLatin1(name)); }
+    QSettings config() { return QSettings(m_dir->filePath("config/config.ini"), QSettings::IniFormat); }
+
+    // A new program folder with these settings (on top of the gateway addresses) and a window over it.
+    void open(const Settings &values, const QString &builtInHost = QStringLiteral("trade.gateway.invalid"),
+        const QByteArray &creditPrefix = QByteArray())
+    {
+        m_view.reset();
+        m_dir = std::make_unique<QTemporaryDir>();
+        {
+            QSettings settings = config();
+            settings.setValue("Login/ip", "127.0.0.1");
+            settings.setValue("Login/port", QString::number(m_trade.port()));
+            settings.setValue("Quote/ip", "127.0.0.1");
+            settings.setValue("Quote/port", QString::number(m_quote.port()));
+            settings.setValue("Update/ip", "127.0.0.1");
+            settings.setValue("Update/port", "1");
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                settings.setValue(it.key(), it.value());
+        }
+        if (!creditPrefix.isNull()) {
+            QSettings prefixes(m_dir->filePath("settings"), QSettings::IniFormat);
+            prefixes.setValue("creditprefix", QString::fromUtf8(creditPrefix));
+        }
+        m_view = std::make_unique<UserLoginView>(nullptr, m_dir->path(), builtInHost);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    }
+
+    static QString enciphered(const QString &password) { return RememberedPassword(QString()).encipher(password); }
+
+private slots:
+    void initTestCase()
+    {
+        QFile bundle(m_shared.filePath("ca.pem"));
+        QVERIFY(bundle.open(QIODevice::WriteOnly));
+        for (const QString &ca : { m_trade.caFile(), m_quote.caFile() }) {
+            QFile file(ca);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bundle.write(file.readAll() + "\n");
+        }
+        bundle.close();
+        qputenv("SSL_CERT_FILE", bundle.fileName().toLocal8Bit());
+        SqliteInterface::GetInstance()->setDatabasePath(m_shared.filePath("HalvaneKal.db"));
+        m_trade.setScript(pb::LoginMsg, [](const KalMessage &) {
+            KalMessage reply;
+            reply.set_messagetype(pb::LoginReplyMsg);
+            reply.mutable_loginreply()->set_retcode(1005);
+            reply.mutable_loginreply()->set_reterrorinfo("密码错误");
+            return std::optional<KalMessage>(reply);
+        });
+        open({});
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_view.reset();
+        VexQuoteLogic::GetInstance()->destroy();
+        VexBizLogic::GetInstance()->shutdown();
+    }
+
+    void tradePort_data()
+    {
+        QTest::addColumn<QString>("builtInHost");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("built-in host always uses 18092") << "127.0.0.1"
+                                                         << "18092";
+        QTest::newRow("another host keeps its port") << "trade.gateway.invalid"
+                                                     << "7777";
+    }
+    void tradePort()
+    {
+        QFETCH(QString, builtInHost);
+        QFETCH(QString, port);
+        open({ { "Login/port", "7777" } }, builtInHost);
+        QCOMPARE(config().value("Login/port").toString(), port);
+    }
+
+    void editions()
+    {
+        // Professional edition: a remembered password is shown hidden behind the echo.
+        open({ { "Login/rememberPassword", "1" }, { "Login/password", enciphered("secret1") },
+            { "Login/userName", "trader01" } });
+        QCOMPARE(child<QLabel>("labelVersionType")->text(), QStringLiteral("专业版"));
+        QCOMPARE(child<QLineEdit>("lineEdit_userName")->text(), QStringLiteral("trader01"));
+        QCOMPARE(child<QLineEdit>("lineEdit_password")->text(), QStringLiteral("secret1"));
+        QCOMPARE(child<QLineEdit>("lineEdit_password")->echoMode(), QLineEdit::Password);
+        QVERIFY(child<QCheckBox>("checkBox_rememberPassword")->isChecked());
+        QVERIFY(child<QWidget>("widget_identifyCode")->isHidden());
+        QVERIFY(child<QWidget>("widget_loginWay")->isHidden());
+
+        // Fund-account edition: no remembering at all, the login way fixed, the code always asked for.
+        open({ { "Login/prf", "1" }, { "Login/rememberPassword", "1" }, { "Login/password", enciphered("secret1") } });
+        QCOMPARE(child<QLabel>("labelVersionType")->text(), QStringLiteral("普通版"));
+        QCOMPARE(child<QLineEdit>("lineEdit_password")->text(), QStringLiteral("密码:"));
+        QVERIFY(child<QWidget>("widget_loginSetting")->isHidden());
+        QVERIFY(!child<QWidget>("widget_identifyCode")->isHidden());
+        QComboBox *way = child<QComboBox>("comboBoxLoginWay");
+        QCOMPARE(way->currentText(), QStringLiteral("资金账号登录"));
+        QVERIFY(!way->isEnabled());
+
+        // A stored password that cannot be deciphered simply is not offered.
+        open({ { "Login/rememberPassword", "1" }, { "Login/password", "not a cipher text" } });
+        QCOMPARE(child<QLineEdit>("lineEdit_password")->text(), QStringLiteral("密码:"));
+    }
+
+    void automaticLogin()
+    {
+        // Auto-login without remembering: remembering is turned on, and the attempt stops at the empty password.
+        const int logins = m_trade.receivedCount(pb::LoginMsg);
+        open({ { "Login/autoLogin", "1" }, { "Login/rememberPassword", "0" }, { "Login/userName", "trader01" } });
+        QCOMPARE(config().value("Login/rememberPassword").toString(), QStringLiteral("1"));
+        QVERIFY(!child<QCheckBox>("checkBox_rememberPassword")->isEnabled());
+        QCOMPARE(child<QLabel>("label_loginTip")->text(), QStringLiteral("密码为空"));
+
+        // With a remembered password the attempt starts from the constructor, no code asked for.
+        open({ { "Login/autoLogin", "1" }, { "Login/rememberPassword", "1" }, { "Login/userName", "trader01" },
+            { "Login/password", enciphered("secret1") } });
+        QTRY_VERIFY_WITH_TIMEOUT(m_trade.receivedCount(pb::LoginMsg) > logins, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            child<QLabel>("label_loginTip")->text(), QStringLiteral("登录失败:1005 密码错误"), 5000);
+        // A failed attempt keeps what the file held.
+        QCOMPARE(config().value("Login/password").toString(), enciphered("secret1"));
+    }
+
+    void fundAccountLoginKind_data()
+    {
+        QTest::addColumn<QByteArray>("prefixes"); // null: no "settings" file (988)
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("loginType");
+        QTest::newRow("credit prefix 988") << QByteArray() << "98812345" << 3;
+        QTest::newRow("8 characters, no prefix") << QByteArray() << "12345678" << 2;
+        QTest::newRow("12 characters starting with 8") << QByteArray() << "812345678901" << 3;
+        QTest::newRow("12 characters otherwise") << QByteArray() << "123456789012" << 2;
+        QTest::newRow("other length") << QByteArray() << "9881234" << 2;
+        QTest::newRow("trailing bar matches every 8 characters") << QByteArray("977|") << "12345678" << 3;
+        QTest::newRow("second prefix") << QByteArray("977|966") << "96612345" << 3;
+    }
+    void fundAccountLoginKind()
+    {
+        QFETCH(QByteArray, prefixes);
+        QFETCH(QString, account);
+        QFETCH(int, loginType);
+        open({ { "Login/prf", "1" } }, QStringLiteral("trade.gateway.invalid"), prefixes);
+        const int logins = m_trade.receivedCount(pb::LoginMsg);
+        for (const auto &[name, text] : { std::pair<const char *, QString>("lineEdit_userName", account),
+                 { "lineEdit_password", QStringLiteral("secret1") },
+                 { "lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode() } }) {
+            QLineEdit *edit = child<QLineEdit>(name);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClicks(edit, text);
+        }
+        QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
+        // The window's part of the attempt runs on this thread: keep its events flowing while waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(m_trade.receivedCount(pb::LoginMsg) > logins, 5000);
+        const auto login = m_trade.waitForMessage(pb::LoginMsg, logins + 1, 100);
+        QVERIFY(login.has_value());
+        QCOMPARE(QString::fromStdString(login->envelope.loginrequest().username()), account);
+        QCOMPARE(login->envelope.loginrequest().logintype(), loginType);
+        QTRY_VERIFY(child<QPushButton>("pushButton_sure")->isEnabled());
+    }
+
+    // The update question: declining goes on; confirming starts the updater beside the program (or, when it is
+    // missing, says so) and ends the client either way once confirmed.
+    void updaterStart_data()
+    {
+        QTest::addColumn<QStringList>("packages");
+        QTest::addColumn<bool>("updaterPresent");
+        QTest::addColumn<QList<int>>("answers"); // per box: 3 confirms, 0 dismisses with Escape
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("ends");
+        const QStringList two { "a.zip;https://upd.example/a.zip", "b.zip;https://upd.example/b.zip" };
+        QTest::newRow("declined: the client goes on") << two << true << QList<int> { 0 } << 1 << false;
+        QTest::newRow("confirmed: updater started with one argument per package")
+            << two << true << QList<int> { 3 } << 1 << true;
+        QTest::newRow("empty list still asks and starts the updater")
+            << QStringList() << true << QList<int> { 3 } << 1 << true;
+        QTest::newRow("updater missing, second box confirmed: ends")
+            << two << false << QList<int> { 3, 3 } << 2 << true;
+        QTest::newRow("updater missing, second box dismissed: goes on")
+            << two << false << QList<int> { 3, 0 } << 2 << false;
+        QTest::newRow("hostile package name: nothing started")
+            << QStringList { "../x;https://upd.example/x" } << true << QList<int> { 3, 3 } << 2 << true;
+    }
+    void updaterStart()
+    {
+        QFETCH(QStringList, packages);
+        QFETCH(bool, updaterPresent);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, boxes);
+        QFETCH(bool, ends);
+        open({});
+        const QString out = m_dir->filePath("args.txt");
+        if (updaterPresent) {
+            QFile script(UpdaterStart::programPath(m_dir->path()));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(
+                QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+
+        QStringList texts;
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || texts.size() >= answers.size())
+                return;
+            texts << box->findChild<QLabel *>("contentLabel")->text();
+            if (answers.at(texts.size() - 1) == 3)
+                QTest::mouseClick(box->findChild<QPushButton *>("btnLeft"), Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        answer.start();
+        if (!packages.isEmpty() && packages.first().startsWith(".."))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsafe package name"));
+        m_view->terminateHalvaneKal(packages);
+        answer.stop();
+        // Whether the client asked its event loop to end: an event loop started now returns at once if it did.
+        QEventLoop probe;
+        QTimer::singleShot(50, &probe, [&probe] { probe.exit(1); });
+        QCOMPARE(probe.exec() == -1, ends);
+        if (ends) {
+            // A main loop clears the request when it ends, so that the next dialog of this test can run.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCOMPARE(QCoreApplication::exec(), 0);
+        }
+
+        QCOMPARE(texts.size(), boxes);
+        QCOMPARE(texts.first(), QStringLiteral("检查到新版本，点击将启动升级服务"));
+        if (boxes == 2)
+            QCOMPARE(texts.at(1), QStringLiteral("打开更新程序失败，请尝试手动运行halvaneKalUpdater2.0更新"));
+        QCOMPARE(m_view->isVisible(), !ends);
+        const bool started = updaterPresent && boxes == 1 && ends;
+        if (started) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 5000);
+            QFile args(out);
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts), packages);
+        } else {
+            QVERIFY(!QFile::exists(out));
+        }
+    }
+
+    // The frameless window moves with a press on the picture or the panel's outer band, not among the fields.
+    void dragging_data()
+    {
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("left picture") << QPoint(100, 200) << true;
+        QTest::newRow("band at the panel's top edge") << QPoint(600, 20) << true;
+        QTest::newRow("among the fields") << QPoint(600, 150) << false;
+    }
+    void dragging()
+    {
+        QFETCH(QPoint, press);
+        QFETCH(bool, moves);
+        open({});
+        const QPoint start = m_view->pos();
+        const QPoint global = m_view->mapToGlobal(press);
+        const auto send = [this](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, m_view->mapFromGlobal(at), at, Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(m_view.get(), &event);
+        };
+        send(QEvent::MouseButtonPress, global, Qt::LeftButton);
+        QCursor::setPos(global + QPoint(30, 20));
+        send(QEvent::MouseMove, global + QPoint(30, 20), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, global + QPoint(30, 20), Qt::NoButton);
+        QTRY_COMPARE(m_view->pos(), moves ? start + QPoint(30, 20) : start);
+    }
+
+    void securityListCache_data()
+    {
+        QTest::addColumn<int>("dayOffset"); // from today; 99: a text that is no date
+        QTest::addColumn<int>("fileSize"); // -1: no file
+        QTest::addColumn<bool>("current");
+        QTest::newRow("today with a file") << 0 << 10 << true;
+        QTest::newRow("today with an empty file") << 0 << 0 << false;
+        QTest::newRow("today without a file") << 0 << -1 << false;
+        QTest::newRow("yesterday") << -1 << 10 << false;
+        QTest::newRow("tomorrow") << 1 << 10 << false;
+        QTest::newRow("not a date") << 99 << 10 << false;
+    }
+    void securityListCache()
+    {
+        QFETCH(int, dayOffset);
+        QFETCH(int, fileSize);
+        QFETCH(bool, current);
+        QFile file(m_dir->filePath("config/security_info.csv"));
+        file.remove();
+        if (fileSize >= 0) {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(fileSize, 'x'));
+            file.close();
+        }
+        const QString day = dayOffset == 99 ? QStringLiteral("2024-13-45")
+                                            : QDate::currentDate().addDays(dayOffset).toString("yyyyMMdd");
+        if (dayOffset > 0 && dayOffset != 99)
+            QTest::ignoreMessage(QtWarningMsg, "SecurityUpdateTime should not be after today!");
+        QCOMPARE(m_view->checkSecurityInfoUpdated(day), current);
+    }
+};
+
+QTEST_MAIN(TestLoginViewSettings)
+#include "tst_loginviewsettings.moc"
