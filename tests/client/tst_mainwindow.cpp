@@ -16,9 +16,12 @@
 #include <HVMessageBox.h>
 #include <MessageIdentifiers.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QToolButton>
 #include <QtTest>
 
@@ -217,6 +220,40 @@ private slots:
         QTest::keyClick(target, Qt::Key_A);
         QCOMPARE(keys.size(), 1);
         QCOMPARE(keys.at(0).at(0).toString(), QStringLiteral("F7"));
+    }
+
+    void titleBarDoubleClickMaximises()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *title = window.findChild<QWidget *>("widget_TitleBar");
+        QWidget *status = window.findChild<QWidget *>("widget_statusBar");
+        QTest::mouseDClick(status, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+        QVERIFY(!window.isMaximized());
+        QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+        QTRY_VERIFY(window.isMaximized());
+        QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+        QTRY_VERIFY(!window.isMaximized());
+    }
+
+    void choosingTheCheckedSkinStillAsks()
+    {
+        MainWindow window;
+        QMenu *menu = window.findChild<QMenu *>();
+        QVERIFY(menu != nullptr);
+        QAction *dark = menu->actions().first();
+        QVERIFY(dark->isChecked());
+        QString question;
+        whenShown<HVMessageBox>([&](HVMessageBox *box) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                question += label->text();
+            box->done(2);
+        });
+        emit menu->triggered(dark);
+        QVERIFY2(question.contains(QStringLiteral("“深蓝风格”皮肤已经更换")), qPrintable(question));
+        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+        QCOMPARE(settings.value("Login/skin").toString(), QStringLiteral(":/resource/qss/client.qss"));
     }
 
     // Negative coordinates count from the right and bottom edges.
