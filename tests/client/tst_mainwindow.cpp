@@ -348,6 +348,16 @@ private slots:
         view.show();
         auto *password = view.findChild<QLineEdit *>("lineEdit_checkingPwd");
         QCOMPARE(password->text(), FundAccountCheckingView::Placeholder);
+        // The placeholder only looks like a password: the gateway gets an empty one.
+        auto sentPassword = [this](int nth) {
+            const auto message = link.trade.waitForMessage(pb::FundAccLoginReqMsg, nth, 5000);
+            return message ? VexBizLogic::GetInstance()->getDecryt(
+                       QString::fromStdString(message->envelope.fundaccloginrequest().password()))
+                           : QStringLiteral("<none>");
+        };
+        const int before = link.trade.receivedCount(pb::FundAccLoginReqMsg);
+        view.on_pushButton_check_clicked();
+        QCOMPARE(sentPassword(before + 1), QString());
         password->clear();
         view.on_pushButton_check_clicked();
         QCOMPARE(view.tipText(), QStringLiteral("密码为空"));
@@ -356,6 +366,7 @@ private slots:
         QVERIFY(view.isVisible());
         view.on_pushButton_check_clicked();
         QCOMPARE(view.tipText(), QStringLiteral("校验成功"));
+        QCOMPARE(sentPassword(before + 2), QStringLiteral("123456"));
         QVERIFY(view.isVisible());
     }
 
