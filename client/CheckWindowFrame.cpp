@@ -41,9 +41,7 @@ void CheckWindowFrame::build(QMainWindow *window, const QString &titleText)
     logo->setPixmap(QPixmap(QStringLiteral(":/resource/image/common/logo.png")));
     softwareName = new QLabel(QStringLiteral("专业投资交易系统"), picture);
     softwareName->setObjectName(QStringLiteral("label_softwareName"));
-    QFont big = softwareName->font();
-    big.setPixelSize(22);
-    softwareName->setFont(big);
+    softwareName->setStyleSheet(QStringLiteral("font-size: 22px;"));
     versionType = new QLabel(picture);
     versionType->setObjectName(QStringLiteral("labelVersionType"));
     versionId = new QLabel(picture);
@@ -78,9 +76,7 @@ void CheckWindowFrame::build(QMainWindow *window, const QString &titleText)
     panelColumn->addLayout(top);
     title = new QLabel(titleText, panel);
     title->setObjectName(QStringLiteral("label"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; color: #333333;"));
     panelColumn->addWidget(title);
     auto *formHolder = new QHBoxLayout;
     form = new QVBoxLayout;

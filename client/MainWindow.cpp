@@ -61,6 +61,23 @@ QMap<qlonglong, QString> stampMap(const QVariant &value)
     return {};
 }
 
+// Only an object's own thread may move it. The reconnect workers are process-wide and may have been made on
+// another thread (the login's); that thread then hands them over while its event loop runs.
+void moveWorker(QObject *worker, QThread *target)
+{
+    QThread *own = worker->thread();
+    if (own == target)
+        return;
+    if (own == QThread::currentThread()) {
+        worker->moveToThread(target);
+    } else if (own != nullptr && own->isRunning()) {
+        QMetaObject::invokeMethod(
+            worker, [worker, target] { worker->moveToThread(target); }, Qt::BlockingQueuedConnection);
+    } else {
+        qCWarning(lcMainWindow) << "cannot hand" << worker->metaObject()->className() << "to its thread";
+    }
+}
+
 void registerMonitorTypes()
 {
     static const int id = qRegisterMetaType<QMap<qlonglong, QString>>();
@@ -86,6 +103,7 @@ MainWindow::MainWindow(QWidget *parent)
     registerMonitorTypes();
     buildForm();
     toolButton_switchSkin->hide();
+    applySkinStyle();
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
 
@@ -128,7 +146,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_lampTimer, &QTimer::timeout, this, &MainWindow::upDateConnectStatus);
 
     tradeReconnectThread = new QThread;
-    TCReconnectService::GetInstance()->moveToThread(tradeReconnectThread);
+    moveWorker(TCReconnectService::GetInstance(), tradeReconnectThread);
     tradeReconnectThread->start(QThread::InheritPriority);
     connect(this, &MainWindow::sigTradeGateDisconnected, TCReconnectService::GetInstance(),
         &TCReconnectService::reconnectTradeGate);
@@ -136,7 +154,7 @@ MainWindow::MainWindow(QWidget *parent)
         &MainWindow::onTradeGateReconnectedFailed);
 
     quoteReconnectThread = new QThread;
-    QCReconnectService::GetInstance()->moveToThread(quoteReconnectThread);
+    moveWorker(QCReconnectService::GetInstance(), quoteReconnectThread);
     quoteReconnectThread->start(QThread::InheritPriority);
     connect(this, &MainWindow::sigQuoteGateDisconnected, QCReconnectService::GetInstance(),
         &QCReconnectService::reconnectQuoteGate, Qt::QueuedConnection);
@@ -179,15 +197,15 @@ MainWindow::~MainWindow()
         loginController = nullptr;
     }
     delete m_lampTimer;
-    // The reconnect workers are process-wide: they go back to the main thread before their threads end.
+    disconnect(TCReconnectService::GetInstance(), nullptr, this, nullptr);
+    disconnect(QCReconnectService::GetInstance(), nullptr, this, nullptr);
+    // The reconnect workers are process-wide: they come back to this thread before their threads end.
+    moveWorker(TCReconnectService::GetInstance(), QThread::currentThread());
+    moveWorker(QCReconnectService::GetInstance(), QThread::currentThread());
     for (QThread *thread : { tradeReconnectThread, quoteReconnectThread }) {
         thread->quit();
         thread->wait();
     }
-    disconnect(TCReconnectService::GetInstance(), nullptr, this, nullptr);
-    disconnect(QCReconnectService::GetInstance(), nullptr, this, nullptr);
-    TCReconnectService::GetInstance()->moveToThread(QThread::currentThread());
-    QCReconnectService::GetInstance()->moveToThread(QThread::currentThread());
     delete tradeReconnectThread;
     delete quoteReconnectThread;
 }
@@ -350,6 +368,28 @@ void MainWindow::buildForm()
         toolButton_changingPassword, &QToolButton::clicked, this, &MainWindow::on_toolButton_changingPassword_clicked);
     connect(
         toolButton_fundAccountCheck, &QToolButton::clicked, this, &MainWindow::on_toolButton_fundAccountCheck_clicked);
+}
+
+void MainWindow::applySkinStyle()
+{
+    // The bars of the frameless window take the skin's header colours; set once, the skin changes on restart.
+    const bool dark = SkinChangeInterface::getInstance()->skinKind == 0;
+    const QString bar = dark ? QStringLiteral("#181A1F") : QStringLiteral("#2F6DC4");
+    const QString barText = dark ? QStringLiteral("#C8CBD6") : QStringLiteral("#FFFFFF");
+    const QString line = dark ? QStringLiteral("#3A3E4D") : QStringLiteral("#8DB4EA");
+    setStyleSheet(QStringLiteral(
+        "QWidget#widget_TitleBar, QWidget#widget_statusBar { background-color: %1; }"
+        "QWidget#widget_TitleBar QLabel, QWidget#widget_statusBar QLabel { color: %2; background: transparent; }"
+        "QLabel#label_titleSplitLine { background-color: %3; }"
+        "QLabel#labelVersionType, QLabel#labelVersionID { color: %2; }"
+        "QPushButton#btnMinimize, QPushButton#btnMaximize, QPushButton#btnClose, QToolButton { border: none; "
+        "background: transparent; }"
+        "QPushButton#btnMinimize:hover, QPushButton#btnMaximize:hover, QToolButton:hover { background-color: %3; }"
+        "QPushButton#btnClose:hover { background-color: #E81123; }"
+        "QComboBox#comboBox_UserName { background-color: transparent; color: %2; border: 1px solid %3; }"
+        "ScrollLineEdit { background-color: transparent; color: %2; border: none; }"
+        "ScrollLineEdit#lineEdit_yuliuxinxi { border: 1px solid %3; }")
+                      .arg(bar, barText, line));
 }
 
 void MainWindow::setUserName(const QString &name)

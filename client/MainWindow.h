@@ -102,6 +102,7 @@ protected:
 
 private:
     void buildForm();
+    void applySkinStyle();
     void initSkinMenu(QToolButton *button);
     void onSkinAction(QAction *action);
     bool updateSticker(const QVariantMap &data);

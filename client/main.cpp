@@ -2,6 +2,7 @@
 #include "ClientSettings.h"
 #include "ClientStartup.h"
 #include "LogMessageHandler.h"
+#include "MainWindow.h"
 #include "PluginListMgr.h"
 #include "ScreenLockDialog.h"
 #include "ScreenLockService.h"
@@ -41,8 +42,9 @@ void writeToLog(spdlog::level::level_enum level, const char *text)
 // Where the login hands over: the main window opens here. Until it exists, the client stays in its event loop.
 void handOverToMainWindow(const QString &userName, const QStringList &uncheckedFundAccounts)
 {
-    Q_UNUSED(uncheckedFundAccounts)
     qInfo().noquote() << "login done" << userName;
+    // Frees itself when closed; closing it, the last window, ends the program.
+    MainWindow::openAfterLogin(userName, uncheckedFundAccounts);
 }
 
 // The value after an option ("--screenshot FILE"), or an empty text.

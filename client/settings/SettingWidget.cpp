@@ -9,6 +9,7 @@
 #include "VersionWidget.h"
 
 #include <ClientConfig.h>
+#include <SkinChangeInterface.h>
 #include <ToolsUtils.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
@@ -98,6 +99,17 @@ SettingWidget::SettingWidget(QWidget *parent)
     : HVCommonDialog(QStringLiteral("系统设置"), true, parent)
 {
     QWidget *content = buildForm();
+    const bool dark = SkinChangeInterface::getInstance()->skinKind == 0;
+    content->setStyleSheet(QStringLiteral(
+        "QScrollArea#scrollAreaSettingTabar { border: none; border-right: 1px solid %1; }"
+        "QScrollArea#scrollAreaSettingTabar QPushButton { border: none; background: transparent; font-size: 14px; }"
+        "QScrollArea#scrollAreaSettingTabar QPushButton:checked { background-color: %2; color: #FFFFFF; }"
+        "QLabel#labelT0Setting_title { font-size: 14px; font-weight: bold; }"
+        "QLabel#labelT0Setting_Small { color: %3; }"
+        "QFrame#frameLine { background-color: %1; border: none; }")
+                               .arg(dark ? QStringLiteral("#3A3E4D") : QStringLiteral("#C9D6EA"),
+                                   dark ? QStringLiteral("#3D7FD9") : QStringLiteral("#2F6DC4"),
+                                   dark ? QStringLiteral("#8A8D99") : QStringLiteral("#666666")));
     setContentWidget(content);
     connect(pushButton_swiftdesk, &QPushButton::clicked, this, &SettingWidget::on_pushButton_topSpeed_clicked);
     connect(pushButton_t0Work, &QPushButton::clicked, this, &SettingWidget::on_pushButton_t0Work_clicked);

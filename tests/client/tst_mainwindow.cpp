@@ -16,9 +16,12 @@
 #include <HVMessageBox.h>
 #include <MessageIdentifiers.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QToolButton>
 #include <QtTest>
 
@@ -219,6 +222,40 @@ private slots:
         QCOMPARE(keys.at(0).at(0).toString(), QStringLiteral("F7"));
     }
 
+    void titleBarDoubleClickMaximises()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *title = window.findChild<QWidget *>("widget_TitleBar");
+        QWidget *status = window.findChild<QWidget *>("widget_statusBar");
+        QTest::mouseDClick(status, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+        QVERIFY(!window.isMaximized());
+        QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+        QTRY_VERIFY(window.isMaximized());
+        QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+        QTRY_VERIFY(!window.isMaximized());
+    }
+
+    void choosingTheCheckedSkinStillAsks()
+    {
+        MainWindow window;
+        QMenu *menu = window.findChild<QMenu *>();
+        QVERIFY(menu != nullptr);
+        QAction *dark = menu->actions().first();
+        QVERIFY(dark->isChecked());
+        QString question;
+        whenShown<HVMessageBox>([&](HVMessageBox *box) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                question += label->text();
+            box->done(2);
+        });
+        emit menu->triggered(dark);
+        QVERIFY2(question.contains(QStringLiteral("“深蓝风格”皮肤已经更换")), qPrintable(question));
+        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+        QCOMPARE(settings.value("Login/skin").toString(), QStringLiteral(":/resource/qss/client.qss"));
+    }
+
     // Negative coordinates count from the right and bottom edges.
     void resizeBands_data()
     {
@@ -311,6 +348,16 @@ private slots:
         view.show();
         auto *password = view.findChild<QLineEdit *>("lineEdit_checkingPwd");
         QCOMPARE(password->text(), FundAccountCheckingView::Placeholder);
+        // The placeholder only looks like a password: the gateway gets an empty one.
+        auto sentPassword = [this](int nth) {
+            const auto message = link.trade.waitForMessage(pb::FundAccLoginReqMsg, nth, 5000);
+            return message ? VexBizLogic::GetInstance()->getDecryt(
+                       QString::fromStdString(message->envelope.fundaccloginrequest().password()))
+                           : QStringLiteral("<none>");
+        };
+        const int before = link.trade.receivedCount(pb::FundAccLoginReqMsg);
+        view.on_pushButton_check_clicked();
+        QCOMPARE(sentPassword(before + 1), QString());
         password->clear();
         view.on_pushButton_check_clicked();
         QCOMPARE(view.tipText(), QStringLiteral("密码为空"));
@@ -319,6 +366,7 @@ private slots:
         QVERIFY(view.isVisible());
         view.on_pushButton_check_clicked();
         QCOMPARE(view.tipText(), QStringLiteral("校验成功"));
+        QCOMPARE(sentPassword(before + 2), QStringLiteral("123456"));
         QVERIFY(view.isVisible());
     }
 

@@ -117,6 +117,27 @@ private slots:
         QCOMPARE(file().value("/t0para/refreshFund").toInt(), stored);
     }
 
+    void restoreWritesNothingUntilSaved()
+    {
+        file().setValue("/t0para/mrgdsl", 800);
+        file().setValue("/t0para/refreshFund", 7);
+        T0ParamWidget page;
+        QCOMPARE(page.findChild<QLineEdit *>("lineEdit_refreshFund")->text(), QStringLiteral("F7"));
+        page.on_pushButton_restore_clicked();
+        QCOMPARE(page.findChild<QLineEdit *>("mrmrz_textEdit")->text(), QStringLiteral("500"));
+        QCOMPARE(page.findChild<QLineEdit *>("lineEdit_refreshFund")->text(), QStringLiteral("F5"));
+        QCOMPARE(file().value("/t0para/mrgdsl").toInt(), 800);
+        page.reloadParams();
+        QCOMPARE(page.findChild<QLineEdit *>("mrmrz_textEdit")->text(), QStringLiteral("800"));
+        QCOMPARE(page.findChild<QLineEdit *>("lineEdit_refreshFund")->text(), QStringLiteral("F7"));
+        QSignalSpy saved(&page, &T0ParamWidget::sig_paramChanged);
+        page.on_pushButton_restore_clicked();
+        page.on_pushButton_save_clicked();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(file().value("/t0para/mrgdsl").toInt(), 500);
+        QCOMPARE(file().value("/t0para/refreshFund").toInt(), 5);
+    }
+
     void keysFromOtherFieldsBindNothing()
     {
         T0ParamWidget page;
