@@ -244,6 +244,7 @@ void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
     QVERIFY(quoteGateway->waitForConnections(1));
 
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600519" }, { KEY_MARKET_CODE, "101" } }));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), before + 2, 2000);
     const auto received = quoteGateway->waitForMessage(md::MDSubscribeReqMsg, 1, 3000);
     QVERIFY(received);
     const auto &request = received->envelope.mdsubscribereq();
