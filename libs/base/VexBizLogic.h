@@ -273,16 +273,8 @@ protected:
 
     // ---- Stored replies of the blocking requests (called by the reply callbacks) ----------------------------
     // Keep an own copy of the reply, lists included, under the reply code and wake the caller waiting for it.
-    void storeReply(int code, const TSLoginReplyField &reply);
-    void storeReply(int code, const TSQueryFuncListReplyField &reply);
-    void storeReply(int code, const TSFundAccLoginReplyField &reply);
-    void storeReply(int code, const TSQueryMdcSecurityInfoReplyField &reply);
-    void storeReply(int code, const TSTradingUserInfoUpdateReplyField &reply);
-    void storeReply(int code, const TSValidateFundAccPwdReplyField &reply);
-    void storeReply(int code, const TSPMReply &reply);
-    void storeReply(int code, const TSPortfolioInfoReplyField &reply);
-    void storeReply(int code, const TSPortfolioDetailReplyField &reply);
-    void storeReply(int code, const TSPortfolioInstanceReplyField &reply);
+    // Defined in StoredReplies.h (which says how each reply is copied); the reply callbacks include it.
+    template <typename Reply> void storeReply(int code, const Reply &reply);
 
 private:
     bool isSupportIPO(QString fundAccount);

@@ -1,6 +1,7 @@
 // Portfolio (basket) manager replies: nine are kept for the blocking request waiting for them, the instance add
 // and update replies are posted to the algo desk.
 
+#include "StoredReplies.h"
 #include "VexBizLogic.h"
 #include "VexReplyChecks.h"
 

@@ -148,6 +148,7 @@ void VexBizLogic::onFundAccLoginReply(const TSFundAccLoginReplyField &reply)
 
 void VexBizLogic::onQueryMDCSecurityInfoReply(const TSQueryMdcSecurityInfoReplyField &reply)
 {
+    qCDebug(vexBase) << "Security Info reply, securityInfoSize: " << reply.count;
     guarded("onQueryMDCSecurityInfoReply", [&] { storeReply(2027, reply); });
 }
 

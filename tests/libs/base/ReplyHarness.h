@@ -234,6 +234,32 @@ private:
 using Action = std::function<void(Session &)>;
 using Check = std::function<void()>;
 
+// The recorder of the running family suite: openFamily() in initTestCase, closeFamily() in cleanupTestCase;
+// the rows' checks read it through recorder().
+inline std::unique_ptr<RecordingEndpoint> &familyRecorder()
+{
+    static std::unique_ptr<RecordingEndpoint> recorder;
+    return recorder;
+}
+
+inline RecordingEndpoint &recorder()
+{
+    return *familyRecorder();
+}
+
+// Records the family's types (the fences' reply types among them) and reports whether the session is up.
+inline bool openFamily(const QStringList &messages, const QStringList &events = {})
+{
+    familyRecorder() = std::make_unique<RecordingEndpoint>(messages, events);
+    return Session::instance().up();
+}
+
+inline void closeFamily()
+{
+    familyRecorder().reset();
+    Session::instance().stop();
+}
+
 // Lets the gateway answer one request type with `reply`, then sends the request through the session.
 inline Action ask(int requestType, const char *reply, std::function<void(VexBizLogic *)> send)
 {
@@ -295,3 +321,6 @@ template <std::size_t N> inline QString textOf(const char (&field)[N])
 }
 
 } // namespace replytest
+
+Q_DECLARE_METATYPE(replytest::Action)
+Q_DECLARE_METATYPE(replytest::Check)

@@ -4,12 +4,7 @@
 
 using namespace replytest;
 
-Q_DECLARE_METATYPE(replytest::Action)
-Q_DECLARE_METATYPE(replytest::Check)
-
 namespace {
-
-RecordingEndpoint *g_recorder = nullptr;
 
 VexBusinessData *store()
 {
@@ -69,27 +64,19 @@ private slots:
     void replies();
     void placeholdersStepDown();
     void taskQueryPagesAccumulate();
-
-private:
-    std::unique_ptr<RecordingEndpoint> m_recorder;
 };
 
 void tst_VexBizLogicAlgo::initTestCase()
 {
-    m_recorder = std::make_unique<RecordingEndpoint>(
-        QStringList { MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_ALGO_TASK_QUERY_REPLY,
-            MSG_ALGO_STRATEGY_TYPE_REPLY, MSG_TRANSFER_QUERY_REPLY },
-        QStringList { EVT_ALGO_TASK_UPDATED });
-    g_recorder = m_recorder.get();
-    if (!Session::instance().up())
-        QFAIL("the session did not connect to the loopback gateway");
+    QVERIFY2(openFamily(QStringList { MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_ALGO_TASK_QUERY_REPLY,
+                            MSG_ALGO_STRATEGY_TYPE_REPLY, MSG_TRANSFER_QUERY_REPLY },
+                 QStringList { EVT_ALGO_TASK_UPDATED }),
+        "the session did not connect to the loopback gateway");
 }
 
 void tst_VexBizLogicAlgo::cleanupTestCase()
 {
-    g_recorder = nullptr;
-    m_recorder.reset();
-    Session::instance().stop();
+    closeFamily();
 }
 
 void tst_VexBizLogicAlgo::replies_data()
@@ -145,7 +132,7 @@ void tst_VexBizLogicAlgo::replies_data()
                sendOperate)
         << 1 << MSG_ALGO_OPERATE_REPLY
         << QVariantMap { { KEY_ALGO_TASK_NO, 78 }, { KEY_ERROR_CODE, 0 }, { KEY_ORDER_NO, "K78" } } << Check([] {
-               const QVariant record = g_recorder->last(MSG_ALGO_OPERATE_REPLY).payload.value(KEY_ALGO_RECORD);
+               const QVariant record = recorder().last(MSG_ALGO_OPERATE_REPLY).payload.value(KEY_ALGO_RECORD);
                QVERIFY(record.canConvert<TSAlgoOperateReplyField>());
                QCOMPARE(textOf(record.value<TSAlgoOperateReplyField>().uniqSeqId), QStringLiteral("op1"));
                QCOMPARE(tasksOf("A03").size(), 0);
@@ -159,7 +146,7 @@ void tst_VexBizLogicAlgo::replies_data()
                 "AlgoTaskEntity { fundAccount: 'A04' stockAcc: 'S04' algoTaskNo: 9 kalOrderNo: 'K9' } }")
         << 1 << EVT_ALGO_TASK_UPDATED
         << QVariantMap { { KEY_FUND_ACCOUNT, "A04" }, { KEY_STOCK_ACCOUNT, "S04" }, { KEY_ALGO_TASK_NO, 9 } }
-        << Check([] { QCOMPARE(g_recorder->last(EVT_ALGO_TASK_UPDATED).source, QStringLiteral("A04")); });
+        << Check([] { QCOMPARE(recorder().last(EVT_ALGO_TASK_UPDATED).source, QStringLiteral("A04")); });
     QTest::newRow("task push equal to the stored task posts nothing")
         << Check([] { store()->AddKalAlgTask(task("A05", 10, 0)); })
         << push("MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: AlgoTaskEntityPush "
@@ -179,7 +166,7 @@ void tst_VexBizLogicAlgo::replies_data()
                sendQuery)
         << 2 << MSG_ALGO_TASK_QUERY_REPLY << QVariantMap { { KEY_ALGO_RECORD_NUM, 2 }, { KEY_LAST_INDEX, qint64(2) } }
         << Check([] {
-               const Posted event = g_recorder->last(EVT_ALGO_TASK_UPDATED);
+               const Posted event = recorder().last(EVT_ALGO_TASK_UPDATED);
                QCOMPARE(event.payload.value(KEY_ALGO_TASK_NO).toInt(), 2);
                QCOMPARE(event.payload.value(KEY_ERROR_CODE).toInt(), 1);
                QCOMPARE(tasksOf("A06").size(), 2);
@@ -199,7 +186,8 @@ void tst_VexBizLogicAlgo::replies_data()
         << 1 << MSG_ALGO_STRATEGY_TYPE_REPLY
         << QVariantMap { { KEY_ALGO_RECORD_NUM, 2 }, { KEY_ERROR_CODE, qint64(0) } } << Check([] {
                QCOMPARE(strategyCount(), 2);
-               const auto list = g_recorder->last(MSG_ALGO_STRATEGY_TYPE_REPLY)
+               const auto list = recorder()
+                                     .last(MSG_ALGO_STRATEGY_TYPE_REPLY)
                                      .payload.value(KEY_ALGO_RECORD)
                                      .value<QList<TSAlgoStrategyTypeField>>();
                QCOMPARE(list.size(), 2);
@@ -228,7 +216,7 @@ void tst_VexBizLogicAlgo::replies()
     QFETCH(QString, type);
     QFETCH(QVariantMap, expect);
     QFETCH(Check, check);
-    runRow(*m_recorder, seed, act, count, type, expect, check);
+    runRow(recorder(), seed, act, count, type, expect, check);
 }
 
 void tst_VexBizLogicAlgo::placeholdersStepDown()
@@ -239,7 +227,7 @@ void tst_VexBizLogicAlgo::placeholdersStepDown()
     for (int i = 0; i < 2; ++i) {
         session.answer(3401, envelope(rejected));
         session.logic()->sendAlgoTaskReq(TSAlgoTaskField {});
-        QVERIFY(session.fence(*m_recorder));
+        QVERIFY(session.fence(recorder()));
     }
     QStringList numbers = store()->GetKalAlgoTaskIdsByAccount(QString(), "A08");
     QCOMPARE(numbers.size(), 2);
@@ -255,14 +243,14 @@ void tst_VexBizLogicAlgo::taskQueryPagesAccumulate()
         envelope("MessageType: QueryAlgoTaskResponseMsg QueryAlgoTaskResponse { responseParams { fundAccount: 'A09' } "
                  "recordNum: 1 lastIndex: 1 innerAlgoTaskResponse { fundAccount: 'A09' algoTaskNo: 31 } }"));
     session.logic()->sendQueryAlgoTaskReq(TSQueryAlgoTaskField {});
-    QVERIFY(session.fence(*m_recorder));
+    QVERIFY(session.fence(recorder()));
     session.answer(3405,
         envelope("MessageType: QueryAlgoTaskResponseMsg QueryAlgoTaskResponse { responseParams { fundAccount: 'A09' } "
                  "recordNum: 1 lastIndex: 2 innerAlgoTaskResponse { fundAccount: 'A09' algoTaskNo: 32 } }"));
     session.logic()->sendQueryAlgoTaskReq(TSQueryAlgoTaskField {});
-    QVERIFY(session.fence(*m_recorder));
+    QVERIFY(session.fence(recorder()));
     QCOMPARE(tasksOf("A09").size(), 2);
-    QCOMPARE(g_recorder->last(MSG_ALGO_TASK_QUERY_REPLY).payload.value(KEY_LAST_INDEX).toLongLong(), 2);
+    QCOMPARE(recorder().last(MSG_ALGO_TASK_QUERY_REPLY).payload.value(KEY_LAST_INDEX).toLongLong(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_VexBizLogicAlgo)

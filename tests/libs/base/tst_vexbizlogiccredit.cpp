@@ -4,12 +4,7 @@
 
 using namespace replytest;
 
-Q_DECLARE_METATYPE(replytest::Action)
-Q_DECLARE_METATYPE(replytest::Check)
-
 namespace {
-
-RecordingEndpoint *g_recorder = nullptr;
 
 VexBusinessData *store()
 {
@@ -84,27 +79,20 @@ private slots:
     void replies();
     void cashStockPagesAccumulate();
     void unchangedCashPositionIsListedButNotRestored();
-
-private:
-    std::unique_ptr<RecordingEndpoint> m_recorder;
 };
 
 void tst_VexBizLogicCredit::initTestCase()
 {
-    m_recorder = std::make_unique<RecordingEndpoint>(
-        QStringList { MSG_CREDIT_CASH_STOCK_REPLY, MSG_FUND_ACC_RELATION_REPLY, MSG_TRANSFER_QUERY_REPLY },
-        QStringList { EVT_CREDIT_BALANCE_UPDATED, EVT_CREDIT_SUBJECTS_UPDATED, EVT_CREDIT_CONTRACT_UPDATED,
-            EVT_MARGIN_LENDING_LIMIT_UPDATED });
-    g_recorder = m_recorder.get();
-    if (!Session::instance().up())
-        QFAIL("the session did not connect to the loopback gateway");
+    QVERIFY2(
+        openFamily(QStringList { MSG_CREDIT_CASH_STOCK_REPLY, MSG_FUND_ACC_RELATION_REPLY, MSG_TRANSFER_QUERY_REPLY },
+            QStringList { EVT_CREDIT_BALANCE_UPDATED, EVT_CREDIT_SUBJECTS_UPDATED, EVT_CREDIT_CONTRACT_UPDATED,
+                EVT_MARGIN_LENDING_LIMIT_UPDATED }),
+        "the session did not connect to the loopback gateway");
 }
 
 void tst_VexBizLogicCredit::cleanupTestCase()
 {
-    g_recorder = nullptr;
-    m_recorder.reset();
-    Session::instance().stop();
+    closeFamily();
 }
 
 void tst_VexBizLogicCredit::replies_data()
@@ -325,7 +313,7 @@ void tst_VexBizLogicCredit::replies_data()
         << MSG_FUND_ACC_RELATION_REPLY
         << QVariantMap { { KEY_RELATION_CUST_ID, "U60" }, { KEY_ERROR_CODE, 0 }, { KEY_CLIENT_FEATURE_CODE, "PC" } }
         << Check([] {
-               const Posted posted = g_recorder->last(MSG_FUND_ACC_RELATION_REPLY);
+               const Posted posted = recorder().last(MSG_FUND_ACC_RELATION_REPLY);
                QCOMPARE(posted.source, QString());
                QVERIFY(!posted.payload.contains(KEY_FUND_ACCOUNT));
                const auto list = posted.payload.value(KEY_RELATION_LIST).value<QList<TSFundAccRelationField>>();
@@ -341,7 +329,7 @@ void tst_VexBizLogicCredit::replies()
     QFETCH(QString, type);
     QFETCH(QVariantMap, expect);
     QFETCH(Check, check);
-    runRow(*m_recorder, seed, act, type.isEmpty() ? 0 : 1, type, expect, check);
+    runRow(recorder(), seed, act, type.isEmpty() ? 0 : 1, type, expect, check);
 }
 
 void tst_VexBizLogicCredit::cashStockPagesAccumulate()
@@ -351,12 +339,12 @@ void tst_VexBizLogicCredit::cashStockPagesAccumulate()
         envelope("MessageType: QueryCreditCashStockResponseMessage QueryStockResponse { responseParams { fundAccount: "
                  "'C70' } innerQueryStockResponse { securityCode: '600000' marketCode: XSHG availableQuantity: 1 } }"));
     session.logic()->sendQueryCreditCashStockReq(TSQueryStockField {});
-    QVERIFY(session.fence(*m_recorder));
+    QVERIFY(session.fence(recorder()));
     session.answer(3031,
         envelope("MessageType: QueryCreditCashStockResponseMessage QueryStockResponse { responseParams { fundAccount: "
                  "'C70' } innerQueryStockResponse { securityCode: '600001' marketCode: XSHG availableQuantity: 2 } }"));
     session.logic()->sendQueryCreditCashStockReq(TSQueryStockField {});
-    QVERIFY(session.fence(*m_recorder));
+    QVERIFY(session.fence(recorder()));
     QCOMPARE(store()->GetKalCreditCashPositionCountByAccount("C70"), 2);
 }
 
@@ -372,14 +360,14 @@ void tst_VexBizLogicCredit::unchangedCashPositionIsListedButNotRestored()
     store()->AddKalCreditCashPosition("C71", stored);
 
     Session &session = Session::instance();
-    m_recorder->clear();
+    recorder().clear();
     session.answer(3031,
         envelope("MessageType: QueryCreditCashStockResponseMessage QueryStockResponse { responseParams { fundAccount: "
                  "'C71' } innerQueryStockResponse { securityCode: '600000' marketCode: XSHG securityName: 'new' "
                  "availableQuantity: 101 totalQuantity: 100.5 } }"));
     session.logic()->sendQueryCreditCashStockReq(TSQueryStockField {});
-    QVERIFY(session.fence(*m_recorder));
-    QCOMPARE(g_recorder->last(MSG_CREDIT_CASH_STOCK_REPLY).payload.value(KEY_POSITION_KEY_LIST).toStringList(),
+    QVERIFY(session.fence(recorder()));
+    QCOMPARE(recorder().last(MSG_CREDIT_CASH_STOCK_REPLY).payload.value(KEY_POSITION_KEY_LIST).toStringList(),
         QStringList { "600000.101" });
     TSShareEntityField out {};
     QCOMPARE(store()->GetKalCreditCashPositionBySymbol("C71", "600000.101", out), 1);

@@ -7,12 +7,7 @@
 
 using namespace replytest;
 
-Q_DECLARE_METATYPE(replytest::Action)
-Q_DECLARE_METATYPE(replytest::Check)
-
 namespace {
-
-RecordingEndpoint *g_recorder = nullptr;
 
 // The account every request names; its counter type lets it subscribe to new issues.
 const char kAccount[] = "N01";
@@ -24,7 +19,7 @@ VexBusinessData *store()
 
 QList<Posted> posted(const QString &type)
 {
-    return g_recorder->of(type);
+    return recorder().of(type);
 }
 
 template <typename Request> Request request()
@@ -85,32 +80,24 @@ private slots:
     void purchaseNeverMergesIntoAnotherOrder();
     void quotaRecordsPostOnePerRecord();
     void matchingPagesAppend();
-
-private:
-    std::unique_ptr<RecordingEndpoint> m_recorder;
 };
 
 void tst_VexBizLogicNewShares::initTestCase()
 {
-    m_recorder = std::make_unique<RecordingEndpoint>(
-        QStringList { MSG_NEW_SHARES_PURCHASE_REPLY, MSG_NEW_SHARES_INFO_REPLY, MSG_NEW_SHARES_QUOTA_REPLY,
-            MSG_NEW_SHARES_MATCHING_NO_REPLY, MSG_NEW_SHARES_WINNING_LOT_REPLY, MSG_TRANSFER_QUERY_REPLY },
-        QStringList());
-    g_recorder = m_recorder.get();
     TSFundAccountField account {};
     setText(account.FundAccount, kAccount);
     setText(account.AssetProp, "0");
     account.counterType = static_cast<TSCounterTypeEnum>(5);
     store()->AddFundAccount(account);
-    if (!Session::instance().up())
-        QFAIL("the session did not connect to the loopback gateway");
+    QVERIFY2(
+        openFamily(QStringList { MSG_NEW_SHARES_PURCHASE_REPLY, MSG_NEW_SHARES_INFO_REPLY, MSG_NEW_SHARES_QUOTA_REPLY,
+            MSG_NEW_SHARES_MATCHING_NO_REPLY, MSG_NEW_SHARES_WINNING_LOT_REPLY, MSG_TRANSFER_QUERY_REPLY }),
+        "the session did not connect to the loopback gateway");
 }
 
 void tst_VexBizLogicNewShares::cleanupTestCase()
 {
-    g_recorder = nullptr;
-    m_recorder.reset();
-    Session::instance().stop();
+    closeFamily();
 }
 
 void tst_VexBizLogicNewShares::replies_data()
@@ -282,7 +269,7 @@ void tst_VexBizLogicNewShares::replies()
     QFETCH(Check, check);
     QFETCH(QStringList, absent);
     runRow(
-        *m_recorder, [] {}, act, count, type, expect, check);
+        recorder(), [] {}, act, count, type, expect, check);
     const QList<Posted> all = posted(type);
     QVERIFY(!all.isEmpty());
     for (const QString &key : absent)
@@ -292,13 +279,13 @@ void tst_VexBizLogicNewShares::replies()
 void tst_VexBizLogicNewShares::purchaseWithoutNumberTakesThePlaceholder()
 {
     Session &session = Session::instance();
-    m_recorder->clear();
+    recorder().clear();
     for (int i = 0; i < 2; ++i) {
         session.answer(2515,
             envelope("MessageType: NewSharesPurchaseReplyMsg NewSharesPurchaseReply { responseParams { fundAccount: "
                      "'N06' custId: 'N06' assetProp: '0' } securityCode: '732003' }"));
         sendPurchase(session.logic());
-        QVERIFY(session.fence(*m_recorder));
+        QVERIFY(session.fence(recorder()));
     }
     QCOMPARE(posted(MSG_NEW_SHARES_PURCHASE_REPLY).last().payload.value(KEY_REPLY_ENTRUST_NO).toString(), QString());
     QList<TSEntrustEntityField> orders;
@@ -330,7 +317,7 @@ void tst_VexBizLogicNewShares::purchaseNeverMergesIntoAnotherOrder()
                  "custId: 'N07' assetProp: '0' errorCode: 4 errorMessage: 'closed' } marketCode: XSHG securityCode: "
                  "'732004' entrustNo: 'E900' }"));
     sendPurchase(session.logic());
-    QVERIFY(session.fence(*m_recorder));
+    QVERIFY(session.fence(recorder()));
 
     const TSEntrustEntityField kept = storedOrder(false, "N07", "E900");
     QCOMPARE(sideOf(kept), 1);
@@ -350,12 +337,12 @@ void tst_VexBizLogicNewShares::purchaseNeverMergesIntoAnotherOrder()
         envelope("MessageType: NewSharesPurchaseReplyMsg NewSharesPurchaseReply { responseParams { fundAccount: 'N07' "
                  "custId: 'N07' assetProp: '0' } marketCode: XSHG securityCode: '732005' entrustNo: 'E901' }"));
     sendPurchase(session.logic());
-    QVERIFY(session.fence(*m_recorder));
+    QVERIFY(session.fence(recorder()));
     session.answer(2515,
         envelope("MessageType: NewSharesPurchaseReplyMsg NewSharesPurchaseReply { responseParams { fundAccount: 'N07' "
                  "custId: 'N07' assetProp: '0' } marketCode: XSHG securityCode: '732005' entrustNo: 'E901' }"));
     sendPurchase(session.logic());
-    QVERIFY(session.fence(*m_recorder));
+    QVERIFY(session.fence(recorder()));
     orders.clear();
     store()->GetKalOrdersByAccount(QString(), "N07", orders);
     QCOMPARE(orders.size(), 3);
@@ -364,14 +351,14 @@ void tst_VexBizLogicNewShares::purchaseNeverMergesIntoAnotherOrder()
 void tst_VexBizLogicNewShares::quotaRecordsPostOnePerRecord()
 {
     Session &session = Session::instance();
-    m_recorder->clear();
+    recorder().clear();
     session.answer(2521,
         envelope("MessageType: NewSharesPurchaseQuotaReplyMsg NewSharesPurchaseQuotaReply { responseParams { "
                  "fundAccount: 'N01' } PurchaseQuotaItems { marketCode: XSHG StockAccount: 'SH1' appQuota: 5000 "
                  "kcbPurchaseQuota: 1500 } PurchaseQuotaItems { marketCode: XSHE StockAccount: 'SZ1' appQuota: 3000 } "
                  "}"));
     sendQuota(session.logic());
-    QVERIFY(session.fence(*m_recorder));
+    QVERIFY(session.fence(recorder()));
     const QList<Posted> quotas = posted(MSG_NEW_SHARES_QUOTA_REPLY);
     QCOMPARE(quotas.size(), 2);
     QCOMPARE(quotas[0].payload.value(KEY_STOCK_ACCOUNT).toString(), QStringLiteral("SH1"));
@@ -392,7 +379,7 @@ void tst_VexBizLogicNewShares::matchingPagesAppend()
     for (int i = 0; i < 2; ++i) {
         session.answer(2511, envelope(reply));
         sendMatching(session.logic());
-        QVERIFY(session.fence(*m_recorder));
+        QVERIFY(session.fence(recorder()));
     }
     QList<TSNewSharesMatchingNoInfoField> out;
     store()->GetVexHrNewSharesMatchingNoInfo("N08", out);

@@ -2,9 +2,6 @@
 
 using namespace replytest;
 
-Q_DECLARE_METATYPE(replytest::Action)
-Q_DECLARE_METATYPE(replytest::Check)
-
 // Blocking request of one kind: sends, waits for the answer and hands back its result code and text.
 using Blocking = std::function<QPair<qint64, QString>(VexBizLogic *)>;
 Q_DECLARE_METATYPE(Blocking)
@@ -41,25 +38,19 @@ private slots:
     void blockingReplies();
     void queryListsAreCopied();
     void replyNobodyWaitsForIsNotTakenLater();
-
-private:
-    std::unique_ptr<RecordingEndpoint> m_recorder;
 };
 
 void tst_VexBizLogicPortfolio::initTestCase()
 {
-    m_recorder = std::make_unique<RecordingEndpoint>(
-        QStringList { MSG_PORTFOLIO_INSTANCE_ADD_REPLY, MSG_PORTFOLIO_INSTANCE_UPDATE_REPLY, MSG_TRANSFER_QUERY_REPLY },
-        QStringList());
-    if (!Session::instance().up())
-        QFAIL("the session did not connect to the loopback gateway");
+    QVERIFY2(openFamily(QStringList {
+                 MSG_PORTFOLIO_INSTANCE_ADD_REPLY, MSG_PORTFOLIO_INSTANCE_UPDATE_REPLY, MSG_TRANSFER_QUERY_REPLY }),
+        "the session did not connect to the loopback gateway");
     Session::instance().logic()->SetTimeoutSeconds(5);
 }
 
 void tst_VexBizLogicPortfolio::cleanupTestCase()
 {
-    m_recorder.reset();
-    Session::instance().stop();
+    closeFamily();
 }
 
 void tst_VexBizLogicPortfolio::instanceReplies_data()
@@ -99,9 +90,9 @@ void tst_VexBizLogicPortfolio::instanceReplies()
     QFETCH(QString, type);
     QFETCH(QVariantMap, expect);
     runRow(
-        *m_recorder, [] {}, act, 1, type, expect,
+        recorder(), [] {}, act, 1, type, expect,
         [this] {
-            const QList<Posted> posted = m_recorder->all();
+            const QList<Posted> posted = recorder().all();
             QCOMPARE(posted.first().source, QString());
             QCOMPARE(posted.first().payload.value(KEY_ERROR_CODE).userType(), int(QMetaType::ULongLong));
         });
@@ -222,7 +213,7 @@ void tst_VexBizLogicPortfolio::replyNobodyWaitsForIsNotTakenLater()
 {
     Session &session = Session::instance();
     session.gateway().send(envelope("MessageType: PortfolioInfoReplyAddMsg PortfolioReply { RetCode: 99 }"));
-    QVERIFY(session.fence(*m_recorder));
+    QVERIFY(session.fence(recorder()));
     session.answer(3202, envelope("MessageType: PortfolioInfoReplyAddMsg PortfolioReply { RetCode: 0 }"));
     TSPMReply reply {};
     session.logic()->addPortfolioInfo(TSPortfolioInfoParamField {}, reply);

@@ -2,12 +2,7 @@
 
 using namespace replytest;
 
-Q_DECLARE_METATYPE(replytest::Action)
-Q_DECLARE_METATYPE(replytest::Check)
-
 namespace {
-
-RecordingEndpoint *g_recorder = nullptr;
 
 void sendBankTransfer(VexBizLogic *logic)
 {
@@ -32,7 +27,7 @@ void sendTransferHistory(VexBizLogic *logic)
 
 template <typename Item> int listSize(const QString &type, const QString &key)
 {
-    const QVariant value = g_recorder->last(type).payload.value(key);
+    const QVariant value = recorder().last(type).payload.value(key);
     if (!value.canConvert<QList<Item>>())
         return -1;
     return value.value<QList<Item>>().size();
@@ -59,27 +54,19 @@ private slots:
     void replies_data();
     void replies();
     void passwordsNeverReachTheLog();
-
-private:
-    std::unique_ptr<RecordingEndpoint> m_recorder;
 };
 
 void tst_VexBizLogicTransfer::initTestCase()
 {
-    m_recorder = std::make_unique<RecordingEndpoint>(
-        QStringList { MSG_BANK_TRANSFER_REPLY, MSG_BANK_TRANSFER_CUST_BANK_REPLY, MSG_BANK_TRANSFER_QUERY_REPLY,
-            MSG_TRANSFER_REPLY, MSG_TRANSFER_QUERY_REPLY, MSG_FUND_ACC_RELATION_REPLY },
-        QStringList());
-    g_recorder = m_recorder.get();
-    if (!Session::instance().up())
-        QFAIL("the session did not connect to the loopback gateway");
+    QVERIFY2(
+        openFamily(QStringList { MSG_BANK_TRANSFER_REPLY, MSG_BANK_TRANSFER_CUST_BANK_REPLY,
+            MSG_BANK_TRANSFER_QUERY_REPLY, MSG_TRANSFER_REPLY, MSG_TRANSFER_QUERY_REPLY, MSG_FUND_ACC_RELATION_REPLY }),
+        "the session did not connect to the loopback gateway");
 }
 
 void tst_VexBizLogicTransfer::cleanupTestCase()
 {
-    g_recorder = nullptr;
-    m_recorder.reset();
-    Session::instance().stop();
+    closeFamily();
 }
 
 void tst_VexBizLogicTransfer::replies_data()
@@ -99,7 +86,7 @@ void tst_VexBizLogicTransfer::replies_data()
                sendBankTransfer)
         << MSG_BANK_TRANSFER_REPLY
         << QVariantMap { { KEY_ERROR_CODE, 0 }, { KEY_FUND_ACCOUNT, "B01" }, { KEY_ORDER_NO, "K1" } } << QStringList()
-        << Check([] { QCOMPARE(g_recorder->last(MSG_BANK_TRANSFER_REPLY).source, QStringLiteral("q1")); });
+        << Check([] { QCOMPARE(recorder().last(MSG_BANK_TRANSFER_REPLY).source, QStringLiteral("q1")); });
     QTest::newRow("bank transfer refused posts the gateway's code and text")
         << ask(3466,
                "MessageType: BankSecTransferReplyMsg BankSecTransferReply { responseParams { fundAccount: 'B01' "
@@ -144,7 +131,8 @@ void tst_VexBizLogicTransfer::replies_data()
                "'B01' } transferRecord { serialNo: 's1' } transferRecord { serialNo: 's2' } }",
                sendBankHistory)
         << MSG_BANK_TRANSFER_QUERY_REPLY << QVariantMap { { KEY_ERROR_CODE, 0 } } << QStringList() << Check([] {
-               const auto list = g_recorder->last(MSG_BANK_TRANSFER_QUERY_REPLY)
+               const auto list = recorder()
+                                     .last(MSG_BANK_TRANSFER_QUERY_REPLY)
                                      .payload.value(KEY_BANK_TRANSFER_RECORD_LIST)
                                      .value<QList<TSBankSecTransferRecordField>>();
                QCOMPARE(list.size(), 2);
@@ -204,9 +192,9 @@ void tst_VexBizLogicTransfer::replies()
     QFETCH(QStringList, absent);
     QFETCH(Check, check);
     runRow(
-        *m_recorder, [] {}, act, 1, type, expect, check, false);
+        recorder(), [] {}, act, 1, type, expect, check, false);
     for (const QString &key : absent)
-        QVERIFY2(!g_recorder->last(type).payload.contains(key), qPrintable(key));
+        QVERIFY2(!recorder().last(type).payload.contains(key), qPrintable(key));
 }
 
 void tst_VexBizLogicTransfer::passwordsNeverReachTheLog()
@@ -223,7 +211,7 @@ void tst_VexBizLogicTransfer::passwordsNeverReachTheLog()
     setText(request.bankPwd, "Bank#Secret2");
     request.transferAmount = 100;
     session.logic()->sendBankSecTransferReq(request);
-    const bool answered = session.fence(*m_recorder, false);
+    const bool answered = session.fence(recorder(), false);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     QVERIFY(answered);

@@ -242,8 +242,11 @@ void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
     VexQuoteLogic::GetInstance()->init("127.0.0.1", QString::number(quoteGateway->port()), QString());
     VexQuoteLogic::GetInstance()->connect();
     QVERIFY(quoteGateway->waitForConnections(1));
+    // Frames handed over before the link reports itself up would be lost to this one-shot check.
+    QTRY_VERIFY_WITH_TIMEOUT(VexQuoteLogic::GetInstance()->GetConnectStatus(), 5000);
 
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600519" }, { KEY_MARKET_CODE, "101" } }));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), before + 2, 2000);
     const auto received = quoteGateway->waitForMessage(md::MDSubscribeReqMsg, 1, 3000);
     QVERIFY(received);
     const auto &request = received->envelope.mdsubscribereq();
