@@ -39,7 +39,7 @@ void writeToLog(spdlog::level::level_enum level, const char *text)
     HvLogModule::getInstance()->logger->log(spdlog::source_loc {}, level, spdlog::string_view_t(text));
 }
 
-// Where the login hands over: the main window opens here. Until it exists, the client stays in its event loop.
+// Where the login hands over: the main window opens here.
 void handOverToMainWindow(const QString &userName, const QStringList &uncheckedFundAccounts)
 {
     qInfo().noquote() << "login done" << userName;

@@ -73,6 +73,12 @@ bool takesAsks(int side)
     return side == wire::Buy;
 }
 
+// value * part / whole without overflowing on the way.
+qint64 share(qint64 value, qint64 part, qint64 whole)
+{
+    return qint64(static_cast<__int128>(value) * part / whole);
+}
+
 QString yuan(qint64 thousandths)
 {
     return QString::number(double(thousandths) / 1000.0, 'f', 2);
@@ -567,7 +573,7 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
 
     if (isBuy(def, o.side)) {
         // The frozen cash goes in proportion to the quantity; the last fill takes what is left of it.
-        const qint64 release = qty >= leftBefore ? o.frozen : o.frozen * qty / leftBefore;
+        const qint64 release = qty >= leftBefore ? o.frozen : share(o.frozen, qty, leftBefore);
         o.frozen -= release;
         account.frozen -= release;
         account.balance -= amount + fee;
@@ -588,7 +594,7 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
         }
     } else {
         Position &p = account.positions[key(def.code, def.market)];
-        p.cost -= p.total > 0 ? p.cost * qty / p.total : 0;
+        p.cost -= p.total > 0 ? share(p.cost, qty, p.total) : 0;
         p.total -= qty;
         account.balance += amount - fee;
     }

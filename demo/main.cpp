@@ -134,19 +134,6 @@ int main(int argc, char *argv[])
           << "Stop with Ctrl+C.\n";
     out().flush();
 
-    if (parser.isSet(readyFile)) {
-        QSaveFile file(parser.value(readyFile));
-        const QByteArray text = QStringLiteral("trade_port=%1\nquote_port=%2\nca_file=%3\n")
-                                    .arg(gateway.tradePort())
-                                    .arg(gateway.quotePort())
-                                    .arg(gateway.caFile())
-                                    .toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-            qCritical("demogateway: cannot write %s", qUtf8Printable(parser.value(readyFile)));
-            return 1;
-        }
-    }
-
     if (parser.isSet(clientConfig)) {
         const QString path = parser.value(clientConfig);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -158,6 +145,20 @@ int main(int argc, char *argv[])
         settings.sync();
         if (settings.status() != QSettings::NoError) {
             qCritical("demogateway: cannot write %s", qUtf8Printable(path));
+            return 1;
+        }
+    }
+
+    // Last: whoever waits for this file finds the client settings already written.
+    if (parser.isSet(readyFile)) {
+        QSaveFile file(parser.value(readyFile));
+        const QByteArray text = QStringLiteral("trade_port=%1\nquote_port=%2\nca_file=%3\n")
+                                    .arg(gateway.tradePort())
+                                    .arg(gateway.quotePort())
+                                    .arg(gateway.caFile())
+                                    .toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+            qCritical("demogateway: cannot write %s", qUtf8Printable(parser.value(readyFile)));
             return 1;
         }
     }

@@ -3,6 +3,7 @@
 #include "DemoGateway.h"
 #include "IHvComModule.h"
 #include "MessageIdentifiers.h"
+#include "StringCipher.h"
 #include "TestPeer.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
@@ -15,7 +16,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -93,6 +96,8 @@ private slots:
     void clientSeesEveryOrderEndAsTheMarketEndedIt();
     void quotesArriveAtTheSetRate();
     void requestsBeforeLoginAreRefused();
+    void hostileRequestsAreAnsweredOrDropped_data();
+    void hostileRequestsAreAnsweredOrDropped();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -477,6 +482,142 @@ void tst_DemoGateway::requestsBeforeLoginAreRefused()
     QTRY_VERIFY_WITH_TIMEOUT((in += socket.readAll()).size() >= 24, 5000);
     QCOMPARE(qFromBigEndian<qint32>(in.constData() + 8), int(pb::NoLoginMsg));
     QVERIFY(plain.market().orders(kCash).isEmpty());
+}
+
+namespace {
+
+// A raw plain-TCP client of the trade port that speaks frames by hand.
+struct RawClient
+{
+    QTcpSocket socket;
+    QByteArray in;
+
+    bool open(quint16 port)
+    {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        return socket.waitForConnected(5000);
+    }
+    void send(const pb::KalMessage &m)
+    {
+        const std::string body = m.SerializeAsString();
+        socket.write(vextest::encodeFrame(m.messagetype(), QByteArray(body.data(), int(body.size())), 2));
+    }
+    // The next frame's envelope; false when none came in time.
+    bool next(pb::KalMessage *out)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            if (in.size() >= 8) {
+                const int total = int(qFromBigEndian<quint32>(in.constData() + 4)) + 16;
+                if (in.size() >= total) {
+                    const quint16 ext = qFromBigEndian<quint16>(in.constData() + 18);
+                    const QByteArray body = in.mid(20 + ext, total - 24 - ext);
+                    in.remove(0, total);
+                    return out->ParseFromArray(body.constData(), body.size());
+                }
+            }
+            socket.waitForReadyRead(50);
+            in += socket.readAll();
+        }
+        return false;
+    }
+};
+
+pb::KalMessage heartbeat()
+{
+    pb::KalMessage m;
+    m.set_messagetype(pb::BizHeartbeatMsg);
+    m.mutable_bizheartbeat()->set_username("demo");
+    return m;
+}
+
+} // namespace
+
+void tst_DemoGateway::hostileRequestsAreAnsweredOrDropped_data()
+{
+    QTest::addColumn<QByteArray>("raw"); // sent as it stands when set
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<QString>("text"); // the refusal of the order; empty: no answer at all
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("body that is no envelope")
+        << vextest::encodeFrame(pb::EntrustRequestMsg, "\xff\xff\xff", 2) << 0.0 << 0.0 << QString();
+    QByteArray badChecksum = vextest::encodeFrame(pb::BizHeartbeatMsg, QByteArray(), 2);
+    badChecksum[badChecksum.size() - 1] = char(badChecksum.at(badChecksum.size() - 1) ^ 0x55);
+    QTest::newRow("checksum wrong") << badChecksum << 0.0 << 0.0 << QString();
+    QTest::newRow("price not a number") << QByteArray() << nan << 100.0
+                                        << QStringLiteral("委托价格不是最小价格变动单位的整数倍");
+    QTest::newRow("price infinite") << QByteArray() << inf << 100.0
+                                    << QStringLiteral("委托价格不是最小价格变动单位的整数倍");
+    QTest::newRow("quantity infinite") << QByteArray() << 35.2 << inf << QStringLiteral("委托数量必须大于零");
+    QTest::newRow("quantity beyond any account")
+        << QByteArray() << 35.2 << 1e300 << QStringLiteral("委托数量必须大于零");
+    QTest::newRow("fraction of a share") << QByteArray() << 35.2 << 100.5 << QStringLiteral("委托数量必须大于零");
+}
+
+void tst_DemoGateway::hostileRequestsAreAnsweredOrDropped()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(double, price);
+    QFETCH(double, qty);
+    QFETCH(QString, text);
+
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    DemoGateway plain(options);
+    QString error;
+    QVERIFY2(plain.start(&error), qPrintable(error));
+    RawClient client;
+    QVERIFY(client.open(plain.tradePort()));
+
+    // A password that the cipher did not write is no password.
+    pb::KalMessage login;
+    login.set_messagetype(pb::LoginMsg);
+    login.mutable_loginrequest()->set_username("demo");
+    login.mutable_loginrequest()->set_password("demo123");
+    client.send(login);
+    pb::KalMessage answer;
+    QVERIFY(client.next(&answer));
+    QCOMPARE(int(answer.messagetype()), int(pb::LoginReplyMsg));
+    QVERIFY(answer.loginreply().retcode() != 0);
+    login.mutable_loginrequest()->set_password(StringCipher().encryptText("demo123").toStdString());
+    client.send(login);
+    QVERIFY(client.next(&answer));
+    QCOMPARE(answer.loginreply().retcode(), 0);
+
+    if (!raw.isEmpty()) {
+        client.socket.write(raw);
+    } else {
+        pb::KalMessage request;
+        request.set_messagetype(pb::EntrustRequestMsg);
+        pb::EntrustRequest *entrust = request.mutable_entrustrequest();
+        entrust->mutable_requestparams()->set_fundaccount(kCash.toStdString());
+        entrust->mutable_requestparams()->set_clientseqid("77");
+        entrust->set_securitycode("600036");
+        entrust->set_marketcode(pb::XSHG);
+        entrust->set_side(pb::BUY);
+        entrust->set_ordertype(pb::LIMIT);
+        entrust->set_entrustprice(price);
+        entrust->set_entrustquantity(qty);
+        client.send(request);
+    }
+    // A heartbeat behind it: whatever the gateway answers to the hostile frame comes before the heartbeat's echo.
+    client.send(heartbeat());
+    QVERIFY(client.next(&answer));
+    if (!text.isEmpty()) {
+        QCOMPARE(int(answer.messagetype()), int(pb::EntrustResponseMsg));
+        QVERIFY(answer.entrustresponse().responseparams().errorcode() != 0);
+        QCOMPARE(answer.entrustresponse().responseparams().clientseqid(), std::string("77"));
+        QVERIFY2(QString::fromStdString(answer.entrustresponse().ordrejreason()).startsWith(text),
+            answer.entrustresponse().ordrejreason().c_str());
+        QVERIFY(client.next(&answer));
+    }
+    QCOMPARE(int(answer.messagetype()), int(pb::BizHeartbeatMsg));
+    QVERIFY(plain.market().orders(kCash).isEmpty());
+    QCOMPARE(plain.market().account(kCash)->frozen, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)

@@ -334,7 +334,7 @@ void tst_DemoMarket::restingOrdersFillWhenReachedAndOnlyOnce()
     QVERIFY(buy.accepted && sell.accepted);
     QVERIFY(m.moveTo(cmb, 35150).isEmpty()); // asks from 35.16: not yet
 
-    // Asks from 35.10: the buy takes 1,000 at 35.10 and 500 at... its limit only allows 35.10.
+    // Asks from 35.10: the buy takes the 1,000 shown there; its limit reaches no further level.
     Changes changes = m.moveTo(cmb, 35090);
     Order o = *m.order(QStringLiteral("10880001"), buy.order.entrustNo);
     QCOMPARE(o.status, 7);
