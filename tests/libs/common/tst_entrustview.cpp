@@ -72,6 +72,7 @@ class tst_EntrustView : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { drainToasts(); }
     void cells_data();
     void cells();
     void securityNameFallsBackToNewShares();
