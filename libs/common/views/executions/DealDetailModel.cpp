@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <utility>
+
 using namespace DetailView;
 
 namespace {
@@ -422,13 +424,14 @@ void DealDetailModel::slotUpdateData(int)
 void DealDetailModel::slotUpdateModel(QStringList newKeys)
 {
     if (m_displayType != 0) {
-        keys = newKeys;
+        releaseElsewhere(std::exchange(keys, newKeys));
         return;
     }
     recordStale = true;
     beginResetModel();
-    keys = newKeys;
+    QStringList oldKeys = std::exchange(keys, newKeys);
     endResetModel();
+    releaseElsewhere(std::move(oldKeys));
     emit endLoad();
 }
 

@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <utility>
+
 using namespace DetailView;
 
 PositionDetailDataSet::Scheme PositionDetailModel::schemeOfKind(int api)
@@ -277,8 +279,9 @@ void PositionDetailModel::slotUpdateModel(QStringList newKeys)
 {
     recordStale = true;
     beginResetModel();
-    keys = newKeys;
+    QStringList oldKeys = std::exchange(keys, newKeys);
     endResetModel();
+    releaseElsewhere(std::move(oldKeys));
     emit endLoad();
 }
 
