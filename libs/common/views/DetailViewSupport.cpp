@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace DetailView {
@@ -129,6 +130,11 @@ QString csvField(const QString &text)
         out = QLatin1Char('"') + out + QLatin1Char('"');
     }
     return out;
+}
+
+void startElsewhere(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
 }
 
 QString defaultExportPath(const QString &prefix)

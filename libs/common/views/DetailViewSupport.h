@@ -23,6 +23,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 
 class AbstractFilter;
 class HVTableView;
@@ -142,6 +144,15 @@ struct DetailForm
     void setup(
         QWidget *owner, const QString &objectName, const QSize &size, const QList<QPair<QString, QString>> &buttons);
 };
+
+// Drops the given containers on a pool thread: freeing the 100,000 keys of a replaced row list would stall the
+// GUI thread for a good part of a frame.
+template <typename... Values> void releaseElsewhere(Values &&...values)
+{
+    auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::forward<Values>(values)...);
+    startElsewhere([held = std::move(held)]() mutable { held.reset(); });
+}
+VEXCOMMON_EXPORT void startElsewhere(std::function<void()> work);
 
 // Default path of an export: the desktop folder and the local time stamp.
 QString defaultExportPath(const QString &prefix);

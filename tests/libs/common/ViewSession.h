@@ -7,6 +7,8 @@
 #include "CommonFixtures.h"
 #include "TradeGateway.h"
 
+#include <HVToolTips.h>
+#include <HVToolTipsThread.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
@@ -133,6 +135,24 @@ inline void addAccount(
     fixtures::setText(field.ProductName, product);
     field.counterType = TSCounterTypeEnum(counterType);
     VexBusinessData::GetInstance()->AddFundAccount(field);
+}
+
+// Closes the toasts the pages raised: toasts left on screen would outlive the application object.
+inline void drainToasts()
+{
+    HVToolTips::setTiming(HVToolTipsTiming { 1, 1, 1, 1 });
+    HVToolTipsThread *queue = HVToolTipsThread::instance();
+    const auto drained = [queue] {
+        for (HVToolTips *toast : queue->stackedToasts()) {
+            if (toast)
+                toast->slotUserForceClose();
+        }
+        return queue->stackedToasts().isEmpty() && queue->pendingCommands() == 0;
+    };
+    QTRY_VERIFY(drained());
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(drained());
+    queue->stop();
 }
 
 inline QStringList column(const QAbstractItemModel &model, int col, int role = Qt::DisplayRole)

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,6 +74,7 @@ class tst_EntrustView : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase() { drainToasts(); }
     void cells_data();
     void cells();
     void securityNameFallsBackToNewShares();
@@ -83,6 +86,7 @@ private slots:
     void exportWritesTheRowsAsShown();
     void pageColumnsSortingAndRefresh();
     void pageDoubleClickAndExportToasts();
+    void orderHeaderAndDelegate();
 };
 
 void tst_EntrustView::initTestCase()
@@ -555,6 +559,79 @@ void tst_EntrustView::pageDoubleClickAndExportToasts()
     QTest::mouseClick(page.findChild<QPushButton *>("btnRecord"), Qt::LeftButton);
     QTRY_COMPARE(toasts.count(), shown + 1);
     QCOMPARE(toasts.last(), QVariantList({ "导出成功！", QString("已导出%1条数据！").arg(page.model->rowCount()) }));
+}
+
+void tst_EntrustView::orderHeaderAndDelegate()
+{
+    QStandardItemModel items(3, 22);
+    items.setData(items.index(0, 0), -1, Qt::UserRole);
+    items.setData(items.index(1, 0), 0, Qt::UserRole);
+    items.setData(items.index(2, 0), 2, Qt::UserRole);
+    QTableView table;
+    auto *header = new EntrustDetailHeader(1, Qt::Horizontal);
+    QVERIFY(header->isSortIndicatorShown());
+    auto *delegate = new EntrustDetailDelegate(1, &table);
+    table.setHorizontalHeader(header);
+    table.setItemDelegate(delegate);
+    table.setModel(&items);
+    table.resize(1600, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QCOMPARE(header->sortIndicatorSection(), 10);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    QSignalSpy clicked(header, &EntrustDetailHeader::columnClicked);
+    QSignalSpy toggled(header, &EntrustDetailHeader::stateChanged);
+    const auto centre = [header](int section) {
+        return QPoint(
+            header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    };
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre(12));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(header->sortIndicatorSection(), 12);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre(5));
+    QCOMPARE(clicked.count(), 1);
+    // The select-all box: a click beside it does nothing, on it toggles; a partly-checked state goes to checked.
+    header->viewport()->repaint();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 1, 2));
+    QCOMPARE(toggled.count(), 0);
+    const QPoint box = centre(0) - QPoint(2, 0);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+    QCOMPARE(toggled.last().at(0).toInt(), 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+    QCOMPARE(toggled.last().at(0).toInt(), 0);
+    header->setCheckState(1);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+    QCOMPARE(toggled.last().at(0).toInt(), 2);
+    // A disabled header never toggles.
+    header->setEnabled(false);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+    QCOMPARE(toggled.count(), 3);
+    header->setEnabled(true);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre(2));
+    QCOMPARE(clicked.count(), 2);
+    QCOMPARE(header->sortIndicatorSection(), 2);
+
+    // Row boxes: a click on an unpicked row picks it, on a picked one unpicks it; a row without a box stays.
+    const auto cellBox = [&table](int row) { return table.visualRect(table.model()->index(row, 0)).center(); };
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cellBox(1));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cellBox(2));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cellBox(0));
+    QCOMPARE(column(items, 0, Qt::UserRole), QStringList({ "-1", "2", "0" }));
+
+    // An order header of kind 0 sorts nothing.
+    auto *older = new EntrustDetailHeader(0, Qt::Horizontal);
+    QTableView plain;
+    plain.setHorizontalHeader(older);
+    plain.setModel(&items);
+    plain.resize(1600, 200);
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QSignalSpy olderClicked(older, &EntrustDetailHeader::columnClicked);
+    QTest::mouseClick(older->viewport(), Qt::LeftButton, {},
+        QPoint(older->sectionViewportPosition(12) + older->sectionSize(12) / 2, older->height() / 2));
+    QCOMPARE(olderClicked.count(), 0);
+    QCOMPARE(older->sortIndicatorSection(), 10);
 }
 
 QTEST_MAIN(tst_EntrustView)

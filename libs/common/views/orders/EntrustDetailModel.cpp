@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <utility>
+
 using namespace DetailView;
 
 namespace {
@@ -488,9 +490,10 @@ void EntrustDetailModel::slotUpdateModel(QStringList newKeys, QVariant checkStat
 {
     recordStale = true;
     beginResetModel();
-    keys = newKeys;
-    checkStates = checkState.value<QMap<QString, int>>();
+    QStringList oldKeys = std::exchange(keys, newKeys);
+    QMap<QString, int> oldStates = std::exchange(checkStates, checkState.value<QMap<QString, int>>());
     endResetModel();
+    releaseElsewhere(std::move(oldKeys), std::move(oldStates));
     emit endLoad();
     emit isHasCheckedItem(hasChecked);
 }
@@ -498,9 +501,10 @@ void EntrustDetailModel::slotUpdateModel(QStringList newKeys, QVariant checkStat
 void EntrustDetailModel::slotRepealResult(int count, QStringList newKeys, QVariant checkState, bool hasChecked)
 {
     beginResetModel();
-    keys = newKeys;
-    checkStates = checkState.value<QMap<QString, int>>();
+    QStringList oldKeys = std::exchange(keys, newKeys);
+    QMap<QString, int> oldStates = std::exchange(checkStates, checkState.value<QMap<QString, int>>());
     endResetModel();
+    releaseElsewhere(std::move(oldKeys), std::move(oldStates));
     emit endLoad();
     emit isHasCheckedItem(hasChecked);
     emit repealResult(count);

@@ -1,0 +1,263 @@
+// The order view over 100,000 orders: a reload from the store to the shown rows, the view following 10,000 order
+// updates a second (GUI-thread busy share and longest stall), and the memory of the process with the view.
+
+#include <EntrustDetailFilter.h>
+#include <EntrustDetailModel.h>
+#include <EntrustDetailWidget.h>
+#include <MessageIdentifiers.h>
+#include <MsgCenter.h>
+#include <VexBusinessData.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <thread>
+
+namespace {
+
+const int kOrders = 100000;
+const int kAccounts = 10;
+
+template <std::size_t N> void put(char (&field)[N], const QByteArray &text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.constData(), std::min(N - 1, std::size_t(text.size())));
+}
+
+QString account(int i)
+{
+    return QStringLiteral("88000%1").arg(i % kAccounts, 2, 10, QLatin1Char('0'));
+}
+
+TSEntrustEntityField order(int i, int status, double cumQty)
+{
+    TSEntrustEntityField record {};
+    put(record.custId, account(i).toLatin1());
+    put(record.entrustNo, QByteArray::number(1000000 + i));
+    put(record.kalOrderNo, "K" + QByteArray::number(i));
+    put(record.securityCode, i % 2 ? "600000" : "000001");
+    record.marketCode = TSMarketCodeEnum(i % 2 ? 101 : 102);
+    record.side = TSSideEnum(i % 3 ? 1 : 2);
+    record.orderType = TSOrderTypeEnum(2);
+    record.ordStatus = TSOrderStatusEnum(status);
+    record.entrustQuantity = 1000;
+    record.entrustPrice = 10 + (i % 100) * 0.01;
+    record.cumQty = cumQty;
+    record.InsertTime = 93000000 + (i % 5400) * 1000;
+    return record;
+}
+
+void fillStore()
+{
+    static bool filled = false;
+    if (filled)
+        return;
+    filled = true;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    for (int i = 0; i < kAccounts; ++i) {
+        TSFundAccountField field {};
+        put(field.FundAccount, account(i).toLatin1());
+        put(field.AssetProp, "0");
+        put(field.ProductName, "产品" + QByteArray::number(i));
+        store->AddFundAccount(field);
+    }
+    TSMdcSecurityInfoField a {};
+    put(a.StockCode, "600000");
+    put(a.StockName, "浦发银行");
+    a.MarketCode = TSMarketCodeEnum(101);
+    a.SecurityType = 2;
+    TSMdcSecurityInfoField b {};
+    put(b.StockCode, "000001");
+    put(b.StockName, "平安银行");
+    b.MarketCode = TSMarketCodeEnum(102);
+    b.SecurityType = 2;
+    store->AddSecurityInfo({ a, b });
+    for (int i = 0; i < kOrders; ++i)
+        store->AddKalOrder(order(i, 2, 0));
+}
+
+double rssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The GUI thread's CPU time (waiting for events costs none).
+qint64 threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The longest time the GUI thread could not serve a 1 ms heartbeat timer: its longest stall.
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last > 0) {
+                longestNs = std::max(longestNs, now - last - 1000000);
+                over16 += now - last - 1000000 > 16000000 ? 1 : 0;
+            }
+            last = now;
+        });
+    }
+    void start()
+    {
+        longestNs = 0;
+        over16 = 0;
+        last = 0;
+        clock.start();
+        heartbeat.start();
+    }
+    void stop() { heartbeat.stop(); }
+
+    QTimer heartbeat;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestNs = 0;
+    int over16 = 0;
+};
+
+// Runs the GUI event loop (which sleeps while there is nothing to do) until `done` or the time-out.
+void waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer timer;
+    timer.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    poll.start(2);
+    if (!done())
+        loop.exec();
+}
+
+void BM_ReloadOrders(benchmark::State &state)
+{
+    fillStore();
+    EntrustDetailFilter filter(1);
+    filter.setFilterConditions({ { QStringLiteral("tradeSide"), 99 } });
+    EntrustDetailModel model(&filter);
+    model.workerThread()->setPaceInterval(0);
+    int loads = 0;
+    QObject::connect(&model, &EntrustDetailModel::endLoad, [&loads] { ++loads; });
+    for (auto _ : state) {
+        const int before = loads;
+        QElapsedTimer timer;
+        timer.start();
+        model.slotUpdateData(0);
+        waitFor([&] { return loads > before; }, 60000);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_ReloadOrders)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
+{
+    const double rssBefore = rssMb();
+    fillStore();
+    const double rssStore = rssMb();
+    MsgCenter::GetInstance()->Start();
+    EntrustDetailWidget page(QStringLiteral("现货交易"), 1, static_cast<QWidget *>(nullptr));
+    page.resize(1600, 1000);
+    page.show();
+    int shown = 0;
+    QObject::connect(&page, &EntrustDetailWidget::entrustUpdated, [&shown] { ++shown; });
+    waitFor([&] { return shown > 0; }, 60000);
+    const double rssView = rssMb();
+    StallProbe probe;
+    const int seconds = int(state.range(0));
+    const int perSecond = int(state.range(1));
+    for (auto _ : state) {
+        probe.start();
+        const qint64 cpuStart = threadCpuNs();
+        const int shownBefore = shown;
+        std::atomic<bool> done { false };
+        QElapsedTimer wall;
+        wall.start();
+        std::thread publisher([&] {
+            VexBusinessData *store = VexBusinessData::GetInstance();
+            auto next = std::chrono::steady_clock::now();
+            const auto step = std::chrono::microseconds(1000000 / std::max(perSecond, 1));
+            if (perSecond == 0)
+                std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            for (int n = 0; n < perSecond * seconds; ++n) {
+                const int i = (n * 7919) % kOrders;
+                const TSEntrustEntityField updated = order(i, n % 2 ? 7 : 2, double(n % 1000));
+                store->AddKalOrder(updated);
+                MsgCenter::GetInstance()->AddEvent(account(i), EVT_OMS_ENTRUST_UPDATED,
+                    QVariantMap { { KEY_FUND_ACCOUNT, account(i) }, { KEY_ENTRUST_NO, QString::number(1000000 + i) },
+                        { KEY_ORDER_STATUS, int(updated.ordStatus) } });
+                next += step;
+                std::this_thread::sleep_until(next);
+            }
+            done = true;
+        });
+        waitFor([&] { return done.load(); }, 3600000);
+        publisher.join();
+        probe.stop();
+        const qint64 busyNs = threadCpuNs() - cpuStart;
+        const double elapsedS = double(wall.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(elapsedS);
+        state.counters["busy_pct"] = 100.0 * double(busyNs) / double(wall.nsecsElapsed());
+        state.counters["busy_ms_per_s"] = double(busyNs) / 1e6 / elapsedS;
+        state.counters["longest_stall_ms"] = double(probe.longestNs) / 1e6;
+        state.counters["stalls_over_16ms"] = probe.over16;
+        state.counters["views_shown"] = shown - shownBefore;
+    }
+    state.counters["rows"] = page.findChild<QAbstractItemView *>()->model()->rowCount();
+    state.counters["rss_before_mb"] = rssBefore;
+    state.counters["rss_store_mb"] = rssStore;
+    state.counters["rss_with_view_mb"] = rssView;
+    state.counters["rss_end_mb"] = rssMb();
+}
+// The second argument is the update rate; the run without updates shows what the machine itself costs.
+BENCHMARK(BM_OrderViewAt10000UpdatesPerSecond)
+    ->Args({ 5, 0 })
+    ->Args({ 5, 10000 })
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false\nvex.*.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
