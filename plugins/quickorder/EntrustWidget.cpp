@@ -41,6 +41,8 @@
 namespace {
 
 const QString kSource = QStringLiteral("单股交易");
+// Rows of each order table: the desk shows the newest orders only.
+constexpr size_t kTableRows = 10;
 const QString kKind = QStringLiteral("提示");
 
 template <std::size_t N> QString textOf(const char (&member)[N])
@@ -170,7 +172,7 @@ EntrustWidget::EntrustWidget(QWidget *parent)
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         t->setSelectionMode(QAbstractItemView::SingleSelection);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->horizontalHeader()->setStretchLastSection(true);
+        t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     }
     const QString labelColour
         = SkinChangeInterface::getInstance()->getSkinValue(QStringLiteral("MultiMarketShow_LABEL"));
@@ -786,13 +788,14 @@ void EntrustWidget::refillTables()
     Rows done { ui.tableWidget_tran, {} };
     {
         std::lock_guard<std::mutex> lock(agwOrderMutex);
-        // Newest first.
-        for (auto t = worker->unfinishedOrders.rbegin(); t != worker->unfinishedOrders.rend(); ++t)
-            for (const auto &entry : t->second)
-                open.rows.push_back(entry.second);
-        for (auto t = worker->finishedOrders.rbegin(); t != worker->finishedOrders.rend(); ++t)
-            for (const auto &entry : t->second)
-                done.rows.push_back(entry.second);
+        // The newest rows only, newest first: latest insert time, then the greatest client order number.
+        const auto newest = [](const AgwOrderBook &book, std::vector<AgwOrderRow> &rows) {
+            for (auto t = book.rbegin(); t != book.rend() && rows.size() < kTableRows; ++t)
+                for (auto e = t->second.rbegin(); e != t->second.rend() && rows.size() < kTableRows; ++e)
+                    rows.push_back(e->second);
+        };
+        newest(worker->unfinishedOrders, open.rows);
+        newest(worker->finishedOrders, done.rows);
     }
     for (Rows *part : { &open, &done }) {
         QTableWidget *t = part->table;
