@@ -587,12 +587,17 @@ void EntrustWidget::requestMaxQuantity(int side, bool useMemory)
 
 void EntrustWidget::SlotMaxOrderUpdated(int64_t client_seq_id)
 {
-    std::lock_guard<std::mutex> lock(agwOrderMutex);
-    auto it = worker->maxQtyRequests.find(uint64_t(client_seq_id));
-    if (it == worker->maxQtyRequests.end())
-        return;
-    const MaxQtyRequest request = it->second;
-    worker->maxQtyRequests.erase(it);
+    MaxQtyRequest request;
+    {
+        // Taken out under the lock and released before anything is shown or sent: a confirmation box runs a
+        // nested event loop, whose table refills take the same lock.
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        auto it = worker->maxQtyRequests.find(uint64_t(client_seq_id));
+        if (it == worker->maxQtyRequests.end())
+            return;
+        request = it->second;
+        worker->maxQtyRequests.erase(it);
+    }
     const QString code = currentSecurity.section(QLatin1Char('.'), 0, 0);
     if (QString::fromStdString(request.securityCode) != code || uint32_t(request.marketCode) != marketId)
         return;
