@@ -857,6 +857,9 @@ void EntrustWidget::sendColumn(int side)
     const int64_t quantity = EntrustRules::toCounter(securityType, int(marketId), shown, huBondUnit, shenBondUnit);
     if (quantity <= 0)
         return refuse(QStringLiteral("请输入正确的委托数量"));
+    // Orders above the single-order limit are meant to go out in parts; until they can, none goes out whole.
+    if (maxwtsl > 0 && quantity > maxwtsl)
+        return refuse(QStringLiteral("委托数量超过单笔最大委托数量%1").arg(maxwtsl));
     const int orderSide = side == 0 ? buySide : sellSide;
     const QString priceText = QString::number(price, 'f', priceDecimals);
     if (tradeTip == 1) {

@@ -542,6 +542,10 @@ void tst_EntrustWidget::returnInQuantitySendsOneOrder_data()
                                         << "100" << false;
     QTest::newRow("empty price refused") << 1 << ""
                                          << "100" << false;
+    QTest::newRow("at the single-order limit") << 0 << "10.50"
+                                               << "2000" << true;
+    QTest::newRow("above the single-order limit refused") << 0 << "10.50"
+                                                          << "2001" << false;
 }
 
 void tst_EntrustWidget::returnInQuantitySendsOneOrder()
