@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 std::mutex agwOrderMutex;
@@ -50,6 +52,18 @@ template <typename Request, typename Send> bool handOver(const Request &request,
         qCWarning(lcEngine).noquote() << what << "not sent";
     }
     return false;
+}
+
+// A quantity the counter reports, as a whole number. Values that are not numbers or beyond any real order (the
+// peer is outside the client) become 0 or the bound instead of an undefined conversion.
+int64_t counterQuantity(const QVariant &value)
+{
+    bool ok = false;
+    const double quantity = value.toDouble(&ok);
+    if (!ok || !std::isfinite(quantity) || quantity <= 0)
+        return 0;
+    constexpr double kBound = 99999999999999.0;
+    return int64_t(std::min(quantity, kBound));
 }
 
 bool isCreditSide(int side)
@@ -207,8 +221,8 @@ void AgwEntrust::SlotMaxOrderUpdated(QVariantMap data)
     if (data.value(KEY_FUND_ACCOUNT).toString().toStdString() != fundAccountId)
         return;
     const uint64_t id = data.value(KEY_CLIENT_SEQ_ID).toULongLong();
-    const qint64 theoretical = data.value(KEY_THEORETICAL_ORDER_QTY).toLongLong();
-    const qint64 maximum = data.value(KEY_MAX_ORDER_QTY).toLongLong();
+    const int64_t theoretical = counterQuantity(data.value(KEY_THEORETICAL_ORDER_QTY));
+    const int64_t maximum = counterQuantity(data.value(KEY_MAX_ORDER_QTY));
     std::lock_guard<std::mutex> lock(agwOrderMutex);
     auto it = maxQtyRequests.find(id);
     if (it == maxQtyRequests.end())

@@ -41,6 +41,8 @@
 namespace {
 
 const QString kSource = QStringLiteral("单股交易");
+// Rows of each order table: the desk shows the newest orders only.
+constexpr size_t kTableRows = 10;
 const QString kKind = QStringLiteral("提示");
 
 template <std::size_t N> QString textOf(const char (&member)[N])
@@ -170,7 +172,7 @@ EntrustWidget::EntrustWidget(QWidget *parent)
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         t->setSelectionMode(QAbstractItemView::SingleSelection);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->horizontalHeader()->setStretchLastSection(true);
+        t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     }
     const QString labelColour
         = SkinChangeInterface::getInstance()->getSkinValue(QStringLiteral("MultiMarketShow_LABEL"));
@@ -585,12 +587,17 @@ void EntrustWidget::requestMaxQuantity(int side, bool useMemory)
 
 void EntrustWidget::SlotMaxOrderUpdated(int64_t client_seq_id)
 {
-    std::lock_guard<std::mutex> lock(agwOrderMutex);
-    auto it = worker->maxQtyRequests.find(uint64_t(client_seq_id));
-    if (it == worker->maxQtyRequests.end())
-        return;
-    const MaxQtyRequest request = it->second;
-    worker->maxQtyRequests.erase(it);
+    MaxQtyRequest request;
+    {
+        // Taken out under the lock and released before anything is shown or sent: a confirmation box runs a
+        // nested event loop, whose table refills take the same lock.
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        auto it = worker->maxQtyRequests.find(uint64_t(client_seq_id));
+        if (it == worker->maxQtyRequests.end())
+            return;
+        request = it->second;
+        worker->maxQtyRequests.erase(it);
+    }
     const QString code = currentSecurity.section(QLatin1Char('.'), 0, 0);
     if (QString::fromStdString(request.securityCode) != code || uint32_t(request.marketCode) != marketId)
         return;
@@ -786,13 +793,14 @@ void EntrustWidget::refillTables()
     Rows done { ui.tableWidget_tran, {} };
     {
         std::lock_guard<std::mutex> lock(agwOrderMutex);
-        // Newest first.
-        for (auto t = worker->unfinishedOrders.rbegin(); t != worker->unfinishedOrders.rend(); ++t)
-            for (const auto &entry : t->second)
-                open.rows.push_back(entry.second);
-        for (auto t = worker->finishedOrders.rbegin(); t != worker->finishedOrders.rend(); ++t)
-            for (const auto &entry : t->second)
-                done.rows.push_back(entry.second);
+        // The newest rows only, newest first: latest insert time, then the greatest client order number.
+        const auto newest = [](const AgwOrderBook &book, std::vector<AgwOrderRow> &rows) {
+            for (auto t = book.rbegin(); t != book.rend() && rows.size() < kTableRows; ++t)
+                for (auto e = t->second.rbegin(); e != t->second.rend() && rows.size() < kTableRows; ++e)
+                    rows.push_back(e->second);
+        };
+        newest(worker->unfinishedOrders, open.rows);
+        newest(worker->finishedOrders, done.rows);
     }
     for (Rows *part : { &open, &done }) {
         QTableWidget *t = part->table;
@@ -849,6 +857,9 @@ void EntrustWidget::sendColumn(int side)
     const int64_t quantity = EntrustRules::toCounter(securityType, int(marketId), shown, huBondUnit, shenBondUnit);
     if (quantity <= 0)
         return refuse(QStringLiteral("请输入正确的委托数量"));
+    // Orders above the single-order limit are meant to go out in parts; until they can, none goes out whole.
+    if (maxwtsl > 0 && quantity > maxwtsl)
+        return refuse(QStringLiteral("委托数量超过单笔最大委托数量%1").arg(maxwtsl));
     const int orderSide = side == 0 ? buySide : sellSide;
     const QString priceText = QString::number(price, 'f', priceDecimals);
     if (tradeTip == 1) {

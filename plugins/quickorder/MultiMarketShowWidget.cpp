@@ -25,7 +25,9 @@ MultiMarketShowWidget::MultiMarketShowWidget(QWidget *parent)
     bar->addStretch();
     layout->addLayout(bar);
     m_panelHost = new QWidget(this);
-    m_panelHost->setMaximumWidth(420);
+    // Wide enough for the level volumes and the tick column beside them.
+    m_panelHost->setMinimumWidth(760);
+    m_panelHost->setMaximumWidth(900);
     layout->addWidget(m_panelHost, 1, Qt::AlignLeft);
     m_panel = new CommonQuotes(m_panelHost, QStringLiteral("QuickorderBoard"), QuotaCommon::QuotesAndOneByOne);
 
@@ -48,6 +50,15 @@ void MultiMarketShowWidget::showSecurity(const QString &key)
     if (!key.contains(QLatin1Char('.')))
         return;
     m_security = key;
+    const QString code = key.section(QLatin1Char('.'), 0, 0);
+    if (m_code->text() != code) {
+        // Shown, not searched: the look-up stays quiet while the field takes the code.
+        SecurityTools *lookUp = TransationBackstage::GetInstance()->securityTools();
+        lookUp->setLineEditForSecurityCodeActive(m_code, false);
+        m_code->setText(code);
+        m_tool->changedSymbol() = code;
+        lookUp->setLineEditForSecurityCodeActive(m_code, true);
+    }
     m_panel->securityCodeChanged(key);
 }
 

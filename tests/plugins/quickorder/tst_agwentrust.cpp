@@ -298,13 +298,19 @@ void tst_AgwEntrust::maxQuantityAnswer_data()
     QTest::addColumn<int>("side");
     QTest::addColumn<QString>("account");
     QTest::addColumn<bool>("knownId");
+    QTest::addColumn<QVariant>("maximum");
     QTest::addColumn<qlonglong>("expected"); // -1: dropped
 
-    QTest::newRow("plain buy takes the theoretical quantity") << 1 << kSpot << true << 700LL;
-    QTest::newRow("margin buy takes the maximum") << 14 << kSpot << true << 900LL;
-    QTest::newRow("repay by selling takes the maximum") << 15 << kSpot << true << 900LL;
-    QTest::newRow("another account is dropped") << 1 << "F999" << true << -1LL;
-    QTest::newRow("unknown id is dropped") << 1 << kSpot << false << -1LL;
+    const QVariant max(900.0);
+    QTest::newRow("plain buy takes the theoretical quantity") << 1 << kSpot << true << max << 700LL;
+    QTest::newRow("margin buy takes the maximum") << 14 << kSpot << true << max << 900LL;
+    QTest::newRow("repay by selling takes the maximum") << 15 << kSpot << true << max << 900LL;
+    QTest::newRow("another account is dropped") << 1 << "F999" << true << max << -1LL;
+    QTest::newRow("unknown id is dropped") << 1 << kSpot << false << max << -1LL;
+    QTest::newRow("huge answer is bounded") << 14 << kSpot << true << QVariant(1e300) << 99999999999999LL;
+    QTest::newRow("not a number is 0") << 14 << kSpot << true << QVariant(qQNaN()) << 0LL;
+    QTest::newRow("negative is 0") << 14 << kSpot << true << QVariant(-5.0) << 0LL;
+    QTest::newRow("text is 0") << 14 << kSpot << true << QVariant(QStringLiteral("many")) << 0LL;
 }
 
 void tst_AgwEntrust::maxQuantityAnswer()
@@ -312,6 +318,7 @@ void tst_AgwEntrust::maxQuantityAnswer()
     QFETCH(int, side);
     QFETCH(QString, account);
     QFETCH(bool, knownId);
+    QFETCH(QVariant, maximum);
     QFETCH(qlonglong, expected);
 
     engine().SlotReqMaxEntrust(101, side, QStringLiteral("600000"), QStringLiteral("10"), 1);
@@ -323,7 +330,7 @@ void tst_AgwEntrust::maxQuantityAnswer()
         id += 1000;
     QSignalSpy answered(&engine(), &AgwEntrust::sig_maxOrderUpdate);
     engine().SlotMaxOrderUpdated({ { KEY_FUND_ACCOUNT, account }, { KEY_CLIENT_SEQ_ID, QString::number(id) },
-        { KEY_MAX_ORDER_QTY, 900.0 }, { KEY_THEORETICAL_ORDER_QTY, 700.0 } });
+        { KEY_MAX_ORDER_QTY, maximum }, { KEY_THEORETICAL_ORDER_QTY, 700.0 } });
     std::lock_guard<std::mutex> lock(agwOrderMutex);
     if (expected < 0) {
         QCOMPARE(answered.count(), 0);

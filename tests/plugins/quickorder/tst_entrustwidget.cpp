@@ -138,6 +138,7 @@ private slots:
     void bondUnitsFollowTheSetting();
     void returnInQuantitySendsOneOrder_data();
     void returnInQuantitySendsOneOrder();
+    void tablesShowTheNewestOrders();
     void closingWhileCancellingAll();
 };
 
@@ -541,6 +542,10 @@ void tst_EntrustWidget::returnInQuantitySendsOneOrder_data()
                                         << "100" << false;
     QTest::newRow("empty price refused") << 1 << ""
                                          << "100" << false;
+    QTest::newRow("at the single-order limit") << 0 << "10.50"
+                                               << "2000" << true;
+    QTest::newRow("above the single-order limit refused") << 0 << "10.50"
+                                                          << "2001" << false;
 }
 
 void tst_EntrustWidget::returnInQuantitySendsOneOrder()
@@ -574,6 +579,28 @@ void tst_EntrustWidget::returnInQuantitySendsOneOrder()
         QVERIFY(received);
     }
     QCOMPARE(received->envelope.entrustrequest().securitycode(), std::string("000001"));
+}
+
+void tst_EntrustWidget::tablesShowTheNewestOrders()
+{
+    VexBusinessData::GetInstance()->ClearAll();
+    fillStore();
+    for (int i = 0; i < 12; ++i) {
+        OrderSpec spec;
+        spec.entrustNo = "N" + QByteArray::number(i);
+        spec.insertTime = 94000000 + i;
+        spec.status = i == 11 ? 8 : 2;
+        spec.cumQty = i == 11 ? 1000 : 0;
+        storeOrder(spec);
+    }
+    EntrustWidget panel;
+    QTableWidget *open = panel.ui.tableWidget_entrust;
+    QTRY_COMPARE_WITH_TIMEOUT(open->rowCount(), 10, 5000);
+    QCOMPARE(open->item(0, 8)->text(), QStringLiteral("N10"));
+    QCOMPARE(open->item(9, 8)->text(), QStringLiteral("N1"));
+    QCOMPARE(open->item(0, 0)->text(), QStringLiteral("09:40:00"));
+    QCOMPARE(panel.ui.tableWidget_tran->rowCount(), 1);
+    QCOMPARE(panel.ui.tableWidget_tran->item(0, 7)->text(), QStringLiteral("已成交"));
 }
 
 void tst_EntrustWidget::closingWhileCancellingAll()

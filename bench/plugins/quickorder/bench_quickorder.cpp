@@ -1,0 +1,280 @@
+// The quick order desk's two roads: Return in the quantity field to the order arriving at the trade gateway on
+// loopback (the panel's check, the queued hand-over to the engine thread, the request record, the session and
+// the transport), and order pushes from the gateway at 500 a second to the rows of the desk's open-order table
+// (session, store, bus, endpoint, engine book, the 200 ms coalescing and the table refill).
+
+#include "BenchLatency.h"
+
+#include <AgwEntrust.h>
+#include <CQuotelinkImp.h>
+#include <ClientConfig.h>
+#include <EntrustWidget.h>
+#include <MessageIdentifiers.h>
+#include <MsgCenter.h>
+#include <QuickorderController.h>
+#include <QuoteGateway.h>
+#include <RecordText.h>
+#include <TradeGateway.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+#include <VexQuoteLogic.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <time.h>
+
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+// Reaches the panel's fields the way the desk's tests do.
+class EntrustWidgetProbe
+{
+public:
+    static QLineEdit *price(EntrustWidget &w) { return w.ui.lineEdit_wtjg; }
+    static QLineEdit *quantity(EntrustWidget &w) { return w.ui.lineEdit_wtsl; }
+    static QTableWidget *openOrders(EntrustWidget &w) { return w.ui.tableWidget_entrust; }
+    static AgwEntrust *engine(EntrustWidget &w) { return w.worker; }
+    static void choose(EntrustWidget &w, const QString &key) { w.SlotSecurityIdBuyChanged(key); }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+vextest::TradeGateway *g_gateway = nullptr;
+
+template <std::size_t N> void setText(char (&member)[N], const char *value)
+{
+    RecordText::fill(member, value);
+}
+
+void fillStore()
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    TSTradingUserInfoField user {};
+    setText(user.UserName, "trader1");
+    store->SetLoginAccount(user);
+    TSFundAccountField account {};
+    setText(account.FundAccount, "F100");
+    setText(account.AssetProp, "0");
+    store->AddFundAccount(account);
+    TSMdcSecurityInfoField info {};
+    setText(info.StockCode, "600000");
+    info.MarketCode = TSMarketCodeEnum(101);
+    info.SecurityType = 2;
+    setText(info.StockName, "浦发银行");
+    store->AddSecurityInfo({ info });
+}
+
+void runLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_ReturnToSocket(benchmark::State &state)
+{
+    const int orders = int(state.range(0));
+    std::mutex mutex;
+    std::vector<Clock::time_point> arrivals;
+    g_gateway->setScript(pb::EntrustRequestMsg, [&](const pb::KalMessage &) -> std::optional<pb::KalMessage> {
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> lock(mutex);
+        arrivals.push_back(now);
+        return std::nullopt;
+    });
+    auto arrived = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return arrivals.size();
+    };
+
+    EntrustWidget panel;
+    pump(500); // the engine's account change, which empties the panel, comes first
+    EntrustWidgetProbe::choose(panel, QStringLiteral("600000.101"));
+    pump(100);
+    std::vector<double> delaysUs;
+    for (auto _ : state) {
+        for (int n = 0; n < orders; ++n) {
+            EntrustWidgetProbe::price(panel)->setText(QStringLiteral("10.50"));
+            EntrustWidgetProbe::quantity(panel)->setText(QStringLiteral("100"));
+            const size_t before = arrived();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            const auto start = Clock::now();
+            QApplication::sendEvent(EntrustWidgetProbe::quantity(panel), &press);
+            const auto deadline = start + std::chrono::seconds(5);
+            while (arrived() == before && Clock::now() < deadline)
+                std::this_thread::yield();
+            std::lock_guard<std::mutex> lock(mutex);
+            if (arrivals.size() == before) {
+                state.SkipWithError("an order did not reach the gateway");
+                break;
+            }
+            delaysUs.push_back(std::chrono::duration<double, std::micro>(arrivals.back() - start).count());
+            QApplication::processEvents();
+        }
+    }
+    vexbench::setLatencyCounters(state, delaysUs);
+    state.counters["orders"] = double(delaysUs.size());
+    g_gateway->setScript(pb::EntrustRequestMsg, nullptr);
+}
+BENCHMARK(BM_ReturnToSocket)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PushToOrderTable(benchmark::State &state)
+{
+    const int perSecond = 500;
+    const int pushes = int(state.range(0));
+    const int orders = 10; // the open orders the table shows, filled a share at a time
+    QuickorderController controller(QStringLiteral("Quickorder"), nullptr);
+    EntrustWidget panel;
+    QTableWidget *table = EntrustWidgetProbe::openOrders(panel);
+    pump(500);
+
+    std::mutex mutex;
+    // Per order, the send time of each filled quantity pushed; a row that shows a filled quantity accounts for
+    // every push of that order up to it (the ones in between were merged into the same refresh).
+    std::vector<std::map<int, qint64>> sentAt { size_t(orders) };
+    std::vector<double> delaysUs;
+    const auto nowNs = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+    };
+    // Runs after the panel's own refill of the same signal.
+    QObject::connect(EntrustWidgetProbe::engine(panel), &AgwEntrust::sig_orderUpdate, &panel, [&] {
+        const qint64 now = nowNs();
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const QTableWidgetItem *number = table->item(r, 8);
+            const QTableWidgetItem *filled = table->item(r, 6);
+            if (!number || !filled || !number->text().startsWith(QLatin1Char('P')))
+                continue;
+            auto &sent = sentAt[size_t(number->text().mid(1).toInt())];
+            const int shown = filled->text().toInt();
+            for (auto it = sent.begin(); it != sent.end() && it->first <= shown;) {
+                delaysUs.push_back(double(now - it->second) / 1000.0);
+                it = sent.erase(it);
+            }
+        }
+    });
+    const auto threadCpuNs = [] {
+        timespec ts {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    };
+    const auto orderPush = [](int n, int filled) {
+        pb::EntrustEntity order;
+        order.set_custid("F100");
+        order.set_entrustno("P" + std::to_string(n));
+        order.set_kalorderno("K" + std::to_string(n));
+        order.set_ordstatus(pb::OrderStatus(filled > 0 ? 7 : 2));
+        order.set_entrustquantity(1000000);
+        order.set_cumqty(filled);
+        order.set_entrustprice(10.5);
+        order.set_marketcode(pb::XSHG);
+        order.set_securitycode("600000");
+        order.set_stockacc("A123");
+        order.set_side(pb::Side(1));
+        order.set_ordersource(pb::OrderSource(14));
+        order.set_inserttime(93000000 + n);
+        return order;
+    };
+    for (int n = 0; n < orders; ++n)
+        g_gateway->pushEntrust(orderPush(n, 0));
+    pump(500);
+    for (auto _ : state) {
+        std::atomic<bool> done { false };
+        const qint64 cpuStart = threadCpuNs();
+        const auto start = Clock::now();
+        std::thread pusher([&] {
+            auto next = Clock::now();
+            const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
+            for (int n = 0; n < pushes; ++n) {
+                const int order = n % orders;
+                const int filled = n / orders + 1;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    sentAt[size_t(order)][filled] = nowNs();
+                }
+                g_gateway->pushEntrust(orderPush(order, filled));
+                next += step;
+                std::this_thread::sleep_until(next);
+            }
+            done = true;
+        });
+        // A real event loop, so an idle GUI thread sleeps and its CPU time is the desk's work.
+        while (!done.load())
+            runLoop(20);
+        pusher.join();
+        runLoop(1000);
+        const double wallNs
+            = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        state.counters["gui_busy_pct"] = 100.0 * double(threadCpuNs() - cpuStart) / wallNs;
+    }
+    vexbench::setLatencyCounters(state, delaysUs);
+    state.counters["pushes_shown"] = double(delaysUs.size());
+}
+BENCHMARK(BM_PushToOrderTable)->Arg(5000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    // The desk's own work is measured, not the debug log lines of the session.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
+    QTemporaryDir dir;
+    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    {
+        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("t0para/tradeTip"), 0); // no confirmation in the way
+        settings.setValue(QStringLiteral("t0para/zdsxkwtsl"), 0);
+    }
+    fillStore();
+    MsgCenter::GetInstance()->Start();
+
+    vextest::TradeGateway gateway(vextest::TradeGateway::Options { true, false });
+    g_gateway = &gateway;
+    qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
+    VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    VexBizLogic::GetInstance()->connect();
+    if (!gateway.waitForConnections(1, 10000))
+        return 1;
+    vextest::QuoteGateway quotes;
+    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
+    if (!link)
+        return 1;
+    link->setUseTls(false);
+    VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(quotes.port()), QString());
+    VexQuoteLogic::GetInstance()->connect();
+    quotes.waitForConnections(1);
+    pump(500);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    MsgCenter::GetInstance()->Stop();
+    return 0;
+}

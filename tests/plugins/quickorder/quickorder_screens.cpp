@@ -1,0 +1,193 @@
+// Shows the desk page as a trader sees it and saves pictures of it: the process sessions on the loopback trade
+// and quote gateways, snapshots pushed by the quote gateway, an order typed into the buy column and sent with
+// Return, and the gateway's answer listed among the open orders. Not a test: run it under Xvfb and look.
+//
+//   xvfb-run -a -s "-screen 0 1600x1000x24" quickorder_screens <folder>
+
+#include "QuickorderFixture.h"
+
+#include <AgwEntrust.h>
+#include <CQuotelinkImp.h>
+#include <ClientConfig.h>
+#include <EntrustWidget.h>
+#include <MsgCenter.h>
+#include <MultiMarketShowWidget.h>
+#include <Quickorder.h>
+#include <QuickorderWidget.h>
+#include <QuoteGateway.h>
+#include <SkinChangeInterface.h>
+#include <VexQuoteLogic.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+class EntrustWidgetProbe
+{
+public:
+    static void choose(EntrustWidget &w, const QString &key) { w.SlotSecurityIdBuyChanged(key); }
+    static QLineEdit *quantity(EntrustWidget &w) { return w.ui.lineEdit_wtsl; }
+    static QLineEdit *price(EntrustWidget &w) { return w.ui.lineEdit_wtjg; }
+};
+
+namespace {
+
+namespace mdc = com::halvanesec::mdc::model;
+
+mdc::SecurityRecord snapshot(const char *id, int market, double last, double preClose)
+{
+    mdc::SecurityRecord r;
+    r.set_recordtype(mdc::Snapshot);
+    r.set_datalevel(mdc::EDataLevel(2));
+    r.set_securitytype(mdc::Stock);
+    r.set_securityidsource(mdc::ESecurityIDSource(market));
+    r.set_securityid(id);
+    r.set_mdtime("101502000");
+    r.set_tradingphasecode("T1");
+    auto *stock = r.mutable_stockrecord();
+    stock->set_lastpx(last);
+    stock->set_preclosepx(preClose);
+    stock->set_openpx(preClose + 0.03);
+    stock->set_highpx(last + 0.08);
+    stock->set_lowpx(preClose - 0.05);
+    stock->set_upperlimit(preClose * 1.1);
+    stock->set_lowerlimit(preClose * 0.9);
+    stock->set_totalvolumetrade(18234500);
+    stock->set_totalvaluetrade(191234567);
+    for (int level = 1; level <= 10; ++level) {
+        auto *bid = stock->add_buyentry();
+        bid->set_seqnum(level);
+        bid->set_price(last - 0.01 * level);
+        bid->set_orderqty(1000 * (11 - level) + 300);
+        auto *ask = stock->add_sellentry();
+        ask->set_seqnum(level);
+        ask->set_price(last + 0.01 * (level - 1) + 0.01);
+        ask->set_orderqty(800 * level + 500);
+    }
+    return r;
+}
+
+void pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setStyleSheet(SkinChangeInterface::styleSheet(0)); // the dark-blue skin, as the client applies it
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+    QTemporaryDir dir;
+    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    QSettings(ClientConfig::filePath(), QSettings::IniFormat).setValue(QStringLiteral("t0para/tradeTip"), 0);
+    qotest::fillStore();
+    VexKalFund fund {};
+    qotest::setText(fund.fundAccount, qotest::kSpot);
+    fund.shAvailable = 1250000.5;
+    fund.szAvailable = 830410.25;
+    VexBusinessData::GetInstance()->AddKalFund(fund);
+    MsgCenter::GetInstance()->Start();
+
+    qotest::TradeLink trade;
+    if (!trade.start())
+        return 1;
+    vextest::QuoteGateway quotes;
+    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
+    link->setUseTls(false);
+    VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(quotes.port()), QString());
+    VexQuoteLogic::GetInstance()->connect();
+    quotes.waitForConnections(1);
+
+    // The counter's answer to the maximum-quantity queries.
+    trade.gateway.setScript(qotest::pb::MaxOrderQtyQueryRequestMsg, [](const qotest::pb::KalMessage &request) {
+        qotest::pb::KalMessage reply;
+        reply.set_messagetype(qotest::pb::MaxOrderQtyQueryResponseMsg);
+        auto *answer = reply.mutable_maxorderqtyqueryreply();
+        const auto &asked = request.maxorderqtyqueryreq();
+        answer->mutable_responseparams()->set_clientseqid(asked.requestparams().clientseqid());
+        answer->mutable_responseparams()->set_fundaccount(asked.requestparams().fundaccount());
+        const double quantity = int(asked.side()) == 1 ? 118800 : 52300;
+        answer->set_maxorderqty(quantity);
+        answer->set_theoreticalorderqty(quantity);
+        return std::optional<qotest::pb::KalMessage>(reply);
+    });
+
+    Quickorder page;
+    page.Initialize();
+    page.resize(1560, 900);
+    page.show();
+    pump(500);
+    EntrustWidget &panel = *page.desk()->entrustWidget();
+
+    // Earlier desk orders of the day, one filled.
+    for (int n = 0; n < 3; ++n) {
+        qotest::pb::EntrustEntity order;
+        order.set_custid(qotest::kSpot);
+        order.set_entrustno("10" + std::to_string(n + 1));
+        order.set_kalorderno("K" + std::to_string(n + 1));
+        order.set_ordstatus(qotest::pb::OrderStatus(n == 2 ? 8 : 2));
+        order.set_entrustquantity(500 + 100 * n);
+        order.set_cumqty(n == 2 ? 700 : 0);
+        order.set_entrustprice(10.45 - 0.01 * n);
+        order.set_marketcode(qotest::pb::XSHG);
+        order.set_securitycode("600000");
+        order.set_stockacc("A123");
+        order.set_side(qotest::pb::Side(n == 1 ? 2 : 1));
+        order.set_ordersource(qotest::pb::OrderSource(14));
+        order.set_inserttime(93105000 + 1000 * n);
+        trade.gateway.pushEntrust(order);
+    }
+    EntrustWidgetProbe::choose(panel, QStringLiteral("600000.101"));
+    pump(300);
+    quotes.pushRecord(snapshot("600000", 101, 10.52, 10.38));
+    pump(800);
+    page.grab().save(out + QStringLiteral("/quickorder-desk.png"));
+
+    // The trader types a quantity and presses Return; the gateway takes the order and reports it.
+    QLineEdit *quantity = EntrustWidgetProbe::quantity(panel);
+    quantity->setFocus();
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("800"));
+    pump(200);
+    page.grab().save(out + QStringLiteral("/quickorder-typed.png"));
+    QTest::keyClick(quantity, Qt::Key_Return);
+    const auto sent = trade.gateway.waitForMessage(qotest::pb::EntrustRequestMsg, 1, 5000);
+    if (!sent)
+        return 2;
+    const auto &request = sent->envelope.entrustrequest();
+    qotest::pb::EntrustEntity order;
+    order.set_custid(request.requestparams().fundaccount());
+    order.set_entrustno("104");
+    order.set_kalorderno(request.kalorderno());
+    order.set_ordstatus(qotest::pb::OrderStatus(2));
+    order.set_entrustquantity(request.entrustquantity());
+    order.set_entrustprice(request.entrustprice());
+    order.set_marketcode(request.marketcode());
+    order.set_securitycode(request.securitycode());
+    order.set_stockacc(request.requestparams().stockacc());
+    order.set_side(request.side());
+    order.set_ordersource(request.ordersource());
+    order.set_inserttime(101503000);
+    trade.gateway.pushEntrust(order);
+    pump(1000);
+    page.grab().save(out + QStringLiteral("/quickorder-sent.png"));
+
+    QTreeWidget *guide = page.desk()->form().treeWidgetGuide;
+    emit guide->itemClicked(guide->topLevelItem(1), 0);
+    page.desk()->quoteWidget()->showSecurity(QStringLiteral("600000.101"));
+    quotes.pushRecord(snapshot("600000", 101, 10.53, 10.38));
+    pump(800);
+    page.grab().save(out + QStringLiteral("/quickorder-board.png"));
+    MsgCenter::GetInstance()->Stop();
+    return 0;
+}
