@@ -47,7 +47,7 @@ public:
     using Clock = std::function<QDateTime()>;
 
     CQuotelinkImp();
-    ~CQuotelinkImp();
+    ~CQuotelinkImp() override;
     CQuotelinkImp(const CQuotelinkImp &) = delete;
     CQuotelinkImp &operator=(const CQuotelinkImp &) = delete;
 

@@ -33,9 +33,7 @@ struct Globals
     QMutex siteCodeMutex;
     QString siteCode = QStringLiteral("HKb0");
     bool reqAddressStale = false;
-    // Clients live until the process ends; kept here so that they stay reachable.
-    QMutex clientsMutex;
-    std::vector<std::unique_ptr<CTradelinkImp>> clients;
+    int liveClients = 0; // guarded by dispatcherMutex; the last client to go takes the dispatcher with it
 };
 
 Globals &globals()
@@ -62,19 +60,35 @@ CTradelinkImp::CTradelinkImp()
     : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Trade))
     , m_cipher(StringCipher::fromSettings())
 {
+    std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+    ++globals().liveClients;
 }
 
-CTradelinkImp::~CTradelinkImp() = default;
+// Frees what release would, without stopping the shared dispatcher under clients that still live.
+CTradelinkImp::~CTradelinkImp()
+{
+    std::shared_ptr<IHvComModule> module;
+    {
+        QMutexLocker lock(&m_mutex);
+        module.swap(m_netHandle);
+    }
+    module.reset();
+    std::shared_ptr<CRingDispatch> dispatcher;
+    {
+        std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+        if (--globals().liveClients == 0)
+            dispatcher.swap(globals().dispatcher);
+    }
+    if (dispatcher)
+        dispatcher->stop();
+    m_terminal->waitForMachineProbe();
+}
 
 CTradelink *CTradelink::createTradeApi()
 {
     // Built against the runtime of this system; the check only guards against a mismatched runtime.
     GOOGLE_PROTOBUF_VERIFY_VERSION;
-    auto client = std::make_unique<CTradelinkImp>();
-    CTradelinkImp *raw = client.get();
-    QMutexLocker lock(&globals().clientsMutex);
-    globals().clients.push_back(std::move(client));
-    return raw;
+    return new CTradelinkImp();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -35,7 +35,7 @@ public:
     using CommonRequestParams = com::halvanesec::trellon::plenwise::model::CommonRequestParams;
 
     CTradelinkImp();
-    ~CTradelinkImp();
+    ~CTradelinkImp() override;
 
     void getUserCfgInfo(QString &userName, QString &mac, QString &internetIp) override;
     QString getClientFeatureCode() override;
