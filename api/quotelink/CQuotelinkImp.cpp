@@ -3,6 +3,7 @@
 #include "CDispatch.h"
 #include "IHvComModule.h"
 #include "KalMDGateway.pb.h"
+#include "ProtobufLog.h"
 #include "QuoteDecoders.h"
 #include "QuotelinkLog.h"
 #include "RecordText.h"
@@ -56,6 +57,7 @@ CQuotelinkImp::CQuotelinkImp()
     : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Quote))
     , m_clock(&QDateTime::currentDateTime)
 {
+    vex::installProtobufLogHandler();
 }
 
 CQuotelinkImp::~CQuotelinkImp()

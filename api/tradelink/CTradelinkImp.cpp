@@ -2,6 +2,7 @@
 
 #include "CRingDispatch.h"
 #include "IHvComModule.h"
+#include "ProtobufLog.h"
 #include "RecordText.h"
 #include "ReplyHandlers.h"
 #include "TerminalInfo.h"
@@ -60,6 +61,7 @@ CTradelinkImp::CTradelinkImp()
     : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Trade))
     , m_cipher(StringCipher::fromSettings())
 {
+    vex::installProtobufLogHandler();
     std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
     ++globals().liveClients;
 }
