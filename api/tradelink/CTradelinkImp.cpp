@@ -395,17 +395,34 @@ void CTradelinkImp::setReplyLimits(const vex::ReplyLimits &limits)
     m_replyLimits = limits;
 }
 
-bool CTradelinkImp::onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits)
+namespace {
+
+// A frame body as its envelope and handler; false when the body is no envelope of a known type. The handler
+// stays null for envelopes that are dropped.
+bool parseFrame(
+    const tagRecDataMessage &message, std::shared_ptr<KalMessage> &envelope, tradelink::detail::Handler &handler)
 {
+    handler = nullptr;
     if (message.length <= 0 || !message.data)
         return false;
-    auto envelope = std::make_shared<KalMessage>();
+    envelope = std::make_shared<KalMessage>();
     if (!envelope->ParseFromArray(message.data, message.length))
         return false;
     if (!KalMessageType_IsValid(envelope->messagetype()))
         return false;
     qCDebug(lcTradelink) << "messagetype:" << envelope->messagetype();
-    const tradelink::detail::Handler handler = tradelink::detail::handlerFor(*envelope);
+    handler = tradelink::detail::handlerFor(*envelope);
+    return true;
+}
+
+} // namespace
+
+bool CTradelinkImp::onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits)
+{
+    std::shared_ptr<KalMessage> envelope;
+    tradelink::detail::Handler handler = nullptr;
+    if (!parseFrame(message, envelope, handler))
+        return false;
     if (!handler)
         return true;
     // After release (or before a successful init) there is no dispatcher: the frame is dropped.
@@ -413,6 +430,17 @@ bool CTradelinkImp::onRecData(const tagRecDataMessage &message, const vex::Reply
         std::shared_ptr<const KalMessage> copy = std::move(envelope);
         dispatcher->post([handler, copy, limits] { handler(*copy, limits); });
     }
+    return true;
+}
+
+bool CTradelinkImp::handleFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits)
+{
+    std::shared_ptr<KalMessage> envelope;
+    tradelink::detail::Handler handler = nullptr;
+    if (!parseFrame(message, envelope, handler))
+        return false;
+    if (handler)
+        handler(*envelope, limits);
     return true;
 }
 
