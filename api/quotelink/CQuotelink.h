@@ -10,8 +10,8 @@
 class CQuotelink
 {
 public:
-    // A new client, owned by the caller. Aborts when the Protocol Buffers runtime does not match the
-    // version the schemas were generated with.
+    // A new client, owned by the caller: release, then delete (deleting alone also releases it). Aborts when the
+    // Protocol Buffers runtime does not match the version the schemas were generated with.
     static CQuotelink *createQuotelink();
 
     virtual void init(const QString &address, const QString &port, QString ipLookupUrl) = 0;
@@ -31,8 +31,5 @@ public:
     CQuotelink() = default;
     CQuotelink(const CQuotelink &) = default;
     CQuotelink &operator=(const CQuotelink &) = default;
-
-protected:
-    // release ends an object's working life; the interface is never deleted through.
-    ~CQuotelink() = default;
+    virtual ~CQuotelink() = default;
 };

@@ -3,6 +3,7 @@
 #include "CDispatch.h"
 #include "IHvComModule.h"
 #include "KalMDGateway.pb.h"
+#include "ProtobufLog.h"
 #include "QuoteDecoders.h"
 #include "QuotelinkLog.h"
 #include "RecordText.h"
@@ -56,6 +57,7 @@ CQuotelinkImp::CQuotelinkImp()
     : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Quote))
     , m_clock(&QDateTime::currentDateTime)
 {
+    vex::installProtobufLogHandler();
 }
 
 CQuotelinkImp::~CQuotelinkImp()
@@ -458,6 +460,28 @@ int CQuotelinkImp::sendSubReq(const SMDSubscribeReq &req)
 // ---------------------------------------------------------------------------------------------------
 // Receiving
 
+CQuotelinkImp::MDMessage *CQuotelinkImp::parseFrame(const tagRecDataMessage &frame, google::protobuf::Arena &arena)
+{
+    if (frame.length <= 0 || !frame.data)
+        return nullptr;
+    MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(&arena);
+    if (!parsed->ParseFromArray(frame.data, frame.length))
+        return nullptr;
+    if (!model::MDGatewayMessageType_IsValid(static_cast<int>(parsed->messagetype())))
+        return nullptr;
+    return parsed;
+}
+
+bool CQuotelinkImp::handleFrame(const tagRecDataMessage &frame, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
+{
+    google::protobuf::Arena arena;
+    const MDMessage *message = parseFrame(frame, arena);
+    if (!message)
+        return false;
+    quotelink::decodeMessage(*message, spi, limits);
+    return true;
+}
+
 bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
 {
     if (frame.length <= 0 || !frame.data)
@@ -468,14 +492,12 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     options.start_block_size = std::max<std::size_t>(4096, static_cast<std::size_t>(frame.length) * 4);
     options.max_block_size = std::max<std::size_t>(options.start_block_size, 1 << 20);
     auto arena = std::make_shared<google::protobuf::Arena>(options);
-    MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(arena.get());
-    if (!parsed->ParseFromArray(frame.data, frame.length))
+    MDMessage *parsed = parseFrame(frame, *arena);
+    if (!parsed)
         return false;
     // The task shares the arena, so the message lives exactly as long as the task.
     const std::shared_ptr<const MDMessage> message(arena, parsed);
     const int type = static_cast<int>(message->messagetype());
-    if (!model::MDGatewayMessageType_IsValid(type))
-        return false;
     if (!quotelink::hasDecoder(type))
         return true;
     const std::shared_ptr<CDispatch> dispatcher = currentDispatcher();

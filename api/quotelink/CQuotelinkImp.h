@@ -22,6 +22,9 @@ struct tagRecDataMessage;
 struct tagNotifyMessage;
 struct tagHvComSettings;
 
+namespace google::protobuf {
+class Arena;
+}
 namespace vex {
 class ISystemInfo;
 class TerminalInfo;
@@ -47,7 +50,7 @@ public:
     using Clock = std::function<QDateTime()>;
 
     CQuotelinkImp();
-    ~CQuotelinkImp();
+    ~CQuotelinkImp() override;
     CQuotelinkImp(const CQuotelinkImp &) = delete;
     CQuotelinkImp &operator=(const CQuotelinkImp &) = delete;
 
@@ -65,6 +68,11 @@ public:
 
     // Transport callbacks (loop thread, notice thread).
     bool onRecData(const tagRecDataMessage &message);
+    // The receive path of one frame body on the caller's thread, with the refusals of onRecData: its decoder
+    // builds the records and calls `spi` (null: built and dropped) before this returns. The login reply's
+    // resubscription belongs to a live client and is not part of it.
+    static bool handleFrame(
+        const tagRecDataMessage &frame, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits = vex::ReplyLimits());
     bool onNotify(const tagNotifyMessage &notice);
 
     // Settings, each to be made before init.
@@ -90,6 +98,8 @@ public:
     QStringList heldKeys() const;
 
     static CQuotesCenterSpi *registeredSpi();
+    // A frame body as its message in `arena`; null when it is no message of a known type.
+    static MDMessage *parseFrame(const tagRecDataMessage &frame, google::protobuf::Arena &arena);
 
 private:
     // Call with m_transportLock held (shared): the transport, or std::domain_error.

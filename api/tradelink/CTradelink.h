@@ -12,7 +12,7 @@
 class CTradelink
 {
 public:
-    // A new client; it lives until the process ends (release frees what it holds).
+    // A new client, owned by the caller: release, then delete (deleting alone also releases it).
     static CTradelink *createTradeApi();
 
     virtual void getUserCfgInfo(QString &userName, QString &mac, QString &internetIp) = 0;
@@ -76,8 +76,5 @@ public:
     CTradelink(CTradelink &&) = default;
     CTradelink &operator=(const CTradelink &) = default;
     CTradelink &operator=(CTradelink &&) = default;
-
-protected:
-    // The caller never deletes a client.
-    ~CTradelink() = default;
+    virtual ~CTradelink() = default;
 };

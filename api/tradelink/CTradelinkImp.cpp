@@ -2,6 +2,7 @@
 
 #include "CRingDispatch.h"
 #include "IHvComModule.h"
+#include "ProtobufLog.h"
 #include "RecordText.h"
 #include "ReplyHandlers.h"
 #include "TerminalInfo.h"
@@ -33,9 +34,7 @@ struct Globals
     QMutex siteCodeMutex;
     QString siteCode = QStringLiteral("HKb0");
     bool reqAddressStale = false;
-    // Clients live until the process ends; kept here so that they stay reachable.
-    QMutex clientsMutex;
-    std::vector<std::unique_ptr<CTradelinkImp>> clients;
+    int liveClients = 0; // guarded by dispatcherMutex; the last client to go takes the dispatcher with it
 };
 
 Globals &globals()
@@ -62,19 +61,36 @@ CTradelinkImp::CTradelinkImp()
     : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Trade))
     , m_cipher(StringCipher::fromSettings())
 {
+    vex::installProtobufLogHandler();
+    std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+    ++globals().liveClients;
 }
 
-CTradelinkImp::~CTradelinkImp() = default;
+// Frees what release would, without stopping the shared dispatcher under clients that still live.
+CTradelinkImp::~CTradelinkImp()
+{
+    std::shared_ptr<IHvComModule> module;
+    {
+        QMutexLocker lock(&m_mutex);
+        module.swap(m_netHandle);
+    }
+    module.reset();
+    std::shared_ptr<CRingDispatch> dispatcher;
+    {
+        std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+        if (--globals().liveClients == 0)
+            dispatcher.swap(globals().dispatcher);
+    }
+    if (dispatcher)
+        dispatcher->stop();
+    m_terminal->waitForMachineProbe();
+}
 
 CTradelink *CTradelink::createTradeApi()
 {
     // Built against the runtime of this system; the check only guards against a mismatched runtime.
     GOOGLE_PROTOBUF_VERIFY_VERSION;
-    auto client = std::make_unique<CTradelinkImp>();
-    CTradelinkImp *raw = client.get();
-    QMutexLocker lock(&globals().clientsMutex);
-    globals().clients.push_back(std::move(client));
-    return raw;
+    return new CTradelinkImp();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -379,17 +395,34 @@ void CTradelinkImp::setReplyLimits(const vex::ReplyLimits &limits)
     m_replyLimits = limits;
 }
 
-bool CTradelinkImp::onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits)
+namespace {
+
+// A frame body as its envelope and handler; false when the body is no envelope of a known type. The handler
+// stays null for envelopes that are dropped.
+bool parseFrame(
+    const tagRecDataMessage &message, std::shared_ptr<KalMessage> &envelope, tradelink::detail::Handler &handler)
 {
+    handler = nullptr;
     if (message.length <= 0 || !message.data)
         return false;
-    auto envelope = std::make_shared<KalMessage>();
+    envelope = std::make_shared<KalMessage>();
     if (!envelope->ParseFromArray(message.data, message.length))
         return false;
     if (!KalMessageType_IsValid(envelope->messagetype()))
         return false;
     qCDebug(lcTradelink) << "messagetype:" << envelope->messagetype();
-    const tradelink::detail::Handler handler = tradelink::detail::handlerFor(*envelope);
+    handler = tradelink::detail::handlerFor(*envelope);
+    return true;
+}
+
+} // namespace
+
+bool CTradelinkImp::onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits)
+{
+    std::shared_ptr<KalMessage> envelope;
+    tradelink::detail::Handler handler = nullptr;
+    if (!parseFrame(message, envelope, handler))
+        return false;
     if (!handler)
         return true;
     // After release (or before a successful init) there is no dispatcher: the frame is dropped.
@@ -397,6 +430,17 @@ bool CTradelinkImp::onRecData(const tagRecDataMessage &message, const vex::Reply
         std::shared_ptr<const KalMessage> copy = std::move(envelope);
         dispatcher->post([handler, copy, limits] { handler(*copy, limits); });
     }
+    return true;
+}
+
+bool CTradelinkImp::handleFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits)
+{
+    std::shared_ptr<KalMessage> envelope;
+    tradelink::detail::Handler handler = nullptr;
+    if (!parseFrame(message, envelope, handler))
+        return false;
+    if (handler)
+        handler(*envelope, limits);
     return true;
 }
 

@@ -35,7 +35,7 @@ public:
     using CommonRequestParams = com::halvanesec::trellon::plenwise::model::CommonRequestParams;
 
     CTradelinkImp();
-    ~CTradelinkImp();
+    ~CTradelinkImp() override;
 
     void getUserCfgInfo(QString &userName, QString &mac, QString &internetIp) override;
     QString getClientFeatureCode() override;
@@ -116,6 +116,9 @@ public:
     // Transport callbacks.
     static bool onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits());
     static bool onNotify(const tagNotifyMessage &notice);
+    // The receive path of one frame body on the caller's thread, with the refusals of onRecData: its handler
+    // builds the records and calls the registered callback object before this returns.
+    static bool handleFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits());
 
     // Process-wide site code, read under its mutex.
     static QString currentSiteCode();

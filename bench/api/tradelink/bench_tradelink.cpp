@@ -88,7 +88,7 @@ struct Session
 {
     vextest::TradeGateway gateway { vextest::TradeGateway::Options { false, false } };
     CountingSpi spi;
-    CTradelinkImp *api = static_cast<CTradelinkImp *>(CTradelink::createTradeApi());
+    std::unique_ptr<CTradelinkImp> api { static_cast<CTradelinkImp *>(CTradelink::createTradeApi()) };
 
     Session()
     {

@@ -156,7 +156,7 @@ struct Road
 struct ClientAlone : Road
 {
     ClientSpi spi;
-    CTradelink *api = CTradelink::createTradeApi();
+    std::unique_ptr<CTradelink> api { CTradelink::createTradeApi() };
 
     ClientAlone()
     {

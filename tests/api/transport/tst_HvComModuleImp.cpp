@@ -243,6 +243,25 @@ public:
     std::function<void(const tagRecDataMessage &)> onReceive; // set before connecting
 };
 
+// True once a flooding sender (`sent` counts its returned sends) stays held by a backed-up socket. It is also held
+// for a moment whenever it gets ahead of the loop thread, so a single look at the count can't tell, and a second
+// look may find it free again.
+bool senderStaysHeld(Client &client, const std::atomic<int> &sent, int timeoutMs = 20000)
+{
+    QElapsedTimer sinceLastSend;
+    sinceLastSend.start();
+    int lastSent = -1;
+    return QTest::qWaitFor(
+        [&] {
+            if (sent != lastSent) {
+                lastSent = sent;
+                sinceLastSend.restart();
+            }
+            return client.imp()->waitingSenders() == 1 && sinceLastSend.elapsed() >= 300;
+        },
+        timeoutMs);
+}
+
 // Listens on 127.0.0.1 with a full accept queue: the kernel drops further connection requests unanswered,
 // as a gateway behind a dead route would.
 class SilentListener
@@ -823,16 +842,24 @@ void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess()
         QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_CONNECTED));
         peer.setReading(false);
         std::atomic<bool> stop { false };
+        std::atomic<int> sent { 0 };
         Background flood([&] {
-            while (!stop)
+            while (!stop) {
                 client.send(4000, body);
+                ++sent;
+            }
         });
         struct StopFlood
         {
             std::atomic<bool> &stop;
-            ~StopFlood() { stop = true; }
-        } stopFlood { stop }; // before the thread is joined, however the checks below end
-        QTRY_VERIFY_WITH_TIMEOUT(client.imp()->waitingSenders() == 1, 20000); // the socket is backed up
+            TestPeer &peer;
+            ~StopFlood()
+            {
+                stop = true;
+                peer.setReading(true); // a sender still held by the full socket gets out
+            }
+        } stopFlood { stop, peer }; // before the thread is joined, however the checks below end
+        QVERIFY(senderStaysHeld(client, sent)); // the socket is backed up
         peer.closeConnections(true);
         QTRY_COMPARE_WITH_TIMEOUT(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED), 20000);
         const QList<int> codes = client.rec.codes().mid(before);
@@ -1099,7 +1126,7 @@ void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
             ++accepted;
         }
     });
-    QTRY_COMPARE_WITH_TIMEOUT(client.imp()->waitingSenders(), 1, 20000);
+    QVERIFY(senderStaysHeld(client, accepted));
     QVERIFY2(accepted.load() < 300, qPrintable(QString::number(accepted.load())));
 
     peer.closeConnections(true);

@@ -27,6 +27,11 @@ public:
         , bus(types + QStringList { MSG_MAX_ORDER_QTY_REPLY })
     {
     }
+    // The session lets go of its connection while the gateway is still there: a link torn down by the
+    // gateway's end would reconnect and hold TLS state while the process exits.
+    ~TradeSession() { VexBizLogic::GetInstance()->shutdown(); }
+    TradeSession(const TradeSession &) = delete;
+    TradeSession &operator=(const TradeSession &) = delete;
 
     // Connects the process session; false when the link did not come up. A reply that makes the round trip to
     // the bus shows the link works, whatever the session's connection flag says.

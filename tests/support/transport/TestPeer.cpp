@@ -323,6 +323,13 @@ void TestPeer::Private::readFrom(Connection &c)
             }
             if (!connections.count(id))
                 return;
+            // A sender that keeps pace would otherwise keep this loop reading long after reading was turned off,
+            // and its socket would never back up.
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!reading)
+                    return;
+            }
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))

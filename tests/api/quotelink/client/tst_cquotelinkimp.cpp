@@ -1,5 +1,6 @@
 #include "CQuotelinkImp.h"
 #include "FakeSystemInfo.h"
+#include "HvComModuleImp.h"
 #include "IHvComModule.h"
 #include "QuoteGateway.h"
 #include "RecordingQuoteSpi.h"
@@ -199,6 +200,7 @@ private slots:
     void resubscriptionBelongsToOneConnection();
     void recordsRepliesPastTheLimitsAreRefused();
     void releaseStopsEverything();
+    void deletedClientsLeaveNothing();
 
 private:
     std::unique_ptr<QuoteGateway> m_gateway;
@@ -952,6 +954,35 @@ void tst_CQuotelinkImp::releaseStopsEverything()
     QVERIFY(m_gateway->peer().waitForNoOpenConnections());
     QCOMPARE(s.spi.count(s.spi.logins), std::size_t(0));
     s.link->release(); // twice is harmless
+}
+
+// Clients are freed through the interface, released first or not: their transports and connections go with them,
+// and LeakSanitizer finds nothing of them at exit.
+void tst_CQuotelinkImp::deletedClientsLeaveNothing()
+{
+    const int transportsBefore = HvComModuleImp::liveObjects();
+    RecordingQuoteSpi spi;
+    const auto connects = [&spi] {
+        const std::vector<int> types = spi.noticeTypes();
+        return int(std::count(types.begin(), types.end(), 0));
+    };
+    for (int i = 0; i < 500; ++i) {
+        std::unique_ptr<CQuotelink> link(CQuotelink::createQuotelink());
+        auto *imp = static_cast<CQuotelinkImp *>(link.get());
+        imp->setSystemInfo(fakeMachine());
+        imp->setUseTls(false);
+        link->registerSpi(&spi);
+        link->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway->port()), QString());
+        if (i % 50 == 0) {
+            link->connect();
+            QTRY_COMPARE_WITH_TIMEOUT(connects(), i / 50 + 1, 5000);
+        }
+        if (i % 2 == 0)
+            link->release();
+    }
+    QCOMPARE(HvComModuleImp::liveObjects(), transportsBefore);
+    QVERIFY(m_gateway->peer().waitForNoOpenConnections());
+    QCOMPARE(CQuotelinkImp::registeredSpi(), nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_CQuotelinkImp)

@@ -1,5 +1,6 @@
 #include "CTradelinkImp.h"
 #include "FakeSystemInfo.h"
+#include "HvComModuleImp.h"
 #include "RecordText.h"
 #include "RecordingSpi.h"
 #include "StringCipher.h"
@@ -87,9 +88,12 @@ class tst_CTradelinkImp : public QObject
 
     RecordingSpi m_spi;
     std::unique_ptr<TradeGateway> m_gateway;
-    CTradelinkImp *m_api = nullptr;
+    std::unique_ptr<CTradelinkImp> m_api;
 
-    static CTradelinkImp *newClient() { return static_cast<CTradelinkImp *>(CTradelink::createTradeApi()); }
+    static std::unique_ptr<CTradelinkImp> newClient()
+    {
+        return std::unique_ptr<CTradelinkImp>(static_cast<CTradelinkImp *>(CTradelink::createTradeApi()));
+    }
 
     // Waits for the next envelope the gateway receives after `before` of them.
     std::optional<vextest::ReceivedMessage> next(int before)
@@ -118,17 +122,18 @@ private slots:
         m_api = newClient();
         m_api->setSystemInfo(fakeMachine());
         m_api->registerSpi(&m_spi);
-        QVERIFY(connectClient(m_api, *m_gateway));
+        QVERIFY(connectClient(m_api.get(), *m_gateway));
     }
     void cleanupTestCase()
     {
         m_api->release();
+        m_api.reset();
         m_gateway.reset();
     }
 
     void requestsWithoutTransportRaise()
     {
-        CTradelink *api = CTradelink::createTradeApi();
+        const std::unique_ptr<CTradelink> api(CTradelink::createTradeApi());
         auto expectNoHandle = [](const std::function<void()> &call) {
             try {
                 call();
@@ -154,7 +159,7 @@ private slots:
 
     void argumentErrors()
     {
-        CTradelink *api = CTradelink::createTradeApi();
+        const std::unique_ptr<CTradelink> api(CTradelink::createTradeApi());
         QVERIFY_EXCEPTION_THROWN(api->registerSpi(nullptr), std::invalid_argument);
         try {
             api->init(nullptr, 8000, "");
@@ -479,7 +484,7 @@ private slots:
         m_gateway->dropConnections();
         QTRY_VERIFY_WITH_TIMEOUT(m_spi.count(QStringLiteral("onMessageNotify")) > notices, 5000);
         QCOMPARE(int(m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType), 14);
-        QVERIFY(connectClient(m_api, *m_gateway));
+        QVERIFY(connectClient(m_api.get(), *m_gateway));
     }
 
     // A reply whose records would expand far past its size is refused whole over the real link: with
@@ -507,12 +512,12 @@ private slots:
         QCOMPARE(QByteArray(lastOrders().as<TSQueryEntrustReplyField>().responseParams.clientSeqId), QByteArray("q-1"));
 
         TradeGateway own;
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(fakeMachine());
         vex::ReplyLimits limits;
         limits.maxListItems = 10;
         api->setReplyLimits(limits);
-        QVERIFY(connectClient(api, own));
+        QVERIFY(connectClient(api.get(), own));
         own.send(orders(10));
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 2, 5000);
         QCOMPARE(lastOrders().items.size(), 10);
@@ -529,9 +534,9 @@ private slots:
     {
         TradeGateway closed;
         closed.refuseConnections(true);
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(fakeMachine());
-        QVERIFY(!connectClient(api, closed));
+        QVERIFY(!connectClient(api.get(), closed));
         QCOMPARE(int(m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType), 10);
         api->release();
         m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back
@@ -555,9 +560,9 @@ private slots:
     {
         TradeGateway secure(TradeGateway::Options { true, true });
         qputenv("SSL_CERT_FILE", secure.caFile().toLocal8Bit());
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(fakeMachine());
-        const bool up = connectClient(api, secure, true);
+        const bool up = connectClient(api.get(), secure, true);
         if (!up)
             QSKIP("the transport does not trust the test CA through SSL_CERT_FILE");
         auto r = zero<TSBankSecTransferReqField>();
@@ -603,7 +608,7 @@ private slots:
             file.write(versionFile);
         }
         FakeHttpServer http(ipBody);
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(fakeMachine());
         api->init("127.0.0.1", 1, http.url().constData());
         const QString text = api->getReqAddress();
@@ -641,7 +646,7 @@ private slots:
         machine->host = host;
         machine->volumeValid = volumeFound;
         machine->volumeQueryOk = volumeFound;
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(machine);
         api->init("127.0.0.1", 1, "");
         const QString text = api->getReqAddress();
@@ -652,7 +657,7 @@ private slots:
     void failedLookupIsRememberedForAWhile()
     {
         FakeHttpServer http(R"({"nothing":1})");
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(fakeMachine());
         api->init("127.0.0.1", 1, http.url().constData());
         QVERIFY(api->getInternetIpAddress().isEmpty());
@@ -667,7 +672,7 @@ private slots:
     void slowValuesAreReadOnce()
     {
         auto machine = fakeMachine();
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(machine);
         api->init("127.0.0.1", 1, "");
         const QString first = api->getReqAddress();
@@ -685,7 +690,7 @@ private slots:
     {
         auto machine = fakeMachine();
         machine->host = QStringLiteral("交易电脑é");
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(machine);
         api->init("127.0.0.1", 1, "");
         QVERIFY(api->getReqAddress().contains(QStringLiteral("PCN=交易电脑é;")));
@@ -703,7 +708,7 @@ private slots:
 
     void presetTerminalStringWins()
     {
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         api->initWithTerminalInfo("127.0.0.1", m_gateway->port(), "", "#PRESET", false);
         QCOMPARE(api->getClientFeatureCode(), QStringLiteral("#PRESET"));
         CTradelinkImp::updateSiteCode(QStringLiteral("QQ11"));
@@ -716,12 +721,42 @@ private slots:
 
     void userConfigBeforeConnecting()
     {
-        CTradelinkImp *api = newClient();
+        const std::unique_ptr<CTradelinkImp> api = newClient();
         QString user, mac, ip;
         api->getUserCfgInfo(user, mac, ip);
         QVERIFY(mac.isEmpty());
         QVERIFY(ip.isEmpty());
         QVERIFY(!user.contains(QLatin1Char('/')));
+    }
+
+    // Clients are freed through the interface, released first or not: their transports and connections go with
+    // them, and LeakSanitizer finds nothing of them at exit.
+    void deletedClientsLeaveNothing()
+    {
+        const int transportsBefore = HvComModuleImp::liveObjects();
+        TradeGateway own;
+        for (int i = 0; i < 500; ++i) {
+            std::unique_ptr<CTradelink> api(CTradelink::createTradeApi());
+            api->init("127.0.0.1", own.port(), "");
+            if (i % 50 == 0) {
+                api->connect(false, false);
+                QVERIFY(own.waitForConnections(i / 50 + 1));
+            }
+            if (i % 2 == 0)
+                api->release();
+        }
+        QCOMPARE(HvComModuleImp::liveObjects(), transportsBefore);
+        QVERIFY(own.peer().waitForNoOpenConnections());
+
+        m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
+        {
+            std::unique_ptr<CTradelink> unreleased(CTradelink::createTradeApi());
+            unreleased->init("127.0.0.1", own.port(), "");
+        }
+        // Deleting a client leaves the shared dispatcher to the clients that still live.
+        m_spi.clear();
+        m_api->sendFundAssetsQryReq(zero<TSQueryFundAssetsField>());
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryFundAssetsReply")), 1, 5000);
     }
 
     void cipherRoundTripThroughTheInterface()

@@ -65,17 +65,21 @@ class tst_ReplyHandlers : public QObject
 {
     Q_OBJECT
 
-    CTradelink *m_api = nullptr;
+    std::unique_ptr<CTradelink> m_api;
     RecordingSpi m_spi;
 
 private slots:
     void initTestCase()
     {
-        m_api = CTradelink::createTradeApi();
+        m_api.reset(CTradelink::createTradeApi());
         m_api->registerSpi(&m_spi);
         m_api->init("127.0.0.1", 1, "");
     }
-    void cleanupTestCase() { m_api->release(); }
+    void cleanupTestCase()
+    {
+        m_api->release();
+        m_api.reset();
+    }
     void init()
     {
         m_spi.clear();

@@ -1,4 +1,4 @@
-// Runs the committed seed corpus of the frame fuzzer through its entry point, so every build checks it.
+// Runs the committed seed corpus of one fuzz target through its entry point, so every build checks it.
 
 #include <QtTest>
 
@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
 
-class tst_frame_corpus : public QObject
+class tst_fuzz_corpus : public QObject
 {
     Q_OBJECT
 
@@ -15,17 +15,17 @@ private slots:
     void seed();
 };
 
-void tst_frame_corpus::seed_data()
+void tst_fuzz_corpus::seed_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(QStringLiteral(VEX_FRAME_CORPUS_DIR));
+    const QDir dir(QStringLiteral(VEX_FUZZ_CORPUS_DIR));
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     QVERIFY(!files.isEmpty());
     for (const QString &file : files)
         QTest::newRow(qPrintable(file)) << dir.filePath(file);
 }
 
-void tst_frame_corpus::seed()
+void tst_fuzz_corpus::seed()
 {
     QFETCH(QString, path);
     QFile file(path);
@@ -35,5 +35,5 @@ void tst_frame_corpus::seed()
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(input.constData()), size_t(input.size())), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_frame_corpus)
-#include "tst_frame_corpus.moc"
+QTEST_GUILESS_MAIN(tst_fuzz_corpus)
+#include "tst_fuzz_corpus.moc"
