@@ -84,6 +84,7 @@ private slots:
     void loadsSortsAndFollowsTheHub();
     void picksAndCancelsThroughTheGateway();
     void exportWritesTheRowsAsShown();
+    void bothFamiliesAndCreditCancels();
     void pageColumnsSortingAndRefresh();
     void pageDoubleClickAndExportToasts();
     void orderHeaderAndDelegate();
@@ -473,6 +474,33 @@ void tst_EntrustView::exportWritesTheRowsAsShown()
     model.record(dir.filePath("missing/orders.csv"));
     QTRY_COMPARE(recorded.count(), 3);
     QCOMPARE(recorded.at(2), QVariantList({ false, 0 }));
+}
+
+void tst_EntrustView::bothFamiliesAndCreditCancels()
+{
+    EntrustDetailFilter filter(3);
+    EntrustDetailModel model(&filter);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    prepare(model);
+    QSignalSpy repealed(&model, &EntrustDetailModel::repealResult);
+    model.setFilterConditions({ { "securityCode", "600000" }, { "tradeSide", 14 } });
+    QTRY_COMPARE(column(model, 16), QStringList({ "C1" }));
+    QCOMPARE(model.data(model.index(0, 20)).toString(), QString("信用账户"));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QString("信用产品"));
+
+    // A credit order is cancelled as one.
+    const int before = m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg);
+    model.repealClickedEntrusts(0);
+    QTRY_COMPARE(repealed.count(), 1);
+    const auto sent = m_session.gateway.waitForMessage(viewtest::pb::SingleCancellationRequestMsg, before + 1);
+    QVERIFY(sent);
+    QCOMPARE(sent->envelope.singlecancellationrequest().origentrustno(), std::string("C1"));
+    QCOMPARE(sent->envelope.singlecancellationrequest().requestparams().assetprop(), std::string("7"));
+    QCOMPARE(int(sent->envelope.singlecancellationrequest().side()), 14);
+
+    // Every kind-3 row comes from one of the two families.
+    model.setFilterConditions({ { "tradeSide", 99 } });
+    QTRY_VERIFY(column(model, 16).contains("C1") && column(model, 16).contains("E1"));
 }
 
 void tst_EntrustView::pageColumnsSortingAndRefresh()
