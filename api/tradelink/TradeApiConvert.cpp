@@ -1,8 +1,10 @@
 #include "TradeApiConvert.h"
 
+#include <QTextCodec>
+
 // QStringLiteral builds each text at compile time; returning it only shares that static data.
-#define TEXT(value, text)                                                                                    \
-    case value:                                                                                              \
+#define TEXT(value, text)                                                                                              \
+    case value:                                                                                                        \
         return QStringLiteral(text)
 
 namespace {
@@ -262,6 +264,14 @@ QString convertTSTransferStatusEnumToString(TSTransferStatusEnum value)
         TEXT(4, "已冲正");
     }
     return unrecognised();
+}
+
+QString matchingNoMarketName(const TSNewSharesMatchingNoInfoField &record)
+{
+    const char *name = record.marketName;
+    const auto length = static_cast<int>(qstrnlen(name, sizeof record.marketName));
+    static QTextCodec *const gbk = QTextCodec::codecForName("GBK");
+    return gbk ? gbk->toUnicode(name, length) : QString::fromLatin1(name, length);
 }
 
 } // namespace TradeApiConvert

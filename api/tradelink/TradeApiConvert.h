@@ -26,4 +26,9 @@ QString convertTSStockCreditTypeEnumToString(TSStockCreditTypeEnum value);
 QString convertTSTransferCategoryEnumToString(TSTransferCategoryEnum value);
 QString convertTSTransferStatusEnumToString(TSTransferStatusEnum value);
 
+// The exchange name of a matching-number record. The gateway client stores it as GBK bytes (that is how the
+// gateway sends such texts), so it is decoded as GBK, never as UTF-8; a name that fills the whole field without a
+// terminating NUL is read only up to the field's end.
+QString matchingNoMarketName(const TSNewSharesMatchingNoInfoField &record);
+
 } // namespace TradeApiConvert
