@@ -4,6 +4,7 @@
 
 #include <VexBusinessRecords.h>
 
+#include <QColor>
 #include <QMap>
 #include <QPoint>
 #include <QSet>
@@ -156,9 +157,7 @@ private:
     void drawBookLevel(QTableWidget *table, int row, const CardPriceLevel &level, QMap<QString, LevelChangeMark> &marks,
         QSet<QString> &seen);
     void drawQueue(const CardBestLevel &best, QLabel *total, QLabel *count, QLabel *average, QTableWidget *table);
-    QColor neutralColour() const;
-    QColor risingColour() const;
-    QColor fallingColour() const;
+    void readColours();
 
     bool tickShown = false;
     bool entrustInfoShown = false;
@@ -184,6 +183,9 @@ private:
     QPoint dragOffset;
     bool pressed = false;
     bool floating = false;
+    QColor neutral;
+    QColor rising;
+    QColor falling;
 
     friend class tst_QuoteCard;
     friend class tst_QuoteBoard;

@@ -18,11 +18,21 @@ constexpr int kBookRows = 10;
 constexpr int kQueueCells = 40;
 const QColor kLevelNameColour(QStringLiteral("#ACB0BF"));
 
+// Every change of an item is a model signal and a repaint request: at thousands of snapshots a second only what
+// really changed is written.
 void setCell(QTableWidget *table, int row, int column, const QString &text, const QColor &colour)
 {
     QTableWidgetItem *item = table->item(row, column);
-    item->setText(text);
-    item->setForeground(colour);
+    if (item->text() != text)
+        item->setText(text);
+    if (item->foreground().color() != colour)
+        item->setForeground(colour);
+}
+
+void setColour(QTableWidgetItem *item, const QColor &colour)
+{
+    if (item->foreground().color() != colour)
+        item->setForeground(colour);
 }
 
 void setCellText(QTableWidgetItem *item, const QString &text)
@@ -40,24 +50,18 @@ QString queueText(qint32 quantity)
 
 } // namespace
 
-QColor SingleStockShow::neutralColour() const
+// The skin is chosen at start-up, before any window exists, so a card reads its colours once.
+void SingleStockShow::readColours()
 {
-    return SkinChangeInterface::getInstance()->skinKind != 0 ? QColor(QStringLiteral("#4D4D4D"))
-                                                             : QColor(QStringLiteral("#F2F2F2"));
-}
-
-QColor SingleStockShow::risingColour() const
-{
-    return QColor(SkinChangeInterface::getInstance()->getSkinValue(QStringLiteral("price_high")));
-}
-
-QColor SingleStockShow::fallingColour() const
-{
-    return QColor(SkinChangeInterface::getInstance()->getSkinValue(QStringLiteral("price_lower")));
+    SkinChangeInterface *skin = SkinChangeInterface::getInstance();
+    neutral = skin->skinKind != 0 ? QColor(QStringLiteral("#4D4D4D")) : QColor(QStringLiteral("#F2F2F2"));
+    rising = QColor(skin->getSkinValue(QStringLiteral("price_high")));
+    falling = QColor(skin->getSkinValue(QStringLiteral("price_lower")));
 }
 
 void SingleStockShow::initTables()
 {
+    readColours();
     initBidTable();
     initAskTable();
     fillPlainItems(ui.tableWidget_buyOneList, kBookRows, 4);
@@ -118,7 +122,7 @@ void SingleStockShow::initBidTable()
         table->setItem(row, 0, name);
         for (int column = 1; column < 4; ++column) {
             auto *item = new QTableWidgetItem(QStringLiteral("--:--"));
-            item->setForeground(neutralColour());
+            item->setForeground(neutral);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(row, column, item);
         }
@@ -140,7 +144,7 @@ void SingleStockShow::initAskTable()
         table->setItem(row, 0, name);
         for (int column = 1; column < 4; ++column) {
             auto *item = new QTableWidgetItem(QStringLiteral("--:--"));
-            item->setForeground(neutralColour());
+            item->setForeground(neutral);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(row, column, item);
         }
@@ -236,16 +240,16 @@ void SingleStockShow::drawBookLevel(QTableWidget *table, int row, const CardPric
 {
     const double eps = epsilon();
     const QString price = formatPrice(level.price);
-    QColor colour = neutralColour();
+    QColor colour = neutral;
     if (price != QLatin1String("--:--")) {
         if (level.price - snapshot->preClose < -eps)
-            colour = fallingColour();
+            colour = falling;
         else if (level.price - snapshot->preClose > eps)
-            colour = risingColour();
+            colour = rising;
     }
     setCell(table, row, 1, price, colour);
     seen.insert(price);
-    setCell(table, row, 2, QString::number(level.volume), neutralColour());
+    setCell(table, row, 2, QString::number(level.volume), neutral);
 
     const int volume = static_cast<int>(level.volume);
     LevelChangeMark mark { QString(), volume, 0, 3 };
@@ -255,11 +259,11 @@ void SingleStockShow::drawBookLevel(QTableWidget *table, int row, const CardPric
         const qint64 delta = qint64(volume) - qint64(old->volume);
         if (delta < 0) {
             mark.text = QString::number(delta);
-            changeCell->setForeground(fallingColour());
+            setColour(changeCell, falling);
         } else if (delta > 0) {
             mark.text = QStringLiteral("+") + QString::number(delta);
             mark.direction = 2;
-            changeCell->setForeground(risingColour());
+            setColour(changeCell, rising);
         } else {
             mark.direction = old->direction;
             if (old->countdown <= 0) {
@@ -267,7 +271,7 @@ void SingleStockShow::drawBookLevel(QTableWidget *table, int row, const CardPric
             } else {
                 mark.text = old->text;
                 mark.countdown = old->countdown - 1;
-                changeCell->setForeground(old->direction == 0 ? fallingColour() : risingColour());
+                setColour(changeCell, old->direction == 0 ? falling : rising);
             }
         }
     }
@@ -278,13 +282,13 @@ void SingleStockShow::drawBookLevel(QTableWidget *table, int row, const CardPric
 void SingleStockShow::refreshBidTable()
 {
     QTableWidget *table = ui.tableWidget_buy;
-    clearCells(table, 0, kBookRows, 2, 4);
+    // Every row's volume and change cells are written below, by a level or as empty, so nothing is cleared first.
     const int count = int(qMin<std::size_t>(snapshot->bids.size(), kBookRows));
     for (int i = 0; i < count; ++i)
         drawBookLevel(table, i, snapshot->bids[std::size_t(i)], bidMarks, bidSeen);
     for (int row = count; row < kBookRows; ++row) {
         for (int column = 1; column < 4; ++column)
-            setCell(table, row, column, QStringLiteral("--:--"), neutralColour());
+            setCell(table, row, column, QStringLiteral("--:--"), neutral);
     }
     pruneBidMarks();
 }
@@ -292,13 +296,12 @@ void SingleStockShow::refreshBidTable()
 void SingleStockShow::refreshAskTable()
 {
     QTableWidget *table = ui.tableWidget_sell;
-    clearCells(table, 0, kBookRows, 2, 4);
     const int count = int(qMin<std::size_t>(snapshot->asks.size(), kBookRows));
     for (int i = 0; i < count; ++i)
         drawBookLevel(table, kBookRows - 1 - i, snapshot->asks[std::size_t(i)], askMarks, askSeen);
     for (int row = kBookRows - 1 - count; row >= 0; --row) {
         for (int column = 1; column < 4; ++column)
-            setCell(table, row, column, QStringLiteral("--:--"), neutralColour());
+            setCell(table, row, column, QStringLiteral("--:--"), neutral);
     }
     pruneAskMarks();
 }
@@ -329,10 +332,9 @@ void SingleStockShow::drawQueue(
     total->setText(QString::number(best.totalVolume) + QStringLiteral("手"));
     count->setText(QString::number(best.orderCount) + QStringLiteral("笔"));
     average->setText(QString::number(best.averageVolume, 'f', 1) + QStringLiteral("手/笔"));
-    clearCells(table, 0, kBookRows, 0, 4);
     const int shown = int(qMin<std::size_t>(best.queue.size(), kQueueCells));
-    for (int i = 0; i < shown; ++i)
-        setCellText(table->item(i / 4, i % 4), queueText(best.queue[std::size_t(i)]));
+    for (int i = 0; i < kQueueCells; ++i)
+        setCellText(table->item(i / 4, i % 4), i < shown ? queueText(best.queue[std::size_t(i)]) : QString());
 }
 
 void SingleStockShow::refreshBidQueue()
@@ -348,23 +350,23 @@ void SingleStockShow::refreshAskQueue()
 void SingleStockShow::refreshTickTable()
 {
     QTableWidget *table = ui.tableWidget_tick;
-    clearCells(table, 0, 30, 0, 3);
     const double eps = epsilon();
     const int count = int(qMin<std::size_t>(snapshot->ticks.size(), 30));
+    clearCells(table, count, 30, 0, 3);
     for (int i = 0; i < count; ++i) {
         const CardTick &tick = snapshot->ticks[std::size_t(i)];
-        setCell(table, i, 0, tick.time, neutralColour());
-        QColor priceColour = neutralColour();
+        setCell(table, i, 0, tick.time, neutral);
+        QColor priceColour = neutral;
         if (tick.price - snapshot->preClose > eps)
-            priceColour = risingColour();
+            priceColour = rising;
         else if (tick.price - snapshot->preClose < -eps)
-            priceColour = fallingColour();
+            priceColour = falling;
         setCell(table, i, 1, formatPrice(tick.price), priceColour);
-        QColor volumeColour = neutralColour();
+        QColor volumeColour = neutral;
         if (tick.direction == 1)
-            volumeColour = risingColour();
+            volumeColour = rising;
         else if (tick.direction == 2)
-            volumeColour = fallingColour();
+            volumeColour = falling;
         setCell(table, i, 2, QString::number(tick.volume), volumeColour);
     }
 }
