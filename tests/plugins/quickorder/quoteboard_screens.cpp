@@ -92,7 +92,7 @@ mdc::SecurityRecord transaction(int n, int k)
     r.set_securitytype(mdc::Stock);
     r.set_securityidsource(mdc::ESecurityIDSource(101));
     r.set_securityid(code(n).toStdString());
-    r.set_mdtime(QStringLiteral("1015%1000").arg(k, 2, 10, QLatin1Char('0')).toStdString());
+    r.set_mdtime(QStringLiteral("1015%1").arg(k, 2, 10, QLatin1Char('0')).toStdString() + "000");
     auto *t = r.mutable_transactionrecord();
     const double preClose = 8 + n * 0.73;
     t->set_tradeprice(preClose * (1 + ((k % 5) - 2) * 0.004));
@@ -169,8 +169,8 @@ int main(int argc, char **argv)
     QMouseEvent press(QEvent::MouseButtonPress, QPoint(150, 15), last->mapToGlobal(QPoint(150, 15)), Qt::LeftButton,
         Qt::LeftButton, {});
     QApplication::sendEvent(last, &press);
-    QMouseEvent move(QEvent::MouseMove, QPoint(200, 40), last->mapToGlobal(QPoint(200, 40)), Qt::NoButton,
-        Qt::LeftButton, {});
+    QMouseEvent move(
+        QEvent::MouseMove, QPoint(200, 40), last->mapToGlobal(QPoint(200, 40)), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(last, &move);
     pump(500);
     last->grab().save(out + QStringLiteral("/quoteboard-floating-%1.png").arg(skin));
