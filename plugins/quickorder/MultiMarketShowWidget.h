@@ -1,34 +1,71 @@
 #pragma once
 
+#include <QMap>
 #include <QVariantMap>
 #include <QWidget>
 
-class CommonQuotes;
-class QLineEdit;
-class SecurityTool;
+#include <set>
 
-// The desk's quote page: for now one ten-level quote panel of a security typed in its code field. It follows the
-// desk's quote signals for the security it shows.
+class QGridLayout;
+class QHBoxLayout;
+class QPushButton;
+class QScrollArea;
+class SingleStockShow;
+
+// The widgets of the quote board, under the object names the skin's style sheets address.
+struct MultiMarketShowForm
+{
+    QGridLayout *gridLayout = nullptr;
+    QScrollArea *scrollArea = nullptr;
+    QWidget *scrollAreaWidgetContents = nullptr;
+    QGridLayout *gridLayout_2 = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    QPushButton *pushButton_addLineOne = nullptr;
+
+    void setupUi(QWidget *board);
+};
+
+// The desk's quote board: one row of up to 20 quote cards, each on a security of the user's choice. It owns the
+// cards, lets them float and dock again, and hands every quote and trade message of a security to exactly the
+// cards that show it.
 class MultiMarketShowWidget : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr int kMaxCards = 20;
+
     explicit MultiMarketShowWidget(QWidget *parent = nullptr);
     ~MultiMarketShowWidget() override;
 
-    QString security() const { return m_security; }
-
-public slots:
-    void showSecurity(const QString &key);
+    int count() const { return cardCount; }
+    SingleStockShow *card(int id) const { return cards.value(id, nullptr); }
+    QList<int> cardIds() const { return cards.keys(); }
+    std::set<int> cardsShowing(const QString &key) const { return cardsBySecurity.value(key); }
+    bool hasSecurityEntry(const QString &key) const { return cardsBySecurity.contains(key); }
+    bool isDocked(int id) const;
 
 private slots:
-    void quoteUpdated(const QVariantMap &data);
+    void on_pushButton_addLineOne_clicked();
+    void SlotDeleteSingleUi(QString security_id, int id);
+    void SlotUpdateQuoteInfo(QVariantMap quote_info);
+    void SlotUpdateTickInfo(QVariantMap tick_info);
+    void SlotSecurityIdChanged(int id, QString old_stock, QString new_stock);
+    void SlotSlideToEnd(int min_len, int max_len);
+    void slotAddWindow(int id);
+    void slotRemoveWindow(int id);
 
 private:
-    QLineEdit *m_code = nullptr;
-    SecurityTool *m_tool = nullptr;
-    QWidget *m_panelHost = nullptr;
-    CommonQuotes *m_panel = nullptr;
-    QString m_security;
+    SingleStockShow *createCard();
+
+    QMap<QString, std::set<int>> cardsBySecurity;
+    QMap<int, SingleStockShow *> cards;
+    int cardCount = 0;
+    int lastCardId = 0;
+    int lastScrollMaximum = 0;
+    bool scrollToEndPending = false;
+    MultiMarketShowForm ui;
+
+    friend class tst_QuoteBoard;
+    friend class QuoteBoardProbe;
 };

@@ -184,7 +184,6 @@ int main(int argc, char **argv)
 
     QTreeWidget *guide = page.desk()->form().treeWidgetGuide;
     emit guide->itemClicked(guide->topLevelItem(1), 0);
-    page.desk()->quoteWidget()->showSecurity(QStringLiteral("600000.101"));
     quotes.pushRecord(snapshot("600000", 101, 10.53, 10.38));
     pump(800);
     page.grab().save(out + QStringLiteral("/quickorder-board.png"));

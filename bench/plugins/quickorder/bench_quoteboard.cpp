@@ -1,0 +1,264 @@
+// The quote board under a busy market: 20 cards open on 20 securities and the quote gateway pushing 2,000
+// snapshots a second over loopback (session, store, bus, the desk's endpoint and signal hub, the board's fan-out,
+// each card's copy of the record and redraw). Measured: the GUI thread's busy share and the delay from the hub's
+// signal on the bus's quote thread to the card's book being painted.
+
+#include "BenchLatency.h"
+
+#include <CQuotelinkImp.h>
+#include <ClientConfig.h>
+#include <MsgCenter.h>
+#include <MultiMarketShowWidget.h>
+#include <QuickorderController.h>
+#include <QuickorderSignalCenter.h>
+#include <QuoteGateway.h>
+#include <RecordText.h>
+#include <SingleStockShow.h>
+#include <VexBusinessData.h>
+#include <VexQuoteLogic.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <time.h>
+
+namespace mdc = com::halvanesec::mdc::model;
+
+// Reaches the board's widgets the way the board's tests do.
+class QuoteBoardProbe
+{
+public:
+    static void add(MultiMarketShowWidget &board) { board.ui.pushButton_addLineOne->click(); }
+    static void choose(SingleStockShow *card, const QString &key) { card->SlotSecurityIdChangeed(key); }
+    static QWidget *bookViewport(SingleStockShow *card) { return card->ui.tableWidget_buy->viewport(); }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kCards = 20;
+
+vextest::QuoteGateway *g_quotes = nullptr;
+
+qint64 nowNs()
+{
+    return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+}
+
+QString code(int n)
+{
+    return QStringLiteral("6%1").arg(n + 1, 5, 10, QLatin1Char('0'));
+}
+
+void fillStore()
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    TSTradingUserInfoField user {};
+    RecordText::fill(user.UserName, "trader1");
+    store->SetLoginAccount(user);
+    QList<TSMdcSecurityInfoField> securities;
+    for (int n = 0; n < kCards; ++n) {
+        TSMdcSecurityInfoField info {};
+        RecordText::fill(info.StockCode, code(n).toLatin1().constData());
+        info.MarketCode = TSMarketCodeEnum(101);
+        info.SecurityType = 2;
+        RecordText::fill(info.StockName, QStringLiteral("股票%1").arg(n + 1).toUtf8().constData());
+        securities << info;
+    }
+    store->AddSecurityInfo(securities);
+}
+
+mdc::SecurityRecord snapshot(int n, int step)
+{
+    mdc::SecurityRecord r;
+    r.set_recordtype(mdc::Snapshot);
+    r.set_datalevel(mdc::EDataLevel(2));
+    r.set_securitytype(mdc::Stock);
+    r.set_securityidsource(mdc::ESecurityIDSource(101));
+    r.set_securityid(code(n).toStdString());
+    r.set_mdtime("101502000");
+    r.set_tradingphasecode("T1");
+    auto *stock = r.mutable_stockrecord();
+    const double last = 10 + 0.01 * (step % 50);
+    stock->set_lastpx(last);
+    stock->set_preclosepx(10.2);
+    stock->set_openpx(10.1);
+    stock->set_highpx(10.6);
+    stock->set_lowpx(9.9);
+    stock->set_upperlimit(11.22);
+    stock->set_lowerlimit(9.18);
+    for (int level = 1; level <= 10; ++level) {
+        auto *bid = stock->add_buyentry();
+        bid->set_seqnum(level);
+        bid->set_price(last - 0.01 * level);
+        bid->set_orderqty(1000 * (11 - level) + 100 * (step % 7));
+        bid->set_numberoforders(20 + level);
+        auto *ask = stock->add_sellentry();
+        ask->set_seqnum(level);
+        ask->set_price(last + 0.01 * level);
+        ask->set_orderqty(800 * level + 100 * (step % 5));
+        ask->set_numberoforders(10 + level);
+        if (level == 1) {
+            for (int q = 0; q < 50; ++q) {
+                bid->add_buy1orderdetail(100.0 * (q + 1));
+                ask->add_sell1orderdetail(200.0 * (q + 1));
+            }
+        }
+    }
+    return r;
+}
+
+void runLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+qint64 threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Watches one card's book: an emit on the hub becomes "drawn" once the board has handed it to the card, and
+// "painted" at the next paint of the book.
+class PaintWatch : public QObject
+{
+public:
+    std::mutex mutex;
+    std::map<QString, std::deque<qint64>> emitted; // per security, hub emit times not yet drawn
+    std::map<QObject *, std::vector<qint64>> drawn; // per book viewport, emit times drawn and not yet painted
+    std::map<QString, QObject *> viewportOf;
+    std::vector<double> delaysUs;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const qint64 now = nowNs();
+            auto it = drawn.find(watched);
+            if (it != drawn.end()) {
+                for (qint64 at : it->second)
+                    delaysUs.push_back(double(now - at) / 1000.0);
+                it->second.clear();
+            }
+        }
+        return false;
+    }
+};
+
+void BM_TwentyCardsAt2000PerSecond(benchmark::State &state)
+{
+    const int perSecond = 2000;
+    const int snapshots = int(state.range(0));
+    QuickorderController controller(QStringLiteral("Quickorder"), nullptr);
+    MultiMarketShowWidget board;
+    // Wide enough that every card is on screen and really paints (a trader's spread of monitors).
+    board.resize(kCards * 330 + 60, 900);
+    board.show();
+    PaintWatch watch;
+    for (int n = 0; n < kCards; ++n) {
+        QuoteBoardProbe::add(board);
+        SingleStockShow *card = board.card(board.cardIds().last());
+        const QString key = code(n) + QStringLiteral(".101");
+        QuoteBoardProbe::choose(card, key);
+        QWidget *viewport = QuoteBoardProbe::bookViewport(card);
+        viewport->installEventFilter(&watch);
+        watch.viewportOf[key] = viewport;
+    }
+    QuickorderSignalCenter *hub = QuickorderSignalCenter::GetInstance();
+    // On the quote thread, beside the board's queued delivery.
+    QObject::connect(
+        hub, &QuickorderSignalCenter::sig_quoteUpdateStock, &watch,
+        [&](const QVariantMap &data) {
+            std::lock_guard<std::mutex> lock(watch.mutex);
+            watch.emitted[data.value(QStringLiteral("10004")).toString()].push_back(nowNs());
+        },
+        Qt::DirectConnection);
+    // Queued after the board's own slot, so the card has drawn this snapshot when it runs.
+    QObject::connect(hub, &QuickorderSignalCenter::sig_quoteUpdateStock, &board, [&](const QVariantMap &data) {
+        const QString key = data.value(QStringLiteral("10004")).toString();
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        auto &pending = watch.emitted[key];
+        if (pending.empty())
+            return;
+        watch.drawn[watch.viewportOf[key]].push_back(pending.front());
+        pending.pop_front();
+    });
+    runLoop(1000);
+    watch.delaysUs.clear();
+
+    for (auto _ : state) {
+        std::atomic<bool> done { false };
+        const qint64 cpuStart = threadCpuNs();
+        const auto start = Clock::now();
+        std::thread pusher([&] {
+            auto next = Clock::now();
+            const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
+            for (int n = 0; n < snapshots; ++n) {
+                g_quotes->pushRecord(snapshot(n % kCards, n / kCards));
+                next += step;
+                std::this_thread::sleep_until(next);
+            }
+            done = true;
+        });
+        while (!done.load())
+            runLoop(20);
+        pusher.join();
+        runLoop(1000);
+        const double wallNs
+            = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        state.counters["gui_busy_pct"] = 100.0 * double(threadCpuNs() - cpuStart) / wallNs;
+    }
+    vexbench::setLatencyCounters(state, watch.delaysUs);
+    state.counters["snapshots_painted"] = double(watch.delaysUs.size());
+    for (int id : board.cardIds())
+        QuoteBoardProbe::bookViewport(board.card(id))->removeEventFilter(&watch);
+}
+BENCHMARK(BM_TwentyCardsAt2000PerSecond)->Arg(20000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
+    QTemporaryDir dir;
+    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    fillStore();
+    MsgCenter::GetInstance()->Start();
+
+    vextest::QuoteGateway quotes;
+    g_quotes = &quotes;
+    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
+    if (!link)
+        return 1;
+    link->setUseTls(false);
+    VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(quotes.port()), QString());
+    VexQuoteLogic::GetInstance()->connect();
+    if (!quotes.waitForConnections(1, 10000))
+        return 1;
+    runLoop(500);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    MsgCenter::GetInstance()->Stop();
+    return 0;
+}
