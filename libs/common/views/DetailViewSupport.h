@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariantMap>
+#include <QVector>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -27,7 +28,10 @@
 #include <type_traits>
 
 class AbstractFilter;
+class HVHorizontalHeaderView;
 class HVTableView;
+class QAbstractItemDelegate;
+class QAbstractItemModel;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -77,6 +81,13 @@ QString accountKindText(const QString &fundAccount);
 // quoted, with its quotes doubled.
 QString csvField(const QString &text);
 
+// Writes the export of a view through a save file, so that the file is replaced whole or not at all: a line of
+// `headers`, then for each row j < `rows` (in view order) a line of its number j + 1 and the texts `readRow` fills
+// in; a row it returns false for is left out. UTF-8, with a byte order mark when asked; false when the file cannot
+// be written.
+bool writeExport(const QString &fileName, const QStringList &headers, int rows,
+    const std::function<bool(int row, QStringList &texts)> &readRow, bool byteOrderMark);
+
 // The paced task queue of a detail model's worker. A newer reload, conditions or sort task replaces a waiting
 // one of the same type; other types are never dropped. At most one task starts per pacing interval, so bursts
 // of change signals cost one reload. The queue stays open while a task runs: the GUI and the hub never wait for
@@ -124,7 +135,12 @@ public:
     explicit HubLink(std::function<void()> callback);
     ~HubLink();
 
-    void connectSignal(TransationBackstage *hub, void (TransationBackstage::*signal)());
+    using Signal = void (TransationBackstage::*)();
+
+    void connectSignal(TransationBackstage *hub, Signal signal);
+    // The signals of a view by its kind: 0 the ordinary one, 1 the OMS one, 2 the credit one, 3 both the OMS and
+    // the credit ones. A null signal is left out.
+    void connectByKind(TransationBackstage *hub, int api, Signal ordinary, Signal oms, Signal credit);
     void close();
 
 private:
@@ -144,6 +160,17 @@ struct DetailForm
     void setup(
         QWidget *owner, const QString &objectName, const QSize &size, const QList<QPair<QString, QString>> &buttons);
 };
+
+// The table look the three views share: the given delegate and header (its sort indicator hidden until a column
+// is sorted, the last section stretched), no row header, no grid, alternating rows.
+void styleTable(HVTableView *table, HVHorizontalHeaderView *header, QAbstractItemDelegate *delegate);
+// Widths of the first columns, as many as the table's model and `widths` both have.
+void setColumnWidths(HVTableView *table, const QVector<int> &widths);
+// A click on a column title: a column the model sorts by gets the indicator and the sort in the header's order,
+// any other column hides the indicator.
+void sortByHeader(HVHorizontalHeaderView *header, QAbstractItemModel *model, bool sortable, int column);
+// Title and text of the toast that reports an export.
+QPair<QString, QString> exportResultText(bool success, int count);
 
 // Drops the given containers on a pool thread: freeing the 100,000 keys of a replaced row list would stall the
 // GUI thread for a good part of a frame.
