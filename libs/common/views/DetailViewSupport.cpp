@@ -115,6 +115,17 @@ QString accountKindText(const QString &fundAccount)
     }
 }
 
+void AccountCodeConditions::read(const QVariantMap &conditions)
+{
+    fundAccount = conditions.value(QStringLiteral("fundAccount")).toString();
+    securityCode = conditions.value(QStringLiteral("securityCode")).toString();
+}
+
+bool AccountCodeConditions::accepts(const QString &account, const QString &code) const
+{
+    return (fundAccount.isEmpty() || fundAccount == account) && (securityCode.isEmpty() || code.contains(securityCode));
+}
+
 QString csvField(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?\\d+(\\.\\d+)?%?$"));

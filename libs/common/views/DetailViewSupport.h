@@ -75,6 +75,17 @@ bool securityName(const QString &code, int market, QString &name);
 // "现货账户", "信用账户" or "未知" by the account's kind in the store.
 QString accountKindText(const QString &fundAccount);
 
+// The conditions every detail filter has: "fundAccount" (exact, empty for all) and "securityCode" (a part of the
+// code, empty for all).
+struct AccountCodeConditions
+{
+    QString fundAccount;
+    QString securityCode;
+
+    void read(const QVariantMap &conditions);
+    bool accepts(const QString &account, const QString &code) const;
+};
+
 // One CSV field: a number (sign, digits, decimals, an optional "%") is written as it stands; a text that a
 // spreadsheet would take for a formula ("=", "+", "-", "@", tab or carriage return first) gets a leading "'";
 // a run of dashes (the "--" of an empty figure) stays as it is; a field holding a separator, a quote or a line break is
