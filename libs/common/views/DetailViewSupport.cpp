@@ -395,7 +395,7 @@ void setColumnWidths(HVTableView *table, const QVector<int> &widths)
         table->setColumnWidth(column, widths.at(column));
 }
 
-void sortByHeader(HVHorizontalHeaderView *header, QAbstractItemModel *model, bool sortable, int column)
+void sortByHeader(QHeaderView *header, QAbstractItemModel *model, bool sortable, int column)
 {
     if (!sortable) {
         header->setSortIndicatorShown(false);

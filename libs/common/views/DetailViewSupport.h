@@ -33,6 +33,7 @@ class HVTableView;
 class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QHBoxLayout;
+class QHeaderView;
 class QPushButton;
 class QWidget;
 class TransationBackstage;
@@ -179,7 +180,7 @@ void styleTable(HVTableView *table, HVHorizontalHeaderView *header, QAbstractIte
 void setColumnWidths(HVTableView *table, const QVector<int> &widths);
 // A click on a column title: a column the model sorts by gets the indicator and the sort in the header's order,
 // any other column hides the indicator.
-void sortByHeader(HVHorizontalHeaderView *header, QAbstractItemModel *model, bool sortable, int column);
+void sortByHeader(QHeaderView *header, QAbstractItemModel *model, bool sortable, int column);
 // Title and text of the toast that reports an export.
 QPair<QString, QString> exportResultText(bool success, int count);
 
