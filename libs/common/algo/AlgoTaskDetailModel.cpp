@@ -97,11 +97,12 @@ void AlgoTaskDetailModelThread::reload()
 // ---- Model ------------------------------------------------------------------------------------------------------
 
 AlgoTaskDetailModel::AlgoTaskDetailModel(AbstractFilter *filter, QObject *parent)
-    : QAbstractTableModel(parent)
+    : DetailView::DetailTableModel(parent)
     , api(filter->api())
 {
     VexCommon::registerMetaTypes();
     worker = new AlgoTaskDetailModelThread(filter);
+    tasks = worker;
     worker->start(QThread::InheritPriority);
 
     TransationBackstage *hub = TransationBackstage::GetInstance();
@@ -204,27 +205,9 @@ void AlgoTaskDetailModel::sort(int column, Qt::SortOrder order)
     emit beginLoad();
 }
 
-void AlgoTaskDetailModel::setFilterConditions(QVariantMap conditions)
-{
-    worker->addTask(AlgoTaskDetailModelThread::Conditions, { { QStringLiteral("conditions"), QVariant(conditions) } });
-    emit beginLoad();
-}
-
 bool AlgoTaskDetailModel::isSortableColumn(int column)
 {
     return validApi() && AlgoTaskDetailDataSet::Instance()->isSortableColumn(column);
-}
-
-void AlgoTaskDetailModel::slotUpdateData(int)
-{
-    worker->addTask(AlgoTaskDetailModelThread::Reload, {});
-    emit beginLoad();
-}
-
-void AlgoTaskDetailModel::slotSourceDataChanged()
-{
-    worker->addTask(AlgoTaskDetailModelThread::Reload, {});
-    emit beginLoad();
 }
 
 void AlgoTaskDetailModel::slotUpdateModel(QStringList newKeys)

@@ -39,7 +39,7 @@ private:
 
 // Rows of the algo task view: one text key per visible task; each cell reads its record from the store when it
 // is asked for. The hub reports changed tasks, the filter decides which become rows.
-class AlgoTaskDetailModel : public QAbstractTableModel
+class AlgoTaskDetailModel : public DetailView::DetailTableModel
 {
     Q_OBJECT
 
@@ -54,19 +54,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    void setFilterConditions(QVariantMap conditions);
     bool isSortableColumn(int column);
     AlgoTaskDetailModelThread *workerThread() const;
 
 signals:
-    void beginLoad();
-    void endLoad();
     void runnableTask(QVariantMap data);
-    void recordResult(bool success, int count);
 
 public slots:
-    void slotUpdateData(int type);
-    void slotSourceDataChanged();
     void slotUpdateModel(QStringList newKeys);
     void slotUpdateModelBegin();
     void slotUpdateModelItem(QString key);

@@ -269,6 +269,25 @@ void DetailModelWorker::run()
     }
 }
 
+// ---- Model ------------------------------------------------------------------------------------------------------
+
+void DetailTableModel::setFilterConditions(QVariantMap conditions)
+{
+    tasks->addTask(DetailModelWorker::Conditions, { { QStringLiteral("conditions"), QVariant(conditions) } });
+    emit beginLoad();
+}
+
+void DetailTableModel::slotSourceDataChanged()
+{
+    tasks->addTask(DetailModelWorker::Reload, {});
+    emit beginLoad();
+}
+
+void DetailTableModel::slotUpdateData(int)
+{
+    slotSourceDataChanged();
+}
+
 // ---- Hub link ---------------------------------------------------------------------------------------------------
 
 struct HubLink::Gate

@@ -8,6 +8,7 @@
 
 #include <TradeRecords.h>
 
+#include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
 #include <QMutex>
@@ -136,6 +137,30 @@ private:
     bool running = true;
     int paceMsec = 200;
     int firstDelayMsec;
+};
+
+// What the detail models share: the load and export signals, and the tasks that new conditions and changed hub
+// data queue on the worker (a derived model sets `tasks` once its worker exists).
+class VEXCOMMON_EXPORT DetailTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    void setFilterConditions(QVariantMap conditions);
+
+signals:
+    void beginLoad();
+    void endLoad();
+    void recordResult(bool success, int count);
+
+public slots:
+    void slotSourceDataChanged();
+    void slotUpdateData(int type);
+
+protected:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    DetailModelWorker *tasks = nullptr;
 };
 
 // Direct connections from the hub's change signals (emitted on the hub's update threads) to a model. The

@@ -216,11 +216,12 @@ void DealModelThread::exportRecords(const QString &fileName, int sortMode)
 // ---- Model ------------------------------------------------------------------------------------------------------
 
 DealDetailModel::DealDetailModel(AbstractFilter *filter, QObject *parent)
-    : QAbstractTableModel(parent)
+    : DetailTableModel(parent)
     , api(filter->api())
 {
     VexCommon::registerMetaTypes();
     worker = new DealModelThread(filter);
+    tasks = worker;
     worker->start(QThread::InheritPriority);
     sortColumn = api == 0 ? 9 : 10;
     m_hub = std::make_unique<HubLink>([this] { slotSourceDataChanged(); });
@@ -371,27 +372,10 @@ int DealDetailModel::displayType() const
     return m_displayType;
 }
 
-void DealDetailModel::setFilterConditions(QVariantMap conditions)
-{
-    worker->addTask(DealModelThread::Conditions, { { QStringLiteral("conditions"), QVariant(conditions) } });
-    emit beginLoad();
-}
-
 void DealDetailModel::record(QString fileName)
 {
     worker->addTask(DealModelThread::Export,
         { { QStringLiteral("fileName"), fileName }, { QStringLiteral("sortMode"), sortMode } });
-}
-
-void DealDetailModel::slotSourceDataChanged()
-{
-    worker->addTask(DealModelThread::Reload, {});
-    emit beginLoad();
-}
-
-void DealDetailModel::slotUpdateData(int)
-{
-    slotSourceDataChanged();
 }
 
 void DealDetailModel::slotUpdateModel(QStringList newKeys)

@@ -60,7 +60,7 @@ private:
 
 // Rows of the execution view: one key per execution ("t:<time>|account|account|dealNo"), or summary rows per
 // account, side and security; cells are read by key from the store through the execution data set.
-class VEXCOMMON_EXPORT DealDetailModel : public QAbstractTableModel
+class VEXCOMMON_EXPORT DealDetailModel : public DetailView::DetailTableModel
 {
     Q_OBJECT
 
@@ -78,7 +78,6 @@ public:
     bool isSortableColumn(int column);
     void changeDisplayType();
     int displayType() const;
-    void setFilterConditions(QVariantMap conditions);
     void record(QString fileName);
     DealModelThread *workerThread() const;
 
@@ -86,14 +85,9 @@ public:
     static bool readDeal(int api, const QStringList &parts, TSExecutionEntityField &out, const QStringList *spot);
 
 signals:
-    void beginLoad();
-    void endLoad();
-    void recordResult(bool success, int count);
     void displayTypeChanged(int type);
 
 public slots:
-    void slotSourceDataChanged();
-    void slotUpdateData(int type);
     void slotUpdateModel(QStringList keys);
     void slotUpdateModel(QVariant summary);
     void slotUpdateModelBegin();

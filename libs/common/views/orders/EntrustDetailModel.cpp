@@ -279,11 +279,12 @@ void EntrustModelThread::exportRecords(const QString &fileName, int sortMode)
 // ---- Model ------------------------------------------------------------------------------------------------------
 
 EntrustDetailModel::EntrustDetailModel(AbstractFilter *filter, QObject *parent)
-    : QAbstractTableModel(parent)
+    : DetailTableModel(parent)
     , api(filter->api())
 {
     VexCommon::registerMetaTypes();
     worker = new EntrustModelThread(filter);
+    tasks = worker;
     worker->start(QThread::InheritPriority);
     m_hub = std::make_unique<HubLink>([this] { slotSourceDataChanged(); });
     TransationBackstage *hub = TransationBackstage::GetInstance();
@@ -410,12 +411,6 @@ bool EntrustDetailModel::isSortableColumn(int column)
     return validApi() && EntrustDetailDataSet::sortable(column);
 }
 
-void EntrustDetailModel::setFilterConditions(QVariantMap conditions)
-{
-    worker->addTask(EntrustModelThread::Conditions, { { QStringLiteral("conditions"), QVariant(conditions) } });
-    emit beginLoad();
-}
-
 void EntrustDetailModel::setCheckstateByKey(const QString &key, int state)
 {
     worker->addTask(
@@ -450,17 +445,6 @@ void EntrustDetailModel::record(const QString &fileName)
 {
     worker->addTask(EntrustModelThread::Export,
         { { QStringLiteral("fileName"), fileName }, { QStringLiteral("sortMode"), sortMode } });
-}
-
-void EntrustDetailModel::slotSourceDataChanged()
-{
-    worker->addTask(EntrustModelThread::Reload, {});
-    emit beginLoad();
-}
-
-void EntrustDetailModel::slotUpdateData(int)
-{
-    slotSourceDataChanged();
 }
 
 void EntrustDetailModel::slotUpdateModel(QStringList newKeys, QVariant checkState, bool hasChecked)

@@ -55,7 +55,7 @@ private:
 
 // Rows of the order view: one key per order ("t:<time>|account|account|entrustNo", or the product name in
 // front), a check state per key, and cells read by key from the store through the order data set.
-class VEXCOMMON_EXPORT EntrustDetailModel : public QAbstractTableModel
+class VEXCOMMON_EXPORT EntrustDetailModel : public DetailView::DetailTableModel
 {
     Q_OBJECT
 
@@ -72,7 +72,6 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     bool isSortableColumn(int column);
-    void setFilterConditions(QVariantMap conditions);
     void setGlobalCheckstate(int state);
     void repealSelectedEntrusts();
     void repealClickedEntrusts(int row);
@@ -85,17 +84,12 @@ public:
         int api, const QStringList &keyParts, TSEntrustEntityField &out, const QStringList *spotAccounts = nullptr);
 
 signals:
-    void beginLoad();
-    void endLoad();
     void globalCheckstateChanged(int state);
     void isHasCheckedItem(bool hasChecked);
     void repealResult(int count);
-    void recordResult(bool success, int count);
     void repealProgressChanged(QString batchId, QString clientSeqId, QString fundAccount, QString entrustId);
 
 public slots:
-    void slotSourceDataChanged();
-    void slotUpdateData(int type);
     void slotUpdateModel(QStringList keys, QVariant checkState, bool hasChecked);
     void slotRepealResult(int count, QStringList keys, QVariant checkState, bool hasChecked);
     void slotEntrustFeeUpdated(QVariantMap payload);

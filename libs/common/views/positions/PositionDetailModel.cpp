@@ -126,11 +126,12 @@ void PositionModelThread::exportRecords(const QString &fileName, int sortMode)
 // ---- Model ------------------------------------------------------------------------------------------------------
 
 PositionDetailModel::PositionDetailModel(AbstractFilter *filter, QObject *parent)
-    : QAbstractTableModel(parent)
+    : DetailTableModel(parent)
     , api(filter->api())
 {
     VexCommon::registerMetaTypes();
     worker = new PositionModelThread(filter);
+    tasks = worker;
     worker->start(QThread::InheritPriority);
     m_hub = std::make_unique<HubLink>([this] { slotSourceDataChanged(); });
     TransationBackstage *hub = TransationBackstage::GetInstance();
@@ -227,27 +228,10 @@ bool PositionDetailModel::isSortableColumn(int column)
     return validApi() && column == 1;
 }
 
-void PositionDetailModel::setFilterConditions(QVariantMap conditions)
-{
-    worker->addTask(PositionModelThread::Conditions, { { QStringLiteral("conditions"), QVariant(conditions) } });
-    emit beginLoad();
-}
-
 void PositionDetailModel::record(const QString &fileName)
 {
     worker->addTask(PositionModelThread::Export,
         { { QStringLiteral("fileName"), fileName }, { QStringLiteral("sortMode"), sortMode } });
-}
-
-void PositionDetailModel::slotSourceDataChanged()
-{
-    worker->addTask(PositionModelThread::Reload, {});
-    emit beginLoad();
-}
-
-void PositionDetailModel::slotUpdateData(int)
-{
-    slotSourceDataChanged();
 }
 
 void PositionDetailModel::slotUpdateModel(QStringList newKeys)

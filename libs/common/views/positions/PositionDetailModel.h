@@ -42,7 +42,7 @@ private:
 
 // Rows of the position view, ordered by fund account then security; the value columns are repainted every
 // 100 ms so that they follow the quotes without a reload.
-class VEXCOMMON_EXPORT PositionDetailModel : public QAbstractTableModel
+class VEXCOMMON_EXPORT PositionDetailModel : public DetailView::DetailTableModel
 {
     Q_OBJECT
 
@@ -58,21 +58,13 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     bool isSortableColumn(int column);
-    void setFilterConditions(QVariantMap conditions);
     void record(const QString &fileName);
     PositionModelThread *workerThread() const;
 
     static bool readPosition(int api, const QStringList &parts, TSShareEntityField &out);
     static PositionDetailDataSet::Scheme schemeOfKind(int api);
 
-signals:
-    void beginLoad();
-    void endLoad();
-    void recordResult(bool success, int count);
-
 public slots:
-    void slotSourceDataChanged();
-    void slotUpdateData(int type);
     void slotUpdateModel(QStringList keys);
     void slotQuoteUpdated();
     void slotUpdateModelBegin();
