@@ -169,19 +169,8 @@ struct DemoTradeServer::Private
     Private(DemoMarket &m, const Options &o)
         : market(m)
         , options(o)
-        , peer(peerOptions(o))
+        , peer(peerOptionsOf<vextest::TestPeer::Options>(o))
     {
-    }
-
-    static vextest::TestPeer::Options peerOptions(const Options &o)
-    {
-        vextest::TestPeer::Options p;
-        p.tls = o.tls;
-        p.port = o.port;
-        p.certPem = o.certPem;
-        p.keyPem = o.keyPem;
-        p.keepRecord = false;
-        return p;
     }
 
     DemoMarket &market;
