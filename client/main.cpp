@@ -21,10 +21,15 @@
 #include <VexBizLogic.h>
 #include <VexQuoteLogic.h>
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
@@ -65,6 +70,24 @@ void saveScreenshotAndQuit(QWidget *window, const QString &file, int delayMs = 8
     });
 }
 
+// Types a security code into the quick order desk's buy column and confirms it, as a trader would: for the
+// pictures of an unattended run.
+void typeSecurityIntoDesk(QWidget *window, const QString &code)
+{
+    auto *field = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_zqdm"));
+    if (field == nullptr) {
+        qWarning() << "no quick order desk to type a security into";
+        return;
+    }
+    field->setFocus(Qt::OtherFocusReason);
+    for (const QChar c : code) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : field, &enter);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,6 +109,10 @@ int main(int argc, char *argv[])
     const bool quitAfterStartup = app.arguments().contains(QStringLiteral("--quit-after-startup"));
     const QString screenshot = optionValue(app.arguments(), QStringLiteral("--screenshot"));
     const QString lockScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-lock"));
+    // The security the picture of the quick order desk shows (digits only).
+    QString screenshotSecurity = optionValue(app.arguments(), QStringLiteral("--screenshot-security"));
+    if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(screenshotSecurity).hasMatch())
+        screenshotSecurity.clear();
     // An unattended run logs in by itself from a file only its owner can read; never from the command line,
     // where every user of the machine could see the password.
     std::optional<ClientStartup::AutoLogin> autoLogin;
@@ -147,11 +174,20 @@ int main(int argc, char *argv[])
     auto loginView = std::make_unique<UserLoginView>();
     const bool pictureOfMainWindow = autoLogin && !screenshot.isEmpty();
     QObject::connect(loginView.get(), &UserLoginView::sigLoginDone,
-        [pictureOfMainWindow, screenshot](const QString &userName, const QStringList &uncheckedFundAccounts) {
+        [pictureOfMainWindow, screenshot, screenshotSecurity](
+            const QString &userName, const QStringList &uncheckedFundAccounts) {
             MainWindow *window = handOverToMainWindow(userName, uncheckedFundAccounts);
+            if (!pictureOfMainWindow)
+                return;
+            // Without a window manager (a virtual display) nothing maximises the window; the picture shows it
+            // at the size a trader sees.
+            if (QScreen *screen = window->screen())
+                window->setGeometry(screen->availableGeometry());
             // The first desk opens with the window; its quotes need a few pushes of the gateway.
-            if (pictureOfMainWindow)
-                saveScreenshotAndQuit(window, screenshot, 4000);
+            if (!screenshotSecurity.isEmpty())
+                QTimer::singleShot(
+                    1500, window, [window, screenshotSecurity] { typeSecurityIntoDesk(window, screenshotSecurity); });
+            saveScreenshotAndQuit(window, screenshot, 4500);
         });
     loginView->show();
     screenLock->setLoginView(loginView.get());
