@@ -3,9 +3,9 @@
 #include "AgwEntrust.h"
 #include "EntrustRules.h"
 #include "QuickorderSignalCenter.h"
+#include "TradeConfirmForm.h"
 
 #include <ClientConfig.h>
-#include <HVMessageBox.h>
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <QuoteApiRecords.h>
@@ -327,6 +327,10 @@ void EntrustWidget::loadT0Params()
     previousHuBondUnit = huBondUnit;
     huBondUnit = asInt("huBondUnit");
     shenBondUnit = asInt("shenBondUnit");
+    // Not written with the defaults: only a desk that needs more parts per order sets it.
+    maxSplitCount = settings.value(QStringLiteral("t0para/maxSplitCount"), 50).toInt();
+    if (maxSplitCount < 1)
+        maxSplitCount = 50;
     for (const QString &piece : values.value(QStringLiteral("nhgdm")).split(QLatin1Char(',')))
         reverseRepoCodes << piece.toInt();
 
@@ -455,6 +459,7 @@ void EntrustWidget::securityChosen(int side, const QString &key)
             for (int s : { 0, 1 }) {
                 quantityField(s)->setText(QStringLiteral("0"));
                 maxLabel(s)->setText(QStringLiteral("0"));
+                maxAnswered[s] = false;
             }
             if (quotePanel)
                 quotePanel->securityCodeChanged(key);
@@ -499,6 +504,7 @@ void EntrustWidget::clearEntryFields()
         priceField(side)->clear();
         quantityField(side)->clear();
         maxLabel(side)->clear();
+        maxAnswered[side] = false;
     }
     ui.labelSecurityCode_buy->clear();
     ui.labelSecurityCode_sell->clear();
@@ -610,7 +616,7 @@ void EntrustWidget::SlotMaxOrderUpdated(int64_t client_seq_id)
         return;
     showMaxQuantity(column, request.quantity);
     if (swjgzjfswt == 1 && priceField(column)->hasFocus() && sendAfterMaxQuantity)
-        sendColumn(column);
+        sendDecision(column);
     sendAfterMaxQuantity = false;
 }
 
@@ -640,8 +646,12 @@ void EntrustWidget::showMaxQuantity(int side, int64_t maximum)
     in.huBondUnit = huBondUnit;
     in.shenBondUnit = shenBondUnit;
     const int64_t quantity = EntrustRules::proposeQuantity(in);
-    quantityField(side)->setText(QString::number(quantity));
     maxLabel(side)->setText(QString::number(in.maximum));
+    maxAnswered[side] = true;
+    // An open confirmation stands for the quantities on screen; an answer must not change them behind it.
+    if (confirmForm)
+        return;
+    quantityField(side)->setText(QString::number(quantity));
     if (quantityField(side)->hasFocus())
         quantityField(side)->selectAll();
 }
@@ -751,6 +761,7 @@ void EntrustWidget::SlotAgwAccountChanged()
         priceField(side)->clear();
         quantityField(side)->clear();
         maxLabel(side)->clear();
+        maxAnswered[side] = false;
     }
     ui.labelSecurityCode_buy->clear();
     ui.labelSecurityCode_sell->clear();
@@ -835,42 +846,175 @@ void EntrustWidget::SlotDealUpdateData() { }
 
 void EntrustWidget::refuse(const QString &text)
 {
+    lastRefusal = text;
     HVToolTips::popup1(this, kSource, kKind, text);
 }
 
-void EntrustWidget::sendColumn(int side)
+qint64 EntrustWidget::toOrderQuantity(qint64 quantity) const
 {
-    if (yxmmgp == 0)
-        return refuse(QStringLiteral("当前设置不允许买卖股票"));
-    if (fundAccount.isEmpty())
-        return refuse(QStringLiteral("请选择资金账户"));
-    const QString code = codeField(side)->text();
-    if (currentSecurity.isEmpty() || code != currentSecurity.section(QLatin1Char('.'), 0, 0))
-        return refuse(QStringLiteral("请输入正确的证券代码"));
-    bool ok = false;
-    const double price = priceField(side)->text().toDouble(&ok);
-    if (!ok || !(price > 0) || !std::isfinite(price))
-        return refuse(QStringLiteral("请输入正确的委托价格"));
-    const qint64 shown = quantityField(side)->text().toLongLong(&ok);
-    if (!ok || shown <= 0)
-        return refuse(QStringLiteral("请输入正确的委托数量"));
-    const int64_t quantity = EntrustRules::toCounter(securityType, int(marketId), shown, huBondUnit, shenBondUnit);
-    if (quantity <= 0)
-        return refuse(QStringLiteral("请输入正确的委托数量"));
-    // Orders above the single-order limit are meant to go out in parts; until they can, none goes out whole.
-    if (maxwtsl > 0 && quantity > maxwtsl)
-        return refuse(QStringLiteral("委托数量超过单笔最大委托数量%1").arg(maxwtsl));
-    const int orderSide = side == 0 ? buySide : sellSide;
-    const QString priceText = QString::number(price, 'f', priceDecimals);
-    if (tradeTip == 1) {
-        const QString text = QStringLiteral("%1 %2 价格 %3 数量 %4，是否下单？")
-                                 .arg(side == 0 ? QStringLiteral("买入") : QStringLiteral("卖出"), code, priceText)
-                                 .arg(shown);
-        if (HVMessageBox::warnig(this, QStringLiteral("委托确认"), text, 1, 2) != 1)
-            return;
+    return EntrustRules::toCounter(securityType, int(marketId), quantity, huBondUnit, shenBondUnit);
+}
+
+EntrustWidget::CheckResult EntrustWidget::checkTicket(int column, OrderTicket &ticket)
+{
+    ticket = OrderTicket();
+    ticket.column = column;
+    ticket.code = codeField(column)->text();
+    ticket.price = priceField(column)->text();
+    ticket.shownQuantity = quantityField(column)->text();
+    if (ticket.code.isEmpty() || ticket.price.isEmpty() || ticket.shownQuantity.isEmpty())
+        return CheckResult::Incomplete;
+    if (column == 0 && isReverseRepo) {
+        refuse(QStringLiteral("证券[%1]为逆回购，无法进行！").arg(ticket.code));
+        return CheckResult::Refused;
     }
-    (side == 0 ? buyPriceMemory : sellPriceMemory) = price;
-    emit sig_SingleEntrustReq(int(marketId), orderSide, code, priceText, QString::number(quantity));
+    if (yxmmgp == 0) {
+        refuse(QStringLiteral("证券[%1]不允许买卖！").arg(ticket.code));
+        return CheckResult::Refused;
+    }
+    if (fundAccount.isEmpty()) {
+        refuse(QStringLiteral("请选择资金账户"));
+        return CheckResult::Refused;
+    }
+    // The market goes with the chosen security; a code typed but never chosen would go to the wrong one.
+    if (currentSecurity.isEmpty() || ticket.code != currentSecurity.section(QLatin1Char('.'), 0, 0)) {
+        refuse(QStringLiteral("请输入正确的证券代码"));
+        return CheckResult::Refused;
+    }
+    bool ok = false;
+    const double price = ticket.price.toDouble(&ok);
+    if (!ok || !std::isfinite(price) || !(price > 0)) {
+        refuse(QStringLiteral("请输入正确的委托价格"));
+        return CheckResult::Refused;
+    }
+    if (column == 0) {
+        if (buySide != 1 && buySide != 14 && buySide != 16)
+            return CheckResult::NothingToSend;
+        ticket.side = buySide;
+    } else {
+        if (sellSide == 2)
+            ticket.side = isReverseRepo ? 4 : 2;
+        else if (sellSide == 13 || sellSide == 15)
+            ticket.side = sellSide;
+        else
+            return CheckResult::NothingToSend;
+    }
+    const qint64 shown = std::max<qint64>(0, ticket.shownQuantity.toLongLong());
+    ticket.quantity = toOrderQuantity(shown);
+    if (ticket.quantity <= 0)
+        return CheckResult::NothingToSend;
+    // The maximum the counter answered for this column, in the panel's unit; not known yet -> the counter decides.
+    const qint64 maximum = maxLabel(column)->text().toLongLong(&ok);
+    if (maxAnswered[column] && ok && shown > maximum) {
+        refuse(QStringLiteral("委托数量%1超过最大可委托数量%2").arg(shown).arg(maximum));
+        return CheckResult::Refused;
+    }
+    // A slip of the finger must not become thousands of orders.
+    if (maxwtsl > 0) {
+        const qint64 parts = ticket.quantity / maxwtsl + (ticket.quantity % maxwtsl != 0 ? 1 : 0);
+        if (parts > maxSplitCount) {
+            refuse(QStringLiteral("委托数量%1需拆成%2笔，超过拆单上限%3笔").arg(shown).arg(parts).arg(maxSplitCount));
+            return CheckResult::Refused;
+        }
+    }
+    return CheckResult::Ready;
+}
+
+void EntrustWidget::sendDecision(int column)
+{
+    // One confirmation at a time; its order is the one on screen.
+    if (confirmForm)
+        return;
+    if (tradeTip == 1 && quantityField(column)->text().toLongLong() > 0) {
+        OrderTicket ticket;
+        const CheckResult result = checkTicket(column, ticket);
+        if (result == CheckResult::Ready)
+            openTradeConfirm(ticket);
+        else if (result == CheckResult::NothingToSend)
+            moveFocusAfterSend(column);
+        return;
+    }
+    checkAndSendOrder(column);
+}
+
+void EntrustWidget::openTradeConfirm(const OrderTicket &ticket)
+{
+    confirmTicket = ticket;
+    confirmForm = new TradeConfirmForm(this);
+    connect(confirmForm, &TradeConfirmForm::sigSure, this, &EntrustWidget::slotTradeConfirm);
+    connect(confirmForm, &TradeConfirmForm::sigCancle, this, &EntrustWidget::SlotDeleteTradeConfirm);
+    connect(confirmForm, &TradeConfirmForm::sigCloseUi, this, &EntrustWidget::SlotDeleteTradeConfirm);
+    confirmForm->setOrderInfo(
+        ticket.side, ticket.code, ui.comboBox_fundAccountId->currentText(), ticket.shownQuantity, ticket.price);
+    confirmForm->show();
+}
+
+void EntrustWidget::slotTradeConfirm(bool tipAgain, int buySellSide)
+{
+    if (!confirmForm)
+        return;
+    // Released after the dialog's own signal has returned.
+    confirmForm->deleteLater();
+    confirmForm = nullptr;
+    tradeTip = tipAgain ? 1 : 0;
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("t0para/tradeTip"), tradeTip);
+    settings.sync();
+    buyPriceMemory = ui.lineEdit_wtjg->text().toDouble();
+    sellPriceMemory = ui.lineEdit_wtjg2->text().toDouble();
+    if (buySellSide == 1)
+        ui.lineEdit_wtjg->setFocus(Qt::OtherFocusReason);
+    else if (buySellSide == 0)
+        ui.lineEdit_wtjg2->setFocus(Qt::OtherFocusReason);
+    const OrderTicket ticket = confirmTicket;
+    emitOrder(ticket);
+    moveFocusAfterSend(ticket.column);
+}
+
+void EntrustWidget::SlotDeleteTradeConfirm()
+{
+    if (!confirmForm)
+        return;
+    confirmForm->deleteLater();
+    confirmForm = nullptr;
+}
+
+void EntrustWidget::checkAndSendOrder(int column)
+{
+    OrderTicket ticket;
+    switch (checkTicket(column, ticket)) {
+    case CheckResult::Incomplete:
+    case CheckResult::Refused:
+        return;
+    case CheckResult::NothingToSend:
+        break;
+    case CheckResult::Ready:
+        emitOrder(ticket);
+        break;
+    }
+    moveFocusAfterSend(column);
+}
+
+void EntrustWidget::emitOrder(const OrderTicket &ticket)
+{
+    (ticket.column == 0 ? buyPriceMemory : sellPriceMemory) = ticket.price.toDouble();
+    if (maxwtsl <= 0) {
+        emit sig_SingleEntrustReq(
+            int(marketId), ticket.side, ticket.code, ticket.price, QString::number(ticket.quantity));
+        return;
+    }
+    // Parts of maxwtsl each, the remainder last; the engine sends them in this order.
+    for (qint64 left = ticket.quantity; left > 0; left -= maxwtsl) {
+        emit sig_SingleEntrustReq(
+            int(marketId), ticket.side, ticket.code, ticket.price, QString::number(std::min(left, maxwtsl)));
+    }
+}
+
+void EntrustWidget::moveFocusAfterSend(int column)
+{
+    const int other = column == 0 ? 1 : 0;
+    priceField(other)->setFocus(Qt::OtherFocusReason);
+    selectPricePart(other);
 }
 
 bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
@@ -881,13 +1025,19 @@ bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == ui.lineEdit_wtsl || watched == ui.lineEdit_wtsl2) {
-                sendColumn(watched == ui.lineEdit_wtsl ? 0 : 1);
+                sendDecision(watched == ui.lineEdit_wtsl ? 0 : 1);
                 return true;
             }
             if (watched == ui.lineEdit_wtjg || watched == ui.lineEdit_wtjg2) {
                 const int side = watched == ui.lineEdit_wtjg ? 0 : 1;
-                quantityField(side)->setFocus(Qt::OtherFocusReason);
-                quantityField(side)->selectAll();
+                requestMaxQuantity(side, false);
+                if (swjgzjfswt == 1) {
+                    // The order leaves once the answer has filled the quantity.
+                    sendAfterMaxQuantity = true;
+                } else {
+                    quantityField(side)->setFocus(Qt::OtherFocusReason);
+                    quantityField(side)->selectAll();
+                }
                 return true;
             }
             if (watched == ui.lineEdit_zqdm || watched == ui.lineEdit_zqdm2) {

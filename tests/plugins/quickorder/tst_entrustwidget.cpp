@@ -16,9 +16,13 @@
 #include <SecurityTool.h>
 #include <VexQuoteLogic.h>
 
+#include <TradeConfirmForm.h>
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -138,6 +142,13 @@ private slots:
     void bondUnitsFollowTheSetting();
     void returnInQuantitySendsOneOrder_data();
     void returnInQuantitySendsOneOrder();
+    void checksRefuseOrders_data();
+    void checksRefuseOrders();
+    void splitByMaximumOrderQuantity_data();
+    void splitByMaximumOrderQuantity();
+    void confirmationSendsWhatWasConfirmed_data();
+    void confirmationSendsWhatWasConfirmed();
+    void returnInPriceSendsOnTheMaximumAnswer();
     void tablesShowTheNewestOrders();
     void closingWhileCancellingAll();
 };
@@ -544,8 +555,6 @@ void tst_EntrustWidget::returnInQuantitySendsOneOrder_data()
                                          << "100" << false;
     QTest::newRow("at the single-order limit") << 0 << "10.50"
                                                << "2000" << true;
-    QTest::newRow("above the single-order limit refused") << 0 << "10.50"
-                                                          << "2001" << false;
 }
 
 void tst_EntrustWidget::returnInQuantitySendsOneOrder()
@@ -579,6 +588,267 @@ void tst_EntrustWidget::returnInQuantitySendsOneOrder()
         QVERIFY(received);
     }
     QCOMPARE(received->envelope.entrustrequest().securitycode(), std::string("000001"));
+}
+
+void tst_EntrustWidget::checksRefuseOrders_data()
+{
+    QTest::addColumn<QString>("security");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("priceText");
+    QTest::addColumn<QString>("quantityText");
+    QTest::addColumn<QString>("maximumText");
+    QTest::addColumn<int>("yxmmgp");
+    QTest::addColumn<QString>("refusal");
+
+    const QString ok = QStringLiteral("600000.101");
+    QTest::newRow("reverse repo bought") << "204001.101" << 0 << "204001"
+                                         << "1.005"
+                                         << "10"
+                                         << "" << 1 << "证券[204001]为逆回购，无法进行！";
+    QTest::newRow("trading switched off") << ok << 1 << "600000"
+                                          << "10.50"
+                                          << "100"
+                                          << "" << 0 << "证券[600000]不允许买卖！";
+    QTest::newRow("zero price") << ok << 0 << "600000"
+                                << "0.00"
+                                << "100"
+                                << "" << 1 << "请输入正确的委托价格";
+    QTest::newRow("negative price") << ok << 1 << "600000"
+                                    << "-1.00"
+                                    << "100"
+                                    << "" << 1 << "请输入正确的委托价格";
+    QTest::newRow("price no number") << ok << 0 << "600000"
+                                     << "1e999"
+                                     << "100"
+                                     << "" << 1 << "请输入正确的委托价格";
+    QTest::newRow("code never chosen") << ok << 0 << "600001"
+                                       << "10.50"
+                                       << "100"
+                                       << "" << 1 << "请输入正确的证券代码";
+    QTest::newRow("above the shown maximum") << ok << 0 << "600000"
+                                             << "10.50"
+                                             << "501"
+                                             << "500" << 1 << "委托数量501超过最大可委托数量500";
+    QTest::newRow("more parts than the limit") << ok << 1 << "600000"
+                                               << "10.50"
+                                               << "100001"
+                                               << "" << 1 << "委托数量100001需拆成51笔，超过拆单上限50笔";
+    QTest::newRow("empty quantity, silent") << ok << 0 << "600000"
+                                            << "10.50"
+                                            << ""
+                                            << "" << 1 << "";
+    QTest::newRow("empty price, silent") << ok << 1 << "600000"
+                                         << ""
+                                         << "100"
+                                         << "" << 1 << "";
+    QTest::newRow("zero quantity, silent") << ok << 0 << "600000"
+                                           << "10.50"
+                                           << "0"
+                                           << "" << 1 << "";
+}
+
+void tst_EntrustWidget::checksRefuseOrders()
+{
+    QFETCH(QString, security);
+    QFETCH(int, side);
+    QFETCH(QString, code);
+    QFETCH(QString, priceText);
+    QFETCH(QString, quantityText);
+    QFETCH(QString, maximumText);
+    QFETCH(int, yxmmgp);
+    QFETCH(QString, refusal);
+
+    // Confirmation on: a refused order must not even be offered for confirming.
+    writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/yxmmgp", yxmmgp } });
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(security);
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    panel.codeField(side)->setText(code);
+    price(panel, side)->setText(priceText);
+    quantity(panel, side)->setText(quantityText);
+    if (!maximumText.isEmpty()) {
+        maximum(panel, side)->setText(maximumText);
+        panel.maxAnswered[side] = true;
+    }
+    QTest::keyClick(quantity(panel, side), Qt::Key_Return);
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(!panel.confirmForm);
+    QCOMPARE(panel.lastRefusal, refusal);
+}
+
+void tst_EntrustWidget::splitByMaximumOrderQuantity_data()
+{
+    QTest::addColumn<QString>("security");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("quantityText");
+    QTest::addColumn<int>("orderSide");
+    QTest::addColumn<QStringList>("orders");
+
+    const QString stock = QStringLiteral("600000.101");
+    QTest::newRow("1000 by 300") << stock << 0 << QVariantMap { { "t0para/maxwtsl", 300 } } << "1000" << 1
+                                 << QStringList { "300", "300", "300", "100" };
+    QTest::newRow("900 by 300") << stock << 1 << QVariantMap { { "t0para/maxwtsl", 300 } } << "900" << 2
+                                << QStringList { "300", "300", "300" };
+    QTest::newRow("no split") << stock << 0 << QVariantMap { { "t0para/maxwtsl", 0 } } << "1000000" << 1
+                              << QStringList { "1000000" };
+    QStringList fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty << "1";
+    QTest::newRow("fifty parts is the limit")
+        << stock << 0 << QVariantMap { { "t0para/maxwtsl", 1 } } << "50" << 1 << fifty;
+    QTest::newRow("limit raised by the setting")
+        << stock << 0 << QVariantMap { { "t0para/maxwtsl", 1 }, { "t0para/maxSplitCount", 60 } } << "55" << 1
+        << QStringList(fifty + QStringList { "1", "1", "1", "1", "1" });
+    QTest::newRow("Shanghai bond in sheets")
+        << "019666.101" << 0 << QVariantMap { { "t0para/huBondUnit", 1 } } << "15" << 1 << QStringList { "1" };
+    QTest::newRow("Shenzhen bond in hands")
+        << "112233.102" << 1 << QVariantMap { { "t0para/shenBondUnit", 0 } } << "15" << 2 << QStringList { "150" };
+    QTest::newRow("reverse repo sold as such")
+        << "204001.101" << 1 << QVariantMap {} << "10" << 4 << QStringList { "10" };
+}
+
+void tst_EntrustWidget::splitByMaximumOrderQuantity()
+{
+    QFETCH(QString, security);
+    QFETCH(int, side);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, quantityText);
+    QFETCH(int, orderSide);
+    QFETCH(QStringList, orders);
+
+    writeSettings(settings);
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(security);
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    price(panel, side)->setText(QStringLiteral("10.5"));
+    quantity(panel, side)->setText(quantityText);
+    QTest::keyClick(quantity(panel, side), Qt::Key_Return);
+    QStringList quantities;
+    for (const QList<QVariant> &order : sent) {
+        QCOMPARE(order.at(0).toInt(), security.section(QLatin1Char('.'), 1).toInt());
+        QCOMPARE(order.at(1).toInt(), orderSide);
+        QCOMPARE(order.at(2).toString(), security.section(QLatin1Char('.'), 0, 0));
+        QCOMPARE(order.at(3).toString(), QStringLiteral("10.5")); // the price as typed
+        quantities << order.at(4).toString();
+    }
+    QCOMPARE(quantities, orders);
+    QCOMPARE(panel.lastRefusal, QString());
+}
+
+void tst_EntrustWidget::confirmationSendsWhatWasConfirmed_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("sends");
+    QTest::addColumn<int>("tradeTip");
+
+    QTest::newRow("OK") << "ok" << false << true << 1;
+    QTest::newRow("OK, do not ask again") << "ok" << true << true << 0;
+    QTest::newRow("Cancel") << "cancel" << true << false << 1;
+    QTest::newRow("Escape") << "escape" << false << false << 1;
+    QTest::newRow("close button") << "close" << false << false << 1;
+}
+
+void tst_EntrustWidget::confirmationSendsWhatWasConfirmed()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, ticked);
+    QFETCH(bool, sends);
+    QFETCH(int, tradeTip);
+
+    writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/maxwtsl", 1000 } });
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    price(panel, 0)->setText(QStringLiteral("10.50"));
+    quantity(panel, 0)->setText(QStringLiteral("1500"));
+    QTest::keyClick(quantity(panel, 0), Qt::Key_Return);
+    QPointer<TradeConfirmForm> form = panel.confirmForm;
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(sent.count(), 0);
+    QStringList shown;
+    for (QLabel *value : form->findChildren<QLabel *>(QStringLiteral("labelCommon")))
+        shown << value->text();
+    QCOMPARE(shown, QStringList({ "买入", "600000", "F100", "10.50", "1500" }));
+
+    // A maximum-quantity answer while the dialog is open shows the maximum but leaves the order alone.
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        panel.worker->maxQtyRequests[990001] = MaxQtyRequest { 1, "600000", 101, 5000 };
+    }
+    panel.SlotMaxOrderUpdated(990001);
+    QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("5000"));
+    QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("1500"));
+    // A second Return cannot stack a second confirmation.
+    QTest::keyClick(quantity(panel, 0), Qt::Key_Return);
+    QCOMPARE(panel.confirmForm, form.data());
+
+    form->findChild<QCheckBox *>(QStringLiteral("checkBox_confirm"))->setChecked(ticked);
+    if (answer == QLatin1String("ok"))
+        form->findChild<QPushButton *>(QStringLiteral("btnCommon1"))->click();
+    else if (answer == QLatin1String("cancel"))
+        form->findChild<QPushButton *>(QStringLiteral("btnCommon"))->click();
+    else if (answer == QLatin1String("escape"))
+        QTest::keyClick(form.data(), Qt::Key_Escape);
+    else
+        form->slotBtnCloseClicked();
+
+    QVERIFY(!panel.confirmForm);
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 2000);
+    QStringList quantities;
+    for (const QList<QVariant> &order : sent) {
+        QCOMPARE(order.at(1).toInt(), 1);
+        QCOMPARE(order.at(2).toString(), QStringLiteral("600000"));
+        QCOMPARE(order.at(3).toString(), QStringLiteral("10.50"));
+        quantities << order.at(4).toString();
+    }
+    QCOMPARE(quantities, sends ? QStringList({ "1000", "500" }) : QStringList());
+    QCOMPARE(QSettings(ClientConfig::filePath(), QSettings::IniFormat).value("t0para/tradeTip").toInt(), tradeTip);
+
+    // The next Return asks again, or sends at once once asking was turned off. (The engine's account switch and
+    // answers of its own maximum queries may have arrived meanwhile; the entry is made again.)
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        panel.worker->maxQtyRequests[990002] = MaxQtyRequest { 1, "600000", 101, 5000 };
+    }
+    panel.SlotMaxOrderUpdated(990002);
+    price(panel, 0)->setText(QStringLiteral("10.50"));
+    quantity(panel, 0)->setText(QStringLiteral("1500"));
+    sent.clear();
+    QTest::keyClick(quantity(panel, 0), Qt::Key_Return);
+    QCOMPARE(panel.lastRefusal, QString());
+    QCOMPARE(bool(panel.confirmForm), tradeTip == 1);
+    QCOMPARE(sent.count(), tradeTip == 1 ? 0 : 2);
+}
+
+void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
+{
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    price(panel, 0)->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(price(panel, 0)->hasFocus());
+    price(panel, 0)->setText(QStringLiteral("10.50"));
+    QTest::keyClick(price(panel, 0), Qt::Key_Return);
+    // The focus stays for the answer, which fills the quantity and sends it.
+    QVERIFY(price(panel, 0)->hasFocus());
+    QCOMPARE(sent.count(), 0);
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        panel.worker->maxQtyRequests[990101] = MaxQtyRequest { 1, "600000", 101, 800 };
+    }
+    panel.SlotMaxOrderUpdated(990101);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(4).toString(), quantity(panel, 0)->text());
+    QVERIFY(!quantity(panel, 0)->text().isEmpty());
+    // After a buy the trader lands on the sell price.
+    QVERIFY(price(panel, 1)->hasFocus());
 }
 
 void tst_EntrustWidget::tablesShowTheNewestOrders()
