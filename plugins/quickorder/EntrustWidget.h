@@ -158,6 +158,18 @@ private:
     void emitOrder(const OrderTicket &ticket);
     void moveFocusAfterSend(int column);
     qint64 toOrderQuantity(qint64 quantity) const;
+    // Keys.
+    QList<QLineEdit *> entryFields() const;
+    QWidget *focusedIn(QObject *watched) const;
+    void runHotKeyAction(int index);
+    void returnKeyStep(QWidget *focus);
+    void focusCycle(QWidget *focus);
+    void focusEntry(QLineEdit *field);
+    void focusNextEntry(QWidget *focus);
+    void focusPreviousEntry(QWidget *focus);
+    void stepRow(QTableWidget *table, int direction);
+    void stepAccount(int direction);
+    void stepPrice(QLineEdit *field, int direction);
     void refuse(const QString &text);
     void refillTables();
     void convertBondUnits();
@@ -239,6 +251,7 @@ private:
     TradeConfirmForm *confirmForm = nullptr;
     OrderTicket confirmTicket;
     int maxSplitCount = 50;
+    QObject *keyTarget = nullptr; // the watched widget of the key being routed
     bool maxAnswered[2] = { false, false }; // the maximum label holds an answer of the counter
     QString lastRefusal; // the last refusal toast's text
     QMap<QString, int> lockedOrders;

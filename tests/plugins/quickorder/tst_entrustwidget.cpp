@@ -149,6 +149,8 @@ private slots:
     void confirmationSendsWhatWasConfirmed_data();
     void confirmationSendsWhatWasConfirmed();
     void returnInPriceSendsOnTheMaximumAnswer();
+    void keysAtThePanel_data();
+    void keysAtThePanel();
     void tablesShowTheNewestOrders();
     void closingWhileCancellingAll();
 };
@@ -849,6 +851,160 @@ void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
     QVERIFY(!quantity(panel, 0)->text().isEmpty());
     // After a buy the trader lands on the sell price.
     QVERIFY(price(panel, 1)->hasFocus());
+}
+
+void tst_EntrustWidget::keysAtThePanel_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("newFocus");
+    QTest::addColumn<QString>("newText"); // of the field that had the focus
+    QTest::addColumn<int>("fundQueries");
+    QTest::addColumn<int>("orderQueries");
+
+    const QVariantMap defaults;
+    const int none = Qt::NoModifier;
+    // Letters never enter a field; digits do, and are hot keys only away from the fields.
+    QTest::newRow("letter blocked in the code field") << defaults << "lineEdit_zqdm"
+                                                      << "60" << int(Qt::Key_A) << none << "lineEdit_zqdm"
+                                                      << "60" << 0 << 0;
+    QTest::newRow("letter runs its binding") << QVariantMap { { "t0para/refreshFund", 23 } } << "lineEdit_wtsl"
+                                             << "100" << int(Qt::Key_A) << none << "lineEdit_wtsl"
+                                             << "100" << 1 << 0;
+    QTest::newRow("digit typed in the code field") << QVariantMap { { "t0para/checkOrder", 17 } } << "lineEdit_zqdm"
+                                                   << "60" << int(Qt::Key_5) << none << "lineEdit_zqdm"
+                                                   << "605" << 0 << 0;
+    QTest::newRow("digit is a hot key on a side button")
+        << QVariantMap { { "t0para/checkOrder", 17 } } << "radioButton_buy"
+        << "" << int(Qt::Key_5) << none << "radioButton_buy"
+        << "" << 0 << 1;
+    // The default hot keys that work without the tables and pop-ups.
+    QTest::newRow("F5 refreshes the funds") << defaults << "lineEdit_wtjg"
+                                            << "10.50" << int(Qt::Key_F5) << none << "lineEdit_wtjg"
+                                            << "10.50" << 1 << 0;
+    QTest::newRow("Ctrl+F6 re-queries the orders")
+        << defaults << "lineEdit_zqdm"
+        << "" << int(Qt::Key_F6) << int(Qt::ControlModifier) << "lineEdit_zqdm"
+        << "" << 0 << 1;
+    QTest::newRow("F9 swaps the code fields") << defaults << "lineEdit_zqdm"
+                                              << "" << int(Qt::Key_F9) << none << "lineEdit_zqdm2"
+                                              << "" << 0 << 0;
+    QTest::newRow("F9 back to the buy code") << defaults << "lineEdit_wtsl2"
+                                             << "" << int(Qt::Key_F9) << none << "lineEdit_zqdm"
+                                             << "" << 0 << 0;
+    QTest::newRow("backquote to the order table") << defaults << "lineEdit_wtjg"
+                                                  << "" << int(Qt::Key_QuoteLeft) << none << "tableWidget_entrust"
+                                                  << "" << 0 << 0;
+    QTest::newRow("Ctrl+Shift+Q nothing")
+        << QVariantMap { { "t0para/refreshFund", 79 } } << "lineEdit_wtsl"
+        << "1" << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::ShiftModifier) << "lineEdit_wtsl"
+        << "1" << 0 << 0;
+    QTest::newRow("Ctrl+Q runs index 79") << QVariantMap { { "t0para/refreshFund", 79 } } << "lineEdit_wtsl"
+                                          << "1" << int(Qt::Key_Q) << int(Qt::ControlModifier) << "lineEdit_wtsl"
+                                          << "1" << 1 << 0;
+    QTest::newRow("Ctrl+L runs index 80") << QVariantMap { { "t0para/checkOrder", 80 } } << "lineEdit_zqdm"
+                                          << "" << int(Qt::Key_L) << int(Qt::ControlModifier) << "lineEdit_zqdm"
+                                          << "" << 0 << 1;
+    QTest::newRow("the later of two bindings wins")
+        << QVariantMap { { "t0para/refreshFund", 5 }, { "t0para/checkOrder", 5 } } << "lineEdit_zqdm"
+        << "" << int(Qt::Key_F5) << none << "lineEdit_zqdm"
+        << "" << 0 << 1;
+    // Fixed keys.
+    QTest::newRow("space drops the last price digit") << defaults << "lineEdit_wtjg"
+                                                      << "12.34" << int(Qt::Key_Space) << none << "lineEdit_wtjg"
+                                                      << "12.3" << 0 << 0;
+    QTest::newRow("space in a quantity does nothing") << defaults << "lineEdit_wtsl"
+                                                      << "100" << int(Qt::Key_Space) << none << "lineEdit_wtsl"
+                                                      << "100" << 0 << 0;
+    QTest::newRow("plus steps up") << defaults << "lineEdit_wtjg2"
+                                   << "12.34" << int(Qt::Key_Plus) << none << "lineEdit_wtjg2"
+                                   << "12.35" << 0 << 0;
+    QTest::newRow("equals steps up") << defaults << "lineEdit_wtjg"
+                                     << "12345.67" << int(Qt::Key_Equal) << none << "lineEdit_wtjg"
+                                     << "12345.68" << 0 << 0;
+    QTest::newRow("minus steps down") << defaults << "lineEdit_wtjg"
+                                      << "12.34" << int(Qt::Key_Minus) << none << "lineEdit_wtjg"
+                                      << "12.33" << 0 << 0;
+    QTest::newRow("minus stops at the smallest tick") << defaults << "lineEdit_wtjg"
+                                                      << "0.01" << int(Qt::Key_Minus) << none << "lineEdit_wtjg"
+                                                      << "0.01" << 0 << 0;
+    QTest::newRow("minus from a tick and a half") << defaults << "lineEdit_wtjg"
+                                                  << "0.015" << int(Qt::Key_Minus) << none << "lineEdit_wtjg"
+                                                  << "0.01" << 0 << 0;
+    QTest::newRow("minus on zero does nothing") << defaults << "lineEdit_wtjg"
+                                                << "0" << int(Qt::Key_Minus) << none << "lineEdit_wtjg"
+                                                << "0" << 0 << 0;
+    QTest::newRow("minus in a quantity is not typed") << defaults << "lineEdit_wtsl"
+                                                      << "100" << int(Qt::Key_Minus) << none << "lineEdit_wtsl"
+                                                      << "100" << 0 << 0;
+    QTest::newRow("Return in a code field moves nothing") << defaults << "lineEdit_zqdm"
+                                                          << "" << int(Qt::Key_Return) << none << "lineEdit_zqdm"
+                                                          << "" << 0 << 0;
+    // Tab, Down and Up.
+    QTest::newRow("Tab buy quantity -> sell code") << defaults << "lineEdit_wtsl"
+                                                   << "" << int(Qt::Key_Tab) << none << "lineEdit_zqdm2"
+                                                   << "" << 0 << 0;
+    QTest::newRow("Tab sell quantity -> account") << defaults << "lineEdit_wtsl2"
+                                                  << "" << int(Qt::Key_Tab) << none << "comboBox_fundAccountId"
+                                                  << "" << 0 << 0;
+    QTest::newRow("Tab account -> buy code") << defaults << "comboBox_fundAccountId"
+                                             << "" << int(Qt::Key_Tab) << none << "lineEdit_zqdm"
+                                             << "" << 0 << 0;
+    QTest::newRow("Down buy code -> buy price") << defaults << "lineEdit_zqdm"
+                                                << "" << int(Qt::Key_Down) << none << "lineEdit_wtjg"
+                                                << "" << 0 << 0;
+    QTest::newRow("Down sell quantity -> buy code") << defaults << "lineEdit_wtsl2"
+                                                    << "" << int(Qt::Key_Down) << none << "lineEdit_zqdm"
+                                                    << "" << 0 << 0;
+    QTest::newRow("Up buy code -> sell quantity") << defaults << "lineEdit_zqdm"
+                                                  << "" << int(Qt::Key_Up) << none << "lineEdit_wtsl2"
+                                                  << "" << 0 << 0;
+    QTest::newRow("Up sell code -> buy quantity") << defaults << "lineEdit_zqdm2"
+                                                  << "" << int(Qt::Key_Up) << none << "lineEdit_wtsl"
+                                                  << "" << 0 << 0;
+    QTest::newRow("Down from a side button -> buy code") << defaults << "radioButton_sell"
+                                                         << "" << int(Qt::Key_Down) << none << "lineEdit_zqdm"
+                                                         << "" << 0 << 0;
+}
+
+void tst_EntrustWidget::keysAtThePanel()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, focus);
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, newFocus);
+    QFETCH(QString, newText);
+    QFETCH(int, fundQueries);
+    QFETCH(int, orderQueries);
+
+    writeSettings(settings);
+    EntrustWidget panel;
+    panel.priceDecimals = 2;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QWidget *start = panel.findChild<QWidget *>(focus);
+    QVERIFY(start);
+    start->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(start->hasFocus());
+    auto *field = qobject_cast<QLineEdit *>(start);
+    if (field) {
+        field->setText(text);
+        field->end(false);
+    }
+    QSignalSpy funds(&panel, &EntrustWidget::sig_queryFund);
+    QSignalSpy orders(&panel, &EntrustWidget::sig_queryAllOrder);
+    QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), newFocus);
+    if (field)
+        QCOMPARE(field->text(), newText);
+    QCOMPARE(funds.count(), fundQueries);
+    QCOMPARE(orders.count(), orderQueries);
+    QVERIFY(!panel.skipNextReturn);
 }
 
 void tst_EntrustWidget::tablesShowTheNewestOrders()
