@@ -157,6 +157,11 @@ template <typename Fund> void fillBalance(Fund &m, const Account &a)
     m.set_partitiontype(0);
     m.set_fundbalance(money(a.balance));
     m.set_available(money(a.available()));
+    // One cash pool serves both exchanges; the client's order desk shows the per-exchange figures.
+    m.set_shfundbalance(money(a.balance));
+    m.set_szfundbalance(money(a.balance));
+    m.set_shavailable(money(a.available()));
+    m.set_szavailable(money(a.available()));
     m.set_withdrawquota(money(std::max<qint64>(0, a.available())));
     m.set_frozencash(money(a.frozen));
     m.set_timestamp(nextTimestamp());

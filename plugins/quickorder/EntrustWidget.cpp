@@ -3,9 +3,9 @@
 #include "AgwEntrust.h"
 #include "EntrustRules.h"
 #include "QuickorderSignalCenter.h"
+#include "TradeConfirmForm.h"
 
 #include <ClientConfig.h>
-#include <HVMessageBox.h>
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <QuoteApiRecords.h>
@@ -17,6 +17,7 @@
 #include <VexBusinessData.h>
 #include <VexQuoteLogic.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -78,21 +80,36 @@ const ParamDefault kParamDefaults[] = { { "maxwtsl", "2000" }, { "zdsxjg", "0" }
     { "switchUnfinishedTableAndBuySecurity", "50" }, { "changeBuySide", "39" }, { "changeSellSide", "45" },
     { "positionShow", "8" }, { "dealShow", "11" } };
 
-// Hot-key index -> Qt key. Index 1 to 12 are F1 to F12, then the keys the desk offers besides.
+// Hot-key index -> Qt key, the index list the client's settings page offers: F1-F12 (1-12), digits 1-9 and 0
+// (13-22), A-Z (23-48), then the symbols. 77 and 78 belong to no key; 79 and 80 are Ctrl+Q and Ctrl+L.
 const QList<int> &hotKeyCodes()
 {
     static const QList<int> codes = [] {
         QList<int> list { 0 };
         for (int f = Qt::Key_F1; f <= Qt::Key_F12; ++f)
             list << f;
+        for (int d = Qt::Key_1; d <= Qt::Key_9; ++d)
+            list << d;
+        list << Qt::Key_0;
         for (int k = Qt::Key_A; k <= Qt::Key_Z; ++k)
             list << k;
-        list << Qt::Key_QuoteLeft << Qt::Key_Minus << Qt::Key_Equal << Qt::Key_BracketLeft << Qt::Key_BracketRight
-             << Qt::Key_Semicolon << Qt::Key_Apostrophe << Qt::Key_Comma << Qt::Key_Period << Qt::Key_Slash
+        list << Qt::Key_AsciiTilde << Qt::Key_QuoteLeft << Qt::Key_Exclam << Qt::Key_At << Qt::Key_NumberSign
+             << Qt::Key_Dollar << Qt::Key_Percent << Qt::Key_AsciiCircum << Qt::Key_Ampersand << Qt::Key_Asterisk
+             << Qt::Key_ParenLeft << Qt::Key_ParenRight;
+        list << Qt::Key_BraceLeft << Qt::Key_BraceRight << Qt::Key_Bar << Qt::Key_BracketLeft << Qt::Key_BracketRight
              << Qt::Key_Backslash;
+        list << Qt::Key_Colon << Qt::Key_QuoteDbl << Qt::Key_Semicolon << Qt::Key_Apostrophe << Qt::Key_Less
+             << Qt::Key_Greater << Qt::Key_Question << Qt::Key_Comma << Qt::Key_Period << Qt::Key_Underscore;
         return list;
     }();
     return codes;
+}
+
+// Keys the entry fields never receive: in every watched widget they are hot keys or panel keys.
+bool isPanelKey(int key)
+{
+    return (key >= 32 && key <= 45) || key == 47 || (key >= 58 && key <= 96) || (key >= 123 && key <= 126)
+        || key == Qt::Key_Tab || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
 } // namespace
@@ -327,6 +344,10 @@ void EntrustWidget::loadT0Params()
     previousHuBondUnit = huBondUnit;
     huBondUnit = asInt("huBondUnit");
     shenBondUnit = asInt("shenBondUnit");
+    // Not written with the defaults: only a desk that needs more parts per order sets it.
+    maxSplitCount = settings.value(QStringLiteral("t0para/maxSplitCount"), 50).toInt();
+    if (maxSplitCount < 1)
+        maxSplitCount = 50;
     for (const QString &piece : values.value(QStringLiteral("nhgdm")).split(QLatin1Char(',')))
         reverseRepoCodes << piece.toInt();
 
@@ -455,6 +476,7 @@ void EntrustWidget::securityChosen(int side, const QString &key)
             for (int s : { 0, 1 }) {
                 quantityField(s)->setText(QStringLiteral("0"));
                 maxLabel(s)->setText(QStringLiteral("0"));
+                maxAnswered[s] = false;
             }
             if (quotePanel)
                 quotePanel->securityCodeChanged(key);
@@ -499,6 +521,7 @@ void EntrustWidget::clearEntryFields()
         priceField(side)->clear();
         quantityField(side)->clear();
         maxLabel(side)->clear();
+        maxAnswered[side] = false;
     }
     ui.labelSecurityCode_buy->clear();
     ui.labelSecurityCode_sell->clear();
@@ -610,7 +633,7 @@ void EntrustWidget::SlotMaxOrderUpdated(int64_t client_seq_id)
         return;
     showMaxQuantity(column, request.quantity);
     if (swjgzjfswt == 1 && priceField(column)->hasFocus() && sendAfterMaxQuantity)
-        sendColumn(column);
+        sendDecision(column);
     sendAfterMaxQuantity = false;
 }
 
@@ -640,8 +663,12 @@ void EntrustWidget::showMaxQuantity(int side, int64_t maximum)
     in.huBondUnit = huBondUnit;
     in.shenBondUnit = shenBondUnit;
     const int64_t quantity = EntrustRules::proposeQuantity(in);
-    quantityField(side)->setText(QString::number(quantity));
     maxLabel(side)->setText(QString::number(in.maximum));
+    maxAnswered[side] = true;
+    // An open confirmation stands for the quantities on screen; an answer must not change them behind it.
+    if (confirmForm)
+        return;
+    quantityField(side)->setText(QString::number(quantity));
     if (quantityField(side)->hasFocus())
         quantityField(side)->selectAll();
 }
@@ -751,6 +778,7 @@ void EntrustWidget::SlotAgwAccountChanged()
         priceField(side)->clear();
         quantityField(side)->clear();
         maxLabel(side)->clear();
+        maxAnswered[side] = false;
     }
     ui.labelSecurityCode_buy->clear();
     ui.labelSecurityCode_sell->clear();
@@ -835,42 +863,175 @@ void EntrustWidget::SlotDealUpdateData() { }
 
 void EntrustWidget::refuse(const QString &text)
 {
+    lastRefusal = text;
     HVToolTips::popup1(this, kSource, kKind, text);
 }
 
-void EntrustWidget::sendColumn(int side)
+qint64 EntrustWidget::toOrderQuantity(qint64 quantity) const
 {
-    if (yxmmgp == 0)
-        return refuse(QStringLiteral("当前设置不允许买卖股票"));
-    if (fundAccount.isEmpty())
-        return refuse(QStringLiteral("请选择资金账户"));
-    const QString code = codeField(side)->text();
-    if (currentSecurity.isEmpty() || code != currentSecurity.section(QLatin1Char('.'), 0, 0))
-        return refuse(QStringLiteral("请输入正确的证券代码"));
-    bool ok = false;
-    const double price = priceField(side)->text().toDouble(&ok);
-    if (!ok || !(price > 0) || !std::isfinite(price))
-        return refuse(QStringLiteral("请输入正确的委托价格"));
-    const qint64 shown = quantityField(side)->text().toLongLong(&ok);
-    if (!ok || shown <= 0)
-        return refuse(QStringLiteral("请输入正确的委托数量"));
-    const int64_t quantity = EntrustRules::toCounter(securityType, int(marketId), shown, huBondUnit, shenBondUnit);
-    if (quantity <= 0)
-        return refuse(QStringLiteral("请输入正确的委托数量"));
-    // Orders above the single-order limit are meant to go out in parts; until they can, none goes out whole.
-    if (maxwtsl > 0 && quantity > maxwtsl)
-        return refuse(QStringLiteral("委托数量超过单笔最大委托数量%1").arg(maxwtsl));
-    const int orderSide = side == 0 ? buySide : sellSide;
-    const QString priceText = QString::number(price, 'f', priceDecimals);
-    if (tradeTip == 1) {
-        const QString text = QStringLiteral("%1 %2 价格 %3 数量 %4，是否下单？")
-                                 .arg(side == 0 ? QStringLiteral("买入") : QStringLiteral("卖出"), code, priceText)
-                                 .arg(shown);
-        if (HVMessageBox::warnig(this, QStringLiteral("委托确认"), text, 1, 2) != 1)
-            return;
+    return EntrustRules::toCounter(securityType, int(marketId), quantity, huBondUnit, shenBondUnit);
+}
+
+EntrustWidget::CheckResult EntrustWidget::checkTicket(int column, OrderTicket &ticket)
+{
+    ticket = OrderTicket();
+    ticket.column = column;
+    ticket.code = codeField(column)->text();
+    ticket.price = priceField(column)->text();
+    ticket.shownQuantity = quantityField(column)->text();
+    if (ticket.code.isEmpty() || ticket.price.isEmpty() || ticket.shownQuantity.isEmpty())
+        return CheckResult::Incomplete;
+    if (column == 0 && isReverseRepo) {
+        refuse(QStringLiteral("证券[%1]为逆回购，无法进行！").arg(ticket.code));
+        return CheckResult::Refused;
     }
-    (side == 0 ? buyPriceMemory : sellPriceMemory) = price;
-    emit sig_SingleEntrustReq(int(marketId), orderSide, code, priceText, QString::number(quantity));
+    if (yxmmgp == 0) {
+        refuse(QStringLiteral("证券[%1]不允许买卖！").arg(ticket.code));
+        return CheckResult::Refused;
+    }
+    if (fundAccount.isEmpty()) {
+        refuse(QStringLiteral("请选择资金账户"));
+        return CheckResult::Refused;
+    }
+    // The market goes with the chosen security; a code typed but never chosen would go to the wrong one.
+    if (currentSecurity.isEmpty() || ticket.code != currentSecurity.section(QLatin1Char('.'), 0, 0)) {
+        refuse(QStringLiteral("请输入正确的证券代码"));
+        return CheckResult::Refused;
+    }
+    bool ok = false;
+    const double price = ticket.price.toDouble(&ok);
+    if (!ok || !std::isfinite(price) || !(price > 0)) {
+        refuse(QStringLiteral("请输入正确的委托价格"));
+        return CheckResult::Refused;
+    }
+    if (column == 0) {
+        if (buySide != 1 && buySide != 14 && buySide != 16)
+            return CheckResult::NothingToSend;
+        ticket.side = buySide;
+    } else {
+        if (sellSide == 2)
+            ticket.side = isReverseRepo ? 4 : 2;
+        else if (sellSide == 13 || sellSide == 15)
+            ticket.side = sellSide;
+        else
+            return CheckResult::NothingToSend;
+    }
+    const qint64 shown = std::max<qint64>(0, ticket.shownQuantity.toLongLong());
+    ticket.quantity = toOrderQuantity(shown);
+    if (ticket.quantity <= 0)
+        return CheckResult::NothingToSend;
+    // The maximum the counter answered for this column, in the panel's unit; not known yet -> the counter decides.
+    const qint64 maximum = maxLabel(column)->text().toLongLong(&ok);
+    if (maxAnswered[column] && ok && shown > maximum) {
+        refuse(QStringLiteral("委托数量%1超过最大可委托数量%2").arg(shown).arg(maximum));
+        return CheckResult::Refused;
+    }
+    // A slip of the finger must not become thousands of orders.
+    if (maxwtsl > 0) {
+        const qint64 parts = ticket.quantity / maxwtsl + (ticket.quantity % maxwtsl != 0 ? 1 : 0);
+        if (parts > maxSplitCount) {
+            refuse(QStringLiteral("委托数量%1需拆成%2笔，超过拆单上限%3笔").arg(shown).arg(parts).arg(maxSplitCount));
+            return CheckResult::Refused;
+        }
+    }
+    return CheckResult::Ready;
+}
+
+void EntrustWidget::sendDecision(int column)
+{
+    // One confirmation at a time; its order is the one on screen.
+    if (confirmForm)
+        return;
+    if (tradeTip == 1 && quantityField(column)->text().toLongLong() > 0) {
+        OrderTicket ticket;
+        const CheckResult result = checkTicket(column, ticket);
+        if (result == CheckResult::Ready)
+            openTradeConfirm(ticket);
+        else if (result == CheckResult::NothingToSend)
+            moveFocusAfterSend(column);
+        return;
+    }
+    checkAndSendOrder(column);
+}
+
+void EntrustWidget::openTradeConfirm(const OrderTicket &ticket)
+{
+    confirmTicket = ticket;
+    confirmForm = new TradeConfirmForm(this);
+    connect(confirmForm, &TradeConfirmForm::sigSure, this, &EntrustWidget::slotTradeConfirm);
+    connect(confirmForm, &TradeConfirmForm::sigCancle, this, &EntrustWidget::SlotDeleteTradeConfirm);
+    connect(confirmForm, &TradeConfirmForm::sigCloseUi, this, &EntrustWidget::SlotDeleteTradeConfirm);
+    confirmForm->setOrderInfo(
+        ticket.side, ticket.code, ui.comboBox_fundAccountId->currentText(), ticket.shownQuantity, ticket.price);
+    confirmForm->show();
+}
+
+void EntrustWidget::slotTradeConfirm(bool tipAgain, int buySellSide)
+{
+    if (!confirmForm)
+        return;
+    // Released after the dialog's own signal has returned.
+    confirmForm->deleteLater();
+    confirmForm = nullptr;
+    tradeTip = tipAgain ? 1 : 0;
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("t0para/tradeTip"), tradeTip);
+    settings.sync();
+    buyPriceMemory = ui.lineEdit_wtjg->text().toDouble();
+    sellPriceMemory = ui.lineEdit_wtjg2->text().toDouble();
+    if (buySellSide == 1)
+        ui.lineEdit_wtjg->setFocus(Qt::OtherFocusReason);
+    else if (buySellSide == 0)
+        ui.lineEdit_wtjg2->setFocus(Qt::OtherFocusReason);
+    const OrderTicket ticket = confirmTicket;
+    emitOrder(ticket);
+    moveFocusAfterSend(ticket.column);
+}
+
+void EntrustWidget::SlotDeleteTradeConfirm()
+{
+    if (!confirmForm)
+        return;
+    confirmForm->deleteLater();
+    confirmForm = nullptr;
+}
+
+void EntrustWidget::checkAndSendOrder(int column)
+{
+    OrderTicket ticket;
+    switch (checkTicket(column, ticket)) {
+    case CheckResult::Incomplete:
+    case CheckResult::Refused:
+        return;
+    case CheckResult::NothingToSend:
+        break;
+    case CheckResult::Ready:
+        emitOrder(ticket);
+        break;
+    }
+    moveFocusAfterSend(column);
+}
+
+void EntrustWidget::emitOrder(const OrderTicket &ticket)
+{
+    (ticket.column == 0 ? buyPriceMemory : sellPriceMemory) = ticket.price.toDouble();
+    if (maxwtsl <= 0) {
+        emit sig_SingleEntrustReq(
+            int(marketId), ticket.side, ticket.code, ticket.price, QString::number(ticket.quantity));
+        return;
+    }
+    // Parts of maxwtsl each, the remainder last; the engine sends them in this order.
+    for (qint64 left = ticket.quantity; left > 0; left -= maxwtsl) {
+        emit sig_SingleEntrustReq(
+            int(marketId), ticket.side, ticket.code, ticket.price, QString::number(std::min(left, maxwtsl)));
+    }
+}
+
+void EntrustWidget::moveFocusAfterSend(int column)
+{
+    const int other = column == 0 ? 1 : 0;
+    priceField(other)->setFocus(Qt::OtherFocusReason);
+    selectPricePart(other);
 }
 
 bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
@@ -878,22 +1039,32 @@ bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn)
         sendAfterMaxQuantity = false;
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        keyTarget = watched;
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        const bool inCode = ui.lineEdit_zqdm->hasFocus() || ui.lineEdit_zqdm2->hasFocus() || watched == ui.lineEdit_zqdm
+            || watched == ui.lineEdit_zqdm2;
+        if (inCode && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            // The code field and its look-up take Return; when it then reaches the panel it moves nothing.
+            skipNextReturn = true;
+        }
+        const bool inPrice = ui.lineEdit_wtjg->hasFocus() || ui.lineEdit_wtjg2->hasFocus()
+            || watched == ui.lineEdit_wtjg || watched == ui.lineEdit_wtjg2;
+        if (isPanelKey(key) || (key == Qt::Key_Right && inPrice)) {
+            keyPressEvent(keyEvent);
+            return true;
+        }
+        bool inEntry = inCode || inPrice;
+        for (QLineEdit *field : entryFields())
+            inEntry = inEntry || field->hasFocus() || field == watched;
+        if (!inEntry && keyIndexByKeyCode.contains(key)) {
+            keyPressEvent(keyEvent);
+            return true;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == ui.lineEdit_wtsl || watched == ui.lineEdit_wtsl2) {
-                sendColumn(watched == ui.lineEdit_wtsl ? 0 : 1);
-                return true;
-            }
-            if (watched == ui.lineEdit_wtjg || watched == ui.lineEdit_wtjg2) {
-                const int side = watched == ui.lineEdit_wtjg ? 0 : 1;
-                quantityField(side)->setFocus(Qt::OtherFocusReason);
-                quantityField(side)->selectAll();
-                return true;
-            }
-            if (watched == ui.lineEdit_zqdm || watched == ui.lineEdit_zqdm2) {
-                const int side = watched == ui.lineEdit_zqdm ? 0 : 1;
-                priceField(side)->setFocus(Qt::OtherFocusReason);
-                selectPricePart(side);
+            if (watched == ui.lineEdit_wtsl || watched == ui.lineEdit_wtsl2 || watched == ui.lineEdit_wtjg
+                || watched == ui.lineEdit_wtjg2 || watched == ui.tableWidget_entrust) {
+                keyPressEvent(keyEvent);
                 return true;
             }
         }
@@ -901,9 +1072,257 @@ bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+QList<QLineEdit *> EntrustWidget::entryFields() const
+{
+    return { ui.lineEdit_zqdm, ui.lineEdit_wtjg, ui.lineEdit_wtsl, ui.lineEdit_zqdm2, ui.lineEdit_wtjg2,
+        ui.lineEdit_wtsl2 };
+}
+
+QWidget *EntrustWidget::focusedIn(QObject *watched) const
+{
+    // The watched widget stands for the focus when the panel is not on screen (key events sent straight to it).
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return focus;
+    return qobject_cast<QWidget *>(watched);
+}
+
 void EntrustWidget::keyPressEvent(QKeyEvent *event)
 {
-    QWidget::keyPressEvent(event);
+    QWidget *focus = focusedIn(keyTarget);
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int side = focus == ui.lineEdit_wtjg ? 0 : (focus == ui.lineEdit_wtjg2 ? 1 : -1);
+    switch (key) {
+    case Qt::Key_Space:
+        if (side >= 0) {
+            QString text = priceField(side)->text();
+            text.chop(1);
+            priceField(side)->setText(text);
+        }
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        if (side >= 0)
+            stepPrice(priceField(side), +1);
+        return;
+    case Qt::Key_Minus:
+        if (side >= 0)
+            stepPrice(priceField(side), -1);
+        return;
+    case Qt::Key_Slash:
+        // Cancelling all orders belongs to the order table, which is not on this panel yet.
+        return;
+    case Qt::Key_L:
+        if (mods == Qt::NoModifier)
+            runHotKeyAction(34);
+        else if (mods == Qt::ControlModifier)
+            runHotKeyAction(80);
+        return;
+    case Qt::Key_Q:
+        if (mods == Qt::NoModifier)
+            runHotKeyAction(39);
+        else if (mods == Qt::ControlModifier)
+            runHotKeyAction(79);
+        return;
+    case Qt::Key_Tab:
+        focusCycle(focus);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (skipNextReturn) {
+            skipNextReturn = false;
+            return;
+        }
+        returnKeyStep(focus);
+        return;
+    case Qt::Key_Up:
+        focusPreviousEntry(focus);
+        return;
+    case Qt::Key_Down:
+        focusNextEntry(focus);
+        return;
+    case Qt::Key_Right:
+        if (side >= 0) {
+            QLineEdit *field = priceField(side);
+            if (field->cursorPosition() == field->text().size() && !field->hasSelectedText()) {
+                const QPair<int, int> range = pricePartRange(field);
+                field->setSelection(range.first, range.second);
+            } else if (field->cursorPosition() < field->text().size()) {
+                field->setCursorPosition(field->cursorPosition() + 1);
+            }
+        }
+        return;
+    default:
+        break;
+    }
+    const auto index = keyIndexByKeyCode.constFind(key);
+    if (index != keyIndexByKeyCode.constEnd())
+        runHotKeyAction(index.value());
+}
+
+void EntrustWidget::stepPrice(QLineEdit *field, int direction)
+{
+    bool ok = false;
+    const double price = field->text().toDouble(&ok);
+    if (!ok || !std::isfinite(price) || !(stepprice > 0))
+        return;
+    // Prices keep the security's decimals; going down stops at the smallest tick, never at 0 or below.
+    const double tick = std::pow(10.0, -priceDecimals);
+    double next = price + direction * stepprice;
+    if (direction < 0) {
+        if (!(price > tick / 2))
+            return;
+        next = std::max(next, tick);
+    }
+    field->setText(QString::number(next, 'f', priceDecimals));
+}
+
+void EntrustWidget::returnKeyStep(QWidget *focus)
+{
+    if (focus == ui.lineEdit_zqdm || focus == ui.lineEdit_zqdm2) {
+        ui.lineEdit_wtjg->setFocus(Qt::OtherFocusReason);
+        selectPricePart(0);
+    } else if (focus == ui.lineEdit_wtjg || focus == ui.lineEdit_wtjg2) {
+        const int side = focus == ui.lineEdit_wtjg ? 0 : 1;
+        requestMaxQuantity(side, false);
+        if (swjgzjfswt == 1) {
+            // The order leaves once the answer has filled the quantity.
+            sendAfterMaxQuantity = true;
+        } else {
+            quantityField(side)->setFocus(Qt::OtherFocusReason);
+            quantityField(side)->selectAll();
+        }
+    } else if (focus == ui.lineEdit_wtsl || focus == ui.lineEdit_wtsl2) {
+        sendDecision(focus == ui.lineEdit_wtsl ? 0 : 1);
+    }
+}
+
+void EntrustWidget::focusCycle(QWidget *focus)
+{
+    const QList<QWidget *> cycle { ui.lineEdit_zqdm, ui.lineEdit_wtjg, ui.lineEdit_wtsl, ui.lineEdit_zqdm2,
+        ui.lineEdit_wtjg2, ui.lineEdit_wtsl2, ui.comboBox_fundAccountId };
+    const int at = cycle.indexOf(focus);
+    if (at >= 0)
+        cycle.at((at + 1) % cycle.size())->setFocus(Qt::OtherFocusReason);
+}
+
+void EntrustWidget::focusEntry(QLineEdit *field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    if (field == ui.lineEdit_wtjg)
+        selectPricePart(0);
+    else if (field == ui.lineEdit_wtjg2)
+        selectPricePart(1);
+    else
+        field->selectAll();
+}
+
+void EntrustWidget::stepRow(QTableWidget *table, int direction)
+{
+    const int rows = table->rowCount();
+    if (rows == 0)
+        return;
+    int row = table->currentRow();
+    if (direction > 0)
+        row = row < 0 || row >= rows - 1 ? 0 : row + 1;
+    else
+        row = row <= 0 ? rows - 1 : row - 1;
+    table->selectRow(row);
+}
+
+void EntrustWidget::stepAccount(int direction)
+{
+    QComboBox *box = ui.comboBox_fundAccountId;
+    const int count = box->count();
+    if (count == 0)
+        return;
+    int index = box->currentIndex();
+    if (direction > 0)
+        index = index < 0 || index >= count - 1 ? 0 : index + 1;
+    else
+        index = index <= 0 ? count - 1 : index - 1;
+    box->setCurrentIndex(index);
+}
+
+void EntrustWidget::focusNextEntry(QWidget *focus)
+{
+    const QList<QLineEdit *> order = entryFields();
+    const int at = order.indexOf(qobject_cast<QLineEdit *>(focus));
+    if (at >= 0)
+        return focusEntry(order.at((at + 1) % order.size()));
+    if (focus == ui.tableWidget_entrust || focus == ui.tableWidget_tran)
+        return stepRow(static_cast<QTableWidget *>(focus), +1);
+    if (focus == ui.comboBox_fundAccountId)
+        return stepAccount(+1);
+    focusEntry(ui.lineEdit_zqdm);
+}
+
+void EntrustWidget::focusPreviousEntry(QWidget *focus)
+{
+    const QList<QLineEdit *> order = entryFields();
+    const int at = order.indexOf(qobject_cast<QLineEdit *>(focus));
+    if (at >= 0)
+        return focusEntry(order.at((at + order.size() - 1) % order.size()));
+    if (focus == ui.tableWidget_entrust || focus == ui.tableWidget_tran)
+        return stepRow(static_cast<QTableWidget *>(focus), -1);
+    if (focus == ui.comboBox_fundAccountId)
+        return stepAccount(-1);
+    focusEntry(ui.lineEdit_zqdm);
+}
+
+void EntrustWidget::runHotKeyAction(int index)
+{
+    const auto found = hotKeyActions.constFind(index);
+    if (found == hotKeyActions.constEnd())
+        return;
+    QWidget *focus = focusedIn(keyTarget);
+    switch (found.value()) {
+    case 0:
+        emit sig_queryFund();
+        break;
+    case 2: {
+        QLineEdit *target = focus == ui.lineEdit_zqdm ? ui.lineEdit_zqdm2 : ui.lineEdit_zqdm;
+        target->setFocus(Qt::OtherFocusReason);
+        target->selectAll();
+        break;
+    }
+    case 3:
+        emit sig_queryAllOrder();
+        break;
+    case 8:
+    case 9: {
+        const int side = found.value() == 9 ? 0 : 1;
+        fillPriceFromMemory(side);
+        priceField(side)->setFocus(Qt::OtherFocusReason);
+        selectPricePart(side);
+        requestMaxQuantity(side, true);
+        break;
+    }
+    case 13:
+        if (focus == ui.tableWidget_entrust) {
+            ui.lineEdit_zqdm->setFocus(Qt::OtherFocusReason);
+        } else {
+            ui.tableWidget_entrust->setFocus(Qt::OtherFocusReason);
+            if (ui.tableWidget_entrust->rowCount() > 0)
+                ui.tableWidget_entrust->setCurrentCell(0, 0);
+        }
+        break;
+    case 14:
+    case 15: {
+        if (!isCreditAccount)
+            break;
+        QButtonGroup *group = found.value() == 14 ? buySideGroup : sellSideGroup;
+        const int first = found.value() == 14 ? 1 : 4;
+        const int next = group->checkedId() < first || group->checkedId() >= first + 2 ? first : group->checkedId() + 1;
+        group->button(next)->setChecked(true);
+        break;
+    }
+    default:
+        // Cancels (4, 5) and the pop-ups (16, 17) come with the order table and the pop-ups.
+        break;
+    }
 }
 
 void EntrustWidget::showEvent(QShowEvent *event)

@@ -28,6 +28,7 @@ class QThread;
 class QTimer;
 class SecurityTool;
 class SingleQuoteShow;
+class TradeConfirmForm;
 
 // The widgets of the order panel, built in code with the object names the skin's style sheets address.
 struct EntrustForm
@@ -121,6 +122,8 @@ private slots:
     void SlotShareUpdateData();
     void SlotDealUpdateData(QVariantMap map);
     void SlotDealUpdateData();
+    void slotTradeConfirm(bool tipAgain, int buySellSide);
+    void SlotDeleteTradeConfirm();
 
 private:
     friend class tst_EntrustWidget;
@@ -136,8 +139,37 @@ private:
     void clearEntryFields();
     void updateAccountTypeView();
     int64_t toDisplayQuantity(const QString &key, int64_t quantity) const;
-    // Return in a quantity field: checks the column and hands one order to the engine.
-    void sendColumn(int side);
+    // One checked order of a column, taken when it is confirmed or sent: what is confirmed is what leaves.
+    struct OrderTicket
+    {
+        int column = 0;
+        int side = 0;
+        QString code;
+        QString price;
+        QString shownQuantity;
+        qint64 quantity = 0; // in the counter's unit
+    };
+    enum class CheckResult { Incomplete, Refused, NothingToSend, Ready };
+    CheckResult checkTicket(int column, OrderTicket &ticket);
+    // Return in a quantity field (or the maximum-quantity answer after Return in a price field).
+    void sendDecision(int column);
+    void openTradeConfirm(const OrderTicket &ticket);
+    void checkAndSendOrder(int column);
+    void emitOrder(const OrderTicket &ticket);
+    void moveFocusAfterSend(int column);
+    qint64 toOrderQuantity(qint64 quantity) const;
+    // Keys.
+    QList<QLineEdit *> entryFields() const;
+    QWidget *focusedIn(QObject *watched) const;
+    void runHotKeyAction(int index);
+    void returnKeyStep(QWidget *focus);
+    void focusCycle(QWidget *focus);
+    void focusEntry(QLineEdit *field);
+    void focusNextEntry(QWidget *focus);
+    void focusPreviousEntry(QWidget *focus);
+    void stepRow(QTableWidget *table, int direction);
+    void stepAccount(int direction);
+    void stepPrice(QLineEdit *field, int direction);
     void refuse(const QString &text);
     void refillTables();
     void convertBondUnits();
@@ -216,7 +248,12 @@ private:
     bool useStandardQuote = true;
     bool isReverseRepo = false;
     int previousHuBondUnit = -1;
-    QWidget *confirmForm = nullptr;
+    TradeConfirmForm *confirmForm = nullptr;
+    OrderTicket confirmTicket;
+    int maxSplitCount = 50;
+    QObject *keyTarget = nullptr; // the watched widget of the key being routed
+    bool maxAnswered[2] = { false, false }; // the maximum label holds an answer of the counter
+    QString lastRefusal; // the last refusal toast's text
     QMap<QString, int> lockedOrders;
     QString lockMark = QStringLiteral("【锁】");
     QHash<QString, int> sellQuantityBySecurity;

@@ -17,9 +17,13 @@
 #include <SecurityTool.h>
 #include <VexQuoteLogic.h>
 
+#include <TradeConfirmForm.h>
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -122,6 +126,15 @@ private slots:
     void bondUnitsFollowTheSetting();
     void returnInQuantitySendsOneOrder_data();
     void returnInQuantitySendsOneOrder();
+    void checksRefuseOrders_data();
+    void checksRefuseOrders();
+    void splitByMaximumOrderQuantity_data();
+    void splitByMaximumOrderQuantity();
+    void confirmationSendsWhatWasConfirmed_data();
+    void confirmationSendsWhatWasConfirmed();
+    void returnInPriceSendsOnTheMaximumAnswer();
+    void keysAtThePanel_data();
+    void keysAtThePanel();
     void tablesShowTheNewestOrders();
     void closingWhileCancellingAll();
 };
@@ -528,8 +541,6 @@ void tst_EntrustWidget::returnInQuantitySendsOneOrder_data()
                                          << "100" << false;
     QTest::newRow("at the single-order limit") << 0 << "10.50"
                                                << "2000" << true;
-    QTest::newRow("above the single-order limit refused") << 0 << "10.50"
-                                                          << "2001" << false;
 }
 
 void tst_EntrustWidget::returnInQuantitySendsOneOrder()
@@ -563,6 +574,421 @@ void tst_EntrustWidget::returnInQuantitySendsOneOrder()
         QVERIFY(received);
     }
     QCOMPARE(received->envelope.entrustrequest().securitycode(), std::string("000001"));
+}
+
+void tst_EntrustWidget::checksRefuseOrders_data()
+{
+    QTest::addColumn<QString>("security");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("priceText");
+    QTest::addColumn<QString>("quantityText");
+    QTest::addColumn<QString>("maximumText");
+    QTest::addColumn<int>("yxmmgp");
+    QTest::addColumn<QString>("refusal");
+
+    const QString ok = QStringLiteral("600000.101");
+    QTest::newRow("reverse repo bought") << "204001.101" << 0 << "204001"
+                                         << "1.005"
+                                         << "10"
+                                         << "" << 1 << "证券[204001]为逆回购，无法进行！";
+    QTest::newRow("trading switched off") << ok << 1 << "600000"
+                                          << "10.50"
+                                          << "100"
+                                          << "" << 0 << "证券[600000]不允许买卖！";
+    QTest::newRow("zero price") << ok << 0 << "600000"
+                                << "0.00"
+                                << "100"
+                                << "" << 1 << "请输入正确的委托价格";
+    QTest::newRow("negative price") << ok << 1 << "600000"
+                                    << "-1.00"
+                                    << "100"
+                                    << "" << 1 << "请输入正确的委托价格";
+    QTest::newRow("price no number") << ok << 0 << "600000"
+                                     << "1e999"
+                                     << "100"
+                                     << "" << 1 << "请输入正确的委托价格";
+    QTest::newRow("code never chosen") << ok << 0 << "600001"
+                                       << "10.50"
+                                       << "100"
+                                       << "" << 1 << "请输入正确的证券代码";
+    QTest::newRow("above the shown maximum") << ok << 0 << "600000"
+                                             << "10.50"
+                                             << "501"
+                                             << "500" << 1 << "委托数量501超过最大可委托数量500";
+    QTest::newRow("more parts than the limit") << ok << 1 << "600000"
+                                               << "10.50"
+                                               << "100001"
+                                               << "" << 1 << "委托数量100001需拆成51笔，超过拆单上限50笔";
+    QTest::newRow("empty quantity, silent") << ok << 0 << "600000"
+                                            << "10.50"
+                                            << ""
+                                            << "" << 1 << "";
+    QTest::newRow("empty price, silent") << ok << 1 << "600000"
+                                         << ""
+                                         << "100"
+                                         << "" << 1 << "";
+    QTest::newRow("zero quantity, silent") << ok << 0 << "600000"
+                                           << "10.50"
+                                           << "0"
+                                           << "" << 1 << "";
+}
+
+void tst_EntrustWidget::checksRefuseOrders()
+{
+    QFETCH(QString, security);
+    QFETCH(int, side);
+    QFETCH(QString, code);
+    QFETCH(QString, priceText);
+    QFETCH(QString, quantityText);
+    QFETCH(QString, maximumText);
+    QFETCH(int, yxmmgp);
+    QFETCH(QString, refusal);
+
+    // Confirmation on: a refused order must not even be offered for confirming.
+    writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/yxmmgp", yxmmgp } });
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(security);
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    panel.codeField(side)->setText(code);
+    price(panel, side)->setText(priceText);
+    quantity(panel, side)->setText(quantityText);
+    if (!maximumText.isEmpty()) {
+        maximum(panel, side)->setText(maximumText);
+        panel.maxAnswered[side] = true;
+    }
+    QTest::keyClick(quantity(panel, side), Qt::Key_Return);
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(!panel.confirmForm);
+    QCOMPARE(panel.lastRefusal, refusal);
+}
+
+void tst_EntrustWidget::splitByMaximumOrderQuantity_data()
+{
+    QTest::addColumn<QString>("security");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("quantityText");
+    QTest::addColumn<int>("orderSide");
+    QTest::addColumn<QStringList>("orders");
+
+    const QString stock = QStringLiteral("600000.101");
+    QTest::newRow("1000 by 300") << stock << 0 << QVariantMap { { "t0para/maxwtsl", 300 } } << "1000" << 1
+                                 << QStringList { "300", "300", "300", "100" };
+    QTest::newRow("900 by 300") << stock << 1 << QVariantMap { { "t0para/maxwtsl", 300 } } << "900" << 2
+                                << QStringList { "300", "300", "300" };
+    QTest::newRow("no split") << stock << 0 << QVariantMap { { "t0para/maxwtsl", 0 } } << "1000000" << 1
+                              << QStringList { "1000000" };
+    QStringList fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty << "1";
+    QTest::newRow("fifty parts is the limit")
+        << stock << 0 << QVariantMap { { "t0para/maxwtsl", 1 } } << "50" << 1 << fifty;
+    QTest::newRow("limit raised by the setting")
+        << stock << 0 << QVariantMap { { "t0para/maxwtsl", 1 }, { "t0para/maxSplitCount", 60 } } << "55" << 1
+        << QStringList(fifty + QStringList { "1", "1", "1", "1", "1" });
+    QTest::newRow("Shanghai bond in sheets")
+        << "019666.101" << 0 << QVariantMap { { "t0para/huBondUnit", 1 } } << "15" << 1 << QStringList { "1" };
+    QTest::newRow("Shenzhen bond in hands")
+        << "112233.102" << 1 << QVariantMap { { "t0para/shenBondUnit", 0 } } << "15" << 2 << QStringList { "150" };
+    QTest::newRow("reverse repo sold as such")
+        << "204001.101" << 1 << QVariantMap {} << "10" << 4 << QStringList { "10" };
+}
+
+void tst_EntrustWidget::splitByMaximumOrderQuantity()
+{
+    QFETCH(QString, security);
+    QFETCH(int, side);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, quantityText);
+    QFETCH(int, orderSide);
+    QFETCH(QStringList, orders);
+
+    writeSettings(settings);
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(security);
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    price(panel, side)->setText(QStringLiteral("10.5"));
+    quantity(panel, side)->setText(quantityText);
+    QTest::keyClick(quantity(panel, side), Qt::Key_Return);
+    QStringList quantities;
+    for (const QList<QVariant> &order : sent) {
+        QCOMPARE(order.at(0).toInt(), security.section(QLatin1Char('.'), 1).toInt());
+        QCOMPARE(order.at(1).toInt(), orderSide);
+        QCOMPARE(order.at(2).toString(), security.section(QLatin1Char('.'), 0, 0));
+        QCOMPARE(order.at(3).toString(), QStringLiteral("10.5")); // the price as typed
+        quantities << order.at(4).toString();
+    }
+    QCOMPARE(quantities, orders);
+    QCOMPARE(panel.lastRefusal, QString());
+}
+
+void tst_EntrustWidget::confirmationSendsWhatWasConfirmed_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("sends");
+    QTest::addColumn<int>("tradeTip");
+
+    QTest::newRow("OK") << "ok" << false << true << 1;
+    QTest::newRow("OK, do not ask again") << "ok" << true << true << 0;
+    QTest::newRow("Cancel") << "cancel" << true << false << 1;
+    QTest::newRow("Escape") << "escape" << false << false << 1;
+    QTest::newRow("close button") << "close" << false << false << 1;
+}
+
+void tst_EntrustWidget::confirmationSendsWhatWasConfirmed()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, ticked);
+    QFETCH(bool, sends);
+    QFETCH(int, tradeTip);
+
+    writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/maxwtsl", 1000 } });
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    price(panel, 0)->setText(QStringLiteral("10.50"));
+    quantity(panel, 0)->setText(QStringLiteral("1500"));
+    QTest::keyClick(quantity(panel, 0), Qt::Key_Return);
+    QPointer<TradeConfirmForm> form = panel.confirmForm;
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(sent.count(), 0);
+    QStringList shown;
+    for (QLabel *value : form->findChildren<QLabel *>(QStringLiteral("labelCommon")))
+        shown << value->text();
+    QCOMPARE(shown, QStringList({ "买入", "600000", "F100", "10.50", "1500" }));
+
+    // A maximum-quantity answer while the dialog is open shows the maximum but leaves the order alone.
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        panel.worker->maxQtyRequests[990001] = MaxQtyRequest { 1, "600000", 101, 5000 };
+    }
+    panel.SlotMaxOrderUpdated(990001);
+    QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("5000"));
+    QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("1500"));
+    // A second Return cannot stack a second confirmation.
+    QTest::keyClick(quantity(panel, 0), Qt::Key_Return);
+    QCOMPARE(panel.confirmForm, form.data());
+
+    form->findChild<QCheckBox *>(QStringLiteral("checkBox_confirm"))->setChecked(ticked);
+    if (answer == QLatin1String("ok"))
+        form->findChild<QPushButton *>(QStringLiteral("btnCommon1"))->click();
+    else if (answer == QLatin1String("cancel"))
+        form->findChild<QPushButton *>(QStringLiteral("btnCommon"))->click();
+    else if (answer == QLatin1String("escape"))
+        QTest::keyClick(form.data(), Qt::Key_Escape);
+    else
+        form->slotBtnCloseClicked();
+
+    QVERIFY(!panel.confirmForm);
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 2000);
+    QStringList quantities;
+    for (const QList<QVariant> &order : sent) {
+        QCOMPARE(order.at(1).toInt(), 1);
+        QCOMPARE(order.at(2).toString(), QStringLiteral("600000"));
+        QCOMPARE(order.at(3).toString(), QStringLiteral("10.50"));
+        quantities << order.at(4).toString();
+    }
+    QCOMPARE(quantities, sends ? QStringList({ "1000", "500" }) : QStringList());
+    QCOMPARE(QSettings(ClientConfig::filePath(), QSettings::IniFormat).value("t0para/tradeTip").toInt(), tradeTip);
+
+    // The next Return asks again, or sends at once once asking was turned off. (The engine's account switch and
+    // answers of its own maximum queries may have arrived meanwhile; the entry is made again.)
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        panel.worker->maxQtyRequests[990002] = MaxQtyRequest { 1, "600000", 101, 5000 };
+    }
+    panel.SlotMaxOrderUpdated(990002);
+    price(panel, 0)->setText(QStringLiteral("10.50"));
+    quantity(panel, 0)->setText(QStringLiteral("1500"));
+    sent.clear();
+    QTest::keyClick(quantity(panel, 0), Qt::Key_Return);
+    QCOMPARE(panel.lastRefusal, QString());
+    QCOMPARE(bool(panel.confirmForm), tradeTip == 1);
+    QCOMPARE(sent.count(), tradeTip == 1 ? 0 : 2);
+}
+
+void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
+{
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    price(panel, 0)->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(price(panel, 0)->hasFocus());
+    price(panel, 0)->setText(QStringLiteral("10.50"));
+    QTest::keyClick(price(panel, 0), Qt::Key_Return);
+    // The focus stays for the answer, which fills the quantity and sends it.
+    QVERIFY(price(panel, 0)->hasFocus());
+    QCOMPARE(sent.count(), 0);
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        panel.worker->maxQtyRequests[990101] = MaxQtyRequest { 1, "600000", 101, 800 };
+    }
+    panel.SlotMaxOrderUpdated(990101);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(4).toString(), quantity(panel, 0)->text());
+    QVERIFY(!quantity(panel, 0)->text().isEmpty());
+    // After a buy the trader lands on the sell price.
+    QVERIFY(price(panel, 1)->hasFocus());
+}
+
+void tst_EntrustWidget::keysAtThePanel_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("newFocus");
+    QTest::addColumn<QString>("newText"); // of the field that had the focus
+    QTest::addColumn<int>("fundQueries");
+    QTest::addColumn<int>("orderQueries");
+
+    const QVariantMap defaults;
+    const int none = Qt::NoModifier;
+    // Letters never enter a field; digits do, and are hot keys only away from the fields.
+    QTest::newRow("letter blocked in the code field") << defaults << "lineEdit_zqdm"
+                                                      << "60" << int(Qt::Key_A) << none << "lineEdit_zqdm"
+                                                      << "60" << 0 << 0;
+    QTest::newRow("letter runs its binding") << QVariantMap { { "t0para/refreshFund", 23 } } << "lineEdit_wtsl"
+                                             << "100" << int(Qt::Key_A) << none << "lineEdit_wtsl"
+                                             << "100" << 1 << 0;
+    QTest::newRow("digit typed in the code field") << QVariantMap { { "t0para/checkOrder", 17 } } << "lineEdit_zqdm"
+                                                   << "60" << int(Qt::Key_5) << none << "lineEdit_zqdm"
+                                                   << "605" << 0 << 0;
+    QTest::newRow("digit is a hot key on a side button")
+        << QVariantMap { { "t0para/checkOrder", 17 } } << "radioButton_buy"
+        << "" << int(Qt::Key_5) << none << "radioButton_buy"
+        << "" << 0 << 1;
+    // The default hot keys that work without the tables and pop-ups.
+    QTest::newRow("F5 refreshes the funds") << defaults << "lineEdit_wtjg"
+                                            << "10.50" << int(Qt::Key_F5) << none << "lineEdit_wtjg"
+                                            << "10.50" << 1 << 0;
+    QTest::newRow("Ctrl+F6 re-queries the orders")
+        << defaults << "lineEdit_zqdm"
+        << "" << int(Qt::Key_F6) << int(Qt::ControlModifier) << "lineEdit_zqdm"
+        << "" << 0 << 1;
+    QTest::newRow("F9 swaps the code fields") << defaults << "lineEdit_zqdm"
+                                              << "" << int(Qt::Key_F9) << none << "lineEdit_zqdm2"
+                                              << "" << 0 << 0;
+    QTest::newRow("F9 back to the buy code") << defaults << "lineEdit_wtsl2"
+                                             << "" << int(Qt::Key_F9) << none << "lineEdit_zqdm"
+                                             << "" << 0 << 0;
+    QTest::newRow("backquote to the order table") << defaults << "lineEdit_wtjg"
+                                                  << "" << int(Qt::Key_QuoteLeft) << none << "tableWidget_entrust"
+                                                  << "" << 0 << 0;
+    QTest::newRow("Ctrl+Shift+Q nothing")
+        << QVariantMap { { "t0para/refreshFund", 79 } } << "lineEdit_wtsl"
+        << "1" << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::ShiftModifier) << "lineEdit_wtsl"
+        << "1" << 0 << 0;
+    QTest::newRow("Ctrl+Q runs index 79") << QVariantMap { { "t0para/refreshFund", 79 } } << "lineEdit_wtsl"
+                                          << "1" << int(Qt::Key_Q) << int(Qt::ControlModifier) << "lineEdit_wtsl"
+                                          << "1" << 1 << 0;
+    QTest::newRow("Ctrl+L runs index 80") << QVariantMap { { "t0para/checkOrder", 80 } } << "lineEdit_zqdm"
+                                          << "" << int(Qt::Key_L) << int(Qt::ControlModifier) << "lineEdit_zqdm"
+                                          << "" << 0 << 1;
+    QTest::newRow("the later of two bindings wins")
+        << QVariantMap { { "t0para/refreshFund", 5 }, { "t0para/checkOrder", 5 } } << "lineEdit_zqdm"
+        << "" << int(Qt::Key_F5) << none << "lineEdit_zqdm"
+        << "" << 0 << 1;
+    // Fixed keys.
+    QTest::newRow("space drops the last price digit") << defaults << "lineEdit_wtjg"
+                                                      << "12.34" << int(Qt::Key_Space) << none << "lineEdit_wtjg"
+                                                      << "12.3" << 0 << 0;
+    QTest::newRow("space in a quantity does nothing") << defaults << "lineEdit_wtsl"
+                                                      << "100" << int(Qt::Key_Space) << none << "lineEdit_wtsl"
+                                                      << "100" << 0 << 0;
+    QTest::newRow("plus steps up") << defaults << "lineEdit_wtjg2"
+                                   << "12.34" << int(Qt::Key_Plus) << none << "lineEdit_wtjg2"
+                                   << "12.35" << 0 << 0;
+    QTest::newRow("equals steps up") << defaults << "lineEdit_wtjg"
+                                     << "12345.67" << int(Qt::Key_Equal) << none << "lineEdit_wtjg"
+                                     << "12345.68" << 0 << 0;
+    QTest::newRow("minus steps down") << defaults << "lineEdit_wtjg"
+                                      << "12.34" << int(Qt::Key_Minus) << none << "lineEdit_wtjg"
+                                      << "12.33" << 0 << 0;
+    QTest::newRow("minus stops at the smallest tick") << defaults << "lineEdit_wtjg"
+                                                      << "0.01" << int(Qt::Key_Minus) << none << "lineEdit_wtjg"
+                                                      << "0.01" << 0 << 0;
+    QTest::newRow("minus from a tick and a half") << defaults << "lineEdit_wtjg"
+                                                  << "0.015" << int(Qt::Key_Minus) << none << "lineEdit_wtjg"
+                                                  << "0.01" << 0 << 0;
+    QTest::newRow("minus on zero does nothing") << defaults << "lineEdit_wtjg"
+                                                << "0" << int(Qt::Key_Minus) << none << "lineEdit_wtjg"
+                                                << "0" << 0 << 0;
+    QTest::newRow("minus in a quantity is not typed") << defaults << "lineEdit_wtsl"
+                                                      << "100" << int(Qt::Key_Minus) << none << "lineEdit_wtsl"
+                                                      << "100" << 0 << 0;
+    QTest::newRow("Return in a code field moves nothing") << defaults << "lineEdit_zqdm"
+                                                          << "" << int(Qt::Key_Return) << none << "lineEdit_zqdm"
+                                                          << "" << 0 << 0;
+    // Tab, Down and Up.
+    QTest::newRow("Tab buy quantity -> sell code") << defaults << "lineEdit_wtsl"
+                                                   << "" << int(Qt::Key_Tab) << none << "lineEdit_zqdm2"
+                                                   << "" << 0 << 0;
+    QTest::newRow("Tab sell quantity -> account") << defaults << "lineEdit_wtsl2"
+                                                  << "" << int(Qt::Key_Tab) << none << "comboBox_fundAccountId"
+                                                  << "" << 0 << 0;
+    QTest::newRow("Tab account -> buy code") << defaults << "comboBox_fundAccountId"
+                                             << "" << int(Qt::Key_Tab) << none << "lineEdit_zqdm"
+                                             << "" << 0 << 0;
+    QTest::newRow("Down buy code -> buy price") << defaults << "lineEdit_zqdm"
+                                                << "" << int(Qt::Key_Down) << none << "lineEdit_wtjg"
+                                                << "" << 0 << 0;
+    QTest::newRow("Down sell quantity -> buy code") << defaults << "lineEdit_wtsl2"
+                                                    << "" << int(Qt::Key_Down) << none << "lineEdit_zqdm"
+                                                    << "" << 0 << 0;
+    QTest::newRow("Up buy code -> sell quantity") << defaults << "lineEdit_zqdm"
+                                                  << "" << int(Qt::Key_Up) << none << "lineEdit_wtsl2"
+                                                  << "" << 0 << 0;
+    QTest::newRow("Up sell code -> buy quantity") << defaults << "lineEdit_zqdm2"
+                                                  << "" << int(Qt::Key_Up) << none << "lineEdit_wtsl"
+                                                  << "" << 0 << 0;
+    QTest::newRow("Down from a side button -> buy code") << defaults << "radioButton_sell"
+                                                         << "" << int(Qt::Key_Down) << none << "lineEdit_zqdm"
+                                                         << "" << 0 << 0;
+}
+
+void tst_EntrustWidget::keysAtThePanel()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, focus);
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, newFocus);
+    QFETCH(QString, newText);
+    QFETCH(int, fundQueries);
+    QFETCH(int, orderQueries);
+
+    writeSettings(settings);
+    EntrustWidget panel;
+    panel.priceDecimals = 2;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QWidget *start = panel.findChild<QWidget *>(focus);
+    QVERIFY(start);
+    start->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(start->hasFocus());
+    auto *field = qobject_cast<QLineEdit *>(start);
+    if (field) {
+        field->setText(text);
+        field->end(false);
+    }
+    QSignalSpy funds(&panel, &EntrustWidget::sig_queryFund);
+    QSignalSpy orders(&panel, &EntrustWidget::sig_queryAllOrder);
+    QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), newFocus);
+    if (field)
+        QCOMPARE(field->text(), newText);
+    QCOMPARE(funds.count(), fundQueries);
+    QCOMPARE(orders.count(), orderQueries);
+    QVERIFY(!panel.skipNextReturn);
 }
 
 void tst_EntrustWidget::tablesShowTheNewestOrders()
