@@ -1036,8 +1036,7 @@ void EntrustWidget::moveFocusAfterSend(int column)
 
 bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn)
-        sendAfterMaxQuantity = false;
+    trackFocus(watched, event->type());
     if (event->type() == QEvent::KeyPress) {
         keyTarget = watched;
         auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -1070,6 +1069,69 @@ bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void EntrustWidget::trackFocus(QObject *watched, QEvent::Type type)
+{
+    // A field that gets the focus back with no other watched event in between (the window was only deactivated)
+    // keeps what the trader typed.
+    switch (type) {
+    case QEvent::FocusIn:
+        sendAfterMaxQuantity = false;
+        if (watched == ui.lineEdit_wtjg) {
+            if (focusCode != 0x44)
+                refreshPriceOnFocus(0);
+            focusCode = 0x33;
+        } else if (watched == ui.lineEdit_wtjg2) {
+            if (focusCode != 0xAA)
+                refreshPriceOnFocus(1);
+            focusCode = 0x99;
+        } else if (watched == ui.lineEdit_wtsl) {
+            if (focusCode != 0x66)
+                requestMaxQuantity(0, false);
+            focusCode = 0x55;
+        } else if (watched == ui.lineEdit_wtsl2) {
+            if (focusCode != 0xCC)
+                requestMaxQuantity(1, false);
+            focusCode = 0xBB;
+        } else if (watched == ui.lineEdit_zqdm || watched == ui.lineEdit_zqdm2) {
+            focusCode = 0x11;
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched == ui.lineEdit_wtsl)
+            focusCode = 0x66;
+        else if (watched == ui.lineEdit_wtsl2)
+            focusCode = 0xCC;
+        else if (watched == ui.lineEdit_wtjg)
+            focusCode = 0x44;
+        else if (watched == ui.lineEdit_wtjg2)
+            focusCode = 0xAA;
+        else if (watched == ui.lineEdit_zqdm)
+            focusCode = 0x22;
+        else if (watched == ui.lineEdit_zqdm2)
+            focusCode = 0x88;
+        else if ((watched == ui.tableWidget_entrust && menuClosed) || watched == ui.tableWidget_tran)
+            static_cast<QTableWidget *>(watched)->setCurrentCell(-1, -1);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Resize:
+        break;
+    default:
+        focusCode = 0;
+        break;
+    }
+}
+
+void EntrustWidget::refreshPriceOnFocus(int side)
+{
+    // No security chosen yet: nothing to take the price from.
+    if ((side == 0 ? ui.labelSecurityCode_buy : ui.labelSecurityCode_sell)->text().isEmpty())
+        return;
+    fillPriceFromMemory(side);
+    requestMaxQuantity(side, true);
+    selectPricePart(side);
 }
 
 QList<QLineEdit *> EntrustWidget::entryFields() const

@@ -3,6 +3,7 @@
 #include <QuoteRecords.h>
 #include <VexBusinessRecords.h>
 
+#include <QEvent>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -158,6 +159,8 @@ private:
     void emitOrder(const OrderTicket &ticket);
     void moveFocusAfterSend(int column);
     qint64 toOrderQuantity(qint64 quantity) const;
+    void trackFocus(QObject *watched, QEvent::Type type);
+    void refreshPriceOnFocus(int side);
     // Keys.
     QList<QLineEdit *> entryFields() const;
     QWidget *focusedIn(QObject *watched) const;

@@ -149,6 +149,7 @@ private slots:
     void confirmationSendsWhatWasConfirmed_data();
     void confirmationSendsWhatWasConfirmed();
     void returnInPriceSendsOnTheMaximumAnswer();
+    void enteringAPriceTakesTheMemory();
     void keysAtThePanel_data();
     void keysAtThePanel();
     void tablesShowTheNewestOrders();
@@ -851,6 +852,42 @@ void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
     QVERIFY(!quantity(panel, 0)->text().isEmpty());
     // After a buy the trader lands on the sell price.
     QVERIFY(price(panel, 1)->hasFocus());
+}
+
+void tst_EntrustWidget::enteringAPriceTakesTheMemory()
+{
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    // Choosing the security from the code field moved the focus on; start from the other code field.
+    panel.codeField(1)->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(panel.codeField(1)->hasFocus());
+    panel.buyPriceMemory = 10.5;
+    QSignalSpy asked(&panel, &EntrustWidget::sig_reqMaxEntrust);
+    QLineEdit *buyPrice = price(panel, 0);
+    buyPrice->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(buyPrice->hasFocus());
+    const QString memory = QString::number(10.5, 'f', panel.priceDecimals);
+    QCOMPARE(buyPrice->text(), memory);
+    QCOMPARE(asked.count(), 1); // the maximum at the remembered price
+    buyPrice->setText(QStringLiteral("11.00"));
+
+    // The window only lost and got back the focus: what was typed stays.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(buyPrice, &out);
+    QCoreApplication::sendEvent(buyPrice, &in);
+    QCOMPARE(buyPrice->text(), QStringLiteral("11.00"));
+
+    // Entering the quantity asks for its maximum; coming back to the price takes the memory again.
+    quantity(panel, 0)->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(quantity(panel, 0)->hasFocus());
+    QCOMPARE(asked.count(), 2);
+    QCOMPARE(asked.last().at(3).toString(), QStringLiteral("11.00"));
+    buyPrice->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(buyPrice->hasFocus());
+    QCOMPARE(buyPrice->text(), memory);
 }
 
 void tst_EntrustWidget::keysAtThePanel_data()
