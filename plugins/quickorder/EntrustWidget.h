@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -159,6 +160,10 @@ private:
     void emitOrder(const OrderTicket &ticket);
     void moveFocusAfterSend(int column);
     qint64 toOrderQuantity(qint64 quantity) const;
+    void focusPriceForSide(const QString &sideText);
+    void cancelOrderAtRow(int row);
+    void cancelAllOrders();
+    void setRowsLocked(const QList<int> &rows, bool lock);
     void trackFocus(QObject *watched, QEvent::Type type);
     void refreshPriceOnFocus(int side);
     // Keys.
@@ -257,7 +262,7 @@ private:
     QObject *keyTarget = nullptr; // the watched widget of the key being routed
     bool maxAnswered[2] = { false, false }; // the maximum label holds an answer of the counter
     QString lastRefusal; // the last refusal toast's text
-    QMap<QString, int> lockedOrders;
+    QHash<QString, QSet<QString>> lockedOrders; // fund account -> order numbers spared by cancel-all
     QString lockMark = QStringLiteral("【锁】");
     QHash<QString, int> sellQuantityBySecurity;
     QHash<QString, int> buyQuantityBySecurity;
