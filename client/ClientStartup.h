@@ -30,4 +30,14 @@ QString loadStyleSheets(const QString &folder);
 // defaults (the file is never completed with missing keys).
 QString readSkinSetting(const QString &configPath);
 
+// The login of an unattended run (pictures, checks), read from a file that only its owner may read or write:
+// "user=NAME" and "password=TEXT" lines. Nothing, with the reason in `error`, when the file is missing, open to
+// others, owned by someone else, or lacks either line.
+struct AutoLogin
+{
+    QString userName;
+    QString password;
+};
+std::optional<AutoLogin> readAutoLogin(const QString &path, QString *error);
+
 } // namespace ClientStartup

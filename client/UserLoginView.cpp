@@ -776,6 +776,18 @@ void UserLoginView::on_pushButton_sure_clicked()
     emit sigUnderLinkConnectStatus();
 }
 
+void UserLoginView::loginAs(const QString &userName, const QString &password)
+{
+    lineEdit_userName->setStyleSheet(kBlack);
+    lineEdit_userName->setText(userName);
+    lineEdit_password->setEchoMode(QLineEdit::Password);
+    lineEdit_password->setStyleSheet(kBlack);
+    lineEdit_password->setText(password);
+    if (widget_identifyCode->isVisibleTo(this))
+        lineEdit_identifyCode->setText(widget_codeArea->currentCode());
+    pushButton_sure->click();
+}
+
 void UserLoginView::on_underlyingLinkConnectSucceed(bool ok)
 {
     if (!ok) {

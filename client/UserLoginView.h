@@ -39,6 +39,8 @@ public:
     ~UserLoginView() override;
 
     bool isLoggedIn() const { return loggedIn; }
+    // Fills the name and password fields and presses the login button, as a user would: for unattended runs.
+    void loginAs(const QString &userName, const QString &password);
     bool isUserNameValid() const;
     bool isPasswordValid() const;
     void showLoginTip(const QString &text, bool isError);

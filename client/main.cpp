@@ -3,6 +3,7 @@
 #include "ClientStartup.h"
 #include "LogMessageHandler.h"
 #include "MainWindow.h"
+#include "PasswordService.h"
 #include "PluginListMgr.h"
 #include "ScreenLockDialog.h"
 #include "ScreenLockService.h"
@@ -20,10 +21,15 @@
 #include <VexBizLogic.h>
 #include <VexQuoteLogic.h>
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
@@ -40,11 +46,11 @@ void writeToLog(spdlog::level::level_enum level, const char *text)
 }
 
 // Where the login hands over: the main window opens here.
-void handOverToMainWindow(const QString &userName, const QStringList &uncheckedFundAccounts)
+MainWindow *handOverToMainWindow(const QString &userName, const QStringList &uncheckedFundAccounts)
 {
     qInfo().noquote() << "login done" << userName;
     // Frees itself when closed; closing it, the last window, ends the program.
-    MainWindow::openAfterLogin(userName, uncheckedFundAccounts);
+    return MainWindow::openAfterLogin(userName, uncheckedFundAccounts);
 }
 
 // The value after an option ("--screenshot FILE"), or an empty text.
@@ -55,13 +61,31 @@ QString optionValue(const QStringList &arguments, const QString &option)
 }
 
 // Saves a picture of the window once it has been painted, then ends the client: for documentation and checks.
-void saveScreenshotAndQuit(QWidget *window, const QString &file)
+void saveScreenshotAndQuit(QWidget *window, const QString &file, int delayMs = 800)
 {
-    QTimer::singleShot(800, window, [window, file] {
+    QTimer::singleShot(delayMs, window, [window, file] {
         const bool saved = window->grab().save(file);
         qInfo().noquote() << (saved ? "screenshot saved:" : "screenshot NOT saved:") << file;
         QCoreApplication::exit(saved ? 0 : 1);
     });
+}
+
+// Types a security code into the quick order desk's buy column and confirms it, as a trader would: for the
+// pictures of an unattended run.
+void typeSecurityIntoDesk(QWidget *window, const QString &code)
+{
+    auto *field = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_zqdm"));
+    if (field == nullptr) {
+        qWarning() << "no quick order desk to type a security into";
+        return;
+    }
+    field->setFocus(Qt::OtherFocusReason);
+    for (const QChar c : code) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : field, &enter);
 }
 
 } // namespace
@@ -85,6 +109,21 @@ int main(int argc, char *argv[])
     const bool quitAfterStartup = app.arguments().contains(QStringLiteral("--quit-after-startup"));
     const QString screenshot = optionValue(app.arguments(), QStringLiteral("--screenshot"));
     const QString lockScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-lock"));
+    // The security the picture of the quick order desk shows (digits only).
+    QString screenshotSecurity = optionValue(app.arguments(), QStringLiteral("--screenshot-security"));
+    if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(screenshotSecurity).hasMatch())
+        screenshotSecurity.clear();
+    // An unattended run logs in by itself from a file only its owner can read; never from the command line,
+    // where every user of the machine could see the password.
+    std::optional<ClientStartup::AutoLogin> autoLogin;
+    const QString autoLoginFile = QString::fromLocal8Bit(qgetenv("HALVANEKAL_AUTOLOGIN_FILE"));
+    qunsetenv("HALVANEKAL_AUTOLOGIN_FILE");
+    if (!autoLoginFile.isEmpty()) {
+        QString error;
+        autoLogin = ClientStartup::readAutoLogin(autoLoginFile, &error);
+        if (!autoLogin)
+            qWarning().noquote() << "unattended login not used:" << autoLoginFile << error;
+    }
 
     // The idle countdown starts with the application; real input restarts it.
     ScreenLockService *screenLock = ScreenLockService::GetInstance();
@@ -133,13 +172,38 @@ int main(int argc, char *argv[])
     PluginManager pluginManager;
     // Builds the services, connects the trade session and loads the plug-ins.
     auto loginView = std::make_unique<UserLoginView>();
-    QObject::connect(loginView.get(), &UserLoginView::sigLoginDone, &handOverToMainWindow);
+    const bool pictureOfMainWindow = autoLogin && !screenshot.isEmpty();
+    QObject::connect(loginView.get(), &UserLoginView::sigLoginDone,
+        [pictureOfMainWindow, screenshot, screenshotSecurity](
+            const QString &userName, const QStringList &uncheckedFundAccounts) {
+            MainWindow *window = handOverToMainWindow(userName, uncheckedFundAccounts);
+            if (!pictureOfMainWindow)
+                return;
+            // Without a window manager (a virtual display) nothing maximises the window; the picture shows it
+            // at the size a trader sees.
+            if (QScreen *screen = window->screen())
+                window->setGeometry(screen->availableGeometry());
+            // The first desk opens with the window; its quotes need a few pushes of the gateway.
+            if (!screenshotSecurity.isEmpty())
+                QTimer::singleShot(
+                    1500, window, [window, screenshotSecurity] { typeSecurityIntoDesk(window, screenshotSecurity); });
+            saveScreenshotAndQuit(window, screenshot, 4500);
+        });
     loginView->show();
     screenLock->setLoginView(loginView.get());
 
     qInfo() << "HalvaneKal start-up finished";
     std::unique_ptr<ScreenLockDialog> lockPreview;
-    if (!screenshot.isEmpty()) {
+    if (autoLogin) {
+        QTimer::singleShot(0, loginView.get(), [view = loginView.get(), login = *autoLogin]() mutable {
+            view->loginAs(login.userName, login.password);
+            wipeSecret(login.password);
+        });
+        wipeSecret(autoLogin->password);
+    }
+    if (pictureOfMainWindow) {
+        // The picture is taken once the main window is up (above).
+    } else if (!screenshot.isEmpty()) {
         saveScreenshotAndQuit(loginView.get(), screenshot);
     } else if (!lockScreenshot.isEmpty()) {
         lockPreview = std::make_unique<ScreenLockDialog>(nullptr);

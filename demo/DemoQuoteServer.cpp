@@ -153,20 +153,9 @@ struct DemoQuoteServer::Private
     Private(DemoMarket &m, const Options &o)
         : market(m)
         , stampSendClock(o.stampSendClock)
-        , peer(peerOptions(o))
+        , peer(peerOptionsOf<vextest::TestPeer::Options>(o))
     {
         clock.start();
-    }
-
-    static vextest::TestPeer::Options peerOptions(const Options &o)
-    {
-        vextest::TestPeer::Options p;
-        p.tls = o.tls;
-        p.port = o.port;
-        p.certPem = o.certPem;
-        p.keyPem = o.keyPem;
-        p.keepRecord = false;
-        return p;
     }
 
     DemoMarket &market;

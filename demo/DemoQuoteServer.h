@@ -4,6 +4,7 @@
 // answers logins, subscriptions, record queries and heartbeats, and publishes the demo market's ten-level
 // snapshots and ticks to the connections that subscribed to them.
 
+#include "DemoListen.h"
 #include "DemoMarket.h"
 
 #include <QByteArray>
@@ -16,12 +17,8 @@ namespace demo {
 class DemoQuoteServer
 {
 public:
-    struct Options
+    struct Options : ListenOptions
     {
-        quint16 port = 0;
-        bool tls = true;
-        QByteArray certPem;
-        QByteArray keyPem;
         // Stamp each pushed record's ReceiveDateTime with the monotonic clock (nanoseconds) of its sending, for
         // measuring the delay to the client; otherwise it stays 0.
         bool stampSendClock = false;

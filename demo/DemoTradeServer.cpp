@@ -157,6 +157,11 @@ template <typename Fund> void fillBalance(Fund &m, const Account &a)
     m.set_partitiontype(0);
     m.set_fundbalance(money(a.balance));
     m.set_available(money(a.available()));
+    // One cash pool serves both exchanges; the client's order desk shows the per-exchange figures.
+    m.set_shfundbalance(money(a.balance));
+    m.set_szfundbalance(money(a.balance));
+    m.set_shavailable(money(a.available()));
+    m.set_szavailable(money(a.available()));
     m.set_withdrawquota(money(std::max<qint64>(0, a.available())));
     m.set_frozencash(money(a.frozen));
     m.set_timestamp(nextTimestamp());
@@ -169,19 +174,8 @@ struct DemoTradeServer::Private
     Private(DemoMarket &m, const Options &o)
         : market(m)
         , options(o)
-        , peer(peerOptions(o))
+        , peer(peerOptionsOf<vextest::TestPeer::Options>(o))
     {
-    }
-
-    static vextest::TestPeer::Options peerOptions(const Options &o)
-    {
-        vextest::TestPeer::Options p;
-        p.tls = o.tls;
-        p.port = o.port;
-        p.certPem = o.certPem;
-        p.keyPem = o.keyPem;
-        p.keepRecord = false;
-        return p;
     }
 
     DemoMarket &market;

@@ -6,6 +6,7 @@
 // position changes to every connection logged in as the user. Requests for other users' accounts, or
 // before a login on the connection, are refused. Anything else gets the protocol's empty answer.
 
+#include "DemoListen.h"
 #include "DemoMarket.h"
 
 #include <QByteArray>
@@ -26,12 +27,8 @@ namespace demo {
 class DemoTradeServer
 {
 public:
-    struct Options
+    struct Options : ListenOptions
     {
-        quint16 port = 0; // 0: any free port
-        bool tls = true;
-        QByteArray certPem;
-        QByteArray keyPem;
         QString user;
         QString password;
     };

@@ -99,19 +99,9 @@ T0ParamWidget::T0ParamWidget(QWidget *parent)
 
 void T0ParamWidget::buildForm()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("T0ParamWidget"));
-    resize(742, 700);
-    auto *outer = new QVBoxLayout(this);
-    auto *area = new QScrollArea(this);
-    area->setObjectName(QStringLiteral("scrollArea"));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(area);
-    content->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    area->setWidget(content);
-    auto *column = new QVBoxLayout(content);
-    column->setSpacing(12);
+    const Form form = beginForm(QStringLiteral("T0ParamWidget"), QSize(742, 700));
+    QWidget *content = form.content;
+    QVBoxLayout *column = form.column;
 
     auto *title1 = titleLabel(QStringLiteral("labelTitle1"), tr("快捷键设置"), content);
     column->addWidget(title1);
@@ -270,31 +260,7 @@ void T0ParamWidget::buildForm()
 
     auto *tableTitle = new QLabel(tr("  特定代码数量设置:"), content);
     tableTitle->setObjectName(QStringLiteral("label_10"));
-    column->addWidget(tableTitle);
-    auto *table = new QTableWidget(content);
-    column->addWidget(table);
-    auto *addRow = new QHBoxLayout;
-    addRow->addStretch();
-    auto *add = new QPushButton(tr("新增"), content);
-    add->setObjectName(QStringLiteral("pushButton_addNewRow"));
-    add->setFixedSize(70, 26);
-    addRow->addWidget(add);
-    column->addLayout(addRow);
-    column->addStretch();
-    outer->addWidget(area);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *restore = new QPushButton(tr("恢复默认"), this);
-    restore->setObjectName(QStringLiteral("pushButton_restore"));
-    restore->setFixedSize(70, 26);
-    auto *save = new QPushButton(tr("保存"), this);
-    save->setObjectName(QStringLiteral("pushButton_save"));
-    save->setFixedSize(58, 26);
-    buttons->addWidget(restore);
-    buttons->addWidget(save);
-    outer->addLayout(buttons);
-    setTableWidgets(table, add, area);
+    const QPair<QPushButton *, QPushButton *> buttons = finishForm(form, tableTitle);
 
     // Style-sheet selectors.
     for (const char *name : { "labelTitle1", "labelTitle2", "labelTitle3" })
@@ -304,11 +270,10 @@ void T0ParamWidget::buildForm()
         if (label->property("t0Small").toBool())
             label->setObjectName(QStringLiteral("labelT0Setting_Small"));
     }
-    save->setObjectName(QStringLiteral("btnCommon1"));
     content->findChild<QFrame *>(QStringLiteral("line_1"))->setObjectName(QStringLiteral("frameLine"));
     content->findChild<QFrame *>(QStringLiteral("line_2"))->setObjectName(QStringLiteral("frameLine"));
-    connect(save, &QPushButton::clicked, this, &T0ParamWidget::on_pushButton_save_clicked);
-    connect(restore, &QPushButton::clicked, this, &T0ParamWidget::on_pushButton_restore_clicked);
+    connect(buttons.second, &QPushButton::clicked, this, &T0ParamWidget::on_pushButton_save_clicked);
+    connect(buttons.first, &QPushButton::clicked, this, &T0ParamWidget::on_pushButton_restore_clicked);
 
     auto *wtsl = new QRegExpValidator(QRegExp(QStringLiteral("[0-9]{1,15}$")), this);
     auto *money = new QRegExpValidator(QRegExp(QStringLiteral("^[0-9]{1,12}[.][0-9]{1,3}$")), this);

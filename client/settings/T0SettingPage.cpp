@@ -11,7 +11,9 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegExpValidator>
@@ -19,6 +21,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -62,6 +65,55 @@ QString T0SettingPage::displayText(const QString &security)
 QString T0SettingPage::hotKeyText(int index) const
 {
     return HotKeyIndex::text(index);
+}
+
+T0SettingPage::Form T0SettingPage::beginForm(const QString &name, const QSize &size)
+{
+    if (objectName().isEmpty())
+        setObjectName(name);
+    resize(size);
+    Form form;
+    form.outer = new QVBoxLayout(this);
+    form.area = new QScrollArea(this);
+    form.area->setObjectName(QStringLiteral("scrollArea"));
+    form.area->setWidgetResizable(true);
+    form.area->setFrameShape(QFrame::NoFrame);
+    form.content = new QWidget(form.area);
+    form.content->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    form.area->setWidget(form.content);
+    form.column = new QVBoxLayout(form.content);
+    form.column->setSpacing(12);
+    return form;
+}
+
+QPair<QPushButton *, QPushButton *> T0SettingPage::finishForm(const Form &form, QLabel *tableTitle)
+{
+    form.column->addWidget(tableTitle);
+    auto *tableWidget = new QTableWidget(form.content);
+    form.column->addWidget(tableWidget);
+    auto *addRow = new QHBoxLayout;
+    addRow->addStretch();
+    auto *add = new QPushButton(tr("新增"), form.content);
+    add->setObjectName(QStringLiteral("pushButton_addNewRow"));
+    add->setFixedSize(70, 26);
+    addRow->addWidget(add);
+    form.column->addLayout(addRow);
+    form.column->addStretch();
+    form.outer->addWidget(form.area);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *restore = new QPushButton(tr("恢复默认"), this);
+    restore->setObjectName(QStringLiteral("pushButton_restore"));
+    restore->setFixedSize(70, 26);
+    auto *save = new QPushButton(tr("保存"), this);
+    save->setObjectName(QStringLiteral("btnCommon1"));
+    save->setFixedSize(58, 26);
+    buttons->addWidget(restore);
+    buttons->addWidget(save);
+    form.outer->addLayout(buttons);
+    setTableWidgets(tableWidget, add, form.area);
+    return { restore, save };
 }
 
 void T0SettingPage::setTableWidgets(QTableWidget *tableWidget, QPushButton *button, QScrollArea *area)

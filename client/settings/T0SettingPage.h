@@ -8,11 +8,13 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QTableWidget;
 class QValidator;
+class QVBoxLayout;
 
 // What the two T0 parameter pages share: the hot-key bindings (an index bound to at most one action, captured by
 // pressing the key in the action's edit) and the per-security defaults table, stored as one settings value.
@@ -72,6 +74,19 @@ protected:
     int m_focusedAction = -1;
     bool loading = true;
 
+    // The frame of a page's form: a frameless scroll area in the page's own layout, its content holding the
+    // column of groups.
+    struct Form
+    {
+        QVBoxLayout *outer = nullptr;
+        QScrollArea *area = nullptr;
+        QWidget *content = nullptr;
+        QVBoxLayout *column = nullptr;
+    };
+    Form beginForm(const QString &objectName, const QSize &size);
+    // Closes the column with `tableTitle`, the defaults table and its add button, then lays the restore
+    // ("pushButton_restore") and save ("btnCommon1") buttons under the area; returns the two buttons in that order.
+    QPair<QPushButton *, QPushButton *> finishForm(const Form &form, QLabel *tableTitle);
     // Call once the form exists: the table, the add button and the scroll area to follow new rows.
     void setTableWidgets(QTableWidget *table, QPushButton *addButton, QScrollArea *scrollArea);
     void toast(const QString &title, const QString &content);

@@ -108,19 +108,9 @@ T0WorkParamWidget::T0WorkParamWidget(QWidget *parent)
 
 void T0WorkParamWidget::buildForm()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("T0WorkParamWidget"));
-    resize(653, 569);
-    auto *outer = new QVBoxLayout(this);
-    auto *area = new QScrollArea(this);
-    area->setObjectName(QStringLiteral("scrollArea"));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(area);
-    content->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    area->setWidget(content);
-    auto *column = new QVBoxLayout(content);
-    column->setSpacing(12);
+    const Form form = beginForm(QStringLiteral("T0WorkParamWidget"), QSize(653, 569));
+    QWidget *content = form.content;
+    QVBoxLayout *column = form.column;
 
     auto *title1 = new QLabel(tr("快捷键设置"), content);
     column->addWidget(title1);
@@ -219,36 +209,12 @@ void T0WorkParamWidget::buildForm()
         label->setObjectName(QStringLiteral("labelT0Setting_Small"));
         column->addWidget(label);
     }
-    column->addWidget(new QLabel(tr("  特定代码数量设置:"), content));
-    auto *table = new QTableWidget(content);
-    column->addWidget(table);
-    auto *addRow = new QHBoxLayout;
-    addRow->addStretch();
-    auto *add = new QPushButton(tr("新增"), content);
-    add->setObjectName(QStringLiteral("pushButton_addNewRow"));
-    add->setFixedSize(70, 26);
-    addRow->addWidget(add);
-    column->addLayout(addRow);
-    column->addStretch();
-    outer->addWidget(area);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *restore = new QPushButton(tr("恢复默认"), this);
-    restore->setObjectName(QStringLiteral("pushButton_restore"));
-    restore->setFixedSize(70, 26);
-    auto *save = new QPushButton(tr("保存"), this);
-    save->setFixedSize(58, 26);
-    buttons->addWidget(restore);
-    buttons->addWidget(save);
-    outer->addLayout(buttons);
-    setTableWidgets(table, add, area);
+    finishForm(form, new QLabel(tr("  特定代码数量设置:"), content));
 
     for (QLabel *title : { title1, title2, title3 })
         title->setObjectName(QStringLiteral("labelT0Setting_title"));
     line->setObjectName(QStringLiteral("frameLine"));
     line2->setObjectName(QStringLiteral("frameLine"));
-    save->setObjectName(QStringLiteral("btnCommon1"));
 }
 
 void T0WorkParamWidget::loadParams()

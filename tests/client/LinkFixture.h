@@ -3,6 +3,8 @@
 // The process trade and quote sessions connected to the loopback gateways (TLS with each gateway's test CA),
 // a logged-in user in the store and the message store in a temporary folder.
 
+#include "GatewayTrust.h"
+
 #include <QuoteGateway.h>
 #include <SqliteInterface.h>
 #include <TradeGateway.h>
@@ -27,17 +29,8 @@ public:
     bool start()
     {
         // One bundle trusts both test CAs.
-        QFile bundle(dir.filePath("ca.pem"));
-        if (!bundle.open(QIODevice::WriteOnly))
+        if (!clienttest::trustTestCas(dir.filePath("ca.pem"), { trade.caFile(), quote->caFile() }))
             return false;
-        for (const QString &ca : { trade.caFile(), quote->caFile() }) {
-            QFile file(ca);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            bundle.write(file.readAll() + "\n");
-        }
-        bundle.close();
-        qputenv("SSL_CERT_FILE", bundle.fileName().toLocal8Bit());
 
         TSTradingUserInfoField user {};
         qstrncpy(user.UserName, "trader01", sizeof user.UserName);

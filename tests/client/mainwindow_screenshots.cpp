@@ -4,6 +4,7 @@
 
 #include "ClientStartup.h"
 #include "FundAccountCheckingView.h"
+#include "GatewayTrust.h"
 #include "LoginInputRules.h"
 #include "MainWindow.h"
 #include "PasswordChangingView.h"
@@ -86,16 +87,7 @@ int main(int argc, char **argv)
     }
     vextest::TradeGateway trade { vextest::TradeGateway::Options { true, true } };
     vextest::QuoteGateway quote { vextest::QuoteGateway::Options { true, true } };
-    {
-        QFile bundle(dir.filePath("ca.pem"));
-        bundle.open(QIODevice::WriteOnly);
-        for (const QString &ca : { trade.caFile(), quote.caFile() }) {
-            QFile file(ca);
-            file.open(QIODevice::ReadOnly);
-            bundle.write(file.readAll() + "\n");
-        }
-    }
-    qputenv("SSL_CERT_FILE", dir.filePath("ca.pem").toLocal8Bit());
+    clienttest::trustTestCas(dir.filePath("ca.pem"), { trade.caFile(), quote.caFile() });
     SqliteInterface::GetInstance()->setDatabasePath(dir.filePath("HalvaneKal.db"));
     SqliteInterface::GetInstance()->init();
 

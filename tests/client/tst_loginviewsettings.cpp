@@ -1,4 +1,5 @@
 #include "CodeArea.h"
+#include "GatewayTrust.h"
 #include "RememberedPassword.h"
 #include "UserLoginView.h"
 
@@ -52,12 +53,7 @@ class TestLoginViewSettings : public QObject
         m_dir = std::make_unique<QTemporaryDir>();
         {
             QSettings settings = config();
-            settings.setValue("Login/ip", "127.0.0.1");
-            settings.setValue("Login/port", QString::number(m_trade.port()));
-            settings.setValue("Quote/ip", "127.0.0.1");
-            settings.setValue("Quote/port", QString::number(m_quote.port()));
-            settings.setValue("Update/ip", "127.0.0.1");
-            settings.setValue("Update/port", "1");
+            clienttest::pointAtGateways(settings, m_trade.port(), m_quote.port());
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 settings.setValue(it.key(), it.value());
         }
@@ -75,15 +71,7 @@ class TestLoginViewSettings : public QObject
 private slots:
     void initTestCase()
     {
-        QFile bundle(m_shared.filePath("ca.pem"));
-        QVERIFY(bundle.open(QIODevice::WriteOnly));
-        for (const QString &ca : { m_trade.caFile(), m_quote.caFile() }) {
-            QFile file(ca);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            bundle.write(file.readAll() + "\n");
-        }
-        bundle.close();
-        qputenv("SSL_CERT_FILE", bundle.fileName().toLocal8Bit());
+        QVERIFY(clienttest::trustTestCas(m_shared.filePath("ca.pem"), { m_trade.caFile(), m_quote.caFile() }));
         SqliteInterface::GetInstance()->setDatabasePath(m_shared.filePath("HalvaneKal.db"));
         m_trade.setScript(pb::LoginMsg, [](const KalMessage &) {
             KalMessage reply;

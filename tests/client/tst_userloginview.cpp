@@ -1,4 +1,5 @@
 #include "CodeArea.h"
+#include "GatewayTrust.h"
 #include "LoginModuleControllor.h"
 #include "PasswordService.h"
 #include "QCReconnectService.h"
@@ -97,28 +98,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QFile bundle(m_dir.filePath("ca.pem"));
-        QVERIFY(bundle.open(QIODevice::WriteOnly));
-        for (const QString &ca : { m_trade.caFile(), m_quote.caFile() }) {
-            QFile file(ca);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            bundle.write(file.readAll() + "\n");
-        }
-        bundle.close();
-        qputenv("SSL_CERT_FILE", bundle.fileName().toLocal8Bit());
+        QVERIFY(clienttest::trustTestCas(m_dir.filePath("ca.pem"), { m_trade.caFile(), m_quote.caFile() }));
         SqliteInterface::GetInstance()->setDatabasePath(m_dir.filePath("HalvaneKal.db"));
         QVERIFY(SqliteInterface::GetInstance()->init());
         PasswordService::GetInstance()->setIterations(10);
 
         {
             QSettings settings = config();
-            settings.setValue("Login/ip", "127.0.0.1");
-            settings.setValue("Login/port", QString::number(m_trade.port()));
-            settings.setValue("Quote/ip", "127.0.0.1");
-            settings.setValue("Quote/port", QString::number(m_quote.port()));
-            // Nothing listens there: the update check ends at once.
-            settings.setValue("Update/ip", "127.0.0.1");
-            settings.setValue("Update/port", "1");
+            clienttest::pointAtGateways(settings, m_trade.port(), m_quote.port());
         }
         QFile installed(m_dir.filePath("updateConfig.json"));
         QVERIFY(installed.open(QIODevice::WriteOnly));

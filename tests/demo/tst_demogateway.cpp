@@ -228,6 +228,11 @@ void tst_DemoGateway::marketableBuyFillsAndMovesFundsAndPosition()
     const double amount = 35.21 * 1000 + 35.22 * 500;
     const double fees = 10.563 + 5.283; // 0.03% of each fill
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(available(kCash) - (cashBefore - amount - fees)) < 0.005, 5000);
+    // The order desk shows the cash per exchange: one pool, so the same figure for both.
+    VexKalFund fund {};
+    QCOMPARE(VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, fund), 1);
+    QCOMPARE(fund.shAvailable, fund.available);
+    QCOMPARE(fund.szAvailable, fund.available);
     QList<TSExecutionEntityField> deals;
     VexBusinessData::GetInstance()->GetKalDealsByAccount(kCash, kCash, deals);
     double dealt = 0;

@@ -5,55 +5,20 @@
 // items is found by AddressSanitizer.
 
 #include "CQuotelinkImp.h"
-#include "IHvComModule.h"
 #include "KalMDGateway.pb.h"
-#include "ProtobufLog.h"
 #include "RecordingQuoteSpi.h"
-#include "ReplyLimits.h"
-
-#include <cstdint>
-#include <string>
-#include <vector>
-
-namespace {
+#include "ReplyFuzzing.h"
 
 namespace model = com::halvanesec::trellon::kal::model;
-
-const std::vector<int> &messageTypes()
-{
-    static const std::vector<int> types = [] {
-        std::vector<int> out;
-        const google::protobuf::EnumDescriptor *all = model::MDGatewayMessageType_descriptor();
-        for (int i = 0; i < all->value_count(); ++i)
-            out.push_back(all->value(i)->number());
-        return out;
-    }();
-    return types;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    // Runtime complaints about the bodies go to the log, as in the client, not to standard error each time.
-    static const bool logged = (vex::installProtobufLogHandler(), true);
-    (void)logged;
-    std::string body(reinterpret_cast<const char *>(data + 1), size - 1);
-    model::MDMessage message;
-    if (message.ParseFromString(body)) {
-        message.set_messagetype(
-            static_cast<model::MDGatewayMessageType>(messageTypes()[data[0] % messageTypes().size()]));
-        body = message.SerializeAsString();
-    }
-    tagRecDataMessage frame {};
-    frame.data = body.data();
-    frame.length = static_cast<std::int32_t>(body.size());
-    // Small enough for the fuzzer's memory limit, large enough that real replies pass.
-    vex::ReplyLimits limits;
-    limits.maxRecordBytes = 64ull << 20;
+    fuzzing::logProtobufOnce();
+    std::string body = fuzzing::retypedBody<model::MDMessage, model::MDGatewayMessageType>(
+        data, size, &model::MDGatewayMessageType_descriptor);
     RecordingQuoteSpi spi;
-    CQuotelinkImp::handleFrame(frame, &spi, limits);
+    CQuotelinkImp::handleFrame(fuzzing::frameOver(body), &spi, fuzzing::replyLimits());
     return 0;
 }

@@ -5,32 +5,14 @@
 // found by AddressSanitizer.
 
 #include "CTradelinkImp.h"
-#include "IHvComModule.h"
-#include "ProtobufLog.h"
 #include "RecordingSpi.h"
+#include "ReplyFuzzing.h"
 #include "ReplyHandlers.h"
-#include "ReplyLimits.h"
 #include "trade.pb.h"
-
-#include <cstdint>
-#include <string>
-#include <vector>
 
 namespace {
 
 namespace model = com::halvanesec::trellon::plenwise::model;
-
-const std::vector<int> &messageTypes()
-{
-    static const std::vector<int> types = [] {
-        std::vector<int> out;
-        const google::protobuf::EnumDescriptor *all = model::KalMessageType_descriptor();
-        for (int i = 0; i < all->value_count(); ++i)
-            out.push_back(all->value(i)->number());
-        return out;
-    }();
-    return types;
-}
 
 RecordingSpi &callbacks()
 {
@@ -48,24 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    // Runtime complaints about the bodies go to the log, as in the client, not to standard error each time.
-    static const bool logged = (vex::installProtobufLogHandler(), true);
-    (void)logged;
+    fuzzing::logProtobufOnce();
     RecordingSpi &spi = callbacks();
     spi.clear();
-    std::string body(reinterpret_cast<const char *>(data + 1), size - 1);
-    model::KalMessage envelope;
-    if (envelope.ParseFromString(body)) {
-        envelope.set_messagetype(static_cast<model::KalMessageType>(messageTypes()[data[0] % messageTypes().size()]));
-        body = envelope.SerializeAsString();
-    }
-    tagRecDataMessage frame {};
-    frame.data = body.data();
-    frame.length = static_cast<std::int32_t>(body.size());
-    // Small enough for the fuzzer's memory limit, large enough that real replies pass.
-    vex::ReplyLimits limits;
-    limits.maxRecordBytes = 64ull << 20;
-    CTradelinkImp::handleFrame(frame, limits);
+    std::string body
+        = fuzzing::retypedBody<model::KalMessage, model::KalMessageType>(data, size, &model::KalMessageType_descriptor);
+    CTradelinkImp::handleFrame(fuzzing::frameOver(body), fuzzing::replyLimits());
     spi.clear();
     return 0;
 }

@@ -1,6 +1,8 @@
 // The order view over 100,000 orders: a reload from the store to the shown rows, the view following 10,000 order
 // updates a second (GUI-thread busy share and longest stall), and the memory of the process with the view.
 
+#include "BenchGui.h"
+
 #include <EntrustDetailFilter.h>
 #include <EntrustDetailModel.h>
 #include <EntrustDetailWidget.h>
@@ -250,14 +252,8 @@ BENCHMARK(BM_OrderViewAt10000UpdatesPerSecond)
 
 int main(int argc, char **argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    vexbench::offscreenUnlessNamed();
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false\nvex.*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexbench::runSpecified(argc, argv);
 }

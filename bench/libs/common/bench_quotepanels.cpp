@@ -1,6 +1,7 @@
 // Three open quote panels following 2,000 snapshot messages a second from the bus: how busy the GUI thread is
 // and how long a snapshot takes from the bus to the painted panel.
 
+#include "BenchGui.h"
 #include "BenchLatency.h"
 
 #include <CQuotelinkImp.h>
@@ -206,8 +207,7 @@ BENCHMARK(BM_ThreePanelsAt2000PerSecond)->Arg(4000)->Iterations(1)->UseRealTime(
 
 int main(int argc, char **argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    vexbench::offscreenUnlessNamed();
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
     benchClock();
@@ -220,10 +220,5 @@ int main(int argc, char **argv)
     VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
     VexQuoteLogic::GetInstance()->connect();
     gateway.waitForConnections(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexbench::runSpecified(argc, argv);
 }

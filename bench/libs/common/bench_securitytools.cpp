@@ -2,6 +2,8 @@
 // the policy applied), by code and by pinyin initials, and one whole keystroke in a registered edit (validator,
 // candidates, completer model and popup).
 
+#include "BenchGui.h"
+
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <VexBusinessData.h>
@@ -133,14 +135,8 @@ BENCHMARK(BM_TypingInARegisteredEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosec
 
 int main(int argc, char **argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    vexbench::offscreenUnlessNamed();
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false\ndefault.warning=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexbench::runSpecified(argc, argv);
 }

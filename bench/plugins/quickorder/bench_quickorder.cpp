@@ -3,6 +3,7 @@
 // the transport), and order pushes from the gateway at 500 a second to the rows of the desk's open-order table
 // (session, store, bus, endpoint, engine book, the 200 ms coalescing and the table refill).
 
+#include "BenchGui.h"
 #include "BenchLatency.h"
 
 #include <AgwEntrust.h>
@@ -76,13 +77,6 @@ void fillStore()
     info.SecurityType = 2;
     setText(info.StockName, "浦发银行");
     store->AddSecurityInfo({ info });
-}
-
-void runLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void pump(int ms)
@@ -175,11 +169,6 @@ void BM_PushToOrderTable(benchmark::State &state)
             }
         }
     });
-    const auto threadCpuNs = [] {
-        timespec ts {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    };
     const auto orderPush = [](int n, int filled) {
         pb::EntrustEntity order;
         order.set_custid("F100");
@@ -201,33 +190,15 @@ void BM_PushToOrderTable(benchmark::State &state)
         g_gateway->pushEntrust(orderPush(n, 0));
     pump(500);
     for (auto _ : state) {
-        std::atomic<bool> done { false };
-        const qint64 cpuStart = threadCpuNs();
-        const auto start = Clock::now();
-        std::thread pusher([&] {
-            auto next = Clock::now();
-            const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
-            for (int n = 0; n < pushes; ++n) {
-                const int order = n % orders;
-                const int filled = n / orders + 1;
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    sentAt[size_t(order)][filled] = nowNs();
-                }
-                g_gateway->pushEntrust(orderPush(order, filled));
-                next += step;
-                std::this_thread::sleep_until(next);
+        vexbench::pacedPushes(state, pushes, perSecond, [&](int n) {
+            const int order = n % orders;
+            const int filled = n / orders + 1;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                sentAt[size_t(order)][filled] = nowNs();
             }
-            done = true;
+            g_gateway->pushEntrust(orderPush(order, filled));
         });
-        // A real event loop, so an idle GUI thread sleeps and its CPU time is the desk's work.
-        while (!done.load())
-            runLoop(20);
-        pusher.join();
-        runLoop(1000);
-        const double wallNs
-            = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-        state.counters["gui_busy_pct"] = 100.0 * double(threadCpuNs() - cpuStart) / wallNs;
     }
     vexbench::setLatencyCounters(state, delaysUs);
     state.counters["pushes_shown"] = double(delaysUs.size());
@@ -238,8 +209,7 @@ BENCHMARK(BM_PushToOrderTable)->Arg(5000)->Iterations(1)->UseRealTime()->Unit(be
 
 int main(int argc, char **argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    vexbench::offscreenUnlessNamed();
     QApplication app(argc, argv);
     // The desk's own work is measured, not the debug log lines of the session.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
@@ -270,11 +240,7 @@ int main(int argc, char **argv)
     quotes.waitForConnections(1);
     pump(500);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = vexbench::runSpecified(argc, argv);
     MsgCenter::GetInstance()->Stop();
-    return 0;
+    return status;
 }

@@ -3,6 +3,7 @@
 // each card's copy of the record and redraw). Measured: the GUI thread's busy share and the delay from the hub's
 // signal on the bus's quote thread to the card's book being painted.
 
+#include "BenchGui.h"
 #include "BenchLatency.h"
 
 #include <CQuotelinkImp.h>
@@ -119,20 +120,6 @@ mdc::SecurityRecord snapshot(int n, int step)
     return r;
 }
 
-void runLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-qint64 threadCpuNs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // Watches one card's book: an emit on the hub becomes "drawn" once the board has handed it to the card, and
 // "painted" at the next paint of the book.
 class PaintWatch : public QObject
@@ -197,30 +184,12 @@ void BM_TwentyCardsAt2000PerSecond(benchmark::State &state)
         watch.drawn[watch.viewportOf[key]].push_back(pending.front());
         pending.pop_front();
     });
-    runLoop(1000);
+    vexbench::runLoop(1000);
     watch.delaysUs.clear();
 
     for (auto _ : state) {
-        std::atomic<bool> done { false };
-        const qint64 cpuStart = threadCpuNs();
-        const auto start = Clock::now();
-        std::thread pusher([&] {
-            auto next = Clock::now();
-            const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
-            for (int n = 0; n < snapshots; ++n) {
-                g_quotes->pushRecord(snapshot(n % kCards, n / kCards));
-                next += step;
-                std::this_thread::sleep_until(next);
-            }
-            done = true;
-        });
-        while (!done.load())
-            runLoop(20);
-        pusher.join();
-        runLoop(1000);
-        const double wallNs
-            = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-        state.counters["gui_busy_pct"] = 100.0 * double(threadCpuNs() - cpuStart) / wallNs;
+        vexbench::pacedPushes(
+            state, snapshots, perSecond, [&](int n) { g_quotes->pushRecord(snapshot(n % kCards, n / kCards)); });
     }
     vexbench::setLatencyCounters(state, watch.delaysUs);
     state.counters["snapshots_painted"] = double(watch.delaysUs.size());
@@ -233,8 +202,7 @@ BENCHMARK(BM_TwentyCardsAt2000PerSecond)->Arg(20000)->Iterations(1)->UseRealTime
 
 int main(int argc, char **argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    vexbench::offscreenUnlessNamed();
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
     QTemporaryDir dir;
@@ -252,13 +220,9 @@ int main(int argc, char **argv)
     VexQuoteLogic::GetInstance()->connect();
     if (!quotes.waitForConnections(1, 10000))
         return 1;
-    runLoop(500);
+    vexbench::runLoop(500);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = vexbench::runSpecified(argc, argv);
     MsgCenter::GetInstance()->Stop();
-    return 0;
+    return status;
 }

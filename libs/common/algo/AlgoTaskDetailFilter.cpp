@@ -36,8 +36,7 @@ AlgoTaskDetailFilter::AlgoTaskDetailFilter(int api, QObject *parent)
 
 void AlgoTaskDetailFilter::setFilterConditions(const QVariantMap &conditions)
 {
-    fundAccount = conditions.value(QStringLiteral("fundAccount")).toString();
-    securityCode = conditions.value(QStringLiteral("securityCode")).toString();
+    accepted.read(conditions);
     algoName = conditions.value(QStringLiteral("algoName")).toString();
     algoTaskId = conditions.value(QStringLiteral("algoTaskId")).toString();
     unfinished = conditions.value(QStringLiteral("unfinished")).toBool();
@@ -52,9 +51,8 @@ bool AlgoTaskDetailFilter::filterAcceptRows(const QVariant &row) const
         record = row.value<TSAlgoTaskEntityField>();
     else if (row.canConvert<TSAlgoTaskEntityField>())
         record = row.value<TSAlgoTaskEntityField>();
-    if (!fundAccount.isEmpty() && fundAccount != utf8(record.fundAccount, sizeof record.fundAccount))
-        return false;
-    if (!securityCode.isEmpty() && !utf8(record.securityCode, sizeof record.securityCode).contains(securityCode))
+    if (!accepted.accepts(
+            utf8(record.fundAccount, sizeof record.fundAccount), utf8(record.securityCode, sizeof record.securityCode)))
         return false;
     if (!algoName.isEmpty() && algoName != utf8(record.strategyName, sizeof record.strategyName))
         return false;
@@ -67,12 +65,12 @@ bool AlgoTaskDetailFilter::filterAcceptRows(const QVariant &row) const
 
 QString AlgoTaskDetailFilter::currentFundAccount() const
 {
-    return fundAccount;
+    return accepted.fundAccount;
 }
 
 QString AlgoTaskDetailFilter::currentSecurityCode() const
 {
-    return securityCode;
+    return accepted.securityCode;
 }
 
 // ---- Filter bar --------------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <AbstractFilter.h>
 #include <AbstractFilterBar.h>
+#include <DetailViewSupport.h>
 
 #include <QString>
 
@@ -26,8 +27,7 @@ public:
     QString currentSecurityCode() const override;
 
 private:
-    QString fundAccount;
-    QString securityCode;
+    DetailView::AccountCodeConditions accepted;
     QString algoName;
     QString algoTaskId;
     bool unfinished = false;

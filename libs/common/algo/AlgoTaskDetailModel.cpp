@@ -7,9 +7,6 @@
 #include <VexBusinessData.h>
 #include <VexCommonMetaTypes.h>
 
-#include <QDateTime>
-#include <QMutexLocker>
-
 namespace {
 
 QString latin1(const char *text, int size)
@@ -22,72 +19,13 @@ QString latin1(const char *text, int size)
 // ---- Worker -----------------------------------------------------------------------------------------------------
 
 AlgoTaskDetailModelThread::AlgoTaskDetailModelThread(AbstractFilter *filter)
-    : filter(filter)
+    : DetailModelWorker(filter)
 {
 }
 
 AlgoTaskDetailModelThread::~AlgoTaskDetailModelThread()
 {
-    {
-        QMutexLocker locker(&mutex);
-        running = false;
-        wake.wakeAll();
-    }
-    wait();
-}
-
-void AlgoTaskDetailModelThread::addTask(int type, QVariantMap params)
-{
-    QMutexLocker locker(&mutex);
-    if (type == Reload || type == Conditions || type == Sort) {
-        for (int i = taskTypes.size() - 1; i >= 0; --i) {
-            if (taskTypes.at(i) == type) {
-                taskTypes.removeAt(i);
-                taskParams.removeAt(i);
-            }
-        }
-    }
-    taskTypes.append(type);
-    taskParams.append(params);
-    wake.wakeAll();
-}
-
-void AlgoTaskDetailModelThread::setPaceInterval(int msec)
-{
-    QMutexLocker locker(&mutex);
-    paceMsec = msec;
-}
-
-int AlgoTaskDetailModelThread::pendingTasks()
-{
-    QMutexLocker locker(&mutex);
-    return taskTypes.size();
-}
-
-void AlgoTaskDetailModelThread::run()
-{
-    qint64 lastStart = QDateTime::currentMSecsSinceEpoch() - paceMsec;
-    QMutexLocker locker(&mutex);
-    while (running) {
-        if (taskTypes.isEmpty()) {
-            wake.wait(&mutex);
-            continue;
-        }
-        // Pace: a burst of requests within the interval collapses into the newest task of each kind.
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const qint64 due = lastStart + paceMsec;
-        if (now < due && now >= lastStart) {
-            wake.wait(&mutex, static_cast<unsigned long>(due - now));
-            continue;
-        }
-        lastStart = now;
-        const int type = taskTypes.takeFirst();
-        const QVariantMap params = taskParams.takeFirst();
-        // The queue stays open while the task runs: callers (the GUI and the hub thread) never wait for a reload.
-        locker.unlock();
-        runTask(type, params);
-        locker.relock();
-    }
+    stop();
 }
 
 void AlgoTaskDetailModelThread::runTask(int type, const QVariantMap &params)
@@ -158,34 +96,18 @@ void AlgoTaskDetailModelThread::reload()
 
 // ---- Model ------------------------------------------------------------------------------------------------------
 
-struct AlgoTaskDetailModel::HubGate
-{
-    QMutex mutex;
-    AlgoTaskDetailModel *model = nullptr;
-    QMetaObject::Connection connection;
-};
-
 AlgoTaskDetailModel::AlgoTaskDetailModel(AbstractFilter *filter, QObject *parent)
     : QAbstractTableModel(parent)
     , api(filter->api())
-    , m_gate(std::make_shared<HubGate>())
 {
     VexCommon::registerMetaTypes();
     worker = new AlgoTaskDetailModelThread(filter);
     worker->start(QThread::InheritPriority);
 
     TransationBackstage *hub = TransationBackstage::GetInstance();
-    m_gate->model = this;
-    // Runs on the hub's thread; it only queues a task. The gate keeps it off a model being destroyed.
-    std::shared_ptr<HubGate> gate = m_gate;
-    m_gate->connection = connect(
-        hub, &TransationBackstage::algoTaskSourceDataChanged, hub,
-        [gate] {
-            QMutexLocker locker(&gate->mutex);
-            if (gate->model)
-                gate->model->slotSourceDataChanged();
-        },
-        Qt::DirectConnection);
+    // Runs on the hub's thread; it only queues a task. The link keeps it off a model being destroyed.
+    m_hub = std::make_unique<DetailView::HubLink>([this] { slotSourceDataChanged(); });
+    m_hub->connectSignal(hub, &TransationBackstage::algoTaskSourceDataChanged);
     connect(hub, &TransationBackstage::algoTaskRunInfoUpdated, this, &AlgoTaskDetailModel::slotAlgoTaskRunInfoUpdated,
         Qt::QueuedConnection);
     connect(worker, &AlgoTaskDetailModelThread::updateModel, this, &AlgoTaskDetailModel::slotUpdateModel,
@@ -197,11 +119,7 @@ AlgoTaskDetailModel::AlgoTaskDetailModel(AbstractFilter *filter, QObject *parent
 
 AlgoTaskDetailModel::~AlgoTaskDetailModel()
 {
-    QObject::disconnect(m_gate->connection);
-    {
-        QMutexLocker locker(&m_gate->mutex);
-        m_gate->model = nullptr;
-    }
+    m_hub->close();
     delete worker;
 }
 

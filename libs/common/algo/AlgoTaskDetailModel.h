@@ -1,12 +1,10 @@
 #pragma once
 
+#include <DetailViewSupport.h>
+
 #include <QAbstractTableModel>
-#include <QList>
-#include <QMutex>
 #include <QStringList>
-#include <QThread>
 #include <QVariantMap>
-#include <QWaitCondition>
 
 #include <TradeRecords.h>
 
@@ -15,41 +13,26 @@
 class AbstractFilter;
 
 // Worker of one algo task model: builds the row keys (reading every account's tasks page by page through the
-// filter) from a small queue in which a newer task of a kind replaces the waiting one. It starts at most one
-// task per pacing interval (200 ms), so bursts of change signals collapse into one reload.
-class AlgoTaskDetailModelThread : public QThread
+// filter) on the paced queue of the detail views.
+class AlgoTaskDetailModelThread : public DetailView::DetailModelWorker
 {
     Q_OBJECT
 
 public:
-    enum TaskType { Reload = 1, Conditions = 2, Sort = 3 };
-
     explicit AlgoTaskDetailModelThread(AbstractFilter *filter);
     // Stops the loop and waits for the running task to end.
     ~AlgoTaskDetailModelThread() override;
-
-    void addTask(int type, QVariantMap params);
-    void setPaceInterval(int msec);
-    int pendingTasks();
 
 signals:
     void updateModel(QStringList keys);
     void recordResult(bool success, int count);
 
 protected:
-    void run() override;
+    void runTask(int type, const QVariantMap &params) override;
 
 private:
-    void runTask(int type, const QVariantMap &params);
     void reload();
 
-    QList<int> taskTypes;
-    QList<QVariantMap> taskParams;
-    QMutex mutex;
-    QWaitCondition wake;
-    bool running = true;
-    int paceMsec = 200;
-    AbstractFilter *filter;
     int sortByTime = 1;
     QStringList keys;
 };
@@ -91,8 +74,6 @@ public slots:
     void slotAlgoTaskRunInfoUpdated();
 
 private:
-    struct HubGate;
-
     bool validApi() const;
 
     QStringList keys;
@@ -104,6 +85,6 @@ private:
     // The record last read, shared by the cells of one row.
     mutable TSAlgoTaskEntityField m_record {};
     mutable bool m_recordValid = false;
-    // The hub reaches the model on its own thread through this gate, which the destructor closes first.
-    std::shared_ptr<HubGate> m_gate;
+    // The hub reaches the model on its own thread through this link, which the destructor closes first.
+    std::unique_ptr<DetailView::HubLink> m_hub;
 };

@@ -18,9 +18,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QSpacerItem>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstring>
@@ -229,46 +226,13 @@ AlgoTaskDetailWidget::~AlgoTaskDetailWidget()
 
 void AlgoTaskDetailWidget::setupUi()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("AlgoTaskDetailWidget"));
-    resize(561, 277);
-    setWindowTitle(QStringLiteral("Form"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("scrollArea"));
-    scroll->setMinimumSize(0, 46);
-    scroll->setMaximumSize(16777215, 46);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    auto *contents = new QWidget();
-    contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    contents->setGeometry(0, 0, 559, 44);
-    auto *contentsLayout = new QHBoxLayout(contents);
-    contentsLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    contentsLayout->setContentsMargins(0, 0, 0, 0);
-    auto *strip = new QWidget(contents);
-    strip->setObjectName(QStringLiteral("widget"));
-    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    strip->setContextMenuPolicy(Qt::NoContextMenu);
-    m_topBar = new QHBoxLayout(strip);
-    m_topBar->setObjectName(QStringLiteral("HLayoutTopBar"));
-    m_topBar->setSpacing(20);
-    m_topBar->setContentsMargins(10, 10, 10, 10);
-    m_topBar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    contentsLayout->addWidget(strip);
-    scroll->setWidget(contents);
-    layout->addWidget(scroll);
-
-    m_table = new HVTableView(this);
-    m_table->setObjectName(QStringLiteral("tableViewTransation"));
+    DetailView::DetailForm form;
+    form.setup(this, QStringLiteral("AlgoTaskDetailWidget"), QSize(561, 277), {});
+    m_table = form.table;
+    m_topBar = form.topBar;
     m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(m_table);
+    // This view keeps the table default of wrapping long texts.
+    m_table->setWordWrap(true);
 }
 
 void AlgoTaskDetailWidget::placeBar()
@@ -284,7 +248,6 @@ void AlgoTaskDetailWidget::init(const QString &pageName)
     model = new AlgoTaskDetailModel(filter);
     m_table->setModel(model);
     delegate = new AlgoTaskDetailDelegate(api);
-    m_table->setItemDelegate(delegate);
     loadingOverlay = new VexLoadingWidget(this);
     loadingOverlay->hide();
     loadingOverlay->setGeometry(rect());
@@ -296,15 +259,10 @@ void AlgoTaskDetailWidget::init(const QString &pageName)
         header->setColumnAlignment(column, 0x84);
     for (int column : { 11, 12, 14 })
         header->setColumnAlignment(column, 0x82);
-    m_table->setHorizontalHeader(header);
-    header->setSortIndicatorShown(false);
-    m_table->verticalHeader()->hide();
+    DetailView::styleTable(m_table, header, delegate);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setShowGrid(false);
     connect(header, &HVHorizontalHeaderView::columnClicked, this, &AlgoTaskDetailWidget::slotHeaderSectionClicked);
-    m_table->setAlternatingRowColors(true);
-    header->setStretchLastSection(true);
     if (api == 1 || api == 2)
         m_table->setColumnHidden(AlgoTaskDetailDataSet::ColAccountKind, true);
     for (int column = 0; column < model->columnCount() && column <= AlgoTaskDetailDataSet::ColRemark; ++column)
@@ -345,15 +303,7 @@ void AlgoTaskDetailWidget::slotEndLoad()
 
 void AlgoTaskDetailWidget::slotHeaderSectionClicked(int column)
 {
-    QHeaderView *header = m_table->horizontalHeader();
-    if (!model->isSortableColumn(column)) {
-        header->setSortIndicatorShown(false);
-        return;
-    }
-    header->setSortIndicatorShown(true);
-    const Qt::SortOrder order = header->sortIndicatorOrder();
-    header->setSortIndicator(column, order);
-    model->sort(column, order);
+    DetailView::sortByHeader(m_table->horizontalHeader(), model, model->isSortableColumn(column), column);
 }
 
 void AlgoTaskDetailWidget::slotOptionClicked(QString fundAccount, QString algoTaskId, int option)

@@ -1,19 +1,24 @@
 #include "DetailViewSupport.h"
 
 #include <AbstractFilter.h>
+#include <HVHorizontalHeaderView.h>
 #include <HVTableView.h>
 #include <SkinChangeInterface.h>
 #include <TransationBackstage.h>
 #include <VexBusinessData.h>
 
+#include <QAbstractItemDelegate>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -110,6 +115,17 @@ QString accountKindText(const QString &fundAccount)
     }
 }
 
+void AccountCodeConditions::read(const QVariantMap &conditions)
+{
+    fundAccount = conditions.value(QStringLiteral("fundAccount")).toString();
+    securityCode = conditions.value(QStringLiteral("securityCode")).toString();
+}
+
+bool AccountCodeConditions::accepts(const QString &account, const QString &code) const
+{
+    return (fundAccount.isEmpty() || fundAccount == account) && (securityCode.isEmpty() || code.contains(securityCode));
+}
+
 QString csvField(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?\\d+(\\.\\d+)?%?$"));
@@ -130,6 +146,37 @@ QString csvField(const QString &text)
         out = QLatin1Char('"') + out + QLatin1Char('"');
     }
     return out;
+}
+
+bool writeExport(const QString &fileName, const QStringList &headers, int rows,
+    const std::function<bool(int row, QStringList &texts)> &readRow, bool byteOrderMark)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QStringList line;
+    for (const QString &header : headers)
+        line << csvField(header);
+    QString out = line.join(QLatin1Char(',')) + QLatin1Char('\n');
+    QStringList texts;
+    for (int j = 0; j < rows; ++j) {
+        texts.clear();
+        if (!readRow(j, texts))
+            continue;
+        line.clear();
+        line << QString::number(j + 1);
+        for (const QString &text : qAsConst(texts))
+            line << csvField(text);
+        out += line.join(QLatin1Char(','));
+        if (j != rows - 1)
+            out += QLatin1Char('\n');
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    stream.setGenerateByteOrderMark(byteOrderMark);
+    stream << out;
+    stream.flush();
+    return stream.status() == QTextStream::Ok && file.commit();
 }
 
 void startElsewhere(std::function<void()> work)
@@ -242,7 +289,17 @@ HubLink::~HubLink()
     close();
 }
 
-void HubLink::connectSignal(TransationBackstage *hub, void (TransationBackstage::*signal)())
+void HubLink::connectByKind(TransationBackstage *hub, int api, Signal ordinary, Signal oms, Signal credit)
+{
+    if (api == 0 && ordinary)
+        connectSignal(hub, ordinary);
+    if ((api == 1 || api == 3) && oms)
+        connectSignal(hub, oms);
+    if ((api == 2 || api == 3) && credit)
+        connectSignal(hub, credit);
+}
+
+void HubLink::connectSignal(TransationBackstage *hub, Signal signal)
 {
     std::shared_ptr<Gate> gate = m_gate;
     m_gate->connections << QObject::connect(
@@ -318,6 +375,43 @@ void DetailForm::setup(
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     table->setWordWrap(false);
     layout->addWidget(table);
+}
+
+void styleTable(HVTableView *table, HVHorizontalHeaderView *header, QAbstractItemDelegate *delegate)
+{
+    table->setItemDelegate(delegate);
+    table->setHorizontalHeader(header);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+}
+
+void setColumnWidths(HVTableView *table, const QVector<int> &widths)
+{
+    const int columns = table->model() ? table->model()->columnCount() : 0;
+    for (int column = 0; column < columns && column < widths.size(); ++column)
+        table->setColumnWidth(column, widths.at(column));
+}
+
+void sortByHeader(QHeaderView *header, QAbstractItemModel *model, bool sortable, int column)
+{
+    if (!sortable) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicatorShown(true);
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    header->setSortIndicator(column, order);
+    model->sort(column, order);
+}
+
+QPair<QString, QString> exportResultText(bool success, int count)
+{
+    if (success)
+        return { QStringLiteral("导出成功！"), QStringLiteral("已导出%1条数据！").arg(count) };
+    return { QStringLiteral("导出失败！"), QStringLiteral("无法生成文件！") };
 }
 
 } // namespace DetailView

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariantMap>
+#include <QVector>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -27,8 +28,12 @@
 #include <type_traits>
 
 class AbstractFilter;
+class HVHorizontalHeaderView;
 class HVTableView;
+class QAbstractItemDelegate;
+class QAbstractItemModel;
 class QHBoxLayout;
+class QHeaderView;
 class QPushButton;
 class QWidget;
 class TransationBackstage;
@@ -71,11 +76,29 @@ bool securityName(const QString &code, int market, QString &name);
 // "现货账户", "信用账户" or "未知" by the account's kind in the store.
 QString accountKindText(const QString &fundAccount);
 
+// The conditions every detail filter has: "fundAccount" (exact, empty for all) and "securityCode" (a part of the
+// code, empty for all).
+struct AccountCodeConditions
+{
+    QString fundAccount;
+    QString securityCode;
+
+    void read(const QVariantMap &conditions);
+    bool accepts(const QString &account, const QString &code) const;
+};
+
 // One CSV field: a number (sign, digits, decimals, an optional "%") is written as it stands; a text that a
 // spreadsheet would take for a formula ("=", "+", "-", "@", tab or carriage return first) gets a leading "'";
 // a run of dashes (the "--" of an empty figure) stays as it is; a field holding a separator, a quote or a line break is
 // quoted, with its quotes doubled.
 QString csvField(const QString &text);
+
+// Writes the export of a view through a save file, so that the file is replaced whole or not at all: a line of
+// `headers`, then for each row j < `rows` (in view order) a line of its number j + 1 and the texts `readRow` fills
+// in; a row it returns false for is left out. UTF-8, with a byte order mark when asked; false when the file cannot
+// be written.
+bool writeExport(const QString &fileName, const QStringList &headers, int rows,
+    const std::function<bool(int row, QStringList &texts)> &readRow, bool byteOrderMark);
 
 // The paced task queue of a detail model's worker. A newer reload, conditions or sort task replaces a waiting
 // one of the same type; other types are never dropped. At most one task starts per pacing interval, so bursts
@@ -124,7 +147,12 @@ public:
     explicit HubLink(std::function<void()> callback);
     ~HubLink();
 
-    void connectSignal(TransationBackstage *hub, void (TransationBackstage::*signal)());
+    using Signal = void (TransationBackstage::*)();
+
+    void connectSignal(TransationBackstage *hub, Signal signal);
+    // The signals of a view by its kind: 0 the ordinary one, 1 the OMS one, 2 the credit one, 3 both the OMS and
+    // the credit ones. A null signal is left out.
+    void connectByKind(TransationBackstage *hub, int api, Signal ordinary, Signal oms, Signal credit);
     void close();
 
 private:
@@ -144,6 +172,17 @@ struct DetailForm
     void setup(
         QWidget *owner, const QString &objectName, const QSize &size, const QList<QPair<QString, QString>> &buttons);
 };
+
+// The table look the three views share: the given delegate and header (its sort indicator hidden until a column
+// is sorted, the last section stretched), no row header, no grid, alternating rows.
+void styleTable(HVTableView *table, HVHorizontalHeaderView *header, QAbstractItemDelegate *delegate);
+// Widths of the first columns, as many as the table's model and `widths` both have.
+void setColumnWidths(HVTableView *table, const QVector<int> &widths);
+// A click on a column title: a column the model sorts by gets the indicator and the sort in the header's order,
+// any other column hides the indicator.
+void sortByHeader(QHeaderView *header, QAbstractItemModel *model, bool sortable, int column);
+// Title and text of the toast that reports an export.
+QPair<QString, QString> exportResultText(bool success, int count);
 
 // Drops the given containers on a pool thread: freeing the 100,000 keys of a replaced row list would stall the
 // GUI thread for a good part of a frame.

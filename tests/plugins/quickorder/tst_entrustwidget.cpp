@@ -4,6 +4,7 @@
 // loopback trade gateway and a loopback quote gateway.
 
 #include "QuickorderFixture.h"
+#include "SubscriptionLog.h"
 
 #include <AgwEntrust.h>
 #include <ClientConfig.h>
@@ -75,24 +76,7 @@ class tst_EntrustWidget : public QObject
     // The subscriptions the quote gateway received since the last call, as "code.market.kind:type", sorted.
     QStringList takeSubscriptions()
     {
-        static int marker = 0;
-        VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
-        if (!m_quotes->waitForMessage(md::MDHeartbeatMsg, ++marker))
-            return { "marker lost" };
-        QStringList sent;
-        for (const vextest::ReceivedQuoteMessage &m : m_quotes->received()) {
-            if (m.envelope.messagetype() != md::MDSubscribeReqMsg)
-                continue;
-            const auto &request = m.envelope.mdsubscribereq();
-            for (const auto &info : request.security_info())
-                sent << QStringLiteral("%1.%2.%3:%4")
-                            .arg(QString::fromStdString(info.security_id()))
-                            .arg(int(info.security_source()))
-                            .arg(int(info.datafilter()))
-                            .arg(request.subscribetype());
-        }
-        marker -= m_quotes->receivedCount(md::MDHeartbeatMsg);
-        m_quotes->clearReceived();
+        QStringList sent = qotest::takeSubscriptions(*m_quotes);
         sent.sort();
         return sent;
     }

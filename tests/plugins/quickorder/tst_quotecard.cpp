@@ -1,5 +1,6 @@
 #include "QuickorderFixture.h"
 #include "QuoteBoardFixture.h"
+#include "SubscriptionLog.h"
 
 #include <CQuotelinkImp.h>
 #include <CardBorderZone.h>
@@ -41,29 +42,7 @@ class tst_QuoteCard : public QObject
         settings.sync();
     }
 
-    // The subscriptions the quote gateway received since the last call, as "code.market.filter:type", in order.
-    QStringList takeSubscriptions()
-    {
-        static int marker = 0;
-        VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
-        if (!m_quotes->waitForMessage(md::MDHeartbeatMsg, ++marker))
-            return { "marker lost" };
-        QStringList sent;
-        for (const vextest::ReceivedQuoteMessage &m : m_quotes->received()) {
-            if (m.envelope.messagetype() != md::MDSubscribeReqMsg)
-                continue;
-            const auto &request = m.envelope.mdsubscribereq();
-            for (const auto &info : request.security_info())
-                sent << QStringLiteral("%1.%2.%3:%4")
-                            .arg(QString::fromStdString(info.security_id()))
-                            .arg(int(info.security_source()))
-                            .arg(int(info.datafilter()))
-                            .arg(request.subscribetype());
-        }
-        marker -= m_quotes->receivedCount(md::MDHeartbeatMsg);
-        m_quotes->clearReceived();
-        return sent;
-    }
+    QStringList takeSubscriptions() { return qotest::takeSubscriptions(*m_quotes); }
 
     // A card on a stock with 2 decimals (type 2) or a bond with 3 (type 4), drawn straight from its snapshot.
     static void drawOnly(SingleStockShow &card, int type)

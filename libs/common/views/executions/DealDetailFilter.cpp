@@ -20,8 +20,7 @@ DealDetailFilter::DealDetailFilter(int api, QObject *parent)
 
 void DealDetailFilter::setFilterConditions(const QVariantMap &conditions)
 {
-    fundAccount = conditions.value(QStringLiteral("fundAccount")).toString();
-    securityCode = conditions.value(QStringLiteral("securityCode")).toString();
+    accepted.read(conditions);
 }
 
 bool DealDetailFilter::filterAcceptRows(const QVariant &row) const
@@ -29,19 +28,17 @@ bool DealDetailFilter::filterAcceptRows(const QVariant &row) const
     if (unsigned(api()) > 3)
         return true;
     const TSExecutionEntityField record = row.value<TSExecutionEntityField>();
-    if (!fundAccount.isEmpty() && fundAccount != utf8(record.custId))
-        return false;
-    return securityCode.isEmpty() || utf8(record.securityCode).contains(securityCode);
+    return accepted.accepts(utf8(record.custId), utf8(record.securityCode));
 }
 
 QString DealDetailFilter::currentFundAccount() const
 {
-    return fundAccount;
+    return accepted.fundAccount;
 }
 
 QString DealDetailFilter::currentSecurityCode() const
 {
-    return securityCode;
+    return accepted.securityCode;
 }
 
 DealDetailFilterBar::DealDetailFilterBar(int api, bool showSummary, SecurityTool *tool, QWidget *parent)

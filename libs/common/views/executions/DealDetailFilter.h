@@ -4,6 +4,7 @@
 
 #include <AbstractFilter.h>
 #include <AbstractFilterBar.h>
+#include <DetailViewSupport.h>
 
 class QCheckBox;
 class QComboBox;
@@ -27,8 +28,7 @@ public:
     QString currentSecurityCode() const override;
 
 private:
-    QString fundAccount;
-    QString securityCode;
+    DetailView::AccountCodeConditions accepted;
 };
 
 // Filter strip of the execution view: fund account, security code and, when asked for, the summary switch,

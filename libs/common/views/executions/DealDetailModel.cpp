@@ -5,9 +5,6 @@
 #include <VexBusinessData.h>
 #include <VexCommonMetaTypes.h>
 
-#include <QSaveFile>
-#include <QTextStream>
-
 #include <utility>
 
 using namespace DetailView;
@@ -182,58 +179,38 @@ void DealModelThread::buildSummary()
 
 void DealModelThread::exportRecords(const QString &fileName, int sortMode)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        emit recordResult(false, 0);
-        return;
-    }
     const bool summed = displayType != 0;
     const DealDetailDataSet::Scheme kindScheme = schemeOfKind(api);
     const QStringList headers = DealDetailDataSet::headerList(kindScheme);
     const int columns = headers.size();
-    QStringList line;
-    for (int column = 0; column <= columns - 2; ++column)
-        line << csvField(headers.at(column));
-    QString out = line.join(QLatin1Char(',')) + QLatin1Char('\n');
     // The summary rows go out in the order the view shows them, like the single executions.
     const QStringList order = summed ? summary.keys() : keys;
     const QStringList spot = VexBusinessData::GetInstance()->GetFundAccounts();
     const int n = order.size();
-    for (int j = 0; j < n; ++j) {
-        const QString &key = order.at(sortMode == 1 ? n - 1 - j : j);
-        TSExecutionEntityField record {};
-        DealDetailDataSet::Scheme scheme = kindScheme;
-        if (summed) {
-            if (splitKey(key, 5).isEmpty())
-                continue;
-            record = summary.value(key);
-        } else {
-            const QStringList parts = splitKey(key, 4);
-            if (parts.isEmpty())
-                continue;
-            readDeal(parts, record, spot);
-            if (api == 3 && VexBusinessData::GetInstance()->GetFundAccountType(parts.at(1)) != 0)
-                scheme = DealDetailDataSet::Credit;
-        }
-        line.clear();
-        line << QString::number(j + 1);
-        for (int column = 1; column <= columns - 2; ++column)
-            line << csvField(
-                DealDetailDataSet::cell(scheme, record, column, Qt::DisplayRole, summed ? 1 : 0).toString());
-        out += line.join(QLatin1Char(','));
-        if (j != n - 1)
-            out += QLatin1Char('\n');
-    }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream.setGenerateByteOrderMark(api == 0);
-    stream << out;
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
-        emit recordResult(false, 0);
-        return;
-    }
-    emit recordResult(true, n);
+    const bool written = writeExport(
+        fileName, headers.mid(0, columns - 1), n,
+        [&](int j, QStringList &texts) {
+            const QString &key = order.at(sortMode == 1 ? n - 1 - j : j);
+            TSExecutionEntityField record {};
+            DealDetailDataSet::Scheme scheme = kindScheme;
+            if (summed) {
+                if (splitKey(key, 5).isEmpty())
+                    return false;
+                record = summary.value(key);
+            } else {
+                const QStringList parts = splitKey(key, 4);
+                if (parts.isEmpty())
+                    return false;
+                readDeal(parts, record, spot);
+                if (api == 3 && VexBusinessData::GetInstance()->GetFundAccountType(parts.at(1)) != 0)
+                    scheme = DealDetailDataSet::Credit;
+            }
+            for (int column = 1; column <= columns - 2; ++column)
+                texts << DealDetailDataSet::cell(scheme, record, column, Qt::DisplayRole, summed ? 1 : 0).toString();
+            return true;
+        },
+        api == 0);
+    emit recordResult(written, written ? n : 0);
 }
 
 // ---- Model ------------------------------------------------------------------------------------------------------
@@ -248,12 +225,8 @@ DealDetailModel::DealDetailModel(AbstractFilter *filter, QObject *parent)
     sortColumn = api == 0 ? 9 : 10;
     m_hub = std::make_unique<HubLink>([this] { slotSourceDataChanged(); });
     TransationBackstage *hub = TransationBackstage::GetInstance();
-    if (api == 0)
-        m_hub->connectSignal(hub, &TransationBackstage::dealSourceDataChanged);
-    if (api == 1 || api == 3)
-        m_hub->connectSignal(hub, &TransationBackstage::omsDealSourceDataChanged);
-    if (api == 2 || api == 3)
-        m_hub->connectSignal(hub, &TransationBackstage::creditDealSourceDataChanged);
+    m_hub->connectByKind(hub, api, &TransationBackstage::dealSourceDataChanged,
+        &TransationBackstage::omsDealSourceDataChanged, &TransationBackstage::creditDealSourceDataChanged);
     connect(worker, QOverload<QStringList>::of(&DealModelThread::updateModel), this,
         QOverload<QStringList>::of(&DealDetailModel::slotUpdateModel), Qt::QueuedConnection);
     connect(worker, QOverload<QVariant>::of(&DealModelThread::updateModel), this,

@@ -104,14 +104,9 @@ void DealDetailWidget::init(const QString &name)
         header->setColumnAlignment(8, 130);
     }
     delegate = new HVCommonDelegate(-1, nullptr);
-    form.table->setItemDelegate(delegate);
-    form.table->setHorizontalHeader(header);
-    header->setSortIndicatorShown(false);
-    form.table->verticalHeader()->hide();
+    styleTable(form.table, header, delegate);
     form.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     form.table->setSelectionMode(QAbstractItemView::NoSelection);
-    form.table->setShowGrid(false);
-    form.table->setAlternatingRowColors(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header, &HVHorizontalHeaderView::columnClicked, this, &DealDetailWidget::slotHeaderSectionClicked);
 
@@ -123,15 +118,11 @@ void DealDetailWidget::init(const QString &name)
     } else if (api == 3) {
         form.table->setColumnHidden(14, true);
     }
-    header->setStretchLastSection(true);
-    static const int org[] = { 60, 95, 200, 85, 100, 80, 80, 80, 85, 95, 85, 80, 90, 100, 85 };
-    static const int kal[] = { 60, 95, 85, 200, 80, 100, 80, 80, 80, 85, 95, 85, 100, 90, 140, 120, 85 };
-    if (api >= 0 && api <= 3) {
-        const int *widths = api == 0 ? org : kal;
-        const int count = api == 0 ? int(std::size(org)) : int(std::size(kal));
-        for (int column = 0; column < model->columnCount() && column < count; ++column)
-            form.table->setColumnWidth(column, api == 2 && column == 6 ? 85 : widths[column]);
-    }
+    if (api == 0)
+        setColumnWidths(form.table, { 60, 95, 200, 85, 100, 80, 80, 80, 85, 95, 85, 80, 90, 100, 85 });
+    else if (api >= 1 && api <= 3)
+        setColumnWidths(
+            form.table, { 60, 95, 85, 200, 80, 100, api == 2 ? 85 : 80, 80, 80, 85, 95, 85, 100, 90, 140, 120, 85 });
 
     connect(model, &DealDetailModel::beginLoad, this, &DealDetailWidget::slotBeginLoad);
     connect(model, &DealDetailModel::endLoad, this, &DealDetailWidget::slotEndLoad);
@@ -179,14 +170,7 @@ void DealDetailWidget::slotEndLoad()
 
 void DealDetailWidget::slotHeaderSectionClicked(int column)
 {
-    if (!model->isSortableColumn(column)) {
-        header->setSortIndicatorShown(false);
-        return;
-    }
-    header->setSortIndicatorShown(true);
-    const Qt::SortOrder order = header->sortIndicatorOrder();
-    header->setSortIndicator(column, order);
-    model->sort(column, order);
+    sortByHeader(header, model, model->isSortableColumn(column), column);
 }
 
 void DealDetailWidget::slotBtnRecordClicked()
@@ -203,8 +187,7 @@ void DealDetailWidget::slotSummaryCheckBoxClicked()
 
 void DealDetailWidget::slotRecordResult(bool success, int count)
 {
-    const QString title = success ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！");
-    const QString content = success ? QStringLiteral("已导出%1条数据！").arg(count) : QStringLiteral("无法生成文件！");
-    HVToolTips::popup1(this, moduleName, title, content);
-    emit toastShown(title, content);
+    const QPair<QString, QString> text = exportResultText(success, count);
+    HVToolTips::popup1(this, moduleName, text.first, text.second);
+    emit toastShown(text.first, text.second);
 }

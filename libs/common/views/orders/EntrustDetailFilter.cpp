@@ -24,8 +24,7 @@ EntrustDetailFilter::EntrustDetailFilter(int api, QObject *parent)
 
 void EntrustDetailFilter::setFilterConditions(const QVariantMap &conditions)
 {
-    fundAccount = conditions.value(QStringLiteral("fundAccount")).toString();
-    securityCode = conditions.value(QStringLiteral("securityCode")).toString();
+    accepted.read(conditions);
     revocable = conditions.value(QStringLiteral("revocable")).toBool();
     tradeSide = conditions.value(QStringLiteral("tradeSide")).toInt();
 }
@@ -35,9 +34,7 @@ bool EntrustDetailFilter::filterAcceptRows(const QVariant &row) const
     if (unsigned(api()) > 3)
         return true;
     const TSEntrustEntityField record = row.value<TSEntrustEntityField>();
-    if (!fundAccount.isEmpty() && fundAccount != utf8(record.custId))
-        return false;
-    if (!securityCode.isEmpty() && !utf8(record.securityCode).contains(securityCode))
+    if (!accepted.accepts(utf8(record.custId), utf8(record.securityCode)))
         return false;
     if (revocable) {
         const int status = int(record.ordStatus);
@@ -51,12 +48,12 @@ bool EntrustDetailFilter::filterAcceptRows(const QVariant &row) const
 
 QString EntrustDetailFilter::currentFundAccount() const
 {
-    return fundAccount;
+    return accepted.fundAccount;
 }
 
 QString EntrustDetailFilter::currentSecurityCode() const
 {
-    return securityCode;
+    return accepted.securityCode;
 }
 
 // ---- Shared bar parts -------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <AbstractFilter.h>
 #include <AbstractFilterBar.h>
+#include <DetailViewSupport.h>
 #include <TradeRecords.h>
 
 class QCheckBox;
@@ -29,8 +30,7 @@ public:
     QString currentSecurityCode() const override;
 
 private:
-    QString fundAccount;
-    QString securityCode;
+    DetailView::AccountCodeConditions accepted;
     bool revocable = false;
     int tradeSide = 99;
 };

@@ -10,9 +10,6 @@
 #include <VexComUtils.h>
 #include <VexCommonMetaTypes.h>
 
-#include <QSaveFile>
-#include <QTextStream>
-
 #include <utility>
 
 using namespace DetailView;
@@ -258,43 +255,25 @@ void EntrustModelThread::repealChecked(const QVariantMap &params)
 
 void EntrustModelThread::exportRecords(const QString &fileName, int sortMode)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        emit recordResult(false, 0);
-        return;
-    }
-    const QStringList headers = EntrustDetailDataSet::headerList();
-    QString out;
-    QStringList line;
-    for (int column = EntrustDetailDataSet::ColIndex; column <= EntrustDetailDataSet::ColAccountKind; ++column)
-        line << csvField(headers.at(column));
-    out += line.join(QLatin1Char(',')) + QLatin1Char('\n');
+    const QStringList headers = EntrustDetailDataSet::headerList().mid(
+        EntrustDetailDataSet::ColIndex, EntrustDetailDataSet::ColAccountKind - EntrustDetailDataSet::ColIndex + 1);
     const QStringList spot = VexBusinessData::GetInstance()->GetFundAccounts();
     const int n = keys.size();
-    for (int j = 0; j < n; ++j) {
-        const QStringList parts = splitKey(keys.at(sortMode == 1 ? n - 1 - j : j), 4);
-        if (parts.isEmpty())
-            continue;
-        TSEntrustEntityField order {};
-        EntrustDetailModel::readOrder(api, parts, order, &spot);
-        line.clear();
-        line << QString::number(j + 1);
-        for (int column = EntrustDetailDataSet::ColProduct; column <= EntrustDetailDataSet::ColAccountKind; ++column)
-            line << csvField(EntrustDetailDataSet::cell(order, column, Qt::DisplayRole).toString());
-        out += line.join(QLatin1Char(','));
-        if (j != n - 1)
-            out += QLatin1Char('\n');
-    }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream.setGenerateByteOrderMark(false);
-    stream << out;
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
-        emit recordResult(false, 0);
-        return;
-    }
-    emit recordResult(true, n);
+    const bool written = writeExport(
+        fileName, headers, n,
+        [&](int j, QStringList &texts) {
+            const QStringList parts = splitKey(keys.at(sortMode == 1 ? n - 1 - j : j), 4);
+            if (parts.isEmpty())
+                return false;
+            TSEntrustEntityField order {};
+            EntrustDetailModel::readOrder(api, parts, order, &spot);
+            for (int column = EntrustDetailDataSet::ColProduct; column <= EntrustDetailDataSet::ColAccountKind;
+                 ++column)
+                texts << EntrustDetailDataSet::cell(order, column, Qt::DisplayRole).toString();
+            return true;
+        },
+        false);
+    emit recordResult(written, written ? n : 0);
 }
 
 // ---- Model ------------------------------------------------------------------------------------------------------
@@ -308,10 +287,8 @@ EntrustDetailModel::EntrustDetailModel(AbstractFilter *filter, QObject *parent)
     worker->start(QThread::InheritPriority);
     m_hub = std::make_unique<HubLink>([this] { slotSourceDataChanged(); });
     TransationBackstage *hub = TransationBackstage::GetInstance();
-    if (api == 1 || api == 3)
-        m_hub->connectSignal(hub, &TransationBackstage::omsEntrustSourceDataChanged);
-    if (api == 2 || api == 3)
-        m_hub->connectSignal(hub, &TransationBackstage::creditEntrustSourceDataChanged);
+    m_hub->connectByKind(hub, api, nullptr, &TransationBackstage::omsEntrustSourceDataChanged,
+        &TransationBackstage::creditEntrustSourceDataChanged);
     connect(worker, &EntrustModelThread::globalCheckstateChanged, this, &EntrustDetailModel::globalCheckstateChanged,
         Qt::QueuedConnection);
     connect(worker, &EntrustModelThread::updateModel, this, &EntrustDetailModel::slotUpdateModel, Qt::QueuedConnection);

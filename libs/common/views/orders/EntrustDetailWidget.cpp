@@ -121,23 +121,15 @@ void EntrustDetailWidget::init(const QString &name)
     for (int column : { 5, 6, 9, 10, 11 })
         header->setColumnAlignment(column, 130);
 
-    form.table->setItemDelegate(delegate);
-    form.table->setHorizontalHeader(header);
-    header->setSortIndicatorShown(false);
+    styleTable(form.table, header, delegate);
     connect(header, &HVHorizontalHeaderView::columnClicked, this, &EntrustDetailWidget::slotHeaderSectionClicked);
-    form.table->setAlternatingRowColors(true);
-    form.table->verticalHeader()->hide();
-    form.table->setShowGrid(false);
 
     form.table->setColumnHidden(EntrustDetailDataSet::ColFee, true);
     form.table->setColumnHidden(EntrustDetailDataSet::ColTrader, true);
     if (api == 1 || api == 2)
         form.table->setColumnHidden(EntrustDetailDataSet::ColAccountKind, true);
-    header->setStretchLastSection(true);
-    static const int widths[]
-        = { 23, 60, 200, 80, 100, 80, 80, 85, 85, 80, 80, 80, 95, 80, 95, 80, 90, 120, 100, 120, 85, 80 };
-    for (int column = 0; column < model->columnCount() && column < int(std::size(widths)); ++column)
-        form.table->setColumnWidth(column, widths[column]);
+    setColumnWidths(
+        form.table, { 23, 60, 200, 80, 100, 80, 80, 85, 85, 80, 80, 80, 95, 80, 95, 80, 90, 120, 100, 120, 85, 80 });
 
     connect(btnRepeal, &QPushButton::clicked, this, &EntrustDetailWidget::slotBtnRepealClicked);
     connect(model, &EntrustDetailModel::beginLoad, this, &EntrustDetailWidget::slotBeginLoad);
@@ -234,14 +226,7 @@ void EntrustDetailWidget::slotRepealResult(int)
 
 void EntrustDetailWidget::slotHeaderSectionClicked(int column)
 {
-    if (!model->isSortableColumn(column)) {
-        header->setSortIndicatorShown(false);
-        return;
-    }
-    header->setSortIndicatorShown(true);
-    const Qt::SortOrder order = header->sortIndicatorOrder();
-    header->setSortIndicator(column, order);
-    model->sort(column, order);
+    sortByHeader(header, model, model->isSortableColumn(column), column);
 }
 
 void EntrustDetailWidget::slotBtnRecordClicked()
@@ -253,10 +238,8 @@ void EntrustDetailWidget::slotBtnRecordClicked()
 
 void EntrustDetailWidget::slotRecordResult(bool success, int count)
 {
-    if (success)
-        toast(QStringLiteral("导出成功！"), QStringLiteral("已导出%1条数据！").arg(count));
-    else
-        toast(QStringLiteral("导出失败！"), QStringLiteral("无法生成文件！"));
+    const QPair<QString, QString> text = exportResultText(success, count);
+    toast(text.first, text.second);
 }
 
 void EntrustDetailWidget::slotRepealProgressChanged(

@@ -19,8 +19,7 @@ PositionDetailFilter::PositionDetailFilter(int api, QObject *parent)
 
 void PositionDetailFilter::setFilterConditions(const QVariantMap &conditions)
 {
-    fundAccount = conditions.value(QStringLiteral("fundAccount")).toString();
-    securityCode = conditions.value(QStringLiteral("securityCode")).toString();
+    accepted.read(conditions);
 }
 
 bool PositionDetailFilter::filterAcceptRows(const QVariant &row) const
@@ -28,19 +27,17 @@ bool PositionDetailFilter::filterAcceptRows(const QVariant &row) const
     if (unsigned(api()) > 3)
         return true;
     const TSShareEntityField record = row.value<TSShareEntityField>();
-    if (!fundAccount.isEmpty() && fundAccount != utf8(record.fundAccount))
-        return false;
-    return securityCode.isEmpty() || utf8(record.securityCode).contains(securityCode);
+    return accepted.accepts(utf8(record.fundAccount), utf8(record.securityCode));
 }
 
 QString PositionDetailFilter::currentFundAccount() const
 {
-    return fundAccount;
+    return accepted.fundAccount;
 }
 
 QString PositionDetailFilter::currentSecurityCode() const
 {
-    return securityCode;
+    return accepted.securityCode;
 }
 
 PositionDetailFilterBar::PositionDetailFilterBar(int api, SecurityTool *tool, QWidget *parent)

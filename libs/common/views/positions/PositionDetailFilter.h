@@ -4,6 +4,7 @@
 
 #include <AbstractFilter.h>
 #include <AbstractFilterBar.h>
+#include <DetailViewSupport.h>
 
 class QComboBox;
 class QHBoxLayout;
@@ -26,8 +27,7 @@ public:
     QString currentSecurityCode() const override;
 
 private:
-    QString fundAccount;
-    QString securityCode;
+    DetailView::AccountCodeConditions accepted;
 };
 
 // Filter strip of the position view: fund account and security code.

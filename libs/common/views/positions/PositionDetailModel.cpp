@@ -5,8 +5,6 @@
 #include <VexBusinessData.h>
 #include <VexCommonMetaTypes.h>
 
-#include <QSaveFile>
-#include <QTextStream>
 #include <QTimer>
 
 #include <utility>
@@ -105,43 +103,24 @@ void PositionModelThread::exportRecords(const QString &fileName, int sortMode)
 {
     if (api < 0 || api > 3)
         return;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        emit recordResult(false, 0);
-        return;
-    }
     const PositionDetailDataSet::Scheme scheme = PositionDetailModel::schemeOfKind(api);
     const QStringList headers = PositionDetailDataSet::headerList(scheme);
     const int columns = headers.size();
-    QStringList line;
-    for (int column = 0; column <= columns - 2; ++column)
-        line << csvField(headers.at(column));
-    QString out = line.join(QLatin1Char(',')) + QLatin1Char('\n');
     const int n = keys.size();
-    for (int j = 0; j < n; ++j) {
-        const QStringList parts = splitKey(keys.at(sortMode == 1 ? n - 1 - j : j), 4);
-        if (parts.isEmpty())
-            continue;
-        TSShareEntityField record {};
-        PositionDetailModel::readPosition(api, parts, record);
-        line.clear();
-        line << QString::number(j + 1);
-        for (int column = 1; column <= columns - 2; ++column)
-            line << csvField(PositionDetailDataSet::cell(scheme, record, column, Qt::DisplayRole).toString());
-        out += line.join(QLatin1Char(','));
-        if (j != n - 1)
-            out += QLatin1Char('\n');
-    }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream.setGenerateByteOrderMark(api == 0);
-    stream << out;
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
-        emit recordResult(false, 0);
-        return;
-    }
-    emit recordResult(true, n);
+    const bool written = writeExport(
+        fileName, headers.mid(0, columns - 1), n,
+        [&](int j, QStringList &texts) {
+            const QStringList parts = splitKey(keys.at(sortMode == 1 ? n - 1 - j : j), 4);
+            if (parts.isEmpty())
+                return false;
+            TSShareEntityField record {};
+            PositionDetailModel::readPosition(api, parts, record);
+            for (int column = 1; column <= columns - 2; ++column)
+                texts << PositionDetailDataSet::cell(scheme, record, column, Qt::DisplayRole).toString();
+            return true;
+        },
+        api == 0);
+    emit recordResult(written, written ? n : 0);
 }
 
 // ---- Model ------------------------------------------------------------------------------------------------------
@@ -155,12 +134,8 @@ PositionDetailModel::PositionDetailModel(AbstractFilter *filter, QObject *parent
     worker->start(QThread::InheritPriority);
     m_hub = std::make_unique<HubLink>([this] { slotSourceDataChanged(); });
     TransationBackstage *hub = TransationBackstage::GetInstance();
-    if (api == 0)
-        m_hub->connectSignal(hub, &TransationBackstage::positionSourceDataChanged);
-    if (api == 1 || api == 3)
-        m_hub->connectSignal(hub, &TransationBackstage::omsPositionSourceDataChanged);
-    if (api == 2 || api == 3)
-        m_hub->connectSignal(hub, &TransationBackstage::creditPositionSourceDataChanged);
+    m_hub->connectByKind(hub, api, &TransationBackstage::positionSourceDataChanged,
+        &TransationBackstage::omsPositionSourceDataChanged, &TransationBackstage::creditPositionSourceDataChanged);
     connect(
         worker, &PositionModelThread::updateModel, this, &PositionDetailModel::slotUpdateModel, Qt::QueuedConnection);
     connect(worker, &PositionModelThread::recordResult, this, &PositionDetailModel::recordResult, Qt::QueuedConnection);

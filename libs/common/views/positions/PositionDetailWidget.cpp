@@ -96,27 +96,17 @@ void PositionDetailWidget::init(const QString &name)
             header->setColumnAlignment(column, 130);
     }
     delegate = new HVCommonDelegate(-1, nullptr);
-    form.table->setItemDelegate(delegate);
-    form.table->setHorizontalHeader(header);
-    header->setSortIndicatorShown(false);
-    form.table->verticalHeader()->hide();
+    styleTable(form.table, header, delegate);
     form.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     form.table->setSelectionMode(QAbstractItemView::SingleSelection);
-    form.table->setShowGrid(false);
-    form.table->setAlternatingRowColors(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header, &HVHorizontalHeaderView::columnClicked, this, &PositionDetailWidget::slotHeaderSectionClicked);
     if (api == 1 || api == 2)
         form.table->setColumnHidden(2, true);
-    header->setStretchLastSection(true);
-    static const int org[] = { 60, 95, 200, 85, 100, 80, 120, 120, 120, 160, 160 };
-    static const int kal[] = { 60, 95, 85, 200, 85, 100, 80, 120, 120, 120, 160, 160 };
-    if (api >= 0 && api <= 3) {
-        const int *widths = api == 0 ? org : kal;
-        const int count = api == 0 ? int(std::size(org)) : int(std::size(kal));
-        for (int column = 0; column < model->columnCount() && column < count; ++column)
-            form.table->setColumnWidth(column, widths[column]);
-    }
+    if (api == 0)
+        setColumnWidths(form.table, { 60, 95, 200, 85, 100, 80, 120, 120, 120, 160, 160 });
+    else if (api >= 1 && api <= 3)
+        setColumnWidths(form.table, { 60, 95, 85, 200, 85, 100, 80, 120, 120, 120, 160, 160 });
 
     connect(model, &PositionDetailModel::beginLoad, this, &PositionDetailWidget::slotBeginLoad);
     connect(model, &PositionDetailModel::endLoad, this, &PositionDetailWidget::slotEndLoad);
@@ -263,14 +253,7 @@ void PositionDetailWidget::slotEndLoad()
 
 void PositionDetailWidget::slotHeaderSectionClicked(int column)
 {
-    if (!model->isSortableColumn(column)) {
-        header->setSortIndicatorShown(false);
-        return;
-    }
-    header->setSortIndicatorShown(true);
-    const Qt::SortOrder order = header->sortIndicatorOrder();
-    header->setSortIndicator(column, order);
-    model->sort(column, order);
+    sortByHeader(header, model, model->isSortableColumn(column), column);
 }
 
 void PositionDetailWidget::slotBtnRecordClicked()
@@ -282,10 +265,9 @@ void PositionDetailWidget::slotBtnRecordClicked()
 
 void PositionDetailWidget::slotRecordResult(bool success, int count)
 {
-    const QString title = success ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！");
-    const QString content = success ? QStringLiteral("已导出%1条数据！").arg(count) : QStringLiteral("无法生成文件！");
-    HVToolTips::popup1(this, moduleName, title, content);
-    emit toastShown(title, content);
+    const QPair<QString, QString> text = exportResultText(success, count);
+    HVToolTips::popup1(this, moduleName, text.first, text.second);
+    emit toastShown(text.first, text.second);
 }
 
 void PositionDetailWidget::slotSymbolSelected(QModelIndex index)

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the benchmarks of widgets share: an off-screen platform unless one is named, a real event loop run for a
+// while, the CPU time of the calling thread, paced pushes against the GUI thread and the run of the benchmarks
+// the command line names.
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <time.h>
+
+namespace vexbench {
+
+// Call before the application object exists.
+inline void offscreenUnlessNamed()
+{
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+}
+
+// A real event loop, so an idle GUI thread sleeps and its CPU time is the widgets' work.
+inline void runLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+inline qint64 threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// `count` pushes (`push(n)`) from a thread at `perSecond` while this thread runs its event loop, then a second
+// for the last ones to show. Sets "gui_busy_pct", the share of the wall time this thread spent working.
+inline void pacedPushes(benchmark::State &state, int count, int perSecond, const std::function<void(int n)> &push)
+{
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> done { false };
+    const qint64 cpuStart = threadCpuNs();
+    const auto start = Clock::now();
+    std::thread pusher([&] {
+        auto next = Clock::now();
+        const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
+        for (int n = 0; n < count; ++n) {
+            push(n);
+            next += step;
+            std::this_thread::sleep_until(next);
+        }
+        done = true;
+    });
+    while (!done.load())
+        runLoop(20);
+    pusher.join();
+    runLoop(1000);
+    const double wallNs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+    state.counters["gui_busy_pct"] = 100.0 * double(threadCpuNs() - cpuStart) / wallNs;
+}
+
+// Runs the benchmarks the command line names; 1 for an argument it does not know.
+inline int runSpecified(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace vexbench

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the quote gateway was asked to subscribe since the last look, read up to a heartbeat sent behind it.
+
+#include <QuoteGateway.h>
+#include <VexQuoteLogic.h>
+
+#include <QStringList>
+
+namespace qotest {
+
+// The subscriptions since the last call as "code.market.filter:type", in the order they were sent; "marker lost"
+// when the heartbeat sent behind them never arrives.
+inline QStringList takeSubscriptions(vextest::QuoteGateway &quotes)
+{
+    namespace md = com::halvanesec::trellon::kal::model;
+    static int marker = 0;
+    VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
+    if (!quotes.waitForMessage(md::MDHeartbeatMsg, ++marker))
+        return { "marker lost" };
+    QStringList sent;
+    for (const vextest::ReceivedQuoteMessage &m : quotes.received()) {
+        if (m.envelope.messagetype() != md::MDSubscribeReqMsg)
+            continue;
+        const auto &request = m.envelope.mdsubscribereq();
+        for (const auto &info : request.security_info())
+            sent << QStringLiteral("%1.%2.%3:%4")
+                        .arg(QString::fromStdString(info.security_id()))
+                        .arg(int(info.security_source()))
+                        .arg(int(info.datafilter()))
+                        .arg(request.subscribetype());
+    }
+    marker -= quotes.receivedCount(md::MDHeartbeatMsg);
+    quotes.clearReceived();
+    return sent;
+}
+
+} // namespace qotest
