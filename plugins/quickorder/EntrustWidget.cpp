@@ -179,18 +179,25 @@ EntrustWidget::EntrustWidget(QWidget *parent)
     connect(sellSideGroup, &QButtonGroup::idToggled, this, &EntrustWidget::SlotSellRadioButtonToggled);
 
     // Tables: the open orders and the finished ones of this desk.
-    const QStringList headers { QStringLiteral("委托时间"), QStringLiteral("证券代码"), QStringLiteral("证券名称"),
-        QStringLiteral("方向"), QStringLiteral("委托价格"), QStringLiteral("委托数量"), QStringLiteral("成交数量"),
-        QStringLiteral("状态"), QStringLiteral("委托编号") };
+    const QStringList orderHeaders { QStringLiteral("序号"), QStringLiteral("委托编号"), QStringLiteral("证券名称"),
+        QStringLiteral("委托方向"), QStringLiteral("委托数量"), QStringLiteral("委托价格"), QStringLiteral("成交数量"),
+        QStringLiteral("成交价格"), QStringLiteral("委托状态"), QStringLiteral("交易账号"), QStringLiteral("证券代码"),
+        QStringLiteral("市场类别"), QString() };
+    const QStringList dealHeaders { QStringLiteral("序号"), QStringLiteral("证券名称"), QStringLiteral("委托方向"),
+        QStringLiteral("委托数量"), QStringLiteral("委托价格"), QStringLiteral("成交数量"), QStringLiteral("成交价格"),
+        QStringLiteral("撤单数量"), QStringLiteral("成交状态"), QStringLiteral("委托编号"), QString() };
     for (QTableWidget *t : { ui.tableWidget_entrust, ui.tableWidget_tran }) {
+        const QStringList &headers = t == ui.tableWidget_entrust ? orderHeaders : dealHeaders;
         t->setColumnCount(headers.size());
         t->setHorizontalHeaderLabels(headers);
         t->verticalHeader()->hide();
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
-        t->setSelectionMode(QAbstractItemView::SingleSelection);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        t->setShowGrid(false);
+        t->horizontalHeader()->setStretchLastSection(true);
+        t->setColumnWidth(0, 50);
     }
+    ui.tableWidget_entrust->setColumnWidth(1, 150);
     const QString labelColour
         = SkinChangeInterface::getInstance()->getSkinValue(QStringLiteral("MultiMarketShow_LABEL"));
     QList<QLabel *> coloured { ui.label_6, ui.label_fundName1, ui.label_fundName2, ui.label_fundName3, ui.label_shFund,
@@ -812,13 +819,8 @@ void EntrustWidget::SlotAllOrderUpdate()
 
 void EntrustWidget::refillTables()
 {
-    struct Rows
-    {
-        QTableWidget *table;
-        std::vector<AgwOrderRow> rows;
-    };
-    Rows open { ui.tableWidget_entrust, {} };
-    Rows done { ui.tableWidget_tran, {} };
+    std::vector<AgwOrderRow> open;
+    std::vector<AgwOrderRow> done;
     {
         std::lock_guard<std::mutex> lock(agwOrderMutex);
         // The newest rows only, newest first: latest insert time, then the greatest client order number.
@@ -827,32 +829,132 @@ void EntrustWidget::refillTables()
                 for (auto e = t->second.rbegin(); e != t->second.rend() && rows.size() < kTableRows; ++e)
                     rows.push_back(e->second);
         };
-        newest(worker->unfinishedOrders, open.rows);
-        newest(worker->finishedOrders, done.rows);
+        newest(worker->unfinishedOrders, open);
+        newest(worker->finishedOrders, done);
     }
-    for (Rows *part : { &open, &done }) {
-        QTableWidget *t = part->table;
-        t->setUpdatesEnabled(false);
-        t->setRowCount(int(part->rows.size()));
-        for (int r = 0; r < int(part->rows.size()); ++r) {
-            const AgwOrderRow &row = part->rows[size_t(r)];
-            const int time = int(row.insertTime / 1000);
-            const QStringList cells { QStringLiteral("%1:%2:%3")
-                                          .arg(time / 10000, 2, 10, QLatin1Char('0'))
-                                          .arg(time / 100 % 100, 2, 10, QLatin1Char('0'))
-                                          .arg(time % 100, 2, 10, QLatin1Char('0')),
-                row.securityCode, row.securityName, row.sideText, QString::number(row.entrustPrice, 'f', 3),
-                QString::number(row.entrustQuantity), QString::number(row.cumQty), row.statusText, row.entrustNo };
-            for (int c = 0; c < cells.size(); ++c) {
-                QTableWidgetItem *item = t->item(r, c);
-                if (!item) {
-                    item = new QTableWidgetItem();
-                    t->setItem(r, c, item);
-                }
-                item->setText(cells.at(c));
-            }
+    const auto put = [](QTableWidget *t, int r, int c, const QString &text, Qt::Alignment horizontal) {
+        auto *item = new QTableWidgetItem(text);
+        item->setTextAlignment(int(horizontal | Qt::AlignVCenter));
+        t->setItem(r, c, item);
+        return item;
+    };
+    const auto colourSide = [](QTableWidgetItem *item, const QString &side) {
+        const bool buy = side == QStringLiteral("买入") || side == QStringLiteral("正回购")
+            || side == QStringLiteral("融资买入") || side == QStringLiteral("买券还券");
+        SkinChangeInterface *skin = SkinChangeInterface::getInstance();
+        item->setForeground(
+            QColor(skin->getSkinValue(buy ? QStringLiteral("tableTextRed") : QStringLiteral("tableTextGreen"))));
+        item->setBackground(QColor(skin->getSkinValue(
+            buy ? QStringLiteral("tableCellBackgroundRed") : QStringLiteral("tableCellBackgroundGreen"))));
+    };
+    const auto quantityText = [this](const AgwOrderRow &row, int64_t quantity) {
+        return QString::number(
+            toDisplayQuantity(row.securityCode + QLatin1Char('.') + QString::number(row.marketCode), quantity));
+    };
+
+    // Open orders: the selected order stays selected across rebuilds.
+    QTableWidget *t = ui.tableWidget_entrust;
+    const int currentRow = t->currentRow();
+    const QString currentNumber
+        = currentRow >= 0 && t->item(currentRow, 1) ? t->item(currentRow, 1)->text() : QString();
+    const QSet<QString> locked = lockedOrders.value(ui.comboBox_fundAccountId->currentText());
+    t->setUpdatesEnabled(false);
+    t->setRowCount(0);
+    t->setRowCount(int(open.size()));
+    int reselect = -1;
+    for (int r = 0; r < int(open.size()); ++r) {
+        const AgwOrderRow &row = open[size_t(r)];
+        put(t, r, 0, QString::number(r + 1), Qt::AlignHCenter);
+        const bool isLocked = locked.contains(row.entrustNo);
+        QTableWidgetItem *number = put(t, r, 1, isLocked ? lockMark + row.entrustNo : row.entrustNo, Qt::AlignLeft);
+        put(t, r, 2, row.securityName.simplified(), Qt::AlignLeft);
+        colourSide(put(t, r, 3, row.sideText, Qt::AlignLeft), row.sideText);
+        put(t, r, 4, quantityText(row, row.entrustQuantity), Qt::AlignRight);
+        put(t, r, 5, QString::number(row.entrustPrice, 'f', 3), Qt::AlignRight);
+        put(t, r, 6, quantityText(row, row.cumQty), Qt::AlignRight);
+        put(t, r, 7, QString::number(row.dealPrice, 'f', 3), Qt::AlignRight);
+        put(t, r, 8, row.statusText, Qt::AlignLeft);
+        put(t, r, 9, row.stockAcc, Qt::AlignLeft);
+        put(t, r, 10, row.securityCode, Qt::AlignLeft);
+        put(t, r, 11, row.marketText, Qt::AlignLeft);
+        if (isLocked)
+            number->setBackground(Qt::red);
+        if (!currentNumber.isEmpty() && number->text() == currentNumber)
+            reselect = r;
+    }
+    if (reselect >= 0)
+        t->selectRow(reselect);
+    else if (t->rowCount() > 0 && currentRow > 0 && currentRow <= t->rowCount() - 1)
+        t->selectRow(currentRow - 1);
+    t->setUpdatesEnabled(true);
+
+    t = ui.tableWidget_tran;
+    t->setUpdatesEnabled(false);
+    t->setRowCount(0);
+    t->setRowCount(int(done.size()));
+    for (int r = 0; r < int(done.size()); ++r) {
+        const AgwOrderRow &row = done[size_t(r)];
+        put(t, r, 0, QString::number(r + 1), Qt::AlignHCenter);
+        put(t, r, 1, row.securityName.simplified(), Qt::AlignLeft);
+        colourSide(put(t, r, 2, row.sideText, Qt::AlignLeft), row.sideText);
+        put(t, r, 3, quantityText(row, row.entrustQuantity), Qt::AlignRight);
+        put(t, r, 4, QString::number(row.entrustPrice, 'f', 3), Qt::AlignRight);
+        put(t, r, 5, quantityText(row, row.cumQty), Qt::AlignRight);
+        put(t, r, 6, QString::number(row.dealPrice, 'f', 3), Qt::AlignRight);
+        put(t, r, 7, quantityText(row, row.cancelQuantity), Qt::AlignRight);
+        put(t, r, 8, row.statusText, Qt::AlignLeft);
+        put(t, r, 9, row.entrustNo, Qt::AlignLeft);
+    }
+    t->setUpdatesEnabled(true);
+}
+
+void EntrustWidget::focusPriceForSide(const QString &sideText)
+{
+    const bool buy = sideText == QStringLiteral("买入") || sideText == QStringLiteral("融资买入")
+        || sideText == QStringLiteral("买券还券");
+    (buy ? ui.lineEdit_wtjg : ui.lineEdit_wtjg2)->setFocus(Qt::OtherFocusReason);
+}
+
+void EntrustWidget::cancelOrderAtRow(int row)
+{
+    QTableWidget *t = ui.tableWidget_entrust;
+    if (row < 0 || row >= t->rowCount() || !t->item(row, 1))
+        return;
+    const QString number = t->item(row, 1)->text();
+    const int market = t->item(row, 11)->text() == QStringLiteral("上海") ? 101 : 102;
+    focusPriceForSide(t->item(row, 3)->text());
+    if (number.contains(lockMark))
+        return refuse(QStringLiteral("最新委托已锁定，不支持撤单！"));
+    emit sig_cancelOrder(market, number);
+}
+
+void EntrustWidget::cancelAllOrders()
+{
+    const QSet<QString> locked = lockedOrders.value(ui.comboBox_fundAccountId->currentText());
+    emit sig_cancelAllOrder(QVariant::fromValue(locked), cancelLock);
+    QTableWidget *t = ui.tableWidget_entrust;
+    if (t->rowCount() > 0 && t->item(t->rowCount() - 1, 3))
+        focusPriceForSide(t->item(t->rowCount() - 1, 3)->text());
+}
+
+void EntrustWidget::setRowsLocked(const QList<int> &rows, bool lock)
+{
+    QTableWidget *t = ui.tableWidget_entrust;
+    QSet<QString> &locked = lockedOrders[ui.comboBox_fundAccountId->currentText()];
+    for (int row : rows) {
+        QTableWidgetItem *item = t->item(row, 1);
+        if (!item)
+            continue;
+        const QString number = QString(item->text()).remove(lockMark);
+        if (lock) {
+            locked.insert(number);
+            item->setText(lockMark + number);
+            item->setBackground(Qt::red);
+        } else {
+            locked.remove(number);
+            item->setText(number);
+            item->setBackground(Qt::transparent);
         }
-        t->setUpdatesEnabled(true);
     }
 }
 
@@ -1036,8 +1138,7 @@ void EntrustWidget::moveFocusAfterSend(int column)
 
 bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn)
-        sendAfterMaxQuantity = false;
+    trackFocus(watched, event->type());
     if (event->type() == QEvent::KeyPress) {
         keyTarget = watched;
         auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -1070,6 +1171,69 @@ bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void EntrustWidget::trackFocus(QObject *watched, QEvent::Type type)
+{
+    // A field that gets the focus back with no other watched event in between (the window was only deactivated)
+    // keeps what the trader typed.
+    switch (type) {
+    case QEvent::FocusIn:
+        sendAfterMaxQuantity = false;
+        if (watched == ui.lineEdit_wtjg) {
+            if (focusCode != 0x44)
+                refreshPriceOnFocus(0);
+            focusCode = 0x33;
+        } else if (watched == ui.lineEdit_wtjg2) {
+            if (focusCode != 0xAA)
+                refreshPriceOnFocus(1);
+            focusCode = 0x99;
+        } else if (watched == ui.lineEdit_wtsl) {
+            if (focusCode != 0x66)
+                requestMaxQuantity(0, false);
+            focusCode = 0x55;
+        } else if (watched == ui.lineEdit_wtsl2) {
+            if (focusCode != 0xCC)
+                requestMaxQuantity(1, false);
+            focusCode = 0xBB;
+        } else if (watched == ui.lineEdit_zqdm || watched == ui.lineEdit_zqdm2) {
+            focusCode = 0x11;
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched == ui.lineEdit_wtsl)
+            focusCode = 0x66;
+        else if (watched == ui.lineEdit_wtsl2)
+            focusCode = 0xCC;
+        else if (watched == ui.lineEdit_wtjg)
+            focusCode = 0x44;
+        else if (watched == ui.lineEdit_wtjg2)
+            focusCode = 0xAA;
+        else if (watched == ui.lineEdit_zqdm)
+            focusCode = 0x22;
+        else if (watched == ui.lineEdit_zqdm2)
+            focusCode = 0x88;
+        else if ((watched == ui.tableWidget_entrust && menuClosed) || watched == ui.tableWidget_tran)
+            static_cast<QTableWidget *>(watched)->setCurrentCell(-1, -1);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Resize:
+        break;
+    default:
+        focusCode = 0;
+        break;
+    }
+}
+
+void EntrustWidget::refreshPriceOnFocus(int side)
+{
+    // No security chosen yet: nothing to take the price from.
+    if ((side == 0 ? ui.labelSecurityCode_buy : ui.labelSecurityCode_sell)->text().isEmpty())
+        return;
+    fillPriceFromMemory(side);
+    requestMaxQuantity(side, true);
+    selectPricePart(side);
 }
 
 QList<QLineEdit *> EntrustWidget::entryFields() const
@@ -1112,7 +1276,7 @@ void EntrustWidget::keyPressEvent(QKeyEvent *event)
             stepPrice(priceField(side), -1);
         return;
     case Qt::Key_Slash:
-        // Cancelling all orders belongs to the order table, which is not on this panel yet.
+        cancelAllOrders();
         return;
     case Qt::Key_L:
         if (mods == Qt::NoModifier)
@@ -1196,6 +1360,8 @@ void EntrustWidget::returnKeyStep(QWidget *focus)
         }
     } else if (focus == ui.lineEdit_wtsl || focus == ui.lineEdit_wtsl2) {
         sendDecision(focus == ui.lineEdit_wtsl ? 0 : 1);
+    } else if (focus == ui.tableWidget_entrust && ui.tableWidget_entrust->currentRow() >= 0) {
+        cancelOrderAtRow(ui.tableWidget_entrust->currentRow());
     }
 }
 
@@ -1291,6 +1457,12 @@ void EntrustWidget::runHotKeyAction(int index)
     case 3:
         emit sig_queryAllOrder();
         break;
+    case 4:
+        cancelOrderAtRow(0);
+        break;
+    case 5:
+        cancelAllOrders();
+        break;
     case 8:
     case 9: {
         const int side = found.value() == 9 ? 0 : 1;
@@ -1320,7 +1492,7 @@ void EntrustWidget::runHotKeyAction(int index)
         break;
     }
     default:
-        // Cancels (4, 5) and the pop-ups (16, 17) come with the order table and the pop-ups.
+        // The pop-ups (16, 17) are not on this panel yet.
         break;
     }
 }

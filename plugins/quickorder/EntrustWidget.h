@@ -3,10 +3,12 @@
 #include <QuoteRecords.h>
 #include <VexBusinessRecords.h>
 
+#include <QEvent>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -158,6 +160,12 @@ private:
     void emitOrder(const OrderTicket &ticket);
     void moveFocusAfterSend(int column);
     qint64 toOrderQuantity(qint64 quantity) const;
+    void focusPriceForSide(const QString &sideText);
+    void cancelOrderAtRow(int row);
+    void cancelAllOrders();
+    void setRowsLocked(const QList<int> &rows, bool lock);
+    void trackFocus(QObject *watched, QEvent::Type type);
+    void refreshPriceOnFocus(int side);
     // Keys.
     QList<QLineEdit *> entryFields() const;
     QWidget *focusedIn(QObject *watched) const;
@@ -254,7 +262,7 @@ private:
     QObject *keyTarget = nullptr; // the watched widget of the key being routed
     bool maxAnswered[2] = { false, false }; // the maximum label holds an answer of the counter
     QString lastRefusal; // the last refusal toast's text
-    QMap<QString, int> lockedOrders;
+    QHash<QString, QSet<QString>> lockedOrders; // fund account -> order numbers spared by cancel-all
     QString lockMark = QStringLiteral("【锁】");
     QHash<QString, int> sellQuantityBySecurity;
     QHash<QString, int> buyQuantityBySecurity;

@@ -133,6 +133,7 @@ private slots:
     void confirmationSendsWhatWasConfirmed_data();
     void confirmationSendsWhatWasConfirmed();
     void returnInPriceSendsOnTheMaximumAnswer();
+    void enteringAPriceTakesTheMemory();
     void keysAtThePanel_data();
     void keysAtThePanel();
     void tablesShowTheNewestOrders();
@@ -837,6 +838,42 @@ void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
     QVERIFY(price(panel, 1)->hasFocus());
 }
 
+void tst_EntrustWidget::enteringAPriceTakesTheMemory()
+{
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    // Choosing the security from the code field moved the focus on; start from the other code field.
+    panel.codeField(1)->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(panel.codeField(1)->hasFocus());
+    panel.buyPriceMemory = 10.5;
+    QSignalSpy asked(&panel, &EntrustWidget::sig_reqMaxEntrust);
+    QLineEdit *buyPrice = price(panel, 0);
+    buyPrice->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(buyPrice->hasFocus());
+    const QString memory = QString::number(10.5, 'f', panel.priceDecimals);
+    QCOMPARE(buyPrice->text(), memory);
+    QCOMPARE(asked.count(), 1); // the maximum at the remembered price
+    buyPrice->setText(QStringLiteral("11.00"));
+
+    // The window only lost and got back the focus: what was typed stays.
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(buyPrice, &out);
+    QCoreApplication::sendEvent(buyPrice, &in);
+    QCOMPARE(buyPrice->text(), QStringLiteral("11.00"));
+
+    // Entering the quantity asks for its maximum; coming back to the price takes the memory again.
+    quantity(panel, 0)->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(quantity(panel, 0)->hasFocus());
+    QCOMPARE(asked.count(), 2);
+    QCOMPARE(asked.last().at(3).toString(), QStringLiteral("11.00"));
+    buyPrice->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(buyPrice->hasFocus());
+    QCOMPARE(buyPrice->text(), memory);
+}
+
 void tst_EntrustWidget::keysAtThePanel_data()
 {
     QTest::addColumn<QVariantMap>("settings");
@@ -1006,11 +1043,40 @@ void tst_EntrustWidget::tablesShowTheNewestOrders()
     EntrustWidget panel;
     QTableWidget *open = panel.ui.tableWidget_entrust;
     QTRY_COMPARE_WITH_TIMEOUT(open->rowCount(), 10, 5000);
-    QCOMPARE(open->item(0, 8)->text(), QStringLiteral("N10"));
-    QCOMPARE(open->item(9, 8)->text(), QStringLiteral("N1"));
-    QCOMPARE(open->item(0, 0)->text(), QStringLiteral("09:40:00"));
+    QCOMPARE(open->item(0, 1)->text(), QStringLiteral("N10"));
+    QCOMPARE(open->item(9, 1)->text(), QStringLiteral("N1"));
+    QCOMPARE(open->item(0, 0)->text(), QStringLiteral("1"));
+    QCOMPARE(open->item(0, 11)->text(), QStringLiteral("上海"));
+    QCOMPARE(open->columnCount(), 13);
     QCOMPARE(panel.ui.tableWidget_tran->rowCount(), 1);
-    QCOMPARE(panel.ui.tableWidget_tran->item(0, 7)->text(), QStringLiteral("已成交"));
+    QCOMPARE(panel.ui.tableWidget_tran->columnCount(), 11);
+    QCOMPARE(panel.ui.tableWidget_tran->item(0, 8)->text(), QStringLiteral("已成交"));
+    QCOMPARE(panel.ui.tableWidget_tran->item(0, 9)->text(), QStringLiteral("N11"));
+
+    // Cancelling from the table: a locked order is refused and spared by cancel-all; the lock survives rebuilds.
+    QSignalSpy one(&panel, &EntrustWidget::sig_cancelOrder);
+    QSignalSpy all(&panel, &EntrustWidget::sig_cancelAllOrder);
+    panel.setRowsLocked({ 0 }, true);
+    panel.SlotAllOrderUpdate();
+    QCOMPARE(open->item(0, 1)->text(), QStringLiteral("【锁】N10"));
+    QCOMPARE(open->item(0, 1)->background().color(), QColor(Qt::red));
+    QTest::keyClick(quantity(panel, 0), Qt::Key_F3); // the newest order, locked
+    QCOMPARE(one.count(), 0);
+    QCOMPARE(panel.lastRefusal, QStringLiteral("最新委托已锁定，不支持撤单！"));
+    panel.cancelOrderAtRow(1);
+    panel.cancelOrderAtRow(10); // past the last row
+    QCOMPARE(one.count(), 1);
+    QCOMPARE(one.at(0).at(0).toInt(), 101);
+    QCOMPARE(one.at(0).at(1).toString(), QStringLiteral("N9"));
+    QTest::keyClick(quantity(panel, 0), Qt::Key_Slash);
+    QCOMPARE(all.count(), 1);
+    QCOMPARE(all.at(0).at(0).value<QSet<QString>>(), QSet<QString>({ "N10" }));
+    QCOMPARE(all.at(0).at(1).toInt(), 0);
+    panel.setRowsLocked({ 0 }, false);
+    QCOMPARE(open->item(0, 1)->text(), QStringLiteral("N10"));
+    QTest::keyClick(quantity(panel, 0), Qt::Key_F4);
+    QCOMPARE(all.count(), 2);
+    QVERIFY(all.at(1).at(0).value<QSet<QString>>().isEmpty());
 }
 
 void tst_EntrustWidget::closingWhileCancellingAll()
