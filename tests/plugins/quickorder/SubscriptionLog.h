@@ -16,7 +16,8 @@ inline QStringList takeSubscriptions(vextest::QuoteGateway &quotes)
     namespace md = com::halvanesec::trellon::kal::model;
     static int marker = 0;
     VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
-    if (!quotes.waitForMessage(md::MDHeartbeatMsg, ++marker))
+    // Generous but bounded: on a machine busy with parallel suites the round trip can take seconds.
+    if (!quotes.waitForMessage(md::MDHeartbeatMsg, ++marker, 20000))
         return { "marker lost" };
     QStringList sent;
     for (const vextest::ReceivedQuoteMessage &m : quotes.received()) {
