@@ -1,0 +1,257 @@
+// The terminal end to end, offscreen: the demo gateway program (TLS with the CA it makes) and the client's core
+// in this process: the login window logging in as the demo user, the main window, and the quick order desk sending
+// a marketable buy, which fills and shows in the stored orders, executions, positions and cash figures; a resting
+// order from the desk cancelled through the desk's engine; the gateway stopped and started again, after which the
+// main window's reconnect services bring both sessions back without a failure.
+
+#include "MainWindow.h"
+#include "QCReconnectService.h"
+#include "TCReconnectService.h"
+#include "UserLoginService.h"
+#include "UserLoginView.h"
+
+#include <ClientConfig.h>
+#include <EntrustWidget.h>
+#include <MsgCenter.h>
+#include <RecordText.h>
+#include <SqliteInterface.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+#include <VexQuoteLogic.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kAccount = QStringLiteral("10880001");
+const QString kCode = QStringLiteral("600036");
+const QString kKey = QStringLiteral("600036.101");
+// The demo market's 招商银行: previous close 35.20, limits 10% either side.
+constexpr double kUpperLimit = 38.72;
+constexpr double kLowerLimit = 31.68;
+
+template <std::size_t N> QString text(const char (&member)[N])
+{
+    return QString::fromUtf8(member, int(RecordText::length(member)));
+}
+
+QString tradeAccount()
+{
+    return VexBusinessData::GetInstance()->GetTradeAccountByFundAccount(kAccount);
+}
+
+double held(const QString &key)
+{
+    TSShareEntityField share {};
+    return VexBusinessData::GetInstance()->GetKalShareBySymbol(kAccount, key, share) == 1 ? share.totalQuantity : 0;
+}
+
+double available()
+{
+    VexKalFund fund {};
+    return VexBusinessData::GetInstance()->GetKalFundByFundAccount(kAccount, 0, fund) == 1 ? fund.shAvailable : -1;
+}
+
+int storedStatus(const QString &entrustNo)
+{
+    TSEntrustEntityField o {};
+    if (VexBusinessData::GetInstance()->GetKalOrderByOrderID(tradeAccount(), kAccount, entrustNo, o) != 1)
+        return -1;
+    return int(o.ordStatus);
+}
+
+// The order of the account for the security at the price, or an empty text (each test uses its own price).
+QString orderAt(double price)
+{
+    QList<TSEntrustEntityField> orders;
+    VexBusinessData::GetInstance()->GetKalOrdersByAccount(tradeAccount(), kAccount, orders);
+    for (const TSEntrustEntityField &o : orders)
+        if (text(o.securityCode) == kCode && qAbs(o.entrustPrice - price) < 0.0001)
+            return text(o.entrustNo);
+    return QString();
+}
+
+} // namespace
+
+class tst_EndToEnd : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_gateway;
+    QString m_tradePort = QStringLiteral("0");
+    QString m_quotePort = QStringLiteral("0");
+    UserLoginView *m_view = nullptr;
+    QPointer<MainWindow> m_window;
+    std::unique_ptr<EntrustWidget> m_desk;
+
+    // Starts the gateway (on the ports of its last run, if any) and waits until it listens.
+    bool startGateway()
+    {
+        const QString ready = m_dir.filePath(QStringLiteral("ready"));
+        QFile::remove(ready);
+        m_gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_gateway.start(QStringLiteral(VEX_DEMO_GATEWAY),
+            { QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("demo-data")), QStringLiteral("--trade-port"),
+                m_tradePort, QStringLiteral("--quote-port"), m_quotePort, QStringLiteral("--rate"),
+                QStringLiteral("10"), QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--ready-file"),
+                ready });
+        if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_gateway.state() == QProcess::NotRunning; }, 20000))
+            return false;
+        QSettings written(ready, QSettings::IniFormat);
+        m_tradePort = written.value(QStringLiteral("trade_port")).toString();
+        m_quotePort = written.value(QStringLiteral("quote_port")).toString();
+        qputenv("SSL_CERT_FILE", written.value(QStringLiteral("ca_file")).toString().toLocal8Bit());
+        return QFile::exists(ready);
+    }
+
+    void stopGateway()
+    {
+        m_gateway.terminate();
+        if (!m_gateway.waitForFinished(10000))
+            m_gateway.kill();
+        m_gateway.waitForFinished(5000);
+    }
+
+    template <typename T = QLineEdit> T *child(const char *name)
+    {
+        T *found = m_desk->findChild<T *>(QString::fromLatin1(name));
+        if (found == nullptr)
+            qFatal("the desk has no %s", name);
+        return found;
+    }
+    QLineEdit *field(const char *name) { return child<QLineEdit>(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(startGateway());
+        SqliteInterface::GetInstance()->setDatabasePath(m_dir.filePath(QStringLiteral("HalvaneKal.db")));
+        QVERIFY(SqliteInterface::GetInstance()->init());
+        const QString config = m_dir.filePath(QStringLiteral("config/config.ini"));
+        ClientConfig::setFilePath(config);
+        {
+            QDir().mkpath(m_dir.filePath(QStringLiteral("config")));
+            QSettings settings(config, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("127.0.0.1"));
+            settings.setValue(QStringLiteral("Login/port"), m_tradePort);
+            settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("127.0.0.1"));
+            settings.setValue(QStringLiteral("Quote/port"), m_quotePort);
+            // Nothing listens there: the update check ends at once.
+            settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
+            settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
+            // Orders go out without the confirmation dialog.
+            settings.setValue(QStringLiteral("t0para/tradeTip"), 0);
+        }
+        MsgCenter::GetInstance()->Start();
+    }
+
+    void cleanupTestCase()
+    {
+        m_desk.reset();
+        delete m_window;
+        delete m_view;
+        VexQuoteLogic::GetInstance()->destroy();
+        VexBizLogic::GetInstance()->shutdown();
+        stopGateway();
+    }
+
+    void logInAsTheDemoUser()
+    {
+        // A host other than the built-in one: its port is the gateway's, not pinned.
+        m_view = new UserLoginView(nullptr, m_dir.path(), QStringLiteral("trade.gateway.invalid"));
+        QSignalSpy done(m_view, &UserLoginView::sigLoginDone);
+        m_view->show();
+        m_view->loginAs(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+        QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("demo"));
+        m_window = MainWindow::openAfterLogin(QStringLiteral("demo"), {});
+        QVERIFY(m_window);
+        // The queries after login fill the store: the demo account's cash.
+        QTRY_VERIFY_WITH_TIMEOUT(available() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(VexQuoteLogic::GetInstance()->GetConnectStatus(), 15000);
+    }
+
+    void buyAtTheAskFills()
+    {
+        m_desk = std::make_unique<EntrustWidget>();
+        m_desk->show();
+        QTRY_COMPARE_WITH_TIMEOUT(child<QComboBox>("comboBox_fundAccountId")->currentText(), kAccount, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>("label_shFund")->text().toDouble() > 0, 10000);
+        const double cashBefore = child<QLabel>("label_shFund")->text().toDouble();
+        const double heldBefore = held(kKey);
+
+        // The security as the desk's lookup hands it over (the typed road is pictured by scripts/run). At the
+        // upper limit the buy is marketable whatever the walk did: it fills at the asks of the book.
+        QVERIFY(QMetaObject::invokeMethod(m_desk.get(), "SlotSecurityIdBuyChanged", Q_ARG(QString, kKey)));
+        QTRY_COMPARE_WITH_TIMEOUT(field("lineEdit_zqdm")->text(), kCode, 10000);
+        const double price = kUpperLimit;
+        QLineEdit *priceField = field("lineEdit_wtjg");
+        priceField->setText(QString::number(price, 'f', 2));
+        QLineEdit *quantity = field("lineEdit_wtsl");
+        quantity->setText(QStringLiteral("100"));
+        QTest::keyClick(quantity, Qt::Key_Return);
+
+        QString entrustNo;
+        QTRY_VERIFY_WITH_TIMEOUT(!(entrustNo = orderAt(price)).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_FILLED), 10000);
+        QList<TSExecutionEntityField> deals;
+        VexBusinessData::GetInstance()->GetKalDealsByAccount(tradeAccount(), kAccount, deals);
+        double dealt = 0;
+        for (const TSExecutionEntityField &d : deals)
+            if (text(d.entrustNo) == entrustNo)
+                dealt += d.dealQuantity;
+        QCOMPARE(dealt, 100.0);
+        QTRY_COMPARE_WITH_TIMEOUT(held(kKey), heldBefore + 100, 10000);
+        // The account's cash figures show what the fill took: filled at or below the limit, at no less than the
+        // lower limit; fees are a few yuan.
+        QTRY_VERIFY_WITH_TIMEOUT(available() < cashBefore - 100 * kLowerLimit, 10000);
+        QVERIFY(available() >= cashBefore - 100 * price - 10);
+    }
+
+    void restingOrderIsCancelled()
+    {
+        // At the lower limit, far below the walk's reach: it rests until cancelled.
+        const double price = kLowerLimit;
+        field("lineEdit_wtjg")->setText(QString::number(price, 'f', 2));
+        QLineEdit *quantity = field("lineEdit_wtsl");
+        quantity->setText(QStringLiteral("100"));
+        QTest::keyClick(quantity, Qt::Key_Return);
+        QString entrustNo;
+        QTRY_VERIFY_WITH_TIMEOUT(!(entrustNo = orderAt(price)).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_NEW), 10000);
+
+        emit m_desk->sig_cancelOrder(101, entrustNo);
+        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_CANCELED), 10000);
+    }
+
+    void droppedGatewayLogsInAgain()
+    {
+        TCReconnectService::GetInstance()->setPolling(50, 100, 40);
+        QCReconnectService::GetInstance()->setPolling(50, 100, 40);
+        QSignalSpy tradeFailed(TCReconnectService::GetInstance(), &TCReconnectService::sigTradeGateReconnectedFailed);
+        QSignalSpy quoteFailed(QCReconnectService::GetInstance(), &QCReconnectService::sigQuoteGateReconnectedFailed);
+
+        stopGateway();
+        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 10000);
+        QVERIFY(startGateway());
+
+        // The main window sees the links drop and its reconnect services log in again.
+        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(VexQuoteLogic::GetInstance()->GetConnectStatus(), 20000);
+        QCOMPARE(tradeFailed.count(), 0);
+        QCOMPARE(quoteFailed.count(), 0);
+    }
+};
+
+QTEST_MAIN(tst_EndToEnd)
+#include "tst_endtoend.moc"
