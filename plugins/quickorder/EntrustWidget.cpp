@@ -7,6 +7,8 @@
 
 #include <ClientConfig.h>
 #include <HVToolTips.h>
+
+#include <QDebug>
 #include <MessageIdentifiers.h>
 #include <QuoteApiRecords.h>
 #include <SecurityTool.h>
@@ -966,6 +968,7 @@ void EntrustWidget::SlotDealUpdateData() { }
 void EntrustWidget::refuse(const QString &text)
 {
     lastRefusal = text;
+    qInfo().noquote() << "order refused:" << text;
     HVToolTips::popup1(this, kSource, kKind, text);
 }
 

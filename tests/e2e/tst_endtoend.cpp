@@ -198,7 +198,7 @@ private slots:
         priceField->setText(QString::number(price, 'f', 2));
         QLineEdit *quantity = field("lineEdit_wtsl");
         quantity->setText(QStringLiteral("100"));
-        QTest::keyClick(quantity, Qt::Key_Return);
+        typeReturnIn(quantity);
 
         QString entrustNo;
         QTRY_VERIFY_WITH_TIMEOUT(!(entrustNo = orderAt(price)).isEmpty(), 10000);
@@ -224,7 +224,7 @@ private slots:
         field("lineEdit_wtjg")->setText(QString::number(price, 'f', 2));
         QLineEdit *quantity = field("lineEdit_wtsl");
         quantity->setText(QStringLiteral("100"));
-        QTest::keyClick(quantity, Qt::Key_Return);
+        typeReturnIn(quantity);
         QString entrustNo;
         QTRY_VERIFY_WITH_TIMEOUT(!(entrustNo = orderAt(price)).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_NEW), 10000);
@@ -250,6 +250,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(VexQuoteLogic::GetInstance()->GetConnectStatus(), 20000);
         QCOMPARE(tradeFailed.count(), 0);
         QCOMPARE(quoteFailed.count(), 0);
+    }
+
+private:
+    // Return as the trader gives it: the desk is on screen, so it acts on the field that has the focus.
+    void typeReturnIn(QLineEdit *field)
+    {
+        QApplication::setActiveWindow(m_desk.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_desk.get()));
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Return);
     }
 };
 
