@@ -1171,10 +1171,11 @@ void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder()
             client.send(4000 + i, bodyOf(i));
         }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(client.imp()->queuedFrames() > 0 || flood.isFinished(), 20000);
+    // About 20 MB built and sent under the sanitizers beside other suites: bounded, but generous.
+    QTRY_VERIFY_WITH_TIMEOUT(client.imp()->queuedFrames() > 0 || flood.isFinished(), 60000);
     peer.setReading(true);
-    QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames, 60000);
     const QList<vextest::PeerFrame> frames = peer.frames();
     for (int i = 0; i < kFrames; ++i) {
         QVERIFY2(frames[i].checksumOk, qPrintable(QString::number(i)));
