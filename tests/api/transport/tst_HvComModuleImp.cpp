@@ -1171,8 +1171,10 @@ void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder()
             client.send(4000 + i, bodyOf(i));
         }
     });
-    // About 20 MB built and sent under the sanitizers beside other suites: bounded, but generous.
-    QTRY_VERIFY_WITH_TIMEOUT(client.imp()->queuedFrames() > 0 || flood.isFinished(), 60000);
+    // Held up either way: frames wait in the ring, or the sender waits for the send budget because the socket
+    // itself holds the unread bytes (loopback buffers can grow to the whole budget).
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client.imp()->queuedFrames() > 0 || client.imp()->waitingSenders() > 0 || flood.isFinished(), 60000);
     peer.setReading(true);
     QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames, 60000);
