@@ -14,10 +14,12 @@ namespace qotest {
 inline QStringList takeSubscriptions(vextest::QuoteGateway &quotes)
 {
     namespace md = com::halvanesec::trellon::kal::model;
-    static int marker = 0;
+    // The session also sends heartbeats of its own; ours is the first one after those already seen. Everything
+    // sent before this call went out on the same connection ahead of it.
+    const int seen = quotes.receivedCount(md::MDHeartbeatMsg);
     VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
     // Generous but bounded: on a machine busy with parallel suites the round trip can take seconds.
-    if (!quotes.waitForMessage(md::MDHeartbeatMsg, ++marker, 20000))
+    if (!quotes.waitForMessage(md::MDHeartbeatMsg, seen + 1, 20000))
         return { "marker lost" };
     QStringList sent;
     for (const vextest::ReceivedQuoteMessage &m : quotes.received()) {
@@ -31,7 +33,6 @@ inline QStringList takeSubscriptions(vextest::QuoteGateway &quotes)
                         .arg(int(info.datafilter()))
                         .arg(request.subscribetype());
     }
-    marker -= quotes.receivedCount(md::MDHeartbeatMsg);
     quotes.clearReceived();
     return sent;
 }
