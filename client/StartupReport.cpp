@@ -126,9 +126,10 @@ protected:
         auto *label = qobject_cast<QLabel *>(watched);
         if (label == nullptr || label->objectName() != QLatin1String("label_shFund") || !m_window->isAncestorOf(label))
             return false;
+        // The desk shows 0 until the gateway's reply is stored, so only another figure is the account's.
         bool number = false;
-        label->text().toDouble(&number);
-        if (!number)
+        const double figure = label->text().toDouble(&number);
+        if (!number || figure == 0)
             return false;
         m_done = true;
         QTimer::singleShot(0, this, [this, text = label->text()] {

@@ -16,10 +16,12 @@ class QWidget;
 //
 // Milestones of the client:
 //   login-window-shown   the login window has been exposed and painted on the screen for the first time
+//   login-started        an unattended login (HALVANEKAL_AUTOLOGIN_FILE) sends its request
 //   logged-in            the login succeeded and the main window is about to open
 //   main-window-shown    the main window has been exposed and painted for the first time
 //   main-window-data     the first figure received from the gateway is painted in the main window: the available
-//                        funds of the quick order desk show the reply to the desk's first fund query
+//                        funds of the quick order desk show a figure other than 0 (the desk shows 0 until the
+//                        reply to its fund query is stored, so an account without cash never reaches it)
 
 // Reads (and removes from the environment, so that programs the client starts do not write into it) the report
 // file's name. Call once, early in main().
@@ -36,7 +38,7 @@ bool startupReportActive();
 void startupMilestoneWhenPainted(QWidget *window, const char *name, std::function<void()> then = {});
 
 // Reports "main-window-data" once, when a label named "label_shFund" inside `window` (the desk's available funds)
-// is painted showing a number.
+// is painted showing a number other than 0.
 void startupMilestoneWhenFundsShown(QWidget *window);
 
 namespace startup_report {

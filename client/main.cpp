@@ -208,6 +208,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<ScreenLockDialog> lockPreview;
     if (autoLogin) {
         QTimer::singleShot(0, loginView.get(), [view = loginView.get(), login = *autoLogin]() mutable {
+            startupMilestone("login-started");
             view->loginAs(login.userName, login.password);
             wipeSecret(login.password);
         });

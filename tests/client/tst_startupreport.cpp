@@ -160,10 +160,13 @@ void tst_StartupReport::windowAndFundsMilestones()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.at(0).endsWith(QLatin1String(" window-shown")), qPrintable(lines.at(0)));
 
-    funds->setText(QStringLiteral("--"));
-    funds->repaint();
-    QCoreApplication::processEvents();
-    QCOMPARE(reportLines(path).size(), 1); // not a figure yet
+    // What the desk shows before any figure of the account arrived.
+    for (const char *before : { "--", "0.000" }) {
+        funds->setText(QString::fromLatin1(before));
+        funds->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(reportLines(path).size(), 1);
+    }
 
     funds->setText(QStringLiteral("1234567.890"));
     QTRY_COMPARE_WITH_TIMEOUT(reportLines(path).size(), 2, 2000);
