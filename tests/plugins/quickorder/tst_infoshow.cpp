@@ -12,6 +12,7 @@
 #include <QuickorderController.h>
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
@@ -118,6 +119,7 @@ public:
     static InfoShow *popup(EntrustWidget &panel) { return qobject_cast<InfoShow *>(panel.positionPopup); }
     static QLineEdit *codeField(EntrustWidget &panel) { return panel.ui.lineEdit_zqdm; }
     static QTimer *refreshTimer(EntrustWidget &panel) { return panel.refreshTimer; }
+    static QComboBox *accounts(EntrustWidget &panel) { return panel.ui.comboBox_fundAccountId; }
 };
 
 class tst_InfoShow : public QObject
@@ -409,6 +411,8 @@ void tst_InfoShow::positionValues_data()
         9 } << 7 << 0 << 0.0 << 0.0 << 0 << 1 << QStringList { "深证标准券", "3", "3", "1.000", "300.000", "--", "--" };
     QTest::newRow("standard bond, other counter: stored value") << Share { "888880", 101, 3, 3, 1, 9,
         9 } << 1 << 0 << 0.0 << 0.0 << 0 << 1 << QStringList { "上证标准券", "3", "3", "1.000", "9.000", "--", "--" };
+    QTest::newRow("quantity beyond any holding shows 0") << Share { "000001", 102, 1e300, -1e300, 10, 5,
+        6 } << 1 << 0 << 0.0 << 0.0 << 0 << 1 << QStringList { "平安银行", "0", "0", "10.000", "5.000", "6.000", "--" };
     QTest::newRow("security the store does not know") << Share { "999999", 101, 5, 5, 1, 55,
         5 } << 1 << 0 << 0.0 << 0.0 << 0 << 1 << QStringList { "", "5", "5", "1.000", "55.000", "5.000", "--" };
 }
@@ -549,6 +553,16 @@ void tst_InfoShow::hotKeyOpensAndPushesRefresh()
     setText(quiet.fundAccount, kSpot);
     VexBusinessData::GetInstance()->AddKalShare(quiet);
     EntrustWidgetProbe::refreshTimer(panel)->setInterval(20);
+    QTRY_COMPARE_WITH_TIMEOUT(positionTable(popup)->model()->rowCount(), positions + 2, 2000);
+
+    // The pop-up follows the panel to another account.
+    QComboBox *accounts = EntrustWidgetProbe::accounts(panel);
+    accounts->setCurrentIndex(accounts->findText(QString::fromLatin1(kCredit)));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        fundTable(popup)->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("可用保证金"), 5000);
+    QCOMPARE(fundTable(popup)->model()->index(0, 0).data().toString(), QString::fromLatin1(kCredit));
+    QTRY_COMPARE_WITH_TIMEOUT(positionTable(popup)->model()->rowCount(), 0, 2000);
+    accounts->setCurrentIndex(accounts->findText(QString::fromLatin1(kSpot)));
     QTRY_COMPARE_WITH_TIMEOUT(positionTable(popup)->model()->rowCount(), positions + 2, 2000);
 
     // A second press keeps the one pop-up.
