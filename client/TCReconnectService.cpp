@@ -87,12 +87,22 @@ void TCReconnectService::reconnectTradeGate()
             LinkEvents::store(LinkBack);
         }
     }
-    if (attempts > 0 && !loginAgain()) {
+    if (attempts == 0)
+        return;
+    if (!loginAgain()) {
         // A link without a session takes no orders; the user has to log in afresh.
         qDebug() << "TRADE_RECON_FAIL";
         emit sigTradeGateReconnectedFailed();
         LinkEvents::store(GaveUp);
+        return;
     }
+    bool loggedIn = false;
+    {
+        QMutexLocker lock(&paramMutex);
+        loggedIn = haveLoginParam;
+    }
+    if (loggedIn)
+        emit sigTradeGateLoggedInAgain();
 }
 
 bool TCReconnectService::loginAgain()

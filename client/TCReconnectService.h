@@ -37,6 +37,8 @@ public slots:
 
 signals:
     void sigTradeGateReconnectedFailed();
+    // The session logged in again on a renewed link.
+    void sigTradeGateLoggedInAgain();
 
 private:
     bool loginAgain();

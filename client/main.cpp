@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "ClientSettings.h"
 #include "ClientStartup.h"
+#include "DeskAutomation.h"
 #include "LogMessageHandler.h"
 #include "MainWindow.h"
 #include "PasswordService.h"
@@ -26,10 +27,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QIcon>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
@@ -71,24 +69,6 @@ void saveScreenshotAndQuit(QWidget *window, const QString &file, int delayMs = 8
     });
 }
 
-// Types a security code into the quick order desk's buy column and confirms it, as a trader would: for the
-// pictures of an unattended run.
-void typeSecurityIntoDesk(QWidget *window, const QString &code)
-{
-    auto *field = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_zqdm"));
-    if (field == nullptr) {
-        qWarning() << "no quick order desk to type a security into";
-        return;
-    }
-    field->setFocus(Qt::OtherFocusReason);
-    for (const QChar c : code) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-    }
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : field, &enter);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -111,10 +91,11 @@ int main(int argc, char *argv[])
     const bool quitAfterStartup = app.arguments().contains(QStringLiteral("--quit-after-startup"));
     const QString screenshot = optionValue(app.arguments(), QStringLiteral("--screenshot"));
     const QString lockScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-lock"));
-    // The security the picture of the quick order desk shows (digits only).
-    QString screenshotSecurity = optionValue(app.arguments(), QStringLiteral("--screenshot-security"));
-    if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(screenshotSecurity).hasMatch())
-        screenshotSecurity.clear();
+    // What an unattended run types into the quick order desk: a security, and perhaps an order.
+    QString planError;
+    const std::optional<DeskAutomation::Plan> deskPlan = DeskAutomation::planFrom(app.arguments(), &planError);
+    if (!planError.isEmpty())
+        qWarning().noquote() << "desk automation not used:" << planError;
     // An unattended run logs in by itself from a file only its owner can read; never from the command line,
     // where every user of the machine could see the password.
     std::optional<ClientStartup::AutoLogin> autoLogin;
@@ -175,24 +156,41 @@ int main(int argc, char *argv[])
     // Builds the services, connects the trade session and loads the plug-ins.
     auto loginView = std::make_unique<UserLoginView>();
     const bool pictureOfMainWindow = autoLogin && !screenshot.isEmpty();
+    // Only an unattended run is driven; a trader's own start never types anything.
+    const std::optional<DeskAutomation::Plan> drive = autoLogin ? deskPlan : std::nullopt;
     QObject::connect(loginView.get(), &UserLoginView::sigLoginDone,
-        [pictureOfMainWindow, screenshot, screenshotSecurity](
-            const QString &userName, const QStringList &uncheckedFundAccounts) {
+        [pictureOfMainWindow, screenshot, drive](const QString &userName, const QStringList &uncheckedFundAccounts) {
             startupMilestone("logged-in");
             MainWindow *window = handOverToMainWindow(userName, uncheckedFundAccounts);
             startupMilestoneWhenPainted(window, "main-window-shown");
             startupMilestoneWhenFundsShown(window);
+            DeskAutomation *automation = nullptr;
+            if (drive) {
+                automation = new DeskAutomation(
+                    window, *drive, [](const char *name, const QString &detail) { startupMilestone(name, detail); },
+                    window);
+                automation->start();
+            }
             if (!pictureOfMainWindow)
                 return;
             // Without a window manager (a virtual display) nothing maximises the window; the picture shows it
             // at the size a trader sees.
             if (QScreen *screen = window->screen())
                 window->setGeometry(screen->availableGeometry());
-            // The first desk opens with the window; its quotes need a few pushes of the gateway.
-            if (!screenshotSecurity.isEmpty())
-                QTimer::singleShot(
-                    1500, window, [window, screenshotSecurity] { typeSecurityIntoDesk(window, screenshotSecurity); });
-            saveScreenshotAndQuit(window, screenshot, 4500);
+            if (automation == nullptr || drive->quantity == 0) {
+                // The first desk opens with the window; its quotes need a few pushes of the gateway.
+                saveScreenshotAndQuit(window, screenshot, 4500);
+                return;
+            }
+            // An order: the picture shows it final in the desk's lists, or whatever is there after half a minute.
+            auto taken = std::make_shared<bool>(false);
+            auto takeOnce = [window, screenshot, taken](int delayMs) {
+                if (!*taken)
+                    saveScreenshotAndQuit(window, screenshot, delayMs);
+                *taken = true;
+            };
+            QObject::connect(automation, &DeskAutomation::settled, window, [takeOnce] { takeOnce(1500); });
+            QTimer::singleShot(30000, window, [takeOnce] { takeOnce(0); });
         });
     loginView->show();
     // A timed start-up check that ends at the login window ends once the window is on the screen.

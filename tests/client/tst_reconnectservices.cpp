@@ -69,10 +69,12 @@ private slots:
     {
         const int before = LinkFixture::storedTypes().size();
         QSignalSpy failed(TCReconnectService::GetInstance(), &TCReconnectService::sigTradeGateReconnectedFailed);
+        QSignalSpy again(TCReconnectService::GetInstance(), &TCReconnectService::sigTradeGateLoggedInAgain);
         const int logins = m_net.trade.receivedCount(pb::LoginMsg);
         TCReconnectService::GetInstance()->reconnectTradeGate();
         QCReconnectService::GetInstance()->reconnectQuoteGate();
         QCOMPARE(failed.count(), 0);
+        QCOMPARE(again.count(), 0);
         QCOMPARE(m_net.trade.receivedCount(pb::LoginMsg), logins);
         // A marker row written after the runs is the first new row.
         MsgDBSaveStru marker {};
@@ -89,6 +91,7 @@ private slots:
         TCReconnectService *service = TCReconnectService::GetInstance();
         service->setPolling(20, 500, 3);
         QSignalSpy failed(service, &TCReconnectService::sigTradeGateReconnectedFailed);
+        QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
         const int before = LinkFixture::storedTypes().size();
         const int logins = m_net.trade.receivedCount(pb::LoginMsg);
         const int fundLogins = m_net.trade.receivedCount(pb::FundAccLoginReqMsg);
@@ -105,6 +108,7 @@ private slots:
 
         service->reconnectTradeGate();
         QCOMPARE(failed.count(), 0);
+        QCOMPARE(again.count(), 1);
         QCOMPARE(newRows(before, 2), (QList<int> { 3, 7 }));
         const auto login = m_net.trade.waitForMessage(pb::LoginMsg, logins + 1, 100);
         QVERIFY(login.has_value());
@@ -120,6 +124,7 @@ private slots:
         TCReconnectService *service = TCReconnectService::GetInstance();
         service->setPolling(20, 500, 3);
         QSignalSpy failed(service, &TCReconnectService::sigTradeGateReconnectedFailed);
+        QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
         const int before = LinkFixture::storedTypes().size();
         m_net.trade.setScript(pb::LoginMsg, [](const vextest::KalMessage &) {
             vextest::KalMessage reply;
@@ -135,6 +140,7 @@ private slots:
 
         service->reconnectTradeGate();
         QCOMPARE(failed.count(), 1);
+        QCOMPARE(again.count(), 0);
         QCOMPARE(newRows(before, 3), (QList<int> { 3, 7, 5 }));
         m_net.trade.setScript(pb::LoginMsg, nullptr);
     }

@@ -1,0 +1,314 @@
+#include "DeskAutomation.h"
+
+#include "LinkWatch.h"
+#include "LoginModuleControllor.h"
+#include "TCReconnectService.h"
+
+#include <IMsgProcInterface.h>
+#include <MessageIdentifiers.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+const QString kEndpointId = QStringLiteral("deskAutomation");
+constexpr int kRetypeMs = 2000;
+
+QString optionValue(const QStringList &arguments, const QString &option, bool *present)
+{
+    const int at = arguments.indexOf(option);
+    *present = at >= 0;
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+bool isFinal(int status)
+{
+    // Filled, rejected, cancelled in either way, partly filled and the rest cancelled, refused.
+    return status == 6 || status == 8 || status == 9 || status == 10 || status == 14 || status == 17 || status == 18;
+}
+
+} // namespace
+
+// The automation's ears on the bus. Deliveries come on the bus's dispatcher threads and go on as queued signals;
+// only the desk's security is passed on, so the quote stream costs nothing else.
+class DeskAutomation::Endpoint : public IMsgProcInterface
+{
+    Q_OBJECT
+
+public:
+    explicit Endpoint(const QString &security)
+        : prefix(security + QLatin1Char('.'))
+    {
+        Reg(kEndpointId, this);
+        subscribe(1);
+    }
+    ~Endpoint() override
+    {
+        subscribe(2);
+        UnReg(kEndpointId, this);
+    }
+
+    void ProcMsg(const QString &, const QVariant &type, QVariant &data) override
+    {
+        const QString kind = type.toString();
+        if (kind == MSG_OMS_ENTRUST_REPLY || kind == MSG_CREDIT_ENTRUST_REPLY)
+            emit orderReply(data.toMap());
+    }
+    void ProcEvent(const QString &, const QVariant &type, QVariant &data) override
+    {
+        const QString kind = type.toString();
+        if (kind == EVT_OMS_ENTRUST_UPDATED || kind == EVT_CREDIT_ENTRUST_UPDATED)
+            emit orderUpdate(data.toMap());
+    }
+    void ProcQuote(const QString &, const QVariant &, QVariant &data) override
+    {
+        const QString key = data.toMap().value(KEY_SECURITY).toString();
+        if (key.startsWith(prefix))
+            emit quote(key);
+    }
+
+signals:
+    void orderReply(QVariantMap reply);
+    void orderUpdate(QVariantMap update);
+    void quote(QString key);
+
+private:
+    void subscribe(int flag)
+    {
+        for (const QString &type : { MSG_OMS_ENTRUST_REPLY, MSG_CREDIT_ENTRUST_REPLY })
+            SubMsg(kEndpointId, QVariant(type), flag);
+        for (const QString &type : { EVT_OMS_ENTRUST_UPDATED, EVT_CREDIT_ENTRUST_UPDATED })
+            SubEvent(kEndpointId, QVariant(type), flag);
+        for (const QString &type : { QUOTE_SNAPSHOT_UPDATED, QUOTE_SNAPSHOT_PLUS_UPDATED })
+            SubQuoteMsg(kEndpointId, QVariant(type), flag);
+    }
+
+    const QString prefix;
+};
+
+std::optional<DeskAutomation::Plan> DeskAutomation::planFrom(const QStringList &arguments, QString *error)
+{
+    bool hasSecurity = false, hasPrice = false, hasQuantity = false;
+    Plan plan;
+    plan.security = optionValue(arguments, QStringLiteral("--screenshot-security"), &hasSecurity);
+    plan.price = optionValue(arguments, QStringLiteral("--screenshot-price"), &hasPrice);
+    const QString quantity = optionValue(arguments, QStringLiteral("--screenshot-order"), &hasQuantity);
+    error->clear();
+    if (!hasSecurity && !hasPrice && !hasQuantity)
+        return std::nullopt;
+    if (!hasSecurity || !QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(plan.security).hasMatch()) {
+        *error = QStringLiteral("a security code of six digits is needed");
+        return std::nullopt;
+    }
+    if (hasPrice) {
+        bool ok = false;
+        const double price = plan.price.toDouble(&ok);
+        if (!QRegularExpression(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,3})?$")).match(plan.price).hasMatch() || !ok
+            || !(price > 0)) {
+            *error = QStringLiteral("the price must be a positive number with at most three decimals");
+            return std::nullopt;
+        }
+    }
+    if (hasQuantity) {
+        if (!QRegularExpression(QStringLiteral("^[1-9][0-9]{0,6}$")).match(quantity).hasMatch()) {
+            *error = QStringLiteral("the quantity must be a positive whole number below 10000000");
+            return std::nullopt;
+        }
+        plan.quantity = quantity.toInt();
+    } else if (hasPrice) {
+        *error = QStringLiteral("a price needs a quantity to order");
+        return std::nullopt;
+    }
+    return plan;
+}
+
+DeskAutomation::DeskAutomation(QWidget *window, const Plan &plan, Report report, QObject *parent)
+    : QObject(parent)
+    , window(window)
+    , plan(plan)
+    , report(std::move(report))
+    , timer(new QTimer(this))
+    , endpoint(std::make_unique<Endpoint>(plan.security))
+{
+    connect(timer, &QTimer::timeout, this, &DeskAutomation::step);
+    connect(endpoint.get(), &Endpoint::orderReply, this, &DeskAutomation::onOrderReply, Qt::QueuedConnection);
+    connect(endpoint.get(), &Endpoint::orderUpdate, this, &DeskAutomation::onOrderUpdate, Qt::QueuedConnection);
+    connect(endpoint.get(), &Endpoint::quote, this, &DeskAutomation::onQuote, Qt::QueuedConnection);
+    LoginModuleControllor *links = LoginModuleControllor::GetInstance();
+    connect(links, &LoginModuleControllor::signalTCConnectionStatusUpdated, this, &DeskAutomation::onTradeLink,
+        Qt::QueuedConnection);
+    connect(links, &LoginModuleControllor::signalQCConnectionStatusUpdated, this, &DeskAutomation::onQuoteLink,
+        Qt::QueuedConnection);
+    connect(TCReconnectService::GetInstance(), &TCReconnectService::sigTradeGateLoggedInAgain, this,
+        &DeskAutomation::onTradeLoggedInAgain, Qt::QueuedConnection);
+}
+
+DeskAutomation::~DeskAutomation() = default;
+
+void DeskAutomation::start(int pollMs, int longestWaitMs)
+{
+    waitMs = longestWaitMs;
+    timer->start(pollMs);
+}
+
+void DeskAutomation::step()
+{
+    waitedMs += timer->interval();
+    if (!window) {
+        finish();
+        return;
+    }
+    if (stage == Stage::FindDesk) {
+        auto *code = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_zqdm"));
+        if (code == nullptr || !code->isVisible()) {
+            if (waitedMs >= waitMs) {
+                report("desk-not-found", QString());
+                finish();
+            }
+            return;
+        }
+        // Keys reach the desk through the focus of an active window, as a trader's do.
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        typeInto(code, plan.security, true);
+        stage = Stage::WaitQuote;
+        waitedMs = 0;
+        typedMs = 0;
+        return;
+    }
+    if (stage == Stage::WaitQuote) {
+        auto *code = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_zqdm"));
+        auto *price = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_wtjg"));
+        auto *quantity = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_wtsl"));
+        if (code == nullptr || price == nullptr || quantity == nullptr) {
+            finish();
+            return;
+        }
+        typedMs += timer->interval();
+        // The desk shows a price (0 before the first snapshot) once it took the security. Its look-up may still
+        // be loading the security list right after login: then the code is typed again, as a trader would.
+        if (price->text().isEmpty() && typedMs >= kRetypeMs && waitedMs < waitMs) {
+            typeInto(code, plan.security, true);
+            typedMs = 0;
+            return;
+        }
+        if (!price->text().isEmpty() && !securityTaken) {
+            securityTaken = true;
+            report("desk-security", plan.security);
+        }
+        // The buy price is filled from the first snapshot of the security.
+        if (!(price->text().toDouble() > 0)) {
+            if (waitedMs >= waitMs) {
+                report(securityTaken ? "desk-no-quote" : "desk-security-not-taken", QString());
+                finish();
+            }
+            return;
+        }
+        report("desk-quote", price->text());
+        if (plan.quantity <= 0) {
+            finish();
+            return;
+        }
+        if (!plan.price.isEmpty())
+            price->setText(plan.price);
+        typeInto(quantity, QString::number(plan.quantity), true);
+        stage = Stage::WaitReply;
+        // From here on the bus tells what happens; the link milestones need no polling.
+        timer->stop();
+    }
+}
+
+void DeskAutomation::typeInto(QLineEdit *field, const QString &text, bool thenReturn)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    for (const QChar c : text) {
+        const int key = c == QLatin1Char('.') ? Qt::Key_Period : Qt::Key_0 + c.digitValue();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &release);
+    }
+    if (!thenReturn)
+        return;
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QWidget *target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : field;
+    QCoreApplication::sendEvent(target, &enter);
+}
+
+void DeskAutomation::finish()
+{
+    timer->stop();
+    if (stage == Stage::Done)
+        return;
+    stage = Stage::Done;
+    emit settled();
+}
+
+void DeskAutomation::onOrderReply(const QVariantMap &reply)
+{
+    if (stage != Stage::WaitReply || reply.value(KEY_SECURITY_CODE).toString() != plan.security)
+        return;
+    const int code = reply.value(KEY_ERROR_CODE).toInt();
+    if (code != 0) {
+        report("order-refused", QStringLiteral("%1 %2").arg(code).arg(reply.value(KEY_ERROR_MESSAGE).toString()));
+        finish();
+        return;
+    }
+    entrustNo = reply.value(KEY_ENTRUST_NO).toString();
+    report("order-sent", entrustNo);
+    stage = Stage::WaitFinal;
+    // A fill may have been announced before the reply came through.
+    onOrderUpdate(reply);
+}
+
+void DeskAutomation::onOrderUpdate(const QVariantMap &update)
+{
+    if (stage != Stage::WaitFinal || update.value(KEY_ENTRUST_NO).toString() != entrustNo)
+        return;
+    const int status = update.value(KEY_ORDER_STATUS).toInt();
+    if (!isFinal(status))
+        return;
+    if (status == 8)
+        report("order-filled", entrustNo);
+    else
+        report("order-ended", QStringLiteral("%1 %2").arg(entrustNo).arg(status));
+    finish();
+}
+
+void DeskAutomation::onQuote(const QString &key)
+{
+    if (!quoteBack)
+        return;
+    quoteBack = false;
+    report("quote-after-relogin", key);
+}
+
+void DeskAutomation::onTradeLink(const QVariantMap &state)
+{
+    const bool up = LinkWatch::connectedIn(state, KEY_CONNECTED);
+    if (!up && !tradeDown)
+        report("link-lost", QStringLiteral("trade"));
+    tradeDown = !up;
+}
+
+void DeskAutomation::onQuoteLink(const QVariantMap &state)
+{
+    const bool up = LinkWatch::connectedIn(state, KEY_CONNECTED);
+    if (!up && !quoteDown)
+        report("link-lost", QStringLiteral("quote"));
+    if (up && quoteDown)
+        quoteBack = true;
+    quoteDown = !up;
+}
+
+void DeskAutomation::onTradeLoggedInAgain()
+{
+    report("relogin", QString());
+}
+
+#include "DeskAutomation.moc"

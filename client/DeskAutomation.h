@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QTimer;
+class QWidget;
+
+// Opt-in driving of the quick order desk for unattended runs (pictures, checks of the whole program): after an
+// unattended login it types a security into the main window's first desk and, when asked, a price and a quantity
+// followed by Return, so that the order goes out exactly as a trader's would. It reports what follows as
+// milestones:
+//   desk-security CODE        the desk took the typed code (typed again while its look-up was not ready)
+//   desk-quote PRICE          the desk's buy price was filled from the first quote
+//   desk-no-quote             no quote filled the price in time (no order is typed without a price)
+//   desk-not-found, desk-security-not-taken    the desk or its look-up did not come in time
+//   order-sent ENTRUST_NO     the gateway took the order
+//   order-refused CODE TEXT   the gateway refused it
+//   order-filled ENTRUST_NO   fully filled; any other final state: order-ended ENTRUST_NO STATUS
+//   link-lost trade|quote     a link dropped
+//   relogin                   the trade session logged in again on the renewed link
+//   quote-after-relogin KEY   the first snapshot of the desk's security after the quote link came back
+// Nothing of it exists in a normal start: main() builds it only for an unattended login with a security.
+class DeskAutomation : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Plan
+    {
+        QString security; // six digits
+        QString price; // empty: the price the desk fills from the quote
+        int quantity = 0; // 0: no order
+    };
+    // The plan of "--screenshot-security CODE", "--screenshot-price PRICE" and "--screenshot-order QTY".
+    // Nothing without a security. A malformed value drops the whole plan, with the reason in `error`: a code is
+    // six digits, a price a positive decimal with at most three decimals, a quantity a positive whole number
+    // below ten million; a price or quantity without a security is refused too.
+    static std::optional<Plan> planFrom(const QStringList &arguments, QString *error);
+
+    using Report = std::function<void(const char *milestone, const QString &detail)>;
+    DeskAutomation(QWidget *window, const Plan &plan, Report report, QObject *parent = nullptr);
+    ~DeskAutomation() override;
+
+    // Starts looking for the desk; gives up waiting for the desk or its first quote after waitMs.
+    void start(int pollMs = 100, int waitMs = 20000);
+
+signals:
+    // The planned steps are done (the order final or refused, or only the security was asked for) or cannot be
+    // done: a picture may be taken now.
+    void settled();
+
+private slots:
+    void step();
+    void onOrderReply(const QVariantMap &reply);
+    void onOrderUpdate(const QVariantMap &update);
+    void onQuote(const QString &key);
+    void onTradeLink(const QVariantMap &state);
+    void onQuoteLink(const QVariantMap &state);
+    void onTradeLoggedInAgain();
+
+private:
+    enum class Stage { FindDesk, WaitQuote, WaitReply, WaitFinal, Done };
+    class Endpoint;
+
+    void typeInto(QLineEdit *field, const QString &text, bool thenReturn);
+    void finish();
+
+    QPointer<QWidget> window;
+    Plan plan;
+    Report report;
+    Stage stage = Stage::FindDesk;
+    QTimer *timer = nullptr;
+    int waitedMs = 0;
+    int typedMs = 0;
+    bool securityTaken = false;
+    int waitMs = 20000;
+    QString entrustNo;
+    bool tradeDown = false;
+    bool quoteDown = false;
+    bool quoteBack = false;
+    std::unique_ptr<Endpoint> endpoint;
+};

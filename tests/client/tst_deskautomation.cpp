@@ -1,0 +1,78 @@
+#include "DeskAutomation.h"
+
+#include <QtTest>
+
+// What an unattended run may be told to type into the desk: anything malformed drops the whole plan.
+class tst_DeskAutomation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void planFromTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("planned");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<bool>("error");
+
+        const QString sec = QStringLiteral("--screenshot-security");
+        const QString px = QStringLiteral("--screenshot-price");
+        const QString qty = QStringLiteral("--screenshot-order");
+        QTest::newRow("nothing asked") << QStringList { QStringLiteral("--screenshot"), QStringLiteral("a.png") }
+                                       << false << QString() << QString() << 0 << false;
+        QTest::newRow("security only") << QStringList { sec, QStringLiteral("600036") } << true
+                                       << QStringLiteral("600036") << QString() << 0 << false;
+        QTest::newRow("order at the desk's price")
+            << QStringList { sec, QStringLiteral("000001"), qty, QStringLiteral("100") } << true
+            << QStringLiteral("000001") << QString() << 100 << false;
+        QTest::newRow("order at a price")
+            << QStringList { qty, QStringLiteral("1200"), px, QStringLiteral("38.72"), sec, QStringLiteral("600036") }
+            << true << QStringLiteral("600036") << QStringLiteral("38.72") << 1200 << false;
+        QTest::newRow("three decimals") << QStringList { sec, QStringLiteral("510300"), px, QStringLiteral("4.125"),
+            qty, QStringLiteral("100") } << true
+                                        << QStringLiteral("510300") << QStringLiteral("4.125") << 100 << false;
+
+        const auto refused = [&](const char *row, const QStringList &arguments) {
+            QTest::newRow(row) << arguments << false << QString() << QString() << 0 << true;
+        };
+        refused("security missing its value", { sec });
+        refused("five digits", { sec, QStringLiteral("60003") });
+        refused("letters in the code", { sec, QStringLiteral("60003a") });
+        refused("code with a path", { sec, QStringLiteral("../600036") });
+        refused("order without a security", { qty, QStringLiteral("100") });
+        refused("price without a quantity", { sec, QStringLiteral("600036"), px, QStringLiteral("10") });
+        refused("zero quantity", { sec, QStringLiteral("600036"), qty, QStringLiteral("0") });
+        refused("negative quantity", { sec, QStringLiteral("600036"), qty, QStringLiteral("-100") });
+        refused("fractional quantity", { sec, QStringLiteral("600036"), qty, QStringLiteral("100.5") });
+        refused("quantity with a sign", { sec, QStringLiteral("600036"), qty, QStringLiteral("+100") });
+        refused("huge quantity", { sec, QStringLiteral("600036"), qty, QStringLiteral("99999999999") });
+        refused("zero price", { sec, QStringLiteral("600036"), px, QStringLiteral("0.00"), qty, QStringLiteral("1") });
+        refused(
+            "negative price", { sec, QStringLiteral("600036"), px, QStringLiteral("-1"), qty, QStringLiteral("1") });
+        refused(
+            "four decimals", { sec, QStringLiteral("600036"), px, QStringLiteral("1.0001"), qty, QStringLiteral("1") });
+        refused(
+            "exponent price", { sec, QStringLiteral("600036"), px, QStringLiteral("1e3"), qty, QStringLiteral("1") });
+        refused("not a number", { sec, QStringLiteral("600036"), px, QStringLiteral("nan"), qty, QStringLiteral("1") });
+    }
+
+    void planFromTheCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, planned);
+        QString error = QStringLiteral("stale");
+        const std::optional<DeskAutomation::Plan> plan = DeskAutomation::planFrom(arguments, &error);
+        QCOMPARE(plan.has_value(), planned);
+        QTEST(!error.isEmpty(), "error");
+        if (!plan)
+            return;
+        QTEST(plan->security, "security");
+        QTEST(plan->price, "price");
+        QTEST(plan->quantity, "quantity");
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DeskAutomation)
+#include "tst_deskautomation.moc"

@@ -1,0 +1,216 @@
+// The client program itself end to end, offscreen: a copy of HalvaneKal with its plug-ins and a settings file that
+// points at the demo gateway program (TLS with the CA the gateway makes). The client logs in as the demo user by
+// itself from an owner-only file, types a security, a marketable price and a quantity into its quick order desk
+// and presses Return; the order must be taken and filled. The gateway is then stopped and started again on the
+// same ports: the client must log in again by itself and the desk's security must get quotes again. What the
+// client did is read from its milestone report.
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kCode = QStringLiteral("600036");
+// Its upper limit in the demo market (previous close 35.20): a buy there fills at the asks whatever the walk did.
+const QString kMarketablePrice = QStringLiteral("38.72");
+
+struct Milestone
+{
+    QString name;
+    QString detail;
+};
+
+} // namespace
+
+class tst_ClientProgram : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_gateway;
+    QProcess m_client;
+    QString m_tradePort = QStringLiteral("0");
+    QString m_quotePort = QStringLiteral("0");
+    QString m_caFile;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    bool startGateway()
+    {
+        const QString ready = path(QStringLiteral("ready"));
+        QFile::remove(ready);
+        m_gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_gateway.start(QStringLiteral(VEX_DEMO_GATEWAY),
+            { QStringLiteral("--data-dir"), path(QStringLiteral("demo-data")), QStringLiteral("--trade-port"),
+                m_tradePort, QStringLiteral("--quote-port"), m_quotePort, QStringLiteral("--rate"),
+                QStringLiteral("10"), QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--ready-file"),
+                ready });
+        if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_gateway.state() == QProcess::NotRunning; }, 20000))
+            return false;
+        QSettings written(ready, QSettings::IniFormat);
+        m_tradePort = written.value(QStringLiteral("trade_port")).toString();
+        m_quotePort = written.value(QStringLiteral("quote_port")).toString();
+        m_caFile = written.value(QStringLiteral("ca_file")).toString();
+        return QFile::exists(ready);
+    }
+
+    void stopGateway()
+    {
+        m_gateway.terminate();
+        if (!m_gateway.waitForFinished(10000))
+            m_gateway.kill();
+        m_gateway.waitForFinished(5000);
+    }
+
+    // The client's folder as shipped: the program, its plug-in list and plug-ins, and a settings file for the
+    // gateway. "localhost" (named by the gateway's certificate) keeps the client from pinning the port of its
+    // built-in host.
+    bool prepareClientFolder()
+    {
+        const QString bin = path(QStringLiteral("bin"));
+        const QDir built(QStringLiteral(HALVANEKAL_BIN));
+        if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
+            return false;
+        if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKal")), bin + QStringLiteral("/HalvaneKal"))
+            || !QFile::copy(
+                built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
+            return false;
+        for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
+            if (!QFile::copy(
+                    built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
+                return false;
+        QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
+        settings.setValue(QStringLiteral("Login/port"), m_tradePort);
+        settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
+        settings.setValue(QStringLiteral("Quote/port"), m_quotePort);
+        // Nothing listens there: the update check ends at once.
+        settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
+        // Orders go out without the confirmation dialog.
+        settings.setValue(QStringLiteral("t0para/tradeTip"), 0);
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    }
+
+    bool writeAutoLogin(const QString &file)
+    {
+        QFile login(file);
+        if (!login.open(QIODevice::WriteOnly)
+            || !login.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+        return login.write("user=demo\npassword=demo123\n") > 0;
+    }
+
+    QList<Milestone> milestones() const
+    {
+        QList<Milestone> found;
+        QFile report(path(QStringLiteral("report")));
+        if (!report.open(QIODevice::ReadOnly))
+            return found;
+        for (const QByteArray &raw : report.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.size() >= 2)
+                found.append({ parts.at(1), parts.mid(2).join(QLatin1Char(' ')) });
+        }
+        return found;
+    }
+
+    // The detail of the first milestone of the name, or a null text while there is none.
+    QString reached(const QString &name) const
+    {
+        for (const Milestone &m : milestones())
+            if (m.name == name)
+                return m.detail.isNull() ? QStringLiteral("") : m.detail;
+        return QString();
+    }
+
+    // The details of every milestone of the name, sorted.
+    QStringList details(const QString &name) const
+    {
+        QStringList found;
+        for (const Milestone &m : milestones())
+            if (m.name == name)
+                found << m.detail;
+        found.sort();
+        return found;
+    }
+
+    bool refused() const { return !reached(QStringLiteral("order-refused")).isNull(); }
+
+    QString clientLog() const
+    {
+        QFile log(path(QStringLiteral("bin/log/HalvaneKal.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(4000)) : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(startGateway());
+        QVERIFY(prepareClientFolder());
+        const QString login = path(QStringLiteral("autologin"));
+        QVERIFY(writeAutoLogin(login));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("HVLOG_DIR"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SSL_CERT_FILE"), m_caFile);
+        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), login);
+        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), path(QStringLiteral("report")));
+        m_client.setProcessEnvironment(env);
+        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_client.start(path(QStringLiteral("bin/HalvaneKal")),
+            { QStringLiteral("--screenshot-security"), kCode, QStringLiteral("--screenshot-price"), kMarketablePrice,
+                QStringLiteral("--screenshot-order"), QStringLiteral("100") });
+        QVERIFY(m_client.waitForStarted(10000));
+    }
+
+    void cleanupTestCase()
+    {
+        QFile report(path(QStringLiteral("report")));
+        if (report.open(QIODevice::ReadOnly))
+            qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
+        if (m_client.state() != QProcess::NotRunning) {
+            m_client.terminate();
+            if (!m_client.waitForFinished(10000))
+                m_client.kill();
+            m_client.waitForFinished(5000);
+        }
+        stopGateway();
+    }
+
+    void typedOrderFills()
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), qPrintable(clientLog()), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("desk-security")), kCode, 20000);
+        // The desk filled its buy price from the book before the order was typed.
+        QTRY_VERIFY2_WITH_TIMEOUT(reached(QStringLiteral("desk-quote")).toDouble() > 0, qPrintable(clientLog()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("order-sent")).isNull() || refused(), 15000);
+        QVERIFY2(!refused(), qPrintable(reached(QStringLiteral("order-refused"))));
+        const QString entrustNo = reached(QStringLiteral("order-sent"));
+        QVERIFY(!entrustNo.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("order-filled")), entrustNo, 15000);
+        QVERIFY(reached(QStringLiteral("order-ended")).isNull());
+    }
+
+    void droppedGatewayLogsInAgainAndQuotesFlow()
+    {
+        stopGateway();
+        QTRY_COMPARE_WITH_TIMEOUT(details(QStringLiteral("link-lost")), QStringList({ "quote", "trade" }), 15000);
+        QVERIFY(startGateway());
+
+        QTRY_VERIFY2_WITH_TIMEOUT(!reached(QStringLiteral("relogin")).isNull(), qPrintable(clientLog()), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(reached(QStringLiteral("quote-after-relogin")).startsWith(kCode + QLatin1Char('.')),
+            qPrintable(clientLog()), 20000);
+        QCOMPARE(m_client.state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ClientProgram)
+#include "tst_clientprogram.moc"
