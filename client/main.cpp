@@ -111,6 +111,8 @@ int main(int argc, char *argv[])
     const bool quitAfterStartup = app.arguments().contains(QStringLiteral("--quit-after-startup"));
     const QString screenshot = optionValue(app.arguments(), QStringLiteral("--screenshot"));
     const QString lockScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-lock"));
+    // With an unattended login: also a picture of the login window once the login is sent.
+    const QString loginScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-login"));
     // The security the picture of the quick order desk shows (digits only).
     QString screenshotSecurity = optionValue(app.arguments(), QStringLiteral("--screenshot-security"));
     if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(screenshotSecurity).hasMatch())
@@ -207,10 +209,13 @@ int main(int argc, char *argv[])
     qInfo() << "HalvaneKal start-up finished";
     std::unique_ptr<ScreenLockDialog> lockPreview;
     if (autoLogin) {
-        QTimer::singleShot(0, loginView.get(), [view = loginView.get(), login = *autoLogin]() mutable {
+        QTimer::singleShot(0, loginView.get(), [view = loginView.get(), login = *autoLogin, loginScreenshot]() mutable {
             startupMilestone("login-started");
             view->loginAs(login.userName, login.password);
             wipeSecret(login.password);
+            // The login window as the trader leaves it: filled in (the password masked), the login under way.
+            if (!loginScreenshot.isEmpty() && !view->grab().save(loginScreenshot))
+                qWarning().noquote() << "screenshot NOT saved:" << loginScreenshot;
         });
         wipeSecret(autoLogin->password);
     }
