@@ -69,7 +69,8 @@ public:
     {
         if (QWindow *handle = m_window->windowHandle()) {
             if (handle->isExposed()) {
-                report();
+                // Already on the screen; still from the event loop, where `then` may end it.
+                QTimer::singleShot(0, this, [this] { report(); });
                 return;
             }
             handle->installEventFilter(this);

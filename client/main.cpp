@@ -96,6 +96,8 @@ int main(int argc, char *argv[])
     const std::optional<DeskAutomation::Plan> deskPlan = DeskAutomation::planFrom(app.arguments(), &planError);
     if (!planError.isEmpty())
         qWarning().noquote() << "desk automation not used:" << planError;
+    // With an unattended login: also a picture of the login window once the login is sent.
+    const QString loginScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-login"));
     // An unattended run logs in by itself from a file only its owner can read; never from the command line,
     // where every user of the machine could see the password.
     std::optional<ClientStartup::AutoLogin> autoLogin;
@@ -205,10 +207,13 @@ int main(int argc, char *argv[])
     qInfo() << "HalvaneKal start-up finished";
     std::unique_ptr<ScreenLockDialog> lockPreview;
     if (autoLogin) {
-        QTimer::singleShot(0, loginView.get(), [view = loginView.get(), login = *autoLogin]() mutable {
+        QTimer::singleShot(0, loginView.get(), [view = loginView.get(), login = *autoLogin, loginScreenshot]() mutable {
             startupMilestone("login-started");
             view->loginAs(login.userName, login.password);
             wipeSecret(login.password);
+            // The login window as the trader leaves it: filled in (the password masked), the login under way.
+            if (!loginScreenshot.isEmpty() && !view->grab().save(loginScreenshot))
+                qWarning().noquote() << "screenshot NOT saved:" << loginScreenshot;
         });
         wipeSecret(autoLogin->password);
     }

@@ -182,6 +182,12 @@ void tst_StartupReport::windowAndFundsMilestones()
     QCoreApplication::processEvents();
     QCOMPARE(reportLines(path).size(), 2);
     QCOMPARE(thenCalls, 1);
+
+    // A window already on the screen is reported from the event loop, so that `then` may end the loop.
+    startupMilestoneWhenPainted(&window, "already-shown", [&thenCalls] { ++thenCalls; });
+    QCOMPARE(thenCalls, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(thenCalls, 2, 2000);
+    QVERIFY(reportLines(path).last().endsWith(QLatin1String(" already-shown")));
 }
 
 QTEST_MAIN(tst_StartupReport)
