@@ -2,14 +2,15 @@
 
 #include "AgwEntrust.h"
 #include "EntrustRules.h"
+#include "InfoShow.h"
 #include "QuickorderSignalCenter.h"
 #include "TradeConfirmForm.h"
 
 #include <ClientConfig.h>
 #include <HVToolTips.h>
 
-#include <QDebug>
 #include <MessageIdentifiers.h>
+#include <QDebug>
 #include <QuoteApiRecords.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
@@ -386,6 +387,7 @@ void EntrustWidget::SlotParamChanged()
     loadT0Params();
     refillTables();
     convertBondUnits();
+    SlotShareUpdateData();
     if (confirmForm) {
         confirmForm->deleteLater();
         confirmForm = nullptr;
@@ -761,6 +763,8 @@ void EntrustWidget::SlotFundUpdate(double sh, double sz)
     auto bounded = [](double v) { return (v > 99999999999999.0 || v < -99999999999999.0) ? 0.0 : v; };
     ui.label_shFund->setText(QString::number(bounded(sh), 'f', 3));
     ui.label_szFund->setText(QString::number(bounded(sz), 'f', 3));
+    if (auto *popup = qobject_cast<InfoShow *>(positionPopup))
+        popup->updateFundTable(fundAccount);
 }
 
 void EntrustWidget::SlotCreditFundUpdate(double available, double margin, double frozen)
@@ -768,6 +772,8 @@ void EntrustWidget::SlotCreditFundUpdate(double available, double margin, double
     ui.label_shFund->setText(QString::number(available, 'f', 3));
     ui.label_szFund->setText(QString::number(margin, 'f', 3));
     ui.label_fund3->setText(QString::number(frozen, 'f', 3));
+    if (auto *popup = qobject_cast<InfoShow *>(positionPopup))
+        popup->updateFundTable(fundAccount);
 }
 
 void EntrustWidget::on_comboBox_fundAccountId_currentIndexChanged(int)
@@ -960,8 +966,25 @@ void EntrustWidget::setRowsLocked(const QList<int> &rows, bool lock)
     }
 }
 
-void EntrustWidget::SlotShareUpdateData(QVariantMap) { }
-void EntrustWidget::SlotShareUpdateData() { }
+void EntrustWidget::SlotShareUpdateData(QVariantMap)
+{
+    SlotShareUpdateData();
+}
+
+void EntrustWidget::SlotShareUpdateData()
+{
+    // The pop-up follows the panel's account, also after an account change.
+    if (auto *popup = qobject_cast<InfoShow *>(positionPopup))
+        popup->updatePositionTable(fundAccount);
+}
+
+void EntrustWidget::SlotClosePosition()
+{
+    // Called from the pop-up's own signals: it is released once they have returned.
+    if (positionPopup)
+        positionPopup->deleteLater();
+    positionPopup = nullptr;
+}
 void EntrustWidget::SlotDealUpdateData(QVariantMap) { }
 void EntrustWidget::SlotDealUpdateData() { }
 
@@ -1494,8 +1517,22 @@ void EntrustWidget::runHotKeyAction(int index)
         group->button(next)->setChecked(true);
         break;
     }
+    case 16: {
+        // One pop-up at a time: the key brings an open one to the front.
+        if (positionPopup) {
+            positionPopup->raise();
+            positionPopup->activateWindow();
+            break;
+        }
+        auto *popup = new InfoShow(fundAccount, this);
+        connect(popup, &InfoShow::sig_windowMinimized, this, &EntrustWidget::SlotClosePosition);
+        connect(popup, &InfoShow::sig_windowClosed, this, &EntrustWidget::SlotClosePosition);
+        positionPopup = popup;
+        popup->showNormal();
+        break;
+    }
     default:
-        // The pop-ups (16, 17) are not on this panel yet.
+        // The deal pop-up (17) is not on this panel yet.
         break;
     }
 }
