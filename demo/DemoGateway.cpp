@@ -203,6 +203,8 @@ bool DemoGateway::start(QString *error)
     quote.certPem = certPem;
     quote.keyPem = keyPem;
     quote.stampSendClock = d->options.stampSendClock;
+    quote.maxQueuedBytes = d->options.quoteMaxQueuedBytes;
+    quote.stallCloseMs = d->options.quoteStallCloseMs;
     d->quote = std::make_unique<DemoQuoteServer>(d->market, quote);
     if (!d->quote->isListening()) {
         *error = QStringLiteral("quote port %1 on 127.0.0.1 is not free").arg(d->options.quotePort);

@@ -31,6 +31,9 @@ public:
         QString password = QStringLiteral("demo123");
         DemoMarket::Options market;
         bool stampSendClock = false; // see DemoQuoteServer::Options
+        // Back-pressure on slow quote readers; see DemoQuoteServer::Options.
+        qint64 quoteMaxQueuedBytes = 4 * 1024 * 1024;
+        int quoteStallCloseMs = 30000;
     };
 
     explicit DemoGateway(const Options &options);

@@ -133,6 +133,16 @@ QByteArray frameOf(const md::MDMessage &m)
     return vextest::encodeFrame(int(m.messagetype()), QByteArray(body.data(), int(body.size())));
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A connection held back for reading too slowly: since when, and the securities whose newest snapshot it is
+// owed (with the snapshot kinds it wants).
+struct Stall
+{
+    Clock::time_point since;
+    QHash<int, int> owed;
+};
+
 } // namespace
 
 QByteArray DemoQuoteServer::marketTime(qint64 elapsedMs)
@@ -153,6 +163,8 @@ struct DemoQuoteServer::Private
     Private(DemoMarket &m, const Options &o)
         : market(m)
         , stampSendClock(o.stampSendClock)
+        , maxQueuedBytes(o.maxQueuedBytes)
+        , stallClose(std::chrono::milliseconds(o.stallCloseMs))
         , peer(peerOptionsOf<vextest::TestPeer::Options>(o))
     {
         clock.start();
@@ -160,9 +172,13 @@ struct DemoQuoteServer::Private
 
     DemoMarket &market;
     bool stampSendClock;
+    qint64 maxQueuedBytes;
+    Clock::duration stallClose;
     QElapsedTimer clock;
     std::mutex mutex;
     QHash<int, QHash<int, int>> subscriptions; // connection -> security index -> wants
+    QHash<int, Stall> stalls; // connections held back
+    QVector<Quote> latest; // the quotes of the newest publish
     vextest::TestPeer peer; // last: its thread ends before the members the handler uses go
 
     QByteArray now() const { return marketTime(clock.elapsed()); }
@@ -227,6 +243,15 @@ struct DemoQuoteServer::Private
         send(reply, connection);
         if (r.pushlastsecurityrecord() == 0)
             return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto stall = stalls.find(connection);
+            if (stall != stalls.end()) {
+                for (int index : replay)
+                    stall->owed[index] |= WantSnapshot;
+                return;
+            }
+        }
         // The last snapshot at once, marked as a replay so that a newer live one is never replaced by it.
         QByteArray bytes;
         const QByteArray today = date(), time = now();
@@ -271,12 +296,92 @@ struct DemoQuoteServer::Private
         send(reply, connection);
     }
 
+    QByteArray snapshotsOf(const QHash<int, int> &owed, const QVector<Quote> &quotes, qint64 *count) const
+    {
+        const QVector<SecurityDef> &defs = market.securities();
+        const QByteArray today = date(), time = now();
+        QByteArray bytes;
+        for (auto it = owed.constBegin(); it != owed.constEnd(); ++it) {
+            if (it.key() >= quotes.size())
+                continue;
+            for (const int kind : { int(WantSnapshot), int(WantPlus) }) {
+                if (!(it.value() & kind))
+                    continue;
+                md::MDMessage push;
+                push.set_messagetype(md::MDRecordPushMsg);
+                mdc::SecurityRecord *rec = push.mutable_mdrecordpush()->mutable_record();
+                fillHeader(*rec, defs[it.key()], today, time);
+                fillSnapshot(*rec, defs[it.key()], quotes[it.key()], kind == WantPlus);
+                bytes += frameOf(push);
+                ++*count;
+            }
+        }
+        return bytes;
+    }
+
+    // The socket of a held-back connection took all that waited: it gets the newest snapshot it is owed of
+    // each security, and the live pushes again.
+    void onDrained(int connection)
+    {
+        QHash<int, int> owed;
+        QVector<Quote> newest;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto stall = stalls.find(connection);
+            if (stall == stalls.end())
+                return;
+            owed = stall->owed;
+            stalls.erase(stall);
+            newest = latest;
+        }
+        qint64 count = 0;
+        const QByteArray bytes = snapshotsOf(owed, newest, &count);
+        if (!bytes.isEmpty())
+            peer.sendRaw(bytes, connection);
+    }
+
+    enum class Outlet { Open, Held, Closed };
+
+    // Whether the connection takes this publish: one over the bound is held back (and owed the newest
+    // snapshots of what it wants), one back under half the bound takes it again, one held back too long is
+    // closed.
+    Outlet outletOf(int connection, const QHash<int, int> &wants, Clock::time_point at)
+    {
+        const qint64 waiting = peer.queuedBytes(connection);
+        std::lock_guard<std::mutex> lock(mutex);
+        auto stall = stalls.find(connection);
+        if (stall == stalls.end()) {
+            if (waiting <= maxQueuedBytes)
+                return Outlet::Open;
+            stall = stalls.insert(connection, Stall { at, {} });
+            qCWarning(lcDemoQuote).nospace()
+                << "quote connection " << connection << " reads too slowly (" << waiting
+                << " bytes waiting): it gets only the newest snapshots until it catches up";
+        } else if (waiting <= maxQueuedBytes / 2) {
+            // This publish carries the newest of everything it wants.
+            stalls.erase(stall);
+            return Outlet::Open;
+        } else if (at - stall->since >= stallClose) {
+            qCWarning(lcDemoQuote).nospace()
+                << "quote connection " << connection << " closed: over " << maxQueuedBytes << " bytes waiting for "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(at - stall->since).count() << " ms";
+            stalls.erase(stall);
+            subscriptions.remove(connection);
+            return Outlet::Closed;
+        }
+        for (auto it = wants.constBegin(); it != wants.constEnd(); ++it)
+            if (const int snapshots = it.value() & (WantSnapshot | WantPlus))
+                stall->owed[it.key()] |= snapshots;
+        return Outlet::Held;
+    }
+
     qint64 publish(const QVector<Quote> &quotes)
     {
         QHash<int, QHash<int, int>> subs;
         {
             std::lock_guard<std::mutex> lock(mutex);
             subs = subscriptions;
+            latest = quotes;
         }
         if (subs.isEmpty())
             return 0;
@@ -303,7 +408,13 @@ struct DemoQuoteServer::Private
             return *cache.insert(index, frameOf(push));
         };
         qint64 sent = 0;
+        const Clock::time_point at = Clock::now();
         for (auto c = subs.constBegin(); c != subs.constEnd(); ++c) {
+            const Outlet outlet = outletOf(c.key(), *c, at);
+            if (outlet == Outlet::Closed)
+                peer.closeConnection(c.key(), true);
+            if (outlet != Outlet::Open)
+                continue;
             QByteArray bytes;
             for (auto s = c->constBegin(); s != c->constEnd(); ++s) {
                 if (s.key() >= quotes.size())
@@ -333,13 +444,16 @@ DemoQuoteServer::DemoQuoteServer(DemoMarket &market, const Options &options)
     d->peer.setCloseHandler([this](int connection) {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->subscriptions.remove(connection);
+        d->stalls.remove(connection);
     });
+    d->peer.setDrainHandler([this](int connection) { d->onDrained(connection); });
 }
 
 DemoQuoteServer::~DemoQuoteServer()
 {
     d->peer.setFrameHandler(nullptr);
     d->peer.setCloseHandler(nullptr);
+    d->peer.setDrainHandler(nullptr);
 }
 
 bool DemoQuoteServer::isListening() const
@@ -362,8 +476,28 @@ void DemoQuoteServer::dropConnections()
     {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->subscriptions.clear();
+        d->stalls.clear();
     }
     d->peer.closeConnections(true);
+}
+
+int DemoQuoteServer::stalledConnections() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->stalls.size();
+}
+
+qint64 DemoQuoteServer::mostQueuedBytes() const
+{
+    QList<int> connections;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        connections = d->subscriptions.keys();
+    }
+    qint64 most = 0;
+    for (int connection : connections)
+        most = qMax(most, d->peer.queuedBytes(connection));
+    return most;
 }
 
 } // namespace demo

@@ -194,20 +194,18 @@ void TestTransationHub::positionWorkerSubscribesEachSymbolOnce()
     QSignalSpy changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
     TransationThread worker(1, 0, nullptr);
     worker.setIntervals(50, 60000);
-    worker.startThread();
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
-    QCOMPARE(sent.count(), 1);
-    QCOMPARE(sent.at(0).size(), 2);
-    QCOMPARE(sent.users.value(0), QStringLiteral("trader1"));
-
     // The bus names the security by code and market apart; a known symbol costs no request, a new one named
-    // twice is sent twice, and an over-long one is skipped without holding back the others.
+    // twice in a batch is sent twice, and an over-long one is skipped without holding back the others. Queued
+    // before the start, the four are one batch, taken after the first load of the positions.
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600000" }, { KEY_MARKET_CODE, "101" } }));
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600036" }, { KEY_MARKET_CODE, "101" } }));
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600036.101" } }));
     worker.addUpdateTask(payload({ { KEY_SECURITY, "60003612345" } }));
+    worker.startThread();
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 2000);
     QCOMPARE(sent.count(), 2);
+    QCOMPARE(sent.at(0).size(), 2);
+    QCOMPARE(sent.users.value(0), QStringLiteral("trader1"));
     const QList<SentItem> items = sent.at(1);
     QCOMPARE(items.size(), 2);
     for (const SentItem &item : items) {

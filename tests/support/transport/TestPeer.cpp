@@ -123,6 +123,11 @@ struct TestPeer::Private
     bool reading = true;
     FrameHandler handler;
     CloseHandler closeHandler;
+    DrainHandler drainHandler;
+    // Bytes handed over for a connection and not yet taken by its socket: those still in the command queue,
+    // and those in the connection's own buffers.
+    std::map<int, qint64> postedBytes;
+    std::map<int, qint64> bufferedBytes;
     int accepted = 0;
     int open = 0;
     int handshakes = 0;
@@ -150,6 +155,8 @@ struct TestPeer::Private
     void flushTls(Connection &c, bool write = true);
     void queuePlain(Connection &c, const QByteArray &bytes);
     void writeOut(Connection &c);
+    void noteBuffered(const Connection &c);
+    void drained(int id);
     void drop(int id, bool abort);
     Connection *target(int id);
 };
@@ -277,8 +284,11 @@ void TestPeer::Private::run()
             Connection &c = it->second;
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
                 readFrom(c);
-            if (connections.count(ids[i]) && !c.out.isEmpty() && (dribbleNow || (fds[i].revents & POLLOUT)))
+            if (connections.count(ids[i]) && !c.out.isEmpty() && (dribbleNow || (fds[i].revents & POLLOUT))) {
                 writeOut(c);
+                if (c.out.isEmpty())
+                    drained(ids[i]);
+            }
         }
     }
     std::vector<int> ids;
@@ -484,6 +494,8 @@ void TestPeer::Private::flushTls(Connection &c, bool write)
         c.out.append(buffer, n);
     if (write)
         writeOut(c);
+    else
+        noteBuffered(c);
 }
 
 void TestPeer::Private::queuePlain(Connection &c, const QByteArray &bytes)
@@ -495,6 +507,7 @@ void TestPeer::Private::queuePlain(Connection &c, const QByteArray &bytes)
     }
     if (!c.handshakeDone) {
         c.pendingPlain.append(bytes);
+        noteBuffered(c);
         return;
     }
     if (!bytes.isEmpty() && SSL_write(c.ssl, bytes.constData(), bytes.size()) <= 0)
@@ -517,12 +530,31 @@ void TestPeer::Private::writeOut(Connection &c)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 c.out.clear(); // the reader will see the error
-            return;
+            break;
         }
         c.out.consume(int(n));
         if (dribbleNow)
-            return; // one byte per turn of the loop
+            break; // one byte per turn of the loop
     }
+    noteBuffered(c);
+}
+
+// A connection whose socket had been full took all that waited for it.
+void TestPeer::Private::drained(int id)
+{
+    DrainHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        handler = drainHandler;
+    }
+    if (handler)
+        handler(id);
+}
+
+void TestPeer::Private::noteBuffered(const Connection &c)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    bufferedBytes[c.id] = qint64(c.out.size()) + c.pendingPlain.size();
 }
 
 void TestPeer::Private::drop(int id, bool abort)
@@ -543,6 +575,7 @@ void TestPeer::Private::drop(int id, bool abort)
     {
         std::lock_guard<std::mutex> lock(mutex);
         --open;
+        bufferedBytes.erase(id);
         changed.notify_all();
         closed = closeHandler;
     }
@@ -729,9 +762,46 @@ void TestPeer::sendFrame(
 
 void TestPeer::sendRaw(const QByteArray &bytes, int connection)
 {
+    if (connection > 0) {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->postedBytes[connection] += bytes.size();
+    }
     d->post([this, bytes, connection] {
+        if (connection > 0) {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            if ((d->postedBytes[connection] -= bytes.size()) <= 0)
+                d->postedBytes.erase(connection);
+        }
         if (Connection *c = d->target(connection))
             d->queuePlain(*c, bytes);
+    });
+}
+
+qint64 TestPeer::queuedBytes(int connection) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const auto posted = d->postedBytes.find(connection);
+    const auto buffered = d->bufferedBytes.find(connection);
+    return (posted == d->postedBytes.end() ? 0 : posted->second)
+        + (buffered == d->bufferedBytes.end() ? 0 : buffered->second);
+}
+
+void TestPeer::setDrainHandler(DrainHandler handler)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->drainHandler = std::move(handler);
+}
+
+void TestPeer::closeConnection(int connection, bool abort)
+{
+    d->post([this, connection, abort] {
+        auto it = d->connections.find(connection);
+        if (it == d->connections.end())
+            return;
+        if (abort)
+            d->drop(connection, true);
+        else
+            it->second.closeWhenFlushed = true;
     });
 }
 

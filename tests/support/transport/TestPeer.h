@@ -115,6 +115,9 @@ public:
     // Called on the I/O thread with the id of each connection that closed (either side).
     using CloseHandler = std::function<void(int connection)>;
     void setCloseHandler(CloseHandler handler);
+    // Called on the I/O thread when a connection whose socket was full has taken every byte queued for it.
+    using DrainHandler = std::function<void(int connection)>;
+    void setDrainHandler(DrainHandler handler);
 
     // Sending. Under TLS, bytes sent before the handshake completes wait for it.
     void sendFrame(qint32 type, const QByteArray &body, quint16 flags = 0, const QByteArray &extension = QByteArray(),
@@ -124,6 +127,9 @@ public:
     void renegotiate(int connection = 0);
     // Close after the bytes already queued have gone out; abort resets at once (RST).
     void closeConnections(bool abort = false);
+    void closeConnection(int connection, bool abort = false);
+    // Bytes sent to a connection (by its id) that its socket has not taken yet.
+    qint64 queuedBytes(int connection) const;
 
     // What happened so far.
     int connectionCount() const; // accepted since start
