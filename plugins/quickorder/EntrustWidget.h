@@ -164,6 +164,11 @@ private:
     void cancelOrderAtRow(int row);
     void cancelAllOrders();
     void setRowsLocked(const QList<int> &rows, bool lock);
+    void setOrdersLocked(const QStringList &numbers, bool lock);
+    // The cancel / lock / unlock menu of the order table at a right click in its viewport.
+    void openOrderTableMenu(const QPoint &viewportPos);
+    void setupOrderTable();
+    void setupDealTable();
     void trackFocus(QObject *watched, QEvent::Type type);
     void refreshPriceOnFocus(int side);
     // Keys.
