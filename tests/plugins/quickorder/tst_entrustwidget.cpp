@@ -1122,6 +1122,7 @@ void tst_EntrustWidget::tablesShowTheNewestOrders()
     QCOMPARE(open->item(9, 1)->text(), QStringLiteral("N1"));
     QCOMPARE(open->item(0, 0)->text(), QStringLiteral("1"));
     QCOMPARE(open->item(0, 11)->text(), QStringLiteral("上海"));
+    QCOMPARE(int(open->item(0, 2)->flags()), 0x3D); // selectable, never editable
     QCOMPARE(open->columnCount(), 13);
     QCOMPARE(panel.ui.tableWidget_tran->rowCount(), 1);
     QCOMPARE(panel.ui.tableWidget_tran->columnCount(), 11);
