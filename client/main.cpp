@@ -7,6 +7,7 @@
 #include "PluginListMgr.h"
 #include "ScreenLockDialog.h"
 #include "ScreenLockService.h"
+#include "StartupReport.h"
 #include "UserLoginView.h"
 
 #include <CrashHandler.h>
@@ -100,6 +101,7 @@ int main(int argc, char *argv[])
 
     vex::installCrashHandler();
     qInstallMessageHandler(logMessageHandler);
+    startupReportFromEnvironment();
 
     ClientStartup::applyHighDpi(vex::primaryScreenSize());
 
@@ -176,7 +178,10 @@ int main(int argc, char *argv[])
     QObject::connect(loginView.get(), &UserLoginView::sigLoginDone,
         [pictureOfMainWindow, screenshot, screenshotSecurity](
             const QString &userName, const QStringList &uncheckedFundAccounts) {
+            startupMilestone("logged-in");
             MainWindow *window = handOverToMainWindow(userName, uncheckedFundAccounts);
+            startupMilestoneWhenPainted(window, "main-window-shown");
+            startupMilestoneWhenFundsShown(window);
             if (!pictureOfMainWindow)
                 return;
             // Without a window manager (a virtual display) nothing maximises the window; the picture shows it
@@ -190,12 +195,20 @@ int main(int argc, char *argv[])
             saveScreenshotAndQuit(window, screenshot, 4500);
         });
     loginView->show();
+    // A timed start-up check that ends at the login window ends once the window is on the screen.
+    const bool quitWhenLoginShown
+        = quitAfterStartup && !autoLogin && screenshot.isEmpty() && lockScreenshot.isEmpty() && startupReportActive();
+    startupMilestoneWhenPainted(loginView.get(), "login-window-shown", [quitWhenLoginShown] {
+        if (quitWhenLoginShown)
+            QCoreApplication::exit(0);
+    });
     screenLock->setLoginView(loginView.get());
 
     qInfo() << "HalvaneKal start-up finished";
     std::unique_ptr<ScreenLockDialog> lockPreview;
     if (autoLogin) {
         QTimer::singleShot(0, loginView.get(), [view = loginView.get(), login = *autoLogin]() mutable {
+            startupMilestone("login-started");
             view->loginAs(login.userName, login.password);
             wipeSecret(login.password);
         });
@@ -209,7 +222,7 @@ int main(int argc, char *argv[])
         lockPreview = std::make_unique<ScreenLockDialog>(nullptr);
         lockPreview->show();
         saveScreenshotAndQuit(lockPreview.get(), lockScreenshot);
-    } else if (quitAfterStartup) {
+    } else if (quitAfterStartup && !quitWhenLoginShown) {
         QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     }
 

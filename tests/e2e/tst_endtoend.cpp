@@ -1,8 +1,10 @@
 // The terminal end to end, offscreen: the demo gateway program (TLS with the CA it makes) and the client's core
 // in this process: the login window logging in as the demo user, the main window, and the quick order desk sending
-// a marketable buy, which fills and shows in the stored orders, executions, positions and cash figures; a resting
-// order from the desk cancelled through the desk's engine; the gateway stopped and started again, after which the
-// main window's reconnect services bring both sessions back without a failure.
+// a marketable buy, which fills and shows in the stored orders, executions, positions and cash figures, in the
+// order, execution and position pages and in the desk's fund figures; a resting order from the desk cancelled
+// through the desk's engine and shown as cancelled in the order page; the gateway stopped and started again,
+// after which the main window's reconnect services bring both sessions back without a failure and the desk's
+// security gets quotes again.
 
 #include "MainWindow.h"
 #include "QCReconnectService.h"
@@ -11,14 +13,22 @@
 #include "UserLoginView.h"
 
 #include <ClientConfig.h>
+#include <DealDetailWidget.h>
+#include <EntrustDetailWidget.h>
 #include <EntrustWidget.h>
+#include <HVTableView.h>
+#include <MessageIdentifiers.h>
 #include <MsgCenter.h>
+#include <PositionDetailWidget.h>
+#include <QuickorderController.h>
+#include <QuickorderSignalCenter.h>
 #include <RecordText.h>
 #include <SqliteInterface.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexQuoteLogic.h>
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +88,52 @@ QString orderAt(double price)
     return QString();
 }
 
+// The cells of a detail page as the trader reads them: `wanted` of every row whose cells under the headers of
+// `match` show the given texts.
+QStringList cellsOf(QWidget *page, const QMap<QString, QString> &match, const QString &wanted)
+{
+    const QAbstractItemModel *model = page->findChild<HVTableView *>(QStringLiteral("tableViewTransation"))->model();
+    QMap<QString, int> columns;
+    for (int c = 0; c < model->columnCount(); ++c)
+        columns.insert(model->headerData(c, Qt::Horizontal).toString(), c);
+    QStringList found;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        bool matches = columns.contains(wanted);
+        for (auto it = match.cbegin(); matches && it != match.cend(); ++it)
+            matches = columns.contains(it.key())
+                && model->index(r, columns.value(it.key())).data().toString() == it.value();
+        if (matches)
+            found << model->index(r, columns.value(wanted)).data().toString();
+    }
+    return found;
+}
+
+QString cellOf(QWidget *page, const QMap<QString, QString> &match, const QString &wanted)
+{
+    const QStringList found = cellsOf(page, match, wanted);
+    return found.size() == 1 ? found.first() : QStringLiteral("<%1 rows>").arg(found.size());
+}
+
+// The detail pages of the ordinary accounts, as the trading modules build them, each model watched by the tester.
+struct DetailPages
+{
+    EntrustDetailWidget orders { QStringLiteral("现货交易"), 1, static_cast<QWidget *>(nullptr) };
+    DealDetailWidget deals { QStringLiteral("现货交易"), 1, static_cast<QWidget *>(nullptr) };
+    PositionDetailWidget positions { QStringLiteral("现货交易"), 1, static_cast<QWidget *>(nullptr) };
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+
+    DetailPages()
+    {
+        for (QWidget *page :
+            { static_cast<QWidget *>(&orders), static_cast<QWidget *>(&deals), static_cast<QWidget *>(&positions) }) {
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                page->findChild<HVTableView *>(QStringLiteral("tableViewTransation"))->model(),
+                QAbstractItemModelTester::FailureReportingMode::QtTest));
+            page->show();
+        }
+    }
+};
+
 } // namespace
 
 class tst_EndToEnd : public QObject
@@ -91,6 +147,9 @@ class tst_EndToEnd : public QObject
     UserLoginView *m_view = nullptr;
     QPointer<MainWindow> m_window;
     std::unique_ptr<EntrustWidget> m_desk;
+    // The desk's bus endpoint, as its plug-in page makes it: quotes and pushes reach the desk through it.
+    std::unique_ptr<QuickorderController> m_controller;
+    std::unique_ptr<DetailPages> m_pages;
 
     // Starts the gateway (on the ports of its last run, if any) and waits until it listens.
     bool startGateway()
@@ -156,7 +215,9 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_pages.reset();
         m_desk.reset();
+        m_controller.reset();
         delete m_window;
         delete m_view;
         VexQuoteLogic::GetInstance()->destroy();
@@ -175,6 +236,8 @@ private slots:
         QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("demo"));
         m_window = MainWindow::openAfterLogin(QStringLiteral("demo"), {});
         QVERIFY(m_window);
+        m_controller = std::make_unique<QuickorderController>(QStringLiteral("Quickorder"));
+        m_pages = std::make_unique<DetailPages>();
         // The queries after login fill the store: the demo account's cash.
         QTRY_VERIFY_WITH_TIMEOUT(available() > 0, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(VexQuoteLogic::GetInstance()->GetConnectStatus(), 15000);
@@ -215,6 +278,24 @@ private slots:
         // lower limit; fees are a few yuan.
         QTRY_VERIFY_WITH_TIMEOUT(available() < cashBefore - 100 * kLowerLimit, 10000);
         QVERIFY(available() >= cashBefore - 100 * price - 10);
+        // The desk's own figure follows the fund push.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            child<QLabel>("label_shFund")->text().toDouble() < cashBefore - 100 * kLowerLimit, 10000);
+
+        // The pages the trader reads: the order filled, its execution, the position grown by the fill.
+        const QMap<QString, QString> order { { QStringLiteral("委托编号"), entrustNo } };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已成交"), 10000);
+        QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("成交数量")), QStringLiteral("100"));
+        QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("证券代码")), kCode);
+        QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("委托方向")), QStringLiteral("买入"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            cellsOf(&m_pages->deals, order, QStringLiteral("成交数量")), QStringList { QStringLiteral("100") }, 10000);
+        QCOMPARE(cellOf(&m_pages->deals, order, QStringLiteral("证券代码")), kCode);
+        const QMap<QString, QString> position { { QStringLiteral("资金账户"), kAccount },
+            { QStringLiteral("证券代码"), kCode } };
+        QTRY_COMPARE_WITH_TIMEOUT(cellOf(&m_pages->positions, position, QStringLiteral("持仓数量")),
+            QString::number(heldBefore + 100), 10000);
     }
 
     void restingOrderIsCancelled()
@@ -229,8 +310,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(entrustNo = orderAt(price)).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_NEW), 10000);
 
+        const QMap<QString, QString> order { { QStringLiteral("委托编号"), entrustNo } };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已报"), 10000);
+
         emit m_desk->sig_cancelOrder(101, entrustNo);
         QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_CANCELED), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已撤"), 10000);
+        QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("成交数量")), QStringLiteral("0"));
     }
 
     void droppedGatewayLogsInAgain()
@@ -240,9 +328,21 @@ private slots:
         QSignalSpy tradeFailed(TCReconnectService::GetInstance(), &TCReconnectService::sigTradeGateReconnectedFailed);
         QSignalSpy quoteFailed(QCReconnectService::GetInstance(), &QCReconnectService::sigQuoteGateReconnectedFailed);
 
+        // The desk's security streams before the drop. Counted in this thread: the bus emits on its own.
+        int quotes = 0;
+        QObject counter;
+        connect(
+            QuickorderSignalCenter::GetInstance(), &QuickorderSignalCenter::sig_quoteUpdate, &counter,
+            [&quotes](const QVariantMap &quote) { quotes += quote.value(KEY_SECURITY).toString() == kKey ? 1 : 0; },
+            Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(quotes > 0, 10000);
+
         stopGateway();
         QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 10000);
+        // Whatever arrives from here on comes from the new gateway process.
+        QCoreApplication::processEvents();
+        quotes = 0;
         QVERIFY(startGateway());
 
         // The main window sees the links drop and its reconnect services log in again.
@@ -250,6 +350,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(VexQuoteLogic::GetInstance()->GetConnectStatus(), 20000);
         QCOMPARE(tradeFailed.count(), 0);
         QCOMPARE(quoteFailed.count(), 0);
+        // The subscription is renewed on the new link: the snapshots stream again, not just one.
+        QTRY_VERIFY_WITH_TIMEOUT(quotes >= 3, 20000);
     }
 
 private:

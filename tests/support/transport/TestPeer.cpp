@@ -140,6 +140,7 @@ struct TestPeer::Private
     void run();
     void wake();
     void post(std::function<void()> command);
+    void runCommands();
     void acceptAll();
     void readFrom(Connection &c);
     void feedTls(Connection &c, const char *data, int size);
@@ -194,6 +195,18 @@ void TestPeer::Private::post(std::function<void()> command)
     wake();
 }
 
+// Runs what callers asked for so far, in the order they asked.
+void TestPeer::Private::runCommands()
+{
+    std::deque<std::function<void()>> todo;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        todo.swap(commands);
+    }
+    for (auto &command : todo)
+        command();
+}
+
 Connection *TestPeer::Private::target(int id)
 {
     if (id > 0) {
@@ -207,19 +220,16 @@ void TestPeer::Private::run()
 {
     ioThread = std::this_thread::get_id();
     for (;;) {
-        std::deque<std::function<void()>> todo;
         bool readingNow;
         bool dribbleNow;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (quit)
                 break;
-            todo.swap(commands);
             readingNow = reading;
             dribbleNow = dribble;
         }
-        for (auto &command : todo)
-            command();
+        runCommands();
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->second.closeWhenFlushed && it->second.out.isEmpty()) {
                 const int id = (it++)->first;
@@ -442,6 +452,9 @@ void TestPeer::Private::cutFrames(Connection &c)
             const quint32 crc = quint32(crc32(crc32(0, nullptr, 0), p, uInt(total - 4)));
             f.checksumOk = crc == qFromBigEndian<quint32>(p + total - 4);
         }
+        // What a caller asked to send before this frame arrived goes out before the frame's answer: the
+        // caller's request may sit in the queue while the frame's bytes are read in the same wake-up.
+        runCommands();
         FrameHandler h;
         bool echoNow;
         {
@@ -452,6 +465,8 @@ void TestPeer::Private::cutFrames(Connection &c)
             echoNow = echo;
             changed.notify_all();
         }
+        if (!connections.count(id))
+            return;
         if (echoNow && f.magicOk)
             queuePlain(c, encodeFrame(f.type, f.body, f.flags, f.extension));
         if (h)

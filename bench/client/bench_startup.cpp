@@ -1,0 +1,257 @@
+// Start-up of the real client program against the demo gateway, as a trader meets it, from the milestones the
+// client writes when HALVANEKAL_STARTUP_REPORT names a file (see client/StartupReport.h).
+// The client runs from a copy of its folder (its own settings and lock), offscreen, against a demogateway program
+// started for the run (TLS, its CA trusted through SSL_CERT_FILE). Every run is a new process; the first, which
+// also writes the client's default settings, is not counted, so the figures are those of a warm disk cache.
+//
+// BM_StartToLoginWindow: `HalvaneKal --quit-after-startup`, which ends once its login window is on the screen.
+//   login_window_p50_ms / login_window_max_ms: process start (the kernel's) -> login window exposed and painted.
+// BM_LoginToMainWindowWithData: an unattended login as the demo user (HALVANEKAL_AUTOLOGIN_FILE).
+//   login_to_data_p50_ms / _max_ms: the login request -> the main window's desk painting the account's funds
+//   from the gateway's reply; login_to_main_window_p50_ms: -> main window painted; logged_in_p50_ms: -> login
+//   accepted; start_to_data_p50_ms: process start -> funds shown.
+
+#include "BenchLatency.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QString binFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
+}
+
+// The milestones of a report file, by name (the first of each).
+QHash<QString, double> readReport(const QString &path)
+{
+    QHash<QString, double> milestones;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return milestones;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        bool ok = false;
+        const double ms = fields.at(0).toDouble(&ok);
+        if (ok && fields.size() >= 2 && !milestones.contains(QString::fromUtf8(fields.at(1))))
+            milestones.insert(QString::fromUtf8(fields.at(1)), ms);
+    }
+    return milestones;
+}
+
+// A copy of the client's folder and a demo gateway for it.
+class StartupRig
+{
+public:
+    bool start(QString *error)
+    {
+        const QDir bin(binFolder());
+        if (!m_dir.isValid() || !QFile::exists(bin.filePath(QStringLiteral("HalvaneKal")))
+            || !QFile::exists(bin.filePath(QStringLiteral("demogateway")))) {
+            *error = QStringLiteral("HalvaneKal or demogateway not built");
+            return false;
+        }
+        const QDir folder(m_dir.path());
+        folder.mkpath(QStringLiteral("plugins"));
+        bool copied = QFile::copy(bin.filePath(QStringLiteral("HalvaneKal")), program())
+            && QFile::copy(
+                bin.filePath(QStringLiteral("pluginlist.json")), folder.filePath(QStringLiteral("pluginlist.json")));
+        for (const QString &plugin : QDir(bin.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
+            copied = copied
+                && QFile::copy(bin.filePath(QStringLiteral("plugins/") + plugin),
+                    folder.filePath(QStringLiteral("plugins/") + plugin));
+        if (!copied) {
+            *error = QStringLiteral("cannot copy the client's folder");
+            return false;
+        }
+
+        const QString ready = folder.filePath(QStringLiteral("ready"));
+        m_gateway.setProcessChannelMode(QProcess::MergedChannels);
+        m_gateway.setStandardOutputFile(QProcess::nullDevice());
+        m_gateway.start(bin.filePath(QStringLiteral("demogateway")),
+            { QStringLiteral("--data-dir"), folder.filePath(QStringLiteral("demo-data")),
+                QStringLiteral("--trade-port"), QStringLiteral("0"), QStringLiteral("--quote-port"),
+                QStringLiteral("0"), QStringLiteral("--ready-file"), ready });
+        for (int i = 0; i < 400 && !QFile::exists(ready) && m_gateway.state() != QProcess::NotRunning; ++i)
+            m_gateway.waitForFinished(25);
+        if (!QFile::exists(ready)) {
+            *error = QStringLiteral("demogateway did not start");
+            return false;
+        }
+        const QSettings written(ready, QSettings::IniFormat);
+
+        // The client writes its default settings on its first start; the gateway's addresses then go into them.
+        // "localhost" rather than the built-in 127.0.0.1, whose trade port the client pins to the usual one.
+        if (runClient({ QStringLiteral("--quit-after-startup") }, {}, 20000) != 0) {
+            *error = QStringLiteral("the client's first start failed");
+            return false;
+        }
+        QSettings config(folder.filePath(QStringLiteral("config/config.ini")), QSettings::IniFormat);
+        config.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
+        config.setValue(QStringLiteral("Login/port"), written.value(QStringLiteral("trade_port")).toString());
+        config.setValue(QStringLiteral("Quote/ip"), QStringLiteral("127.0.0.1"));
+        config.setValue(QStringLiteral("Quote/port"), written.value(QStringLiteral("quote_port")).toString());
+        // Nothing listens there: the update check ends at once.
+        config.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
+        config.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
+        config.sync();
+        m_caFile = written.value(QStringLiteral("ca_file")).toString();
+
+        QFile login(folder.filePath(QStringLiteral("autologin")));
+        if (!login.open(QIODevice::WriteOnly) || !login.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+            || login.write("user=demo\npassword=demo123\n") <= 0) {
+            *error = QStringLiteral("cannot write the login file");
+            return false;
+        }
+        return true;
+    }
+
+    ~StartupRig()
+    {
+        m_gateway.terminate();
+        if (!m_gateway.waitForFinished(5000))
+            m_gateway.kill();
+        m_gateway.waitForFinished(5000);
+    }
+
+    QString program() const { return m_dir.filePath(QStringLiteral("HalvaneKal")); }
+
+    // Runs the client until it ends or, with `until` given, until its report holds that milestone (it is then
+    // stopped). Returns the exit code, or -1 when it had to be stopped before reaching `until`.
+    int runClient(const QStringList &arguments, const QString &until, int timeoutMs, const QString &report = {},
+        bool autoLogin = false)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!m_caFile.isEmpty())
+            env.insert(QStringLiteral("SSL_CERT_FILE"), m_caFile);
+        if (!report.isEmpty())
+            env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), report);
+        if (autoLogin)
+            env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), m_dir.filePath(QStringLiteral("autologin")));
+        QProcess client;
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.setStandardOutputFile(QProcess::nullDevice());
+        client.start(program(), arguments);
+        bool reached = false;
+        for (int waited = 0; waited < timeoutMs && client.state() != QProcess::NotRunning; waited += 10) {
+            client.waitForFinished(10);
+            if (!until.isEmpty() && readReport(report).contains(until)) {
+                reached = true;
+                break;
+            }
+        }
+        if (client.state() != QProcess::NotRunning) {
+            client.terminate();
+            if (!client.waitForFinished(10000))
+                client.kill();
+            client.waitForFinished(5000);
+            return reached ? 0 : -1;
+        }
+        return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    }
+
+    QString reportFile(int run) const { return m_dir.filePath(QStringLiteral("report-%1.txt").arg(run)); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_gateway;
+    QString m_caFile;
+};
+
+void setMsCounters(benchmark::State &state, const char *name, const std::vector<double> &ms)
+{
+    if (ms.empty())
+        return;
+    state.counters[std::string(name) + "_p50_ms"] = vexbench::percentile(ms, 0.50);
+    state.counters[std::string(name) + "_max_ms"] = *std::max_element(ms.begin(), ms.end());
+}
+
+void BM_StartToLoginWindow(benchmark::State &state)
+{
+    StartupRig rig;
+    QString error;
+    if (!rig.start(&error)) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    std::vector<double> shown;
+    int run = 0;
+    for (auto _ : state) {
+        const QString report = rig.reportFile(++run);
+        if (rig.runClient({ QStringLiteral("--quit-after-startup") }, {}, 20000, report) != 0) {
+            state.SkipWithError("the client did not end by itself");
+            return;
+        }
+        const QHash<QString, double> milestones = readReport(report);
+        if (!milestones.contains(QStringLiteral("login-window-shown"))) {
+            state.SkipWithError("no login-window-shown in the report");
+            return;
+        }
+        shown.push_back(milestones.value(QStringLiteral("login-window-shown")));
+    }
+    state.counters["runs"] = double(shown.size());
+    setMsCounters(state, "login_window", shown);
+}
+BENCHMARK(BM_StartToLoginWindow)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoginToMainWindowWithData(benchmark::State &state)
+{
+    StartupRig rig;
+    QString error;
+    if (!rig.start(&error)) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    std::vector<double> toData, toWindow, toLoggedIn, startToData, loginWindow;
+    int run = 0;
+    for (auto _ : state) {
+        const QString report = rig.reportFile(++run);
+        if (rig.runClient({}, QStringLiteral("main-window-data"), 30000, report, true) != 0) {
+            state.SkipWithError("the client did not show the main window with data");
+            return;
+        }
+        const QHash<QString, double> m = readReport(report);
+        const double sent = m.value(QStringLiteral("login-started"), -1);
+        if (sent < 0 || !m.contains(QStringLiteral("logged-in")) || !m.contains(QStringLiteral("main-window-shown"))) {
+            state.SkipWithError("milestones missing from the report");
+            return;
+        }
+        const double data = m.value(QStringLiteral("main-window-data"));
+        toData.push_back(data - sent);
+        toWindow.push_back(m.value(QStringLiteral("main-window-shown")) - sent);
+        toLoggedIn.push_back(m.value(QStringLiteral("logged-in")) - sent);
+        startToData.push_back(data);
+        loginWindow.push_back(m.value(QStringLiteral("login-window-shown")));
+    }
+    state.counters["runs"] = double(toData.size());
+    setMsCounters(state, "login_to_data", toData);
+    state.counters["login_to_main_window_p50_ms"] = vexbench::percentile(toWindow, 0.5);
+    state.counters["logged_in_p50_ms"] = vexbench::percentile(toLoggedIn, 0.5);
+    state.counters["start_to_data_p50_ms"] = vexbench::percentile(startToData, 0.5);
+    state.counters["login_window_p50_ms"] = vexbench::percentile(loginWindow, 0.5);
+}
+BENCHMARK(BM_LoginToMainWindowWithData)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
