@@ -1,8 +1,7 @@
 #pragma once
 
-#include <TradeRecords.h>
+#include "PopupFrame.h"
 
-#include <QAbstractTableModel>
 #include <QString>
 #include <QVector>
 
@@ -24,7 +23,7 @@ struct DealRow
 
 // The executions of one fund account that came from orders of this desk, newest first, joined with their orders
 // for the order type and status. Rebuilt whole on each refresh from the store.
-class DealDataModel : public QAbstractTableModel
+class DealDataModel : public PopupTableModel
 {
     Q_OBJECT
 
@@ -33,23 +32,21 @@ public:
     ~DealDataModel() override;
 
     void updateModelData(const QString &strFund);
-    void clear();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // The quantity shown for an execution of the given market: bonds follow the bond-unit settings.
-    static qint64 displayQuantity(double dealQuantity, int marketCode, bool isBond, int huBondUnit, int shenBondUnit);
     // "HH:MM:SS" of a time HHMMSSmmm.
     static QString timeText(int dealTime);
+
+protected:
+    QString cellText(int row, int column) const override;
+    Qt::Alignment cellAlignment(int row, int column) const override;
+    QString cellColourKey(int row, int column) const override;
+    void clearRows() override;
 
 private:
     QString m_fundAccount;
     // Newest first: descending by the deal key (time to the second, then the deal number as text).
     QVector<DealRow> m_rows;
-    int huBondUnit = 0;
-    int shenBondUnit = 1;
+    BondUnits m_units;
 };

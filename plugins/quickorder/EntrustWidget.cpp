@@ -1,6 +1,7 @@
 #include "EntrustWidget.h"
 
 #include "AgwEntrust.h"
+#include "DealShowWidget.h"
 #include "EntrustRules.h"
 #include "QuickorderSignalCenter.h"
 #include "SwiftdeskCustomTableWidgetItem.h"
@@ -1060,7 +1061,34 @@ void EntrustWidget::openOrderTableMenu(const QPoint &viewportPos)
 void EntrustWidget::SlotShareUpdateData(QVariantMap) { }
 void EntrustWidget::SlotShareUpdateData() { }
 void EntrustWidget::SlotDealUpdateData(QVariantMap) { }
-void EntrustWidget::SlotDealUpdateData() { }
+void EntrustWidget::SlotDealUpdateData()
+{
+    if (auto *popup = qobject_cast<DealShowWidget *>(dealPopup))
+        popup->updateDealTable(fundAccount);
+}
+
+void EntrustWidget::openDealPopup()
+{
+    // One deal pop-up per panel: the hot key brings an open one to the front.
+    if (dealPopup) {
+        dealPopup->raise();
+        dealPopup->activateWindow();
+        return;
+    }
+    auto *popup = new DealShowWidget(fundAccount, this);
+    dealPopup = popup;
+    connect(popup, &DealShowWidget::sig_windowMinimized, this, &EntrustWidget::SlotCloseDeal);
+    connect(popup, &DealShowWidget::sig_windowClosed, this, &EntrustWidget::SlotCloseDeal);
+    popup->showNormal();
+}
+
+void EntrustWidget::SlotCloseDeal()
+{
+    if (!dealPopup)
+        return;
+    dealPopup->deleteLater();
+    dealPopup = nullptr;
+}
 
 void EntrustWidget::refuse(const QString &text)
 {
@@ -1594,8 +1622,11 @@ void EntrustWidget::runHotKeyAction(int index)
         group->button(next)->setChecked(true);
         break;
     }
+    case 17:
+        openDealPopup();
+        break;
     default:
-        // The pop-ups (16, 17) are not on this panel yet.
+        // The position pop-up (16) is not on this panel yet.
         break;
     }
 }

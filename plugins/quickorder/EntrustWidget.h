@@ -126,6 +126,7 @@ private slots:
     void SlotDealUpdateData();
     void slotTradeConfirm(bool tipAgain, int buySellSide);
     void SlotDeleteTradeConfirm();
+    void SlotCloseDeal();
 
 private:
     friend class tst_EntrustWidget;
@@ -169,6 +170,7 @@ private:
     void openOrderTableMenu(const QPoint &viewportPos);
     void setupOrderTable();
     void setupDealTable();
+    void openDealPopup();
     void trackFocus(QObject *watched, QEvent::Type type);
     void refreshPriceOnFocus(int side);
     // Keys.

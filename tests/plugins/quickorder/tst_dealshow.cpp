@@ -1,16 +1,27 @@
 // The deal pop-up of the order panel: its model (desk executions only, newest first, bond units, credit
-// accounts) over the real store and settings file.
+// accounts), its window, and the panel opening, refreshing and ending it. Offscreen, over the real store and
+// settings file, with the process trade session on a loopback trade gateway.
 
 #include "QuickorderFixture.h"
 
 #include <ClientConfig.h>
 #include <DealDataModel.h>
+#include <DealShowWidget.h>
+#include <EntrustWidget.h>
+#include <MsgCenter.h>
 #include <SkinChangeInterface.h>
 #include <TradeApiConvert.h>
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace qotest;
@@ -82,11 +93,21 @@ DealSpec bond(const QByteArray &dealNo, const QByteArray &code, int market, doub
 
 Q_DECLARE_METATYPE(QList<DealSpec>)
 
+class EntrustWidgetProbe
+{
+public:
+    static QWidget *dealPopup(EntrustWidget &panel) { return panel.dealPopup; }
+    static QTimer *refreshTimer(EntrustWidget &panel) { return panel.refreshTimer; }
+    static QString fundAccount(EntrustWidget &panel) { return panel.fundAccount; }
+    static QLineEdit *buyQuantity(EntrustWidget &panel) { return panel.ui.lineEdit_wtsl; }
+};
+
 class tst_DealShow : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    TradeLink m_link;
 
     static void writeSettings(const QVariantMap &values)
     {
@@ -101,6 +122,9 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         ClientConfig::setFilePath(m_dir.filePath(QStringLiteral("config/config.ini")));
+        qRegisterMetaType<int64_t>("int64_t");
+        MsgCenter::GetInstance()->Start();
+        QVERIFY(m_link.start());
     }
     void init()
     {
@@ -112,6 +136,8 @@ private slots:
     void modelRows_data();
     void modelRows();
     void modelCells();
+    void popupWindow();
+    void panelOpensRefreshesAndEndsIt();
 };
 
 void tst_DealShow::modelRows_data()
@@ -236,6 +262,89 @@ void tst_DealShow::modelCells()
     QCOMPARE(model.index(0, 9).data().toString(), QStringLiteral("B2"));
     model.clear();
     QCOMPARE(model.rowCount(), 0);
+}
+
+void tst_DealShow::popupWindow()
+{
+    storeDeal(deal("W1", 100000000));
+    DealShowWidget popup(QString::fromLatin1(kSpot), nullptr);
+    QCOMPARE(popup.titleText(), QStringLiteral("成交详情"));
+    QCOMPARE(popup.minimumSize(), QSize(1400, 411));
+    QCOMPARE(popup.ui.label_fundAcc->text(), QStringLiteral("F100"));
+    QVERIFY(popup.ui.label_fundAcc->styleSheet().startsWith(QStringLiteral("color:")));
+    QTableView *table = popup.findChild<QTableView *>(QStringLiteral("tableViewDeal"));
+    QVERIFY(table);
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
+    QCOMPARE(table->columnWidth(10), 320);
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(4), QHeaderView::Interactive);
+
+    // Another account: the label and the rows follow.
+    popup.updateDealTable(QString::fromLatin1(kCredit));
+    QCOMPARE(popup.ui.label_fundAcc->text(), QStringLiteral("C700"));
+    QCOMPARE(table->model()->rowCount(), 0);
+    popup.updateDealTable(QString::fromLatin1(kSpot));
+
+    // The close button empties the window and tells the panel.
+    QSignalSpy closed(&popup, &DealShowWidget::sig_windowClosed);
+    popup.show();
+    popup.slotBtnCloseClicked();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(popup.ui.label_fundAcc->text().isEmpty());
+    QCOMPARE(table->model()->rowCount(), 0);
+}
+
+void tst_DealShow::panelOpensRefreshesAndEndsIt()
+{
+    OrderSpec order;
+    order.entrustNo = "P1";
+    storeOrder(order);
+    EntrustWidget panel;
+    EntrustWidgetProbe::refreshTimer(panel)->setInterval(20);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QLineEdit *field = EntrustWidgetProbe::buyQuantity(panel);
+
+    // F11 opens the pop-up for the panel's account, empty so far.
+    QTest::keyClick(field, Qt::Key_F11);
+    QPointer<DealShowWidget> popup = qobject_cast<DealShowWidget *>(EntrustWidgetProbe::dealPopup(panel));
+    QVERIFY(popup);
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->parentWidget(), &panel);
+    QCOMPARE(popup->ui.label_fundAcc->text(), EntrustWidgetProbe::fundAccount(panel));
+    QCOMPARE(popup->model->rowCount(), 0);
+    // The hot key again keeps the one pop-up.
+    QTest::keyClick(field, Qt::Key_F11);
+    QCOMPARE(EntrustWidgetProbe::dealPopup(panel), popup.data());
+
+    // An execution pushed by the counter shows at the next refresh.
+    pb::ExecutionEntity execution;
+    execution.set_custid(kSpot);
+    execution.set_entrustno("P1");
+    execution.set_dealno("PD1");
+    execution.set_securitycode("600000");
+    execution.set_marketcode(pb::XSHG);
+    execution.set_side(pb::BUY);
+    execution.set_dealquantity(400);
+    execution.set_dealprice(10.5);
+    execution.set_dealtime(103000000);
+    m_link.gateway.pushExecution(execution);
+    QTRY_COMPARE(popup->model->rowCount(), 1);
+    QCOMPARE(popup->model->index(0, 9).data().toString(), QStringLiteral("PD1"));
+    QCOMPARE(popup->model->index(0, 4).data().toString(), QStringLiteral("400"));
+
+    // Escape ends it (deferred); the next F11 opens a fresh one, and its close button ends that one.
+    QTest::keyClick(popup.data(), Qt::Key_Escape);
+    QVERIFY(!EntrustWidgetProbe::dealPopup(panel));
+    QTRY_VERIFY(popup.isNull());
+    QTest::keyClick(field, Qt::Key_F11);
+    popup = qobject_cast<DealShowWidget *>(EntrustWidgetProbe::dealPopup(panel));
+    QVERIFY(popup);
+    QCOMPARE(popup->model->rowCount(), 1);
+    popup->slotBtnCloseClicked();
+    QVERIFY(!EntrustWidgetProbe::dealPopup(panel));
+    QTRY_VERIFY(popup.isNull());
 }
 
 QTEST_MAIN(tst_DealShow)
