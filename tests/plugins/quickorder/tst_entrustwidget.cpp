@@ -1186,7 +1186,12 @@ void tst_EntrustWidget::orderTableMenu()
     // Cancel of a two-row selection: each order exactly once, Shanghai first.
     t->selectionModel()->select(
         QItemSelection(t->model()->index(1, 0), t->model()->index(2, 12)), QItemSelectionModel::ClearAndSelect);
-    QCOMPARE(rightClickRow(panel, 1, QStringLiteral("   撤单")), cancelAndLock);
+    // The menu opens where the click was.
+    QPoint menuAt;
+    QCOMPARE(rightClickRow(
+                 panel, 1, QStringLiteral("   撤单"), [&menuAt] { menuAt = QApplication::activePopupWidget()->pos(); }),
+        cancelAndLock);
+    QCOMPARE(menuAt, t->viewport()->mapToGlobal(t->visualRect(t->model()->index(1, 2)).center()));
     // The offscreen platform leaves no window active after a popup; the panel's focus child is what counts.
     QCOMPARE(panel.focusWidget(), panel.ui.lineEdit_zqdm);
     QList<int> markets;
