@@ -3,6 +3,7 @@
 #include "AgwEntrust.h"
 #include "DealShowWidget.h"
 #include "EntrustRules.h"
+#include "InfoShow.h"
 #include "QuickorderSignalCenter.h"
 #include "SwiftdeskCustomTableWidgetItem.h"
 #include "TradeConfirmForm.h"
@@ -375,6 +376,7 @@ void EntrustWidget::SlotParamChanged()
     loadT0Params();
     refillTables();
     convertBondUnits();
+    SlotShareUpdateData();
     if (confirmForm) {
         confirmForm->deleteLater();
         confirmForm = nullptr;
@@ -750,6 +752,8 @@ void EntrustWidget::SlotFundUpdate(double sh, double sz)
     auto bounded = [](double v) { return (v > 99999999999999.0 || v < -99999999999999.0) ? 0.0 : v; };
     ui.label_shFund->setText(QString::number(bounded(sh), 'f', 3));
     ui.label_szFund->setText(QString::number(bounded(sz), 'f', 3));
+    if (auto *popup = qobject_cast<InfoShow *>(positionPopup))
+        popup->updateFundTable(fundAccount);
 }
 
 void EntrustWidget::SlotCreditFundUpdate(double available, double margin, double frozen)
@@ -757,6 +761,8 @@ void EntrustWidget::SlotCreditFundUpdate(double available, double margin, double
     ui.label_shFund->setText(QString::number(available, 'f', 3));
     ui.label_szFund->setText(QString::number(margin, 'f', 3));
     ui.label_fund3->setText(QString::number(frozen, 'f', 3));
+    if (auto *popup = qobject_cast<InfoShow *>(positionPopup))
+        popup->updateFundTable(fundAccount);
 }
 
 void EntrustWidget::on_comboBox_fundAccountId_currentIndexChanged(int)
@@ -1058,8 +1064,25 @@ void EntrustWidget::openOrderTableMenu(const QPoint &viewportPos)
     }
 }
 
-void EntrustWidget::SlotShareUpdateData(QVariantMap) { }
-void EntrustWidget::SlotShareUpdateData() { }
+void EntrustWidget::SlotShareUpdateData(QVariantMap)
+{
+    SlotShareUpdateData();
+}
+
+void EntrustWidget::SlotShareUpdateData()
+{
+    // The pop-up follows the panel's account, also after an account change.
+    if (auto *popup = qobject_cast<InfoShow *>(positionPopup))
+        popup->updatePositionTable(fundAccount);
+}
+
+void EntrustWidget::SlotClosePosition()
+{
+    // Called from the pop-up's own signals: it is released once they have returned.
+    if (positionPopup)
+        positionPopup->deleteLater();
+    positionPopup = nullptr;
+}
 void EntrustWidget::SlotDealUpdateData(QVariantMap) { }
 void EntrustWidget::SlotDealUpdateData()
 {
@@ -1622,11 +1645,24 @@ void EntrustWidget::runHotKeyAction(int index)
         group->button(next)->setChecked(true);
         break;
     }
+    case 16: {
+        // One pop-up at a time: the key brings an open one to the front.
+        if (positionPopup) {
+            positionPopup->raise();
+            positionPopup->activateWindow();
+            break;
+        }
+        auto *popup = new InfoShow(fundAccount, this);
+        connect(popup, &InfoShow::sig_windowMinimized, this, &EntrustWidget::SlotClosePosition);
+        connect(popup, &InfoShow::sig_windowClosed, this, &EntrustWidget::SlotClosePosition);
+        positionPopup = popup;
+        popup->showNormal();
+        break;
+    }
     case 17:
         openDealPopup();
         break;
     default:
-        // The position pop-up (16) is not on this panel yet.
         break;
     }
 }

@@ -126,6 +126,7 @@ private slots:
     void SlotDealUpdateData();
     void slotTradeConfirm(bool tipAgain, int buySellSide);
     void SlotDeleteTradeConfirm();
+    void SlotClosePosition();
     void SlotCloseDeal();
 
 private:

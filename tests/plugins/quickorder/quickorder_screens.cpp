@@ -32,6 +32,7 @@ public:
     static void choose(EntrustWidget &w, const QString &key) { w.SlotSecurityIdBuyChanged(key); }
     static QLineEdit *quantity(EntrustWidget &w) { return w.ui.lineEdit_wtsl; }
     static QLineEdit *price(EntrustWidget &w) { return w.ui.lineEdit_wtjg; }
+    static QWidget *positions(EntrustWidget &w) { return w.positionPopup; }
 };
 
 namespace {
@@ -71,6 +72,25 @@ mdc::SecurityRecord snapshot(const char *id, int market, double last, double pre
     return r;
 }
 
+qotest::pb::KalMessage sharePush(const char *code, int market, double quantity, double cost, double value, double pl)
+{
+    qotest::pb::KalMessage m;
+    m.set_messagetype(qotest::pb::TrellonTransactionPushMsg);
+    m.mutable_trellontransactionpush()->set_messagetype(qotest::pb::SharePush);
+    auto *s = m.mutable_trellontransactionpush()->mutable_shareentity();
+    s->set_securitycode(code);
+    s->set_stockacc("A123");
+    s->set_marketcode(qotest::pb::MarketCode(market));
+    s->set_totalquantity(quantity);
+    s->set_availablequantity(quantity);
+    s->set_marketvalue(value);
+    s->set_floatpl(pl);
+    s->set_costprice(cost);
+    s->set_fundaccount(qotest::kSpot);
+    s->set_timestamp(1);
+    return m;
+}
+
 void pump(int ms)
 {
     QElapsedTimer timer;
@@ -95,7 +115,11 @@ int main(int argc, char **argv)
     qotest::setText(fund.fundAccount, qotest::kSpot);
     fund.shAvailable = 1250000.5;
     fund.szAvailable = 830410.25;
+    fund.available = fund.shAvailable + fund.szAvailable;
+    fund.MarketValue = 192630;
+    fund.TotalAssets = fund.available + fund.MarketValue;
     VexBusinessData::GetInstance()->AddKalFund(fund);
+    VexBusinessData::GetInstance()->setFundAccountProp(QString::fromLatin1(qotest::kSpot), 2);
     MsgCenter::GetInstance()->Start();
 
     qotest::TradeLink trade;
@@ -181,6 +205,21 @@ int main(int argc, char **argv)
     trade.gateway.pushEntrust(order);
     pump(1000);
     page.grab().save(out + QStringLiteral("/quickorder-sent.png"));
+
+    // The trader's holdings, then F8: the fund and position pop-up over the panel.
+    trade.gateway.send(sharePush("600000", 101, 1500, 10.21, 15600, 450));
+    trade.gateway.send(sharePush("000001", 102, 3000, 12.8, 37950, -450));
+    trade.gateway.send(sharePush("510300", 101, 20000, 3.912, 78900, 660));
+    trade.gateway.send(sharePush("019666", 101, 50, 99.5, 50100, 350));
+    trade.gateway.send(sharePush("204001", 101, 10, 0, 10000, 12.5));
+    pump(800);
+    QTest::keyClick(EntrustWidgetProbe::quantity(panel), Qt::Key_F8);
+    pump(800);
+    if (QWidget *popup = EntrustWidgetProbe::positions(panel)) {
+        popup->grab().save(out + QStringLiteral("/quickorder-positions.png"));
+        QTest::keyClick(popup, Qt::Key_Escape);
+        pump(200);
+    }
 
     QTreeWidget *guide = page.desk()->form().treeWidgetGuide;
     emit guide->itemClicked(guide->topLevelItem(1), 0);
