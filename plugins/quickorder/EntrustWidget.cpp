@@ -1,12 +1,16 @@
 #include "EntrustWidget.h"
 
 #include "AgwEntrust.h"
+#include "DealShowWidget.h"
 #include "EntrustRules.h"
 #include "InfoShow.h"
 #include "QuickorderSignalCenter.h"
+#include "SwiftdeskCustomTableWidgetItem.h"
 #include "TradeConfirmForm.h"
 
 #include <ClientConfig.h>
+#include <HVCommonDelegate.h>
+#include <HVHorizontalHeaderView.h>
 #include <HVToolTips.h>
 
 #include <MessageIdentifiers.h>
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSettings>
@@ -41,6 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -182,25 +188,8 @@ EntrustWidget::EntrustWidget(QWidget *parent)
     connect(sellSideGroup, &QButtonGroup::idToggled, this, &EntrustWidget::SlotSellRadioButtonToggled);
 
     // Tables: the open orders and the finished ones of this desk.
-    const QStringList orderHeaders { QStringLiteral("序号"), QStringLiteral("委托编号"), QStringLiteral("证券名称"),
-        QStringLiteral("委托方向"), QStringLiteral("委托数量"), QStringLiteral("委托价格"), QStringLiteral("成交数量"),
-        QStringLiteral("成交价格"), QStringLiteral("委托状态"), QStringLiteral("交易账号"), QStringLiteral("证券代码"),
-        QStringLiteral("市场类别"), QString() };
-    const QStringList dealHeaders { QStringLiteral("序号"), QStringLiteral("证券名称"), QStringLiteral("委托方向"),
-        QStringLiteral("委托数量"), QStringLiteral("委托价格"), QStringLiteral("成交数量"), QStringLiteral("成交价格"),
-        QStringLiteral("撤单数量"), QStringLiteral("成交状态"), QStringLiteral("委托编号"), QString() };
-    for (QTableWidget *t : { ui.tableWidget_entrust, ui.tableWidget_tran }) {
-        const QStringList &headers = t == ui.tableWidget_entrust ? orderHeaders : dealHeaders;
-        t->setColumnCount(headers.size());
-        t->setHorizontalHeaderLabels(headers);
-        t->verticalHeader()->hide();
-        t->setSelectionBehavior(QAbstractItemView::SelectRows);
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->setShowGrid(false);
-        t->horizontalHeader()->setStretchLastSection(true);
-        t->setColumnWidth(0, 50);
-    }
-    ui.tableWidget_entrust->setColumnWidth(1, 150);
+    setupOrderTable();
+    setupDealTable();
     const QString labelColour
         = SkinChangeInterface::getInstance()->getSkinValue(QStringLiteral("MultiMarketShow_LABEL"));
     QList<QLabel *> coloured { ui.label_6, ui.label_fundName1, ui.label_fundName2, ui.label_fundName3, ui.label_shFund,
@@ -841,8 +830,7 @@ void EntrustWidget::refillTables()
         newest(worker->finishedOrders, done);
     }
     const auto put = [](QTableWidget *t, int r, int c, const QString &text, Qt::Alignment horizontal) {
-        auto *item = new QTableWidgetItem(text);
-        item->setTextAlignment(int(horizontal | Qt::AlignVCenter));
+        auto *item = new SwiftdeskCustomTableWidgetItem(text, horizontal, Qt::AlignVCenter);
         t->setItem(r, c, item);
         return item;
     };
@@ -916,6 +904,53 @@ void EntrustWidget::refillTables()
     t->setUpdatesEnabled(true);
 }
 
+namespace {
+
+void setupDeskTable(QTableWidget *t, const QStringList &headers, int firstRight, int lastRight, bool showSelection)
+{
+    auto *header = new HVHorizontalHeaderView(-1, nullptr);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setColumnAlignment(0, Qt::AlignCenter);
+    for (int c = firstRight; c <= lastRight; ++c)
+        header->setColumnAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    t->setHorizontalHeader(header);
+    auto *delegate = new HVCommonDelegate(-1, t);
+    delegate->setShowSelectItemColor(showSelection);
+    t->setItemDelegate(delegate);
+    t->setColumnCount(headers.size());
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->setShowGrid(false);
+    t->setHorizontalHeaderLabels(headers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setColumnWidth(0, 50);
+}
+
+} // namespace
+
+void EntrustWidget::setupOrderTable()
+{
+    QTableWidget *t = ui.tableWidget_entrust;
+    setupDeskTable(t,
+        { QStringLiteral("序号"), QStringLiteral("委托编号"), QStringLiteral("证券名称"), QStringLiteral("委托方向"),
+            QStringLiteral("委托数量"), QStringLiteral("委托价格"), QStringLiteral("成交数量"),
+            QStringLiteral("成交价格"), QStringLiteral("委托状态"), QStringLiteral("交易账号"),
+            QStringLiteral("证券代码"), QStringLiteral("市场类别"), QString() },
+        4, 7, true);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setColumnWidth(1, 150);
+}
+
+void EntrustWidget::setupDealTable()
+{
+    setupDeskTable(ui.tableWidget_tran,
+        { QStringLiteral("序号"), QStringLiteral("证券名称"), QStringLiteral("委托方向"), QStringLiteral("委托数量"),
+            QStringLiteral("委托价格"), QStringLiteral("成交数量"), QStringLiteral("成交价格"),
+            QStringLiteral("撤单数量"), QStringLiteral("成交状态"), QStringLiteral("委托编号"), QString() },
+        3, 7, false);
+}
+
 void EntrustWidget::focusPriceForSide(const QString &sideText)
 {
     const bool buy = sideText == QStringLiteral("买入") || sideText == QStringLiteral("融资买入")
@@ -947,22 +982,85 @@ void EntrustWidget::cancelAllOrders()
 
 void EntrustWidget::setRowsLocked(const QList<int> &rows, bool lock)
 {
-    QTableWidget *t = ui.tableWidget_entrust;
-    QSet<QString> &locked = lockedOrders[ui.comboBox_fundAccountId->currentText()];
+    QStringList numbers;
     for (int row : rows) {
+        if (const QTableWidgetItem *item = ui.tableWidget_entrust->item(row, 1))
+            numbers << QString(item->text()).remove(lockMark);
+    }
+    setOrdersLocked(numbers, lock);
+}
+
+void EntrustWidget::setOrdersLocked(const QStringList &numbers, bool lock)
+{
+    QSet<QString> &locked = lockedOrders[ui.comboBox_fundAccountId->currentText()];
+    for (const QString &number : numbers) {
+        if (lock)
+            locked.insert(number);
+        else
+            locked.remove(number);
+    }
+    // The rows are matched by number: the table may have been rebuilt since the orders were picked.
+    QTableWidget *t = ui.tableWidget_entrust;
+    for (int row = 0; row < t->rowCount(); ++row) {
         QTableWidgetItem *item = t->item(row, 1);
         if (!item)
             continue;
         const QString number = QString(item->text()).remove(lockMark);
-        if (lock) {
-            locked.insert(number);
-            item->setText(lockMark + number);
-            item->setBackground(Qt::red);
-        } else {
-            locked.remove(number);
-            item->setText(number);
-            item->setBackground(Qt::transparent);
-        }
+        if (!numbers.contains(number))
+            continue;
+        item->setText(lock ? lockMark + number : number);
+        item->setBackground(lock ? QColor(Qt::red) : QColor(Qt::transparent));
+    }
+}
+
+void EntrustWidget::openOrderTableMenu(const QPoint &viewportPos)
+{
+    QTableWidget *t = ui.tableWidget_entrust;
+    const QModelIndex index = t->indexAt(viewportPos);
+    if (!index.isValid())
+        return;
+    if (!t->selectionModel()->isSelected(index))
+        t->setCurrentIndex(index);
+
+    // What the menu acts on is read now: a rebuild while it is open must not move the action to other orders.
+    // By market, Shanghai first, rows in table order within a market.
+    std::multimap<int, QString> unlocked;
+    std::multimap<int, QString> locked;
+    QStringList numbers;
+    for (const QModelIndex &selected : t->selectionModel()->selectedRows(1)) {
+        const QTableWidgetItem *number = t->item(selected.row(), 1);
+        const QTableWidgetItem *market = t->item(selected.row(), 11);
+        if (!number)
+            continue;
+        const int marketId = market && market->text() == QStringLiteral("上海") ? 101 : 102;
+        (number->text().contains(lockMark) ? locked : unlocked).emplace(marketId, number->text());
+        numbers << QString(number->text()).remove(lockMark);
+    }
+    // A selection that mixes locked and unlocked orders gets no menu.
+    if (numbers.isEmpty() || (!locked.empty() && !unlocked.empty()))
+        return;
+
+    tableMenu->clear();
+    tableMenu->setObjectName(QStringLiteral("T0CancelAction"));
+    QAction *cancel = tableMenu->addAction(QStringLiteral("   撤单"));
+    QAction *lock = tableMenu->addAction(QStringLiteral("   锁定"));
+    QAction *unlock = tableMenu->addAction(QStringLiteral("   解锁"));
+    const bool lockedSelection = !locked.empty();
+    cancel->setEnabled(!lockedSelection);
+    lock->setEnabled(!lockedSelection);
+    unlock->setEnabled(lockedSelection);
+
+    menuClosed = false;
+    QAction *chosen = tableMenu->exec(t->viewport()->mapToGlobal(viewportPos));
+    menuClosed = true;
+    if (chosen == cancel) {
+        for (const auto &order : unlocked)
+            emit sig_cancelOrder(order.first, order.second);
+        ui.lineEdit_zqdm->setFocus(Qt::OtherFocusReason);
+    } else if (chosen == lock) {
+        setOrdersLocked(numbers, true);
+    } else if (chosen == unlock) {
+        setOrdersLocked(numbers, false);
     }
 }
 
@@ -986,7 +1084,34 @@ void EntrustWidget::SlotClosePosition()
     positionPopup = nullptr;
 }
 void EntrustWidget::SlotDealUpdateData(QVariantMap) { }
-void EntrustWidget::SlotDealUpdateData() { }
+void EntrustWidget::SlotDealUpdateData()
+{
+    if (auto *popup = qobject_cast<DealShowWidget *>(dealPopup))
+        popup->updateDealTable(fundAccount);
+}
+
+void EntrustWidget::openDealPopup()
+{
+    // One deal pop-up per panel: the hot key brings an open one to the front.
+    if (dealPopup) {
+        dealPopup->raise();
+        dealPopup->activateWindow();
+        return;
+    }
+    auto *popup = new DealShowWidget(fundAccount, this);
+    dealPopup = popup;
+    connect(popup, &DealShowWidget::sig_windowMinimized, this, &EntrustWidget::SlotCloseDeal);
+    connect(popup, &DealShowWidget::sig_windowClosed, this, &EntrustWidget::SlotCloseDeal);
+    popup->showNormal();
+}
+
+void EntrustWidget::SlotCloseDeal()
+{
+    if (!dealPopup)
+        return;
+    dealPopup->deleteLater();
+    dealPopup = nullptr;
+}
 
 void EntrustWidget::refuse(const QString &text)
 {
@@ -1165,6 +1290,9 @@ void EntrustWidget::moveFocusAfterSend(int column)
 bool EntrustWidget::eventFilter(QObject *watched, QEvent *event)
 {
     trackFocus(watched, event->type());
+    if (event->type() == QEvent::MouseButtonPress && watched == ui.tableWidget_entrust->viewport()
+        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+        openOrderTableMenu(static_cast<QMouseEvent *>(event)->pos());
     if (event->type() == QEvent::KeyPress) {
         keyTarget = watched;
         auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -1531,8 +1659,10 @@ void EntrustWidget::runHotKeyAction(int index)
         popup->showNormal();
         break;
     }
+    case 17:
+        openDealPopup();
+        break;
     default:
-        // The deal pop-up (17) is not on this panel yet.
         break;
     }
 }

@@ -127,6 +127,7 @@ private slots:
     void slotTradeConfirm(bool tipAgain, int buySellSide);
     void SlotDeleteTradeConfirm();
     void SlotClosePosition();
+    void SlotCloseDeal();
 
 private:
     friend class tst_EntrustWidget;
@@ -165,6 +166,12 @@ private:
     void cancelOrderAtRow(int row);
     void cancelAllOrders();
     void setRowsLocked(const QList<int> &rows, bool lock);
+    void setOrdersLocked(const QStringList &numbers, bool lock);
+    // The cancel / lock / unlock menu of the order table at a right click in its viewport.
+    void openOrderTableMenu(const QPoint &viewportPos);
+    void setupOrderTable();
+    void setupDealTable();
+    void openDealPopup();
     void trackFocus(QObject *watched, QEvent::Type type);
     void refreshPriceOnFocus(int side);
     // Keys.

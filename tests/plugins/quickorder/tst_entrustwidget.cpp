@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -30,7 +31,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
+#include <optional>
 
 using namespace qotest;
 namespace md = com::halvanesec::trellon::kal::model;
@@ -64,6 +69,7 @@ class tst_EntrustWidget : public QObject
     TradeLink m_link;
     std::unique_ptr<vextest::QuoteGateway> m_quotes;
     int m_orders = 0;
+    int m_markers = 0;
 
     void writeSettings(const QVariantMap &values)
     {
@@ -84,6 +90,74 @@ class tst_EntrustWidget : public QObject
     static QLineEdit *price(EntrustWidget &w, int side) { return w.priceField(side); }
     static QLineEdit *quantity(EntrustWidget &w, int side) { return w.quantityField(side); }
     static QLabel *maximum(EntrustWidget &w, int side) { return w.maxLabel(side); }
+
+    // Right-clicks a row of the order table; while the menu is open, `during` runs, then the action named `choose`
+    // is taken (none: the menu is dismissed). Returns the texts of the enabled actions, or null when no menu opened.
+    static std::optional<QStringList> rightClickRow(
+        EntrustWidget &panel, int row, const QString &choose, const std::function<void()> &during = {})
+    {
+        QTableWidget *t = panel.ui.tableWidget_entrust;
+        std::optional<QStringList> enabled;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            enabled = QStringList();
+            QAction *target = nullptr;
+            for (QAction *a : menu->actions()) {
+                if (a->isEnabled())
+                    *enabled << a->text();
+                if (a->text() == choose)
+                    target = a;
+            }
+            if (during)
+                during();
+            if (!target) {
+                menu->close();
+                return;
+            }
+            menu->setActiveAction(target);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        poll.start();
+        const QRect cell = t->visualRect(t->model()->index(row, 2));
+        QTest::mouseClick(t->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+        return enabled;
+    }
+
+    // The order numbers of the cancels the gateway got after the first `from`, once a marker order (of a quantity
+    // no other test sends) shows that everything sent before it has arrived.
+    QStringList cancelsSince(EntrustWidget &panel, int from, QList<int> *markets = nullptr)
+    {
+        const double marker = 70001 + m_markers++;
+        emit panel.sig_SingleEntrustReq(
+            101, 1, QStringLiteral("600000"), QStringLiteral("1.00"), QString::number(marker));
+        QList<vextest::ReceivedMessage> received;
+        const auto arrived = [&] {
+            received = m_link.gateway.received();
+            for (const vextest::ReceivedMessage &m : received) {
+                if (m.envelope.messagetype() == pb::EntrustRequestMsg
+                    && m.envelope.entrustrequest().entrustquantity() == marker)
+                    return true;
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor(arrived, 5000))
+            return { QStringLiteral("no marker order") };
+        QStringList numbers;
+        int seen = 0;
+        for (const vextest::ReceivedMessage &m : received) {
+            if (m.envelope.messagetype() == pb::SingleCancellationRequestMsg && seen++ >= from) {
+                numbers << QString::fromStdString(m.envelope.singlecancellationrequest().origentrustno());
+                if (markets)
+                    *markets << int(m.envelope.singlecancellationrequest().marketcode());
+            }
+        }
+        return numbers;
+    }
 
 private slots:
     void initTestCase()
@@ -137,6 +211,7 @@ private slots:
     void keysAtThePanel_data();
     void keysAtThePanel();
     void tablesShowTheNewestOrders();
+    void orderTableMenu();
     void closingWhileCancellingAll();
 };
 
@@ -1047,6 +1122,7 @@ void tst_EntrustWidget::tablesShowTheNewestOrders()
     QCOMPARE(open->item(9, 1)->text(), QStringLiteral("N1"));
     QCOMPARE(open->item(0, 0)->text(), QStringLiteral("1"));
     QCOMPARE(open->item(0, 11)->text(), QStringLiteral("上海"));
+    QCOMPARE(int(open->item(0, 2)->flags()), 0x3D); // selectable, never editable
     QCOMPARE(open->columnCount(), 13);
     QCOMPARE(panel.ui.tableWidget_tran->rowCount(), 1);
     QCOMPARE(panel.ui.tableWidget_tran->columnCount(), 11);
@@ -1077,6 +1153,85 @@ void tst_EntrustWidget::tablesShowTheNewestOrders()
     QTest::keyClick(quantity(panel, 0), Qt::Key_F4);
     QCOMPARE(all.count(), 2);
     QVERIFY(all.at(1).at(0).value<QSet<QString>>().isEmpty());
+}
+
+void tst_EntrustWidget::orderTableMenu()
+{
+    VexBusinessData::GetInstance()->ClearAll();
+    fillStore();
+    // M4 is the newest (row 0); M2 trades in Shenzhen.
+    for (int i = 0; i < 5; ++i) {
+        OrderSpec spec;
+        spec.entrustNo = "M" + QByteArray::number(i);
+        spec.insertTime = 95000000 + i;
+        if (i == 2) {
+            spec.market = 102;
+            spec.code = "000001";
+        }
+        storeOrder(spec);
+    }
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QTableWidget *t = panel.ui.tableWidget_entrust;
+    QTRY_COMPARE_WITH_TIMEOUT(t->rowCount(), 5, 5000);
+    QCOMPARE(t->item(2, 1)->text(), QStringLiteral("M2"));
+    QSignalSpy shown(panel.tableMenu, &QMenu::aboutToShow);
+    // Everything the gateway got so far has arrived once a marker order has.
+    const int base = cancelsSince(panel, 0).size();
+    const std::optional<QStringList> cancelAndLock
+        = QStringList { QStringLiteral("   撤单"), QStringLiteral("   锁定") };
+    const std::optional<QStringList> onlyUnlock = QStringList { QStringLiteral("   解锁") };
+
+    // Cancel of a two-row selection: each order exactly once, Shanghai first.
+    t->selectionModel()->select(
+        QItemSelection(t->model()->index(1, 0), t->model()->index(2, 12)), QItemSelectionModel::ClearAndSelect);
+    // The menu opens where the click was.
+    QPoint menuAt;
+    QCOMPARE(rightClickRow(
+                 panel, 1, QStringLiteral("   撤单"), [&menuAt] { menuAt = QApplication::activePopupWidget()->pos(); }),
+        cancelAndLock);
+    QCOMPARE(menuAt, t->viewport()->mapToGlobal(t->visualRect(t->model()->index(1, 2)).center()));
+    // The offscreen platform leaves no window active after a popup; the panel's focus child is what counts.
+    QCOMPARE(panel.focusWidget(), panel.ui.lineEdit_zqdm);
+    QList<int> markets;
+    QCOMPARE(cancelsSince(panel, base, &markets), QStringList({ "M3", "M2" }));
+    QCOMPARE(markets, QList<int>({ 101, 102 }));
+
+    // A right click on an unselected row selects it alone; lock marks it, and the mark survives a rebuild.
+    QCOMPARE(rightClickRow(panel, 0, QStringLiteral("   锁定")), cancelAndLock);
+    QCOMPARE(t->selectionModel()->selectedRows().size(), 1);
+    panel.SlotAllOrderUpdate();
+    QCOMPARE(t->item(0, 1)->text(), QStringLiteral("【锁】M4"));
+    QCOMPARE(t->item(0, 1)->background().color(), QColor(Qt::red));
+    QCOMPARE(panel.lockedOrders.value(QString::fromLatin1(kSpot)), QSet<QString>({ "M4" }));
+
+    // Over a locked order only unlock is offered; a mixed selection gets no menu at all.
+    QCOMPARE(rightClickRow(panel, 0, QString()), onlyUnlock);
+    t->selectionModel()->select(
+        QItemSelection(t->model()->index(0, 0), t->model()->index(0, 12)), QItemSelectionModel::ClearAndSelect);
+    t->selectionModel()->select(
+        QItemSelection(t->model()->index(3, 0), t->model()->index(3, 12)), QItemSelectionModel::Select);
+    const int menus = shown.count();
+    QCOMPARE(rightClickRow(panel, 3, QStringLiteral("   撤单")), std::optional<QStringList>());
+    QCOMPARE(shown.count(), menus);
+
+    // Cancel-all spares the locked order (the cancelled ones stay open until the counter answers).
+    const int beforeAll = base + 2;
+    QTest::keyClick(quantity(panel, 0), Qt::Key_Slash);
+    QStringList all = cancelsSince(panel, beforeAll);
+    all.sort();
+    QCOMPARE(all, QStringList({ "M0", "M1", "M2", "M3" }));
+
+    // Unlock acts on the orders picked when the menu opened, even if the selection moves while it is open.
+    t->clearSelection();
+    QCOMPARE(rightClickRow(panel, 0, QStringLiteral("   解锁"), [t] { t->selectRow(4); }), onlyUnlock);
+    QCOMPARE(t->item(0, 1)->text(), QStringLiteral("M4"));
+    QCOMPARE(t->item(0, 1)->background().color(), QColor(Qt::transparent));
+    QCOMPARE(t->item(4, 1)->text(), QStringLiteral("M0"));
+    QVERIFY(panel.lockedOrders.value(QString::fromLatin1(kSpot)).isEmpty());
+    QVERIFY(panel.menuClosed);
+    QCOMPARE(cancelsSince(panel, beforeAll + 4).size(), 0);
 }
 
 void tst_EntrustWidget::closingWhileCancellingAll()
