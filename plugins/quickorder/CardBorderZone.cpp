@@ -24,3 +24,17 @@ Qt::Edges cardBorderEdges(const QPoint &pos, const QSize &size, int band)
         return Qt::BottomEdge;
     return {};
 }
+
+void showBorderCursor(QWidget *widget, Qt::Edges edges)
+{
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+        widget->setCursor(Qt::SizeFDiagCursor);
+    else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+        widget->setCursor(Qt::SizeBDiagCursor);
+    else if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
+        widget->setCursor(Qt::SizeHorCursor);
+    else if (edges)
+        widget->setCursor(Qt::SizeVerCursor);
+    else
+        widget->unsetCursor();
+}

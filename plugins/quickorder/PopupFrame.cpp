@@ -77,17 +77,7 @@ void PopupFrame::mousePressEvent(QMouseEvent *event)
 void PopupFrame::mouseMoveEvent(QMouseEvent *event)
 {
     if (event->buttons() == Qt::NoButton) {
-        const Qt::Edges edges = borderEdges(event->pos(), frameGeometry().size());
-        if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
-            setCursor(Qt::SizeFDiagCursor);
-        else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
-            setCursor(Qt::SizeBDiagCursor);
-        else if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
-            setCursor(Qt::SizeHorCursor);
-        else if (edges)
-            setCursor(Qt::SizeVerCursor);
-        else
-            unsetCursor();
+        showBorderCursor(this, borderEdges(event->pos(), frameGeometry().size()));
     }
     HVCommonDialog::mouseMoveEvent(event);
 }

@@ -561,17 +561,7 @@ void SingleStockShow::mouseMoveEvent(QMouseEvent *event)
             emit sigWindowMove(cardId);
         }
     } else if (isWindow() && floating) {
-        const Qt::Edges edges = cardBorderEdges(event->pos(), frameGeometry().size());
-        if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
-            setCursor(Qt::SizeFDiagCursor);
-        else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
-            setCursor(Qt::SizeBDiagCursor);
-        else if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
-            setCursor(Qt::SizeHorCursor);
-        else if (edges)
-            setCursor(Qt::SizeVerCursor);
-        else
-            unsetCursor();
+        showBorderCursor(this, cardBorderEdges(event->pos(), frameGeometry().size()));
     }
     QWidget::mouseMoveEvent(event);
 }

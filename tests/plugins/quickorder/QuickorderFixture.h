@@ -9,7 +9,11 @@
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
+#include <ClientConfig.h>
+
+#include <QSettings>
 #include <QTest>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -132,6 +136,15 @@ inline bool isDecimal(const std::string &text)
     bool ok = false;
     QString::fromStdString(text).toULongLong(&ok);
     return ok && !text.empty();
+}
+
+// Writes the values into the client's settings file (ClientConfig::filePath()) and flushes them.
+inline void writeSettings(const QVariantMap &values)
+{
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
 }
 
 } // namespace qotest

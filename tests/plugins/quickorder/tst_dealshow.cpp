@@ -109,14 +109,6 @@ class tst_DealShow : public QObject
     QTemporaryDir m_dir;
     TradeLink m_link;
 
-    static void writeSettings(const QVariantMap &values)
-    {
-        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-        for (auto it = values.begin(); it != values.end(); ++it)
-            settings.setValue(it.key(), it.value());
-        settings.sync();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -196,7 +188,7 @@ void tst_DealShow::modelRows()
     QFETCH(QString, account);
     QFETCH(QStringList, rows);
 
-    writeSettings(settings);
+    qotest::writeSettings(settings);
     for (const DealSpec &spec : deals)
         storeDeal(spec);
     DealDataModel model;

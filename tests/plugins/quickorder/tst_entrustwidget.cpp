@@ -71,14 +71,6 @@ class tst_EntrustWidget : public QObject
     int m_orders = 0;
     int m_markers = 0;
 
-    void writeSettings(const QVariantMap &values)
-    {
-        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-        for (auto it = values.begin(); it != values.end(); ++it)
-            settings.setValue(it.key(), it.value());
-        settings.sync();
-    }
-
     // The subscriptions the quote gateway received since the last call, as "code.market.kind:type", sorted.
     QStringList takeSubscriptions()
     {
@@ -179,7 +171,7 @@ private slots:
     void init()
     {
         QFile::remove(ClientConfig::filePath());
-        writeSettings({ { QStringLiteral("t0para/tradeTip"), 0 } });
+        qotest::writeSettings({ { QStringLiteral("t0para/tradeTip"), 0 } });
     }
 
     void defaultsAreWrittenForMissingKeys();
@@ -254,7 +246,7 @@ void tst_EntrustWidget::defaultsAreWrittenForMissingKeys()
 
 void tst_EntrustWidget::hotKeysAndSecurityQuantities()
 {
-    writeSettings({ { "t0para/checkOrder", 5 }, { "t0para/refreshFund", 5 }, { "t0para/dealShow", 0 },
+    qotest::writeSettings({ { "t0para/checkOrder", 5 }, { "t0para/refreshFund", 5 }, { "t0para/dealShow", 0 },
         { "t0para/positionShow", "x" },
         { "t0para/securityBSInfo",
             "ayxt600000.101yxt300yxtb__zyxt600000.101yxt200.7yxts__broken__qyxt000001.102yxt5yxtx____" } });
@@ -292,7 +284,7 @@ void tst_EntrustWidget::securitySwitchSubscribes()
     QFETCH(QStringList, firstSent);
     QFETCH(QStringList, secondSent);
 
-    writeSettings({ { "Login/quote", quoteSetting } });
+    qotest::writeSettings({ { "Login/quote", quoteSetting } });
     EntrustWidget panel;
     takeSubscriptions();
     panel.SlotSecurityIdBuyChanged(first);
@@ -358,7 +350,7 @@ void tst_EntrustWidget::unitsAndPriceValidators()
     QFETCH(QString, accepted);
     QFETCH(QString, refused);
 
-    writeSettings({ { "t0para/huBondUnit", huBondUnit }, { "t0para/shenBondUnit", shenBondUnit } });
+    qotest::writeSettings({ { "t0para/huBondUnit", huBondUnit }, { "t0para/shenBondUnit", shenBondUnit } });
     EntrustWidget panel;
     panel.SlotSecurityIdBuyChanged(key);
     QCOMPARE(panel.ui.label_buyPice->text(), unit);
@@ -503,7 +495,7 @@ void tst_EntrustWidget::quantityProposal()
 
 void tst_EntrustWidget::maximumAnswerReachesTheColumn()
 {
-    writeSettings({ { "t0para/huBondUnit", 1 } });
+    qotest::writeSettings({ { "t0para/huBondUnit", 1 } });
     EntrustWidget panel;
     panel.SlotSecurityIdBuyChanged(QStringLiteral("019666.101"));
     auto answer = [&](uint64_t id, int side, const char *code, int64_t quantity) {
@@ -579,12 +571,12 @@ void tst_EntrustWidget::bondUnitsFollowTheSetting()
     panel.SlotSecurityIdBuyChanged(QStringLiteral("019666.101"));
     quantity(panel, 0)->setText(QStringLiteral("50"));
     maximum(panel, 0)->setText(QStringLiteral("120"));
-    writeSettings({ { "t0para/huBondUnit", 1 } });
+    qotest::writeSettings({ { "t0para/huBondUnit", 1 } });
     panel.SlotParamChanged();
     QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("500"));
     QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("1200"));
     QCOMPARE(panel.ui.label_buyPice->text(), QStringLiteral("张"));
-    writeSettings({ { "t0para/huBondUnit", 0 } });
+    qotest::writeSettings({ { "t0para/huBondUnit", 0 } });
     panel.SlotParamChanged();
     QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("50"));
     QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("120"));
@@ -593,7 +585,7 @@ void tst_EntrustWidget::bondUnitsFollowTheSetting()
     // A Shenzhen bond converts nothing.
     panel.SlotSecurityIdBuyChanged(QStringLiteral("112233.102"));
     quantity(panel, 0)->setText(QStringLiteral("50"));
-    writeSettings({ { "t0para/huBondUnit", 1 } });
+    qotest::writeSettings({ { "t0para/huBondUnit", 1 } });
     panel.SlotParamChanged();
     QCOMPARE(quantity(panel, 0)->text(), QStringLiteral("50"));
 }
@@ -722,7 +714,7 @@ void tst_EntrustWidget::checksRefuseOrders()
     QFETCH(QString, refusal);
 
     // Confirmation on: a refused order must not even be offered for confirming.
-    writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/yxmmgp", yxmmgp } });
+    qotest::writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/yxmmgp", yxmmgp } });
     EntrustWidget panel;
     panel.SlotSecurityIdBuyChanged(security);
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
@@ -780,7 +772,7 @@ void tst_EntrustWidget::splitByMaximumOrderQuantity()
     QFETCH(int, orderSide);
     QFETCH(QStringList, orders);
 
-    writeSettings(settings);
+    qotest::writeSettings(settings);
     EntrustWidget panel;
     panel.SlotSecurityIdBuyChanged(security);
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
@@ -820,7 +812,7 @@ void tst_EntrustWidget::confirmationSendsWhatWasConfirmed()
     QFETCH(bool, sends);
     QFETCH(int, tradeTip);
 
-    writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/maxwtsl", 1000 } });
+    qotest::writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/maxwtsl", 1000 } });
     EntrustWidget panel;
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
@@ -1078,7 +1070,7 @@ void tst_EntrustWidget::keysAtThePanel()
     QFETCH(int, fundQueries);
     QFETCH(int, orderQueries);
 
-    writeSettings(settings);
+    qotest::writeSettings(settings);
     EntrustWidget panel;
     panel.priceDecimals = 2;
     panel.show();

@@ -147,14 +147,6 @@ class tst_InfoShow : public QObject
     static HVTableView *fundTable(InfoShow *popup) { return popup->ui.tableView; }
     static HVTableView *positionTable(InfoShow *popup) { return popup->ui.tableViewPosition; }
 
-    void writeSettings(const QVariantMap &values)
-    {
-        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-        for (auto it = values.begin(); it != values.end(); ++it)
-            settings.setValue(it.key(), it.value());
-        settings.sync();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -221,7 +213,8 @@ void tst_InfoShow::bondUnitsAreWrittenWhenMissing()
     QCOMPARE(settings.value(QStringLiteral("t0para/shenBondUnit")).toString(), QStringLiteral("1"));
 
     // Stored values are kept, and one that is not a number reads as 0.
-    writeSettings({ { QStringLiteral("t0para/huBondUnit"), 1 }, { QStringLiteral("t0para/shenBondUnit"), "x" } });
+    qotest::writeSettings(
+        { { QStringLiteral("t0para/huBondUnit"), 1 }, { QStringLiteral("t0para/shenBondUnit"), "x" } });
     const BondUnits read = BondUnits::load();
     QCOMPARE(read.huBondUnit, 1);
     QCOMPARE(read.shenBondUnit, 0);
@@ -452,7 +445,8 @@ void tst_InfoShow::positionValues()
         quote.BondRecord.PreClosePx = previousClose;
         store->UpdateBondQuote(key, quote);
     }
-    writeSettings({ { QStringLiteral("t0para/huBondUnit"), hu }, { QStringLiteral("t0para/shenBondUnit"), shen } });
+    qotest::writeSettings(
+        { { QStringLiteral("t0para/huBondUnit"), hu }, { QStringLiteral("t0para/shenBondUnit"), shen } });
     deliverShare(account, share);
 
     PositionDataModel model;
