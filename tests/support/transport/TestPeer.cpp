@@ -220,6 +220,9 @@ Connection *TestPeer::Private::target(int id)
         auto it = connections.find(id);
         return it == connections.end() ? nullptr : &it->second;
     }
+    // A client told it is connected may still wait in the listen queue; it is the newest connection all the same.
+    if (listenFd >= 0)
+        acceptAll();
     return connections.empty() ? nullptr : &connections.rbegin()->second;
 }
 
