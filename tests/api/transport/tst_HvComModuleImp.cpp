@@ -413,8 +413,12 @@ void tst_HvComModuleImp::connectNotifiesOnceWithAddress()
     std::memset(mac, 'z', sizeof(mac));
     QCOMPARE(client.module->GetMac(mac, sizeof(mac)), 1);
     QCOMPARE(QByteArray(mac), QByteArray()); // loopback is internal: no MAC
-    if (tls)
+    if (tls) {
+        // The client is through once the server's flight is in; the peer counts the handshake when the
+        // client's last flight reaches it.
+        QVERIFY(peer.waitForHandshakes(1));
         QCOMPARE(peer.handshakeCount(), 1);
+    }
 
     client.release(); // raises no notification
     QCOMPARE(client.rec.codes(), kConnected);
