@@ -6,6 +6,7 @@
 
 #include <IMsgProcInterface.h>
 #include <MessageIdentifiers.h>
+#include <VexBusinessData.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@ namespace {
 
 const QString kEndpointId = QStringLiteral("deskAutomation");
 constexpr int kRetypeMs = 2000;
+constexpr int kProposalWaitMs = 3000;
 
 QString optionValue(const QStringList &arguments, const QString &option, bool *present)
 {
@@ -213,12 +215,89 @@ void DeskAutomation::step()
             finish();
             return;
         }
+        stage = Stage::WaitProposal;
+        waitedMs = 0;
+        return;
+    }
+    if (stage == Stage::WaitProposal) {
+        // The answer to the desk's maximum-quantity query puts its proposal into the quantity field and would
+        // replace a quantity typed before it; a trader types over the proposal. Without an answer (or with a
+        // maximum of 0) the order is typed after a short while all the same.
+        auto *price = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_wtjg"));
+        auto *quantity = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_wtsl"));
+        if (price == nullptr || quantity == nullptr) {
+            finish();
+            return;
+        }
+        const bool proposed = !quantity->text().isEmpty() && quantity->text() != QLatin1String("0");
+        if (!proposed && waitedMs < kProposalWaitMs)
+            return;
         if (!plan.price.isEmpty())
             price->setText(plan.price);
-        typeInto(quantity, QString::number(plan.quantity), true);
+        typeInto(quantity, QString::number(plan.quantity), false);
+        stage = Stage::PressReturn;
+        waitedMs = 0;
+        return;
+    }
+    if (stage == Stage::PressReturn) {
+        // The desk acts on Return by the field it saw take the focus: from the price field it would send the
+        // largest quantity it can. Return is pressed only once the quantity field really has the focus.
+        auto *quantity = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_wtsl"));
+        if (quantity == nullptr || !quantity->hasFocus()) {
+            if (quantity != nullptr && waitedMs < waitMs) {
+                window->activateWindow();
+                QApplication::setActiveWindow(window);
+                quantity->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            report("order-not-typed", QString());
+            finish();
+            return;
+        }
+        if (quantity->text() != QString::number(plan.quantity)) {
+            // A late proposal replaced it: typed again, never sent with another quantity.
+            if (waitedMs < waitMs) {
+                typeInto(quantity, QString::number(plan.quantity), false);
+                return;
+            }
+            report("order-not-typed", quantity->text());
+            finish();
+            return;
+        }
+        // Moved on before the key: whatever the Return starts, this step never sends the order again.
         stage = Stage::WaitReply;
-        // From here on the bus tells what happens; the link milestones need no polling.
-        timer->stop();
+        waitedMs = 0;
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(quantity, &enter);
+        return;
+    }
+    if (stage == Stage::WaitReply) {
+        // With confirmations switched on the desk asks first; the answer is a trader's Return, given once. The
+        // dialog's own "ask again" choice stays as it is.
+        auto *confirmation = window->findChild<QWidget *>(QStringLiteral("TradeConfirmForm"));
+        if (!confirmed && confirmation != nullptr && confirmation->isVisible()) {
+            confirmed = true;
+            // Only the typed order is confirmed; anything else is cancelled with Escape.
+            // The desk's confirmation stands for the quantity and price on screen, which no answer changes
+            // while it is open.
+            auto *quantity = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_wtsl"));
+            auto *price = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_wtjg"));
+            const QString shownQuantity = quantity != nullptr ? quantity->text() : QString();
+            const QString shownPrice = price != nullptr ? price->text() : QString();
+            const bool ours = shownQuantity == QString::number(plan.quantity)
+                && (plan.price.isEmpty() || qFuzzyCompare(shownPrice.toDouble(), plan.price.toDouble()));
+            const QString shown = QStringLiteral("%1@%2").arg(shownQuantity, shownPrice);
+            report(ours ? "order-confirmed" : "order-confirmation-refused", shown);
+            QKeyEvent key(QEvent::KeyPress, ours ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(confirmation->window(), &key);
+            if (!ours)
+                finish();
+            return;
+        }
+        if (waitedMs >= waitMs) {
+            report("order-no-reply", QString());
+            finish();
+        }
     }
 }
 
@@ -235,9 +314,10 @@ void DeskAutomation::typeInto(QLineEdit *field, const QString &text, bool thenRe
     }
     if (!thenReturn)
         return;
+    // To the field typed into, where a trader's Return lands: the desk may already have moved the focus on
+    // (a code is taken while it is typed), and a Return in the price field asks for an order.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QWidget *target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : field;
-    QCoreApplication::sendEvent(target, &enter);
+    QCoreApplication::sendEvent(field, &enter);
 }
 
 void DeskAutomation::finish()
@@ -262,6 +342,8 @@ void DeskAutomation::onOrderReply(const QVariantMap &reply)
     entrustNo = reply.value(KEY_ENTRUST_NO).toString();
     report("order-sent", entrustNo);
     stage = Stage::WaitFinal;
+    // From here on the bus tells what happens; the link milestones need no polling.
+    timer->stop();
     // A fill may have been announced before the reply came through.
     onOrderUpdate(reply);
 }
@@ -273,10 +355,19 @@ void DeskAutomation::onOrderUpdate(const QVariantMap &update)
     const int status = update.value(KEY_ORDER_STATUS).toInt();
     if (!isFinal(status))
         return;
+    // The filled quantity as the store holds it: the check that exactly the typed order went out.
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const QString fundAccount = update.value(KEY_FUND_ACCOUNT).toString();
+    const QString tradeAccount = store->GetTradeAccountByFundAccount(fundAccount);
+    TSEntrustEntityField order {};
+    const int found = update.value(KEY_ASSET_PROP).toString() == QLatin1String("7")
+        ? store->GetKalCreditOrderByOrderID(tradeAccount, fundAccount, entrustNo, order)
+        : store->GetKalOrderByOrderID(tradeAccount, fundAccount, entrustNo, order);
+    const QString filled = found == 1 ? QString::number(order.cumQty, 'f', 0) : QStringLiteral("?");
     if (status == 8)
-        report("order-filled", entrustNo);
+        report("order-filled", QStringLiteral("%1 %2").arg(entrustNo, filled));
     else
-        report("order-ended", QStringLiteral("%1 %2").arg(entrustNo).arg(status));
+        report("order-ended", QStringLiteral("%1 %2 %3").arg(entrustNo).arg(status).arg(filled));
     finish();
 }
 

@@ -22,9 +22,13 @@ class QWidget;
 //   desk-quote PRICE          the desk's buy price was filled from the first quote
 //   desk-no-quote             no quote filled the price in time (no order is typed without a price)
 //   desk-not-found, desk-security-not-taken    the desk or its look-up did not come in time
-//   order-sent ENTRUST_NO     the gateway took the order
+//   order-confirmed QTY@PRICE the desk asked for a confirmation of the typed order and got a Return; a
+//                             confirmation of anything else gets Escape: order-confirmation-refused QTY@PRICE
+//   order-sent ENTRUST_NO     the gateway took the order (order-no-reply: no answer in time)
 //   order-refused CODE TEXT   the gateway refused it
-//   order-filled ENTRUST_NO   fully filled; any other final state: order-ended ENTRUST_NO STATUS
+//   order-not-typed           the quantity field did not take the focus or the quantity in time
+//   order-filled ENTRUST_NO QTY    fully filled, QTY as stored; any other final state:
+//                                  order-ended ENTRUST_NO STATUS QTY
 //   link-lost trade|quote     a link dropped
 //   relogin                   the trade session logged in again on the renewed link
 //   quote-after-relogin KEY   the first snapshot of the desk's security after the quote link came back
@@ -68,7 +72,7 @@ private slots:
     void onTradeLoggedInAgain();
 
 private:
-    enum class Stage { FindDesk, WaitQuote, WaitReply, WaitFinal, Done };
+    enum class Stage { FindDesk, WaitQuote, WaitProposal, PressReturn, WaitReply, WaitFinal, Done };
     class Endpoint;
 
     void typeInto(QLineEdit *field, const QString &text, bool thenReturn);
@@ -82,6 +86,7 @@ private:
     int waitedMs = 0;
     int typedMs = 0;
     bool securityTaken = false;
+    bool confirmed = false;
     int waitMs = 20000;
     QString entrustNo;
     bool tradeDown = false;

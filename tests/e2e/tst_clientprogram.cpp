@@ -1,9 +1,9 @@
 // The client program itself end to end, offscreen: a copy of HalvaneKal with its plug-ins and a settings file that
 // points at the demo gateway program (TLS with the CA the gateway makes). The client logs in as the demo user by
 // itself from an owner-only file, types a security, a marketable price and a quantity into its quick order desk
-// and presses Return; the order must be taken and filled. The gateway is then stopped and started again on the
-// same ports: the client must log in again by itself and the desk's security must get quotes again. What the
-// client did is read from its milestone report.
+// and presses Return, and Return again in the desk's confirmation; the order must be taken and filled. The gateway is
+// then stopped and started again on the same ports: the client must log in again by itself and the desk's security must
+// get quotes again. What the client did is read from its milestone report.
 
 #include <QFile>
 #include <QProcess>
@@ -90,8 +90,6 @@ class tst_ClientProgram : public QObject
         // Nothing listens there: the update check ends at once.
         settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
         settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
-        // Orders go out without the confirmation dialog.
-        settings.setValue(QStringLiteral("t0para/tradeTip"), 0);
         settings.sync();
         return settings.status() == QSettings::NoError;
     }
@@ -191,11 +189,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("desk-security")), kCode, 20000);
         // The desk filled its buy price from the book before the order was typed.
         QTRY_VERIFY2_WITH_TIMEOUT(reached(QStringLiteral("desk-quote")).toDouble() > 0, qPrintable(clientLog()), 15000);
+        // The desk asks first, as it does for a trader with the default settings.
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("order-confirmed")).isNull(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("order-sent")).isNull() || refused(), 15000);
         QVERIFY2(!refused(), qPrintable(reached(QStringLiteral("order-refused"))));
         const QString entrustNo = reached(QStringLiteral("order-sent"));
         QVERIFY(!entrustNo.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("order-filled")), entrustNo, 15000);
+        // Exactly the typed quantity, filled once.
+        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("order-filled")), entrustNo + QStringLiteral(" 100"), 15000);
+        QCOMPARE(details(QStringLiteral("order-sent")).size(), 1);
         QVERIFY(reached(QStringLiteral("order-ended")).isNull());
     }
 
