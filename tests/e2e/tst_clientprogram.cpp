@@ -5,6 +5,8 @@
 // then stopped and started again on the same ports: the client must log in again by itself and the desk's security must
 // get quotes again. What the client did is read from its milestone report.
 
+#include "DemoGatewayProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -30,40 +32,10 @@ class tst_ClientProgram : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_gateway;
+    DemoGatewayProcess m_gateway { m_dir.path() };
     QProcess m_client;
-    QString m_tradePort = QStringLiteral("0");
-    QString m_quotePort = QStringLiteral("0");
-    QString m_caFile;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    bool startGateway()
-    {
-        const QString ready = path(QStringLiteral("ready"));
-        QFile::remove(ready);
-        m_gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_gateway.start(QStringLiteral(VEX_DEMO_GATEWAY),
-            { QStringLiteral("--data-dir"), path(QStringLiteral("demo-data")), QStringLiteral("--trade-port"),
-                m_tradePort, QStringLiteral("--quote-port"), m_quotePort, QStringLiteral("--rate"),
-                QStringLiteral("10"), QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--ready-file"),
-                ready });
-        if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_gateway.state() == QProcess::NotRunning; }, 20000))
-            return false;
-        QSettings written(ready, QSettings::IniFormat);
-        m_tradePort = written.value(QStringLiteral("trade_port")).toString();
-        m_quotePort = written.value(QStringLiteral("quote_port")).toString();
-        m_caFile = written.value(QStringLiteral("ca_file")).toString();
-        return QFile::exists(ready);
-    }
-
-    void stopGateway()
-    {
-        m_gateway.terminate();
-        if (!m_gateway.waitForFinished(10000))
-            m_gateway.kill();
-        m_gateway.waitForFinished(5000);
-    }
 
     // The client's folder as shipped: the program, its plug-in list and plug-ins, and a settings file for the
     // gateway. "localhost" (named by the gateway's certificate) keeps the client from pinning the port of its
@@ -84,9 +56,9 @@ class tst_ClientProgram : public QObject
                 return false;
         QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
         settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Login/port"), m_tradePort);
+        settings.setValue(QStringLiteral("Login/port"), m_gateway.tradePort);
         settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Quote/port"), m_quotePort);
+        settings.setValue(QStringLiteral("Quote/port"), m_gateway.quotePort);
         // Nothing listens there: the update check ends at once.
         settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
         settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
@@ -150,7 +122,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(startGateway());
+        QVERIFY(m_gateway.start());
         QVERIFY(prepareClientFolder());
         const QString login = path(QStringLiteral("autologin"));
         QVERIFY(writeAutoLogin(login));
@@ -158,7 +130,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("HVLOG_DIR"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SSL_CERT_FILE"), m_caFile);
+        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
         env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), login);
         env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), path(QStringLiteral("report")));
         m_client.setProcessEnvironment(env);
@@ -180,7 +152,7 @@ private slots:
                 m_client.kill();
             m_client.waitForFinished(5000);
         }
-        stopGateway();
+        m_gateway.stop();
     }
 
     void typedOrderFills()
@@ -203,9 +175,9 @@ private slots:
 
     void droppedGatewayLogsInAgainAndQuotesFlow()
     {
-        stopGateway();
+        m_gateway.stop();
         QTRY_COMPARE_WITH_TIMEOUT(details(QStringLiteral("link-lost")), QStringList({ "quote", "trade" }), 15000);
-        QVERIFY(startGateway());
+        QVERIFY(m_gateway.start());
 
         QTRY_VERIFY2_WITH_TIMEOUT(!reached(QStringLiteral("relogin")).isNull(), qPrintable(clientLog()), 20000);
         QTRY_VERIFY2_WITH_TIMEOUT(reached(QStringLiteral("quote-after-relogin")).startsWith(kCode + QLatin1Char('.')),

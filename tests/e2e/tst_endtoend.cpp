@@ -6,6 +6,7 @@
 // after which the main window's reconnect services bring both sessions back without a failure and the desk's
 // security gets quotes again.
 
+#include "DemoGatewayProcess.h"
 #include "MainWindow.h"
 #include "QCReconnectService.h"
 #include "TCReconnectService.h"
@@ -141,43 +142,13 @@ class tst_EndToEnd : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_gateway;
-    QString m_tradePort = QStringLiteral("0");
-    QString m_quotePort = QStringLiteral("0");
+    DemoGatewayProcess m_gateway { m_dir.path() };
     UserLoginView *m_view = nullptr;
     QPointer<MainWindow> m_window;
     std::unique_ptr<EntrustWidget> m_desk;
     // The desk's bus endpoint, as its plug-in page makes it: quotes and pushes reach the desk through it.
     std::unique_ptr<QuickorderController> m_controller;
     std::unique_ptr<DetailPages> m_pages;
-
-    // Starts the gateway (on the ports of its last run, if any) and waits until it listens.
-    bool startGateway()
-    {
-        const QString ready = m_dir.filePath(QStringLiteral("ready"));
-        QFile::remove(ready);
-        m_gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_gateway.start(QStringLiteral(VEX_DEMO_GATEWAY),
-            { QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("demo-data")), QStringLiteral("--trade-port"),
-                m_tradePort, QStringLiteral("--quote-port"), m_quotePort, QStringLiteral("--rate"),
-                QStringLiteral("10"), QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--ready-file"),
-                ready });
-        if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_gateway.state() == QProcess::NotRunning; }, 20000))
-            return false;
-        QSettings written(ready, QSettings::IniFormat);
-        m_tradePort = written.value(QStringLiteral("trade_port")).toString();
-        m_quotePort = written.value(QStringLiteral("quote_port")).toString();
-        qputenv("SSL_CERT_FILE", written.value(QStringLiteral("ca_file")).toString().toLocal8Bit());
-        return QFile::exists(ready);
-    }
-
-    void stopGateway()
-    {
-        m_gateway.terminate();
-        if (!m_gateway.waitForFinished(10000))
-            m_gateway.kill();
-        m_gateway.waitForFinished(5000);
-    }
 
     template <typename T = QLineEdit> T *child(const char *name)
     {
@@ -192,7 +163,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(startGateway());
+        QVERIFY(m_gateway.start());
+        qputenv("SSL_CERT_FILE", m_gateway.caFile.toLocal8Bit());
         SqliteInterface::GetInstance()->setDatabasePath(m_dir.filePath(QStringLiteral("HalvaneKal.db")));
         QVERIFY(SqliteInterface::GetInstance()->init());
         const QString config = m_dir.filePath(QStringLiteral("config/config.ini"));
@@ -201,9 +173,9 @@ private slots:
             QDir().mkpath(m_dir.filePath(QStringLiteral("config")));
             QSettings settings(config, QSettings::IniFormat);
             settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("127.0.0.1"));
-            settings.setValue(QStringLiteral("Login/port"), m_tradePort);
+            settings.setValue(QStringLiteral("Login/port"), m_gateway.tradePort);
             settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("127.0.0.1"));
-            settings.setValue(QStringLiteral("Quote/port"), m_quotePort);
+            settings.setValue(QStringLiteral("Quote/port"), m_gateway.quotePort);
             // Nothing listens there: the update check ends at once.
             settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
             settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
@@ -222,7 +194,7 @@ private slots:
         delete m_view;
         VexQuoteLogic::GetInstance()->destroy();
         VexBizLogic::GetInstance()->shutdown();
-        stopGateway();
+        m_gateway.stop();
     }
 
     void logInAsTheDemoUser()
@@ -337,13 +309,14 @@ private slots:
             Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(quotes > 0, 10000);
 
-        stopGateway();
+        m_gateway.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 10000);
         // Whatever arrives from here on comes from the new gateway process.
         QCoreApplication::processEvents();
         quotes = 0;
-        QVERIFY(startGateway());
+        QVERIFY(m_gateway.start());
+        qputenv("SSL_CERT_FILE", m_gateway.caFile.toLocal8Bit());
 
         // The main window sees the links drop and its reconnect services log in again.
         QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 20000);

@@ -1,0 +1,59 @@
+#pragma once
+
+// The demo gateway program for the end-to-end tests: started in a folder of the test's own, on the ports of its
+// last start (any free ones the first time), so that a client that lost it finds it again where it was.
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+class DemoGatewayProcess
+{
+public:
+    explicit DemoGatewayProcess(const QString &folder)
+        : m_folder(folder)
+    {
+    }
+    ~DemoGatewayProcess() { stop(); }
+    DemoGatewayProcess(const DemoGatewayProcess &) = delete;
+    DemoGatewayProcess &operator=(const DemoGatewayProcess &) = delete;
+
+    // Starts the gateway and waits until it listens (false if it ended or did not get there in 20 s).
+    bool start()
+    {
+        const QString ready = m_folder + QStringLiteral("/ready");
+        QFile::remove(ready);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(VEX_DEMO_GATEWAY),
+            { QStringLiteral("--data-dir"), m_folder + QStringLiteral("/demo-data"), QStringLiteral("--trade-port"),
+                tradePort, QStringLiteral("--quote-port"), quotePort, QStringLiteral("--rate"), QStringLiteral("10"),
+                QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--ready-file"), ready });
+        if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, 20000))
+            return false;
+        QSettings written(ready, QSettings::IniFormat);
+        tradePort = written.value(QStringLiteral("trade_port")).toString();
+        quotePort = written.value(QStringLiteral("quote_port")).toString();
+        caFile = written.value(QStringLiteral("ca_file")).toString();
+        return QFile::exists(ready);
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    QString tradePort = QStringLiteral("0");
+    QString quotePort = QStringLiteral("0");
+    // The CA that signed the gateway's certificate (made on its first start).
+    QString caFile;
+
+private:
+    QString m_folder;
+    QProcess m_process;
+};
