@@ -29,14 +29,13 @@ bool isFinal(int status)
 } // namespace
 
 AlgoTaskDetailFilter::AlgoTaskDetailFilter(int api, QObject *parent)
-    : AbstractFilter(api, parent)
+    : AccountCodeFilter(api, parent)
 {
-    VexCommon::registerMetaTypes();
 }
 
 void AlgoTaskDetailFilter::setFilterConditions(const QVariantMap &conditions)
 {
-    accepted.read(conditions);
+    AccountCodeFilter::setFilterConditions(conditions);
     algoName = conditions.value(QStringLiteral("algoName")).toString();
     algoTaskId = conditions.value(QStringLiteral("algoTaskId")).toString();
     unfinished = conditions.value(QStringLiteral("unfinished")).toBool();
@@ -61,16 +60,6 @@ bool AlgoTaskDetailFilter::filterAcceptRows(const QVariant &row) const
     if (unfinished && isFinal(int(record.taskStatus)))
         return false;
     return true;
-}
-
-QString AlgoTaskDetailFilter::currentFundAccount() const
-{
-    return accepted.fundAccount;
-}
-
-QString AlgoTaskDetailFilter::currentSecurityCode() const
-{
-    return accepted.securityCode;
 }
 
 // ---- Filter bar --------------------------------------------------------------------------------------------------

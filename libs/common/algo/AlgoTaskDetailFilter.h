@@ -14,7 +14,7 @@ class SecurityTool;
 // Row test of the algo task view. Conditions: "fundAccount" (exact), "securityCode" (part of the code),
 // "algoName" (exact strategy name), "algoTaskId" (part of the task number) and "unfinished" (hide tasks in a
 // final state). Runs on the model's worker thread.
-class AlgoTaskDetailFilter : public AbstractFilter
+class AlgoTaskDetailFilter : public AccountCodeFilter
 {
     Q_OBJECT
 
@@ -23,11 +23,8 @@ public:
 
     void setFilterConditions(const QVariantMap &conditions) override;
     bool filterAcceptRows(const QVariant &row) const override;
-    QString currentFundAccount() const override;
-    QString currentSecurityCode() const override;
 
 private:
-    DetailView::AccountCodeConditions accepted;
     QString algoName;
     QString algoTaskId;
     bool unfinished = false;

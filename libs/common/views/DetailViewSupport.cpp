@@ -6,6 +6,7 @@
 #include <SkinChangeInterface.h>
 #include <TransationBackstage.h>
 #include <VexBusinessData.h>
+#include <VexCommonMetaTypes.h>
 
 #include <QAbstractItemDelegate>
 #include <QDateTime>
@@ -434,3 +435,25 @@ QPair<QString, QString> exportResultText(bool success, int count)
 }
 
 } // namespace DetailView
+
+AccountCodeFilter::AccountCodeFilter(int api, QObject *parent)
+    : AbstractFilter(api, parent)
+{
+    // The stored records travel to the filter in QVariants.
+    VexCommon::registerMetaTypes();
+}
+
+void AccountCodeFilter::setFilterConditions(const QVariantMap &conditions)
+{
+    accepted.read(conditions);
+}
+
+QString AccountCodeFilter::currentFundAccount() const
+{
+    return accepted.fundAccount;
+}
+
+QString AccountCodeFilter::currentSecurityCode() const
+{
+    return accepted.securityCode;
+}

@@ -6,6 +6,7 @@
 
 #include "VexCommonGlobal.h"
 
+#include <AbstractFilter.h>
 #include <TradeRecords.h>
 
 #include <QAbstractTableModel>
@@ -222,3 +223,20 @@ VEXCOMMON_EXPORT void startElsewhere(std::function<void()> work);
 QString defaultExportPath(const QString &prefix);
 
 } // namespace DetailView
+
+// The row test of a view whose conditions start with "fundAccount" and "securityCode" (see AccountCodeConditions);
+// a view with further conditions reads them in its own setFilterConditions after this one's.
+class VEXCOMMON_EXPORT AccountCodeFilter : public AbstractFilter
+{
+    Q_OBJECT
+
+public:
+    explicit AccountCodeFilter(int api, QObject *parent = nullptr);
+
+    void setFilterConditions(const QVariantMap &conditions) override;
+    QString currentFundAccount() const override;
+    QString currentSecurityCode() const override;
+
+protected:
+    DetailView::AccountCodeConditions accepted;
+};

@@ -13,14 +13,8 @@
 using DetailView::utf8;
 
 DealDetailFilter::DealDetailFilter(int api, QObject *parent)
-    : AbstractFilter(api, parent)
+    : AccountCodeFilter(api, parent)
 {
-    VexCommon::registerMetaTypes();
-}
-
-void DealDetailFilter::setFilterConditions(const QVariantMap &conditions)
-{
-    accepted.read(conditions);
 }
 
 bool DealDetailFilter::filterAcceptRows(const QVariant &row) const
@@ -29,16 +23,6 @@ bool DealDetailFilter::filterAcceptRows(const QVariant &row) const
         return true;
     const TSExecutionEntityField record = row.value<TSExecutionEntityField>();
     return accepted.accepts(utf8(record.custId), utf8(record.securityCode));
-}
-
-QString DealDetailFilter::currentFundAccount() const
-{
-    return accepted.fundAccount;
-}
-
-QString DealDetailFilter::currentSecurityCode() const
-{
-    return accepted.securityCode;
 }
 
 DealDetailFilterBar::DealDetailFilterBar(int api, bool showSummary, SecurityTool *tool, QWidget *parent)

@@ -15,20 +15,14 @@ class SecurityTool;
 
 // Row test of the execution view: "fundAccount" (exact, empty for all) and "securityCode" (part of the code);
 // other keys are ignored. Runs on the model's worker thread.
-class VEXCOMMON_EXPORT DealDetailFilter : public AbstractFilter
+class VEXCOMMON_EXPORT DealDetailFilter : public AccountCodeFilter
 {
     Q_OBJECT
 
 public:
     explicit DealDetailFilter(int api, QObject *parent = nullptr);
 
-    void setFilterConditions(const QVariantMap &conditions) override;
     bool filterAcceptRows(const QVariant &row) const override;
-    QString currentFundAccount() const override;
-    QString currentSecurityCode() const override;
-
-private:
-    DetailView::AccountCodeConditions accepted;
 };
 
 // Filter strip of the execution view: fund account, security code and, when asked for, the summary switch,

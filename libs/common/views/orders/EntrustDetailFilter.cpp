@@ -17,14 +17,13 @@
 using DetailView::utf8;
 
 EntrustDetailFilter::EntrustDetailFilter(int api, QObject *parent)
-    : AbstractFilter(api, parent)
+    : AccountCodeFilter(api, parent)
 {
-    VexCommon::registerMetaTypes();
 }
 
 void EntrustDetailFilter::setFilterConditions(const QVariantMap &conditions)
 {
-    accepted.read(conditions);
+    AccountCodeFilter::setFilterConditions(conditions);
     revocable = conditions.value(QStringLiteral("revocable")).toBool();
     tradeSide = conditions.value(QStringLiteral("tradeSide")).toInt();
 }
@@ -44,16 +43,6 @@ bool EntrustDetailFilter::filterAcceptRows(const QVariant &row) const
             return false;
     }
     return tradeSide == 99 || tradeSide == int(record.side);
-}
-
-QString EntrustDetailFilter::currentFundAccount() const
-{
-    return accepted.fundAccount;
-}
-
-QString EntrustDetailFilter::currentSecurityCode() const
-{
-    return accepted.securityCode;
 }
 
 // ---- Shared bar parts -------------------------------------------------------------------------------------------

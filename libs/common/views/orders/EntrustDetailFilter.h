@@ -17,7 +17,7 @@ class SecurityTool;
 // Row test of the order view. Conditions: "fundAccount" (exact, empty for all), "securityCode" (part of the
 // code), "revocable" (only orders that can still be cancelled) and "tradeSide" (a side, 99 for all). Runs on
 // the model's worker thread.
-class VEXCOMMON_EXPORT EntrustDetailFilter : public AbstractFilter
+class VEXCOMMON_EXPORT EntrustDetailFilter : public AccountCodeFilter
 {
     Q_OBJECT
 
@@ -26,11 +26,8 @@ public:
 
     void setFilterConditions(const QVariantMap &conditions) override;
     bool filterAcceptRows(const QVariant &row) const override;
-    QString currentFundAccount() const override;
-    QString currentSecurityCode() const override;
 
 private:
-    DetailView::AccountCodeConditions accepted;
     bool revocable = false;
     int tradeSide = 99;
 };

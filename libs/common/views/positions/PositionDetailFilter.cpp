@@ -12,14 +12,8 @@
 using DetailView::utf8;
 
 PositionDetailFilter::PositionDetailFilter(int api, QObject *parent)
-    : AbstractFilter(api, parent)
+    : AccountCodeFilter(api, parent)
 {
-    VexCommon::registerMetaTypes();
-}
-
-void PositionDetailFilter::setFilterConditions(const QVariantMap &conditions)
-{
-    accepted.read(conditions);
 }
 
 bool PositionDetailFilter::filterAcceptRows(const QVariant &row) const
@@ -28,16 +22,6 @@ bool PositionDetailFilter::filterAcceptRows(const QVariant &row) const
         return true;
     const TSShareEntityField record = row.value<TSShareEntityField>();
     return accepted.accepts(utf8(record.fundAccount), utf8(record.securityCode));
-}
-
-QString PositionDetailFilter::currentFundAccount() const
-{
-    return accepted.fundAccount;
-}
-
-QString PositionDetailFilter::currentSecurityCode() const
-{
-    return accepted.securityCode;
 }
 
 PositionDetailFilterBar::PositionDetailFilterBar(int api, SecurityTool *tool, QWidget *parent)

@@ -14,20 +14,14 @@ class SecurityTool;
 
 // Row test of the position view: "fundAccount" (exact, compared with the position's own fund account) and
 // "securityCode" (part of the code). Runs on the model's worker thread.
-class VEXCOMMON_EXPORT PositionDetailFilter : public AbstractFilter
+class VEXCOMMON_EXPORT PositionDetailFilter : public AccountCodeFilter
 {
     Q_OBJECT
 
 public:
     explicit PositionDetailFilter(int api, QObject *parent = nullptr);
 
-    void setFilterConditions(const QVariantMap &conditions) override;
     bool filterAcceptRows(const QVariant &row) const override;
-    QString currentFundAccount() const override;
-    QString currentSecurityCode() const override;
-
-private:
-    DetailView::AccountCodeConditions accepted;
 };
 
 // Filter strip of the position view: fund account and security code.
