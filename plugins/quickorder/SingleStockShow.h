@@ -139,6 +139,8 @@ private:
     // Drawing (SingleStockShowDraw.cpp).
     void initTables();
     void setupBookTable(QTableWidget *table, int rows, int columns);
+    // The level names (side and numeral, the best level first or, with `bestLast`, last) and empty figures.
+    void fillBookLevels(QTableWidget *table, const QString &side, bool bestLast);
     void fillPlainItems(QTableWidget *table, int rows, int columns);
     void initBidTable();
     void initAskTable();

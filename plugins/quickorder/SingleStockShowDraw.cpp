@@ -113,32 +113,20 @@ void SingleStockShow::fillPlainItems(QTableWidget *table, int rows, int columns)
 
 void SingleStockShow::initBidTable()
 {
-    QTableWidget *table = ui.tableWidget_buy;
-    setupBookTable(table, kBookRows, 4);
-    for (int row = 0; row < kBookRows; ++row) {
-        auto *name = new QTableWidgetItem(QStringLiteral("买") + levelNumerals.at(row));
-        name->setForeground(kLevelNameColour);
-        name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        table->setItem(row, 0, name);
-        for (int column = 1; column < 4; ++column) {
-            auto *item = new QTableWidgetItem(QStringLiteral("--:--"));
-            item->setForeground(neutral);
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(row, column, item);
-        }
-    }
-    table->setColumnWidth(0, 40);
-    table->setColumnWidth(1, 65);
-    table->setColumnWidth(2, 65);
-    table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    fillBookLevels(ui.tableWidget_buy, QStringLiteral("买"), false);
 }
 
 void SingleStockShow::initAskTable()
 {
-    QTableWidget *table = ui.tableWidget_sell;
+    // The asks count down to the best one, which sits next to the bids.
+    fillBookLevels(ui.tableWidget_sell, QStringLiteral("卖"), true);
+}
+
+void SingleStockShow::fillBookLevels(QTableWidget *table, const QString &side, bool bestLast)
+{
     setupBookTable(table, kBookRows, 4);
     for (int row = 0; row < kBookRows; ++row) {
-        auto *name = new QTableWidgetItem(QStringLiteral("卖") + levelNumerals.at(kBookRows - 1 - row));
+        auto *name = new QTableWidgetItem(side + levelNumerals.at(bestLast ? kBookRows - 1 - row : row));
         name->setForeground(kLevelNameColour);
         name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         table->setItem(row, 0, name);
