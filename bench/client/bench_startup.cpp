@@ -1,5 +1,5 @@
 // Start-up of the real client program against the demo gateway, as a trader meets it, from the milestones the
-// client writes when HALVANEKAL_STARTUP_REPORT names a file (see client/StartupReport.h).
+// client writes when HALVANEKAL_STARTUP_REPORT names a file (see client/startup/StartupReport.h).
 // The client runs from a copy of its folder (its own settings and lock), offscreen, against a demogateway program
 // started for the run (TLS, its CA trusted through SSL_CERT_FILE). Every run is a new process; the first, which
 // also writes the client's default settings, is not counted, so the figures are those of a warm disk cache.

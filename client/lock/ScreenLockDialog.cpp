@@ -1,6 +1,6 @@
 #include "ScreenLockDialog.h"
 
-#include "ClientResources.h"
+#include "startup/ClientResources.h"
 
 #include <QApplication>
 #include <QBitmap>

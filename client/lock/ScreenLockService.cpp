@@ -2,7 +2,7 @@
 
 #include "PasswordService.h"
 #include "ScreenLockDialog.h"
-#include "UserLoginView.h"
+#include "login/UserLoginView.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "SecurityInfoCachingService.h"
 
-#include "ClientConstants.h"
+#include "startup/ClientConstants.h"
 
 #include <RecordText.h>
 #include <VexBusinessData.h>

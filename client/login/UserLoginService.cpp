@@ -1,6 +1,6 @@
 #include "UserLoginService.h"
 
-#include "TCReconnectService.h"
+#include "session/TCReconnectService.h"
 
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>

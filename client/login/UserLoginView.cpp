@@ -1,18 +1,18 @@
 #include "UserLoginView.h"
 
-#include "ClientConstants.h"
-#include "ClientResources.h"
-#include "ClientSettings.h"
 #include "CodeArea.h"
-#include "HalvaneUpdateService.h"
 #include "LoginInputRules.h"
-#include "PasswordService.h"
 #include "QuoteService.h"
 #include "RememberedPassword.h"
-#include "ScreenLockService.h"
 #include "SecurityInfoCachingService.h"
-#include "UpdaterStart.h"
 #include "UserLoginService.h"
+#include "lock/PasswordService.h"
+#include "lock/ScreenLockService.h"
+#include "startup/ClientConstants.h"
+#include "startup/ClientResources.h"
+#include "startup/ClientSettings.h"
+#include "update/HalvaneUpdateService.h"
+#include "update/UpdaterStart.h"
 
 #include <HVMessageBox.h>
 #include <PluginManager.h>

@@ -1,6 +1,6 @@
 #include "FundAccountCheckingView.h"
 
-#include "PasswordService.h"
+#include "lock/PasswordService.h"
 
 #include <RecordText.h>
 #include <TradeRecords.h>

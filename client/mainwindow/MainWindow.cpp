@@ -2,15 +2,15 @@
 
 #include "CheckWindowFrame.h"
 #include "FundAccountCheckingView.h"
-#include "KickedOffDialog.h"
-#include "LoginModuleControllor.h"
-#include "QCReconnectService.h"
-#include "ScreenLockService.h"
 #include "ScrollLineEdit.h"
 #include "SliderWindow.h"
-#include "StatusLabel.h"
-#include "TCReconnectService.h"
-#include "VexPickThread.h"
+#include "lock/ScreenLockService.h"
+#include "session/KickedOffDialog.h"
+#include "session/LoginModuleControllor.h"
+#include "session/QCReconnectService.h"
+#include "session/StatusLabel.h"
+#include "session/TCReconnectService.h"
+#include "session/VexPickThread.h"
 #include "settings/SettingWidget.h"
 
 #include <ClientConfig.h>

@@ -1,7 +1,7 @@
 #include "PasswordChangingView.h"
 
-#include "PasswordService.h"
-#include "ScreenLockService.h"
+#include "lock/PasswordService.h"
+#include "lock/ScreenLockService.h"
 
 #include <RecordText.h>
 #include <TradeRecords.h>

@@ -1,6 +1,6 @@
 #include "SliderWindow.h"
 
-#include "PluginListMgr.h"
+#include "startup/PluginListMgr.h"
 
 #include <PluginManager.h>
 #include <PluginSpec.h>

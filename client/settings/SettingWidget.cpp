@@ -1,12 +1,12 @@
 #include "SettingWidget.h"
 
-#include "PasswordChangingView.h"
-#include "PluginListMgr.h"
-#include "ScreenLockService.h"
 #include "SwitchButton.h"
 #include "T0ParamWidget.h"
 #include "T0WorkParamWidget.h"
 #include "VersionWidget.h"
+#include "lock/ScreenLockService.h"
+#include "mainwindow/PasswordChangingView.h"
+#include "startup/PluginListMgr.h"
 
 #include <ClientConfig.h>
 #include <SkinChangeInterface.h>

@@ -1,8 +1,8 @@
 #include "DeskAutomation.h"
 
-#include "LinkWatch.h"
-#include "LoginModuleControllor.h"
-#include "TCReconnectService.h"
+#include "session/LinkWatch.h"
+#include "session/LoginModuleControllor.h"
+#include "session/TCReconnectService.h"
 
 #include <IMsgProcInterface.h>
 #include <MessageIdentifiers.h>

@@ -3,13 +3,13 @@
 #include "ClientStartup.h"
 #include "DeskAutomation.h"
 #include "LogMessageHandler.h"
-#include "MainWindow.h"
-#include "PasswordService.h"
 #include "PluginListMgr.h"
-#include "ScreenLockDialog.h"
-#include "ScreenLockService.h"
 #include "StartupReport.h"
-#include "UserLoginView.h"
+#include "lock/PasswordService.h"
+#include "lock/ScreenLockDialog.h"
+#include "lock/ScreenLockService.h"
+#include "login/UserLoginView.h"
+#include "mainwindow/MainWindow.h"
 
 #include <CrashHandler.h>
 #include <DisplayInfo.h>

@@ -7,11 +7,11 @@
 // security gets quotes again.
 
 #include "DemoGatewayProcess.h"
-#include "MainWindow.h"
-#include "QCReconnectService.h"
-#include "TCReconnectService.h"
-#include "UserLoginService.h"
-#include "UserLoginView.h"
+#include "login/UserLoginService.h"
+#include "login/UserLoginView.h"
+#include "mainwindow/MainWindow.h"
+#include "session/QCReconnectService.h"
+#include "session/TCReconnectService.h"
 
 #include <ClientConfig.h>
 #include <DealDetailWidget.h>

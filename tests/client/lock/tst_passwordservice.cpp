@@ -1,6 +1,6 @@
-#include "Md5.h"
-#include "PasswordService.h"
-#include "RememberedPassword.h"
+#include "lock/Md5.h"
+#include "lock/PasswordService.h"
+#include "login/RememberedPassword.h"
 
 #include <StringCipher.h>
 

@@ -1,6 +1,6 @@
-#include "PasswordService.h"
-#include "ScreenLockDialog.h"
-#include "ScreenLockService.h"
+#include "lock/PasswordService.h"
+#include "lock/ScreenLockDialog.h"
+#include "lock/ScreenLockService.h"
 
 #include <QLabel>
 #include <QLineEdit>

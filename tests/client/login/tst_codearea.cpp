@@ -1,4 +1,4 @@
-#include "CodeArea.h"
+#include "login/CodeArea.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "LoginInputRules.h"
+#include "login/LoginInputRules.h"
 
 #include <QtTest>
 

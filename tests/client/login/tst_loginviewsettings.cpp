@@ -1,13 +1,13 @@
-#include "CodeArea.h"
 #include "GatewayTrust.h"
-#include "RememberedPassword.h"
-#include "UserLoginView.h"
+#include "login/CodeArea.h"
+#include "login/RememberedPassword.h"
+#include "login/UserLoginView.h"
+#include "update/UpdaterStart.h"
 
 #include <HVMessageBox.h>
 #include <QuoteGateway.h>
 #include <SqliteInterface.h>
 #include <TradeGateway.h>
-#include <UpdaterStart.h>
 #include <VexBizLogic.h>
 #include <VexQuoteLogic.h>
 

@@ -1,4 +1,4 @@
-#include "SecurityInfoCachingService.h"
+#include "login/SecurityInfoCachingService.h"
 
 #include <RecordText.h>
 #include <VexBusinessData.h>

@@ -1,6 +1,6 @@
-#include "UserLoginService.h"
+#include "login/UserLoginService.h"
 
-#include "LoginInputRules.h"
+#include "login/LoginInputRules.h"
 
 #include <SqliteInterface.h>
 #include <TradeGateway.h>

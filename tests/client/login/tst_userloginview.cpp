@@ -1,13 +1,13 @@
-#include "CodeArea.h"
 #include "GatewayTrust.h"
-#include "LoginModuleControllor.h"
-#include "PasswordService.h"
-#include "QCReconnectService.h"
-#include "RememberedPassword.h"
-#include "ScreenLockService.h"
-#include "TCReconnectService.h"
-#include "UserLoginService.h"
-#include "UserLoginView.h"
+#include "lock/PasswordService.h"
+#include "lock/ScreenLockService.h"
+#include "login/CodeArea.h"
+#include "login/RememberedPassword.h"
+#include "login/UserLoginService.h"
+#include "login/UserLoginView.h"
+#include "session/LoginModuleControllor.h"
+#include "session/QCReconnectService.h"
+#include "session/TCReconnectService.h"
 
 #include <MessageIdentifiers.h>
 #include <QuoteGateway.h>

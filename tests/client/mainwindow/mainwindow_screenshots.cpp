@@ -2,16 +2,16 @@
 // loopback gateways. Run under a display (xvfb-run) with the output folder and the skin (0 dark, 1 light):
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/asan/tests/mainwindow_screenshots docs/screenshots 0
 
-#include "ClientStartup.h"
-#include "FundAccountCheckingView.h"
 #include "GatewayTrust.h"
-#include "LoginInputRules.h"
-#include "MainWindow.h"
-#include "PasswordChangingView.h"
-#include "PluginListMgr.h"
-#include "ScreenLockService.h"
-#include "SettingWidget.h"
-#include "UserLoginService.h"
+#include "lock/ScreenLockService.h"
+#include "login/LoginInputRules.h"
+#include "login/UserLoginService.h"
+#include "mainwindow/FundAccountCheckingView.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/PasswordChangingView.h"
+#include "settings/SettingWidget.h"
+#include "startup/ClientStartup.h"
+#include "startup/PluginListMgr.h"
 
 #include <ClientConfig.h>
 #include <MessageIdentifiers.h>

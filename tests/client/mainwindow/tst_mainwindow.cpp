@@ -1,16 +1,16 @@
 #include "LinkFixture.h"
 
-#include "FundAccountCheckingView.h"
-#include "KickedOffDialog.h"
-#include "MainWindow.h"
-#include "PasswordChangingView.h"
-#include "PasswordService.h"
-#include "QCReconnectService.h"
-#include "ScreenLockService.h"
-#include "SettingWidget.h"
-#include "SliderWindow.h"
-#include "StatusLabel.h"
-#include "TCReconnectService.h"
+#include "lock/PasswordService.h"
+#include "lock/ScreenLockService.h"
+#include "mainwindow/FundAccountCheckingView.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/PasswordChangingView.h"
+#include "mainwindow/SliderWindow.h"
+#include "session/KickedOffDialog.h"
+#include "session/QCReconnectService.h"
+#include "session/StatusLabel.h"
+#include "session/TCReconnectService.h"
+#include "settings/SettingWidget.h"
 
 #include <ClientConfig.h>
 #include <HVMessageBox.h>

@@ -1,4 +1,4 @@
-#include "ScrollLineEdit.h"
+#include "mainwindow/ScrollLineEdit.h"
 
 #include <QtTest>
 

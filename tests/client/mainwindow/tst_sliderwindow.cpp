@@ -1,5 +1,5 @@
-#include "PluginListMgr.h"
-#include "SliderWindow.h"
+#include "mainwindow/SliderWindow.h"
+#include "startup/PluginListMgr.h"
 
 #include <ClientConfig.h>
 #include <PluginManager.h>

@@ -1,6 +1,6 @@
-#include "KickedOffDialog.h"
-#include "LoginModuleControllor.h"
-#include "StatusLabel.h"
+#include "session/KickedOffDialog.h"
+#include "session/LoginModuleControllor.h"
+#include "session/StatusLabel.h"
 
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>

@@ -1,7 +1,7 @@
 #include "LinkFixture.h"
 
-#include "QCReconnectService.h"
-#include "TCReconnectService.h"
+#include "session/QCReconnectService.h"
+#include "session/TCReconnectService.h"
 
 #include <MessageIdentifiers.h>
 

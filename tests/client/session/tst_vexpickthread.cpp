@@ -1,6 +1,6 @@
 #include "LinkFixture.h"
 
-#include "VexPickThread.h"
+#include "session/VexPickThread.h"
 
 #include <QtTest>
 

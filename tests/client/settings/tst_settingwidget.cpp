@@ -1,7 +1,7 @@
-#include "PluginListMgr.h"
-#include "SettingWidget.h"
-#include "SwitchButton.h"
-#include "VersionWidget.h"
+#include "settings/SettingWidget.h"
+#include "settings/SwitchButton.h"
+#include "settings/VersionWidget.h"
+#include "startup/PluginListMgr.h"
 
 #include <ClientConfig.h>
 #include <VexBizLogic.h>

@@ -1,5 +1,5 @@
-#include "T0ParamWidget.h"
-#include "T0WorkParamWidget.h"
+#include "settings/T0ParamWidget.h"
+#include "settings/T0WorkParamWidget.h"
 
 #include <ClientConfig.h>
 #include <VexBusinessData.h>

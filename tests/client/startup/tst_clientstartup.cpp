@@ -1,7 +1,7 @@
-#include "Application.h"
-#include "ClientSettings.h"
-#include "ClientStartup.h"
-#include "LogMessageHandler.h"
+#include "startup/Application.h"
+#include "startup/ClientSettings.h"
+#include "startup/ClientStartup.h"
+#include "startup/LogMessageHandler.h"
 
 #include <SkinChangeInterface.h>
 

@@ -1,4 +1,4 @@
-#include "DeskAutomation.h"
+#include "startup/DeskAutomation.h"
 
 #include <QtTest>
 

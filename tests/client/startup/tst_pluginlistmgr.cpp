@@ -1,4 +1,4 @@
-#include "PluginListMgr.h"
+#include "startup/PluginListMgr.h"
 
 #include <QFile>
 #include <QTemporaryDir>

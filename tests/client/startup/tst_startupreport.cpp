@@ -1,4 +1,4 @@
-#include "StartupReport.h"
+#include "startup/StartupReport.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "HalvaneUpdateService.h"
 #include "LoopbackHttpServer.h"
+#include "update/HalvaneUpdateService.h"
 
 #include <TestPeer.h>
 

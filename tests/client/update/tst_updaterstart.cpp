@@ -1,4 +1,4 @@
-#include "UpdaterStart.h"
+#include "update/UpdaterStart.h"
 
 #include <QtTest>
 
