@@ -7,7 +7,9 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QTime>
 
 #include <chrono>
 #include <mutex>
@@ -153,9 +155,10 @@ QByteArray DemoQuoteServer::marketTime(qint64 elapsedMs)
     qint64 clock = 9 * 3600 * 1000 + 30 * 60 * 1000 + at;
     if (at >= 2 * 3600 * 1000)
         clock = 13 * 3600 * 1000 + (at - 2 * 3600 * 1000);
-    const qint64 h = clock / 3600000, m = clock / 60000 % 60, sec = clock / 1000 % 60, ms = clock % 1000;
-    return QByteArray::number(h).rightJustified(2, '0') + QByteArray::number(m).rightJustified(2, '0')
-        + QByteArray::number(sec).rightJustified(2, '0') + QByteArray::number(ms).rightJustified(3, '0');
+    // The C locale: the digits are ASCII whatever the machine's language.
+    return QLocale::c()
+        .toString(QTime::fromMSecsSinceStartOfDay(static_cast<int>(clock)), QStringLiteral("hhmmsszzz"))
+        .toLatin1();
 }
 
 struct DemoQuoteServer::Private
