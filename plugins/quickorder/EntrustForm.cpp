@@ -1,4 +1,4 @@
-#include "EntrustWidget.h"
+#include "EntrustForm.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "EntrustForm.h"
+#include "EntrustOrderTables.h"
+#include "EntrustParams.h"
+#include "OrderTicket.h"
+
 #include <QuoteRecords.h>
 #include <VexBusinessRecords.h>
 
@@ -18,13 +23,9 @@
 
 class AgwEntrust;
 class QButtonGroup;
-class QComboBox;
-class QFrame;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QRadioButton;
 class QTableWidget;
 class QThread;
 class QTimer;
@@ -32,55 +33,11 @@ class SecurityTool;
 class SingleQuoteShow;
 class TradeConfirmForm;
 
-// The widgets of the order panel, built in code with the object names the skin's style sheets address.
-struct EntrustForm
-{
-    QWidget *widget_swiftdesk = nullptr;
-    QWidget *widget_account = nullptr;
-    QLabel *label_6 = nullptr;
-    QComboBox *comboBox_fundAccountId = nullptr;
-    QLabel *label_fundName1 = nullptr;
-    QLabel *label_shFund = nullptr;
-    QLabel *label_fundName2 = nullptr;
-    QLabel *label_szFund = nullptr;
-    QLabel *label_fundName3 = nullptr;
-    QLabel *label_fund3 = nullptr;
-    QGridLayout *gridLayout_2 = nullptr;
-    QFrame *frame_buyTitle = nullptr, *frame_buyInfo = nullptr;
-    QFrame *frame_sellTitle = nullptr, *frame_sellInfo = nullptr;
-    QFrame *frame_unfinishedTitle = nullptr, *frame_unfinishedInfo = nullptr;
-    QFrame *frame_finishedTitle = nullptr, *frame_finishedInfo = nullptr;
-    QLabel *label_buy = nullptr, *label_sell = nullptr, *label_8 = nullptr, *label_9 = nullptr;
-    QTableWidget *tableWidget_entrust = nullptr;
-    QTableWidget *tableWidget_tran = nullptr;
-    // Buy column.
-    QLineEdit *lineEdit_zqdm = nullptr;
-    QLabel *labelSecurityCode_buy = nullptr;
-    QRadioButton *radioButton_buy = nullptr, *radioButton_marginBuy = nullptr, *radioButton_repayBuy = nullptr;
-    QLineEdit *lineEdit_wtjg = nullptr;
-    QLineEdit *lineEdit_wtsl = nullptr;
-    QLabel *label_buyPice = nullptr;
-    QLabel *labelAvaliable_buy = nullptr;
-    QLabel *buyRowLabels[6] = {};
-    // Sell column.
-    QLineEdit *lineEdit_zqdm2 = nullptr;
-    QLabel *labelSecurityCode_sell = nullptr;
-    QRadioButton *radioButton_sell = nullptr, *radioButton_marginSell = nullptr, *radioButton_repaySell = nullptr;
-    QLineEdit *lineEdit_wtjg2 = nullptr;
-    QLineEdit *lineEdit_wtsl2 = nullptr;
-    QLabel *label_sellPice = nullptr;
-    QLabel *labelAvaliable_sell = nullptr;
-    QLabel *sellRowLabels[6] = {};
-    // The book of the current security beside the entry columns.
-    QWidget *widget_quote = nullptr;
-
-    void setupUi(QWidget *panel);
-};
-
 // The quick order panel: one fund account, one security shown in a buy and a sell column, the open orders and
 // the finished ones of this desk. Orders go out from the keyboard through the engine AgwEntrust, which runs on a
-// thread of its own.
-class EntrustWidget : public QWidget
+// thread of its own. Its trading parameters are the members of EntrustParams; the tables' rows and the checks of
+// an order are EntrustOrderTables and OrderTicket; the rest is split by concern over EntrustWidget*.cpp.
+class EntrustWidget : public QWidget, private EntrustParams
 {
     Q_OBJECT
 
@@ -133,35 +90,42 @@ private:
     friend class tst_EntrustWidget;
     friend class EntrustWidgetProbe;
 
+    // The panel's widgets by column.
+    QLineEdit *codeField(int side) const;
+    QLineEdit *priceField(int side) const;
+    QLineEdit *quantityField(int side) const;
+    QLabel *maxLabel(int side) const;
+
+    // Account, funds and settings (EntrustWidget.cpp).
+    void updateAccountTypeView();
+    void convertBondUnits();
+    void openPositionPopup();
+    void openDealPopup();
+
+    // Proposals of price and quantity (EntrustWidgetProposals.cpp): the chosen security, the prices of its first
+    // quote, the maximum quantities the counter answers and the quantity proposed from them.
     void securityChosen(int side, const QString &key);
-    void requestMaxQuantity(int side, bool useMemory);
-    void fillPriceFromMemory(int side);
-    QPair<int, int> pricePartRange(QLineEdit *field) const;
-    void selectPricePart(int side);
-    void showMaxQuantity(int side, int64_t maximum);
     void subscribeQuote(int dataKind, int subscriptionType);
     void clearEntryFields();
-    void updateAccountTypeView();
+    void fillPriceFromMemory(int side);
+    void requestMaxQuantity(int side, bool useMemory);
+    void showMaxQuantity(int side, int64_t maximum);
     int64_t toDisplayQuantity(const QString &key, int64_t quantity) const;
-    // One checked order of a column, taken when it is confirmed or sent: what is confirmed is what leaves.
-    struct OrderTicket
-    {
-        int column = 0;
-        int side = 0;
-        QString code;
-        QString price;
-        QString shownQuantity;
-        qint64 quantity = 0; // in the counter's unit
-    };
-    enum class CheckResult { Incomplete, Refused, NothingToSend, Ready };
-    CheckResult checkTicket(int column, OrderTicket &ticket);
+    QPair<int, int> pricePartRange(QLineEdit *field) const;
+    void selectPricePart(int side);
+
+    // The sending road (EntrustWidgetSending.cpp): checks, confirmation, split.
+    void refuse(const QString &text);
+    OrderTicket::Check checkTicket(int column, OrderTicket &ticket);
     // Return in a quantity field (or the maximum-quantity answer after Return in a price field).
     void sendDecision(int column);
     void openTradeConfirm(const OrderTicket &ticket);
     void checkAndSendOrder(int column);
     void emitOrder(const OrderTicket &ticket);
     void moveFocusAfterSend(int column);
-    qint64 toOrderQuantity(qint64 quantity) const;
+
+    // The order tables (EntrustWidgetOrders.cpp): refills, cancels, locks and the right-click menu.
+    void refillTables();
     void focusPriceForSide(const QString &sideText);
     void cancelOrderAtRow(int row);
     void cancelAllOrders();
@@ -169,12 +133,10 @@ private:
     void setOrdersLocked(const QStringList &numbers, bool lock);
     // The cancel / lock / unlock menu of the order table at a right click in its viewport.
     void openOrderTableMenu(const QPoint &viewportPos);
-    void setupOrderTable();
-    void setupDealTable();
-    void openDealPopup();
+
+    // Hot keys and the focus walk (EntrustWidgetKeys.cpp).
     void trackFocus(QObject *watched, QEvent::Type type);
     void refreshPriceOnFocus(int side);
-    // Keys.
     QList<QLineEdit *> entryFields() const;
     QWidget *focusedIn(QObject *watched) const;
     void runHotKeyAction(int index);
@@ -186,93 +148,61 @@ private:
     void stepRow(QTableWidget *table, int direction);
     void stepAccount(int direction);
     void stepPrice(QLineEdit *field, int direction);
-    void refuse(const QString &text);
-    void refillTables();
-    void convertBondUnits();
 
-    QLineEdit *codeField(int side) const;
-    QLineEdit *priceField(int side) const;
-    QLineEdit *quantityField(int side) const;
-    QLabel *maxLabel(int side) const;
+    EntrustForm ui;
+    EntrustOrderTables tables;
+    AgwEntrust *worker = nullptr;
+    QThread *workerThread = nullptr;
+    QTimer *refreshTimer = nullptr;
+    QWidget *positionPopup = nullptr;
+    QWidget *dealPopup = nullptr;
+    SingleQuoteShow *quotePanel = nullptr;
+    bool useStandardQuote = true;
 
-    QHash<int, int> hotKeyActions;
-    QHash<int, int> keyIndexByKeyCode;
+    // Account.
+    QString fundAccount;
+    bool isCreditAccount = false;
+
+    // The chosen security and its quote.
+    SecurityTool *buySecurityTool = nullptr;
+    SecurityTool *sellSecurityTool = nullptr;
+    QString currentSecurity;
+    uint32_t marketId = 0;
+    int securityType = 0;
+    int priceDecimals = 3;
+    bool isReverseRepo = false;
+    VexStockQuote stockQuote;
+    VexFundQuote fundQuote;
+    VexBondQuote bondQuote;
+
+    // Proposals.
     double buyPriceMemory = 0;
     double sellPriceMemory = 0;
     bool buyPriceFilled = false;
     bool sellPriceFilled = false;
-    bool skipNextReturn = false;
-    bool sendAfterMaxQuantity = false;
-    uint32_t marketId = 0;
-    EntrustForm ui;
-    QWidget *positionPopup = nullptr;
-    QWidget *dealPopup = nullptr;
-    AgwEntrust *worker = nullptr;
+    bool maxAnswered[2] = { false, false }; // the maximum label holds an answer of the counter
 
-    // Trading parameters of "t0para".
-    qint64 maxwtsl = 2000;
-    int zdsxjg = 0;
-    int tradeTip = 1;
-    int cancelLock = 0;
-    int yxmmgp = 1;
-    int zdsxkwtsl = 1;
-    int swjgzjfswt = 1;
-    int bljgxsws = 2;
-    double mrgdje = 0;
-    int mrgdsl = 500;
-    int mcgdsl = 500;
-    int mrgdslShen = 500;
-    int mcgdslShen = 500;
-    double stepprice = 0.01;
-    QList<int> reverseRepoCodes;
-    int focusCode = 0;
-    int huBondUnit = 0;
-    int shenBondUnit = 1;
-    int refreshFund = -1;
-    int changeBuyAndSell = -1;
-    int checkOrder = -1;
-    int cancelNewestOrder = -1;
-    int cancelAllOrder = -1;
-    int getSellInfo = -1;
-    int getBuyInfo = -1;
-    int switchUnfinishedTableAndBuySecurity = -1;
-    int changeBuySide = -1;
-    int changeSellSide = -1;
-    int positionShow = -1;
-    int dealShow = -1;
-
-    SecurityTool *buySecurityTool = nullptr;
-    SecurityTool *sellSecurityTool = nullptr;
-    QString currentSecurity;
-    VexStockQuote stockQuote;
-    VexFundQuote fundQuote;
-    VexBondQuote bondQuote;
-    int securityType = 0;
-    int priceDecimals = 3;
-    QString fundAccount;
-    QThread *workerThread = nullptr;
+    // The side of each column.
     QButtonGroup *buySideGroup = nullptr;
     QButtonGroup *sellSideGroup = nullptr;
     int buySide = 1;
     int sellSide = 2;
     int buyBusinessType = 1;
     int sellBusinessType = 1;
-    bool isCreditAccount = false;
-    QMenu *tableMenu = nullptr;
-    bool menuClosed = true;
-    QTimer *refreshTimer = nullptr;
-    bool useStandardQuote = true;
-    bool isReverseRepo = false;
-    int previousHuBondUnit = -1;
+
+    // Sending.
     TradeConfirmForm *confirmForm = nullptr;
     OrderTicket confirmTicket;
-    int maxSplitCount = 50;
-    QObject *keyTarget = nullptr; // the watched widget of the key being routed
-    bool maxAnswered[2] = { false, false }; // the maximum label holds an answer of the counter
     QString lastRefusal; // the last refusal toast's text
+
+    // Order tables.
+    QMenu *tableMenu = nullptr;
+    bool menuClosed = true;
     QHash<QString, QSet<QString>> lockedOrders; // fund account -> order numbers spared by cancel-all
-    QString lockMark = QStringLiteral("【锁】");
-    QHash<QString, int> sellQuantityBySecurity;
-    QHash<QString, int> buyQuantityBySecurity;
-    SingleQuoteShow *quotePanel = nullptr;
+
+    // Keys and focus.
+    QObject *keyTarget = nullptr; // the watched widget of the key being routed
+    int focusCode = 0;
+    bool skipNextReturn = false;
+    bool sendAfterMaxQuantity = false;
 };
