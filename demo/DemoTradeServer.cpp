@@ -1,8 +1,8 @@
 #include "DemoTradeServer.h"
 
+#include "FrameServer.h"
 #include "StringCipher.h"
-#include "TestPeer.h"
-#include "TradeGateway.h"
+#include "TradeProtocol.h"
 #include "trade.pb.h"
 
 #include <QDate>
@@ -174,7 +174,7 @@ struct DemoTradeServer::Private
     Private(DemoMarket &m, const Options &o)
         : market(m)
         , options(o)
-        , peer(peerOptionsOf<vextest::TestPeer::Options>(o))
+        , peer(serverOptionsOf(o))
     {
     }
 
@@ -193,12 +193,11 @@ struct DemoTradeServer::Private
     bool outStop = false;
     std::thread outThread;
     // Last, so that it goes first: its thread, which runs the handlers, ends before the members they use.
-    vextest::TestPeer peer;
+    vexgateway::FrameServer peer;
 
     void send(const pb::KalMessage &m, int connection)
     {
-        const std::string bytes = m.SerializeAsString();
-        const QByteArray frame = vextest::encodeFrame(m.messagetype(), QByteArray(bytes.data(), int(bytes.size())), 2);
+        const QByteArray frame = vexgateway::tradeFrame(m);
         {
             std::lock_guard<std::mutex> lock(outMutex);
             outbox.emplace_back(connection, frame);
@@ -250,7 +249,7 @@ struct DemoTradeServer::Private
         return loggedIn.contains(connection);
     }
 
-    void onFrame(const vextest::PeerFrame &frame)
+    void onFrame(const vexgateway::ReceivedFrame &frame)
     {
         if (!frame.magicOk || !frame.checksumOk)
             return;
@@ -342,7 +341,7 @@ struct DemoTradeServer::Private
         case pb::MaxOrderQtyQueryRequestMsg:
             return maxQty(request.maxorderqtyqueryreq(), connection);
         default:
-            if (const std::optional<pb::KalMessage> reply = vextest::TradeGateway::defaultReply(request))
+            if (const std::optional<pb::KalMessage> reply = vexgateway::defaultTradeReply(request))
                 send(*reply, connection);
         }
     }
@@ -809,7 +808,7 @@ DemoTradeServer::DemoTradeServer(DemoMarket &market, const Options &options)
     : d(std::make_unique<Private>(market, options))
 {
     d->outThread = std::thread([this] { d->runOutbox(); });
-    d->peer.setFrameHandler([this](vextest::TestPeer &, const vextest::PeerFrame &frame) { d->onFrame(frame); });
+    d->peer.setFrameHandler([this](vexgateway::FrameServer &, const vexgateway::ReceivedFrame &frame) { d->onFrame(frame); });
     d->peer.setCloseHandler([this](int connection) {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->loggedIn.remove(connection);

@@ -1,8 +1,5 @@
-#include "TestPeer.h"
+#include "FrameServer.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <openssl/err.h>
@@ -30,10 +27,9 @@
 #include <thread>
 #include <vector>
 
-namespace vextest {
+namespace vexgateway {
 
-QByteArray encodeFrame(
-    qint32 type, const QByteArray &body, quint16 flags, const QByteArray &extension, int extLengthField)
+QByteArray encodeFrame(qint32 type, const QByteArray &body, quint16 flags, const QByteArray &extension)
 {
     QByteArray frame(24 + extension.size() + body.size(), '\0');
     uchar *p = reinterpret_cast<uchar *>(frame.data());
@@ -42,7 +38,7 @@ QByteArray encodeFrame(
     qToBigEndian<qint32>(type, p + 8);
     qToBigEndian<quint32>(1, p + 12);
     qToBigEndian<quint16>(flags, p + 16);
-    qToBigEndian<quint16>(quint16(extLengthField >= 0 ? extLengthField : extension.size()), p + 18);
+    qToBigEndian<quint16>(quint16(extension.size()), p + 18);
     std::memcpy(p + 20, extension.constData(), size_t(extension.size()));
     std::memcpy(p + 20 + extension.size(), body.constData(), size_t(body.size()));
     const int covered = 20 + extension.size() + body.size();
@@ -100,11 +96,11 @@ struct Connection
 
 } // namespace
 
-struct TestPeer::Private
+struct FrameServer::Private
 {
     Options options;
-    QTemporaryDir dir;
-    QString caFile;
+    Hooks noHooks;
+    Hooks *hooks = &noHooks;
     SSL_CTX *ctx = nullptr;
 
     int listenFd = -1;
@@ -117,9 +113,6 @@ struct TestPeer::Private
     mutable std::condition_variable changed;
     bool quit = false;
     std::deque<std::function<void()>> commands;
-    bool echo = false;
-    bool dribble = false;
-    bool holdHandshake = false;
     bool reading = true;
     FrameHandler handler;
     CloseHandler closeHandler;
@@ -128,18 +121,12 @@ struct TestPeer::Private
     // and those in the connection's own buffers.
     std::map<int, qint64> postedBytes;
     std::map<int, qint64> bufferedBytes;
-    int accepted = 0;
-    int open = 0;
-    int handshakes = 0;
-    int closeNotifies = 0;
-    QList<PeerFrame> frames;
-    QByteArray received;
 
     // I/O thread only.
     std::map<int, Connection> connections;
     int nextId = 1;
     std::thread::id ioThread;
-    TestPeer *owner = nullptr;
+    FrameServer *owner = nullptr;
 
     bool openListener(quint16 wanted);
     void run();
@@ -150,6 +137,7 @@ struct TestPeer::Private
     void readFrom(Connection &c);
     void feedTls(Connection &c, const char *data, int size);
     void tryHandshake(Connection &c);
+    void releaseHeldHandshakes();
     void readPlain(Connection &c);
     void cutFrames(Connection &c);
     void flushTls(Connection &c, bool write = true);
@@ -161,7 +149,7 @@ struct TestPeer::Private
     Connection *target(int id);
 };
 
-bool TestPeer::Private::openListener(quint16 wanted)
+bool FrameServer::Private::openListener(quint16 wanted)
 {
     listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd < 0)
@@ -183,13 +171,13 @@ bool TestPeer::Private::openListener(quint16 wanted)
     return true;
 }
 
-void TestPeer::Private::wake()
+void FrameServer::Private::wake()
 {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof(one));
 }
 
-void TestPeer::Private::post(std::function<void()> command)
+void FrameServer::Private::post(std::function<void()> command)
 {
     if (std::this_thread::get_id() == ioThread) {
         command();
@@ -203,7 +191,7 @@ void TestPeer::Private::post(std::function<void()> command)
 }
 
 // Runs what callers asked for so far, in the order they asked.
-void TestPeer::Private::runCommands()
+void FrameServer::Private::runCommands()
 {
     std::deque<std::function<void()>> todo;
     {
@@ -214,7 +202,7 @@ void TestPeer::Private::runCommands()
         command();
 }
 
-Connection *TestPeer::Private::target(int id)
+Connection *FrameServer::Private::target(int id)
 {
     if (id > 0) {
         auto it = connections.find(id);
@@ -226,20 +214,21 @@ Connection *TestPeer::Private::target(int id)
     return connections.empty() ? nullptr : &connections.rbegin()->second;
 }
 
-void TestPeer::Private::run()
+void FrameServer::Private::run()
 {
     ioThread = std::this_thread::get_id();
     for (;;) {
         bool readingNow;
-        bool dribbleNow;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (quit)
                 break;
             readingNow = reading;
-            dribbleNow = dribble;
         }
+        const bool dribbleNow = hooks->writeChunk() > 0;
         runCommands();
+        if (!hooks->holdHandshakes())
+            releaseHeldHandshakes();
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->second.closeWhenFlushed && it->second.out.isEmpty()) {
                 const int id = (it++)->first;
@@ -301,7 +290,7 @@ void TestPeer::Private::run()
         drop(id, false);
 }
 
-void TestPeer::Private::acceptAll()
+void FrameServer::Private::acceptAll()
 {
     for (;;) {
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -319,15 +308,13 @@ void TestPeer::Private::acceptAll()
             SSL_set_bio(c.ssl, c.rbio, c.wbio);
             SSL_set_accept_state(c.ssl);
         }
-        connections.emplace(c.id, std::move(c));
-        std::lock_guard<std::mutex> lock(mutex);
-        ++accepted;
-        ++open;
-        changed.notify_all();
+        const int id = c.id;
+        connections.emplace(id, std::move(c));
+        hooks->accepted(id);
     }
 }
 
-void TestPeer::Private::readFrom(Connection &c)
+void FrameServer::Private::readFrom(Connection &c)
 {
     char buffer[65536];
     const int id = c.id;
@@ -338,10 +325,7 @@ void TestPeer::Private::readFrom(Connection &c)
                 feedTls(c, buffer, int(n));
             else {
                 c.in.append(buffer, int(n));
-                if (options.keepRecord) {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    received.append(buffer, int(n));
-                }
+                hooks->plainReceived(id, buffer, int(n));
                 cutFrames(c);
             }
             if (!connections.count(id))
@@ -364,14 +348,9 @@ void TestPeer::Private::readFrom(Connection &c)
     }
 }
 
-void TestPeer::Private::feedTls(Connection &c, const char *data, int size)
+void FrameServer::Private::feedTls(Connection &c, const char *data, int size)
 {
-    bool hold;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        hold = holdHandshake;
-    }
-    if (!c.handshakeDone && hold) {
+    if (!c.handshakeDone && hooks->holdHandshakes()) {
         c.heldIn.append(data, size);
         return;
     }
@@ -387,18 +366,14 @@ void TestPeer::Private::feedTls(Connection &c, const char *data, int size)
         readPlain(c);
 }
 
-void TestPeer::Private::tryHandshake(Connection &c)
+void FrameServer::Private::tryHandshake(Connection &c)
 {
     const int ret = SSL_do_handshake(c.ssl);
     // Held back when the handshake completes, so that waiting data leaves in the same write as its last flight.
     flushTls(c, ret != 1 || c.pendingPlain.isEmpty());
     if (ret == 1) {
         c.handshakeDone = true;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++handshakes;
-            changed.notify_all();
-        }
+        hooks->handshakeCompleted(c.id);
         if (!c.pendingPlain.isEmpty()) {
             const QByteArray pending = c.pendingPlain;
             c.pendingPlain.clear();
@@ -413,7 +388,7 @@ void TestPeer::Private::tryHandshake(Connection &c)
     }
 }
 
-void TestPeer::Private::readPlain(Connection &c)
+void FrameServer::Private::readPlain(Connection &c)
 {
     char buffer[16384];
     for (;;) {
@@ -421,23 +396,18 @@ void TestPeer::Private::readPlain(Connection &c)
         if (n <= 0)
             break;
         c.in.append(buffer, n);
-        if (!options.keepRecord)
-            continue;
-        std::lock_guard<std::mutex> lock(mutex);
-        received.append(buffer, n);
+        hooks->plainReceived(c.id, buffer, n);
     }
     if ((SSL_get_shutdown(c.ssl) & SSL_RECEIVED_SHUTDOWN) && !c.closeNotifySeen) {
         c.closeNotifySeen = true;
-        std::lock_guard<std::mutex> lock(mutex);
-        ++closeNotifies;
-        changed.notify_all();
+        hooks->closeNotifyReceived(c.id);
     }
     ERR_clear_error();
     flushTls(c);
     cutFrames(c);
 }
 
-void TestPeer::Private::cutFrames(Connection &c)
+void FrameServer::Private::cutFrames(Connection &c)
 {
     const int id = c.id;
     while (c.in.size() >= 12) {
@@ -445,7 +415,7 @@ void TestPeer::Private::cutFrames(Connection &c)
         const quint64 total = quint64(qFromBigEndian<quint32>(p + 4)) + 16;
         if (quint64(c.in.size()) < total)
             return;
-        PeerFrame f;
+        ReceivedFrame f;
         f.connection = id;
         f.raw = QByteArray(c.in.constData(), int(total));
         c.in.consume(int(total));
@@ -468,20 +438,14 @@ void TestPeer::Private::cutFrames(Connection &c)
         // What a caller asked to send before this frame arrived goes out before the frame's answer: the
         // caller's request may sit in the queue while the frame's bytes are read in the same wake-up.
         runCommands();
+        hooks->frameCut(f);
         FrameHandler h;
-        bool echoNow;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (options.keepRecord)
-                frames.append(f);
             h = handler;
-            echoNow = echo;
-            changed.notify_all();
         }
         if (!connections.count(id))
             return;
-        if (echoNow && f.magicOk)
-            queuePlain(c, encodeFrame(f.type, f.body, f.flags, f.extension));
         if (h)
             h(*owner, f);
         if (!connections.count(id))
@@ -489,7 +453,7 @@ void TestPeer::Private::cutFrames(Connection &c)
     }
 }
 
-void TestPeer::Private::flushTls(Connection &c, bool write)
+void FrameServer::Private::flushTls(Connection &c, bool write)
 {
     char buffer[16384];
     int n;
@@ -501,7 +465,7 @@ void TestPeer::Private::flushTls(Connection &c, bool write)
         noteBuffered(c);
 }
 
-void TestPeer::Private::queuePlain(Connection &c, const QByteArray &bytes)
+void FrameServer::Private::queuePlain(Connection &c, const QByteArray &bytes)
 {
     if (!c.ssl) {
         c.out.append(bytes);
@@ -518,15 +482,11 @@ void TestPeer::Private::queuePlain(Connection &c, const QByteArray &bytes)
     flushTls(c);
 }
 
-void TestPeer::Private::writeOut(Connection &c)
+void FrameServer::Private::writeOut(Connection &c)
 {
-    bool dribbleNow;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        dribbleNow = dribble;
-    }
+    const int limit = hooks->writeChunk();
     while (!c.out.isEmpty()) {
-        const int chunk = dribbleNow ? 1 : c.out.size();
+        const int chunk = limit > 0 ? std::min(limit, c.out.size()) : c.out.size();
         const ssize_t n = ::send(c.fd, c.out.constData(), size_t(chunk), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
@@ -536,14 +496,14 @@ void TestPeer::Private::writeOut(Connection &c)
             break;
         }
         c.out.consume(int(n));
-        if (dribbleNow)
-            break; // one byte per turn of the loop
+        if (limit > 0)
+            break; // one chunk per turn of the loop
     }
     noteBuffered(c);
 }
 
 // A connection whose socket had been full took all that waited for it.
-void TestPeer::Private::drained(int id)
+void FrameServer::Private::drained(int id)
 {
     DrainHandler handler;
     {
@@ -554,13 +514,13 @@ void TestPeer::Private::drained(int id)
         handler(id);
 }
 
-void TestPeer::Private::noteBuffered(const Connection &c)
+void FrameServer::Private::noteBuffered(const Connection &c)
 {
     std::lock_guard<std::mutex> lock(mutex);
     bufferedBytes[c.id] = qint64(c.out.size()) + c.pendingPlain.size();
 }
 
-void TestPeer::Private::drop(int id, bool abort)
+void FrameServer::Private::drop(int id, bool abort)
 {
     auto it = connections.find(id);
     if (it == connections.end())
@@ -577,48 +537,47 @@ void TestPeer::Private::drop(int id, bool abort)
     CloseHandler closed;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        --open;
         bufferedBytes.erase(id);
-        changed.notify_all();
         closed = closeHandler;
     }
+    hooks->closed(id);
     if (closed)
         closed(id);
 }
 
-// ---- public ---------------------------------------------------------------------------------------------------
-
-TestPeer::TestPeer()
-    : TestPeer(Options())
+// Feeds the handshakes held back while the hooks held them.
+void FrameServer::Private::releaseHeldHandshakes()
 {
+    std::vector<int> held;
+    for (auto &entry : connections) {
+        const Connection &c = entry.second;
+        if (c.ssl && !c.handshakeDone && !c.heldIn.isEmpty())
+            held.push_back(entry.first);
+    }
+    for (int id : held) {
+        auto it = connections.find(id);
+        if (it != connections.end())
+            feedTls(it->second, nullptr, 0);
+    }
 }
 
-TestPeer::TestPeer(const Options &options)
+// ---- public ---------------------------------------------------------------------------------------------------
+
+FrameServer::FrameServer(const Options &options)
     : d(std::make_unique<Private>())
 {
     d->options = options;
     d->owner = this;
-    d->echo = options.echo;
+    if (options.hooks)
+        d->hooks = options.hooks;
     if (options.tls) {
-        TestCertificates certs;
-        if (!options.certPem.isEmpty()) {
-            certs.certPem = options.certPem;
-            certs.keyPem = options.keyPem;
-        } else {
-            certs = TestCertificates::make(options.certDnsNames, options.certIpAddresses);
-            d->caFile = d->dir.filePath(QStringLiteral("test-ca.pem"));
-            QFile file(d->caFile);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(certs.caPem);
-            file.close();
-        }
         d->ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_set_min_proto_version(d->ctx, TLS1_2_VERSION);
         if (options.tls12Only)
             SSL_CTX_set_max_proto_version(d->ctx, TLS1_2_VERSION);
-        BIO *certBio = BIO_new_mem_buf(certs.certPem.constData(), certs.certPem.size());
+        BIO *certBio = BIO_new_mem_buf(options.certPem.constData(), options.certPem.size());
         X509 *cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-        BIO *keyBio = BIO_new_mem_buf(certs.keyPem.constData(), certs.keyPem.size());
+        BIO *keyBio = BIO_new_mem_buf(options.keyPem.constData(), options.keyPem.size());
         EVP_PKEY *key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
         SSL_CTX_use_certificate(d->ctx, cert);
         SSL_CTX_use_PrivateKey(d->ctx, key);
@@ -632,7 +591,7 @@ TestPeer::TestPeer(const Options &options)
     d->thread = std::thread([this] { d->run(); });
 }
 
-TestPeer::~TestPeer()
+FrameServer::~FrameServer()
 {
     {
         std::lock_guard<std::mutex> lock(d->mutex);
@@ -647,23 +606,18 @@ TestPeer::~TestPeer()
         SSL_CTX_free(d->ctx);
 }
 
-bool TestPeer::isListening() const
+bool FrameServer::isListening() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->listenFd >= 0;
 }
 
-quint16 TestPeer::port() const
+quint16 FrameServer::port() const
 {
     return d->port;
 }
 
-QString TestPeer::caFile() const
-{
-    return d->caFile;
-}
-
-void TestPeer::stopListening()
+void FrameServer::stopListening()
 {
     std::mutex done;
     std::condition_variable cv;
@@ -682,7 +636,7 @@ void TestPeer::stopListening()
     cv.wait(lock, [&] { return finished; });
 }
 
-bool TestPeer::resumeListening()
+bool FrameServer::resumeListening()
 {
     std::mutex done;
     std::condition_variable cv;
@@ -704,39 +658,7 @@ bool TestPeer::resumeListening()
     return ok;
 }
 
-void TestPeer::setEcho(bool on)
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->echo = on;
-}
-
-void TestPeer::setDribble(bool on)
-{
-    {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        d->dribble = on;
-    }
-    d->wake();
-}
-
-void TestPeer::setHoldHandshake(bool on)
-{
-    {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        d->holdHandshake = on;
-    }
-    if (!on) {
-        d->post([this] {
-            for (auto &entry : d->connections) {
-                Connection &c = entry.second;
-                if (c.ssl && !c.handshakeDone && !c.heldIn.isEmpty())
-                    d->feedTls(c, nullptr, 0);
-            }
-        });
-    }
-}
-
-void TestPeer::setReading(bool on)
+void FrameServer::setReading(bool on)
 {
     {
         std::lock_guard<std::mutex> lock(d->mutex);
@@ -745,25 +667,25 @@ void TestPeer::setReading(bool on)
     d->wake();
 }
 
-void TestPeer::setFrameHandler(FrameHandler handler)
+void FrameServer::setFrameHandler(FrameHandler handler)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->handler = std::move(handler);
 }
 
-void TestPeer::setCloseHandler(CloseHandler handler)
+void FrameServer::setCloseHandler(CloseHandler handler)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->closeHandler = std::move(handler);
 }
 
-void TestPeer::sendFrame(
+void FrameServer::sendFrame(
     qint32 type, const QByteArray &body, quint16 flags, const QByteArray &extension, int connection)
 {
     sendRaw(encodeFrame(type, body, flags, extension), connection);
 }
 
-void TestPeer::sendRaw(const QByteArray &bytes, int connection)
+void FrameServer::sendRaw(const QByteArray &bytes, int connection)
 {
     if (connection > 0) {
         std::lock_guard<std::mutex> lock(d->mutex);
@@ -780,7 +702,7 @@ void TestPeer::sendRaw(const QByteArray &bytes, int connection)
     });
 }
 
-qint64 TestPeer::queuedBytes(int connection) const
+qint64 FrameServer::queuedBytes(int connection) const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     const auto posted = d->postedBytes.find(connection);
@@ -789,13 +711,13 @@ qint64 TestPeer::queuedBytes(int connection) const
         + (buffered == d->bufferedBytes.end() ? 0 : buffered->second);
 }
 
-void TestPeer::setDrainHandler(DrainHandler handler)
+void FrameServer::setDrainHandler(DrainHandler handler)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->drainHandler = std::move(handler);
 }
 
-void TestPeer::closeConnection(int connection, bool abort)
+void FrameServer::closeConnection(int connection, bool abort)
 {
     d->post([this, connection, abort] {
         auto it = d->connections.find(connection);
@@ -808,7 +730,7 @@ void TestPeer::closeConnection(int connection, bool abort)
     });
 }
 
-void TestPeer::renegotiate(int connection)
+void FrameServer::renegotiate(int connection)
 {
     d->post([this, connection] {
         Connection *c = d->target(connection);
@@ -821,7 +743,7 @@ void TestPeer::renegotiate(int connection)
     });
 }
 
-void TestPeer::closeConnections(bool abort)
+void FrameServer::closeConnections(bool abort)
 {
     d->post([this, abort] {
         std::vector<int> ids;
@@ -836,107 +758,9 @@ void TestPeer::closeConnections(bool abort)
     });
 }
 
-int TestPeer::connectionCount() const
+void FrameServer::poke()
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->accepted;
+    d->wake();
 }
 
-int TestPeer::openConnections() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->open;
-}
-
-int TestPeer::handshakeCount() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->handshakes;
-}
-
-int TestPeer::closeNotifyCount() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->closeNotifies;
-}
-
-QList<PeerFrame> TestPeer::frames() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->frames;
-}
-
-QByteArray TestPeer::receivedBytes() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->received;
-}
-
-void TestPeer::clearReceived()
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->frames.clear();
-    d->received.clear();
-}
-
-namespace {
-template <typename Pred> bool waitFor(std::mutex &mutex, std::condition_variable &cv, int timeoutMs, Pred pred)
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
-}
-} // namespace
-
-bool TestPeer::waitForConnections(int count, int timeoutMs) const
-{
-    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->accepted >= count; });
-}
-
-bool TestPeer::waitForHandshakes(int count, int timeoutMs) const
-{
-    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->handshakes >= count; });
-}
-
-bool TestPeer::waitForFrames(int count, int timeoutMs) const
-{
-    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->frames.size() >= count; });
-}
-
-bool TestPeer::waitForFrame(const std::function<bool(const PeerFrame &)> &match, PeerFrame *found, int timeoutMs) const
-{
-    return waitFor(d->mutex, d->changed, timeoutMs, [&] {
-        for (const PeerFrame &frame : d->frames) {
-            if (match(frame)) {
-                if (found)
-                    *found = frame;
-                return true;
-            }
-        }
-        return false;
-    });
-}
-
-bool TestPeer::waitForReceivedBytes(int count, int timeoutMs) const
-{
-    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->received.size() >= count; });
-}
-
-bool TestPeer::waitForNoOpenConnections(int timeoutMs) const
-{
-    return waitFor(d->mutex, d->changed, timeoutMs, [&] { return d->open == 0; });
-}
-
-quint16 TestPeer::unusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-} // namespace vextest
+} // namespace vexgateway
