@@ -225,7 +225,7 @@ void FrameServer::Private::run()
                 break;
             readingNow = reading;
         }
-        const bool dribbleNow = hooks->writeChunk() > 0;
+        const bool pacedNow = hooks->writeChunk() > 0;
         runCommands();
         if (!hooks->holdHandshakes())
             releaseHeldHandshakes();
@@ -250,7 +250,7 @@ void FrameServer::Private::run()
         for (auto &[id, c] : connections) {
             short events = readingNow ? POLLIN : 0;
             if (!c.out.isEmpty()) {
-                if (dribbleNow)
+                if (pacedNow)
                     pacing = true;
                 else
                     events |= POLLOUT;
@@ -276,7 +276,7 @@ void FrameServer::Private::run()
             Connection &c = it->second;
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
                 readFrom(c);
-            if (connections.count(ids[i]) && !c.out.isEmpty() && (dribbleNow || (fds[i].revents & POLLOUT))) {
+            if (connections.count(ids[i]) && !c.out.isEmpty() && (pacedNow || (fds[i].revents & POLLOUT))) {
                 writeOut(c);
                 if (c.out.isEmpty())
                     drained(ids[i]);
