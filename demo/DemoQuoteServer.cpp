@@ -434,7 +434,8 @@ struct DemoQuoteServer::Private
 DemoQuoteServer::DemoQuoteServer(DemoMarket &market, const Options &options)
     : d(std::make_unique<Private>(market, options))
 {
-    d->peer.setFrameHandler([this](vexgateway::FrameServer &, const vexgateway::ReceivedFrame &frame) { d->onFrame(frame); });
+    d->peer.setFrameHandler(
+        [this](vexgateway::FrameServer &, const vexgateway::ReceivedFrame &frame) { d->onFrame(frame); });
     d->peer.setCloseHandler([this](int connection) {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->subscriptions.remove(connection);

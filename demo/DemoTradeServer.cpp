@@ -757,7 +757,8 @@ DemoTradeServer::DemoTradeServer(DemoMarket &market, const Options &options)
     : d(std::make_unique<Private>(market, options))
 {
     d->outThread = std::thread([this] { d->runOutbox(); });
-    d->peer.setFrameHandler([this](vexgateway::FrameServer &, const vexgateway::ReceivedFrame &frame) { d->onFrame(frame); });
+    d->peer.setFrameHandler(
+        [this](vexgateway::FrameServer &, const vexgateway::ReceivedFrame &frame) { d->onFrame(frame); });
     d->peer.setCloseHandler([this](int connection) { d->logins.forget(connection); });
 }
 

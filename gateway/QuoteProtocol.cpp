@@ -11,7 +11,8 @@ namespace model = com::halvanesec::trellon::kal::model;
 QByteArray quoteFrame(const MDMessage &envelope)
 {
     const std::string body = envelope.SerializeAsString();
-    return encodeFrame(static_cast<qint32>(envelope.messagetype()), QByteArray(body.data(), static_cast<int>(body.size())));
+    return encodeFrame(
+        static_cast<qint32>(envelope.messagetype()), QByteArray(body.data(), static_cast<int>(body.size())));
 }
 
 std::optional<MDMessage> defaultQuoteReply(const MDMessage &request)

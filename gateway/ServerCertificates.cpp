@@ -83,8 +83,8 @@ QByteArray toPem(EVP_PKEY *key)
 
 } // namespace
 
-ServerCertificates ServerCertificates::make(const QString &caName, const QStringList &dnsNames,
-    const QStringList &ipAddresses, KeyKind kind, int validDays)
+ServerCertificates ServerCertificates::make(
+    const QString &caName, const QStringList &dnsNames, const QStringList &ipAddresses, KeyKind kind, int validDays)
 {
     Key caKey(EVP_EC_gen("P-256"));
     Key serverKey(kind == KeyKind::Rsa2048 ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));

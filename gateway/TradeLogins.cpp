@@ -73,8 +73,8 @@ bool TradeLogins::logIn(int connection, const std::string &userName, const std::
     } catch (const std::exception &) {
         plain.clear(); // not a text the cipher wrote: no password matches it
     }
-    const bool ok = QString::fromStdString(userName) == user && !plain.isEmpty()
-        && sameSecret(plain, password.toUtf8());
+    const bool ok
+        = QString::fromStdString(userName) == user && !plain.isEmpty() && sameSecret(plain, password.toUtf8());
     plain.fill('\0');
     if (!ok)
         return false;
