@@ -2,7 +2,7 @@
 
 #include "DemoQuoteServer.h"
 #include "DemoTradeServer.h"
-#include "TestPeer.h"
+#include "ServerCertificates.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,9 +104,9 @@ bool DemoGateway::ensureCertificates(const QString &dir, QByteArray *certPem, QB
     *keyPem = readFile(folder.filePath(QLatin1String(kKeyName)));
     if (usable(*certPem, *keyPem, ca))
         return true;
-    const vextest::TestCertificates made
-        = vextest::TestCertificates::make({ QStringLiteral("localhost") }, { QStringLiteral("127.0.0.1") },
-            vextest::TestCertificates::KeyKind::EcP256, 398);
+    const vexgateway::ServerCertificates made
+        = vexgateway::ServerCertificates::make(QStringLiteral("HalvaneKal demo CA"), { QStringLiteral("localhost") },
+            { QStringLiteral("127.0.0.1") }, vexgateway::ServerCertificates::KeyKind::EcP256, 398);
     // The key first and the CA last: a CA file on disk always belongs to the certificate beside it.
     if (!writePrivate(folder.filePath(QLatin1String(kKeyName)), made.keyPem)
         || !writePublic(folder.filePath(QLatin1String(kCertName)), made.certPem)

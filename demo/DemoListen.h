@@ -2,6 +2,8 @@
 
 // Where and how a demo server listens: on 127.0.0.1, at `port` (0: any free port), with TLS from the PEM pair.
 
+#include "FrameServer.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -15,16 +17,15 @@ struct ListenOptions
     QByteArray keyPem;
 };
 
-// The options of the framed peer a server listens with; it keeps no record of the frames.
-template <typename PeerOptions> PeerOptions peerOptionsOf(const ListenOptions &listen)
+// The options of the framed server a demo server listens with.
+inline vexgateway::FrameServer::Options serverOptionsOf(const ListenOptions &listen)
 {
-    PeerOptions peer;
-    peer.tls = listen.tls;
-    peer.port = listen.port;
-    peer.certPem = listen.certPem;
-    peer.keyPem = listen.keyPem;
-    peer.keepRecord = false;
-    return peer;
+    vexgateway::FrameServer::Options server;
+    server.tls = listen.tls;
+    server.port = listen.port;
+    server.certPem = listen.certPem;
+    server.keyPem = listen.keyPem;
+    return server;
 }
 
 } // namespace demo

@@ -1,8 +1,8 @@
 #include "DemoQuoteServer.h"
 
+#include "FrameServer.h"
 #include "KalMDGateway.pb.h"
-#include "QuoteGateway.h"
-#include "TestPeer.h"
+#include "QuoteProtocol.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -129,12 +129,6 @@ void fillTick(mdc::SecurityRecord &r, const SecurityDef &def, const Quote &q)
     t->set_trademoney(px(DemoMarket::amountOf(def, q.last, q.tickQty)));
 }
 
-QByteArray frameOf(const md::MDMessage &m)
-{
-    const std::string body = m.SerializeAsString();
-    return vextest::encodeFrame(int(m.messagetype()), QByteArray(body.data(), int(body.size())));
-}
-
 using Clock = std::chrono::steady_clock;
 
 // A connection held back for reading too slowly: since when, and the securities whose newest snapshot it is
@@ -168,7 +162,7 @@ struct DemoQuoteServer::Private
         , stampSendClock(o.stampSendClock)
         , maxQueuedBytes(o.maxQueuedBytes)
         , stallClose(std::chrono::milliseconds(o.stallCloseMs))
-        , peer(peerOptionsOf<vextest::TestPeer::Options>(o))
+        , peer(serverOptionsOf(o))
     {
         clock.start();
     }
@@ -182,14 +176,14 @@ struct DemoQuoteServer::Private
     QHash<int, QHash<int, int>> subscriptions; // connection -> security index -> wants
     QHash<int, Stall> stalls; // connections held back
     QVector<Quote> latest; // the quotes of the newest publish
-    vextest::TestPeer peer; // last: its thread ends before the members the handler uses go
+    vexgateway::FrameServer peer; // last: its thread ends before the members the handler uses go
 
     QByteArray now() const { return marketTime(clock.elapsed()); }
     static QByteArray date() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1(); }
 
-    void send(const md::MDMessage &m, int connection) { peer.sendRaw(frameOf(m), connection); }
+    void send(const md::MDMessage &m, int connection) { peer.sendRaw(vexgateway::quoteFrame(m), connection); }
 
-    void onFrame(const vextest::PeerFrame &frame)
+    void onFrame(const vexgateway::ReceivedFrame &frame)
     {
         if (!frame.magicOk || !frame.checksumOk)
             return;
@@ -205,12 +199,12 @@ struct DemoQuoteServer::Private
         case md::MDRecordsQueryReqMsg:
             return records(request.mdrecordsqueryreq(), connection);
         case md::MDLoginReqMsg: {
-            std::optional<md::MDMessage> reply = vextest::QuoteGateway::defaultReply(request);
+            std::optional<md::MDMessage> reply = vexgateway::defaultQuoteReply(request);
             reply->mutable_mdloginreply()->set_sys_date(date().constData());
             return send(*reply, connection);
         }
         default:
-            if (const std::optional<md::MDMessage> reply = vextest::QuoteGateway::defaultReply(request))
+            if (const std::optional<md::MDMessage> reply = vexgateway::defaultQuoteReply(request))
                 send(*reply, connection);
         }
     }
@@ -265,7 +259,7 @@ struct DemoQuoteServer::Private
             mdc::SecurityRecord *rec = push.mutable_mdrecordpush()->mutable_record();
             fillHeader(*rec, market.securities()[index], today, time);
             fillSnapshot(*rec, market.securities()[index], market.quote(index), false);
-            bytes += frameOf(push);
+            bytes += vexgateway::quoteFrame(push);
         }
         if (!bytes.isEmpty())
             peer.sendRaw(bytes, connection);
@@ -315,7 +309,7 @@ struct DemoQuoteServer::Private
                 mdc::SecurityRecord *rec = push.mutable_mdrecordpush()->mutable_record();
                 fillHeader(*rec, defs[it.key()], today, time);
                 fillSnapshot(*rec, defs[it.key()], quotes[it.key()], kind == WantPlus);
-                bytes += frameOf(push);
+                bytes += vexgateway::quoteFrame(push);
                 ++*count;
             }
         }
@@ -408,7 +402,7 @@ struct DemoQuoteServer::Private
                 fillTick(*rec, defs[index], quotes[index]);
             else
                 fillSnapshot(*rec, defs[index], quotes[index], kind == WantPlus);
-            return *cache.insert(index, frameOf(push));
+            return *cache.insert(index, vexgateway::quoteFrame(push));
         };
         qint64 sent = 0;
         const Clock::time_point at = Clock::now();
@@ -443,7 +437,8 @@ struct DemoQuoteServer::Private
 DemoQuoteServer::DemoQuoteServer(DemoMarket &market, const Options &options)
     : d(std::make_unique<Private>(market, options))
 {
-    d->peer.setFrameHandler([this](vextest::TestPeer &, const vextest::PeerFrame &frame) { d->onFrame(frame); });
+    d->peer.setFrameHandler(
+        [this](vexgateway::FrameServer &, const vexgateway::ReceivedFrame &frame) { d->onFrame(frame); });
     d->peer.setCloseHandler([this](int connection) {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->subscriptions.remove(connection);

@@ -1,8 +1,8 @@
 #include "DemoTradeServer.h"
 
-#include "StringCipher.h"
-#include "TestPeer.h"
-#include "TradeGateway.h"
+#include "FrameServer.h"
+#include "TradeLogins.h"
+#include "TradeProtocol.h"
 #include "trade.pb.h"
 
 #include <QDate>
@@ -10,8 +10,6 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMap>
-
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -76,11 +74,6 @@ qint64 wholeQuantity(double qty)
     if (!std::isfinite(qty) || qty < -1e12 || qty > 1e12 || double(qint64(qty)) != qty)
         return -1; // fractions of a share too
     return qint64(qty);
-}
-
-bool sameSecret(const QByteArray &a, const QByteArray &b)
-{
-    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 void fillEntrust(pb::EntrustEntity &m, const Order &o)
@@ -174,15 +167,13 @@ struct DemoTradeServer::Private
     Private(DemoMarket &m, const Options &o)
         : market(m)
         , options(o)
-        , peer(peerOptionsOf<vextest::TestPeer::Options>(o))
+        , peer(serverOptionsOf(o))
     {
     }
 
     DemoMarket &market;
     Options options;
-    std::mutex mutex;
-    QSet<int> loggedIn; // connections logged in as the demo user
-    StringCipher cipher;
+    vexgateway::TradeLogins logins; // connections logged in as the demo user
     // Held from a market operation until its answer and pushes are in the outbox.
     std::mutex orderMutex;
     // Every frame leaves through the outbox, in the order it was put there. The peer writes at once what its own
@@ -193,12 +184,11 @@ struct DemoTradeServer::Private
     bool outStop = false;
     std::thread outThread;
     // Last, so that it goes first: its thread, which runs the handlers, ends before the members they use.
-    vextest::TestPeer peer;
+    vexgateway::FrameServer peer;
 
     void send(const pb::KalMessage &m, int connection)
     {
-        const std::string bytes = m.SerializeAsString();
-        const QByteArray frame = vextest::encodeFrame(m.messagetype(), QByteArray(bytes.data(), int(bytes.size())), 2);
+        const QByteArray frame = vexgateway::tradeFrame(m);
         {
             std::lock_guard<std::mutex> lock(outMutex);
             outbox.emplace_back(connection, frame);
@@ -235,22 +225,11 @@ struct DemoTradeServer::Private
 
     void sendToUser(const pb::KalMessage &m)
     {
-        QSet<int> targets;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            targets = loggedIn;
-        }
-        for (int connection : targets)
+        for (int connection : logins.loggedIn())
             send(m, connection);
     }
 
-    bool isLoggedIn(int connection)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return loggedIn.contains(connection);
-    }
-
-    void onFrame(const vextest::PeerFrame &frame)
+    void onFrame(const vexgateway::ReceivedFrame &frame)
     {
         if (!frame.magicOk || !frame.checksumOk)
             return;
@@ -273,27 +252,11 @@ struct DemoTradeServer::Private
         switch (type) {
         case pb::LoginMsg:
             return login(request.loginrequest(), connection);
-        case pb::LogoutMsg: {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                loggedIn.remove(connection);
-            }
-            pb::KalMessage reply;
-            reply.set_messagetype(pb::LogoutReplyMsg);
-            reply.mutable_logoutreply()->set_retcode(0);
-            return send(reply, connection);
-        }
-        case pb::BizHeartbeatMsg:
-        case pb::MdcSecurityInfoQueryMsg:
-            break;
+        case pb::LogoutMsg:
+            return send(logins.logOut(connection), connection);
         default:
-            // Everything but the login, the heartbeat and the public security list needs a login first.
-            if (!isLoggedIn(connection)) {
-                pb::KalMessage reply;
-                reply.set_messagetype(pb::NoLoginMsg);
-                reply.mutable_nologin()->set_reqmsgtype(type);
-                return send(reply, connection);
-            }
+            if (vexgateway::TradeLogins::needsLogin(type) && !logins.isLoggedIn(connection))
+                return send(vexgateway::TradeLogins::noLoginReply(type), connection);
         }
         switch (type) {
         case pb::MdcSecurityInfoQueryMsg:
@@ -342,7 +305,7 @@ struct DemoTradeServer::Private
         case pb::MaxOrderQtyQueryRequestMsg:
             return maxQty(request.maxorderqtyqueryreq(), connection);
         default:
-            if (const std::optional<pb::KalMessage> reply = vextest::TradeGateway::defaultReply(request))
+            if (const std::optional<pb::KalMessage> reply = vexgateway::defaultTradeReply(request))
                 send(*reply, connection);
         }
     }
@@ -371,28 +334,13 @@ struct DemoTradeServer::Private
 
     void login(const pb::LoginRequest &r, int connection)
     {
+        if (!logins.logIn(connection, r.username(), r.password(), options.user, options.password)) {
+            qCInfo(lcDemoTrade) << "login refused for" << q(r.username());
+            return send(vexgateway::TradeLogins::loginRefusedReply(), connection);
+        }
         pb::KalMessage reply;
         reply.set_messagetype(pb::LoginReplyMsg);
         pb::LoginReply *m = reply.mutable_loginreply();
-        QByteArray password;
-        try {
-            password = cipher.decryptText(QByteArray::fromStdString(r.password()));
-        } catch (const std::exception &) {
-            password.clear(); // not a text the cipher wrote: no password matches it
-        }
-        const bool ok
-            = q(r.username()) == options.user && !password.isEmpty() && sameSecret(password, options.password.toUtf8());
-        password.fill('\0');
-        if (!ok) {
-            qCInfo(lcDemoTrade) << "login refused for" << q(r.username());
-            m->set_retcode(1001);
-            m->set_reterrorinfo(s(QStringLiteral("用户名或密码错误")));
-            return send(reply, connection);
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            loggedIn.insert(connection);
-        }
         qCInfo(lcDemoTrade) << "user" << options.user << "logged in on connection" << connection;
         m->set_retcode(0);
         pb::TradingUserInfo *user = m->mutable_userinfo();
@@ -809,11 +757,9 @@ DemoTradeServer::DemoTradeServer(DemoMarket &market, const Options &options)
     : d(std::make_unique<Private>(market, options))
 {
     d->outThread = std::thread([this] { d->runOutbox(); });
-    d->peer.setFrameHandler([this](vextest::TestPeer &, const vextest::PeerFrame &frame) { d->onFrame(frame); });
-    d->peer.setCloseHandler([this](int connection) {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        d->loggedIn.remove(connection);
-    });
+    d->peer.setFrameHandler(
+        [this](vexgateway::FrameServer &, const vexgateway::ReceivedFrame &frame) { d->onFrame(frame); });
+    d->peer.setCloseHandler([this](int connection) { d->logins.forget(connection); });
 }
 
 DemoTradeServer::~DemoTradeServer()
@@ -841,10 +787,7 @@ void DemoTradeServer::apply(const std::function<Changes()> &operation)
 
 void DemoTradeServer::dropConnections()
 {
-    {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        d->loggedIn.clear();
-    }
+    d->logins.forgetAll();
     d->peer.closeConnections(true);
 }
 

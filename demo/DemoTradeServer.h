@@ -17,11 +17,6 @@
 #include <memory>
 #include <mutex>
 
-namespace vextest {
-class TestPeer;
-struct PeerFrame;
-} // namespace vextest
-
 namespace demo {
 
 class DemoTradeServer

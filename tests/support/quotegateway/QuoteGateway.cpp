@@ -1,5 +1,7 @@
 #include "QuoteGateway.h"
 
+#include "QuoteProtocol.h"
+
 #include <QHash>
 
 #include <chrono>
@@ -45,11 +47,8 @@ struct QuoteGateway::Private
             messages.append(received);
         }
         arrived.notify_all();
-        if (reply) {
-            const std::string body = reply->SerializeAsString();
-            p.sendFrame(static_cast<qint32>(reply->messagetype()),
-                QByteArray(body.data(), static_cast<int>(body.size())), 0, QByteArray(), frame.connection);
-        }
+        if (reply)
+            p.sendRaw(vexgateway::quoteFrame(*reply), frame.connection);
     }
 };
 
@@ -86,50 +85,7 @@ TestPeer &QuoteGateway::peer()
 
 std::optional<MDMessage> QuoteGateway::defaultReply(const MDMessage &request)
 {
-    MDMessage reply;
-    switch (request.messagetype()) {
-    case model::MDLoginReqMsg: {
-        reply.set_messagetype(model::MDLoginReplyMsg);
-        auto *r = reply.mutable_mdloginreply();
-        r->mutable_result()->set_user_id(request.mdloginrequest().param().user_id());
-        r->mutable_result()->set_ret_value(1);
-        r->set_login_status(1);
-        r->set_sys_date("20260105");
-        return reply;
-    }
-    case model::MDSubscribeReqMsg: {
-        reply.set_messagetype(model::MDSubscribeReplyMsg);
-        auto *r = reply.mutable_mdsubscribereply();
-        r->mutable_result()->set_user_id(request.mdsubscribereq().param().user_id());
-        r->mutable_result()->set_ret_value(1);
-        r->set_sys_date("20260105");
-        return reply;
-    }
-    case model::MDRecordsQueryReqMsg:
-        reply.set_messagetype(model::MDRecordsQueryReplyMsg);
-        reply.mutable_mdrecordsqueryreply()->mutable_result()->set_ret_value(1);
-        return reply;
-    case model::MDHeartbeatMsg:
-        reply.set_messagetype(model::MDHeartbeatMsg);
-        reply.mutable_mdheartbeat()->mutable_param()->set_user_id(request.mdheartbeat().param().user_id());
-        return reply;
-    case model::QueryIssueConstantReqMsg:
-        reply.set_messagetype(model::QueryIssueConstantReplyMsg);
-        reply.mutable_queryissueconstantreply()->mutable_commonresult()->set_ret_value(1);
-        reply.mutable_queryissueconstantreply()->mutable_issuereply()->mutable_issue()->set_kpmrsecurityid(
-            request.queryissueconstantrequest().issueparam().kpmrsecurityid());
-        return reply;
-    case model::QueryIssueConstantsReqMsg:
-        reply.set_messagetype(model::QueryIssueConstantsReplyMsg);
-        reply.mutable_queryissueconstantsreply()->mutable_commonresult()->set_ret_value(1);
-        return reply;
-    case model::MDQZTSubscribeReqMsg:
-        reply.set_messagetype(model::MDQZTSubscribeReplyMsg);
-        reply.mutable_mdqztsubscribereply()->mutable_result()->set_ret_value(1);
-        return reply;
-    default:
-        return std::nullopt;
-    }
+    return vexgateway::defaultQuoteReply(request);
 }
 
 void QuoteGateway::setScript(int requestType, Script script)
@@ -146,9 +102,7 @@ void QuoteGateway::setAutoReply(bool on)
 
 void QuoteGateway::send(const MDMessage &envelope)
 {
-    const std::string body = envelope.SerializeAsString();
-    d->peer.sendFrame(
-        static_cast<qint32>(envelope.messagetype()), QByteArray(body.data(), static_cast<int>(body.size())));
+    d->peer.sendRaw(vexgateway::quoteFrame(envelope));
 }
 
 void QuoteGateway::pushRecord(const SecurityRecord &record, quint32 retValue)

@@ -49,7 +49,8 @@ public:
     QString caFile() const;
     TestPeer &peer();
 
-    // Default answer to a request: the reply type with a result of ret_value 1 and the request's user id.
+    // Default answer to a request: the reply type with a result of ret_value 1 and the request's user id; see
+    // vexgateway::defaultQuoteReply.
     static std::optional<MDMessage> defaultReply(const MDMessage &request);
     // A script for one request type; return nullopt to stay silent.
     using Script = std::function<std::optional<MDMessage>(const MDMessage &request)>;

@@ -2,9 +2,9 @@
 
 // A trade gateway stand-in on 127.0.0.1 (ephemeral port, plain or TLS with a test CA) that speaks the
 // transport frame with a KalMessage body. It records every envelope it receives, answers from a script
-// (by default the reply type of the request with an empty body whose common part echoes the request's
-// clientSeqId), pushes orders, executions and heartbeats on demand, and can delay replies, send
-// malformed frames, drop connections or refuse them.
+// (by default the gateway's own default reply: the reply type of the request with an empty body whose common
+// part echoes the request's clientSeqId), pushes orders, executions and heartbeats on demand, and can delay
+// replies, send malformed frames, drop connections or refuse them.
 //
 // Threads: answers are built on the peer's I/O thread (or the delay thread); every public function may
 // be called from any thread.
@@ -47,9 +47,9 @@ public:
     QString caFile() const;
     TestPeer &peer();
 
-    // The reply type the gateway answers a request type with (0: none).
+    // The reply type the gateway answers a request type with (0: none); see vexgateway::tradeReplyTypeFor.
     static int replyTypeFor(int requestType);
-    // Default answer: reply type, empty body, common part echoing clientSeqId.
+    // Default answer: reply type, empty body, common part echoing clientSeqId; see vexgateway::defaultTradeReply.
     static std::optional<KalMessage> defaultReply(const KalMessage &request);
 
     // A script for one request type; return nullopt to stay silent.

@@ -1,8 +1,8 @@
 #pragma once
 
-// A gateway stand-in for transport and gateway-client tests: listens on 127.0.0.1 (ephemeral port), plain or
-// TLS, speaks the transport frame ("KPMR", length, type, version, flags, extension length, extension, body,
-// CRC-32, big-endian), records what it receives and sends what a test asks for.
+// A gateway stand-in for transport and gateway-client tests: the gateway's framed server (FrameServer, on
+// 127.0.0.1, ephemeral port, plain or TLS with a throw-away CA) with what tests need on top: it records what it
+// receives, waits for it, echoes, and misbehaves on request (one byte at a time, held handshakes, renegotiation).
 //
 // Threads: the peer runs its own I/O thread. Every public function may be called from any thread. The frame
 // handler runs on the I/O thread and may call the send functions; it must not call the wait functions.
@@ -22,6 +22,9 @@
 //         p.sendFrame(f.type, answerFor(f.body), 0, QByteArray(), f.connection);
 //     });
 
+#include "FrameServer.h"
+#include "ServerCertificates.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -33,20 +36,7 @@
 namespace vextest {
 
 // One frame as the peer received it. Frames with a wrong magic are recorded too (magicOk false).
-struct PeerFrame
-{
-    int connection = 0; // id of the connection it came on (1, 2, ... in accept order)
-    bool magicOk = false;
-    quint32 length = 0;
-    qint32 type = 0;
-    quint32 version = 0;
-    quint16 flags = 0;
-    quint16 extLength = 0;
-    QByteArray extension;
-    QByteArray body;
-    bool checksumOk = false;
-    QByteArray raw; // the whole frame as it arrived
-};
+using PeerFrame = vexgateway::ReceivedFrame;
 
 // Encodes a frame exactly as the transport does. extLengthField overrides the extension length written
 // (for example 0xFFFF) while the extension bytes stay as given.
@@ -54,13 +44,9 @@ QByteArray encodeFrame(qint32 type, const QByteArray &body, quint16 flags = 0,
     const QByteArray &extension = QByteArray(), int extLengthField = -1);
 
 // A throw-away certificate authority and one server certificate it signed, made at run time.
-struct TestCertificates
+struct TestCertificates : vexgateway::ServerCertificates
 {
-    QByteArray caPem;
-    QByteArray certPem;
-    QByteArray keyPem;
-
-    enum class KeyKind { EcP256, Rsa2048 };
+    using KeyKind = vexgateway::ServerCertificates::KeyKind;
 
     // The server certificate names the given DNS names and IPv4 addresses in its subjectAltName; both
     // certificates are valid from an hour ago for `validDays` days. Peers whose clients insist on RSA cipher

@@ -1,4 +1,4 @@
-#include "TestPeer.h"
+#include "ServerCertificates.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -7,9 +7,10 @@
 #include <openssl/x509v3.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
-namespace vextest {
+namespace vexgateway {
 
 namespace {
 
@@ -82,20 +83,20 @@ QByteArray toPem(EVP_PKEY *key)
 
 } // namespace
 
-TestCertificates TestCertificates::make(
-    const QStringList &dnsNames, const QStringList &ipAddresses, KeyKind kind, int validDays)
+ServerCertificates ServerCertificates::make(
+    const QString &caName, const QStringList &dnsNames, const QStringList &ipAddresses, KeyKind kind, int validDays)
 {
     Key caKey(EVP_EC_gen("P-256"));
     Key serverKey(kind == KeyKind::Rsa2048 ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
     check(caKey && serverKey, "EVP_EC_gen");
 
-    Cert ca = makeCert(caKey.get(), "Vex throw-away test CA", nullptr, validDays);
+    Cert ca = makeCert(caKey.get(), caName.toUtf8().constData(), nullptr, validDays);
     addExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
     addExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     addExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
     check(X509_sign(ca.get(), caKey.get(), EVP_sha256()) > 0, "sign CA");
 
-    const QString commonName = dnsNames.isEmpty() ? QStringLiteral("vex test server") : dnsNames.first();
+    const QString commonName = dnsNames.isEmpty() ? QStringLiteral("vex gateway server") : dnsNames.first();
     Cert server = makeCert(serverKey.get(), commonName.toUtf8().constData(), ca.get(), validDays);
     addExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
@@ -109,11 +110,11 @@ TestCertificates TestCertificates::make(
         addExtension(server.get(), ca.get(), NID_subject_alt_name, names.join(QLatin1Char(',')).toUtf8());
     check(X509_sign(server.get(), caKey.get(), EVP_sha256()) > 0, "sign server");
 
-    TestCertificates result;
+    ServerCertificates result;
     result.caPem = toPem(ca.get());
     result.certPem = toPem(server.get());
     result.keyPem = toPem(serverKey.get());
     return result;
 }
 
-} // namespace vextest
+} // namespace vexgateway
