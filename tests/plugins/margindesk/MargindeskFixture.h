@@ -72,10 +72,11 @@ inline void addSecurities()
         security("688981", 101, 2, "中芯国际"), security("204001", 101, 4, "GC001") });
 }
 
-// The process trade session connected to a loopback gateway (TLS with its test CA).
+// The process trade session connected to a loopback gateway (TLS with its test CA) that answers only what a
+// test scripts.
 struct TradeLink
 {
-    vextest::TradeGateway gateway { vextest::TradeGateway::Options { true, true } };
+    vextest::TradeGateway gateway { vextest::TradeGateway::Options { true, false } };
 
     bool start()
     {
