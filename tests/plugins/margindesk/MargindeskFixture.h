@@ -64,12 +64,13 @@ inline void setUser(const QByteArray &name)
     VexBusinessData::GetInstance()->SetLoginAccount(user);
 }
 
-inline void addSecurities()
+// The store's security list is replaced as a whole: pass every extra security at once.
+inline void addSecurities(const QList<TSMdcSecurityInfoField> &extra = {})
 {
-    VexBusinessData::GetInstance()->AddSecurityInfo({ security("600000", 101, 2, "浦发银行"),
-        security("000001", 102, 2, "平安银行"), security("510300", 101, 3, "沪深300ETF"),
-        security("019666", 101, 4, "国债"), security("112233", 102, 4, "深债"),
-        security("688981", 101, 2, "中芯国际"), security("204001", 101, 4, "GC001") });
+    QList<TSMdcSecurityInfoField> all { security("600000", 101, 2, "浦发银行"), security("000001", 102, 2, "平安银行"),
+        security("510300", 101, 3, "沪深300ETF"), security("019666", 101, 4, "国债"), security("112233", 102, 4, "深债"),
+        security("688981", 101, 2, "中芯国际"), security("204001", 101, 4, "GC001") };
+    VexBusinessData::GetInstance()->AddSecurityInfo(all + extra);
 }
 
 // The process trade session connected to a loopback gateway (TLS with its test CA) that answers only what a
