@@ -24,6 +24,8 @@ inline std::string fullName(const QString &name)
         {"algo", "com.halvanesec.trellon.kal.model.algo"},
         {"task", "com.halvanesec.trellon.transaction.algo"},
         {"spx", "com.halvanesec.trellon"},
+        {"am", "com.halvanesec.trellon.accountmgr.protobuf"},
+        {"push", "com.halvanesec.trellon.transaction.push"},
     };
     const int colon = name.indexOf(':');
     if (colon < 0)
@@ -219,16 +221,21 @@ private:
     gp::LogHandler *previous = nullptr;
 };
 
-// The six schema files of hvtradeapi with their imports, in the order in which they import each other.
+// The nine schema files of hvtradeapi with their imports, in the order in which the library registers them.
 inline QList<QPair<QString, QStringList>> schemaFiles()
 {
     return {
+        {"AccountManager.proto", {"google/protobuf/timestamp.proto"}},
+        {"Kal.Algodesk.proto", {"Kal.Common.proto", "trellon.transaction.algo.proto"}},
         {"Kal.Common.proto", {}},
         {"Kal.Credit.proto", {"Kal.Common.proto"}},
         {"Kal.Stock.proto", {"Kal.Common.proto", "Kal.Credit.proto"}},
-        {"trellon.transaction.algo.proto", {"Kal.Common.proto"}},
-        {"Kal.Algodesk.proto", {"Kal.Common.proto", "trellon.transaction.algo.proto"}},
+        {"KalApiGateway.proto",
+         {"AccountManager.proto", "Kal.Stock.proto", "Kal.Credit.proto", "trellon.transaction.push.proto",
+          "trellon.spx.proto"}},
         {"trellon.spx.proto", {}},
+        {"trellon.transaction.algo.proto", {"Kal.Common.proto"}},
+        {"trellon.transaction.push.proto", {"Kal.Common.proto", "Kal.Credit.proto", "trellon.transaction.algo.proto"}},
     };
 }
 
