@@ -33,7 +33,7 @@ SecurityTools::SecurityTools(QObject *parent)
     popup->setItemDelegate(delegate);
     popup->setMaximumHeight(150);
     popup->setObjectName(QStringLiteral("completerPopupView"));
-    popup->setStyleSheet(QStringLiteral("#completerPopupView{background-color:#313151;};"));
+    popup->setStyleSheet(QStringLiteral("#completerPopupView{background-color:#313151;}"));
     start(QThread::InheritPriority);
 }
 
