@@ -11,17 +11,28 @@
 #include <QMutexLocker>
 #include <QThread>
 
-#include <atomic>
+#include <utility>
 
 namespace legacy {
 
 template <class Controller>
 struct NamespaceServices
 {
-    QMutex mutex; // guards creation and teardown
+    mutable QMutex mutex; // guards everything below
     bool closed = false;
-    std::atomic<Controller *> controller { nullptr };
-    std::atomic<SecurityTools *> tools { nullptr };
+    Controller *controller = nullptr;
+    SecurityTools *tools = nullptr;
+
+    Controller *currentController() const
+    {
+        QMutexLocker lock(&mutex);
+        return controller;
+    }
+    SecurityTools *currentTools() const
+    {
+        QMutexLocker lock(&mutex);
+        return tools;
+    }
 
     // With `mutex` held. The endpoint's timer belongs to the application's thread, whichever thread asked first;
     // the look-up holds widgets and so is made on that thread too, and only when there are widgets at all.
@@ -33,17 +44,17 @@ struct NamespaceServices
         auto *endpoint = new Controller(moduleId, nullptr);
         if (app && QThread::currentThread() != app->thread())
             endpoint->moveToThread(app->thread());
-        controller.store(endpoint, std::memory_order_release);
+        controller = endpoint;
         if (qobject_cast<QApplication *>(app)) {
             if (QThread::currentThread() == app->thread()) {
-                tools.store(new SecurityTools(nullptr), std::memory_order_release);
+                tools = new SecurityTools(nullptr);
             } else {
                 QMetaObject::invokeMethod(
                     app,
                     [this] {
                         QMutexLocker lock(&mutex);
-                        if (!closed && !tools.load())
-                            tools.store(new SecurityTools(nullptr), std::memory_order_release);
+                        if (!closed && !tools)
+                            tools = new SecurityTools(nullptr);
                     },
                     Qt::QueuedConnection);
             }
@@ -57,11 +68,11 @@ struct NamespaceServices
     {
         QMutexLocker lock(&mutex);
         closed = true;
-        if (SecurityTools *lookup = tools.exchange(nullptr)) {
+        if (SecurityTools *lookup = std::exchange(tools, nullptr)) {
             if (lookup->stop(5000))
                 delete lookup;
         }
-        delete controller.exchange(nullptr);
+        delete std::exchange(controller, nullptr);
     }
 };
 

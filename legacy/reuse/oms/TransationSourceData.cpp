@@ -44,12 +44,12 @@ TransationSourceData *TransationSourceData::GetInstance()
 
 TransationControllor *TransationSourceData::controllor() const
 {
-    return services.controller.load(std::memory_order_acquire);
+    return services.currentController();
 }
 
 SecurityTools *TransationSourceData::securityTools() const
 {
-    return services.tools.load(std::memory_order_acquire);
+    return services.currentTools();
 }
 
 void TransationSourceData::shutdown()
