@@ -66,6 +66,7 @@ private slots:
     void activeSwitch();
     void popupRows_data();
     void popupRows();
+    void resourcesComeWithTheLibrary();
 
 private:
     void fill();
@@ -236,6 +237,19 @@ void tst_ReuseSecurityTools::popupRows()
     }
     QCOMPARE(QColor(image.pixel(199, 1)), QColor(QStringLiteral("#4C4C8E")));
     QCOMPARE(delegate.sizeHint(option, model.index(0, 0)), QSize(200, 30));
+}
+
+void tst_ReuseSecurityTools::resourcesComeWithTheLibrary()
+{
+    const QImage spinner(QStringLiteral(":/new/prefix1/images/busy3.png"));
+    QCOMPARE(spinner.size(), QSize(1181, 1181));
+    QVERIFY(spinner.hasAlphaChannel());
+    QCOMPARE(QImage(QStringLiteral(":/new/prefix1/images/busy.png")).size(), QSize(40, 40));
+    QCOMPARE(QImage(QStringLiteral(":/new/prefix1/images/busy2.png")).size(), QSize(2000, 2000));
+    for (const char *name : { "up_arrow.png", "down_arrow.png" })
+        QVERIFY(!QImage(QStringLiteral(":/new/prefix1/images/") + QLatin1String(name)).isNull());
+    for (const char *name : { "entrustDetailWidget", "dealDetailWidget", "positionDetailWidget", "quotesCommon_blue" })
+        QVERIFY(QFile::exists(QStringLiteral(":/new/prefix1/qss/") + QLatin1String(name) + QStringLiteral(".qss")));
 }
 
 QTEST_MAIN(tst_ReuseSecurityTools)
