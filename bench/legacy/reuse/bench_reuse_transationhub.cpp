@@ -129,7 +129,9 @@ void BM_OrderEventsToSourceDataChanged(benchmark::State &state)
         std::vector<double> delays;
         delays.reserve(size_t(events));
         std::atomic<long> covered { 0 };
-        std::atomic<bool> firstRead { false };
+        // Reaching each worker's thread waits behind its full read at start, so no change signal is left over.
+        const pthread_t workers[3] = { threadOf(controller.positionThreadRunnable()),
+            threadOf(controller.entrustThreadRunnable()), threadOf(controller.dealThreadRunnable()) };
         QElapsedTimer clock;
         clock.start();
 
@@ -140,8 +142,6 @@ void BM_OrderEventsToSourceDataChanged(benchmark::State &state)
                 std::pair<long, long> range;
                 {
                     QMutexLocker lock(&controller.rangesMutex);
-                    if (!firstRead.exchange(true))
-                        return; // the full read at start
                     if (controller.pending.empty())
                         return;
                     range = controller.pending.front();
@@ -154,10 +154,6 @@ void BM_OrderEventsToSourceDataChanged(benchmark::State &state)
             },
             Qt::DirectConnection);
 
-        while (!firstRead.load())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const pthread_t workers[3] = { threadOf(controller.positionThreadRunnable()),
-            threadOf(controller.entrustThreadRunnable()), threadOf(controller.dealThreadRunnable()) };
         double cpuBefore = 0;
         for (pthread_t worker : workers)
             cpuBefore += threadCpuSeconds(worker);
