@@ -20,25 +20,27 @@ void RepaintTick::request()
         m_due = true;
         return;
     }
-    m_due = false;
-    m_timer.start();
-    m_refresh();
+    refreshNow();
 }
 
 void RepaintTick::flush()
 {
     if (!m_due)
         return;
+    refreshNow();
+}
+
+void RepaintTick::refreshNow()
+{
     m_due = false;
     m_timer.start();
     m_refresh();
+    emit refreshed();
 }
 
 void RepaintTick::onTimeout()
 {
     if (!m_due)
         return; // quiet: the next ask refreshes at once
-    m_due = false;
-    m_timer.start();
-    m_refresh();
+    refreshNow();
 }

@@ -29,7 +29,12 @@ public:
     int interval() const { return m_timer.interval(); }
     void setInterval(int ms) { m_timer.setInterval(ms); }
 
+signals:
+    // After each refresh.
+    void refreshed();
+
 private:
+    void refreshNow();
     void onTimeout();
 
     std::function<void()> m_refresh;
