@@ -7,6 +7,7 @@
 #include "CQuotelinkImp.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <cstdint>
 #include <string>
@@ -69,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
+    // The runtime's complaints (text that is not UTF-8) would be written for nearly every input.
+    static const bool quiet = (google::protobuf::SetLogHandler(nullptr), true);
+    (void)quiet;
     static const std::vector<int> kinds = [] {
         std::vector<int> out;
         const google::protobuf::EnumDescriptor *all = gateway::MDGatewayMessageType_descriptor();
