@@ -172,13 +172,14 @@ QString LegacyMdGateway::field(const gp::Message &message, const QString &path)
     return QString();
 }
 
-QByteArray LegacyMdGateway::snapshot(const QString &securityId, int levels, int details, quint32 retValue)
+QByteArray LegacyMdGateway::snapshot(
+    const QString &securityId, int levels, int details, quint32 retValue, bool bestLevelsOnly)
 {
     QString book;
     for (int i = 0; i < levels; ++i) {
         QString buyDetails;
         QString sellDetails;
-        for (int k = 0; k < details; ++k) {
+        for (int k = 0; k < ((bestLevelsOnly && i > 0) ? 0 : details); ++k) {
             buyDetails += QString(" Buy1OrderDetail: %1").arg(100 * (k + 1));
             sellDetails += QString(" Sell1OrderDetail: %1").arg(200 * (k + 1));
         }

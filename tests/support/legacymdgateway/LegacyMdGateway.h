@@ -44,8 +44,10 @@ public:
     // Reads a scalar along a dotted path of field names ("MDGwLoginReq.password"); empty when absent.
     static QString field(const google::protobuf::Message &message, const QString &path);
 
-    // A snapshot push (kind 205) of a stock: `levels` bid and ask levels with `details` order details each.
-    static QByteArray snapshot(const QString &securityId, int levels, int details, quint32 retValue = 0);
+    // A snapshot push (kind 205) of a stock: `levels` bid and ask levels with `details` order details each, or on
+    // the best levels only.
+    static QByteArray snapshot(
+        const QString &securityId, int levels, int details, quint32 retValue = 0, bool bestLevelsOnly = false);
     // A transaction (2) or commission (3) push.
     static QByteArray tick(const QString &securityId, int recordType, qint64 sequence);
     static QByteArray heartbeat();
