@@ -1,0 +1,582 @@
+// hvmdapi against its loopback gateway over real TCP on 127.0.0.1: the lifecycle and its misuse, the requests
+// on the wire, every kind of received frame, the records and their arrays, delivery order, a dropped link, TLS
+// and the bound of the callback queue.
+
+#include "CQuotelink.h"
+#include "LegacyMdGateway.h"
+#include "RecordingMdSpi.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+using vextest::LegacyMdGateway;
+
+namespace {
+
+struct ClientDeleter
+{
+    void operator()(CQuotelink *client) const { destroyQuotelink(client); }
+};
+using Client = std::unique_ptr<CQuotelink, ClientDeleter>;
+
+Client newClient()
+{
+    return Client(CQuotelink::createQuotelink());
+}
+
+QByteArray sentinel()
+{
+    return LegacyMdGateway::envelope(
+        QStringLiteral("MessageType: MDGwLogoutReplyMsg MDGwLogoutReply { userId: \"end\" }"));
+}
+
+SMDGwLoginReq loginReq(const char *user, const char *password)
+{
+    SMDGwLoginReq req;
+    std::memset(&req, 0, sizeof req);
+    std::strncpy(req.userId, user, sizeof req.userId - 1);
+    std::strncpy(req.password, password, sizeof req.password - 1);
+    return req;
+}
+
+// The message of `kind` the gateway received as its n-th, parsed.
+std::unique_ptr<google::protobuf::Message> request(LegacyMdGateway &gw, int kind, int index = 0)
+{
+    const QList<QByteArray> bodies = gw.received(kind);
+    return index < bodies.size() ? LegacyMdGateway::parse(bodies.at(index)) : nullptr;
+}
+
+QByteArray payloadHex(const google::protobuf::Message &envelope, const char *field)
+{
+    const auto *f = envelope.GetDescriptor()->FindFieldByName(field);
+    const std::string bytes = envelope.GetReflection()->GetMessage(envelope, f).SerializeAsString();
+    return QByteArray(bytes.data(), int(bytes.size())).toHex(' ').toUpper();
+}
+
+} // namespace
+
+class tst_mdapiclient : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A client connected to `gw` with `spi` registered.
+    Client connected(LegacyMdGateway &gw, RecordingMdSpi &spi, bool tls = false)
+    {
+        Client client = newClient();
+        if (tls) {
+            SMDGwSettings settings {};
+            std::strncpy(settings.caFile, gw.caFile().toLocal8Bit().constData(), sizeof settings.caFile - 1);
+            setQuotelinkSettings(client.get(), &settings);
+        }
+        client->registerSpi(&spi);
+        client->init("127.0.0.1", gw.port());
+        client->connect(false, tls);
+        if (!QTest::qWaitFor([&] { return spi.count("connected") == 1; }, 5000))
+            return nullptr;
+        return client;
+    }
+
+    // Sends `body` and then the sentinel, and waits for the sentinel: whatever `body` causes has happened.
+    bool deliver(LegacyMdGateway &gw, RecordingMdSpi &spi, const QByteArray &body, int frameType = -1)
+    {
+        const int before = spi.count("logout:end");
+        if (frameType >= 0 || !body.isEmpty())
+            gw.send(body, frameType);
+        gw.send(sentinel());
+        return QTest::qWaitFor([&] { return spi.count("logout:end") == before + 1; }, 5000);
+    }
+
+private slots:
+    void addresses_data();
+    void addresses();
+    void lifecycle();
+    void missingCallbackObject();
+    void subscriptionFilter_data();
+    void subscriptionFilter();
+    void requestsOnTheWire();
+    void loginCipher_data();
+    void loginCipher();
+    void receive_data();
+    void receive();
+    void records();
+    void orderAndRequestsFromCallbacks();
+    void droppedLink();
+    void tls();
+    void untrustedCertificate();
+    void boundedQueue();
+};
+
+void tst_mdapiclient::addresses_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("outcome"); // connected, disconnected or refused
+
+    QTest::newRow("host:port connects") << QStringList { "127.0.0.1:%1" } << "connected";
+    QTest::newRow("host::port connects (empty piece dropped)") << QStringList { "127.0.0.1::%1" } << "connected";
+    QTest::newRow(":port refused") << QStringList { ":%1" } << "refused";
+    QTest::newRow("host alone refused") << QStringList { "127.0.0.1" } << "refused";
+    QTest::newRow("three pieces refused") << QStringList { "a:b:c" } << "refused";
+    QTest::newRow("port x gives 0 and fails") << QStringList { "127.0.0.1:x" } << "disconnected";
+    QTest::newRow("empty list gives an empty address") << QStringList {} << "disconnected";
+}
+
+void tst_mdapiclient::addresses()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, outcome);
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = newClient();
+    client->registerSpi(&spi);
+    std::vector<std::string> list;
+    for (const QString &e : entries)
+        list.push_back(e.contains("%1") ? e.arg(gw.port()).toStdString() : e.toStdString());
+    client->init(list);
+    if (outcome == "refused") {
+        try {
+            client->connect(false, false);
+            QFAIL("connect accepted a malformed entry");
+        } catch (const std::invalid_argument &e) {
+            QCOMPARE(QString(e.what()), QString("invalid of argument : address or port"));
+        }
+        return;
+    }
+    client->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count(outcome), 1, 5000);
+    QCOMPARE(spi.events().size(), 1);
+}
+
+void tst_mdapiclient::lifecycle()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = newClient();
+    const SMDGwLoginReq req = loginReq("u1", "pw");
+    SMDGwSubscribeReq sub {};
+
+    auto expectDomain = [&](const std::function<void()> &call) {
+        try {
+            call();
+            return false;
+        } catch (const std::domain_error &e) {
+            return QString(e.what()) == "netHandle is nullptr";
+        }
+    };
+    auto allRefused = [&] {
+        return expectDomain([&] { client->connect(false, false); }) && expectDomain([&] { client->login(&req); })
+            && expectDomain([&] { client->logout("u1"); }) && expectDomain([&] { client->subscribe(&sub); })
+            && expectDomain([&] { client->cancelSubscribe("u1"); });
+    };
+    QVERIFY(allRefused()); // before init
+    QVERIFY_EXCEPTION_THROWN(client->registerSpi(nullptr), std::invalid_argument);
+    client->release(); // never initialised: no effect
+    QVERIFY_EXCEPTION_THROWN(client->init("", 7000), std::invalid_argument);
+
+    client->registerSpi(&spi);
+    client->init("127.0.0.1", 0); // port 0 is accepted: its text is not empty
+    client->init("127.0.0.1", gw.port()); // a second init keeps the transport and the callback thread
+    client->connect(false, false);
+    QTRY_COMPARE(spi.count("connected"), 1);
+    QCOMPARE(client->login(&req), 0);
+    QVERIFY(gw.waitForRequest(301));
+    QTRY_COMPARE(spi.count("login:u1"), 1);
+
+    client->release();
+    client->release();
+    QVERIFY(allRefused()); // after release
+
+    // init starts over, with the address still held.
+    client->registerSpi(&spi);
+    client->init("127.0.0.1", gw.port());
+    client->connect(false, false);
+    QTRY_COMPARE(spi.count("connected"), 2);
+    destroyQuotelink(nullptr);
+}
+
+void tst_mdapiclient::missingCallbackObject()
+{
+    LegacyMdGateway gw;
+    Client client = newClient();
+    client->init("127.0.0.1", gw.port());
+    client->connect(false, false);
+    QVERIFY(gw.peer().waitForConnections(1));
+    gw.send(LegacyMdGateway::snapshot("600000", 1, 1));
+    SMDGwDropCounts counts {};
+    // onConnected and the snapshot had nobody to go to: dropped and counted, the client stays up.
+    QTRY_VERIFY(getQuotelinkDropCounts(client.get(), &counts) == 1 && counts.noSpi == 2);
+    QCOMPARE(getQuotelinkDropCounts(nullptr, &counts), 0);
+}
+
+void tst_mdapiclient::subscriptionFilter_data()
+{
+    QTest::addColumn<QList<QList<int>>>("items");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QByteArray>("expected"); // MDGwSubscribeReq as written
+
+    QTest::newRow("nothing but userId") << QList<QList<int>> {} << QStringList {} << QByteArray("0A 02 75 31");
+    QTest::newRow("XSHE snapshot level two stock copied") << QList<QList<int>> { { 102, 1, 2, 2 } } << QStringList {}
+                                                          << QByteArray("0A 02 75 31 12 08 08 66 10 01 18 02 20 02");
+    QTest::newRow("source 103, record 4, level 3, type 5 give an empty entry")
+        << QList<QList<int>> { { 103, 4, 3, 5 } } << QStringList {} << QByteArray("0A 02 75 31 12 00");
+    QTest::newRow("each field filtered alone")
+        << QList<QList<int>> { { 101, 4, 1, 5 } } << QStringList {} << QByteArray("0A 02 75 31 12 04 08 65 18 01");
+    QTest::newRow("ids in order, an empty one kept")
+        << QList<QList<int>> {} << QStringList { "600000", "", "1" }
+        << QByteArray("0A 02 75 31 1A 06 36 30 30 30 30 30 1A 00 1A 01 31");
+}
+
+void tst_mdapiclient::subscriptionFilter()
+{
+    QFETCH(QList<QList<int>>, items);
+    QFETCH(QStringList, ids);
+    QFETCH(QByteArray, expected);
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connected(gw, spi);
+    QVERIFY(client);
+
+    std::vector<SMDGwSubscribeItem> entries;
+    for (const QList<int> &i : items)
+        entries.push_back({ i.at(0), i.at(1), i.at(2), i.at(3) });
+    std::vector<char[64]> securityIds(size_t(ids.size()));
+    for (int i = 0; i < ids.size(); ++i) {
+        std::memset(securityIds[size_t(i)], 0, 64);
+        std::strncpy(securityIds[size_t(i)], ids.at(i).toLatin1().constData(), 63);
+    }
+    SMDGwSubscribeReq req {};
+    std::strcpy(req.userId, "u1");
+    req.subscribeTypeCount = uint32_t(entries.size());
+    req.subscribeTypes = entries.data();
+    req.securityIdCount = uint32_t(securityIds.size());
+    req.securityIds = securityIds.data();
+    QCOMPARE(client->subscribe(&req), 0);
+    QVERIFY(gw.waitForRequest(303));
+    auto envelope = request(gw, 303);
+    QVERIFY(envelope);
+    QCOMPARE(payloadHex(*envelope, "MDGwSubscribeReq"), expected);
+    QTRY_COMPARE(spi.count("subscribe:u1"), 1);
+}
+
+void tst_mdapiclient::requestsOnTheWire()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connected(gw, spi);
+    QVERIFY(client);
+    client->cancelSubscribe("abc");
+    client->logout("abc");
+    QVERIFY(gw.waitForRequest(305) && gw.waitForRequest(307));
+    // One envelope each: the kind and the one payload field, no terminal information.
+    QCOMPARE(gw.received(305).at(0).toHex(' ').toUpper(), QByteArray("08 B1 02 CA 06 05 0A 03 61 62 63"));
+    QCOMPARE(gw.received(307).at(0).toHex(' ').toUpper(), QByteArray("08 B3 02 DA 06 05 0A 03 61 62 63"));
+    const QList<vextest::PeerFrame> frames = gw.peer().frames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(0).type, 305);
+    QCOMPARE(frames.at(1).type, 307);
+    QTRY_COMPARE(spi.count("logout:abc"), 1);
+    QCOMPARE(spi.count("cancel:abc"), 1);
+    QCOMPARE(spi.replies.at(0).sysDate, "20260105");
+}
+
+void tst_mdapiclient::loginCipher_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("key"); // empty: the default
+    QTest::addColumn<QString>("sent");
+
+    QTest::newRow("demo password") << QByteArray("demo123") << QByteArray() << "hTiMbxZu0Sf0rlZYbYr8Rw==";
+    QTest::newRow("empty password gives a whole pad block")
+        << QByteArray() << QByteArray() << "tBz1qPxJdOIoECo+vSp23A==";
+    QTest::newRow("sixteen characters take two blocks")
+        << QByteArray("0123456789abcdef") << QByteArray() << "vPFz9r79KlI9pR3yRc7yyJcz+6zXmLQVXDzgV3LvMAs=";
+    QTest::newRow("a key from the settings") << QByteArray("demo123") << QByteArray("0000000000000000") << "";
+}
+
+void tst_mdapiclient::loginCipher()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, sent);
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connected(gw, spi);
+    QVERIFY(client);
+    if (!key.isEmpty()) {
+        SMDGwSettings settings {};
+        std::memcpy(settings.cipherKey, key.constData(), 16);
+        std::memcpy(settings.cipherIv, "5B3D7F19E2C4A680", 16);
+        QCOMPARE(setQuotelinkSettings(client.get(), &settings), 1);
+        std::memcpy(settings.cipherKey, "short", 6);
+        QCOMPARE(setQuotelinkSettings(client.get(), &settings), 0); // refused, the applied key stays
+    }
+    const SMDGwLoginReq req = loginReq("trader", password.constData());
+    QCOMPARE(client->login(&req), 0);
+    QVERIFY(gw.waitForRequest(301));
+    auto envelope = request(gw, 301);
+    QVERIFY(envelope);
+    QCOMPARE(LegacyMdGateway::field(*envelope, "MDGwLoginReq.userId"), QString("trader"));
+    const QString cipher = LegacyMdGateway::field(*envelope, "MDGwLoginReq.password");
+    if (sent.isEmpty())
+        QVERIFY(cipher != "hTiMbxZu0Sf0rlZYbYr8Rw==" && !cipher.isEmpty());
+    else
+        QCOMPARE(cipher, sent);
+    QVERIFY(!gw.received(301).at(0).contains(password.isEmpty() ? QByteArray("\x01\x02") : password));
+    QVERIFY(LegacyMdGateway::field(*envelope, "MDGwLoginReq.TermiParam.ClientType").isEmpty());
+    QTRY_COMPARE(spi.count("login:trader"), 1);
+}
+
+void tst_mdapiclient::receive_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("frameType"); // -1: the body's MessageType
+    QTest::addColumn<QString>("event"); // what reaches the callbacks; empty: nothing
+
+    const QString push = "MessageType: MDRecordPushMsg MDRecordPush { record { RecordType: %1 SecurityID: \"s\" } }";
+    QTest::newRow("205 snapshot") << LegacyMdGateway::envelope(push.arg(1)) << -1 << "snapshot:s";
+    QTest::newRow("205 transaction") << LegacyMdGateway::envelope(push.arg(2)) << -1 << "tick2:s";
+    QTest::newRow("205 commission") << LegacyMdGateway::envelope(push.arg(3)) << -1 << "tick3:s";
+    QTest::newRow("205 KLine record dropped") << LegacyMdGateway::envelope(push.arg(4)) << -1 << "";
+    QTest::newRow("205 record type 0 dropped") << LegacyMdGateway::envelope(push.arg(0)) << -1 << "";
+    QTest::newRow("205 without record dropped")
+        << LegacyMdGateway::envelope("MessageType: MDRecordPushMsg MDRecordPush { }") << -1 << "";
+    QTest::newRow("205 without payload dropped")
+        << LegacyMdGateway::envelope("MessageType: MDRecordPushMsg") << -1 << "";
+    QTest::newRow("208 heartbeat reaches nobody") << LegacyMdGateway::heartbeat() << -1 << "";
+    QTest::newRow("202 dropped") << LegacyMdGateway::envelope("MessageType: MDLoginReplyMsg MDLoginReply { }") << -1
+                                 << "";
+    QTest::newRow("204 dropped") << LegacyMdGateway::envelope("MessageType: MDSubscribeReplyMsg") << -1 << "";
+    QTest::newRow("302 without payload") << LegacyMdGateway::envelope("MessageType: MDGwLoginReplyMsg") << -1
+                                         << "login:";
+    QTest::newRow("304 without payload") << LegacyMdGateway::envelope("MessageType: MDGwSubscribeReplyMsg") << -1
+                                         << "subscribe:";
+    QTest::newRow("306 without payload") << LegacyMdGateway::envelope("MessageType: MDGwCancelSubscribeReplyMsg") << -1
+                                         << "cancel:";
+    QTest::newRow("308 without payload") << LegacyMdGateway::envelope("MessageType: MDGwLogoutReplyMsg") << -1
+                                         << "logout:";
+    QTest::newRow("kind 209 dropped") << QByteArray::fromHex("08D101") << 209 << "";
+    QTest::newRow("kind -1 dropped") << QByteArray::fromHex("08FFFFFFFFFFFFFFFFFF01") << 301 << "";
+    QTest::newRow("empty body dropped") << QByteArray() << 302 << "";
+    QTest::newRow("garbage dropped") << QByteArray("\xff\xff\xff", 3) << 302 << "";
+    QTest::newRow("kind sent by the client itself dropped")
+        << LegacyMdGateway::envelope("MessageType: MDGwLoginReqMsg MDGwLoginReq { userId: \"x\" }") << -1 << "";
+    QTest::newRow("invalid UTF-8 in the push result dropped") << LegacyMdGateway::envelope(
+        "MessageType: MDRecordPushMsg MDRecordPush { result { err_message: \"\\377\" }"
+        " record { RecordType: Snapshot } }") << -1 << "";
+}
+
+void tst_mdapiclient::receive()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, frameType);
+    QFETCH(QString, event);
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connected(gw, spi);
+    QVERIFY(client);
+    QVERIFY(deliver(gw, spi, body, frameType));
+    QStringList expected { "connected" };
+    if (!event.isEmpty())
+        expected << event;
+    expected << "logout:end";
+    QCOMPARE(spi.events(), expected);
+    if (event == "login:") {
+        const SMDGwLoginReply &r = spi.loginReplies.at(0);
+        QVERIFY(r.sysDate[0] == 0 && r.userId[0] == 0 && r.errMsg[0] == 0 && r.retValue == 0 && r.loginStatus == 0);
+    }
+}
+
+void tst_mdapiclient::records()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connected(gw, spi);
+    QVERIFY(client);
+    const QString longId(70, 'A');
+    const QString longError(3000, 'e');
+    gw.send(LegacyMdGateway::snapshot(longId, 10, 5, 7));
+    gw.send(LegacyMdGateway::envelope("MessageType: MDRecordPushMsg MDRecordPush { record { RecordType: Snapshot"
+                                      " TradingPhaseCode: \"ABCDEFGH\" SecuritySwitch { Key: 3 Value: true }"
+                                      " SecuritySwitch { Key: 9 } IndexRecord { LastPx: 3000.5 } } }"));
+    gw.send(
+        LegacyMdGateway::envelope("MessageType: MDRecordPushMsg MDRecordPush { record { RecordType: Commission"
+                                  " CommissionRecord { Price: 10.4 OrderQty: 500 Side: \"1\" OrdType: \"2\" } } }"));
+    gw.send(LegacyMdGateway::envelope(QString("MessageType: MDGwLoginReplyMsg MDGwLoginReply { userId: \"u\""
+                                              " retValue: 5 loginStatus: 2 sysDate: \"20260105\" errMsg: \"%1\" }")
+                                          .arg(longError)));
+    QVERIFY(deliver(gw, spi, QByteArray()));
+
+    QCOMPARE(spi.snapshots.size(), 2);
+    const CopiedSnapshot &book = spi.snapshots.at(0);
+    QCOMPARE(QByteArray(book.record.SecurityID), QByteArray(63, 'A'));
+    QCOMPARE(book.record.ret_value, 7u);
+    QCOMPARE(int(book.bids.size()), 10);
+    QCOMPARE(int(book.asks.size()), 10);
+    QCOMPARE(book.bids.at(0).details, (std::vector<double> { 100, 200, 300, 400, 500 }));
+    QCOMPARE(book.asks.at(9).details, (std::vector<double> { 200, 400, 600, 800, 1000 }));
+    QCOMPARE(book.bids.at(9).price, 10.0 - 0.09);
+    QCOMPARE(book.record.stock.LastPx, 10.0);
+    QCOMPARE(book.record.bond.bidCount, 0); // a stock: bond, fund and index blocks stay zero
+    QCOMPARE(book.record.fund.LastPx, 0.0);
+    QCOMPARE(book.record.index.LastPx, 0.0);
+    QCOMPARE(book.record.SecurityType, 2);
+
+    const CopiedSnapshot &other = spi.snapshots.at(1);
+    QCOMPARE(QByteArray(other.record.TradingPhaseCode), QByteArray("ABC"));
+    QCOMPARE(other.record.switchCount, 2);
+    QCOMPARE(other.record.index.LastPx, 3000.5);
+    QCOMPARE(other.record.stock.bidCount, 0);
+
+    QCOMPARE(spi.ticks.size(), 1);
+    const SMDGwTickRecord &tick = spi.ticks.at(0);
+    QCOMPARE(tick.RecordType, 3);
+    QCOMPARE(tick.commission.OrderQty, 500.0);
+    QCOMPARE(QByteArray(tick.commission.OrdType), QByteArray("2"));
+    QCOMPARE(tick.transaction.ApplSeqNum, 0); // no transaction: its block is zero
+    QCOMPARE(tick.transaction.TradePrice, 0.0);
+
+    const SMDGwLoginReply &login = spi.loginReplies.at(0);
+    QCOMPARE(int(std::strlen(login.errMsg)), 2047);
+    QCOMPARE(login.retValue, 5u);
+    QCOMPARE(login.loginStatus, 2u);
+}
+
+void tst_mdapiclient::orderAndRequestsFromCallbacks()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connected(gw, spi);
+    QVERIFY(client);
+    CQuotelink *raw = client.get();
+    spi.afterLogin = [raw] {
+        SMDGwSubscribeReq req {};
+        std::strcpy(req.userId, "from-callback");
+        raw->subscribe(&req);
+    };
+    QStringList expected { "connected" };
+    for (int i = 0; i < 30; ++i) {
+        gw.send(LegacyMdGateway::tick(QString::number(i), 2 + i % 2, i));
+        expected << QString("tick%1:%2").arg(2 + i % 2).arg(i);
+        if (i == 10) {
+            const SMDGwLoginReq req = loginReq("u9", "p");
+            client->login(&req);
+            QVERIFY(gw.waitForRequest(301));
+            expected << "login:u9";
+        }
+    }
+    QVERIFY(deliver(gw, spi, QByteArray()));
+    QVERIFY(gw.waitForRequest(303)); // sent from inside onMDGwLoginReply
+    QTRY_COMPARE(spi.count("subscribe:from-callback"), 1);
+    QStringList events = spi.events();
+    events.removeAll("subscribe:from-callback");
+    events.removeAll("logout:end");
+    QCOMPARE(events.size(), expected.size());
+    // Ticks in frame order; the login reply somewhere after the request.
+    QStringList ticksOnly = events;
+    ticksOnly.removeAll("login:u9");
+    QStringList expectedTicks = expected;
+    expectedTicks.removeAll("login:u9");
+    QCOMPARE(ticksOnly, expectedTicks);
+    const QList<Qt::HANDLE> threads = spi.threadList();
+    for (Qt::HANDLE t : threads) {
+        QCOMPARE(t, threads.first());
+        QVERIFY(t != QThread::currentThreadId());
+    }
+}
+
+void tst_mdapiclient::droppedLink()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connected(gw, spi);
+    QVERIFY(client);
+    gw.peer().stopListening();
+    gw.drop();
+    QTRY_COMPARE(spi.count("disconnected"), 1);
+    QTest::qWait(500); // nothing retries: the transport runs without reconnection
+    QCOMPARE(spi.count("disconnected"), 1);
+    QCOMPARE(gw.peer().connectionCount(), 1);
+
+    QVERIFY(gw.peer().resumeListening());
+    client->connect(false, false);
+    QTRY_COMPARE(spi.count("connected"), 2);
+    const SMDGwLoginReq req = loginReq("again", "pw");
+    client->login(&req);
+    SMDGwSubscribeReq sub {};
+    std::strcpy(sub.userId, "again");
+    client->subscribe(&sub);
+    QVERIFY(gw.waitForRequest(303));
+    gw.send(LegacyMdGateway::snapshot("600036", 5, 1));
+    QTRY_COMPARE(spi.count("snapshot:600036"), 1);
+    QCOMPARE(spi.events().mid(0, 3), (QStringList { "connected", "disconnected", "connected" }));
+}
+
+void tst_mdapiclient::tls()
+{
+    LegacyMdGateway::Options options;
+    options.tls = true;
+    LegacyMdGateway gw(options);
+    RecordingMdSpi spi;
+    Client client = connected(gw, spi, true);
+    QVERIFY(client);
+    QCOMPARE(gw.peer().handshakeCount(), 1);
+    const SMDGwLoginReq req = loginReq("secure", "demo123");
+    client->login(&req);
+    QVERIFY(gw.waitForRequest(301));
+    QTRY_COMPARE(spi.count("login:secure"), 1);
+    QCOMPARE(LegacyMdGateway::field(*request(gw, 301), "MDGwLoginReq.password"), QString("hTiMbxZu0Sf0rlZYbYr8Rw=="));
+}
+
+void tst_mdapiclient::untrustedCertificate()
+{
+    LegacyMdGateway::Options options;
+    options.tls = true;
+    LegacyMdGateway gw(options);
+    RecordingMdSpi spi;
+    Client client = newClient();
+    client->registerSpi(&spi);
+    client->init("127.0.0.1", gw.port());
+    client->connect(false, true); // the test CA is not trusted: no settings call
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("disconnected"), 1, 10000);
+    const SMDGwLoginReq req = loginReq("secure", "demo123");
+    client->login(&req);
+    QCOMPARE(spi.count("connected"), 0);
+    QCOMPARE(gw.peer().handshakeCount(), 0);
+    QVERIFY(gw.peer().frames().isEmpty());
+}
+
+void tst_mdapiclient::boundedQueue()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    spi.blockSnapshots = true;
+    Client client = newClient();
+    const quint64 bound = 1u << 20;
+    setQuotelinkQueueBound(client.get(), bound);
+    client->registerSpi(&spi);
+    client->init("127.0.0.1", gw.port());
+    client->connect(false, false);
+    QTRY_COMPARE(spi.count("connected"), 1);
+
+    const QByteArray body = LegacyMdGateway::snapshot("600000", 10, 50);
+    const int frames = int((64ll << 20) / body.size()); // 64 MiB while the callback is blocked
+    for (int i = 0; i < frames; ++i)
+        gw.send(body);
+    gw.send(LegacyMdGateway::envelope("MessageType: MDGwSubscribeReplyMsg MDGwSubscribeReply { userId: \"late\" }"));
+    SMDGwDropCounts counts {};
+    QTRY_VERIFY_WITH_TIMEOUT(getQuotelinkDropCounts(client.get(), &counts)
+            && counts.queueFull >= quint64(frames) - bound / quint64(body.size()) - 1,
+        60000);
+    spi.blockSnapshots = false;
+    spi.gate.release(1);
+    // The reply was never dropped; the snapshots held were at most what the bound allows.
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("subscribe:late"), 1, 10000);
+    QVERIFY(spi.count("snapshot:") <= int(bound / quint64(body.size())) + 1);
+    QCOMPARE(quint64(spi.count("snapshot:")) + counts.queueFull, quint64(frames));
+}
+
+QTEST_GUILESS_MAIN(tst_mdapiclient)
+#include "tst_mdapiclient.moc"
