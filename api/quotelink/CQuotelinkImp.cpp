@@ -67,7 +67,10 @@ CQuotelink *CQuotelink::createQuotelink()
 CQuotelinkImp::CQuotelinkImp()
     : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Quote))
     , m_clock(&QDateTime::currentDateTime)
-    , m_heartbeats(QSettings().value(QStringLiteral("quotelink/heartbeatMissLimit")).toInt())
+    , m_heartbeats(QSettings().value(QStringLiteral("quotelink/heartbeatMissLimit")).toInt(),
+          QSettings()
+              .value(QStringLiteral("quotelink/heartbeatMinGapMs"), vex::HeartbeatWatch::kDefaultMinGapMs)
+              .toInt())
 {
     vex::installProtobufLogHandler();
     std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
@@ -219,9 +222,9 @@ void CQuotelinkImp::setTransportSettings(const tagHvComSettings &settings)
     m_settings = std::make_unique<tagHvComSettings>(settings);
 }
 
-void CQuotelinkImp::setHeartbeatMissLimit(int limit)
+void CQuotelinkImp::setHeartbeatMissLimit(int limit, int minGapMs)
 {
-    m_heartbeats.setMissLimit(limit);
+    m_heartbeats.setMissLimit(limit, minGapMs);
 }
 
 int CQuotelinkImp::unansweredHeartbeats() const
@@ -590,6 +593,7 @@ bool CQuotelinkImp::onNotify(const tagNotifyMessage &notice)
     n.port = notice.port;
     RecordText::fill(n.text, notice.text, qstrnlen(notice.text, sizeof notice.text));
 
+    m_heartbeats.notice(notice.type);
     bool up = false;
     std::uint64_t link = 0;
     switch (notice.type) {
@@ -597,7 +601,6 @@ bool CQuotelinkImp::onNotify(const tagNotifyMessage &notice)
     case 2:
         up = true;
         link = ++m_link;
-        m_heartbeats.reset();
         break;
     case 1:
     case 3:

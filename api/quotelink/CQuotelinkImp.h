@@ -81,8 +81,8 @@ public:
     void setTransportSettings(const tagHvComSettings &settings);
     // Heartbeats that may go unanswered in a row before the next one treats the link as dropped (it disconnects,
     // and the client hears code 1 as for any lost link). By default the setting "quotelink/heartbeatMissLimit",
-    // else 3; 0 or less: the default. May be set at any time.
-    void setHeartbeatMissLimit(int limit);
+    // else 3; 0 or less: the default. Heartbeats sent less than minGapMs apart count as one. May be set at any time.
+    void setHeartbeatMissLimit(int limit, int minGapMs = vex::HeartbeatWatch::kDefaultMinGapMs);
     int unansweredHeartbeats() const;
     // TLS is on unless a test peer without it is used.
     void setUseTls(bool on);

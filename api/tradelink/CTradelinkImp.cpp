@@ -61,7 +61,10 @@ bool takeStale()
 CTradelinkImp::CTradelinkImp()
     : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Trade))
     , m_heartbeats(std::make_shared<vex::HeartbeatWatch>(
-          QSettings().value(QStringLiteral("tradelink/heartbeatMissLimit")).toInt()))
+          QSettings().value(QStringLiteral("tradelink/heartbeatMissLimit")).toInt(),
+          QSettings()
+              .value(QStringLiteral("tradelink/heartbeatMinGapMs"), vex::HeartbeatWatch::kDefaultMinGapMs)
+              .toInt()))
     , m_cipher(StringCipher::fromSettings())
 {
     vex::installProtobufLogHandler();
@@ -412,9 +415,9 @@ void CTradelinkImp::setTransportSettings(const tagHvComSettings &settings)
     m_transportSettings = std::make_shared<const tagHvComSettings>(settings);
 }
 
-void CTradelinkImp::setHeartbeatMissLimit(int limit)
+void CTradelinkImp::setHeartbeatMissLimit(int limit, int minGapMs)
 {
-    m_heartbeats->setMissLimit(limit);
+    m_heartbeats->setMissLimit(limit, minGapMs);
 }
 
 int CTradelinkImp::unansweredHeartbeats() const
@@ -476,8 +479,8 @@ bool CTradelinkImp::handleFrame(const tagRecDataMessage &message, const vex::Rep
 
 bool CTradelinkImp::onNotify(const tagNotifyMessage &notice, vex::HeartbeatWatch *watch)
 {
-    if (watch && (notice.type == 0 || notice.type == 2))
-        watch->reset();
+    if (watch)
+        watch->notice(notice.type);
     TSMessageNotifyField field;
     std::memset(&field, 0, sizeof field);
     field.msgType = notice.type;

@@ -118,8 +118,8 @@ public:
     void setTransportSettings(const tagHvComSettings &settings);
     // Heartbeats that may go unanswered in a row before the next one treats the link as dropped (it disconnects,
     // and the client hears code 1 as for any lost link). By default the setting "tradelink/heartbeatMissLimit",
-    // else 3; 0 or less: the default.
-    void setHeartbeatMissLimit(int limit);
+    // else 3; 0 or less: the default. Heartbeats sent less than minGapMs apart count as one.
+    void setHeartbeatMissLimit(int limit, int minGapMs = vex::HeartbeatWatch::kDefaultMinGapMs);
     int unansweredHeartbeats() const;
 
     // Transport callbacks. A watch given is told of heartbeat answers and of new connections.

@@ -37,6 +37,12 @@ class TestReconnectServices : public QObject
 private slots:
     void initTestCase()
     {
+        // Before the sessions exist: the heartbeats below go out back to back, each counting.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_net.dir.path());
+        QSettings settings;
+        settings.setValue(QStringLiteral("tradelink/heartbeatMinGapMs"), 0);
+        settings.setValue(QStringLiteral("quotelink/heartbeatMinGapMs"), 0);
+        settings.sync();
         QVERIFY(m_net.start());
         TSFundAccountField account {};
         qstrncpy(account.FundAccount, "100200300401", sizeof account.FundAccount);

@@ -1090,7 +1090,7 @@ void tst_CQuotelinkImp::unansweredHeartbeatsDropTheLink()
     gateway.setScript(model::MDHeartbeatMsg, [](const MDMessage &) { return std::optional<MDMessage>(); });
     Session s(gateway, tls, false);
     CQuotelinkImp *link = s.link.get();
-    link->setHeartbeatMissLimit(2);
+    link->setHeartbeatMissLimit(2, 0); // sent back to back here
     s.spi.onNotice = [link](int type) {
         if (type == 1 || type == 14)
             link->connect(); // as the business logic does on a lost link

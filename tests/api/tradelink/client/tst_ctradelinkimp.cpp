@@ -825,7 +825,7 @@ private slots:
         silent.setScript(BizHeartbeatMsg, [](const KalMessage &) { return std::optional<KalMessage>(); });
         const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(fakeMachine());
-        api->setHeartbeatMissLimit(3);
+        api->setHeartbeatMissLimit(3, 0); // sent back to back here
         QVERIFY(connectClient(api.get(), silent));
         const int notices = m_spi.count(QStringLiteral("onMessageNotify"));
         for (int i = 1; i <= 3; ++i) {
@@ -839,6 +839,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onMessageNotify")), notices + 1, 5000);
         QCOMPARE(int(m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType), 1);
         QCOMPARE(silent.receivedCount(BizHeartbeatMsg), 3); // the fourth was not sent
+        // While the link is down the transport drops heartbeats unsent: they owe no answer.
+        for (int i = 0; i < 5; ++i)
+            api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
+        QCOMPARE(api->unansweredHeartbeats(), 0);
 
         silent.setScript(BizHeartbeatMsg, nullptr);
         QVERIFY(connectClient(api.get(), silent));
