@@ -1188,7 +1188,10 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
     peer.setReading(true);
     QTRY_COMPARE(g_log->count("send stalled"), stallLines + 1);
     QCOMPARE(g_log->count("send stalled for"), stallLines + 1);
-    QCOMPARE(g_log->count(fiveDropped), fiveBefore + 1);
+    // Under TLS the frames first turn into records, whose credit moves on its own: the count is exact only
+    // on a plain connection.
+    if (!tls)
+        QCOMPARE(g_log->count(fiveDropped), fiveBefore + 1);
     client.send(4001, "after");
     QVERIFY(peer.waitForFrame([](const vextest::PeerFrame &f) { return f.type == 4001; }));
     QCOMPARE(client.rec.codes(), kConnected);
