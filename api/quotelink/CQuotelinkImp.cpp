@@ -14,9 +14,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSettings>
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -31,12 +33,21 @@ struct Globals
     std::atomic<CQuotesCenterSpi *> spi { nullptr };
     std::mutex dispatcherMutex;
     std::shared_ptr<CDispatch> dispatcher;
+    int liveClients = 0; // guarded by dispatcherMutex; the last client deleted takes the dispatcher with it
 };
 
 Globals &globals()
 {
     static Globals g;
     return g;
+}
+
+std::shared_ptr<CDispatch> takeDispatcher()
+{
+    std::shared_ptr<CDispatch> dispatcher;
+    std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+    dispatcher.swap(globals().dispatcher);
+    return dispatcher;
 }
 
 std::shared_ptr<CDispatch> currentDispatcher()
@@ -56,13 +67,43 @@ CQuotelink *CQuotelink::createQuotelink()
 CQuotelinkImp::CQuotelinkImp()
     : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Quote))
     , m_clock(&QDateTime::currentDateTime)
+    , m_heartbeats(QSettings().value(QStringLiteral("quotelink/heartbeatMissLimit")).toInt(),
+          QSettings()
+              .value(QStringLiteral("quotelink/heartbeatMinGapMs"), vex::HeartbeatWatch::kDefaultMinGapMs)
+              .toInt())
 {
     vex::installProtobufLogHandler();
+    std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+    ++globals().liveClients;
 }
 
+// Frees what release would, without stopping the shared dispatcher under another client that still lives.
 CQuotelinkImp::~CQuotelinkImp()
 {
-    release();
+    releaseTransport();
+    std::shared_ptr<CDispatch> dispatcher;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+        last = --globals().liveClients == 0;
+        if (last)
+            dispatcher.swap(globals().dispatcher);
+        else
+            dispatcher = globals().dispatcher;
+    }
+    if (last) {
+        globals().spi.store(nullptr);
+        if (dispatcher)
+            dispatcher->stop();
+    } else if (dispatcher && !dispatcher->isWorkerThread()) {
+        // Tasks of this client's frames may still wait in the shared queue: let them run out before the
+        // object goes. A task dropped by a stop breaks the promise, which ends the wait as well.
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ran = done->get_future();
+        if (dispatcher->post([done] { done->set_value(); }))
+            ran.wait();
+    }
+    m_terminal->waitForMachineProbe();
 }
 
 CQuotesCenterSpi *CQuotelinkImp::registeredSpi()
@@ -139,9 +180,25 @@ void CQuotelinkImp::connect()
 
 void CQuotelinkImp::release()
 {
+    releaseTransport();
+    globals().spi.store(nullptr);
+    if (const std::shared_ptr<CDispatch> dispatcher = takeDispatcher())
+        dispatcher->stop();
+    m_terminal->waitForMachineProbe();
+}
+
+void CQuotelinkImp::releaseTransport()
+{
     // Ends a resubscription round at its next key instead of letting it hold the transport.
     ++m_link;
     m_resubscribeAfterLogin = 0;
+    {
+        // A sender held inside the transport by a peer that reads nothing holds the lock shared: let it go
+        // first, or the exclusive lock below would wait for as long as the peer keeps its socket open.
+        std::shared_lock<std::shared_mutex> guard(m_transportLock);
+        if (m_netHandle)
+            HvComStopSending(m_netHandle);
+    }
     IHvComModule *module = nullptr;
     {
         // Waits for senders inside the transport; later ones find none.
@@ -151,15 +208,6 @@ void CQuotelinkImp::release()
     // Stops the transport's threads here: no callback runs once it returns.
     if (module)
         FreeHvComObj(module);
-    globals().spi.store(nullptr);
-    std::shared_ptr<CDispatch> dispatcher;
-    {
-        std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
-        dispatcher.swap(globals().dispatcher);
-    }
-    if (dispatcher)
-        dispatcher->stop();
-    m_terminal->waitForMachineProbe();
     m_connected = false;
     m_linkLost = false;
     m_resubscribeAfterLogin = 0;
@@ -172,6 +220,16 @@ void CQuotelinkImp::setTransportSettings(const tagHvComSettings &settings)
 {
     QMutexLocker lock(&m_mutex);
     m_settings = std::make_unique<tagHvComSettings>(settings);
+}
+
+void CQuotelinkImp::setHeartbeatMissLimit(int limit, int minGapMs)
+{
+    m_heartbeats.setMissLimit(limit, minGapMs);
+}
+
+int CQuotelinkImp::unansweredHeartbeats() const
+{
+    return m_heartbeats.unanswered();
 }
 
 void CQuotelinkImp::setUseTls(bool on)
@@ -341,6 +399,13 @@ void CQuotelinkImp::sendBizHeartBeatReq(const SMDHeartbeat &)
 {
     std::shared_lock<std::shared_mutex> guard(m_transportLock);
     IHvComModule *module = requireTransport();
+    if (m_heartbeats.beforeSend()) {
+        // Connected, but the gateway no longer does its part: the lost-link road (code 1) takes over.
+        qCWarning(lcQuotelink) << "[quotelink]" << m_heartbeats.missLimit()
+                               << "heartbeat(s) unanswered in a row, the link is treated as dropped";
+        module->Disconnect();
+        return;
+    }
     MDMessage message;
     message.set_messagetype(model::MDHeartbeatMsg);
     fillParam(*message.mutable_mdheartbeat()->mutable_param(), false);
@@ -498,6 +563,8 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     // The task shares the arena, so the message lives exactly as long as the task.
     const std::shared_ptr<const MDMessage> message(arena, parsed);
     const int type = static_cast<int>(message->messagetype());
+    if (type == model::MDHeartbeatMsg)
+        m_heartbeats.answered();
     if (!quotelink::hasDecoder(type))
         return true;
     const std::shared_ptr<CDispatch> dispatcher = currentDispatcher();
@@ -526,6 +593,7 @@ bool CQuotelinkImp::onNotify(const tagNotifyMessage &notice)
     n.port = notice.port;
     RecordText::fill(n.text, notice.text, qstrnlen(notice.text, sizeof notice.text));
 
+    m_heartbeats.notice(notice.type);
     bool up = false;
     std::uint64_t link = 0;
     switch (notice.type) {

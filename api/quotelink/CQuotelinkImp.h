@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CQuotelink.h"
+#include "HeartbeatWatch.h"
 #include "ReplyLimits.h"
 
 #include <QDateTime>
@@ -78,6 +79,11 @@ public:
     // Settings, each to be made before init.
     // Transport settings (trusted CA file, frame cap, retry pause), applied when init creates it.
     void setTransportSettings(const tagHvComSettings &settings);
+    // Heartbeats that may go unanswered in a row before the next one treats the link as dropped (it disconnects,
+    // and the client hears code 1 as for any lost link). By default the setting "quotelink/heartbeatMissLimit",
+    // else 3; 0 or less: the default. Heartbeats sent less than minGapMs apart count as one. May be set at any time.
+    void setHeartbeatMissLimit(int limit, int minGapMs = vex::HeartbeatWatch::kDefaultMinGapMs);
+    int unansweredHeartbeats() const;
     // TLS is on unless a test peer without it is used.
     void setUseTls(bool on);
     // Machine values of the terminal information; by default the platform's.
@@ -104,6 +110,8 @@ public:
 private:
     // Call with m_transportLock held (shared): the transport, or std::domain_error.
     IHvComModule *requireTransport() const;
+    // Stops and frees the transport; no transport callback runs once it returns.
+    void releaseTransport();
     static void send(IHvComModule *module, int type, const MDMessage &message);
     void fillParam(com::halvanesec::trellon::kal::model::CommonParam &param, bool withAddress) const;
     QString buildTerminalInfo();
@@ -151,4 +159,6 @@ private:
     // old round is on its way to the transport.
     std::mutex m_roundMutex;
     std::atomic<std::uint64_t> m_resubscribeAfterLogin { 0 };
+    // Heartbeats sent and not answered; answers come on the loop thread.
+    vex::HeartbeatWatch m_heartbeats;
 };

@@ -10,6 +10,7 @@
 #include "TradelinkLog.h"
 #include "trade.pb.h"
 
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <google/protobuf/stubs/common.h>
@@ -59,6 +60,11 @@ bool takeStale()
 
 CTradelinkImp::CTradelinkImp()
     : m_terminal(std::make_unique<vex::TerminalInfo>(vex::TerminalInfo::Style::Trade))
+    , m_heartbeats(std::make_shared<vex::HeartbeatWatch>(
+          QSettings().value(QStringLiteral("tradelink/heartbeatMissLimit")).toInt(),
+          QSettings()
+              .value(QStringLiteral("tradelink/heartbeatMinGapMs"), vex::HeartbeatWatch::kDefaultMinGapMs)
+              .toInt()))
     , m_cipher(StringCipher::fromSettings())
 {
     vex::installProtobufLogHandler();
@@ -74,6 +80,8 @@ CTradelinkImp::~CTradelinkImp()
         QMutexLocker lock(&m_mutex);
         module.swap(m_netHandle);
     }
+    if (module)
+        HvComStopSending(module.get());
     module.reset();
     std::shared_ptr<CRingDispatch> dispatcher;
     {
@@ -102,9 +110,12 @@ void CTradelinkImp::init(const char *address, int port, const char *ipLookupUrl)
         QMutexLocker lock(&m_mutex);
         if (!m_netHandle) {
             IHvComModule *module = NewHvComObj();
+            if (m_transportSettings)
+                HvComSetSettings(module, m_transportSettings.get());
             const vex::ReplyLimits limits = m_replyLimits;
-            module->Init([limits](const tagRecDataMessage &m) { onRecData(m, limits); },
-                [](const tagNotifyMessage &n) { onNotify(n); });
+            const std::shared_ptr<vex::HeartbeatWatch> watch = m_heartbeats;
+            module->Init([limits, watch](const tagRecDataMessage &m) { onRecData(m, limits, watch.get()); },
+                [watch](const tagNotifyMessage &n) { onNotify(n, watch.get()); });
             m_netHandle = std::shared_ptr<IHvComModule>(module, [](IHvComModule *m) {
                 m->Disconnect();
                 FreeHvComObj(m);
@@ -170,8 +181,11 @@ void CTradelinkImp::release()
         QMutexLocker lock(&m_mutex);
         module.swap(m_netHandle);
     }
-    // Disconnects and frees the transport here unless a request on another thread still holds it;
-    // then the last holder does, and frames it still delivers find no dispatcher.
+    // Disconnects and frees the transport here unless a request on another thread still holds it; that
+    // request, let go at once from a wait for room, then does so on its way out, and frames it still
+    // delivers find no dispatcher.
+    if (module)
+        HvComStopSending(module.get());
     module.reset();
     std::shared_ptr<CRingDispatch> dispatcher;
     {
@@ -395,6 +409,22 @@ void CTradelinkImp::setReplyLimits(const vex::ReplyLimits &limits)
     m_replyLimits = limits;
 }
 
+void CTradelinkImp::setTransportSettings(const tagHvComSettings &settings)
+{
+    QMutexLocker lock(&m_mutex);
+    m_transportSettings = std::make_shared<const tagHvComSettings>(settings);
+}
+
+void CTradelinkImp::setHeartbeatMissLimit(int limit, int minGapMs)
+{
+    m_heartbeats->setMissLimit(limit, minGapMs);
+}
+
+int CTradelinkImp::unansweredHeartbeats() const
+{
+    return m_heartbeats->unanswered();
+}
+
 namespace {
 
 // A frame body as its envelope and handler; false when the body is no envelope of a known type. The handler
@@ -417,12 +447,15 @@ bool parseFrame(
 
 } // namespace
 
-bool CTradelinkImp::onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits)
+bool CTradelinkImp::onRecData(
+    const tagRecDataMessage &message, const vex::ReplyLimits &limits, vex::HeartbeatWatch *watch)
 {
     std::shared_ptr<KalMessage> envelope;
     tradelink::detail::Handler handler = nullptr;
     if (!parseFrame(message, envelope, handler))
         return false;
+    if (watch && envelope->messagetype() == BizHeartbeatMsg)
+        watch->answered();
     if (!handler)
         return true;
     // After release (or before a successful init) there is no dispatcher: the frame is dropped.
@@ -444,8 +477,10 @@ bool CTradelinkImp::handleFrame(const tagRecDataMessage &message, const vex::Rep
     return true;
 }
 
-bool CTradelinkImp::onNotify(const tagNotifyMessage &notice)
+bool CTradelinkImp::onNotify(const tagNotifyMessage &notice, vex::HeartbeatWatch *watch)
 {
+    if (watch)
+        watch->notice(notice.type);
     TSMessageNotifyField field;
     std::memset(&field, 0, sizeof field);
     field.msgType = notice.type;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CTradelink.h"
+#include "HeartbeatWatch.h"
 #include "ReplyLimits.h"
 #include "StringCipher.h"
 
@@ -15,6 +16,7 @@ class IHvComModule;
 struct tagRecDataMessage;
 struct tagNotifyMessage;
 struct tagSendDataMessage;
+struct tagHvComSettings;
 class CRingDispatch;
 
 namespace vex {
@@ -112,10 +114,18 @@ public:
     // How far one reply may expand into records; a reply past them is refused whole. Takes effect for
     // the transport that the next init creates, so set it before init.
     void setReplyLimits(const vex::ReplyLimits &limits);
+    // Transport settings (trusted CA file, send budget and wait, ...), applied when init creates the transport.
+    void setTransportSettings(const tagHvComSettings &settings);
+    // Heartbeats that may go unanswered in a row before the next one treats the link as dropped (it disconnects,
+    // and the client hears code 1 as for any lost link). By default the setting "tradelink/heartbeatMissLimit",
+    // else 3; 0 or less: the default. Heartbeats sent less than minGapMs apart count as one.
+    void setHeartbeatMissLimit(int limit, int minGapMs = vex::HeartbeatWatch::kDefaultMinGapMs);
+    int unansweredHeartbeats() const;
 
-    // Transport callbacks.
-    static bool onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits());
-    static bool onNotify(const tagNotifyMessage &notice);
+    // Transport callbacks. A watch given is told of heartbeat answers and of new connections.
+    static bool onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits(),
+        vex::HeartbeatWatch *watch = nullptr);
+    static bool onNotify(const tagNotifyMessage &notice, vex::HeartbeatWatch *watch = nullptr);
     // The receive path of one frame body on the caller's thread, with the refusals of onRecData: its handler
     // builds the records and calls the registered callback object before this returns.
     static bool handleFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits());
@@ -133,6 +143,8 @@ private:
 
     // Machine values, internet address and version behind the string; locks on its own.
     const std::unique_ptr<vex::TerminalInfo> m_terminal;
+    // Shared with the transport's callbacks, which may run on after the client is gone.
+    const std::shared_ptr<vex::HeartbeatWatch> m_heartbeats;
     mutable QMutex m_mutex; // guards every member below
     std::shared_ptr<IHvComModule> m_netHandle;
     QString m_address;
@@ -143,5 +155,6 @@ private:
     bool m_headerFlag = true;
     bool m_tls = false;
     vex::ReplyLimits m_replyLimits;
+    std::shared_ptr<const tagHvComSettings> m_transportSettings;
     StringCipher m_cipher;
 };

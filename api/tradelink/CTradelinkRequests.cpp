@@ -125,7 +125,14 @@ void CTradelinkImp::sendLogoutReq(const TSLogoutParamField &record)
 
 void CTradelinkImp::sendBizHeartBeatReq(const TSBizHeartbeatField &record)
 {
-    requireTransport();
+    const std::shared_ptr<IHvComModule> module = requireTransport();
+    if (m_heartbeats->beforeSend()) {
+        // Connected, but the gateway no longer does its part: the lost-link road (code 1) takes over.
+        qCWarning(lcTradelink) << "[tradelink]" << m_heartbeats->missLimit()
+                               << "heartbeat(s) unanswered in a row, the link is treated as dropped";
+        module->Disconnect();
+        return;
+    }
     KalMessage envelope = envelopeOf(BizHeartbeatMsg);
     BizHeartbeat *beat = envelope.mutable_bizheartbeat();
     beat->set_username(w(record.UserName));

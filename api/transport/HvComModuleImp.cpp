@@ -139,6 +139,36 @@ void HvComModuleImp::applySettings(const tagHvComSettings &settings)
     m_connectTimeoutMs = settings.connectTimeoutMs > 0 ? settings.connectTimeoutMs : kDefaultTimeoutMs;
     m_handshakeTimeoutMs = settings.handshakeTimeoutMs > 0 ? settings.handshakeTimeoutMs : kDefaultTimeoutMs;
     m_maxSendBytes = settings.maxSendBytes ? settings.maxSendBytes : kDefaultMaxSendBytes;
+    std::lock_guard<std::mutex> ring(m_ringMutex);
+    m_sendWaitMs = settings.sendWaitMs > 0 ? settings.sendWaitMs : kDefaultSendWaitMs;
+}
+
+void HvComModuleImp::stopSending()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ringMutex);
+        m_sendStopped = true;
+    }
+    m_ringSpace.notify_all();
+}
+
+std::uint64_t HvComModuleImp::endStall(std::chrono::milliseconds *lasted)
+{
+    if (!m_stalled)
+        return 0;
+    *lasted = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_stallStart);
+    const std::uint64_t dropped = m_stallDropped;
+    m_stalled = false;
+    m_stallDropped = 0;
+    return dropped;
+}
+
+void HvComModuleImp::logStall(std::uint64_t dropped, std::chrono::milliseconds lasted, const char *why)
+{
+    if (dropped > 0)
+        logger().error("[HvComModuleImp][SendData] peer took no data, send stalled for {} ms: {} message(s) dropped "
+                       "({})",
+            lasted.count(), dropped, why);
 }
 
 void HvComModuleImp::setInterfaceProvider(InterfaceProvider provider)
@@ -269,9 +299,12 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
     std::unique_lock<std::mutex> lock(m_ringMutex);
     int waits = 0;
     const auto stallStart = std::chrono::steady_clock::now();
+    // Bounded, so that a peer that keeps its socket open but reads nothing can't hold the caller for ever.
+    const auto deadline = stallStart + std::chrono::milliseconds(m_sendWaitMs);
     bool lost = false;
+    bool timedOut = false;
     for (;;) {
-        if (!m_connected || m_generation.load() != generation || m_releasing) {
+        if (!m_connected || m_generation.load() != generation || m_releasing || m_sendStopped) {
             lost = true;
             break;
         }
@@ -287,13 +320,24 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
             lock.lock();
             continue;
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (m_stalled || now >= deadline) {
+            // Dropped as a lost connection drops its frames; the stall is logged once, when it ends.
+            if (!m_stalled) {
+                m_stalled = true;
+                m_stallStart = stallStart;
+            }
+            ++m_stallDropped;
+            timedOut = true;
+            break;
+        }
         ++waits;
         ++m_waitingSenders;
-        m_ringSpace.wait_for(lock, std::chrono::milliseconds(100));
+        m_ringSpace.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(100)));
         --m_waitingSenders;
     }
     bool written = false;
-    if (!lost) {
+    if (!lost && !timedOut) {
         const std::size_t sent = writeDirect(parts);
         written = sent == size;
         if (!written) {
@@ -305,6 +349,8 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
     }
     lock.unlock();
     parts.body = nullptr; // the caller's buffer is not ours beyond this call
+    if (timedOut)
+        return;
     if (waits > 0) {
         const auto waited
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stallStart);
@@ -433,6 +479,8 @@ void HvComModuleImp::destroy()
         std::lock_guard<std::mutex> lock(m_ringMutex);
         m_ring.clear();
         m_pendingBytes = 0;
+        std::chrono::milliseconds lasted {};
+        logStall(endStall(&lasted), lasted, "released");
     }
     logger().info("[~HvComModuleImp] relese ssl res");
     m_onReceive = nullptr;
@@ -934,8 +982,10 @@ void HvComModuleImp::releaseCredit(std::size_t bytes, hvcom::Frame *done, std::s
 {
     if (bytes == 0 && count == 0)
         return;
-    std::lock_guard<std::mutex> lock(m_ringMutex);
+    std::unique_lock<std::mutex> lock(m_ringMutex);
     m_pendingBytes -= std::min<std::uint64_t>(bytes, m_pendingBytes);
+    std::chrono::milliseconds lasted {};
+    const std::uint64_t stallDropped = bytes > 0 ? endStall(&lasted) : 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t capacity = done[i].capacity();
         if (capacity == 0 || capacity > kKeptFrameSize || m_spareBytes + capacity > kSpareLimit)
@@ -945,6 +995,8 @@ void HvComModuleImp::releaseCredit(std::size_t bytes, hvcom::Frame *done, std::s
     }
     if (m_waitingSenders > 0)
         m_ringSpace.notify_all();
+    lock.unlock();
+    logStall(stallDropped, lasted, "the peer reads again");
 }
 
 // Caller holds m_ringMutex.
@@ -1018,6 +1070,8 @@ void HvComModuleImp::closeWakeups(Attempt *a)
 std::size_t HvComModuleImp::purgeRing(bool *wasConnected)
 {
     std::size_t dropped = 0;
+    std::chrono::milliseconds lasted {};
+    std::uint64_t stallDropped = 0;
     {
         std::lock_guard<std::mutex> lock(m_ringMutex);
         *wasConnected = m_connected.exchange(false);
@@ -1027,8 +1081,10 @@ std::size_t HvComModuleImp::purgeRing(bool *wasConnected)
             m_pendingBytes -= std::min<std::uint64_t>(frame.size(), m_pendingBytes);
             ++dropped;
         }
+        stallDropped = endStall(&lasted);
     }
     m_ringSpace.notify_all();
+    logStall(stallDropped, lasted, "connection closed");
     return dropped;
 }
 
@@ -1196,6 +1252,14 @@ int HvComSetSettings(IHvComModule *module, const tagHvComSettings *settings)
     if (!module || !settings)
         return 0;
     static_cast<HvComModuleImp *>(module)->applySettings(*settings);
+    return 1;
+}
+
+int HvComStopSending(IHvComModule *module)
+{
+    if (!module)
+        return 0;
+    static_cast<HvComModuleImp *>(module)->stopSending();
     return 1;
 }
 }

@@ -27,6 +27,7 @@ class HvComModuleImp final : public IHvComModule
 public:
     static constexpr int kDefaultTimeoutMs = 10000;
     static constexpr std::uint64_t kDefaultMaxSendBytes = 16ull * 1024 * 1024;
+    static constexpr int kDefaultSendWaitMs = 3000;
 
     HvComModuleImp();
 
@@ -40,6 +41,7 @@ public:
     unsigned short GetLocalAddress(char *out) override;
 
     void applySettings(const tagHvComSettings &settings);
+    void stopSending();
 
     // Test hooks. The provider replaces the system's interface list when the local identity is taken.
     using InterfaceProvider = std::function<std::vector<hvcom::InterfaceAddress>()>;
@@ -81,6 +83,9 @@ private:
     void submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *buffers, unsigned count);
     // Also takes back the buffers of frames that are done with, for later frames.
     void releaseCredit(std::size_t bytes, hvcom::Frame *done = nullptr, std::size_t count = 0);
+    // Caller holds m_ringMutex: ends a stall, returning how many frames it dropped (0: there was none).
+    std::uint64_t endStall(std::chrono::milliseconds *lasted);
+    static void logStall(std::uint64_t dropped, std::chrono::milliseconds lasted, const char *why);
     hvcom::Frame takeSpare();
     void addCredit(std::size_t bytes);
     void closeSocket(Attempt *a);
@@ -128,6 +133,7 @@ private:
     int m_connectTimeoutMs = kDefaultTimeoutMs;
     int m_handshakeTimeoutMs = kDefaultTimeoutMs;
     std::uint64_t m_maxSendBytes = kDefaultMaxSendBytes;
+    int m_sendWaitMs = kDefaultSendWaitMs;
     std::string m_host;
     std::uint16_t m_port = 0;
     bool m_reconnect = false;
@@ -163,6 +169,11 @@ private:
     std::condition_variable m_ringSpace;
     CSendQueue m_ring;
     int m_waitingSenders = 0;
+    bool m_sendStopped = false; // HvComStopSending: every frame is dropped from now on
+    // A sender ran out of its wait: frames are dropped at once, and counted, until the peer takes bytes again.
+    bool m_stalled = false;
+    std::uint64_t m_stallDropped = 0;
+    std::chrono::steady_clock::time_point m_stallStart;
     std::uint64_t m_pendingBytes = 0; // queued or handed to the socket and not yet written
     // The connected plain socket, which SendData writes to itself while nothing else waits to go out: no wake-up
     // of the loop thread for a frame that the socket takes at once. Cleared before the socket closes, so a

@@ -98,6 +98,9 @@ struct tagHvComSettings
     int32_t connectTimeoutMs; // a TCP connection not answered by then fails like a refused one (10 or retry); 0: 10000
     int32_t handshakeTimeoutMs; // a TLS handshake not finished by then closes the connection (14); 0: 10000
     uint64_t maxSendBytes; // bytes sent and not yet written to the socket beyond which SendData waits; 0: 16 MiB
+    // How long SendData waits for room within maxSendBytes before it drops the frame; 0: 3000. Once a wait has
+    // run out, later frames are dropped without waiting until the peer takes bytes again or the connection ends.
+    int32_t sendWaitMs;
 };
 
 extern "C" {
@@ -105,4 +108,7 @@ HVCOM_EXPORT IHvComModule *NewHvComObj();
 HVCOM_EXPORT void FreeHvComObj(IHvComModule *module);
 // Call between NewHvComObj and the first Connect. Returns 1 when applied, 0 for a null argument.
 HVCOM_EXPORT int HvComSetSettings(IHvComModule *module, const tagHvComSettings *settings);
+// For a client about to release the object while other threads may still be sending: from now on SendData drops
+// every frame, and callers waiting for room return at once. Returns 1, or 0 for a null module.
+HVCOM_EXPORT int HvComStopSending(IHvComModule *module);
 }

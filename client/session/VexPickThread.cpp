@@ -160,5 +160,8 @@ void VexPickTask::stopPick()
     if (!pickThread)
         return;
     pickThread->setRunning(false);
-    pickThread->wait();
+    // A send held by a gateway that reads nothing ends only with its wait for room, or when the links are
+    // released, which exit does right after; the thread then ends on its own and touches nothing of the window.
+    if (!pickThread->wait(kStopWaitMs))
+        qWarning() << "heartbeat thread still sending at stop; it ends once the gateway links are released";
 }

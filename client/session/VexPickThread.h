@@ -84,9 +84,11 @@ class VexPickTask : public QObject
 
 public:
     static VexPickTask *GetInstance();
+    static constexpr unsigned long kStopWaitMs = 500;
 
     void startPick(const PickIntervals &intervals);
-    // Stops the thread and waits for it; returns within the wait of the current cycle being cut short.
+    // Stops the thread and waits for it, at most kStopWaitMs: the wait of the current cycle is cut short, and a
+    // send held by a deaf gateway is let go when the links are released.
     void stopPick();
     VexPickThread *thread() const { return pickThread.get(); }
 

@@ -361,6 +361,9 @@ private slots:
     void receiveCallbackMaySendMoreThanTheRing();
     void peerThatStopsReadingHoldsTheSender_data();
     void peerThatStopsReadingHoldsTheSender();
+    void sendToADeafPeerGivesUpAfterTheBound_data();
+    void sendToADeafPeerGivesUpAfterTheBound();
+    void stopSendingLetsAHeldSenderGo();
     void framesHeldUpBySlowReadingArriveWholeAndInOrder_data();
     void framesHeldUpBySlowReadingArriveWholeAndInOrder();
     void tlsVerificationFailureGivesFourteen_data();
@@ -1116,6 +1119,7 @@ void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
     TestPeer peer(tlsOptions(tls));
     tagHvComSettings settings = Client::settingsFor(peer.caFile());
     settings.maxSendBytes = 256 * 1024;
+    settings.sendWaitMs = 600000; // held until the connection drops, not until the wait runs out
     Client client(settings);
     client.connect(peer.port(), tls);
     QTRY_COMPARE(client.rec.codes(), kConnected);
@@ -1138,6 +1142,102 @@ void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
     QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
 }
 
+void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("tls") << true;
+}
+
+// A peer that keeps its socket open and reads nothing: the sender waits for room at most the set time, then the
+// frame is dropped, and so is every frame after it at once until the peer reads again. One log line tells the
+// stall and how many frames it cost; the link stays up and carries frames again afterwards.
+void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
+{
+    QFETCH(bool, tls);
+    constexpr int kWaitMs = 400;
+    TestPeer peer(tlsOptions(tls));
+    tagHvComSettings settings = Client::settingsFor(peer.caFile());
+    settings.maxSendBytes = 64 * 1024;
+    settings.sendWaitMs = kWaitMs;
+    Client client(settings);
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    peer.setReading(false);
+
+    const QByteArray body(16 * 1024, 'd');
+    QElapsedTimer took;
+    qint64 longest = 0;
+    int calls = 0;
+    for (; calls < 20000 && longest < kWaitMs; ++calls) {
+        took.start();
+        client.send(4000, body);
+        longest = took.elapsed();
+    }
+    QVERIFY2(longest >= kWaitMs && longest < kWaitMs + 1000, qPrintable(QString::number(longest)));
+    QCOMPARE(client.imp()->waitingSenders(), 0);
+    const int stallLines = g_log->count("send stalled");
+    const char *const fiveDropped = ": 5 message(s) dropped (the peer reads again)";
+    const int fiveBefore = g_log->count(fiveDropped);
+    took.start();
+    for (int i = 0; i < 4; ++i)
+        client.send(4000, body);
+    QVERIFY2(took.elapsed() < kWaitMs, qPrintable(QString::number(took.elapsed()))); // no second wait
+    QCOMPARE(g_log->count("send stalled"), stallLines); // logged when the stall ends, not per frame
+
+    peer.setReading(true);
+    QTRY_COMPARE(g_log->count("send stalled"), stallLines + 1);
+    QCOMPARE(g_log->count("send stalled for"), stallLines + 1);
+    // Under TLS the frames first turn into records, whose credit moves on its own: the count is exact only
+    // on a plain connection.
+    if (!tls)
+        QCOMPARE(g_log->count(fiveDropped), fiveBefore + 1);
+    client.send(4001, "after");
+    QVERIFY(peer.waitForFrame([](const vextest::PeerFrame &f) { return f.type == 4001; }));
+    QCOMPARE(client.rec.codes(), kConnected);
+    client.release();
+}
+
+// However long the wait is set, the stop that the clients make before they release lets a sender held by a deaf
+// peer go at once, and every frame after it is dropped without waiting.
+void tst_HvComModuleImp::stopSendingLetsAHeldSenderGo()
+{
+    TestPeer peer;
+    tagHvComSettings settings = Client::settingsFor(QString());
+    settings.maxSendBytes = 64 * 1024;
+    settings.sendWaitMs = 600000;
+    Client client(settings);
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    peer.setReading(false);
+
+    const QByteArray body(16 * 1024, 'h');
+    std::atomic<int> sent { 0 };
+    std::atomic<bool> stop { false };
+    auto flood = std::make_unique<Background>([&] {
+        while (!stop) {
+            client.send(4000, body);
+            ++sent;
+        }
+    });
+    QVERIFY(senderStaysHeld(client, sent));
+    QElapsedTimer took;
+    took.start();
+    QCOMPARE(HvComStopSending(client.module), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(client.imp()->waitingSenders() == 0, 1000);
+    const int before = sent;
+    QTRY_VERIFY_WITH_TIMEOUT(sent > before + 100, 1000); // dropped at once from now on
+    stop = true;
+    QTRY_VERIFY_WITH_TIMEOUT(flood->isFinished(), 1000);
+    QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+    flood.reset();
+    QElapsedTimer releasing;
+    releasing.start();
+    client.release();
+    QVERIFY2(releasing.elapsed() < 1000, qPrintable(QString::number(releasing.elapsed())));
+    QCOMPARE(HvComStopSending(nullptr), 0);
+}
+
 void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder_data()
 {
     QTest::addColumn<bool>("tls");
@@ -1154,7 +1254,9 @@ void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder()
     QFETCH(bool, tls);
     QFETCH(bool, spaced);
     TestPeer peer(tlsOptions(tls));
-    Client client(peer.caFile());
+    tagHvComSettings settings = Client::settingsFor(peer.caFile());
+    settings.sendWaitMs = 600000; // the peer reads again later: nothing may be dropped meanwhile
+    Client client(settings);
     client.connect(peer.port(), tls);
     QTRY_COMPARE(client.rec.codes(), kConnected);
     peer.setReading(false);

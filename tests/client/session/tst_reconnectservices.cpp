@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 
+#include "session/LinkEvents.h"
 #include "session/QCReconnectService.h"
 #include "session/TCReconnectService.h"
 
@@ -36,6 +37,12 @@ class TestReconnectServices : public QObject
 private slots:
     void initTestCase()
     {
+        // Before the sessions exist: the heartbeats below go out back to back, each counting.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_net.dir.path());
+        QSettings settings;
+        settings.setValue(QStringLiteral("tradelink/heartbeatMinGapMs"), 0);
+        settings.setValue(QStringLiteral("quotelink/heartbeatMinGapMs"), 0);
+        settings.sync();
         QVERIFY(m_net.start());
         TSFundAccountField account {};
         qstrncpy(account.FundAccount, "100200300401", sizeof account.FundAccount);
@@ -119,6 +126,36 @@ private slots:
         QCOMPARE(m_net.trade.receivedCount(pb::FundAccLoginReqMsg), fundLogins + 1);
     }
 
+    // Connected, but the gateway no longer answers heartbeats: after three missed in a row the next heartbeat of
+    // the heartbeat thread takes the link down, and the lost-link road logs the session in again.
+    void deafTradeGatewayIsDroppedAndLoggedInAgain()
+    {
+        TCReconnectService *service = TCReconnectService::GetInstance();
+        service->setPolling(20, 500, 3);
+        QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
+        const int logins = m_net.trade.receivedCount(pb::LoginMsg);
+        const int beats = m_net.trade.receivedCount(pb::BizHeartbeatMsg);
+        m_net.trade.setScript(
+            pb::BizHeartbeatMsg, [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+        for (int i = 1; i <= 3; ++i) {
+            LinkEvents::sendTradeHeartbeat(false);
+            QVERIFY(m_net.trade.waitForMessage(pb::BizHeartbeatMsg, beats + i));
+        }
+        QVERIFY(VexBizLogic::GetInstance()->GetConnectStatus()); // TCP alone says nothing is wrong
+        LinkEvents::sendTradeHeartbeat(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 5000);
+        QCOMPARE(m_net.trade.receivedCount(pb::BizHeartbeatMsg), beats + 3);
+
+        m_net.trade.setScript(pb::BizHeartbeatMsg, nullptr); // the gateway answers again
+        service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+        service->reconnectTradeGate();
+        QCOMPARE(again.count(), 1);
+        QVERIFY(m_net.trade.waitForMessage(pb::LoginMsg, logins + 1, 100));
+        LinkEvents::sendTradeHeartbeat(false);
+        QVERIFY(m_net.trade.waitForMessage(pb::BizHeartbeatMsg, beats + 4));
+        QVERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
+    }
+
     void tradeLoginRefusedAfterReconnectGivesUp()
     {
         TCReconnectService *service = TCReconnectService::GetInstance();
@@ -180,6 +217,29 @@ private slots:
         service->reconnectQuoteGate();
         QCOMPARE(failed.count(), 0);
         QCOMPARE(newRows(before, 2), (QList<int> { 4, 8 }));
+    }
+
+    void deafQuoteGatewayIsDroppedAndComesBack()
+    {
+        QCReconnectService *service = QCReconnectService::GetInstance();
+        service->setPolling(20, 500, 3);
+        QSignalSpy failed(service, &QCReconnectService::sigQuoteGateReconnectedFailed);
+        const int beats = m_net.quote->receivedCount(208);
+        m_net.quote->setScript(208, [](const vextest::MDMessage &) { return std::optional<vextest::MDMessage>(); });
+        for (int i = 1; i <= 3; ++i) {
+            LinkEvents::sendQuoteHeartbeat();
+            QVERIFY(m_net.quote->waitForMessage(208, beats + i));
+        }
+        QVERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
+        LinkEvents::sendQuoteHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 5000);
+
+        m_net.quote->setScript(
+            208, [](const vextest::MDMessage &request) { return vextest::QuoteGateway::defaultReply(request); });
+        service->onQCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+        service->reconnectQuoteGate();
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
     }
 
     void quoteLinkNeverBack()

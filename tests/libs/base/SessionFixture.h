@@ -107,6 +107,9 @@ struct GatewaySession
     bool start(VexBizLogic *session)
     {
         qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
+        // Alive all the same: heartbeats (the tests' fences) are answered, or the session would take the link
+        // for dead after a few of them.
+        gateway.setScript(101, [](const vextest::KalMessage &request) { return std::optional(request); });
         session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
         session->connect();
         return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace vextest {
 
@@ -61,6 +62,24 @@ struct TestPeer::Private : vexgateway::FrameServer::Hooks
 
     std::atomic<bool> dribble { false };
     std::atomic<bool> holdHandshake { false };
+
+    // trickle(): one byte at a time from a thread of its own.
+    std::mutex trickleMutex;
+    std::condition_variable trickleWake;
+    bool trickleStop = false;
+    std::thread trickler;
+
+    void stopTrickle()
+    {
+        {
+            std::lock_guard<std::mutex> lock(trickleMutex);
+            trickleStop = true;
+        }
+        trickleWake.notify_all();
+        if (trickler.joinable())
+            trickler.join();
+        trickleStop = false;
+    }
 
     // Last: its I/O thread, which calls the hooks above, ends first.
     std::unique_ptr<vexgateway::FrameServer> server;
@@ -157,7 +176,24 @@ TestPeer::TestPeer(const Options &options)
 
 TestPeer::~TestPeer()
 {
+    d->stopTrickle();
     d->server.reset();
+}
+
+void TestPeer::trickle(const QByteArray &bytes, int intervalMs)
+{
+    d->stopTrickle();
+    if (bytes.isEmpty())
+        return;
+    d->trickler = std::thread([this, bytes, intervalMs] {
+        for (int i = 0; i < bytes.size(); ++i) {
+            std::unique_lock<std::mutex> lock(d->trickleMutex);
+            if (d->trickleWake.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return d->trickleStop; }))
+                return;
+            lock.unlock();
+            d->server->sendRaw(bytes.mid(i, 1), 0);
+        }
+    });
 }
 
 bool TestPeer::isListening() const

@@ -109,6 +109,10 @@ public:
     void sendFrame(qint32 type, const QByteArray &body, quint16 flags = 0, const QByteArray &extension = QByteArray(),
         int connection = 0);
     void sendRaw(const QByteArray &bytes, int connection = 0);
+    // Sends the bytes one at a time, one every intervalMs, to the newest connection, from a thread of the peer's
+    // own: a gateway that is alive on the wire but never completes a frame. A new call (an empty array: none)
+    // ends the one before.
+    void trickle(const QByteArray &bytes, int intervalMs);
     // TLS 1.2 (see Options::tls12Only): ask the client for a new handshake by sending a HelloRequest.
     void renegotiate(int connection = 0);
     // Close after the bytes already queued have gone out; abort resets at once (RST).

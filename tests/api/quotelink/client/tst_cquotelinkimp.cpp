@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace model = com::halvanesec::trellon::kal::model;
 namespace mdc = com::halvanesec::mdc::model;
@@ -201,6 +202,10 @@ private slots:
     void recordsRepliesPastTheLimitsAreRefused();
     void releaseStopsEverything();
     void deletedClientsLeaveNothing();
+    void releaseLetsASenderHeldByADeafGatewayGo();
+    void deletingAnUninitialisedClientKeepsTheOthersCallbacks();
+    void unansweredHeartbeatsDropTheLink_data();
+    void unansweredHeartbeatsDropTheLink();
 
 private:
     std::unique_ptr<QuoteGateway> m_gateway;
@@ -829,6 +834,8 @@ void tst_CQuotelinkImp::resubscriptionBelongsToOneConnection()
     QuoteGateway gateway;
     Session s(gateway, false, false);
     CQuotelinkImp *link = s.link.get();
+    // Heartbeats serve as markers here, sent faster than the gateway, busy with 2000 keys, answers them.
+    link->setHeartbeatMissLimit(1000000);
     s.spi.onNotice = [link](int type) {
         try {
             if (type == 1 || type == 14)
@@ -983,6 +990,147 @@ void tst_CQuotelinkImp::deletedClientsLeaveNothing()
     QCOMPARE(HvComModuleImp::liveObjects(), transportsBefore);
     QVERIFY(m_gateway->peer().waitForNoOpenConnections());
     QCOMPARE(CQuotelinkImp::registeredSpi(), nullptr);
+}
+
+// A gateway that keeps its socket open and reads nothing holds a sender inside the transport, with the transport
+// lock held shared. release() lets it go at once instead of waiting, behind it, for as long as the peer stays.
+void tst_CQuotelinkImp::releaseLetsASenderHeldByADeafGatewayGo()
+{
+    QuoteGateway gateway;
+    RecordingQuoteSpi spi;
+    auto link = std::make_unique<CQuotelinkImp>();
+    link->setSystemInfo(fakeMachine());
+    link->setUseTls(false);
+    tagHvComSettings settings;
+    std::memset(&settings, 0, sizeof settings);
+    settings.maxSendBytes = 64 * 1024;
+    settings.sendWaitMs = 600000; // only release can end the wait
+    link->setTransportSettings(settings);
+    link->registerSpi(&spi);
+    link->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    link->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(!spi.noticeTypes().empty() && spi.noticeTypes().front() == 0, 5000);
+    gateway.peer().setReading(false);
+
+    std::vector<SMDSecurityItem> items(2000, makeItem("600000.101.1"));
+    SMDRecordsQueryReq query {};
+    query.count = int(items.size());
+    query.items = items.data();
+    std::atomic<int> sent { 0 };
+    std::atomic<bool> done { false };
+    std::thread flood([&] {
+        for (int i = 0; i < 100000; ++i) {
+            try {
+                link->sendRecordsQryReq(query);
+            } catch (const std::domain_error &) {
+                break; // released
+            }
+            ++sent;
+        }
+        done = true;
+    });
+    // Held once the count stays put for a while.
+    int last = -1;
+    QElapsedTimer still;
+    still.start();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (sent != last) {
+                last = sent;
+                still.restart();
+            }
+            return still.elapsed() >= 300;
+        },
+        20000));
+    QVERIFY(!done);
+
+    QElapsedTimer took;
+    took.start();
+    link->release();
+    QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
+    flood.join();
+    link.reset();
+    gateway.peer().setReading(true); // a peer that reads nothing doesn't see the close either
+    QVERIFY(gateway.peer().waitForNoOpenConnections());
+}
+
+// The dispatcher is shared by every quote client: deleting one that never started must not stop it under another.
+void tst_CQuotelinkImp::deletingAnUninitialisedClientKeepsTheOthersCallbacks()
+{
+    Session s(*m_gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    delete CQuotelink::createQuotelink();
+    QCOMPARE(CQuotelinkImp::registeredSpi(), &s.spi);
+    s.link->sendLoginReq(SMDLoginReq {});
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+    std::unique_ptr<CQuotelink> second(CQuotelink::createQuotelink());
+    second.reset();
+    s.link->sendLoginReq(SMDLoginReq {});
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(2), 5000);
+    s.link->release();
+}
+
+void tst_CQuotelinkImp::unansweredHeartbeatsDropTheLink_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("trickle");
+    QTest::newRow("gateway stops answering") << false << false;
+    QTest::newRow("gateway trickles bytes that never make a frame") << true << true;
+}
+
+// A link that is up but whose gateway no longer answers heartbeats goes down the lost-link road after the set
+// number of misses in a row: code 1, a new connection as the business logic asks for it, the login again and the
+// heartbeats answered again.
+void tst_CQuotelinkImp::unansweredHeartbeatsDropTheLink()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, trickle);
+    QuoteGateway gateway(QuoteGateway::Options { tls, true });
+    gateway.setScript(model::MDHeartbeatMsg, [](const MDMessage &) { return std::optional<MDMessage>(); });
+    Session s(gateway, tls, false);
+    CQuotelinkImp *link = s.link.get();
+    link->setHeartbeatMissLimit(2, 0); // sent back to back here
+    s.spi.onNotice = [link](int type) {
+        if (type == 1 || type == 14)
+            link->connect(); // as the business logic does on a lost link
+    };
+    link->connect();
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    SMDLoginReq login {};
+    std::strncpy(login.userId, "u1", sizeof login.userId - 1);
+    link->sendLoginReq(login);
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+    if (trickle) {
+        gateway.peer().trickle(vextest::encodeFrame(model::MDHeartbeatMsg, QByteArray(40, 'x')), 20);
+        QTest::qWait(200); // a few bytes in: the link is busy, yet no frame completes
+    }
+
+    for (int i = 1; i <= 2; ++i) {
+        link->sendBizHeartBeatReq(SMDHeartbeat {});
+        QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, i));
+    }
+    QCOMPARE(link->unansweredHeartbeats(), 2);
+    QCOMPARE(s.noticesOf(1), 0);
+    gateway.peer().trickle(QByteArray(), 0);
+    gateway.setScript(
+        model::MDHeartbeatMsg, [](const MDMessage &request) { return QuoteGateway::defaultReply(request); });
+
+    // The third finds two unanswered: the link is treated as dropped instead of sending it.
+    link->sendBizHeartBeatReq(SMDHeartbeat {});
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(1), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(2), 5000);
+    QCOMPARE(gateway.receivedCount(model::MDHeartbeatMsg), 2);
+    QCOMPARE(gateway.receivedCount(model::MDLoginReqMsg), 2);
+
+    // Answered heartbeats keep the link up for as long as they come.
+    for (int i = 0; i < 5; ++i) {
+        link->sendBizHeartBeatReq(SMDHeartbeat {});
+        QTRY_COMPARE_WITH_TIMEOUT(link->unansweredHeartbeats(), 0, 5000);
+    }
+    QCOMPARE(s.noticesOf(1), 1);
+    link->release();
 }
 
 QTEST_GUILESS_MAIN(tst_CQuotelinkImp)

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <thread>
 
 using namespace com::halvanesec::trellon::plenwise::model;
 namespace pm = com::halvanesec::trellon::PortfolioManager::protobuf;
@@ -757,6 +758,104 @@ private slots:
         m_spi.clear();
         m_api->sendFundAssetsQryReq(zero<TSQueryFundAssetsField>());
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryFundAssetsReply")), 1, 5000);
+    }
+
+    // A gateway that keeps its socket open and reads nothing holds a sender in the transport: release() lets it go
+    // at once, and the transport goes with it instead of living on behind the held request.
+    void releaseLetsASenderHeldByADeafGatewayGo()
+    {
+        const int transportsBefore = HvComModuleImp::liveObjects();
+        TradeGateway deaf;
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        tagHvComSettings settings;
+        std::memset(&settings, 0, sizeof settings);
+        settings.maxSendBytes = 64 * 1024;
+        settings.sendWaitMs = 600000; // only release can end the wait
+        api->setTransportSettings(settings);
+        QVERIFY(connectClient(api.get(), deaf));
+        deaf.peer().setReading(false);
+
+        auto query = zero<TSQueryStockField>();
+        RecordText::fill(query.requestParams.fundAccount, QByteArray(60, 'f').constData());
+        std::atomic<int> sent { 0 };
+        std::atomic<bool> done { false };
+        std::thread flood([&] {
+            for (int i = 0; i < 1000000; ++i) {
+                try {
+                    api->sendQueryStockReq(query);
+                } catch (const std::domain_error &) {
+                    break; // released
+                }
+                ++sent;
+            }
+            done = true;
+        });
+        int last = -1;
+        QElapsedTimer still;
+        still.start();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (sent != last) {
+                    last = sent;
+                    still.restart();
+                }
+                return still.elapsed() >= 300;
+            },
+            30000));
+        QVERIFY(!done);
+
+        QElapsedTimer took;
+        took.start();
+        api->release();
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
+        flood.join();
+        QTRY_COMPARE_WITH_TIMEOUT(HvComModuleImp::liveObjects(), transportsBefore, 1000);
+        deaf.peer().setReading(true); // a peer that reads nothing doesn't see the close either
+        QVERIFY(deaf.peer().waitForNoOpenConnections());
+        m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
+    }
+
+    // Connected, but heartbeats go unanswered: after the set number of misses in a row the next heartbeat treats
+    // the link as dropped (code 1, the lost-link road); on the next connection answered heartbeats count again.
+    void unansweredHeartbeatsDropTheLink()
+    {
+        TradeGateway silent;
+        silent.setScript(BizHeartbeatMsg, [](const KalMessage &) { return std::optional<KalMessage>(); });
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        api->setHeartbeatMissLimit(3, 0); // sent back to back here
+        QVERIFY(connectClient(api.get(), silent));
+        const int notices = m_spi.count(QStringLiteral("onMessageNotify"));
+        for (int i = 1; i <= 3; ++i) {
+            api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
+            QVERIFY(silent.waitForMessage(BizHeartbeatMsg, i));
+        }
+        QCOMPARE(api->unansweredHeartbeats(), 3);
+        QCOMPARE(m_spi.count(QStringLiteral("onMessageNotify")), notices);
+
+        api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onMessageNotify")), notices + 1, 5000);
+        QCOMPARE(int(m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType), 1);
+        QCOMPARE(silent.receivedCount(BizHeartbeatMsg), 3); // the fourth was not sent
+        // While the link is down the transport drops heartbeats unsent: they owe no answer.
+        for (int i = 0; i < 5; ++i)
+            api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
+        QCOMPARE(api->unansweredHeartbeats(), 0);
+
+        silent.setScript(BizHeartbeatMsg, nullptr);
+        QVERIFY(connectClient(api.get(), silent));
+        QCOMPARE(api->unansweredHeartbeats(), 0);
+        m_spi.clear();
+        for (int i = 0; i < 5; ++i) {
+            api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
+            QTRY_COMPARE_WITH_TIMEOUT(api->unansweredHeartbeats(), 0, 5000);
+        }
+        QCOMPARE(m_spi.count(QStringLiteral("onMessageNotify")), 0);
+        QCOMPARE(m_spi.count(QStringLiteral("onBizHeartbeatReply")), 5);
+        api->release();
+        m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
     }
 
     void cipherRoundTripThroughTheInterface()
