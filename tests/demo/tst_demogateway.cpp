@@ -241,6 +241,24 @@ void tst_DemoGateway::marketableBuyFillsAndMovesFundsAndPosition()
     QCOMPARE(dealt, 1500.0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(EVT_OMS_DEAL_UPDATED).isEmpty(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(EVT_OMS_POSITION_UPDATED).isEmpty(), 5000);
+
+    // Market value and total assets follow the buy, and then the walk, not only the login's query.
+    const auto assetsShown = [this] {
+        const demo::DemoMarket::Assets assets = *m_gateway->market().assets(kCash);
+        VexKalFund f {};
+        VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, f);
+        return qAbs(f.MarketValue - assets.marketValue / 1000.0) < 0.005
+            && qAbs(f.TotalAssets - assets.total / 1000.0) < 0.005;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(assetsShown(), 5000);
+    VexKalFund before {};
+    VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, before);
+    const int moutai = m_gateway->market().indexOf(QStringLiteral("600519"), 101);
+    m_gateway->moveTo(moutai, m_gateway->market().quote(moutai).last + 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(assetsShown(), 5000);
+    VexKalFund after {};
+    VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, after);
+    QVERIFY(qAbs(after.MarketValue - before.MarketValue - 100 * 5.0) < 0.005);
 }
 
 void tst_DemoGateway::restingOrderFillsWhenReachedOrIsCancelled()
