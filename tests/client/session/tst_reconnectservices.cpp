@@ -40,6 +40,7 @@ private slots:
         TSFundAccountField account {};
         qstrncpy(account.FundAccount, "100200300401", sizeof account.FundAccount);
         VexBusinessData::GetInstance()->AddFundAccount(account);
+        VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("100200300401"), true, QString());
         TCReconnectService::GetInstance()->setLoginParam(loginParam());
     }
     void cleanupTestCase() { m_net.stop(); }
@@ -95,6 +96,7 @@ private slots:
         const int before = LinkFixture::storedTypes().size();
         const int logins = m_net.trade.receivedCount(pb::LoginMsg);
         const int fundLogins = m_net.trade.receivedCount(pb::FundAccLoginReqMsg);
+        const int balances = m_net.trade.receivedCount(pb::QueryBalanceRequestMsg);
         m_net.trade.setScript(pb::LoginMsg, [](const vextest::KalMessage &) {
             vextest::KalMessage reply;
             reply.set_messagetype(pb::LoginReplyMsg);
@@ -117,6 +119,8 @@ private slots:
             VexBizLogic::GetInstance()->getDecryt(QString::fromStdString(login->envelope.loginrequest().password())),
             QStringLiteral("secret1"));
         QCOMPARE(m_net.trade.receivedCount(pb::FundAccLoginReqMsg), fundLogins + 1);
+        // The account's figures are asked for again at once, not at the next lost-message check.
+        QTRY_VERIFY_WITH_TIMEOUT(m_net.trade.receivedCount(pb::QueryBalanceRequestMsg) >= balances + 2, 3000);
     }
 
     void tradeLoginRefusedAfterReconnectGivesUp()
