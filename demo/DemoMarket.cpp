@@ -745,10 +745,10 @@ QByteArray DemoMarket::saveState() const
     for (const Account &a : m_accounts) {
         QJsonArray positions;
         for (const Position &p : a.positions) {
-            positions.append(QJsonObject { { QStringLiteral("code"), p.code },
-                { QStringLiteral("market"), num(p.market) }, { QStringLiteral("total"), num(p.total) },
-                { QStringLiteral("available"), num(p.available) }, { QStringLiteral("initial"), num(p.initial) },
-                { QStringLiteral("cost"), num(p.cost) } });
+            positions.append(
+                QJsonObject { { QStringLiteral("code"), p.code }, { QStringLiteral("market"), num(p.market) },
+                    { QStringLiteral("total"), num(p.total) }, { QStringLiteral("available"), num(p.available) },
+                    { QStringLiteral("initial"), num(p.initial) }, { QStringLiteral("cost"), num(p.cost) } });
         }
         accounts.append(QJsonObject { { QStringLiteral("fundAccount"), a.fundAccount },
             { QStringLiteral("balance"), num(a.balance) }, { QStringLiteral("frozen"), num(a.frozen) },
@@ -771,11 +771,11 @@ QByteArray DemoMarket::saveState() const
     }
     QJsonArray executions;
     for (const Execution &e : m_executions) {
-        executions.append(QJsonObject { { QStringLiteral("dealNo"), e.dealNo },
-            { QStringLiteral("entrustNo"), e.entrustNo }, { QStringLiteral("fundAccount"), e.fundAccount },
-            { QStringLiteral("price"), num(e.price) }, { QStringLiteral("qty"), num(e.qty) },
-            { QStringLiteral("amount"), num(e.amount) }, { QStringLiteral("time"), num(e.time) },
-            { QStringLiteral("sequence"), num(e.sequence) } });
+        executions.append(
+            QJsonObject { { QStringLiteral("dealNo"), e.dealNo }, { QStringLiteral("entrustNo"), e.entrustNo },
+                { QStringLiteral("fundAccount"), e.fundAccount }, { QStringLiteral("price"), num(e.price) },
+                { QStringLiteral("qty"), num(e.qty) }, { QStringLiteral("amount"), num(e.amount) },
+                { QStringLiteral("time"), num(e.time) }, { QStringLiteral("sequence"), num(e.sequence) } });
     }
     const QJsonObject root { { QStringLiteral("version"), kStateVersion },
         { QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate) },

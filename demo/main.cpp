@@ -58,8 +58,8 @@ int main(int argc, char *argv[])
         QStringLiteral("7092"));
     const QCommandLineOption plain(QStringLiteral("plain"), QStringLiteral("Plain TCP instead of TLS."));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-        QStringLiteral("Folder of the certificates and the market's state (default: demo-data beside the program)."), QStringLiteral("dir"),
-        QCoreApplication::applicationDirPath() + QStringLiteral("/demo-data"));
+        QStringLiteral("Folder of the certificates and the market's state (default: demo-data beside the program)."),
+        QStringLiteral("dir"), QCoreApplication::applicationDirPath() + QStringLiteral("/demo-data"));
     const QCommandLineOption rate(QStringLiteral("rate"),
         QStringLiteral("Snapshots per second of each security (0.1 to 2000)."), QStringLiteral("n"),
         QStringLiteral("3"));

@@ -14,9 +14,9 @@
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
-#include <QDebug>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -578,13 +578,12 @@ void tst_DemoMarket::damagedStateIsRefusedWhole_data()
     QTest::newRow("another version") << QStringLiteral("version") << QJsonValue(2) << QByteArray();
     QTest::newRow("unknown account") << QStringLiteral("accounts/0/fundAccount") << QJsonValue(QStringLiteral("x"))
                                      << QByteArray();
-    QTest::newRow("balance not a number") << QStringLiteral("accounts/0/balance") << QJsonValue(QStringLiteral("lots"))
-                                          << QByteArray();
+    QTest::newRow("balance not a number")
+        << QStringLiteral("accounts/0/balance") << QJsonValue(QStringLiteral("lots")) << QByteArray();
     QTest::newRow("unknown security held")
         << QStringLiteral("accounts/0/positions/0/code") << QJsonValue(QStringLiteral("999999")) << QByteArray();
     QTest::newRow("more available than held")
-        << QStringLiteral("accounts/0/positions/0/available") << QJsonValue(QStringLiteral("99999999"))
-        << QByteArray();
+        << QStringLiteral("accounts/0/positions/0/available") << QJsonValue(QStringLiteral("99999999")) << QByteArray();
     QTest::newRow("negative quantity") << QStringLiteral("orders/0/qty") << QJsonValue(QStringLiteral("-5"))
                                        << QByteArray();
     QTest::newRow("filled beyond the quantity")

@@ -1,8 +1,8 @@
 #include "HVMessageBox.h"
 
 #include <QLabel>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -308,7 +308,8 @@ void tst_HVMessageBox::readableUnderBothSkins()
     const QImage picture = box.grab().toImage();
     const QByteArray pictures = qgetenv("VEX_TEST_PICTURES");
     if (!pictures.isEmpty())
-        picture.save(QStringLiteral("%1/messagebox-%2.png").arg(QString::fromLocal8Bit(pictures), QTest::currentDataTag()));
+        picture.save(
+            QStringLiteral("%1/messagebox-%2.png").arg(QString::fromLocal8Bit(pictures), QTest::currentDataTag()));
     for (const char *name : { "contentLabel", "titleLable", "btnRight" }) {
         auto *part = box.findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(part, name);

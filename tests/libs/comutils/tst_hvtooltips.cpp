@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QThread>
 #include <QToolButton>
-#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>

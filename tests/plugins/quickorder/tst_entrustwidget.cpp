@@ -9,8 +9,8 @@
 #include <AgwEntrust.h>
 #include <ClientConfig.h>
 #include <EntrustRules.h>
-#include <SingleQuoteShow.h>
 #include <EntrustWidget.h>
+#include <SingleQuoteShow.h>
 
 #include <CQuotelinkImp.h>
 #include <MsgCenter.h>
