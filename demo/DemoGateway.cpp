@@ -138,11 +138,66 @@ struct DemoGateway::Private
     std::condition_variable tickWake;
     bool stopping = false;
     std::thread ticker;
+    std::thread saver;
+    std::mutex saveMutex;
+    quint64 savedRevision = 0;
+    int stepsSinceAssets = 0;
 
     void step()
     {
         trade->apply([this] { return market.step(); });
         sent += quote->publish(market.quotes());
+        // Holdings' worth moves with the walk: a figure a second is enough for the fund pop-up.
+        if (++stepsSinceAssets >= std::max(1, int(options.stepsPerSecond))) {
+            stepsSinceAssets = 0;
+            trade->publishAssets();
+        }
+    }
+
+    bool save()
+    {
+        if (options.stateFile.isEmpty())
+            return false;
+        std::lock_guard<std::mutex> lock(saveMutex);
+        QDir().mkpath(QFileInfo(options.stateFile).absolutePath());
+        const quint64 revision = market.revision();
+        const QByteArray state = market.saveState();
+        if (!writePublic(options.stateFile, state)) {
+            qWarning("demogateway: cannot write the market state into %s", qUtf8Printable(options.stateFile));
+            return false;
+        }
+        savedRevision = revision;
+        return true;
+    }
+
+    void load()
+    {
+        QFile file(options.stateFile);
+        if (!file.exists())
+            return;
+        QString error;
+        if (file.open(QIODevice::ReadOnly) && market.restoreState(file.read(64 * 1024 * 1024), &error)) {
+            savedRevision = market.revision();
+            return;
+        }
+        file.close();
+        const QString aside = options.stateFile + QStringLiteral(".bad");
+        QFile::remove(aside);
+        QFile::rename(options.stateFile, aside);
+        qWarning("demogateway: market state %s set aside as %s (%s); starting from the set-up",
+            qUtf8Printable(options.stateFile), qUtf8Printable(aside), qUtf8Printable(error));
+    }
+
+    void runSaver()
+    {
+        const auto delay = std::chrono::milliseconds(std::max(1, options.stateSaveDelayMs));
+        std::unique_lock<std::mutex> lock(tickMutex);
+        while (!tickWake.wait_for(lock, delay, [this] { return stopping; })) {
+            lock.unlock();
+            if (market.revision() != savedRevision)
+                save();
+            lock.lock();
+        }
     }
 
     void run()
@@ -178,6 +233,8 @@ DemoGateway::~DemoGateway()
 
 bool DemoGateway::start(QString *error)
 {
+    if (!d->options.stateFile.isEmpty())
+        d->load();
     QByteArray certPem, keyPem;
     if (d->options.tls) {
         if (!ensureCertificates(d->options.dataDir, &certPem, &keyPem, error))
@@ -214,6 +271,8 @@ bool DemoGateway::start(QString *error)
     }
     if (d->options.stepsPerSecond > 0)
         d->ticker = std::thread([this] { d->run(); });
+    if (!d->options.stateFile.isEmpty())
+        d->saver = std::thread([this] { d->runSaver(); });
     return true;
 }
 
@@ -226,8 +285,19 @@ void DemoGateway::stop()
     d->tickWake.notify_all();
     if (d->ticker.joinable())
         d->ticker.join();
+    if (d->saver.joinable())
+        d->saver.join();
+    // The listeners first, so that nothing changes the market after its last save.
+    const bool started = d->trade != nullptr;
     d->quote.reset();
     d->trade.reset();
+    if (started && d->market.revision() != d->savedRevision)
+        d->save();
+}
+
+bool DemoGateway::saveState()
+{
+    return d->save();
 }
 
 quint16 DemoGateway::tradePort() const
@@ -262,6 +332,7 @@ void DemoGateway::moveTo(int index, qint64 last)
         return;
     d->trade->apply([&] { return d->market.moveTo(index, last); });
     d->sent += d->quote->publish(d->market.quotes());
+    d->trade->publishAssets();
 }
 
 void DemoGateway::dropConnections()

@@ -7,6 +7,10 @@
 // folder: "demo-ca.pem" (what a client trusts), "demo-server.pem" and "demo-server.key" (readable by the
 // owner only). They are made on the first start, and again when they are unreadable or expire within a
 // day; the CA's own key is never kept, so a new server certificate always comes with a new CA.
+//
+// With a state file the market keeps its accounts, the day's orders and executions and its numbering across
+// restarts, as a broker's gateway does: a client that comes back finds its open orders and can cancel them. A
+// state file that cannot be read is set aside (".bad") and the market starts from its set-up.
 
 #include "DemoMarket.h"
 
@@ -34,6 +38,10 @@ public:
         // Back-pressure on slow quote readers; see DemoQuoteServer::Options.
         qint64 quoteMaxQueuedBytes = 4 * 1024 * 1024;
         int quoteStallCloseMs = 30000;
+        // File the market's state is kept in across restarts (empty: none). Read at start; written whole (a
+        // new file renamed over the old) shortly after each change and at stop.
+        QString stateFile;
+        int stateSaveDelayMs = 200;
     };
 
     explicit DemoGateway(const Options &options);
@@ -53,12 +61,15 @@ public:
     DemoMarket &market();
     // One step of the market with its pushes, as the ticker does it.
     void stepOnce();
-    // Moves one security to a price and sends what follows (fills of resting orders, its snapshot).
+    // Moves one security to a price and sends what follows (fills of resting orders, its snapshot, the accounts'
+    // market value and total assets).
     void moveTo(int index, qint64 last);
     // Drops every client connection of both listeners.
     void dropConnections();
 
     qint64 snapshotsSent() const;
+    // Writes the market's state into the state file now; false when there is none or it cannot be written.
+    bool saveState();
 
     // The certificate files in `dir`, made when missing, unreadable or about to expire. Returns false with a
     // reason when they can neither be read nor written.

@@ -1,9 +1,14 @@
 #include "DemoMarket.h"
 
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTime>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace demo {
 
@@ -419,6 +424,7 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
     o.businessType = r.businessType;
     o.insertTime = timeOfDay();
     o.sequence = ++m_sequence;
+    ++m_revision;
 
     const auto accountIt = m_accounts.find(r.fundAccount);
     if (accountIt == m_accounts.end()) {
@@ -501,6 +507,7 @@ CancelResult DemoMarket::cancelOrder(const QString &fundAccount, const QString &
     }
     result.accepted = true;
     result.cancelNo = QString::number(m_nextCancel++);
+    ++m_revision;
     finishRest(o, o.cumQty > 0 ? wire::PartFilledPartCanceled : wire::Canceled, result.changes);
     result.order = o;
     return result;
@@ -565,6 +572,7 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
     e.time = timeOfDay();
     e.sequence = ++m_sequence;
     m_executions.append(e);
+    ++m_revision;
 
     o.cumQty += qty;
     o.cumAmount += amount;
@@ -663,6 +671,267 @@ void DemoMarket::pushPosition(const Position &position, Changes &changes) const
     c.kind = Change::PositionChanged;
     c.position = position;
     changes << c;
+}
+
+// ---- Figures and kept state ------------------------------------------------------------------------------
+
+std::optional<DemoMarket::Assets> DemoMarket::assets(const QString &fundAccount) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_accounts.constFind(fundAccount);
+    if (it == m_accounts.constEnd())
+        return std::nullopt;
+    Assets a;
+    for (const Position &p : it->positions) {
+        const int index = indexOf(p.code, p.market);
+        if (index >= 0)
+            a.marketValue += p.total * m_quotes[index].last;
+    }
+    a.cash = it->balance;
+    a.total = a.marketValue + a.cash;
+    return a;
+}
+
+quint64 DemoMarket::revision() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_revision;
+}
+
+namespace {
+
+const int kStateVersion = 1;
+
+// Whole numbers go as text: a JSON number is a double and would round past 2^53.
+QJsonValue num(qint64 value)
+{
+    return QString::number(value);
+}
+
+struct Reader
+{
+    const QJsonObject &o;
+    bool &ok;
+    qint64 num(const char *name, qint64 min = 0) const
+    {
+        bool good = false;
+        const qint64 v = o.value(QLatin1String(name)).toString().toLongLong(&good);
+        if (!good || v < min)
+            ok = false;
+        return v;
+    }
+    int integer(const char *name) const
+    {
+        const qint64 v = num(name, 0);
+        if (v > 0x7fffffff)
+            ok = false;
+        return int(v);
+    }
+    QString text(const char *name) const
+    {
+        const QJsonValue v = o.value(QLatin1String(name));
+        if (!v.isString() || v.toString().size() > 256)
+            ok = false;
+        return v.toString();
+    }
+};
+
+} // namespace
+
+QByteArray DemoMarket::saveState() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QJsonArray accounts;
+    for (const Account &a : m_accounts) {
+        QJsonArray positions;
+        for (const Position &p : a.positions) {
+            positions.append(
+                QJsonObject { { QStringLiteral("code"), p.code }, { QStringLiteral("market"), num(p.market) },
+                    { QStringLiteral("total"), num(p.total) }, { QStringLiteral("available"), num(p.available) },
+                    { QStringLiteral("initial"), num(p.initial) }, { QStringLiteral("cost"), num(p.cost) } });
+        }
+        accounts.append(QJsonObject { { QStringLiteral("fundAccount"), a.fundAccount },
+            { QStringLiteral("balance"), num(a.balance) }, { QStringLiteral("frozen"), num(a.frozen) },
+            { QStringLiteral("positions"), positions } });
+    }
+    QJsonArray orders;
+    for (const Order &o : m_orders) {
+        orders.append(QJsonObject { { QStringLiteral("entrustNo"), o.entrustNo },
+            { QStringLiteral("fundAccount"), o.fundAccount }, { QStringLiteral("code"), o.code },
+            { QStringLiteral("market"), num(o.market) }, { QStringLiteral("side"), num(o.side) },
+            { QStringLiteral("orderType"), num(o.orderType) }, { QStringLiteral("price"), num(o.price) },
+            { QStringLiteral("enteredPrice"), num(o.enteredPrice) }, { QStringLiteral("qty"), num(o.qty) },
+            { QStringLiteral("cumQty"), num(o.cumQty) }, { QStringLiteral("cumAmount"), num(o.cumAmount) },
+            { QStringLiteral("frozen"), num(o.frozen) }, { QStringLiteral("status"), num(o.status) },
+            { QStringLiteral("kalOrderNo"), o.kalOrderNo }, { QStringLiteral("clientSeqId"), o.clientSeqId },
+            { QStringLiteral("remark"), o.remark }, { QStringLiteral("orderSource"), num(o.orderSource) },
+            { QStringLiteral("businessType"), num(o.businessType) },
+            { QStringLiteral("insertTime"), num(o.insertTime) }, { QStringLiteral("cancelTime"), num(o.cancelTime) },
+            { QStringLiteral("sequence"), num(o.sequence) } });
+    }
+    QJsonArray executions;
+    for (const Execution &e : m_executions) {
+        executions.append(
+            QJsonObject { { QStringLiteral("dealNo"), e.dealNo }, { QStringLiteral("entrustNo"), e.entrustNo },
+                { QStringLiteral("fundAccount"), e.fundAccount }, { QStringLiteral("price"), num(e.price) },
+                { QStringLiteral("qty"), num(e.qty) }, { QStringLiteral("amount"), num(e.amount) },
+                { QStringLiteral("time"), num(e.time) }, { QStringLiteral("sequence"), num(e.sequence) } });
+    }
+    const QJsonObject root { { QStringLiteral("version"), kStateVersion },
+        { QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate) },
+        { QStringLiteral("nextEntrust"), num(m_nextEntrust) }, { QStringLiteral("nextDeal"), num(m_nextDeal) },
+        { QStringLiteral("nextCancel"), num(m_nextCancel) }, { QStringLiteral("sequence"), num(m_sequence) },
+        { QStringLiteral("accounts"), accounts }, { QStringLiteral("orders"), orders },
+        { QStringLiteral("executions"), executions } };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool DemoMarket::restoreState(const QByteArray &json, QString *error)
+{
+    QJsonParseError parseError {};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        *error = QStringLiteral("not a JSON object (%1)").arg(parseError.errorString());
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    if (root.value(QStringLiteral("version")).toInt() != kStateVersion) {
+        *error = QStringLiteral("unknown state version");
+        return false;
+    }
+    bool ok = true;
+    const Reader top { root, ok };
+    const bool sameDay = top.text("day") == QDate::currentDate().toString(Qt::ISODate);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QMap<QString, Account> accounts = m_accounts;
+    // Holdings start from the kept ones alone: a sold-out position must not come back from the set-up.
+    for (Account &a : accounts)
+        a.positions.clear();
+    for (const QJsonValue &v : root.value(QStringLiteral("accounts")).toArray()) {
+        const QJsonObject ao = v.toObject();
+        const Reader r { ao, ok };
+        const auto it = accounts.find(r.text("fundAccount"));
+        if (it == accounts.end()) {
+            ok = false;
+            break;
+        }
+        it->balance = r.num("balance", std::numeric_limits<qint64>::min());
+        it->frozen = sameDay ? r.num("frozen") : 0;
+        for (const QJsonValue &pv : ao.value(QStringLiteral("positions")).toArray()) {
+            const QJsonObject po = pv.toObject();
+            const Reader pr { po, ok };
+            const int index = indexOf(pr.text("code"), pr.integer("market"));
+            if (index < 0) {
+                ok = false;
+                break;
+            }
+            Position p;
+            p.fundAccount = it->fundAccount;
+            p.assetProp = it->assetProp;
+            p.code = m_defs[index].code;
+            p.name = m_defs[index].name;
+            p.market = m_defs[index].market;
+            p.stockAcc = p.market == 101 ? it->shanghaiAccount : it->shenzhenAccount;
+            p.total = pr.num("total");
+            p.available = sameDay ? pr.num("available") : p.total;
+            p.initial = sameDay ? pr.num("initial") : p.total;
+            p.cost = pr.num("cost", std::numeric_limits<qint64>::min());
+            if (p.available > p.total)
+                ok = false;
+            it->positions.insert(key(p.code, p.market), p);
+        }
+    }
+
+    QVector<Order> orders;
+    QHash<QString, int> orderIndex;
+    QVector<QVector<int>> resting(m_defs.size());
+    QVector<Execution> executions;
+    if (sameDay) {
+        for (const QJsonValue &v : root.value(QStringLiteral("orders")).toArray()) {
+            const QJsonObject oo = v.toObject();
+            const Reader r { oo, ok };
+            Order o;
+            o.entrustNo = r.text("entrustNo");
+            o.fundAccount = r.text("fundAccount");
+            o.code = r.text("code");
+            o.market = r.integer("market");
+            o.side = r.integer("side");
+            o.orderType = r.integer("orderType");
+            o.price = r.num("price");
+            o.enteredPrice = r.num("enteredPrice");
+            o.qty = r.num("qty");
+            o.cumQty = r.num("cumQty");
+            o.cumAmount = r.num("cumAmount");
+            o.frozen = r.num("frozen");
+            o.status = r.integer("status");
+            o.kalOrderNo = r.text("kalOrderNo");
+            o.clientSeqId = r.text("clientSeqId");
+            o.remark = r.text("remark");
+            o.orderSource = r.integer("orderSource");
+            o.businessType = r.integer("businessType");
+            o.insertTime = r.integer("insertTime");
+            o.cancelTime = r.integer("cancelTime");
+            o.sequence = r.num("sequence");
+            const int index = indexOf(o.code, o.market);
+            const auto account = accounts.constFind(o.fundAccount);
+            if (!ok || index < 0 || account == accounts.constEnd() || o.cumQty > o.qty
+                || orderIndex.contains(orderKey(o.fundAccount, o.entrustNo))) {
+                ok = false;
+                break;
+            }
+            o.assetProp = account->assetProp;
+            o.stockAcc = o.market == 101 ? account->shanghaiAccount : account->shenzhenAccount;
+            orders.append(o);
+            orderIndex.insert(orderKey(o.fundAccount, o.entrustNo), orders.size() - 1);
+            if (!o.isFinal() && o.status != wire::Rejected)
+                resting[index].append(orders.size() - 1);
+        }
+        for (const QJsonValue &v : root.value(QStringLiteral("executions")).toArray()) {
+            const QJsonObject eo = v.toObject();
+            const Reader r { eo, ok };
+            Execution e;
+            e.dealNo = r.text("dealNo");
+            e.entrustNo = r.text("entrustNo");
+            e.fundAccount = r.text("fundAccount");
+            e.price = r.num("price");
+            e.qty = r.num("qty");
+            e.amount = r.num("amount");
+            e.time = r.integer("time");
+            e.sequence = r.num("sequence");
+            const auto at = orderIndex.constFind(orderKey(e.fundAccount, e.entrustNo));
+            if (!ok || at == orderIndex.constEnd()) {
+                ok = false;
+                break;
+            }
+            const Order &o = orders[*at];
+            e.stockAcc = o.stockAcc;
+            e.code = o.code;
+            e.kalOrderNo = o.kalOrderNo;
+            e.market = o.market;
+            e.side = o.side;
+            executions.append(e);
+        }
+    }
+    const qint64 nextEntrust = top.num("nextEntrust", 1);
+    const qint64 nextDeal = top.num("nextDeal", 1);
+    const qint64 nextCancel = top.num("nextCancel", 1);
+    const qint64 sequence = top.num("sequence");
+    if (!ok) {
+        *error = QStringLiteral("a record is missing, out of range or unknown");
+        return false;
+    }
+    m_accounts = accounts;
+    m_orders = orders;
+    m_orderIndex = orderIndex;
+    m_resting = resting;
+    m_executions = executions;
+    m_nextEntrust = std::max(m_nextEntrust, nextEntrust);
+    m_nextDeal = std::max(m_nextDeal, nextDeal);
+    m_nextCancel = std::max(m_nextCancel, nextCancel);
+    m_sequence = std::max(m_sequence, sequence);
+    ++m_revision;
+    return true;
 }
 
 } // namespace demo

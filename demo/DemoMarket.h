@@ -221,6 +221,25 @@ public:
     Quote quote(int index) const;
     QVector<Quote> quotes() const;
 
+    // An account's holdings at the walk's last prices, its cash and the sum of both (thousandths of a yuan).
+    struct Assets
+    {
+        qint64 marketValue = 0;
+        qint64 cash = 0;
+        qint64 total = 0;
+    };
+    std::optional<Assets> assets(const QString &fundAccount) const;
+
+    // The state a restart must keep: cash, positions, the day's orders and executions and the next numbers,
+    // as JSON. Quotes are not kept: the walk starts again from the previous close.
+    QByteArray saveState() const;
+    // Replaces the state with a saved one. A state of an earlier day keeps cash and positions (all of them
+    // available again) and drops that day's orders and executions; numbers keep growing. False with a reason,
+    // and nothing changed, when the text is not a state this market can take.
+    bool restoreState(const QByteArray &json, QString *error);
+    // Grows with every change of the kept state; a saver compares it with the one it saved.
+    quint64 revision() const;
+
     // Fee rules: commission 0.03% of the amount on every trade (none on the repo), stamp duty 0.05% on
     // share sales; both in thousandths of a yuan, rounded half up.
     static qint64 commission(const SecurityDef &def, qint64 amount);
@@ -257,6 +276,7 @@ private:
     qint64 m_nextDeal = 500001;
     qint64 m_nextCancel = 900001;
     qint64 m_sequence = 0;
+    quint64 m_revision = 0;
 };
 
 } // namespace demo

@@ -532,9 +532,32 @@ struct DemoTradeServer::Private
         publish(done.changes);
     }
 
+    // Market value and total assets at the walk's prices: the fund pushes carry cash only.
+    void publishAssets(const QString &fundAccount)
+    {
+        const std::optional<DemoMarket::Assets> a = market.assets(fundAccount);
+        if (!a)
+            return;
+        pb::KalMessage push;
+        push.set_messagetype(pb::TrellonTransactionPushMsg);
+        pb::TrellonTransactionPush *p = push.mutable_trellontransactionpush();
+        p->set_messagetype(pb::MarketAssetPush);
+        pb::CashFundAsset *m = p->mutable_cashfundasset();
+        m->set_fundaccount(s(fundAccount));
+        m->set_marketvalue(money(a->marketValue));
+        m->set_cashassets(money(a->cash));
+        m->set_totalassets(money(a->total));
+        sendToUser(push);
+    }
+
     void publishChanges(const Changes &changes)
     {
+        QStringList touched;
         for (const Change &c : changes) {
+            if (c.kind == Change::FundChanged && !touched.contains(c.account.fundAccount))
+                touched << c.account.fundAccount;
+            if (c.kind == Change::PositionChanged && !touched.contains(c.position.fundAccount))
+                touched << c.position.fundAccount;
             pb::KalMessage push;
             push.set_messagetype(pb::TrellonTransactionPushMsg);
             pb::TrellonTransactionPush *p = push.mutable_trellontransactionpush();
@@ -566,6 +589,8 @@ struct DemoTradeServer::Private
             }
             sendToUser(push);
         }
+        for (const QString &account : touched)
+            publishAssets(account);
     }
 
     void publish(const Changes &changes) { publishChanges(changes); }
@@ -592,10 +617,8 @@ struct DemoTradeServer::Private
 
     qint64 marketValue(const Account &a)
     {
-        qint64 value = 0;
-        for (const Position &p : a.positions)
-            value += p.total * market.quote(market.indexOf(p.code, p.market)).last;
-        return value;
+        const std::optional<DemoMarket::Assets> assets = market.assets(a.fundAccount);
+        return assets ? assets->marketValue : 0;
     }
 
     void fundAssets(const pb::QueryFundAssetsRequest &r, int connection)
@@ -783,6 +806,13 @@ void DemoTradeServer::apply(const std::function<Changes()> &operation)
 {
     std::lock_guard<std::mutex> order(d->orderMutex);
     d->publish(operation());
+}
+
+void DemoTradeServer::publishAssets()
+{
+    std::lock_guard<std::mutex> order(d->orderMutex);
+    for (const QString &account : d->market.accountIds())
+        d->publishAssets(account);
 }
 
 void DemoTradeServer::dropConnections()

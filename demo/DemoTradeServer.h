@@ -40,6 +40,8 @@ public:
     // Operations and their pushes are serialised with the requests', so that the client sees every order's
     // changes in the order the market made them.
     void apply(const std::function<Changes()> &operation);
+    // Pushes every account's market value and total assets at the walk's present prices.
+    void publishAssets();
     // Drops every open connection (the client then reconnects).
     void dropConnections();
 

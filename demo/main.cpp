@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
@@ -57,8 +58,8 @@ int main(int argc, char *argv[])
         QStringLiteral("7092"));
     const QCommandLineOption plain(QStringLiteral("plain"), QStringLiteral("Plain TCP instead of TLS."));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-        QStringLiteral("Folder of the certificates (default: demo-data beside the program)."), QStringLiteral("dir"),
-        QCoreApplication::applicationDirPath() + QStringLiteral("/demo-data"));
+        QStringLiteral("Folder of the certificates and the market's state (default: demo-data beside the program)."),
+        QStringLiteral("dir"), QCoreApplication::applicationDirPath() + QStringLiteral("/demo-data"));
     const QCommandLineOption rate(QStringLiteral("rate"),
         QStringLiteral("Snapshots per second of each security (0.1 to 2000)."), QStringLiteral("n"),
         QStringLiteral("3"));
@@ -73,10 +74,13 @@ int main(int argc, char *argv[])
         QStringLiteral("Once listening, point this client settings file (config/config.ini) at the gateway; its "
                        "other keys stay."),
         QStringLiteral("file"));
+    const QCommandLineOption fresh(QStringLiteral("fresh"),
+        QStringLiteral("Start the market from its set-up, not from the state kept in the data folder "
+                       "(demo-state.json)."));
     const QCommandLineOption stampSendClock(QStringLiteral("stamp-send-clock"),
         QStringLiteral("Stamp each pushed quote record with the monotonic clock of its sending (for measuring)."));
     parser.addOptions(
-        { tradePort, quotePort, plain, dataDir, rate, seed, user, readyFile, clientConfig, stampSendClock });
+        { tradePort, quotePort, plain, dataDir, rate, seed, user, readyFile, clientConfig, fresh, stampSendClock });
     parser.process(app);
 
     demo::DemoGateway::Options options;
@@ -101,6 +105,9 @@ int main(int argc, char *argv[])
         options.market.seed = seedValue;
     options.dataDir = QDir(parser.value(dataDir)).absolutePath();
     options.user = parser.value(user);
+    options.stateFile = QDir(options.dataDir).filePath(QStringLiteral("demo-state.json"));
+    if (parser.isSet(fresh))
+        QFile::remove(options.stateFile);
     options.stampSendClock = parser.isSet(stampSendClock);
     // The demo password may be set through the environment, where other users cannot read it.
     const QByteArray password = qgetenv("DEMO_GATEWAY_PASSWORD");

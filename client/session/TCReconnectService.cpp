@@ -135,10 +135,15 @@ bool TCReconnectService::loginAgain()
         fillText(request.clientSeqId, QString::number(VexComUtils::GetInstance()->GetClientSeqID()));
         TSFundAccLoginReplyField accountReply {};
         session->FunAccReq(request, accountReply);
-        if (accountReply.RetCode != 0)
+        if (accountReply.RetCode != 0) {
             qInfo().noquote() << QStringLiteral("资金账户验证失败。错误代码：%1；错误信息：%2。")
                                      .arg(accountReply.RetCode)
                                      .arg(text(accountReply.RetErrorInfo));
+            continue;
+        }
+        // What changed while the link was down (fills, cancels, cash) is asked for at once, rather than at the
+        // next lost-message check a minute later.
+        session->reInitFundAccount(account);
     }
     return true;
 }

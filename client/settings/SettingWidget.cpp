@@ -16,6 +16,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,6 +140,8 @@ SettingWidget::SettingWidget(QWidget *parent)
     restartTime = timeEdit_autoRestart->time().msecsSinceStartOfDay();
     timeEdit_autoRestart->setEnabled(false);
     monitorTimer = new QTimer(this);
+    // Aimed at the restart time itself: a coarse timer may come late by more than the window it must hit.
+    monitorTimer->setTimerType(Qt::PreciseTimer);
     connect(monitorTimer, &QTimer::timeout, this, &SettingWidget::slotMonitorRestartTimeout);
 
     {
@@ -482,9 +485,19 @@ void SettingWidget::reloadT0Params()
     t0WorkParam->reloadParams();
 }
 
+namespace {
+
+// How late a poll may come and still restart: beyond it the client is in use again (a machine that wakes at
+// 09:30 must not restart for an 08:55 setting in the middle of trading), and that day's restart is skipped.
+constexpr qint64 kRestartLateWindowMs = 1000;
+
+} // namespace
+
 int SettingWidget::restartCheckInterval() const
 {
     const qint64 remaining = now().msecsTo(target);
+    if (remaining < -kRestartLateWindowMs)
+        return 120000;
     if (remaining <= 0)
         return 0;
     if (remaining > 120000)
@@ -509,6 +522,12 @@ void SettingWidget::armRestartMonitor()
 
 void SettingWidget::slotMonitorRestartTimeout()
 {
+    if (now().msecsTo(target) < -kRestartLateWindowMs) {
+        qInfo().noquote() << QStringLiteral("daily restart of %1 skipped: the monitor looked only at %2")
+                                 .arg(target.toString(Qt::ISODateWithMs), now().toString(Qt::ISODateWithMs));
+        while (now().msecsTo(target) < -kRestartLateWindowMs)
+            target = target.addDays(1);
+    }
     const int interval = restartCheckInterval();
     if (interval == 0) {
         monitorTimer->stop();

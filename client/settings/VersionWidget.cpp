@@ -17,8 +17,10 @@ VersionWidget::VersionWidget(QWidget *parent)
     grid->setVerticalSpacing(40);
     outer->addLayout(grid);
     outer->addStretch();
-    bottom = new QLabel(
-        tr("版权所有 © HalvaneSec 保留所有权利\n本软件使用 GCC 与 Qt 5.14.2 构建，Qt 依 LGPL-3.0 许可使用"), this);
+    // The Qt the program runs with, which is the one a user's licence notice is about.
+    bottom = new QLabel(tr("版权所有 © HalvaneSec 保留所有权利\n本软件使用 GCC 与 Qt %1 构建，Qt 依 LGPL-3.0 许可使用")
+                            .arg(QString::fromLatin1(qVersion())),
+        this);
     bottom->setObjectName(QStringLiteral("labelVersionNotice"));
     bottom->setAlignment(Qt::AlignRight);
     outer->addWidget(bottom);

@@ -13,7 +13,10 @@
 namespace {
 
 // The same rules as ":/qss/HVMessageBox.qss", in force should the resource be missing.
-const char inlineStyleSheet[] = R"(#HVMessageBox QWidget:focus { outline: none; }
+// The light box keeps its look under any application style sheet: its own sheet wins over the application's for
+// the properties it sets, so it sets the backgrounds of all its parts (a dark skin paints every widget dark).
+const char inlineStyleSheet[] = R"(#HVMessageBox QWidget { background: transparent; }
+#HVMessageBox QWidget:focus { outline: none; }
 #HVMessageBox QToolButton { border: none; }
 #HVMessageBox #contentWidget { background-color: rgb(255, 255, 255); }
 #HVMessageBox #titleWidget { border-top: 1px solid #979797; border-left: 1px solid #979797; border-right: 1px solid #979797; border-top-left-radius: 10px; border-top-right-radius: 10px; background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 #F3F3F3, stop:1 #E0E0E0); }

@@ -22,7 +22,11 @@ namespace {
 
 HVToolTipsTiming currentTiming;
 
+// Light under any skin: the toast sets the backgrounds of all its parts, or the application's sheet (a dark
+// skin paints every widget dark) would show through under its dark text.
 const char toastStyleSheet[] = R"(* { font-family: "微软雅黑"; color: black; }
+#HVToolTips QWidget { background: transparent; }
+#HVToolTips QPushButton#btnLookup, #HVToolTips QPushButton#btnIgnore { background-color: white; }
 #HVToolTips QFrame#frameTitle { border-top: 1px solid #979797; border-left: 1px solid #979797; border-right: 1px solid #979797; border-top-left-radius: 10px; border-top-right-radius: 10px; background: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 #F3F3F3, stop:1 #E0E0E0); }
 #HVToolTips QFrame#frameContent { border-bottom: 1px solid #979797; border-left: 1px solid #979797; border-right: 1px solid #979797; border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; background: white; padding: 0px; margin: 0px; }
 #HVToolTips QLabel#labelTitle { color: #3B3B3B; }

@@ -19,8 +19,9 @@ template <typename Part> void fillFromPart(CardQuoteSnapshot &s, const Part &par
 {
     s.bids.clear();
     s.asks.clear();
-    s.bestBid.queue.clear();
-    s.bestAsk.queue.clear();
+    // A side without levels (a stock at its limit) shows empty, not the previous snapshot's best level.
+    s.bestBid = CardBestLevel {};
+    s.bestAsk = CardBestLevel {};
     s.upperLimit = part.UpperLimit > 0 && part.UpperLimit < 999999999 ? part.UpperLimit : 0;
     s.lowerLimit = part.LowerLimit - 0.001 > 0.0001 ? part.LowerLimit : 0;
     s.high = part.HighPx;

@@ -141,6 +141,8 @@ EntrustWidget::EntrustWidget(QWidget *parent)
     sellSecurityTool = new SecurityTool(this);
     connect(sellSecurityTool, &SecurityTool::securityChanged, this, &EntrustWidget::SlotSecurityIdSellChanged);
     lookUp->setLineEditForSecurityCode(ui.lineEdit_zqdm2, sellSecurityTool);
+    connect(ui.lineEdit_zqdm, &QLineEdit::textEdited, this, [this](const QString &text) { onCodeEdited(0, text); });
+    connect(ui.lineEdit_zqdm2, &QLineEdit::textEdited, this, [this](const QString &text) { onCodeEdited(1, text); });
 
     loadT0Params();
     ui.lineEdit_zqdm->setFocus();

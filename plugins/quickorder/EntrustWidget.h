@@ -107,6 +107,9 @@ private:
     void securityChosen(int side, const QString &key);
     void subscribeQuote(int dataKind, int subscriptionType);
     void clearEntryFields();
+    // Drops the chosen security (a code the look-up does not know was entered): names, proposals, the book.
+    void forgetSecurity(const QString &key);
+    void onCodeEdited(int side, const QString &text);
     void fillPriceFromMemory(int side);
     void requestMaxQuantity(int side, bool useMemory);
     void showMaxQuantity(int side, int64_t maximum);

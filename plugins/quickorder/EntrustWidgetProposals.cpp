@@ -117,6 +117,11 @@ void EntrustWidget::securityChosen(int side, const QString &key)
             }
             if (quotePanel)
                 quotePanel->securityCodeChanged(key);
+        } else {
+            // A code the look-up does not know: nothing of the previous security may stay on screen, nor its
+            // market go out with an order.
+            forgetSecurity(key);
+            return;
         }
         SlotUpdateQuoteInfo(QVariantMap { { KEY_SECURITY, currentSecurity } });
         fillPriceFromMemory(0);
@@ -150,6 +155,42 @@ void EntrustWidget::subscribeQuote(int dataKind, int subscriptionType)
     request.subscribeType = subscriptionType;
     VexQuoteLogic::GetInstance()->sendSubReq(request);
     delete[] item;
+}
+
+void EntrustWidget::forgetSecurity(const QString &key)
+{
+    currentSecurity.clear();
+    marketId = 0;
+    securityType = 0;
+    isReverseRepo = false;
+    buyPriceMemory = 0;
+    sellPriceMemory = 0;
+    buyPriceFilled = false;
+    sellPriceFilled = false;
+    clearEntryFields();
+    if (quotePanel) {
+        // The panel follows the unknown code (so the old security's quotes no longer reach it) and shows
+        // its placeholders.
+        quotePanel->securityCodeChanged(key);
+        quotePanel->clearUi();
+    }
+}
+
+void EntrustWidget::onCodeEdited(int side, const QString &text)
+{
+    if (text.size() < 6 || currentSecurity.section(QLatin1Char('.'), 0, 0) == text)
+        return;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    TSMdcSecurityInfoField info {};
+    for (const char *market : { ".101", ".102" }) {
+        if (store->GetSecurityInfoByID(text + QLatin1String(market), info) == 1)
+            return; // the look-up offers it; choosing it goes through securityChosen
+    }
+    SecurityTools *lookUp = TransationBackstage::GetInstance()->securityTools();
+    lookUp->setLineEditForSecurityCodeActive(codeField(1 - side), false);
+    codeField(1 - side)->setText(text);
+    lookUp->setLineEditForSecurityCodeActive(codeField(1 - side), true);
+    forgetSecurity(text + QStringLiteral(".0"));
 }
 
 void EntrustWidget::clearEntryFields()

@@ -91,6 +91,7 @@ private slots:
     void loginAsDemoUser();
     void marketableBuyFillsAndMovesFundsAndPosition();
     void restingOrderFillsWhenReachedOrIsCancelled();
+    void fillWhileTheLinkIsDownShowsAfterTheLogin();
     void uncoveredOrdersAreRejectedWithTheGatewayText_data();
     void uncoveredOrdersAreRejectedWithTheGatewayText();
     void clientSeesEveryOrderEndAsTheMarketEndedIt();
@@ -241,6 +242,24 @@ void tst_DemoGateway::marketableBuyFillsAndMovesFundsAndPosition()
     QCOMPARE(dealt, 1500.0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(EVT_OMS_DEAL_UPDATED).isEmpty(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(EVT_OMS_POSITION_UPDATED).isEmpty(), 5000);
+
+    // Market value and total assets follow the buy, and then the walk, not only the login's query.
+    const auto assetsShown = [this] {
+        const demo::DemoMarket::Assets assets = *m_gateway->market().assets(kCash);
+        VexKalFund f {};
+        VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, f);
+        return qAbs(f.MarketValue - assets.marketValue / 1000.0) < 0.005
+            && qAbs(f.TotalAssets - assets.total / 1000.0) < 0.005;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(assetsShown(), 5000);
+    VexKalFund before {};
+    VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, before);
+    const int moutai = m_gateway->market().indexOf(QStringLiteral("600519"), 101);
+    m_gateway->moveTo(moutai, m_gateway->market().quote(moutai).last + 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(assetsShown(), 5000);
+    VexKalFund after {};
+    VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, after);
+    QVERIFY(qAbs(after.MarketValue - before.MarketValue - 100 * 5.0) < 0.005);
 }
 
 void tst_DemoGateway::restingOrderFillsWhenReachedOrIsCancelled()
@@ -288,6 +307,50 @@ void tst_DemoGateway::restingOrderFillsWhenReachedOrIsCancelled()
     QVERIFY(refused.value(KEY_ERROR_CODE).toInt() != 0);
     QCOMPARE(refused.value(KEY_ERROR_MESSAGE).toString(), QStringLiteral("委托已是最终状态，不能撤单"));
     QCOMPARE(storedStatus(kCash, farNo), int(TSOrderStatus_CANCELED));
+}
+
+// What the client does after its own re-login: user and fund-account logins, then each account refreshed at
+// once. An order that filled while the link was down shows filled straight away, not at the next lost-message
+// check a minute later.
+void tst_DemoGateway::fillWhileTheLinkIsDownShowsAfterTheLogin()
+{
+    demo::DemoMarket &market = m_gateway->market();
+    const int cmb = market.indexOf(QStringLiteral("600036"), 101);
+    const qint64 last = market.quote(cmb).last;
+    const QVariantMap resting
+        = send(order(kCash, "600036", 101, 1, (last - 200) / 1000.0, 300, QString::number(++m_seq)));
+    QCOMPARE(resting.value(KEY_ERROR_CODE).toInt(), 0);
+    const QString restingNo = resting.value(KEY_ENTRUST_NO).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, restingNo), int(TSOrderStatus_NEW), 5000);
+
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    m_gateway->dropConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
+    // Filled while nobody listens: its pushes reach no one.
+    m_gateway->moveTo(cmb, last - 210);
+    QCOMPARE(market.order(kCash, restingNo)->status, int(demo::wire::Filled));
+    QCOMPARE(storedStatus(kCash, restingNo), int(TSOrderStatus_NEW));
+
+    session->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 10000);
+    TSLoginParamField param {};
+    put(param.UserName, QStringLiteral("demo"));
+    put(param.PassWord, QStringLiteral("demo123"));
+    param.LoginType = 1;
+    TSLoginReplyField reply {};
+    session->LoginReq(param, reply);
+    QCOMPARE(reply.RetCode, 0);
+    VexBizLogic::releaseLists(reply);
+    TSFundAccLoginField request {};
+    put(request.UserName, QStringLiteral("demo"));
+    put(request.FundAccount, kCash);
+    put(request.clientSeqId, QString::number(++m_seq));
+    TSFundAccLoginReplyField answer {};
+    session->FunAccReq(request, answer);
+    QCOMPARE(answer.RetCode, 0);
+    session->reInitFundAccount(kCash);
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, restingNo), int(TSOrderStatus_FILLED), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(held(kCash, QStringLiteral("600036.101")), 1500.0 + 500 + 300, 5000);
 }
 
 void tst_DemoGateway::uncoveredOrdersAreRejectedWithTheGatewayText_data()

@@ -2,8 +2,13 @@
 #include "DemoMarket.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 using namespace demo;
 
@@ -56,6 +61,12 @@ private slots:
     void cancelsEndOrdersAndReleaseWhatTheyHeld();
     void walkStaysInsideLimits();
     void certificatesMadeOnceAndRemadeWhenDamaged();
+    void assetsFollowTheWalk();
+    void stateSurvivesARestart();
+    void stateOfAnEarlierDayKeepsHoldingsOnly();
+    void damagedStateIsRefusedWhole_data();
+    void damagedStateIsRefusedWhole();
+    void gatewayKeepsItsStateFile();
 };
 
 void tst_DemoMarket::securityList()
@@ -471,3 +482,200 @@ void tst_DemoMarket::certificatesMadeOnceAndRemadeWhenDamaged()
 
 QTEST_GUILESS_MAIN(tst_DemoMarket)
 #include "tst_demomarket.moc"
+
+void tst_DemoMarket::assetsFollowTheWalk()
+{
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("10880002");
+    const int cmb = m.indexOf(QStringLiteral("600036"), 101);
+    const DemoMarket::Assets before = *m.assets(a);
+    QCOMPARE(before.cash, m.account(a)->balance);
+    QCOMPARE(before.total, before.cash + before.marketValue);
+    m.moveTo(cmb, m.quote(cmb).last + 100);
+    const DemoMarket::Assets after = *m.assets(a);
+    // 3,000 shares of 600036, 0.10 yuan higher.
+    QCOMPARE(after.marketValue - before.marketValue, 3000 * 100);
+    QCOMPARE(after.total - before.total, 3000 * 100);
+    QVERIFY(!m.assets(QStringLiteral("nobody")));
+}
+
+void tst_DemoMarket::stateSurvivesARestart()
+{
+    DemoMarket first(fixedBook());
+    const QString a = QStringLiteral("10880001");
+    const PlaceResult resting = first.placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 1000));
+    const PlaceResult partial = first.placeOrder(request("10880001", "600036", 101, 1, 2, 35210, 1500));
+    const qint64 bid = first.quote(first.indexOf(QStringLiteral("000001"), 102)).bids[0].price;
+    const PlaceResult sold = first.placeOrder(request("10880001", "000001", 102, 2, 2, bid, 1000));
+    QVERIFY(resting.accepted && partial.accepted && sold.accepted);
+    const quint64 revision = first.revision();
+
+    DemoMarket second(fixedBook());
+    QString error;
+    QVERIFY2(second.restoreState(first.saveState(), &error), qPrintable(error));
+    QCOMPARE(first.revision(), revision); // saving changes nothing
+    const Account was = *first.account(a);
+    const Account is = *second.account(a);
+    QCOMPARE(is.balance, was.balance);
+    QCOMPARE(is.frozen, was.frozen);
+    QCOMPARE(is.positions.keys(), was.positions.keys());
+    for (const QString &k : was.positions.keys()) {
+        QCOMPARE(is.positions[k].total, was.positions[k].total);
+        QCOMPARE(is.positions[k].available, was.positions[k].available);
+        QCOMPARE(is.positions[k].cost, was.positions[k].cost);
+    }
+    QCOMPARE(second.orders(a).size(), 3);
+    QCOMPARE(second.executions(a).size(), first.executions(a).size());
+    QCOMPARE(second.order(a, partial.order.entrustNo)->cumQty, 1000);
+    QCOMPARE(second.executions(a).first().code, QStringLiteral("600036"));
+
+    // The open orders can be cancelled after the restart and give back what they held.
+    QVERIFY(second.cancelOrder(a, resting.order.entrustNo).accepted);
+    QVERIFY(second.cancelOrder(a, partial.order.entrustNo).accepted);
+    QCOMPARE(second.account(a)->frozen, 0);
+    QCOMPARE(frozenByOrders(second, a), 0);
+    // Restored, they rest on their book again: a move that reaches them fills them.
+    DemoMarket third(fixedBook());
+    QVERIFY(third.restoreState(first.saveState(), &error));
+    const int cmb = third.indexOf(QStringLiteral("600036"), 101);
+    third.moveTo(cmb, 34990);
+    QCOMPARE(third.order(a, resting.order.entrustNo)->status, int(wire::Filled));
+    QCOMPARE(third.order(a, partial.order.entrustNo)->status, int(wire::Filled));
+    // Numbers go on from where they were.
+    const PlaceResult next = second.placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 100));
+    QVERIFY(next.order.entrustNo.toLongLong() > sold.order.entrustNo.toLongLong());
+}
+
+void tst_DemoMarket::stateOfAnEarlierDayKeepsHoldingsOnly()
+{
+    DemoMarket first(fixedBook());
+    const QString a = QStringLiteral("10880001");
+    QVERIFY(first.placeOrder(request("10880001", "600036", 101, 1, 2, 35210, 1000)).accepted);
+    QVERIFY(first.placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 1000)).accepted);
+    const Account was = *first.account(a);
+    QJsonObject root = QJsonDocument::fromJson(first.saveState()).object();
+    root.insert(QStringLiteral("day"), QDate::currentDate().addDays(-1).toString(Qt::ISODate));
+
+    DemoMarket second(fixedBook());
+    QString error;
+    QVERIFY2(second.restoreState(QJsonDocument(root).toJson(), &error), qPrintable(error));
+    const Account is = *second.account(a);
+    QCOMPARE(is.balance, was.balance);
+    QCOMPARE(is.frozen, 0);
+    QCOMPARE(is.positions.value(QStringLiteral("600036.101")).total, 1000);
+    QCOMPARE(is.positions.value(QStringLiteral("600036.101")).available, 1000);
+    QVERIFY(second.orders(a).isEmpty());
+    QVERIFY(second.executions(a).isEmpty());
+}
+
+void tst_DemoMarket::damagedStateIsRefusedWhole_data()
+{
+    QTest::addColumn<QString>("path"); // "array/index/field", or empty for the whole text
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("not JSON") << QString() << QJsonValue() << QByteArray("{\"version\": 1, ");
+    QTest::newRow("a JSON array") << QString() << QJsonValue() << QByteArray("[1, 2]");
+    QTest::newRow("another version") << QStringLiteral("version") << QJsonValue(2) << QByteArray();
+    QTest::newRow("unknown account") << QStringLiteral("accounts/0/fundAccount") << QJsonValue(QStringLiteral("x"))
+                                     << QByteArray();
+    QTest::newRow("balance not a number")
+        << QStringLiteral("accounts/0/balance") << QJsonValue(QStringLiteral("lots")) << QByteArray();
+    QTest::newRow("unknown security held")
+        << QStringLiteral("accounts/0/positions/0/code") << QJsonValue(QStringLiteral("999999")) << QByteArray();
+    QTest::newRow("more available than held")
+        << QStringLiteral("accounts/0/positions/0/available") << QJsonValue(QStringLiteral("99999999")) << QByteArray();
+    QTest::newRow("negative quantity") << QStringLiteral("orders/0/qty") << QJsonValue(QStringLiteral("-5"))
+                                       << QByteArray();
+    QTest::newRow("filled beyond the quantity")
+        << QStringLiteral("orders/0/cumQty") << QJsonValue(QStringLiteral("5000")) << QByteArray();
+    QTest::newRow("order of an unknown security")
+        << QStringLiteral("orders/0/code") << QJsonValue(QStringLiteral("999999")) << QByteArray();
+    QTest::newRow("execution of no order")
+        << QStringLiteral("executions/0/entrustNo") << QJsonValue(QStringLiteral("1")) << QByteArray();
+    QTest::newRow("next number missing") << QStringLiteral("nextEntrust") << QJsonValue() << QByteArray();
+}
+
+void tst_DemoMarket::damagedStateIsRefusedWhole()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+    QFETCH(QByteArray, text);
+    DemoMarket first(fixedBook());
+    QVERIFY(first.placeOrder(request("10880001", "600036", 101, 1, 2, 35210, 1000)).accepted);
+    if (!path.isEmpty()) {
+        // Walks down to the field and puts the value in (an undefined value removes it).
+        std::function<QJsonValue(QJsonValue, QStringList)> put = [&](QJsonValue at, QStringList rest) -> QJsonValue {
+            const QString head = rest.takeFirst();
+            if (at.isArray()) {
+                QJsonArray array = at.toArray();
+                array[head.toInt()] = rest.isEmpty() ? value : put(array[head.toInt()], rest);
+                return array;
+            }
+            QJsonObject object = at.toObject();
+            if (rest.isEmpty() && value.isUndefined())
+                object.remove(head);
+            else
+                object[head] = rest.isEmpty() ? value : put(object[head], rest);
+            return object;
+        };
+        text = QJsonDocument(put(QJsonDocument::fromJson(first.saveState()).object(), path.split('/')).toObject())
+                   .toJson();
+    }
+    DemoMarket second(fixedBook());
+    const QByteArray before = second.saveState();
+    QString error;
+    QVERIFY(!second.restoreState(text, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(second.saveState(), before);
+}
+
+void tst_DemoMarket::gatewayKeepsItsStateFile()
+{
+    QTemporaryDir dir;
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    options.market.levelQty = 1000;
+    options.stateFile = dir.filePath(QStringLiteral("data/demo-state.json"));
+    options.stateSaveDelayMs = 10;
+    const QString a = QStringLiteral("10880001");
+    QString entrustNo;
+    {
+        DemoGateway gateway(options);
+        QString error;
+        QVERIFY2(gateway.start(&error), qPrintable(error));
+        const PlaceResult placed = gateway.market().placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 1000));
+        QVERIFY(placed.accepted);
+        entrustNo = placed.order.entrustNo;
+        // Written shortly after the change, before any stop.
+        const auto saved = [&] {
+            QFile file(options.stateFile);
+            QString why;
+            return file.open(QIODevice::ReadOnly) && DemoMarket().restoreState(file.readAll(), &why);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(saved(), 2000);
+    }
+    {
+        DemoGateway gateway(options);
+        QString error;
+        QVERIFY2(gateway.start(&error), qPrintable(error));
+        QCOMPARE(gateway.market().order(a, entrustNo)->status, int(wire::New));
+        QVERIFY(gateway.market().cancelOrder(a, entrustNo).accepted);
+    }
+    {
+        DemoGateway gateway(options);
+        QString error;
+        QVERIFY(gateway.start(&error));
+        QCOMPARE(gateway.market().order(a, entrustNo)->status, int(wire::Canceled));
+    }
+    // A damaged file is set aside and the market starts from its set-up.
+    QFile damaged(options.stateFile);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{ half");
+    damaged.close();
+    DemoGateway gateway(options);
+    QString error;
+    QVERIFY(gateway.start(&error));
+    QVERIFY(gateway.market().orders(a).isEmpty());
+    QVERIFY(QFile::exists(options.stateFile + QStringLiteral(".bad")));
+}

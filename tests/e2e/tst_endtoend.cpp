@@ -3,8 +3,8 @@
 // a marketable buy, which fills and shows in the stored orders, executions, positions and cash figures, in the
 // order, execution and position pages and in the desk's fund figures; a resting order from the desk cancelled
 // through the desk's engine and shown as cancelled in the order page; the gateway stopped and started again,
-// after which the main window's reconnect services bring both sessions back without a failure and the desk's
-// security gets quotes again.
+// after which the main window's reconnect services bring both sessions back without a failure, the desk's
+// security gets quotes again and an order resting across the restart is still there to cancel.
 
 #include "DemoGatewayProcess.h"
 #include "login/UserLoginService.h"
@@ -87,6 +87,17 @@ QString orderAt(double price)
         if (text(o.securityCode) == kCode && qAbs(o.entrustPrice - price) < 0.0001)
             return text(o.entrustNo);
     return QString();
+}
+
+QStringList ordersAt(double price)
+{
+    QList<TSEntrustEntityField> orders;
+    VexBusinessData::GetInstance()->GetKalOrdersByAccount(tradeAccount(), kAccount, orders);
+    QStringList numbers;
+    for (const TSEntrustEntityField &o : orders)
+        if (text(o.securityCode) == kCode && qAbs(o.entrustPrice - price) < 0.0001)
+            numbers << text(o.entrustNo);
+    return numbers;
 }
 
 // The cells of a detail page as the trader reads them: `wanted` of every row whose cells under the headers of
@@ -309,6 +320,18 @@ private slots:
             Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(quotes > 0, 10000);
 
+        // An order resting across the restart: the gateway keeps it, as a broker's does.
+        field("lineEdit_wtjg")->setText(QString::number(kLowerLimit, 'f', 2));
+        field("lineEdit_wtsl")->setText(QStringLiteral("100"));
+        QString entrustNo;
+        const QStringList before = ordersAt(kLowerLimit);
+        typeReturnIn(field("lineEdit_wtsl"));
+        QTRY_VERIFY_WITH_TIMEOUT(ordersAt(kLowerLimit).size() == before.size() + 1, 10000);
+        for (const QString &number : ordersAt(kLowerLimit))
+            if (!before.contains(number))
+                entrustNo = number;
+        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_NEW), 10000);
+
         m_gateway.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 10000);
@@ -325,6 +348,10 @@ private slots:
         QCOMPARE(quoteFailed.count(), 0);
         // The subscription is renewed on the new link: the snapshots stream again, not just one.
         QTRY_VERIFY_WITH_TIMEOUT(quotes >= 3, 20000);
+
+        // The order rested through the restart and is cancelled on the new gateway.
+        emit m_desk->sig_cancelOrder(101, entrustNo);
+        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_CANCELED), 10000);
     }
 
 private:

@@ -1,6 +1,6 @@
 // Pictures of the main window, its settings dialog and its two small windows after a real login against the
-// loopback gateways. Run under a display (xvfb-run) with the output folder and the skin (0 dark, 1 light):
-//   xvfb-run -a -s "-screen 0 1600x1000x24" build/asan/tests/mainwindow_screenshots docs/screenshots 0
+// loopback gateways. Run under a display (xvfb-run) with the output folder and the skin (dark or light):
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/asan/tests/mainwindow_screenshots docs/screenshots dark
 
 #include "GatewayTrust.h"
 #include "lock/ScreenLockService.h"
@@ -67,12 +67,13 @@ bool save(QWidget *widget, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 3) {
-        qCritical("usage: mainwindow_screenshots <folder> <skin 0|1>");
+    const QByteArray skinName = argc >= 3 ? QByteArray(argv[2]) : QByteArray();
+    if (argc < 3 || (skinName != "dark" && skinName != "light")) {
+        qCritical("usage: mainwindow_screenshots <folder> <dark|light>");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const int skin = QString::fromLocal8Bit(argv[2]).toInt();
+    const int skin = skinName == "dark" ? 0 : 1;
     const QString name = skin == 0 ? QStringLiteral("darkblue") : QStringLiteral("lightblue");
     QDir().mkpath(folder);
     SkinChangeInterface::getInstance()->skinKind = skin;

@@ -47,6 +47,7 @@ private slots:
         TSFundAccountField account {};
         qstrncpy(account.FundAccount, "100200300401", sizeof account.FundAccount);
         VexBusinessData::GetInstance()->AddFundAccount(account);
+        VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("100200300401"), true, QString());
         TCReconnectService::GetInstance()->setLoginParam(loginParam());
     }
     void cleanupTestCase() { m_net.stop(); }
@@ -102,6 +103,7 @@ private slots:
         const int before = LinkFixture::storedTypes().size();
         const int logins = m_net.trade.receivedCount(pb::LoginMsg);
         const int fundLogins = m_net.trade.receivedCount(pb::FundAccLoginReqMsg);
+        const int balances = m_net.trade.receivedCount(pb::QueryBalanceRequestMsg);
         m_net.trade.setScript(pb::LoginMsg, [](const vextest::KalMessage &) {
             vextest::KalMessage reply;
             reply.set_messagetype(pb::LoginReplyMsg);
@@ -124,6 +126,8 @@ private slots:
             VexBizLogic::GetInstance()->getDecryt(QString::fromStdString(login->envelope.loginrequest().password())),
             QStringLiteral("secret1"));
         QCOMPARE(m_net.trade.receivedCount(pb::FundAccLoginReqMsg), fundLogins + 1);
+        // The account's figures are asked for again at once, not at the next lost-message check.
+        QTRY_VERIFY_WITH_TIMEOUT(m_net.trade.receivedCount(pb::QueryBalanceRequestMsg) >= balances + 2, 3000);
     }
 
     // Connected, but the gateway no longer answers heartbeats: after three missed in a row the next heartbeat of

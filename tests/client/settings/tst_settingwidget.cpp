@@ -143,8 +143,9 @@ private slots:
         VexBusinessData::GetInstance()->AddUserFuncs({});
     }
 
-    // The monitor restarts once the restart time has passed, once a day: a late poll still restarts, a client
-    // started by the restart does not restart again, and the time used is the one the editor shows.
+    // The monitor restarts at the restart time, once a day: a poll up to a second late still restarts, a later one
+    // skips that day, a client started by the restart does not restart again, and the time used is the one the
+    // editor shows.
     void restartMonitor_data()
     {
         QTest::addColumn<QString>("stored");
@@ -156,10 +157,20 @@ private slots:
             << "14:00:00.000"
             << QList<Poll> { { "14:57:00.000", 120000 }, { "14:58:30.000", 60000 }, { "14:59:00.000", 1000 },
                    { "14:59:30.000", 1000 }, { "14:59:59.200", 800 }, { "15:00:00.000", 0 } };
-        QTest::newRow("a late timer fires once the time has passed, and only once")
+        QTest::newRow("a poll a second late still fires, and only once")
             << "15:00:00.000"
             << "14:00:00.000"
-            << QList<Poll> { { "15:20:00.000", 0 }, { "15:22:00.000", 120000 }, { "23:59:00.000", 120000 } };
+            << QList<Poll> { { "15:00:01.000", 0 }, { "15:00:02.000", 120000 }, { "23:59:00.000", 120000 } };
+        QTest::newRow("a poll later than a second skips that day")
+            << "15:00:00.000"
+            << "14:00:00.000"
+            << QList<Poll> { { "15:00:01.001", 120000 }, { "15:20:00.000", 120000 }, { "14:59:59.500", 500, 1 },
+                   { "15:00:00.000", 0, 1 } };
+        QTest::newRow("a machine waking in the session does not restart for a morning time")
+            << "08:55:00.000"
+            << "08:00:00.000"
+            << QList<Poll> { { "09:30:00.000", 120000 }, { "14:00:00.000", 120000 }, { "08:53:30.000", 60000, 1 },
+                   { "08:55:00.000", 0, 1 } };
         QTest::newRow("a client rebuilt just after the restart waits for the next day")
             << "15:00:00.000"
             << "15:00:00.500"
@@ -245,6 +256,11 @@ private slots:
         QLabel *note = page.noteLabel("v3.4.4");
         QCOMPARE(note->textFormat(), Qt::PlainText);
         QCOMPARE(note->text(), QStringLiteral("修复<b>问题</b>\n<img src=x>"));
+        // The build line names the Qt the program runs with.
+        auto *notice = page.findChild<QLabel *>(QStringLiteral("labelVersionNotice"));
+        QVERIFY(notice);
+        QVERIFY2(notice->text().contains(QStringLiteral("Qt %1 ").arg(QLatin1String(qVersion()))),
+            qPrintable(notice->text()));
     }
 };
 

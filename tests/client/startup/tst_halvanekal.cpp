@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // Starts the real client from a copy of its folder: the program, its plug-in list and one plug-in.
 class tst_HalvaneKal : public QObject
 {
@@ -21,11 +26,30 @@ private:
 
     QTemporaryDir m_dir;
     QString m_program;
+    // A port of 127.0.0.1 bound but never listened on: connections to it are refused for as long as the test runs.
+    int m_closedSocket = -1;
+    quint16 m_closedPort = 0;
+
+public:
+    ~tst_HalvaneKal() override
+    {
+        if (m_closedSocket >= 0)
+            ::close(m_closedSocket);
+    }
 };
 
 void tst_HalvaneKal::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    m_closedSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(m_closedSocket >= 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(m_closedSocket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    QCOMPARE(::getsockname(m_closedSocket, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    m_closedPort = ntohs(address.sin_port);
     m_program = m_dir.filePath(QStringLiteral("HalvaneKal"));
     QVERIFY(QFile::copy(QStringLiteral(HALVANEKAL_PROGRAM), m_program));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("plugins")));
@@ -66,12 +90,6 @@ void tst_HalvaneKal::startsAndEndsCleanly()
     QVERIFY2(log.contains("HalvaneKal start-up finished"), log);
     QVERIFY2(log.endsWith("close hvlog handle\n"), log);
     QVERIFY(!log.contains("error in loading plugin's config files."));
-    // No gateway runs here: the transport reports its failed connection attempts and the closing of its loops;
-    // anything else logged as an error is a fault.
-    for (const QByteArray &line : log.split('\n')) {
-        if (line.contains("[error]"))
-            QVERIFY2(line.contains("[commoduleuv]") || line.contains("[on_thread]"), line.constData());
-    }
 
     // The defaults went beside the program, not into the folder it was started from.
     QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("config/config.ini"))));
@@ -85,11 +103,27 @@ void tst_HalvaneKal::startsAndEndsCleanly()
             "Update/port", "Update/proto" }));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
 
-    // A second start keeps the file and picks the light skin from it.
-    QSettings(m_dir.filePath(QStringLiteral("config/config.ini")), QSettings::IniFormat)
-        .setValue(QStringLiteral("Login/skin"), QStringLiteral(":/resource/qss/skin_white.qss"));
+    // A second start keeps the file and picks the light skin from it. Its gateways are at a port that refuses
+    // connections, whatever else listens on the default ports of this machine (a demo gateway, say); the host
+    // is named, as the client pins the port of its built-in address.
+    {
+        QSettings settings(m_dir.filePath(QStringLiteral("config/config.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Login/skin"), QStringLiteral(":/resource/qss/skin_white.qss"));
+        for (const char *group : { "Login", "Quote" }) {
+            settings.setValue(QStringLiteral("%1/ip").arg(QLatin1String(group)), QStringLiteral("localhost"));
+            settings.setValue(QStringLiteral("%1/port").arg(QLatin1String(group)), QString::number(m_closedPort));
+        }
+    }
     QCOMPARE(run(m_dir.path(), &log), 0);
     QVERIFY2(log.contains("STYLESHEET FILE: :/resource/style/lightblue/skin.qss"), log);
+    QVERIFY2(log.contains("HalvaneKal start-up finished"), log);
+    QVERIFY2(log.endsWith("close hvlog handle\n"), log);
+    // No gateway answers: the transport reports its failed connection attempts and the closing of its loops;
+    // anything else logged as an error is a fault.
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.contains("[error]"))
+            QVERIFY2(line.contains("[commoduleuv]") || line.contains("[on_thread]"), line.constData());
+    }
 }
 
 void tst_HalvaneKal::secondClientFromTheSameFolderStops()

@@ -125,6 +125,8 @@ void tst_DealView::cells_data()
         << credit << 22 << 1 << QByteArray("F1") << 0 << 9 << 0 << QVariant("担保品划入");
     QTest::newRow("ordinary side 22") << kal << 22 << 1 << QByteArray("F1") << 0 << 9 << 0 << QVariant("担保品提交");
     QTest::newRow("side 26 unknown") << credit << 26 << 1 << QByteArray("F1") << 0 << 9 << 0 << QVariant("未识别");
+    QTest::newRow("org quantity column shows the quantity")
+        << org << 1 << 1 << QByteArray("F1") << 0 << 6 << 0 << QVariant("1500");
     QTest::newRow("org side 26") << org << 26 << 1 << QByteArray("F1") << 0 << 8 << 0 << QVariant("--");
     QTest::newRow("name") << kal << 1 << 1 << QByteArray("F1") << 0 << 5 << 0 << QVariant("浦发银行");
     QTest::newRow("asset property") << kal << 1 << 1 << QByteArray("F1") << 0 << 2 << 0 << QVariant("现货账户");
@@ -306,6 +308,7 @@ void tst_DealView::exports()
     org.record(dir.filePath("org.csv"));
     QTRY_COMPARE(orgRecorded.count(), 1);
     QVERIFY(readFile(dir.filePath("org.csv")).startsWith("\xEF\xBB\xBF序号,资金账户,产品名称,证券代码"));
+    QVERIFY(readFile(dir.filePath("org.csv")).contains("\n1,3001,产品D,600000,浦发银行,上交所,300,10.400,买入,"));
     org.record(dir.filePath("missing/org.csv"));
     QTRY_COMPARE(orgRecorded.count(), 2);
     QCOMPARE(orgRecorded.at(1), QVariantList({ false, 0 }));

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -58,6 +59,10 @@ void sendMouse(QWidget *target, QEvent::Type type, QPoint global, Qt::MouseButto
 
 } // namespace
 
+// The application sheets of the two skins, as far as they reach a box: every widget painted in the skin's colours.
+const char *const kLightSkin = "QWidget { color: #333333; background-color: #FFFFFF; }";
+const char *const kDarkSkin = "QWidget { color: #F2F2F2; background-color: #23252D; }";
+
 class tst_HVMessageBox : public QObject
 {
     Q_OBJECT
@@ -76,6 +81,8 @@ private slots:
     void longTextKeepsSizeBounds();
     void drag_data();
     void drag();
+    void readableUnderBothSkins_data();
+    void readableUnderBothSkins();
 };
 
 void tst_HVMessageBox::staticResults_data()
@@ -280,6 +287,41 @@ void tst_HVMessageBox::drag()
     sendMouse(target, QEvent::MouseButtonRelease, grab + delta, Qt::NoButton);
 
     QCOMPARE(box.pos(), moves ? start + delta : start);
+}
+
+void tst_HVMessageBox::readableUnderBothSkins_data()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::newRow("light skin") << QString::fromLatin1(kLightSkin);
+    QTest::newRow("dark skin") << QString::fromLatin1(kDarkSkin);
+}
+
+// The box's dark text stays on its light body whatever the application's skin paints widgets with.
+void tst_HVMessageBox::readableUnderBothSkins()
+{
+    QFETCH(QString, skin);
+    qApp->setStyleSheet(skin);
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    HVMessageBox box(HVMessageBox::Question, QStringLiteral("提示"), QStringLiteral("确定要退出客户端吗？"), 1, 2);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QImage picture = box.grab().toImage();
+    const QByteArray pictures = qgetenv("VEX_TEST_PICTURES");
+    if (!pictures.isEmpty())
+        picture.save(
+            QStringLiteral("%1/messagebox-%2.png").arg(QString::fromLocal8Bit(pictures), QTest::currentDataTag()));
+    for (const char *name : { "contentLabel", "titleLable", "btnRight" }) {
+        auto *part = box.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(part, name);
+        // Just inside the part's border, where no text is: the body shows through light.
+        const QPoint at = part->mapTo(&box, QPoint(part->width() / 2, 4));
+        QVERIFY2(QColor(picture.pixel(at)).lightness() > 200,
+            qPrintable(QStringLiteral("%1 at %2,%3 is %4")
+                           .arg(QLatin1String(name))
+                           .arg(at.x())
+                           .arg(at.y())
+                           .arg(QColor(picture.pixel(at)).name())));
+    }
 }
 
 QTEST_MAIN(tst_HVMessageBox)

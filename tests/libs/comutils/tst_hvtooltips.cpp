@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QThread>
@@ -112,6 +113,8 @@ private slots:
     void gatewayTextIsPlain();
     void olderFormDisposesOfItself();
     void everyPopupFormQueues();
+    void readableUnderBothSkins_data();
+    void readableUnderBothSkins();
 };
 
 void tst_HVToolTips::initTestCase()
@@ -541,6 +544,41 @@ void tst_HVToolTips::everyPopupFormQueues()
     HVToolTips::popup2(
         &page, "模块", "标题", "内容", ownerSlot, 0, QStringLiteral("是"), QStringLiteral("否"), userData);
     QCOMPARE(queue()->pendingCommands(), 48);
+}
+
+void tst_HVToolTips::readableUnderBothSkins_data()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::newRow("light skin") << QStringLiteral("QWidget { color: #333333; background-color: #FFFFFF; }");
+    QTest::newRow("dark skin") << QStringLiteral("QWidget { color: #F2F2F2; background-color: #23252D; }");
+}
+
+// The toast's dark title and button texts stay on its light parts whatever the application's skin paints with.
+void tst_HVToolTips::readableUnderBothSkins()
+{
+    QFETCH(QString, skin);
+    qApp->setStyleSheet(skin);
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Page page;
+    HVToolTips::popup1(&page, "", "提示", "委托数量必须为100的整数倍");
+    QTRY_COMPARE(queue()->stackedToasts().size(), 1);
+    HVToolTips *toast = queue()->stackedToasts().first();
+    QTRY_VERIFY(settledAt(toast, 0));
+    const QImage picture = toast->grab().toImage();
+    const QByteArray pictures = qgetenv("VEX_TEST_PICTURES");
+    if (!pictures.isEmpty())
+        picture.save(QStringLiteral("%1/toast-%2.png").arg(QString::fromLocal8Bit(pictures), QTest::currentDataTag()));
+    for (const char *name : { "labelTitle", "btnIgnore", "labelContent" }) {
+        auto *part = toast->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(part, name);
+        const QPoint at = part->mapTo(toast, QPoint(part->width() / 2, 3));
+        QVERIFY2(QColor(picture.pixel(at)).lightness() > 200,
+            qPrintable(QStringLiteral("%1 at %2,%3 is %4")
+                           .arg(QLatin1String(name))
+                           .arg(at.x())
+                           .arg(at.y())
+                           .arg(QColor(picture.pixel(at)).name())));
+    }
 }
 
 QTEST_MAIN(tst_HVToolTips)

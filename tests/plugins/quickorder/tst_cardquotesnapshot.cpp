@@ -18,7 +18,7 @@ private slots:
     void queueUnitsByTypeAndMarket_data();
     void queueUnitsByTypeAndMarket();
     void levelsAndBestLevelFigures();
-    void emptySideKeepsItsBestFigures();
+    void emptySideShowsEmpty();
     void missingPreviousCloseGivesNoRatio();
     void tickTimes_data();
     void tickTimes();
@@ -116,7 +116,8 @@ void tst_CardQuoteSnapshot::levelsAndBestLevelFigures()
     QCOMPARE(s.asks[1].volume, qint64(0));
 }
 
-void tst_CardQuoteSnapshot::emptySideKeepsItsBestFigures()
+// A stock at its upper limit has no asks: that side shows empty, not the previous snapshot's best level.
+void tst_CardQuoteSnapshot::emptySideShowsEmpty()
 {
     Prices p;
     p.preClose = 10;
@@ -125,10 +126,11 @@ void tst_CardQuoteSnapshot::emptySideKeepsItsBestFigures()
     s.fillFromStockQuote(stock(p, { { 9.9, 700, 7, { 100 } } }, {}));
     QVERIFY(s.asks.empty());
     QVERIFY(s.bestAsk.queue.empty());
-    QCOMPARE(s.bestAsk.totalVolume, qint64(600));
-    QCOMPARE(s.bestAsk.orderCount, quint64(2));
-    QCOMPARE(s.bestAsk.averageVolume, 300.0);
+    QCOMPARE(s.bestAsk.totalVolume, qint64(0));
+    QCOMPARE(s.bestAsk.orderCount, quint64(0));
+    QCOMPARE(s.bestAsk.averageVolume, 0.0);
     QCOMPARE(s.bestBid.totalVolume, qint64(700));
+    QCOMPARE(s.bestBid.orderCount, quint64(7));
 }
 
 void tst_CardQuoteSnapshot::missingPreviousCloseGivesNoRatio()

@@ -10,6 +10,7 @@
 #include <ClientConfig.h>
 #include <EntrustRules.h>
 #include <EntrustWidget.h>
+#include <SingleQuoteShow.h>
 
 #include <CQuotelinkImp.h>
 #include <MsgCenter.h>
@@ -182,6 +183,8 @@ private slots:
     void unitsAndPriceValidators_data();
     void unitsAndPriceValidators();
     void pricesComeFromTheFirstQuoteOnly();
+    void unknownCodeClearsAndSendsNothing_data();
+    void unknownCodeClearsAndSendsNothing();
     void pricePartRange_data();
     void pricePartRange();
     void quantityProposal_data();
@@ -294,10 +297,13 @@ void tst_EntrustWidget::securitySwitchSubscribes()
     panel.SlotSecurityIdSellChanged(second);
     QCOMPARE(takeSubscriptions(), secondSent);
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000")); // no market: ignored
-    panel.SlotSecurityIdBuyChanged(QStringLiteral("999999.101")); // unknown: only the code fields change
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("999999.101")); // unknown: the previous security is dropped
     QCOMPARE(takeSubscriptions(), QStringList());
-    QCOMPARE(panel.currentSecurity, second);
+    QCOMPARE(panel.currentSecurity, QString());
     QCOMPARE(panel.ui.lineEdit_zqdm2->text(), QStringLiteral("999999"));
+    // Choosing the previous one again brings it back whole.
+    panel.SlotSecurityIdSellChanged(second);
+    QCOMPARE(panel.currentSecurity, second);
 }
 
 void tst_EntrustWidget::choosingInOneColumnSetsBoth()
@@ -393,6 +399,51 @@ void tst_EntrustWidget::pricesComeFromTheFirstQuoteOnly()
     storeStockQuote(QStringLiteral("600000.101"), { 11.0 }, { 11.1 }, 3);
     panel.SlotUpdateQuoteInfo({ { KEY_SECURITY, QStringLiteral("600000.101") } });
     QCOMPARE(panel.buyPriceMemory, 10.05);
+}
+
+void tst_EntrustWidget::unknownCodeClearsAndSendsNothing_data()
+{
+    QTest::addColumn<bool>("typed"); // typed into the field, or handed over by the look-up with a market
+    QTest::newRow("typed") << true;
+    QTest::newRow("from the look-up") << false;
+}
+
+void tst_EntrustWidget::unknownCodeClearsAndSendsNothing()
+{
+    QFETCH(bool, typed);
+    storeStockQuote(QStringLiteral("600000.101"), { 10.01, 10.00 }, { 10.02, 10.03 });
+    EntrustWidget panel;
+    panel.fundAccount = QStringLiteral("100200300401");
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    QCOMPARE(panel.ui.labelSecurityCode_buy->text(), QStringLiteral("浦发银行"));
+    QCOMPARE(price(panel, 0)->text(), QStringLiteral("10.01"));
+
+    if (typed) {
+        panel.ui.lineEdit_zqdm->setFocus();
+        panel.ui.lineEdit_zqdm->selectAll();
+        QTest::keyClicks(panel.ui.lineEdit_zqdm, QStringLiteral("999999"));
+    } else {
+        panel.SlotSecurityIdBuyChanged(QStringLiteral("999999.101"));
+    }
+    QCOMPARE(panel.currentSecurity, QString());
+    QCOMPARE(panel.ui.lineEdit_zqdm->text(), QStringLiteral("999999"));
+    QCOMPARE(panel.ui.lineEdit_zqdm2->text(), QStringLiteral("999999"));
+    for (int side : { 0, 1 }) {
+        QCOMPARE(price(panel, side)->text(), QString());
+        QCOMPARE((side == 0 ? panel.ui.labelSecurityCode_buy : panel.ui.labelSecurityCode_sell)->text(), QString());
+    }
+    // The quotes of the previous security no longer fill anything in.
+    panel.SlotUpdateQuoteInfo({ { KEY_SECURITY, QStringLiteral("600000.101") } });
+    QCOMPARE(price(panel, 0)->text(), QString());
+    QCOMPARE(panel.quotePanel->getLastPrice(), 0.0);
+
+    // An order typed in anyway goes nowhere.
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    price(panel, 0)->setText(QStringLiteral("10.01"));
+    panel.ui.lineEdit_wtsl->setText(QStringLiteral("100"));
+    panel.sendDecision(0);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(panel.lastRefusal, QStringLiteral("请输入正确的证券代码"));
 }
 
 void tst_EntrustWidget::pricePartRange_data()

@@ -168,7 +168,8 @@ QVariant orgText(const TSExecutionEntityField &record, int column, bool summary)
             return QStringLiteral("深交所");
         return QVariant();
     case 6:
-        return fixed(record.dealAmount, 0);
+        // Headed 成交数量: the quantity dealt, as in the other schemes (not the amount).
+        return fixed(record.dealQuantity, 0);
     case 7:
         return price3(record.dealPrice);
     case 8:

@@ -9,6 +9,8 @@
 #include "mgr/PortfolioManager.pb.h"
 #include "trade.pb.h"
 
+#include <QScopeGuard>
+
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -560,19 +562,29 @@ private slots:
     void tlsConnection()
     {
         TradeGateway secure(TradeGateway::Options { true, true });
+        // The trust file of the environment comes back whatever happens below, and so does the dispatcher,
+        // which is process-wide.
+        const bool hadTrust = qEnvironmentVariableIsSet("SSL_CERT_FILE");
+        const QByteArray trust = qgetenv("SSL_CERT_FILE");
+        std::unique_ptr<CTradelinkImp> api;
+        const auto restore = qScopeGuard([&] {
+            if (api)
+                api->release();
+            if (hadTrust)
+                qputenv("SSL_CERT_FILE", trust);
+            else
+                qunsetenv("SSL_CERT_FILE");
+            m_api->init("127.0.0.1", m_gateway->port(), "");
+        });
         qputenv("SSL_CERT_FILE", secure.caFile().toLocal8Bit());
-        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api = newClient();
         api->setSystemInfo(fakeMachine());
-        const bool up = connectClient(api.get(), secure, true);
-        if (!up)
-            QSKIP("the transport does not trust the test CA through SSL_CERT_FILE");
+        // A TLS link that does not come up is a failure, not a skip: it is the road every real gateway takes.
+        QVERIFY2(connectClient(api.get(), secure, true), "the TLS client did not connect to the test gateway");
         auto r = zero<TSBankSecTransferReqField>();
         RecordText::fill(r.bankPwd, "secret");
         api->sendBankSecTransferReq(r);
         QVERIFY(secure.waitForMessage(3466));
-        api->release();
-        qunsetenv("SSL_CERT_FILE");
-        m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back
     }
 
     void terminalString_data()
