@@ -40,4 +40,11 @@ struct AutoLogin
 };
 std::optional<AutoLogin> readAutoLogin(const QString &path, QString *error);
 
+// Files of the program folder that hold the user's password (in its stored form), history and logs are the
+// user's alone: new files and folders of the process are made owner-only (umask 077), and the existing settings
+// folder and file, security cache, log folder and its files and the message store are set to 0600 (files) and
+// 0700 (folders). Returns how many modes were changed.
+void makeNewFilesOwnerOnly();
+int keepFilesOwnerOnly(const QString &programFolder, const QString &logFolder);
+
 } // namespace ClientStartup
