@@ -27,7 +27,7 @@ QString styleFolderFor(int skinKind);
 QString loadStyleSheets(const QString &folder);
 
 // The skin setting: Login/skin of the settings file when it exists, else the default after writing the
-// defaults (the file is never completed with missing keys).
+// defaults (this start does not complete an existing file; later parts of the client write single keys).
 QString readSkinSetting(const QString &configPath);
 
 // The login of an unattended run (pictures, checks), read from a file that only its owner may read or write:
