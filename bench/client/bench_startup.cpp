@@ -10,6 +10,11 @@
 //   login_to_data_p50_ms / _max_ms: the login request -> the main window's desk painting the account's funds
 //   from the gateway's reply; login_to_main_window_p50_ms: -> main window painted; logged_in_p50_ms: -> login
 //   accepted; start_to_data_p50_ms: process start -> funds shown.
+// BM_LoggedInClientCpu/<rate>: the client logged in as the demo user, its desk showing the funds, for 5 s while
+//   the demo market moves at <rate> snapshots a second per security (0.1: a quiet market; 3: its default pace).
+//   client_cpu_pct: the client's CPU time (all its threads) over those seconds, in per cent of one core;
+//   one_1ms_loop_cpu_pct beside it: a thread of this process that only sleeps 1 ms at a time, the floor that a
+//   1 ms polling loop costs on this machine.
 
 #include "BenchLatency.h"
 
@@ -23,7 +28,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,7 +66,7 @@ QHash<QString, double> readReport(const QString &path)
 class StartupRig
 {
 public:
-    bool start(QString *error)
+    bool start(QString *error, const QString &rate = QString())
     {
         const QDir bin(binFolder());
         if (!m_dir.isValid() || !QFile::exists(bin.filePath(QStringLiteral("HalvaneKal")))
@@ -80,9 +92,10 @@ public:
         m_gateway.setProcessChannelMode(QProcess::MergedChannels);
         m_gateway.setStandardOutputFile(QProcess::nullDevice());
         m_gateway.start(bin.filePath(QStringLiteral("demogateway")),
-            { QStringLiteral("--data-dir"), folder.filePath(QStringLiteral("demo-data")),
+            QStringList { QStringLiteral("--data-dir"), folder.filePath(QStringLiteral("demo-data")),
                 QStringLiteral("--trade-port"), QStringLiteral("0"), QStringLiteral("--quote-port"),
-                QStringLiteral("0"), QStringLiteral("--ready-file"), ready });
+                QStringLiteral("0"), QStringLiteral("--ready-file"), ready }
+                + (rate.isEmpty() ? QStringList() : QStringList { QStringLiteral("--rate"), rate }));
         for (int i = 0; i < 400 && !QFile::exists(ready) && m_gateway.state() != QProcess::NotRunning; ++i)
             m_gateway.waitForFinished(25);
         if (!QFile::exists(ready)) {
@@ -161,6 +174,60 @@ public:
             return reached ? 0 : -1;
         }
         return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    }
+
+    // The CPU time, in per cent of one core, that the logged-in client spends over `ms` once its desk shows the
+    // account's funds; negative when it did not get there.
+    double loggedInCpuPct(const QString &report, int ms)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!m_caFile.isEmpty())
+            env.insert(QStringLiteral("SSL_CERT_FILE"), m_caFile);
+        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), report);
+        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), m_dir.filePath(QStringLiteral("autologin")));
+        QProcess client;
+        client.setProcessEnvironment(env);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.setStandardOutputFile(QProcess::nullDevice());
+        client.start(program(), QStringList());
+        bool shown = false;
+        for (int waited = 0; waited < 30000 && client.state() != QProcess::NotRunning && !shown; waited += 10) {
+            client.waitForFinished(10);
+            shown = readReport(report).contains(QStringLiteral("main-window-data"));
+        }
+        double pct = -1;
+        if (shown) {
+            // Settle after the login's own work, then measure.
+            client.waitForFinished(2000);
+            const double before = cpuSeconds(client.processId());
+            QElapsedTimer wall;
+            wall.start();
+            client.waitForFinished(ms);
+            const double after = cpuSeconds(client.processId());
+            if (before >= 0 && after >= 0)
+                pct = 100.0 * (after - before) / (double(wall.nsecsElapsed()) / 1e9);
+        }
+        client.terminate();
+        if (!client.waitForFinished(10000))
+            client.kill();
+        client.waitForFinished(5000);
+        return pct;
+    }
+
+    // User and system time of a process, all threads, from /proc; negative when it cannot be read.
+    static double cpuSeconds(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray line = stat.readAll();
+        // Fields after the command name in parentheses: utime and stime are the 12th and 13th of them.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        const double ticks = double(sysconf(_SC_CLK_TCK));
+        return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
     }
 
     QString reportFile(int run) const { return m_dir.filePath(QStringLiteral("report-%1.txt").arg(run)); }
@@ -244,6 +311,43 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
     state.counters["login_window_p50_ms"] = vexbench::percentile(loginWindow, 0.5);
 }
 BENCHMARK(BM_LoginToMainWindowWithData)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoggedInClientCpu(benchmark::State &state)
+{
+    StartupRig rig;
+    QString error;
+    const QString rate = state.range(0) == 0 ? QStringLiteral("0.1") : QString::number(state.range(0));
+    if (!rig.start(&error, rate)) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    double clientPct = -1;
+    for (auto _ : state)
+        clientPct = rig.loggedInCpuPct(rig.reportFile(100), 5000);
+    if (clientPct < 0) {
+        state.SkipWithError("the client did not show the main window with data");
+        return;
+    }
+    // The floor beside it: one thread of this process that only polls every 1 ms.
+    std::atomic<bool> stop { false };
+    timespec before {};
+    timespec after {};
+    std::thread poller([&] {
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        while (!stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    stop = true;
+    poller.join();
+    const double pollSeconds = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+    state.counters["client_cpu_pct"] = clientPct;
+    state.counters["one_1ms_loop_cpu_pct"] = 100.0 * pollSeconds / 5.0;
+    state.SetLabel(rate.toStdString() + " snapshots/s");
+}
+// 0: a quiet market (the gateway's slowest pace); 3: the demo market's default pace.
+BENCHMARK(BM_LoggedInClientCpu)->Arg(0)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

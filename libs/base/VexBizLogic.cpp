@@ -216,14 +216,14 @@ QString VexBizLogic::assetPropText(TSFundAccountType type)
     }
 }
 
-void VexBizLogic::postMsg(const QString &source, const QString &type, const QVariantMap &payload)
+void VexBizLogic::postMsg(const QString &source, const QString &type, QVariantMap payload)
 {
-    MsgCenter::GetInstance()->AddMsg(source, QVariant(type), QVariant(payload));
+    MsgCenter::GetInstance()->AddMsg(source, QVariant(type), std::move(payload));
 }
 
-void VexBizLogic::postEvent(const QString &source, const QString &type, const QVariantMap &payload)
+void VexBizLogic::postEvent(const QString &source, const QString &type, QVariantMap payload)
 {
-    MsgCenter::GetInstance()->AddEvent(source, QVariant(type), QVariant(payload));
+    MsgCenter::GetInstance()->AddEvent(source, QVariant(type), std::move(payload));
 }
 
 bool VexBizLogic::acceptFundTimestamp(const QString &fundAccount, int systemType, qint64 timestamp)

@@ -251,8 +251,9 @@ protected:
     // ---- Publishing on the bus ------------------------------------------------------------------------------
     // Messages (families R, M) go by AddMsg, events (I, E, C) by AddEvent; the bus writes KEY_TARGET,
     // KEY_MSG_TYPE and KEY_IS_EVENT into the payload.
-    static void postMsg(const QString &source, const QString &type, const QVariantMap &payload);
-    static void postEvent(const QString &source, const QString &type, const QVariantMap &payload);
+    // A payload moved in reaches the bus without a copy.
+    static void postMsg(const QString &source, const QString &type, QVariantMap payload);
+    static void postEvent(const QString &source, const QString &type, QVariantMap payload);
     // "0" for a spot, "7" for a credit account, "" for any other type.
     static QString assetPropText(TSFundAccountType type);
 

@@ -372,6 +372,6 @@ void VexBizLogic::onExecutionPush(const TSExecutionEntityField &deal)
         payload.insert(KEY_ORDER_NO, text(deal.kalOrderNo));
         payload.insert(KEY_MSG_TYPE, identifier);
         payload.insert(KEY_ASSET_PROP, credit ? QStringLiteral("7") : QStringLiteral("0"));
-        postEvent(tradeAccount + QLatin1Char('.') + account, identifier, payload);
+        postEvent(tradeAccount + QLatin1Char('.') + account, identifier, std::move(payload));
     });
 }

@@ -69,5 +69,5 @@ void VexBizLogic::postOrderEvent(const TSEntrustEntityField &order, TSFundAccoun
         payload.insert(KEY_MARKET_CODE, static_cast<int>(order.marketCode));
         payload.insert(KEY_SECURITY_CODE, text(order.securityCode));
     }
-    postEvent(text(order.stockAcc) + QLatin1Char('.') + text(order.custId), identifier, payload);
+    postEvent(text(order.stockAcc) + QLatin1Char('.') + text(order.custId), identifier, std::move(payload));
 }

@@ -67,7 +67,7 @@ void postQuote(const QString &key, const QString &messageType, int securityType)
     payload.insert(KEY_SECURITY, key);
     payload.insert(KEY_SECURITY_TYPE, securityType);
     payload.insert(KEY_MSG_TYPE, messageType);
-    MsgCenter::GetInstance()->AddQuoteMsg(key, QVariant(messageType), QVariant(payload));
+    MsgCenter::GetInstance()->AddQuoteMsg(key, QVariant(messageType), std::move(payload));
 }
 
 enum SecurityKind { KindStock = 2, KindFund = 3, KindBond = 4 };
@@ -205,7 +205,7 @@ int VexQuoteLogic::onOnebyoneRecord(const SOnebyoneRecord &record)
     QVariantMap payload;
     payload.insert(KEY_SECURITY, key);
     payload.insert(KEY_MSG_TYPE, QUOTE_TICK_UPDATED);
-    MsgCenter::GetInstance()->AddQuoteMsg(key, QVariant(QUOTE_TICK_UPDATED), QVariant(payload));
+    MsgCenter::GetInstance()->AddQuoteMsg(key, QVariant(QUOTE_TICK_UPDATED), std::move(payload));
     return 1;
 }
 

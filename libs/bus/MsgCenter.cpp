@@ -5,8 +5,6 @@
 #include <QWriteLocker>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -17,18 +15,9 @@ const QString kKeySecurity = QStringLiteral("10004");
 
 std::atomic<MsgCenter *> processHub { nullptr };
 
-// How long an idle dispatcher keeps looking for the next record before it sleeps. A publisher that posts
-// faster than this then never pays for a wake-up, and the dispatcher takes what came meanwhile in one go.
-constexpr auto kSpin = std::chrono::microseconds(50);
-
-inline void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
+// The dispatcher's pass: an idle dispatcher looks at its queue at least this often, and a post wakes it earlier.
+// Between passes it sleeps on the queue's condition; it never spins on the clock.
+constexpr unsigned long kPassMs = 1;
 
 // The hub's read locks this thread holds, innermost last. Deliveries nest when a handler publishes
 // synchronously; a nested read must neither wait behind a writer (which waits for the outer read) nor pay for
@@ -108,7 +97,6 @@ void MsgCenter::enqueue(Queue &queue, Queued &&item)
     {
         QMutexLocker lock(&queue.mutex);
         queue.items.push_back(std::move(item));
-        queue.size.store(int(queue.items.size() - queue.head), std::memory_order_release);
         if (queue.sleeping)
             queue.ready.wakeOne();
         spent.swap(queue.spent);
@@ -116,32 +104,50 @@ void MsgCenter::enqueue(Queue &queue, Queued &&item)
     // Freed here, outside the lock, on the thread whose allocations they were.
 }
 
-bool MsgCenter::post(const QString &source, const QVariant &type, const QVariant &data, int isEvent)
+bool MsgCenter::post(const QString &source, const QVariant &type, QVariantMap &&map, int isEvent)
 {
-    QVariantMap map = data.toMap();
     map.insert(kKeyTarget, source);
     map.insert(kKeyMsgType, type);
     map.insert(kKeyIsEvent, isEvent);
-    enqueue(m_trade, Queued { QVariant(std::move(map)), type, source, isEvent == 1 });
+    enqueue(m_trade, Queued { QVariant(map), type, source, isEvent == 1 });
     return true;
+}
+
+void MsgCenter::postQuote(const QString &source, const QVariant &type, QVariantMap &&map)
+{
+    map.insert(kKeySecurity, source);
+    map.insert(kKeyMsgType, type);
+    enqueue(m_quote, Queued { QVariant(map), type, source, false });
 }
 
 bool MsgCenter::AddMsg(const QString &source, const QVariant &type, const QVariant &data)
 {
-    return post(source, type, data, 0);
+    return post(source, type, data.toMap(), 0);
 }
 
 bool MsgCenter::AddEvent(const QString &source, const QVariant &type, const QVariant &data)
 {
-    return post(source, type, data, 1);
+    return post(source, type, data.toMap(), 1);
 }
 
 void MsgCenter::AddQuoteMsg(const QString &source, const QVariant &type, const QVariant &data)
 {
-    QVariantMap map = data.toMap();
-    map.insert(kKeySecurity, source);
-    map.insert(kKeyMsgType, type);
-    enqueue(m_quote, Queued { QVariant(std::move(map)), type, source, false });
+    postQuote(source, type, data.toMap());
+}
+
+bool MsgCenter::AddMsg(const QString &source, const QVariant &type, QVariantMap &&data)
+{
+    return post(source, type, std::move(data), 0);
+}
+
+bool MsgCenter::AddEvent(const QString &source, const QVariant &type, QVariantMap &&data)
+{
+    return post(source, type, std::move(data), 1);
+}
+
+void MsgCenter::AddQuoteMsg(const QString &source, const QVariant &type, QVariantMap &&data)
+{
+    postQuote(source, type, std::move(data));
 }
 
 bool MsgCenter::takeOldest(Queue &queue, QVariant &type, QVariant &record)
@@ -154,7 +160,6 @@ bool MsgCenter::takeOldest(Queue &queue, QVariant &type, QVariant &record)
         queue.items.clear();
         queue.head = 0;
     }
-    queue.size.store(int(queue.items.size() - queue.head), std::memory_order_release);
     lock.unlock();
     type = item.type;
     record = std::move(item.record);
@@ -174,12 +179,6 @@ bool MsgCenter::ConsumeQuoteMsg(QVariant &type, QVariant &record)
 bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running)
 {
     Queue &queue = queueOf(kind);
-    if (queue.size.load(std::memory_order_acquire) == 0) {
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        while (queue.size.load(std::memory_order_acquire) == 0 && running.load(std::memory_order_relaxed)
-            && std::chrono::steady_clock::now() < until)
-            relax();
-    }
     QMutexLocker lock(&queue.mutex);
     while (queue.items.size() == queue.head && running.load()) {
         if (!queue.spent.empty()) {
@@ -192,7 +191,7 @@ bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::a
             continue;
         }
         queue.sleeping = true;
-        queue.ready.wait(&queue.mutex);
+        queue.ready.wait(&queue.mutex, kPassMs);
         queue.sleeping = false;
     }
     if (queue.items.size() == queue.head || !running.load())
@@ -203,7 +202,6 @@ bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::a
         queue.head = 0;
     }
     batch.swap(queue.items);
-    queue.size.store(0, std::memory_order_release);
     return true;
 }
 
@@ -214,7 +212,6 @@ void MsgCenter::putBack(MsgType kind, std::vector<Queued> &batch, std::size_t fr
         QMutexLocker lock(&queue.mutex);
         queue.items.insert(queue.items.begin() + std::ptrdiff_t(queue.head),
             std::make_move_iterator(batch.begin() + std::ptrdiff_t(from)), std::make_move_iterator(batch.end()));
-        queue.size.store(int(queue.items.size() - queue.head), std::memory_order_release);
     }
     batch.clear();
 }

@@ -38,6 +38,11 @@ public:
     bool AddMsg(const QString &source, const QVariant &type, const QVariant &data);
     bool AddEvent(const QString &source, const QVariant &type, const QVariant &data);
     void AddQuoteMsg(const QString &source, const QVariant &type, const QVariant &data);
+    // The same for a payload the publisher hands over: the bus adds its keys to it in place, without copying it
+    // (a payload still shared with the publisher is copied once to add them).
+    bool AddMsg(const QString &source, const QVariant &type, QVariantMap &&data);
+    bool AddEvent(const QString &source, const QVariant &type, QVariantMap &&data);
+    void AddQuoteMsg(const QString &source, const QVariant &type, QVariantMap &&data);
 
     // Take the oldest record of a queue; false when it is empty.
     bool ConsumeMsg(QVariant &type, QVariant &record);
@@ -83,9 +88,8 @@ private:
         QString source;
         bool isEvent = false;
     };
-    // One queue of the hub. `size` mirrors the number of waiting records for the dispatcher's look before it
-    // sleeps. Records the dispatcher has delivered wait in `spent` for the next post, so that they are freed on
-    // the thread that allocated them: memory freed by another thread would make every allocation of the
+    // One queue of the hub. Records the dispatcher has delivered wait in `spent` for the next post, so that they are
+    // freed on the thread that allocated them: memory freed by another thread would make every allocation of the
     // publisher go through the allocator's shared, locked path.
     struct Queue
     {
@@ -94,13 +98,11 @@ private:
         std::vector<Queued> items; // waiting from index `head` on
         std::size_t head = 0;
         std::vector<Queued> spent;
-        // On a line of its own: the idle dispatcher polls it, and every post writes the lines above.
-        alignas(64) std::atomic<int> size { 0 };
-        char pad[64 - sizeof(std::atomic<int>)];
         bool sleeping = false; // the dispatcher waits on `ready`; guarded by `mutex`
     };
 
-    bool post(const QString &source, const QVariant &type, const QVariant &data, int isEvent);
+    bool post(const QString &source, const QVariant &type, QVariantMap &&map, int isEvent);
+    void postQuote(const QString &source, const QVariant &type, QVariantMap &&map);
     void subscribe(Category category, const QString &id, const QVariant &type);
     void deliver(Category category, const QString &source, const QVariant &type, QVariant &record);
     // Delivers batch[next] and the records after it that share its category and type (a burst), looking the
@@ -112,8 +114,8 @@ private:
     static void callEndpoint(
         IMsgProcInterface *endpoint, Category category, const QString &source, const QVariant &type, QVariant &record);
     const QMap<QString, QSet<QString> *> &subsOf(Category category) const;
-    // Moves every queued record into the empty `batch` (oldest first), waiting until there is one; false when
-    // the running flag was cleared first.
+    // Moves every queued record into the empty `batch` (oldest first), waiting until there is one (a post wakes
+    // the wait, which also ends after each 1 ms pass); false when the running flag was cleared first.
     bool takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running);
     // Puts the records of `batch` from index `from` on, taken but not delivered, back at the front in their order.
     void putBack(MsgType kind, std::vector<Queued> &batch, std::size_t from);

@@ -4,12 +4,15 @@
 #include "SingleStockShow.h"
 
 #include <HVToolTips.h>
+#include <RepaintTick.h>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <utility>
 
 void MultiMarketShowForm::setupUi(QWidget *board)
 {
@@ -52,6 +55,7 @@ MultiMarketShowWidget::MultiMarketShowWidget(QWidget *parent)
     setObjectName(QStringLiteral("MultiMarketShowWidget"));
     ui.setupUi(this);
     QMetaObject::connectSlotsByName(this);
+    repaint = new RepaintTick([this] { redrawDue(); }, this);
     QScrollBar *bar = ui.scrollArea->horizontalScrollBar();
     lastScrollMaximum = bar->maximum();
     connect(bar, &QScrollBar::rangeChanged, this, &MultiMarketShowWidget::SlotSlideToEnd);
@@ -132,23 +136,44 @@ void MultiMarketShowWidget::SlotUpdateQuoteInfo(QVariantMap quote_info)
 {
     const QString key = quote_info.value(QStringLiteral("10004")).toString();
     const auto shown = cardsBySecurity.constFind(key);
-    if (shown == cardsBySecurity.constEnd())
+    if (shown == cardsBySecurity.constEnd() || shown->empty())
         return;
-    for (int id : *shown) {
-        if (SingleStockShow *show = cards.value(id, nullptr))
-            show->updateQuote(key);
-    }
+    dueQuotes.insert(key);
+    repaint->request();
 }
 
 void MultiMarketShowWidget::SlotUpdateTickInfo(QVariantMap tick_info)
 {
     const QString key = tick_info.value(QStringLiteral("10004")).toString();
     const auto shown = cardsBySecurity.constFind(key);
-    if (shown == cardsBySecurity.constEnd())
+    if (shown == cardsBySecurity.constEnd() || shown->empty())
         return;
-    for (int id : *shown) {
-        if (SingleStockShow *show = cards.value(id, nullptr))
-            show->updateTicks(key);
+    dueTicks.insert(key);
+    repaint->request();
+}
+
+void MultiMarketShowWidget::redrawDue()
+{
+    const QSet<QString> quotes = std::exchange(dueQuotes, {});
+    const QSet<QString> ticks = std::exchange(dueTicks, {});
+    // The quote first: the trade list colours its prices against the previous close the quote brings.
+    for (const QString &key : quotes) {
+        const auto shown = cardsBySecurity.constFind(key);
+        if (shown == cardsBySecurity.constEnd())
+            continue;
+        for (int id : *shown) {
+            if (SingleStockShow *show = cards.value(id, nullptr))
+                show->updateQuote(key);
+        }
+    }
+    for (const QString &key : ticks) {
+        const auto shown = cardsBySecurity.constFind(key);
+        if (shown == cardsBySecurity.constEnd())
+            continue;
+        for (int id : *shown) {
+            if (SingleStockShow *show = cards.value(id, nullptr))
+                show->updateTicks(key);
+        }
     }
 }
 

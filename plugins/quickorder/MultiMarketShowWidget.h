@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSet>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -10,6 +11,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
+class RepaintTick;
 class SingleStockShow;
 
 // The widgets of the quote board, under the object names the skin's style sheets address.
@@ -27,7 +29,8 @@ struct MultiMarketShowForm
 
 // The desk's quote board: one row of up to 20 quote cards, each on a security of the user's choice. It owns the
 // cards, lets them float and dock again, and hands every quote and trade message of a security to exactly the
-// cards that show it.
+// cards that show it. A busy market sends more snapshots than a screen can show: a message only marks its
+// security due, and the cards of the due securities redraw from the newest stored data once per repaint tick.
 class MultiMarketShowWidget : public QWidget
 {
     Q_OBJECT
@@ -44,6 +47,8 @@ public:
     std::set<int> cardsShowing(const QString &key) const { return cardsBySecurity.value(key); }
     bool hasSecurityEntry(const QString &key) const { return cardsBySecurity.contains(key); }
     bool isDocked(int id) const;
+    // The pacing of the cards' redraws (tests set its interval or flush it).
+    RepaintTick *repaintTick() const { return repaint; }
 
 private slots:
     void on_pushButton_addLineOne_clicked();
@@ -57,6 +62,8 @@ private slots:
 
 private:
     SingleStockShow *createCard();
+    // Redraws the cards of every security that had a message since the last redraw.
+    void redrawDue();
 
     QMap<QString, std::set<int>> cardsBySecurity;
     QMap<int, SingleStockShow *> cards;
@@ -64,6 +71,9 @@ private:
     int lastCardId = 0;
     int lastScrollMaximum = 0;
     bool scrollToEndPending = false;
+    QSet<QString> dueQuotes;
+    QSet<QString> dueTicks;
+    RepaintTick *repaint = nullptr;
     MultiMarketShowForm ui;
 
     friend class tst_QuoteBoard;

@@ -418,6 +418,7 @@ void SingleStockShow::updateQuote(QString key)
 {
     if (key != securityKey)
         return;
+    applySkin();
     VexBusinessData *store = VexBusinessData::GetInstance();
     const int level = plainQuoteMode ? 2 : 3;
     switch (securityType) {
@@ -579,6 +580,14 @@ void SingleStockShow::mouseDoubleClickEvent(QMouseEvent *event)
         ui.scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void SingleStockShow::changeEvent(QEvent *event)
+{
+    // A new skin comes with a new application style sheet, which every widget hears of at once.
+    if (event->type() == QEvent::StyleChange && snapshot)
+        applySkin();
+    QWidget::changeEvent(event);
 }
 
 bool SingleStockShow::eventFilter(QObject *watched, QEvent *event)

@@ -129,6 +129,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void subscribeQuote(int dataFilter, int subscribeType);
@@ -160,6 +161,8 @@ private:
         QSet<QString> &seen);
     void drawQueue(const CardBestLevel &best, QLabel *total, QLabel *count, QLabel *average, QTableWidget *table);
     void readColours();
+    // After a skin change: the cells drawn in the old skin's colours take the new skin's at once.
+    void applySkin();
 
     bool tickShown = false;
     bool entrustInfoShown = false;
@@ -188,6 +191,7 @@ private:
     QColor neutral;
     QColor rising;
     QColor falling;
+    int colourSkin = -1; // the skin the colours above were read from
 
     friend class tst_QuoteCard;
     friend class tst_QuoteBoard;

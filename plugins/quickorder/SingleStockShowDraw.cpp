@@ -50,13 +50,42 @@ QString queueText(qint32 quantity)
 
 } // namespace
 
-// The skin is chosen at start-up, before any window exists, so a card reads its colours once.
 void SingleStockShow::readColours()
 {
     SkinChangeInterface *skin = SkinChangeInterface::getInstance();
+    colourSkin = skin->skinKind;
     neutral = skin->skinKind != 0 ? QColor(QStringLiteral("#4D4D4D")) : QColor(QStringLiteral("#F2F2F2"));
     rising = QColor(skin->getSkinValue(QStringLiteral("price_high")));
     falling = QColor(skin->getSkinValue(QStringLiteral("price_lower")));
+}
+
+void SingleStockShow::applySkin()
+{
+    if (SkinChangeInterface::getInstance()->skinKind == colourSkin)
+        return;
+    const QColor oldNeutral = neutral;
+    const QColor oldRising = rising;
+    const QColor oldFalling = falling;
+    readColours();
+    const auto recolour = [&](QTableWidget *table, int fromColumn) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = fromColumn; column < table->columnCount(); ++column) {
+                QTableWidgetItem *item = table->item(row, column);
+                if (!item)
+                    continue;
+                const QColor colour = item->foreground().color();
+                if (colour == oldNeutral)
+                    setColour(item, neutral);
+                else if (colour == oldRising)
+                    setColour(item, rising);
+                else if (colour == oldFalling)
+                    setColour(item, falling);
+            }
+        }
+    };
+    recolour(ui.tableWidget_buy, 1);
+    recolour(ui.tableWidget_sell, 1);
+    recolour(ui.tableWidget_tick, 0);
 }
 
 void SingleStockShow::initTables()

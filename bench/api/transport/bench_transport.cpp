@@ -1,11 +1,13 @@
 // Loopback echo through the transport, each figure beside the same measure taken with plain blocking sockets
-// (TCP_NODELAY) in the same run: the round trip of one 200-byte frame, 64 frames of 200 bytes in flight, 64
+// (TCP_NODELAY) in the same run, one write per frame and, as the transport gathers its send window, one write per
+// window: the round trip of one 200-byte frame, 64 frames of 200 bytes in flight, 64
 // frames of 64 KiB in flight, plain and TLS. The peer is a raw-socket echo server of its own (blocking sockets,
 // one thread), so neither side of the comparison pays for a Qt event loop.
 //
 // Every ratio is this transport over its yardstick, as the goals are stated: rt_vs_raw_p50/p99 = transport delay /
 // raw delay (goal <= 1.5); vs_raw = transport frames per second / raw frames per second (goal >= 1 for 200-byte
-// frames, >= 0.9 for 64 KiB); tls_vs_plain = TLS frames per second / plain transport frames per second (>= 0.8).
+// frames, >= 0.9 for 64 KiB), vs_raw_batched the same against a raw client writing a window per call; tls_vs_plain =
+// TLS frames per second / plain transport frames per second (>= 0.8).
 
 #include <HvLogModule.h>
 #include <IHvComModule.h>
@@ -303,16 +305,22 @@ public:
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
 
-    // Seconds for `batches` rounds of kInFlight frames written one per call and all echoes read back.
-    double pipelined(int batches)
+    // Seconds for `batches` rounds of kInFlight frames and all echoes read back: written one per call, or, with
+    // `batched`, the round's frames in one call, as a transport that gathers its send window does.
+    double pipelined(int batches, bool batched = false)
     {
         startReader();
         const std::uint64_t perBatch = std::uint64_t(m_frame.size()) * kInFlight;
+        const QByteArray window = m_frame.repeated(kInFlight);
         const auto start = Clock::now();
         std::uint64_t expected = 0;
         for (int b = 0; b < batches; ++b) {
-            for (int i = 0; i < kInFlight; ++i)
-                writeAll(m_fd, m_frame.constData(), std::size_t(m_frame.size()));
+            if (batched) {
+                writeAll(m_fd, window.constData(), std::size_t(window.size()));
+            } else {
+                for (int i = 0; i < kInFlight; ++i)
+                    writeAll(m_fd, m_frame.constData(), std::size_t(m_frame.size()));
+            }
             expected += perBatch;
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wanted = expected;
@@ -428,8 +436,12 @@ void BM_EchoThroughput(benchmark::State &state)
         state.SetLabel("tls");
         return;
     }
-    RawClient raw(peer.port(), bodySize);
-    const double rawSeconds = raw.ok() ? raw.pipelined(int(batches)) : -1;
+    double rawSeconds = -1;
+    {
+        // Closed before the next client: the peer serves one connection at a time.
+        RawClient raw(peer.port(), bodySize);
+        rawSeconds = raw.ok() ? raw.pipelined(int(batches)) : -1;
+    }
     if (rawSeconds <= 0) {
         state.SkipWithError("raw echo lost");
         return;
@@ -437,6 +449,16 @@ void BM_EchoThroughput(benchmark::State &state)
     setThroughput(state, "raw", frames, rawSeconds, bodySize);
     // Same frame count on both sides, so the rate ratio is the inverse ratio of the times.
     state.counters["vs_raw"] = rawSeconds / transportSeconds;
+    // The transport gathers what waits into one write; the fair yardstick for that is a raw client that writes
+    // each round's frames in one call too.
+    RawClient rawBatched(peer.port(), bodySize);
+    const double batchedSeconds = rawBatched.ok() ? rawBatched.pipelined(int(batches), true) : -1;
+    if (batchedSeconds <= 0) {
+        state.SkipWithError("raw batched echo lost");
+        return;
+    }
+    setThroughput(state, "raw_batched", frames, batchedSeconds, bodySize);
+    state.counters["vs_raw_batched"] = batchedSeconds / transportSeconds;
     state.SetLabel("plain");
 }
 

@@ -3,6 +3,9 @@
 //   BM_FullRoad/Burst, BM_FullRoad/OneByOne          frame sent -> client -> business logic -> store -> bus
 //                                                    subscriber's ProcEvent.
 // Burst sends 1000 pushes and waits for all (items/s; p50_us and p99_us include the queueing inside the burst);
+// the loopback gateway writes each push on its own (a TLS record and a send call each), which caps the rate at
+// what the gateway sends. BurstOneWrite hands the gateway the 1000 frames at once, as a busy gateway's stream
+// arrives, so the figure is the client's own;
 // OneByOne sends one push at a time (the delay of a push that finds everything idle). Both sessions use TLS on
 // loopback, as the business logic always asks for it.
 
@@ -10,6 +13,7 @@
 #include "CTradelink.h"
 #include "IMsgProcInterface.h"
 #include "MessageIdentifiers.h"
+#include "TestPeer.h"
 #include "TradeGateway.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
@@ -151,6 +155,27 @@ struct Road
         arrivals->sent(n, nowNs());
         gateway.send(push);
     }
+
+    // `count` pushes as one stream of frames in one write of the gateway.
+    void sendBurstOneWrite(int count)
+    {
+        QByteArray stream;
+        std::vector<long> numbers;
+        for (int i = 0; i < count; ++i) {
+            const long n = ++sequence;
+            EntrustEntity *order = push.mutable_trellontransactionpush()->mutable_entrustentity();
+            order->set_entrustno("E" + std::to_string(n % kOrders));
+            order->set_cumqty(double(n));
+            order->set_kalorderno(std::to_string(n));
+            const std::string bytes = push.SerializeAsString();
+            stream += vextest::encodeFrame(push.messagetype(), QByteArray(bytes.data(), int(bytes.size())), 2);
+            numbers.push_back(n);
+        }
+        const qint64 at = nowNs();
+        for (long n : numbers)
+            arrivals->sent(n, at);
+        gateway.peer().sendRaw(stream);
+    }
 };
 
 struct ClientAlone : Road
@@ -223,6 +248,20 @@ template <typename R> void burst(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kBurst);
 }
 
+template <typename R> void burstOneWrite(benchmark::State &state)
+{
+    R &r = road<R>();
+    long target = r.arrivals->arrivedCount();
+    r.arrivals->takeDelays();
+    for (auto _ : state) {
+        r.sendBurstOneWrite(kBurst);
+        target += kBurst;
+        r.arrivals->waitFor(target);
+    }
+    vexbench::setLatencyCounters(state, r.arrivals->takeDelays());
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
 template <typename R> void oneByOne(benchmark::State &state)
 {
     R &r = road<R>();
@@ -244,6 +283,14 @@ void BM_FullRoad_Burst(benchmark::State &state)
 {
     burst<FullRoad>(state);
 }
+void BM_ClientAlone_BurstOneWrite(benchmark::State &state)
+{
+    burstOneWrite<ClientAlone>(state);
+}
+void BM_FullRoad_BurstOneWrite(benchmark::State &state)
+{
+    burstOneWrite<FullRoad>(state);
+}
 void BM_ClientAlone_OneByOne(benchmark::State &state)
 {
     oneByOne<ClientAlone>(state);
@@ -256,8 +303,10 @@ void BM_FullRoad_OneByOne(benchmark::State &state)
 // The client alone runs first: once the session's own client is up, a second client in the same process no
 // longer hears its pushes (the gateway clients share one callback dispatcher).
 BENCHMARK(BM_ClientAlone_Burst)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientAlone_BurstOneWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientAlone_OneByOne)->UseRealTime();
 BENCHMARK(BM_FullRoad_Burst)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullRoad_BurstOneWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullRoad_OneByOne)->UseRealTime();
 
 } // namespace

@@ -12,10 +12,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -170,13 +173,63 @@ void BM_BusThroughput(benchmark::State &state)
 }
 BENCHMARK(BM_BusThroughput)->Arg(1)->Arg(10)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Delay from AddMsg to ProcMsg, one message in flight at a time (an idle dispatcher woken by the post).
+// CPU time of the process, all threads.
+double processCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// An idle bus (both dispatchers running, nothing posted) beside the floor the dispatchers' 1 ms passes set: one
+// thread that only sleeps 1 ms at a time, in the same process and the same run. Both in per cent of one core.
+void BM_IdleBusCpu(benchmark::State &state)
+{
+    Rig rig(1, false);
+    double busPct = 0;
+    double floorPct = 0;
+    for (auto _ : state) {
+        const auto measure = [](const std::function<void()> &during) {
+            const double cpu = processCpuSeconds();
+            const auto start = Clock::now();
+            during();
+            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            return 100.0 * (processCpuSeconds() - cpu) / wall;
+        };
+        busPct = measure([] { std::this_thread::sleep_for(std::chrono::seconds(2)); });
+        rig.hub.Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        floorPct = measure([] {
+            std::atomic<bool> stop { false };
+            std::thread poller([&stop] {
+                while (!stop.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            stop = true;
+            poller.join();
+        });
+        rig.hub.Start();
+    }
+    state.counters["idle_bus_cpu_pct"] = busPct;
+    state.counters["one_1ms_loop_cpu_pct"] = floorPct;
+}
+BENCHMARK(BM_IdleBusCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Delay from AddMsg to ProcMsg, one message in flight at a time; the second argument is the pause before each
+// post in microseconds (1000: the dispatcher has gone idle and waits when the post comes, as in a quiet market).
 void BM_BusDelay(benchmark::State &state)
 {
     const int subscribers = int(state.range(0));
+    const auto gap = std::chrono::microseconds(state.range(1));
     Rig rig(subscribers, true);
     QVariantMap data = payload();
     for (auto _ : state) {
+        if (gap.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(gap);
+            state.ResumeTiming();
+        }
         rig.target = rig.delivered.load() + subscribers;
         data.insert(kStamp, qint64(Clock::now().time_since_epoch().count()));
         rig.hub.AddMsg(QStringLiteral("tradelink"), kType, data);
@@ -186,7 +239,7 @@ void BM_BusDelay(benchmark::State &state)
     for (const auto &counter : rig.counters)
         all.insert(all.end(), counter->delays.begin(), counter->delays.end());
     vexbench::setLatencyCounters(state, all);
-    if (subscribers == 1) {
+    if (subscribers == 1 && gap.count() == 0) {
         const Yardstick &python = Yardstick::get();
         state.counters["python_p50_us"] = python.p50;
         state.counters["python_p99_us"] = python.p99;
@@ -196,7 +249,14 @@ void BM_BusDelay(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_BusDelay)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusDelay)
+    ->ArgNames({ "subs", "gap_us" })
+    ->Args({ 1, 0 })
+    ->Args({ 10, 0 })
+    ->Args({ 1, 1000 })
+    ->Args({ 10, 1000 })
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Three open quote panels following 2,000 snapshot messages a second from the bus: how busy the GUI thread is
-// and how long a snapshot takes from the bus to the painted panel.
+// and how long a snapshot takes from its post on the bus to the first paint of its panel after the panel
+// redrew from it or from a newer snapshot (the panels redraw once per repaint tick from the newest data).
 
 #include "BenchGui.h"
 #include "BenchLatency.h"
@@ -10,6 +11,7 @@
 #include <MsgCenter.h>
 #include <QuoteGateway.h>
 #include <QuotesControllor.h>
+#include <RepaintTick.h>
 #include <VexBusinessData.h>
 #include <VexQuoteLogic.h>
 
@@ -92,22 +94,30 @@ void storeQuote(const QString &key, int n)
     }
 }
 
-// Notes the bus stamp of each snapshot a panel applied and, at the panel's next paint, the delay to it.
+// Follows each snapshot of one panel: arrived (bus stamp noted), drawn by the panel's next redraw, then delayed
+// until the panel's next paint.
 class PaintProbe : public QObject
 {
 public:
-    std::vector<qint64> pending;
+    std::vector<qint64> arrived;
+    std::vector<qint64> drawn;
     std::vector<double> delaysUs;
     int paints = 0;
+
+    void redrawn()
+    {
+        drawn.insert(drawn.end(), arrived.begin(), arrived.end());
+        arrived.clear();
+    }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
             ++paints;
             const qint64 now = benchClock().nsecsElapsed();
-            for (qint64 stamp : pending)
+            for (qint64 stamp : drawn)
                 delaysUs.push_back(double(now - stamp) / 1000.0);
-            pending.clear();
+            drawn.clear();
         }
         return false;
     }
@@ -125,6 +135,15 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
     std::vector<std::unique_ptr<QWidget>> hosts;
     std::vector<std::unique_ptr<CommonQuotes>> panels;
     std::vector<std::unique_ptr<PaintProbe>> probes;
+    for (int i = 0; i < kKeys.size(); ++i)
+        probes.push_back(std::make_unique<PaintProbe>());
+    // Connected before the panels: a snapshot is noted before its panel may redraw from it at once.
+    QObject::connect(
+        QuotesControllor::getInstance(), &QuotesControllor::signalQuoteUpdated, qApp, [&](const QVariantMap &data) {
+            const int at = kKeys.indexOf(data.value(KEY_SECURITY).toString());
+            if (at >= 0)
+                probes[size_t(at)]->arrived.push_back(data.value(kStamp).toLongLong());
+        });
     for (int i = 0; i < kKeys.size(); ++i) {
         hosts.push_back(std::make_unique<QWidget>());
         panels.push_back(std::make_unique<CommonQuotes>(
@@ -132,16 +151,10 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
         panels.back()->securityCodeChanged(kKeys.at(i));
         hosts.back()->resize(530, 600);
         hosts.back()->show();
-        probes.push_back(std::make_unique<PaintProbe>());
-        hosts.back()->findChild<QWidget *>(QStringLiteral("snapshotWidget"))->installEventFilter(probes.back().get());
+        PaintProbe *probe = probes[size_t(i)].get();
+        QObject::connect(panels.back()->repaintTick(), &RepaintTick::refreshed, probe, [probe] { probe->redrawn(); });
+        hosts.back()->findChild<QWidget *>(QStringLiteral("snapshotWidget"))->installEventFilter(probe);
     }
-    // Runs after each panel's own update slot (connected first): the snapshot is applied, awaiting its paint.
-    QObject::connect(
-        QuotesControllor::getInstance(), &QuotesControllor::signalQuoteUpdated, qApp, [&](const QVariantMap &data) {
-            const int at = kKeys.indexOf(data.value(KEY_SECURITY).toString());
-            if (at >= 0)
-                probes[size_t(at)]->pending.push_back(data.value(kStamp).toLongLong());
-        });
 
     // Busy time of the GUI thread: the CPU time it spends (waiting for events costs none).
     const auto threadCpuNs = [] {
@@ -156,7 +169,8 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
     for (auto _ : state) {
         for (auto &probe : probes) {
             probe->delaysUs.clear();
-            probe->pending.clear();
+            probe->arrived.clear();
+            probe->drawn.clear();
         }
         std::atomic<bool> done { false };
         const qint64 cpuStart = threadCpuNs();
@@ -174,14 +188,13 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
             }
             done = true;
         });
+        // A real event loop, which sleeps while nothing is due: processEvents with a time limit never waits, so
+        // it would count its own polling as the panels' work.
         while (!done.load())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            vexbench::runLoop(20);
         publisher.join();
         // Let the last snapshots reach the screen.
-        QElapsedTimer drain;
-        drain.start();
-        while (drain.elapsed() < 200)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        vexbench::runLoop(200);
         busyNs = threadCpuNs() - cpuStart;
         wallNs += benchClock().nsecsElapsed() - start;
         state.counters["busy_pct"]

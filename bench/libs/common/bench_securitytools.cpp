@@ -106,7 +106,22 @@ void BM_CandidatesPerKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_CandidatesPerKeystroke)->DenseRange(0, int(std::size(kInputs)) - 1)->Unit(benchmark::kMicrosecond);
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // Types a six-digit code and a four-letter pinyin into a registered edit, one key at a time, and clears it.
+// Each keystroke is timed until the user sees its result: the event loop runs until the candidate pop-up has
+// painted (or, with no candidate to show, is hidden).
 void BM_TypingInARegisteredEdit(benchmark::State &state)
 {
     SecurityTools *tools = lookUp();
@@ -114,20 +129,36 @@ void BM_TypingInARegisteredEdit(benchmark::State &state)
     NoBonds policy;
     tools->setLineEditForSecurityCode(&edit, &policy);
     edit.show();
+    QAbstractItemView *popup = edit.completer()->popup();
+    PaintCounter painted;
+    popup->viewport()->installEventFilter(&painted);
     const QString typed = state.range(0) == 0 ? QStringLiteral("600123") : QStringLiteral("zsyh");
     state.SetLabel(typed.toStdString());
     qint64 typingNs = 0;
+    int unpainted = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QTest::keyClicks(&edit, typed);
+        for (const QChar key : typed) {
+            const int before = painted.paints;
+            QElapsedTimer waited;
+            waited.start();
+            QTest::keyClick(&edit, key.toLatin1());
+            do
+                QCoreApplication::processEvents();
+            while (painted.paints == before && popup->isVisible() && waited.elapsed() < 1000);
+            unpainted += painted.paints == before ? 1 : 0;
+        }
         typingNs += timer.nsecsElapsed();
         state.PauseTiming();
-        edit.completer()->popup()->hide();
+        popup->hide();
         edit.clear();
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    popup->viewport()->removeEventFilter(&painted);
     state.counters["us_per_keystroke"] = double(typingNs) / 1000.0 / double(state.iterations() * typed.size());
+    state.counters["keystrokes_unpainted"] = double(unpainted);
 }
 BENCHMARK(BM_TypingInARegisteredEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

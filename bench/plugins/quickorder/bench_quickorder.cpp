@@ -157,7 +157,7 @@ void BM_PushToOrderTable(benchmark::State &state)
         const qint64 now = nowNs();
         std::lock_guard<std::mutex> lock(mutex);
         for (int r = 0; r < table->rowCount(); ++r) {
-            const QTableWidgetItem *number = table->item(r, 8);
+            const QTableWidgetItem *number = table->item(r, 1); // the order number
             const QTableWidgetItem *filled = table->item(r, 6);
             if (!number || !filled || !number->text().startsWith(QLatin1Char('P')))
                 continue;

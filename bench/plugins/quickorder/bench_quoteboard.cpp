@@ -1,7 +1,9 @@
 // The quote board under a busy market: 20 cards open on 20 securities and the quote gateway pushing 2,000
-// snapshots a second over loopback (session, store, bus, the desk's endpoint and signal hub, the board's fan-out,
-// each card's copy of the record and redraw). Measured: the GUI thread's busy share and the delay from the hub's
-// signal on the bus's quote thread to the card's book being painted.
+// snapshots a second over loopback (socket, session, store, bus, the desk's endpoint and signal hub, the board's
+// fan-out and repaint tick, each card's copy of the record and redraw). Measured: the GUI thread's busy share and
+// the delay from the gateway's send of a snapshot to the first paint of its card's book that shows it or a newer
+// snapshot of the same security (the cards redraw once per tick from the newest data, so a snapshot overtaken
+// within a tick is on the screen as soon as the newer one is).
 
 #include "BenchGui.h"
 #include "BenchLatency.h"
@@ -43,6 +45,8 @@ public:
     static void add(MultiMarketShowWidget &board) { board.ui.pushButton_addLineOne->click(); }
     static void choose(SingleStockShow *card, const QString &key) { card->SlotSecurityIdChangeed(key); }
     static QWidget *bookViewport(SingleStockShow *card) { return card->ui.tableWidget_buy->viewport(); }
+    // The send stamp of the snapshot the card drew last.
+    static qint64 shownStamp(SingleStockShow *card) { return card->stockQuote.ReceiveDateTime; }
 };
 
 namespace {
@@ -80,7 +84,7 @@ void fillStore()
     store->AddSecurityInfo(securities);
 }
 
-mdc::SecurityRecord snapshot(int n, int step)
+mdc::SecurityRecord snapshot(int n, int step, qint64 sentAt)
 {
     mdc::SecurityRecord r;
     r.set_recordtype(mdc::Snapshot);
@@ -90,6 +94,7 @@ mdc::SecurityRecord snapshot(int n, int step)
     r.set_securityid(code(n).toStdString());
     r.set_mdtime("101502000");
     r.set_tradingphasecode("T1");
+    r.set_receivedatetime(sentAt);
     auto *stock = r.mutable_stockrecord();
     const double last = 10 + 0.01 * (step % 50);
     stock->set_lastpx(last);
@@ -120,27 +125,36 @@ mdc::SecurityRecord snapshot(int n, int step)
     return r;
 }
 
-// Watches one card's book: an emit on the hub becomes "drawn" once the board has handed it to the card, and
-// "painted" at the next paint of the book.
+// Watches the cards' books: each snapshot's send time waits, per security, until a paint of its card's book
+// shows it or a newer one.
 class PaintWatch : public QObject
 {
 public:
     std::mutex mutex;
-    std::map<QString, std::deque<qint64>> emitted; // per security, hub emit times not yet drawn
-    std::map<QObject *, std::vector<qint64>> drawn; // per book viewport, emit times drawn and not yet painted
-    std::map<QString, QObject *> viewportOf;
+    std::map<QString, std::deque<qint64>> sent; // per security, send stamps not yet painted, oldest first
+    std::map<QObject *, std::pair<QString, SingleStockShow *>> cardOf; // book viewport -> security and card
     std::vector<double> delaysUs;
+
+    void sending(const QString &key, qint64 at)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sent[key].push_back(at);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
-            const qint64 now = nowNs();
-            auto it = drawn.find(watched);
-            if (it != drawn.end()) {
-                for (qint64 at : it->second)
-                    delaysUs.push_back(double(now - at) / 1000.0);
-                it->second.clear();
-            }
+        if (event->type() != QEvent::Paint)
+            return false;
+        const auto card = cardOf.find(watched);
+        if (card == cardOf.end())
+            return false;
+        const qint64 now = nowNs();
+        const qint64 shown = QuoteBoardProbe::shownStamp(card->second.second);
+        std::lock_guard<std::mutex> lock(mutex);
+        auto &pending = sent[card->second.first];
+        while (!pending.empty() && pending.front() <= shown) {
+            delaysUs.push_back(double(now - pending.front()) / 1000.0);
+            pending.pop_front();
         }
         return false;
     }
@@ -163,36 +177,29 @@ void BM_TwentyCardsAt2000PerSecond(benchmark::State &state)
         QuoteBoardProbe::choose(card, key);
         QWidget *viewport = QuoteBoardProbe::bookViewport(card);
         viewport->installEventFilter(&watch);
-        watch.viewportOf[key] = viewport;
+        watch.cardOf[viewport] = { key, card };
     }
-    QuickorderSignalCenter *hub = QuickorderSignalCenter::GetInstance();
-    // On the quote thread, beside the board's queued delivery.
-    QObject::connect(
-        hub, &QuickorderSignalCenter::sig_quoteUpdateStock, &watch,
-        [&](const QVariantMap &data) {
-            std::lock_guard<std::mutex> lock(watch.mutex);
-            watch.emitted[data.value(QStringLiteral("10004")).toString()].push_back(nowNs());
-        },
-        Qt::DirectConnection);
-    // Queued after the board's own slot, so the card has drawn this snapshot when it runs.
-    QObject::connect(hub, &QuickorderSignalCenter::sig_quoteUpdateStock, &board, [&](const QVariantMap &data) {
-        const QString key = data.value(QStringLiteral("10004")).toString();
-        std::lock_guard<std::mutex> lock(watch.mutex);
-        auto &pending = watch.emitted[key];
-        if (pending.empty())
-            return;
-        watch.drawn[watch.viewportOf[key]].push_back(pending.front());
-        pending.pop_front();
-    });
     vexbench::runLoop(1000);
-    watch.delaysUs.clear();
+    {
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        watch.delaysUs.clear();
+        watch.sent.clear();
+    }
 
     for (auto _ : state) {
-        vexbench::pacedPushes(
-            state, snapshots, perSecond, [&](int n) { g_quotes->pushRecord(snapshot(n % kCards, n / kCards)); });
+        vexbench::pacedPushes(state, snapshots, perSecond, [&](int n) {
+            const int security = n % kCards;
+            const qint64 at = nowNs();
+            watch.sending(code(security) + QStringLiteral(".101"), at);
+            g_quotes->pushRecord(snapshot(security, n / kCards, at));
+        });
     }
+    std::size_t unpainted = 0;
+    for (const auto &pending : watch.sent)
+        unpainted += pending.second.size();
     vexbench::setLatencyCounters(state, watch.delaysUs);
     state.counters["snapshots_painted"] = double(watch.delaysUs.size());
+    state.counters["snapshots_unpainted"] = double(unpainted);
     for (int id : board.cardIds())
         QuoteBoardProbe::bookViewport(board.card(id))->removeEventFilter(&watch);
 }

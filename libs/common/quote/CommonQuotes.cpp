@@ -5,11 +5,13 @@
 #include "QuotePanelSupport.h"
 #include "QuotesControllor.h"
 #include "QuotesTitle.h"
+#include "RepaintTick.h"
 #include "ToolsUtils.h"
 
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,13 +29,16 @@ CommonQuotes::CommonQuotes(QWidget *parent, QString name, const QuotaCommon::Quo
     , m_subType(subType)
 {
     m_controllor = QuotesControllor::getInstance();
-    connect(m_controllor, &QuotesControllor::signalQuoteUpdated, this, &CommonQuotes::quotesUpdate);
+    m_repaint = new RepaintTick([this] { quotesUpdate({ { KEY_SECURITY, m_symbol } }); }, this);
+    connect(m_controllor, &QuotesControllor::signalQuoteUpdated, this, &CommonQuotes::quoteArrived);
     connect(&m_tickTimer, &QTimer::timeout, this, &CommonQuotes::tickUpdate);
     initWidget();
     initStyleSheet();
     connect(m_buyTable, &MarketTableView::signalOnTableItemClicked, this, &CommonQuotes::signalOnItemClicked);
     connect(m_sellTable, &MarketTableView::signalOnTableItemClicked, this, &CommonQuotes::signalOnItemClicked);
     getQuoteSetting();
+    if (m_host)
+        m_host->installEventFilter(this);
     ToolsUtils::getInstance()->AddQuoteTools(name, this);
 }
 
@@ -226,6 +231,25 @@ void CommonQuotes::securityCodeChanged(const QString &symbol)
         tickUpdate();
         m_tickTimer.start(100);
     }
+}
+
+bool CommonQuotes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::StyleChange && !m_symbol.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                quotesUpdate({ { KEY_SECURITY, m_symbol } });
+            },
+            Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void CommonQuotes::quoteArrived(const QVariantMap &data)
+{
+    if (m_symbol.isEmpty() || data.value(KEY_SECURITY).toString() != m_symbol)
+        return;
+    m_repaint->request();
 }
 
 void CommonQuotes::quotesUpdate(const QVariantMap &data)

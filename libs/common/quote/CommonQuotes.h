@@ -18,6 +18,7 @@ class QWidget;
 class QuotesControllor;
 class QuotesOneByoneTitle;
 class QuotesTitle;
+class RepaintTick;
 
 // Ten-level quote panel of one security, built into a host widget: title, sell levels, the "最新" bar, buy
 // levels and, with QuotesAndOneByOne, a side column with the day's prices and the latest ticks. It follows the
@@ -38,12 +39,25 @@ public:
 
 public slots:
     void securityCodeChanged(const QString &symbol);
+    // Refreshes from the store at once when the message is of the shown security.
     void quotesUpdate(const QVariantMap &data);
     void tickUpdate();
 
 signals:
     void signalOnItemClicked(QString price);
     void signalPirceUpdated(QString buypirce, QString sellprice);
+
+public:
+    // The pacing of the refreshes that snapshot messages ask for (tests set its interval or flush it).
+    RepaintTick *repaintTick() const { return m_repaint; }
+
+private slots:
+    // A snapshot message from the quote endpoint: marks the panel due; it refreshes once per repaint tick.
+    void quoteArrived(const QVariantMap &data);
+
+protected:
+    // A new skin: the labels take its colours at once.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class tst_QuotePanels;
@@ -96,6 +110,7 @@ private:
     MarketDataLayout *m_newestLayout = nullptr;
 
     QuotesControllor *m_controllor = nullptr;
+    RepaintTick *m_repaint = nullptr;
     QWidget *m_host = nullptr;
     QTimer m_tickTimer;
     QuotaCommon::QuotesSubType m_subType;

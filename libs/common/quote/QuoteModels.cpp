@@ -3,6 +3,7 @@
 #include <SkinChangeInterface.h>
 
 #include <QColor>
+#include <QHash>
 
 #include <algorithm>
 
@@ -86,15 +87,58 @@ QString priceFormat(int securityType)
 
 QString price(double value, int securityType)
 {
-    return QString::asprintf(priceFormat(securityType).toLatin1().constData(), value);
+    return QString::asprintf(securityType == 3 || securityType == 4 ? "%.3f" : "%.2f", value);
 }
 
 QColor skinColor(const QString &key)
 {
-    return QColor(SkinChangeInterface::getInstance()->getSkinValue(key));
+    // Per thread, so that no lock is needed; a model asks from the GUI thread only.
+    thread_local int cachedSkin = -1;
+    thread_local QHash<QString, QColor> cache;
+    SkinChangeInterface *skin = SkinChangeInterface::getInstance();
+    if (skin->skinKind != cachedSkin) {
+        cache.clear();
+        cachedSkin = skin->skinKind;
+    }
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd())
+        found = cache.insert(key, QColor(skin->getSkinValue(key)));
+    return *found;
 }
 
 } // namespace QuoteFormat
+
+// ---- Changed cells ----------------------------------------------------------------------------------------------
+
+void QuoteCellMemo::take(const QAbstractItemModel &model)
+{
+    m_rows = model.rowCount();
+    m_columns = model.columnCount();
+    m_texts.resize(m_rows * m_columns);
+    m_colours.resize(m_rows * m_columns);
+    for (int row = 0; row < m_rows; ++row) {
+        for (int column = 0; column < m_columns; ++column) {
+            const QModelIndex cell = model.index(row, column);
+            m_texts[row * m_columns + column] = model.data(cell, Qt::DisplayRole);
+            m_colours[row * m_columns + column] = model.data(cell, Qt::ForegroundRole);
+        }
+    }
+}
+
+void QuoteCellMemo::reportChanges(QAbstractItemModel &model)
+{
+    const int rows = qMin(m_rows, model.rowCount());
+    const int columns = qMin(m_columns, model.columnCount());
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex cell = model.index(row, column);
+            // One cell per signal: a view repaints a single cell for it, but the whole table for a range.
+            if (model.data(cell, Qt::DisplayRole) != m_texts[row * m_columns + column]
+                || model.data(cell, Qt::ForegroundRole) != m_colours[row * m_columns + column])
+                emit model.dataChanged(cell, cell, { Qt::DisplayRole, Qt::ForegroundRole });
+        }
+    }
+}
 
 // ---- Sell levels ------------------------------------------------------------------------------------------------
 
@@ -131,14 +175,18 @@ QVariant CommonSellModel::data(const QModelIndex &index, int role) const
 
 void CommonSellModel::setLevels(const StructArray<SSellEntry> *levels, double preClose, int securityType)
 {
-    beginResetModel();
+    QuoteCellMemo before;
+    before.take(*this);
+    const int heldBefore = m_levels.size();
     if (levels)
         m_levels = *levels;
     else
         m_levels.clear();
     m_preClose = preClose;
     m_securityType = securityType;
-    endResetModel();
+    if (heldBefore != m_levels.size() && m_rowCount > 0) // every cell tells how many levels are held
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, 2), { Qt::UserRole });
+    before.reportChanges(*this);
 }
 
 // ---- Buy levels -------------------------------------------------------------------------------------------------
@@ -176,14 +224,18 @@ QVariant CommonPurchaseModel::data(const QModelIndex &index, int role) const
 
 void CommonPurchaseModel::setLevels(const StructArray<SBuyEntry> *levels, double preClose, int securityType)
 {
-    beginResetModel();
+    QuoteCellMemo before;
+    before.take(*this);
+    const int heldBefore = m_levels.size();
     if (levels)
         m_levels = *levels;
     else
         m_levels.clear();
     m_preClose = preClose;
     m_securityType = securityType;
-    endResetModel();
+    if (heldBefore != m_levels.size() && m_rowCount > 0)
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, 2), { Qt::UserRole });
+    before.reportChanges(*this);
 }
 
 // ---- Ticks ------------------------------------------------------------------------------------------------------
@@ -247,14 +299,31 @@ QVariant CommonBargainModel::headerData(int section, Qt::Orientation orientation
 
 void CommonBargainModel::setTicks(double preClose, QList<VexSecurityTransaction> ticks, int securityType)
 {
-    beginResetModel();
-    m_preClose = preClose;
-    m_ticks = std::move(ticks);
-    m_securityType = securityType;
     // Detach so that no record is shared with the caller's list.
-    m_ticks.detach();
-    std::sort(m_ticks.begin(), m_ticks.end(), [](const VexSecurityTransaction &a, const VexSecurityTransaction &b) {
+    ticks.detach();
+    std::sort(ticks.begin(), ticks.end(), [](const VexSecurityTransaction &a, const VexSecurityTransaction &b) {
         return quint64(a.ReceiveDateTime) > quint64(b.ReceiveDateTime);
     });
-    endResetModel();
+    QuoteCellMemo before;
+    before.take(*this);
+    const int oldRows = m_ticks.size();
+    const int newRows = ticks.size();
+    // Rows kept in place; only the tail grows or shrinks.
+    if (newRows < oldRows) {
+        beginRemoveRows(QModelIndex(), newRows, oldRows - 1);
+        m_ticks.erase(m_ticks.begin() + newRows, m_ticks.end());
+        endRemoveRows();
+    }
+    const int kept = qMin(oldRows, newRows);
+    for (int row = 0; row < kept; ++row)
+        m_ticks[row] = ticks.at(row);
+    m_preClose = preClose;
+    m_securityType = securityType;
+    before.reportChanges(*this);
+    if (newRows > oldRows) {
+        beginInsertRows(QModelIndex(), oldRows, newRows - 1);
+        for (int row = oldRows; row < newRows; ++row)
+            m_ticks.append(ticks.at(row));
+        endInsertRows();
+    }
 }

@@ -6,9 +6,27 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QMap>
+#include <QVector>
 
 // Rows of the quote panels' level and tick tables. Each model keeps its own copy of what the panel hands it
-// and computes every cell's text, colour and alignment on request; every update is a full reset.
+// and computes every cell's text, colour and alignment on request. An update changes the model in place: the
+// level tables keep their rows, and only the cells whose text or colour changed are reported (a view repaints
+// just those), so a busy security costs a few cells per refresh rather than a reset of the table.
+
+// What a model showed before an update, to report afterwards only the cells that changed.
+class QuoteCellMemo
+{
+public:
+    void take(const QAbstractItemModel &model);
+    // Emits dataChanged for each cell whose text or colour differs from what `take` saw.
+    void reportChanges(QAbstractItemModel &model);
+
+private:
+    QVector<QVariant> m_texts;
+    QVector<QVariant> m_colours;
+    int m_rows = 0;
+    int m_columns = 0;
+};
 
 // Sell levels, best level in the bottom row (five rows, or ten in level mode 2).
 class CommonSellModel : public QAbstractTableModel
@@ -78,6 +96,7 @@ namespace QuoteFormat {
 // "%.2f" for stocks and any other type, "%.3f" for funds (3) and bonds (4).
 QString priceFormat(int securityType);
 QString price(double value, int securityType);
-// Colour of a skin key, looked up at each call so that a skin change shows at the next repaint.
+// Colour of a skin key in the current skin. The colours are looked up once per skin and kept, so a skin change
+// shows at the next repaint.
 QColor skinColor(const QString &key);
 } // namespace QuoteFormat

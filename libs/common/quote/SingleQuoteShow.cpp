@@ -4,11 +4,13 @@
 #include "MarketTableView.h"
 #include "QuotesControllor.h"
 #include "QuotesTitle.h"
+#include "RepaintTick.h"
 #include "ToolsUtils.h"
 
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -23,12 +25,15 @@ SingleQuoteShow::SingleQuoteShow(QWidget *parent, QString name)
     if (m_host)
         m_host->setObjectName(QStringLiteral("singleQuoteShowWidget"));
     m_controllor = QuotesControllor::getInstance();
-    connect(m_controllor, &QuotesControllor::signalQuoteUpdated, this, &SingleQuoteShow::quotesUpdate);
+    m_repaint = new RepaintTick([this] { quotesUpdate({ { KEY_SECURITY, m_symbol } }); }, this);
+    connect(m_controllor, &QuotesControllor::signalQuoteUpdated, this, &SingleQuoteShow::quoteArrived);
     initWidget();
     initStyleSheet();
     connect(m_buyTable, &MarketTableView::signalOnTableItemClicked, this, &SingleQuoteShow::signalOnItemClicked);
     connect(m_sellTable, &MarketTableView::signalOnTableItemClicked, this, &SingleQuoteShow::signalOnItemClicked);
     getQuoteSetting();
+    if (m_host)
+        m_host->installEventFilter(this);
     ToolsUtils::getInstance()->AddSingleQuoteShow(name, this);
 }
 
@@ -163,6 +168,25 @@ void SingleQuoteShow::securityCodeChanged(const QString &symbol)
         m_sideTitle->setLabelText(key, kNoChange);
 
     quotesUpdate({ { KEY_SECURITY, symbol } });
+}
+
+bool SingleQuoteShow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::StyleChange && !m_symbol.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                quotesUpdate({ { KEY_SECURITY, m_symbol } });
+            },
+            Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void SingleQuoteShow::quoteArrived(const QVariantMap &data)
+{
+    if (m_symbol.isEmpty() || data.value(KEY_SECURITY).toString() != m_symbol)
+        return;
+    m_repaint->request();
 }
 
 void SingleQuoteShow::quotesUpdate(const QVariantMap &data)

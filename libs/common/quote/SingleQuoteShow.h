@@ -16,6 +16,7 @@ class QWidget;
 class QuotesControllor;
 class QuotesOneByoneTitle;
 class QuotesTitle;
+class RepaintTick;
 
 // Compact five-level quote panel of one security for the order pages: title, sell levels, the "最新" bar, buy
 // levels and the day's prices, in one column. Besides the level prices it offers the last price, limits and
@@ -42,11 +43,24 @@ public:
 
 public slots:
     void securityCodeChanged(const QString &symbol);
+    // Refreshes from the store at once when the message is of the shown security.
     void quotesUpdate(const QVariantMap &data);
 
 signals:
     void signalOnItemClicked(QString price);
     void signalPirceUpdated(QString buypirce, QString sellprice);
+
+public:
+    // The pacing of the refreshes that snapshot messages ask for (tests set its interval or flush it).
+    RepaintTick *repaintTick() const { return m_repaint; }
+
+private slots:
+    // A snapshot message from the quote endpoint: marks the panel due; it refreshes once per repaint tick.
+    void quoteArrived(const QVariantMap &data);
+
+protected:
+    // A new skin: the labels take its colours at once.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class tst_QuotePanels;
@@ -89,6 +103,7 @@ private:
     QPointer<MarketDataLayout> m_newestLayout;
 
     QuotesControllor *m_controllor = nullptr;
+    RepaintTick *m_repaint = nullptr;
     QWidget *m_host = nullptr;
     bool m_autoPrice = false;
     int m_buyPricePref = 1;

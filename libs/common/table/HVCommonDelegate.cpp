@@ -95,7 +95,8 @@ void HVCommonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         const QVariant foreground = index.data(Qt::ForegroundRole);
         painter->setPen(
             foreground.isValid() ? foreground.value<QColor>() : SkinLookup::color(QStringLiteral("basicFontColor")));
-        painter->drawText(textRect, index.data(Qt::TextAlignmentRole).toInt(), index.data(Qt::DisplayRole).toString());
+        drawCellText(
+            painter, textRect, index.data(Qt::TextAlignmentRole).toInt(), index.data(Qt::DisplayRole).toString());
     }
 
     painter->setPen(QPen(SkinLookup::color(QStringLiteral("delegateLineColor")), 1));
@@ -103,6 +104,50 @@ void HVCommonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawLine(cell.topRight(), cell.bottomRight());
     painter->drawLine(cell.bottomLeft(), cell.bottomRight());
     painter->restore();
+}
+
+void HVCommonDelegate::drawCellText(QPainter *painter, const QRect &rect, int flags, const QString &text) const
+{
+    if (text.isEmpty())
+        return;
+    // Line breaks and tabs take drawText's own road.
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QChar::LineSeparator) {
+            painter->drawText(rect, flags, text);
+            return;
+        }
+    }
+    if (painter->font() != m_textFont || m_texts.size() > 8192) {
+        m_texts.clear();
+        m_textFont = painter->font();
+    }
+    auto found = m_texts.find(text);
+    if (found == m_texts.end()) {
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), m_textFont);
+        found = m_texts.insert(text, laidOut);
+    }
+    const QSizeF size = found->size();
+    const QRectF r(rect);
+    qreal x = r.x();
+    qreal y = r.y();
+    if (flags & Qt::AlignRight)
+        x += r.width() - size.width();
+    else if (flags & Qt::AlignHCenter)
+        x += (r.width() - size.width()) / 2;
+    if (flags & Qt::AlignBottom)
+        y += r.height() - size.height();
+    else if (flags & Qt::AlignVCenter)
+        y += (r.height() - size.height()) / 2;
+    const bool clip = size.width() > r.width() || size.height() > r.height();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(r, Qt::IntersectClip);
+    }
+    painter->drawStaticText(QPointF(x, y), *found);
+    if (clip)
+        painter->restore();
 }
 
 void HVCommonDelegate::paintProgress(QPainter *painter, const QRect &cell, const QModelIndex &index) const

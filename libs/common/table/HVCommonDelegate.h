@@ -2,6 +2,9 @@
 
 #include "VexCommonGlobal.h"
 
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QVector>
 
@@ -34,10 +37,15 @@ signals:
 
 private:
     void paintProgress(QPainter *painter, const QRect &cell, const QModelIndex &index) const;
+    // Draws one line of text as QPainter::drawText(rect, flags, text) would, from a laid-out text kept per text:
+    // a table repaints the same texts again and again, and laying them out is most of a cell's cost.
+    void drawCellText(QPainter *painter, const QRect &rect, int flags, const QString &text) const;
 
     int m_checkColumn;
     QVector<int> m_progressColumns;
     bool m_showSelectItemColor = false;
+    mutable QHash<QString, QStaticText> m_texts; // laid out in m_textFont
+    mutable QFont m_textFont;
 };
 
 // A delegate that gives every item a height of 44 pixels.

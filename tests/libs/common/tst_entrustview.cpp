@@ -88,6 +88,8 @@ private slots:
     void pageColumnsSortingAndRefresh();
     void pageDoubleClickAndExportToasts();
     void orderHeaderAndDelegate();
+    // Last: it adds an order to the store.
+    void updatesOfShownOrdersRedrawTheirRowsInPlace();
 };
 
 void tst_EntrustView::initTestCase()
@@ -664,3 +666,35 @@ void tst_EntrustView::orderHeaderAndDelegate()
 
 QTEST_MAIN(tst_EntrustView)
 #include "tst_entrustview.moc"
+
+void tst_EntrustView::updatesOfShownOrdersRedrawTheirRowsInPlace()
+{
+    EntrustDetailFilter filter(1);
+    filter.setFilterConditions({ { "tradeSide", 99 } });
+    EntrustDetailModel model(&filter);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    prepare(model);
+    QSignalSpy loaded(&model, &EntrustDetailModel::endLoad);
+    model.setFilterConditions({ { "tradeSide", 99 } });
+    QTRY_VERIFY(!loaded.isEmpty());
+    const int rows = model.rowCount();
+    QVERIFY(rows > 0);
+
+    // A new order is a new row: the rows are laid out again.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QVERIFY(m_session.pushOrders({ { "1001", "E7", 2, 1, 93600000 } }));
+    QTRY_COMPARE(model.rowCount(), rows + 1);
+    QCOMPARE(resets.count(), 1);
+    const int row = column(model, EntrustDetailDataSet::ColEntrustNo).indexOf("E7");
+    QVERIFY(row >= 0);
+    const QString reported = model.data(model.index(row, EntrustDetailDataSet::ColStatus)).toString();
+
+    // A fill of it changes cells only: no reset, the same rows, the new status read again.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(m_session.pushOrders({ { "1001", "E7", 7, 1, 93600000 } }));
+    QTRY_VERIFY(model.data(model.index(row, EntrustDetailDataSet::ColStatus)).toString() != reported);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model.rowCount(), rows + 1);
+    QCOMPARE(model.data(model.index(row, EntrustDetailDataSet::ColEntrustNo)).toString(), QString("E7"));
+}

@@ -5,6 +5,7 @@
 #include "QuotePanelSupport.h"
 #include "QuotesControllor.h"
 #include "QuotesTitle.h"
+#include "RepaintTick.h"
 #include "SingleQuoteShow.h"
 #include "ToolsUtils.h"
 
@@ -17,6 +18,7 @@
 #include <SkinChangeInterface.h>
 #include <VexQuoteLogic.h>
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -182,6 +184,7 @@ private slots:
     void switchingSecurities();
     void followsTheBusAndIgnoresOtherSecurities();
     void stylesAreSetOnlyWhenTheColourChanges();
+    void snapshotsWithinATickShowTheNewestOnce();
     void automaticPrices_data();
     void automaticPrices();
     void ticksLeaveOutExecutionTypeOne();
@@ -419,6 +422,48 @@ void tst_QuotePanels::stylesAreSetOnlyWhenTheColourChanges()
     panel.quotesUpdate({ { KEY_SECURITY, "600000.101" } });
     QVERIFY(changes.count > 0);
     QCOMPARE(panel.m_title->label(LastPrice)->styleSheet(), QString("color:%1;").arg(skin("price_lower")));
+    storeQuote(
+        "600000.101", 2, QuoteSpec { 10.5, 10.0, 10.1, 10.6, 9.9, 11.0, 9.0, { { 1, 10.51 } }, { { 1, 10.5 } } });
+}
+
+void tst_QuotePanels::snapshotsWithinATickShowTheNewestOnce()
+{
+    Hosted<CommonQuotes> ten(QString("tickTen"), QuotesAndOneByOne);
+    Hosted<SingleQuoteShow> five(QString("tickFive"));
+    ten.panel->securityCodeChanged("600000.101");
+    five.panel->securityCodeChanged("600000.101");
+    QAbstractItemModel *levels = ten.panel->m_buyTable->model();
+    QAbstractItemModelTester tester(levels, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(levels, &QAbstractItemModel::modelReset);
+    for (RepaintTick *tick : { ten.panel->repaintTick(), five.panel->repaintTick() })
+        tick->setInterval(60000); // the test ends the tick itself
+    const auto snapshot = [&](double last) {
+        storeQuote("600000.101", 2,
+            QuoteSpec { last, 10.0, 10.1, 10.9, 9.9, 11.0, 9.0, { { 1, last + 0.01 } }, { { 1, last } } });
+        const QVariantMap message { { KEY_SECURITY, "600000.101" } };
+        ten.panel->quoteArrived(message);
+        five.panel->quoteArrived(message);
+    };
+
+    // The first snapshot after a quiet spell shows at once; those within the tick only mark the panel due.
+    snapshot(10.6);
+    snapshot(10.7);
+    snapshot(10.8);
+    QCOMPARE(ten.panel->getLastPriceText(), QString("10.60"));
+    QCOMPARE(five.panel->getLastPriceText(), QString("10.60"));
+    QCOMPARE(ten.panel->getBuySellPriceText(Level1, Buy), QString("10.60"));
+    // Another security's snapshot does not make it due.
+    ten.panel->repaintTick()->flush();
+    ten.panel->quoteArrived({ { KEY_SECURITY, "000001.102" } });
+    QVERIFY(!ten.panel->repaintTick()->isDue());
+    QCOMPARE(ten.panel->getLastPriceText(), QString("10.80"));
+    QCOMPARE(ten.panel->getBuySellPriceText(Level1, Buy), QString("10.80"));
+    QCOMPARE(ten.panel->getBuySellPriceText(Level1, Sell), QString("10.81"));
+    // A real tick draws the newest without anyone flushing.
+    five.panel->repaintTick()->setInterval(20);
+    snapshot(10.9);
+    QTRY_COMPARE_WITH_TIMEOUT(five.panel->getLastPriceText(), QString("10.90"), 1000);
+    QCOMPARE(resets.size(), 0);
     storeQuote(
         "600000.101", 2, QuoteSpec { 10.5, 10.0, 10.1, 10.6, 9.9, 11.0, 9.0, { { 1, 10.51 } }, { { 1, 10.5 } } });
 }

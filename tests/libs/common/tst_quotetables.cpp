@@ -63,6 +63,9 @@ private slots:
     void decimalsFollowTheSecurityType();
     void levelCopiesOwnTheirOrderLists();
     void tickModelSortsNewestFirstAndColours();
+    void levelUpdatesChangeOnlyTheCellsThatChanged();
+    void tickUpdatesGrowAndShrinkInPlace();
+    void skinChangeRecoloursTheCells();
     void rowsPlaceKeysInOrderAndRefuseMissingKeys();
     void titlesForwardEachKeyToItsRow();
     void priceTextAndDoubleClick();
@@ -212,6 +215,104 @@ void tst_QuoteTables::tickModelSortsNewestFirstAndColours()
 
     model.setTicks(0, {}, 2);
     QCOMPARE(model.rowCount(), 0);
+}
+
+namespace {
+
+// The cells reported changed, as "row,column".
+QStringList changedCells(const QSignalSpy &spy)
+{
+    QStringList cells;
+    for (const QList<QVariant> &signal : spy) {
+        const QModelIndex from = signal.at(0).value<QModelIndex>();
+        const QModelIndex to = signal.at(1).value<QModelIndex>();
+        for (int row = from.row(); row <= to.row(); ++row) {
+            for (int col = from.column(); col <= to.column(); ++col)
+                cells << QStringLiteral("%1,%2").arg(row).arg(col);
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+void tst_QuoteTables::levelUpdatesChangeOnlyTheCellsThatChanged()
+{
+    CommonPurchaseModel model(2);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    auto three = levels<SBuyEntry>({ { 10.5, 100 }, { 10.4, 200 }, { 10.3, 300 } });
+    model.setLevels(&three, 10.0, 2);
+    // Three levels appear: their prices and volumes, and every cell's count of held levels (a range, UserRole).
+    QCOMPARE(changes.size(), 1 + 6);
+    changes.clear();
+
+    // One volume moves: one cell.
+    three[1].OrderQty = 250;
+    model.setLevels(&three, 10.0, 2);
+    QCOMPARE(changedCells(changes), QStringList { "1,2" });
+    QCOMPARE(model.data(model.index(1, 2)).toString(), QString("250"));
+    changes.clear();
+
+    // The same snapshot again: nothing.
+    model.setLevels(&three, 10.0, 2);
+    QCOMPARE(changes.size(), 0);
+
+    // A previous close above the best bid turns every shown price green: the price column only.
+    model.setLevels(&three, 11.0, 2);
+    QCOMPARE(changedCells(changes), QStringList({ "0,1", "1,1", "2,1" }));
+    QCOMPARE(model.data(model.index(0, 1), Qt::ForegroundRole).value<QColor>(), skin("tableTextGreen"));
+    QCOMPARE(model.rowCount(), 10);
+    QCOMPARE(resets.size(), 0);
+}
+
+void tst_QuoteTables::tickUpdatesGrowAndShrinkInPlace()
+{
+    CommonBargainModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setTicks(10.0, { tick("093000000", 1, 10.0, 100), tick("093001000", 2, 10.1, 200) }, 2);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(model.rowCount(), 2);
+
+    // A new trade on top: the two rows shift down a row each, the third row is new.
+    model.setTicks(
+        10.0, { tick("093000000", 1, 10.0, 100), tick("093001000", 2, 10.1, 200), tick("093002000", 3, 9.9, 300) }, 2);
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(column(model, 2), QStringList({ "300", "200", "100" }));
+    QVERIFY(changedCells(changes).contains("0,2"));
+    QVERIFY(changedCells(changes).contains("1,2"));
+    changes.clear();
+
+    // The same list: no signal at all.
+    model.setTicks(
+        10.0, { tick("093000000", 1, 10.0, 100), tick("093001000", 2, 10.1, 200), tick("093002000", 3, 9.9, 300) }, 2);
+    QCOMPARE(changes.size(), 0);
+
+    model.setTicks(10.0, { tick("093002000", 3, 9.9, 300) }, 2);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(column(model, 2), QStringList({ "300" }));
+    QCOMPARE(resets.size(), 0);
+}
+
+void tst_QuoteTables::skinChangeRecoloursTheCells()
+{
+    SkinChangeInterface *skinService = SkinChangeInterface::getInstance();
+    const int saved = skinService->skinKind;
+    CommonSellModel model(1);
+    auto one = levels<SSellEntry>({ { 10.5, 100 } });
+    model.setLevels(&one, 10.0, 2);
+    const QModelIndex price = model.index(model.rowCount() - 1, 1);
+    skinService->skinKind = 0;
+    const QColor dark = model.data(price, Qt::ForegroundRole).value<QColor>();
+    QCOMPARE(dark, QColor(skinService->skinValue(0, "tableTextRed")));
+    skinService->skinKind = 1;
+    QCOMPARE(model.data(price, Qt::ForegroundRole).value<QColor>(), QColor(skinService->skinValue(1, "tableTextRed")));
+    skinService->skinKind = saved;
 }
 
 void tst_QuoteTables::rowsPlaceKeysInOrderAndRefuseMissingKeys()

@@ -4,7 +4,10 @@
 #include <ClientConfig.h>
 #include <MultiMarketShowWidget.h>
 #include <QuickorderSignalCenter.h>
+#include <RepaintTick.h>
 #include <SingleStockShow.h>
+#include <SkinChangeInterface.h>
+#include <VexBusinessData.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +61,8 @@ private slots:
     void twentyCardsAndFreshIds();
     void closedCardIsReleasedAfterItsHandler();
     void quotesReachExactlyTheCardsOfTheirSecurity();
+    void snapshotsWithinATickShowTheNewestOnce();
+    void skinChangeRecoloursTheBookAtOnce();
     void undockAndDockAgain();
     void panelTogglesFixTheWidth();
     void addingScrollsToTheEndOnce();
@@ -144,6 +149,81 @@ void tst_QuoteBoard::quotesReachExactlyTheCardsOfTheirSecurity()
     QCOMPARE(board.card(c)->ui.label_newestData->text(), QStringLiteral("10.37"));
     QCOMPARE(board.card(b)->ui.label_newestData->text(), QStringLiteral("--:--"));
     QCOMPARE(board.card(blank)->ui.label_newestData->text(), QStringLiteral("--:--"));
+}
+
+void tst_QuoteBoard::snapshotsWithinATickShowTheNewestOnce()
+{
+    MultiMarketShowWidget board;
+    board.repaintTick()->setInterval(60000); // the test ends the tick itself
+    const int id = add(board);
+    SingleStockShow *card = board.card(id);
+    const QString key = QStringLiteral("000001.102");
+    card->SlotSecurityIdChangeed(key);
+    QSignalSpy cellWrites(card->ui.tableWidget_buy->model(), &QAbstractItemModel::dataChanged);
+    const auto snapshot = [&](double last, double bidVolume) {
+        Prices p;
+        p.preClose = 10;
+        p.last = last;
+        VexBusinessData::GetInstance()->UpdateStockQuote(key, stock(p, { { 10.0, bidVolume, 3, {} } }, {}));
+        board.SlotUpdateQuoteInfo({ { QStringLiteral("10004"), key } });
+    };
+
+    // The first snapshot after a quiet spell shows at once.
+    snapshot(10.10, 100);
+    QCOMPARE(card->ui.label_newestData->text(), QStringLiteral("10.10"));
+    // Those within the tick only mark the card due ...
+    snapshot(10.20, 200);
+    snapshot(10.30, 300);
+    QCOMPARE(card->ui.label_newestData->text(), QStringLiteral("10.10"));
+    QCOMPARE(card->ui.tableWidget_buy->item(0, 2)->text(), QStringLiteral("100"));
+    QVERIFY(board.repaintTick()->isDue());
+    cellWrites.clear();
+    // ... and the tick draws the newest of them, once.
+    board.repaintTick()->flush();
+    QCOMPARE(card->ui.label_newestData->text(), QStringLiteral("10.30"));
+    QCOMPARE(card->ui.tableWidget_buy->item(0, 1)->text(), QStringLiteral("10.00"));
+    QCOMPARE(card->ui.tableWidget_buy->item(0, 2)->text(), QStringLiteral("300"));
+    QCOMPARE(card->ui.tableWidget_buy->item(0, 3)->text(), QStringLiteral("+200"));
+    const int writes = cellWrites.size();
+    QVERIFY(writes > 0);
+    QVERIFY(!board.repaintTick()->isDue());
+    board.repaintTick()->flush(); // nothing due: nothing drawn
+    QCOMPARE(cellWrites.size(), writes);
+
+    // Snapshots of a security no card shows do not make the board due.
+    board.SlotUpdateQuoteInfo({ { QStringLiteral("10004"), QStringLiteral("999999.101") } });
+    QVERIFY(!board.repaintTick()->isDue());
+
+    // A real tick: the due card is drawn without anyone flushing.
+    board.repaintTick()->setInterval(20);
+    snapshot(10.40, 400);
+    QTRY_COMPARE_WITH_TIMEOUT(card->ui.label_newestData->text(), QStringLiteral("10.40"), 1000);
+}
+
+void tst_QuoteBoard::skinChangeRecoloursTheBookAtOnce()
+{
+    SkinChangeInterface *skin = SkinChangeInterface::getInstance();
+    const int saved = skin->skinKind;
+    skin->skinKind = 0;
+    MultiMarketShowWidget board;
+    SingleStockShow *card = board.card(add(board));
+    const QString key = QStringLiteral("000001.102");
+    card->SlotSecurityIdChangeed(key);
+    Prices p;
+    p.preClose = 10;
+    p.last = 10.5;
+    VexBusinessData::GetInstance()->UpdateStockQuote(key, stock(p, { { 10.49, 100, 3, {} } }, {}));
+    card->updateQuote(key);
+    QTableWidgetItem *price = card->ui.tableWidget_buy->item(0, 1);
+    QCOMPARE(price->foreground().color(), QColor(skin->skinValue(0, QStringLiteral("price_high"))));
+
+    // The client applies a new style sheet with the new skin; every widget hears of it.
+    skin->skinKind = 1;
+    QEvent styleChange(QEvent::StyleChange);
+    QApplication::sendEvent(card, &styleChange);
+    QCOMPARE(price->foreground().color(), QColor(skin->skinValue(1, QStringLiteral("price_high"))));
+    QCOMPARE(card->ui.tableWidget_buy->item(0, 2)->foreground().color(), QColor(QStringLiteral("#4D4D4D")));
+    skin->skinKind = saved;
 }
 
 void tst_QuoteBoard::undockAndDockAgain()

@@ -144,7 +144,9 @@ void EntrustModelThread::reload()
     for (const QString &account : qAsConst(credit))
         walk(account, false);
     fresh.sort();
-    keys = fresh;
+    // The same rows keep the same list: the model sees at a glance that it only has to redraw them.
+    if (fresh != keys)
+        keys = fresh;
     checkStates = states;
     recount();
     emit updateModel(keys, QVariant::fromValue(checkStates), checkCount > 0);
@@ -450,11 +452,20 @@ void EntrustDetailModel::record(const QString &fileName)
 void EntrustDetailModel::slotUpdateModel(QStringList newKeys, QVariant checkState, bool hasChecked)
 {
     recordStale = true;
-    beginResetModel();
-    QStringList oldKeys = std::exchange(keys, newKeys);
-    QMap<QString, int> oldStates = std::exchange(checkStates, checkState.value<QMap<QString, int>>());
-    endResetModel();
-    releaseElsewhere(std::move(oldKeys), std::move(oldStates));
+    // The worker hands the same list again when its rows did not change (a cheap comparison then): the rows stay
+    // in place, with their selection and scroll position, and only the cells are read again.
+    if (newKeys == keys) {
+        QMap<QString, int> oldStates = std::exchange(checkStates, checkState.value<QMap<QString, int>>());
+        if (!keys.isEmpty())
+            emit dataChanged(index(0, 0), index(keys.size() - 1, columnCount() - 1));
+        releaseElsewhere(std::move(newKeys), std::move(oldStates));
+    } else {
+        beginResetModel();
+        QStringList oldKeys = std::exchange(keys, newKeys);
+        QMap<QString, int> oldStates = std::exchange(checkStates, checkState.value<QMap<QString, int>>());
+        endResetModel();
+        releaseElsewhere(std::move(oldKeys), std::move(oldStates));
+    }
     emit endLoad();
     emit isHasCheckedItem(hasChecked);
 }

@@ -1,0 +1,134 @@
+// The split of one order over the desk's credit accounts, as it runs on every keystroke of the quantity and on
+// every price tick: over 500 accounts (goal: under 1 ms) and over 50 (the desk's usual size). Measured twice:
+// the allocation alone over the desk's account rows, and the split table's whole reaction to a new quantity
+// (allocation and the rewrite of the table's cells the user sees).
+
+#include "BenchGui.h"
+
+#include <ClientConfig.h>
+#include <HVTableWidget.h>
+#include <MargindeskBackstage.h>
+#include <RecordText.h>
+#include <SplitAccountInfo.h>
+#include <SplitOrderWidget.h>
+#include <VexBusinessData.h>
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
+{
+    RecordText::fill(member, value.constData(), std::size_t(value.size()));
+}
+
+QByteArray accountName(int i)
+{
+    return "C" + QByteArray::number(100000 + i);
+}
+
+// Accounts with varied maxima (a tenth of them too small to take part) and available amounts.
+std::map<QString, margindesk::SplitAccountInfo> accounts(int count)
+{
+    QRandomGenerator random(7);
+    std::map<QString, margindesk::SplitAccountInfo> rows;
+    for (int i = 0; i < count; ++i) {
+        margindesk::SplitAccountInfo info;
+        setText(info.fundAccount.FundAccount, accountName(i));
+        info.weight = 1 + int(random.bounded(20));
+        info.creditBalance.NonLiquidAvailable = double(random.bounded(5000000));
+        info.maxOrderQty = i % 10 == 0 ? 50 : 1000 + qint64(random.bounded(200000));
+        rows[QString::fromLatin1(accountName(i))] = info;
+    }
+    return rows;
+}
+
+void allocation(benchmark::State &state)
+{
+    std::map<QString, margindesk::SplitAccountInfo> rows = accounts(int(state.range(0)));
+    margindesk::SplitInputs inputs;
+    inputs.securityId = QStringLiteral("600000.101");
+    inputs.securityType = 2;
+    inputs.marketCode = 101;
+    inputs.price = 10.5;
+    inputs.splitType = int(state.range(1));
+    qint64 total = 1000000;
+    for (auto _ : state) {
+        // A new quantity each time, as typed.
+        inputs.totalQty = double(total);
+        total += 100;
+        margindesk::allocateSplit(rows, inputs);
+        benchmark::DoNotOptimize(rows.begin()->second.allocatedQty);
+    }
+    state.SetLabel(state.range(1) == 0 ? "even" : state.range(1) == 1 ? "by weight" : "by available");
+}
+
+void splitTableNewQuantity(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    store->ClearAll();
+    for (int i = 0; i < count; ++i) {
+        TSFundAccountField record {};
+        setText(record.FundAccount, accountName(i));
+        setText(record.AssetProp, "7");
+        setText(record.ProductName, "产品" + QByteArray::number(i));
+        store->AddFundAccount(record);
+    }
+    store->AddSecurityInfo({ [] {
+        TSMdcSecurityInfoField info {};
+        setText(info.StockCode, "600000");
+        info.MarketCode = TSMarketCodeEnum(101);
+        info.SecurityType = 2;
+        return info;
+    }() });
+    // A code whose maxima are not queried, so that no request leaves the process; the maxima are set below as
+    // the gateway would have answered them.
+    {
+        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("t0para/nhgdm"), QStringLiteral("600000"));
+    }
+    margindesk::SplitOrderWidget table;
+    table.resize(1200, 600);
+    table.show();
+    table.setSecurityId(QStringLiteral("600000.101"));
+    table.setRatioMode(false);
+    const std::map<QString, margindesk::SplitAccountInfo> maxima = accounts(count);
+    auto &rows = const_cast<std::map<QString, margindesk::SplitAccountInfo> &>(table.accounts());
+    for (auto &entry : rows)
+        entry.second.maxOrderQty = maxima.at(entry.first).maxOrderQty;
+    table.setPrice(10.5);
+    qint64 total = 1000000;
+    for (auto _ : state) {
+        total += 100;
+        table.setOrderQty(total);
+    }
+    if (table.getAllocatedQty() <= 0)
+        state.SkipWithError("nothing was allocated");
+}
+
+} // namespace
+
+BENCHMARK(allocation)->Args({ 500, 0 })->Args({ 500, 1 })->Args({ 500, 2 })->Args({ 50, 0 })->Args({ 50, 2 })->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    vexbench::offscreenUnlessNamed();
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config.ini")));
+    benchmark::RegisterBenchmark("splitTableNewQuantity", splitTableNewQuantity)
+        ->Arg(500)
+        ->Arg(50)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,516 @@
+#pragma once
+
+// The cache behind the older views, written once for both record families. Each namespace's
+// TransationSourceData is this template over its family (oms/, preoms/).
+//
+// Each kind (positions, orders, executions) is held as an immutable snapshot: a list of records, the account
+// index of each and the key of each. A writer builds the next snapshot beside the current one and swaps the
+// pointer under a short lock; a reader takes the pointer under the same lock and then reads without any, so
+// no reader ever waits behind a refresh or sees one half done. Only one writer per kind works at a time.
+
+#include "FilterConditions.h"
+#include "LegacyBusinessData.h"
+#include "LegacyText.h"
+#include "QuoteSubscription.h"
+
+#include <QLoggingCategory>
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcReuseSource)
+
+namespace legacy {
+
+template <class Record>
+struct RecordSet
+{
+    QList<Record> records;
+    QVector<int> accountIndexes; // element i: index of record i's fund account in the store's list, or -1
+    QMap<QString, int> keys; // key -> index in records; a key read twice names the later record
+};
+
+template <class Record>
+class Snapshot
+{
+public:
+    using Ptr = std::shared_ptr<const RecordSet<Record>>;
+
+    Snapshot()
+        : m_current(std::make_shared<const RecordSet<Record>>())
+    {
+    }
+    Ptr get() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_current;
+    }
+    void put(Ptr next)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_current.swap(next);
+        // The old snapshot goes when `next` does, after the lock, or later with its last reader.
+    }
+    // Held by a writer for its whole read-modify-swap, so two writers of one kind never lose each other's work.
+    QMutex &writer() { return m_writer; }
+
+private:
+    mutable QMutex m_mutex;
+    Ptr m_current;
+    QMutex m_writer;
+};
+
+// One record named by a bus payload: trade account, fund account and the record's own number or security.
+struct RecordRef
+{
+    QString tradeAccount;
+    QString fundAccount;
+    QString id;
+};
+
+// A quantity as the views count it: truncated toward zero, within int (NaN counts 0).
+inline int truncatedQuantity(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+inline int accountIndexOf(const QStringList &accounts, const QString &fundAccount)
+{
+    return accounts.indexOf(fundAccount);
+}
+
+// Family traits provide: Order, Deal, Position, the three filter types and the concrete filters, and
+//   readOrders/readDeals/readPositions(store, tradeAccount, fundAccount, out)
+//   readOrder/readDeal/readPosition(store, tradeAccount, fundAccount, id, out) -> int
+//   dealNo(deal) -> QString, dealIsNewer(a, b) -> bool, isCancellable(status), isFilled(status)
+// Sorts are unstable: rows with equal keys end in no particular order.
+template <class Family>
+class SourceData
+{
+public:
+    using Order = typename Family::Order;
+    using Deal = typename Family::Deal;
+    using Position = typename Family::Position;
+    using AbstractEntrustFilter = typename Family::AbstractEntrustFilter;
+    using AbstractDealFilter = typename Family::AbstractDealFilter;
+    using AbstractPositionFilter = typename Family::AbstractPositionFilter;
+
+    SourceData() = default;
+    virtual ~SourceData() = default;
+    SourceData(const SourceData &) = delete;
+    SourceData &operator=(const SourceData &) = delete;
+
+    // ---- Full reads (a worker thread) -----------------------------------------------------------------------
+
+    void getPositionDataFromCache(QList<Position> &records, QVector<int> &indexes, QMap<QString, int> &keys)
+    {
+        readAll<Position>(records, indexes, keys, [](LegacyBusinessData *store, const QString &trade,
+                                                      const QString &fund, QList<Position> &out) {
+            Family::readPositions(store, trade, fund, out);
+        });
+    }
+    void getEntrustDataFromCache(QList<Order> &records, QVector<int> &indexes, QMap<QString, int> &keys)
+    {
+        readAll<Order>(records, indexes, keys,
+            [](LegacyBusinessData *store, const QString &trade, const QString &fund, QList<Order> &out) {
+                Family::readOrders(store, trade, fund, out);
+            });
+    }
+    void getDealDataFromCache(QList<Deal> &records, QVector<int> &indexes, QMap<QString, int> &keys)
+    {
+        readAll<Deal>(records, indexes, keys,
+            [](LegacyBusinessData *store, const QString &trade, const QString &fund, QList<Deal> &out) {
+                Family::readDeals(store, trade, fund, out);
+            });
+    }
+
+    void updatePosition(const QList<Position> &records, const QVector<int> &indexes, const QMap<QString, int> &keys)
+    {
+        replace(m_positions, records, indexes, keys);
+    }
+    void updateEntrust(const QList<Order> &records, const QVector<int> &indexes, const QMap<QString, int> &keys)
+    {
+        replace(m_entrusts, records, indexes, keys);
+    }
+    void updateDeal(const QList<Deal> &records, const QVector<int> &indexes, const QMap<QString, int> &keys)
+    {
+        replace(m_deals, records, indexes, keys);
+    }
+
+    // ---- Single records named by bus payloads (a worker thread) ---------------------------------------------
+    // A record the store does not hold changes nothing.
+
+    void updatePositionAfterSignal(const QString &tradeAccount, const QString &fundAccount, const QString &symbol)
+    {
+        updatePositionsAfterSignals({ RecordRef { tradeAccount, fundAccount, symbol } });
+    }
+    void updateEntrustAfterSignal(const QString &tradeAccount, const QString &fundAccount, const QString &entrustNo,
+        const QString & = QString(), const QString & = QString())
+    {
+        updateEntrustsAfterSignals({ RecordRef { tradeAccount, fundAccount, entrustNo } });
+    }
+    void updateDealAfterSignal(const QString &tradeAccount, const QString &fundAccount, const QString &dealNo,
+        const QString & = QString(), const QString & = QString())
+    {
+        updateDealsAfterSignals({ RecordRef { tradeAccount, fundAccount, dealNo } });
+    }
+    // A batch costs one copy of the set, however many records it names.
+    void updatePositionsAfterSignals(const QVector<RecordRef> &refs)
+    {
+        patch<Position>(m_positions, refs,
+            [](LegacyBusinessData *store, const RecordRef &ref, Position &out) {
+                return Family::readPosition(store, ref.tradeAccount, ref.fundAccount, ref.id, out);
+            });
+    }
+    void updateEntrustsAfterSignals(const QVector<RecordRef> &refs)
+    {
+        patch<Order>(m_entrusts, refs, [](LegacyBusinessData *store, const RecordRef &ref, Order &out) {
+            return Family::readOrder(store, ref.tradeAccount, ref.fundAccount, ref.id, out);
+        });
+    }
+    void updateDealsAfterSignals(const QVector<RecordRef> &refs)
+    {
+        patch<Deal>(m_deals, refs, [](LegacyBusinessData *store, const RecordRef &ref, Deal &out) {
+            return Family::readDeal(store, ref.tradeAccount, ref.fundAccount, ref.id, out);
+        });
+    }
+
+    // ---- Index reads (any thread; never wait) ---------------------------------------------------------------
+
+    bool getPositionDataByIndex(int index, Position &record, int &accountIndex) const
+    {
+        return byIndex(m_positions, index, record, accountIndex);
+    }
+    bool getEntrustDataByIndex(int index, Order &record, int &accountIndex) const
+    {
+        return byIndex(m_entrusts, index, record, accountIndex);
+    }
+    bool getDealDataByIndex(int index, Deal &record, int &accountIndex) const
+    {
+        return byIndex(m_deals, index, record, accountIndex);
+    }
+    int positionCount() const { return m_positions.get()->records.size(); }
+    int entrustCount() const { return m_entrusts.get()->records.size(); }
+    int dealCount() const { return m_deals.get()->records.size(); }
+
+    // ---- Model rows (a model's worker thread) ---------------------------------------------------------------
+    // Rows index the set that was current when the call began; the filter's conditions are copied once.
+
+    void updatePositionModel(QVector<int> &rows, AbstractPositionFilter *filter, int sortColumn)
+    {
+        const auto set = m_positions.get();
+        collect(rows, *set, acceptor<typename Family::PositionDetailFilter, Position>(filter), nullptr);
+        sortRows(rows, *set, positionOrder(sortColumn));
+    }
+    void updateEntrustModel(
+        QVector<int> &rows, QMap<QString, int> &cancelStates, AbstractEntrustFilter *filter, int sortColumn)
+    {
+        const auto set = m_entrusts.get();
+        collect(rows, *set, acceptor<typename Family::EntrustDetailFilter, Order>(filter), [&](const Order &order) {
+            const int status = order.ordStatus;
+            const uint64_t entrustNo = order.entrustNo;
+            cancelStates.insert(text(order.fundAccount) + QLatin1Char('.') + QString::number(entrustNo),
+                Family::isCancellable(status) ? 0 : -1);
+        });
+        sortRows(rows, *set, entrustOrder(sortColumn));
+    }
+    void updateDealModel(QVector<int> &rows, AbstractDealFilter *filter, int sortColumn)
+    {
+        const auto set = m_deals.get();
+        collect(rows, *set, acceptor<typename Family::DealDetailFilter, Deal>(filter), nullptr);
+        sortRows(rows, *set, dealOrder(sortColumn));
+    }
+    void sortPositionModelData(QVector<int> &rows, int column)
+    {
+        sortRows(rows, *m_positions.get(), positionOrder(column));
+    }
+    void sortEntrustModelData(QVector<int> &rows, int column)
+    {
+        sortRows(rows, *m_entrusts.get(), entrustOrder(column));
+    }
+    void sortDealModelData(QVector<int> &rows, int column)
+    {
+        sortRows(rows, *m_deals.get(), dealOrder(column));
+    }
+
+    // ---- Quote subscriptions (the position worker) ----------------------------------------------------------
+
+    // Subscribes the securities of the positions not subscribed yet, in one request. A code longer than ten
+    // characters is skipped alone; a security counts as subscribed only once its request went out.
+    void subPositionQuotes(const QList<Position> &records)
+    {
+        QStringList fresh;
+        {
+            QMutexLocker lock(&m_symbolsMutex);
+            for (const Position &record : records) {
+                const QString code = text(record.securityCode);
+                if (code.size() > 10) {
+                    qCDebug(lcReuseSource) << "TransationSourceData::subPositionQuotes: Get securityCode error!"
+                                           << code;
+                    continue;
+                }
+                const int market = static_cast<int>(record.marketCode);
+                const QString symbol = code + QLatin1Char('.') + QString::number(market);
+                if (m_subscribedSymbols.contains(symbol) || fresh.contains(symbol))
+                    continue;
+                qCDebug(lcReuseSource) << "TransationSourceData::subPositionQuotes: symbol =" << symbol;
+                fresh.append(symbol);
+            }
+        }
+        sendAndRemember(fresh);
+    }
+    // The same for one security id; a code part that no request item can hold (over 63 bytes) is not sent.
+    void subPositionQuotes(const QString &symbol)
+    {
+        {
+            QMutexLocker lock(&m_symbolsMutex);
+            if (m_subscribedSymbols.contains(symbol))
+                return;
+        }
+        qCDebug(lcReuseSource) << "TransationSourceData::subPositionQuotes: symbol =" << symbol;
+        if (symbol.section(QLatin1Char('.'), 0, 0).toUtf8().size() > 63)
+            return;
+        sendAndRemember({ symbol });
+    }
+    QStringList subscribedSymbols() const
+    {
+        QMutexLocker lock(&m_symbolsMutex);
+        QStringList out = m_subscribedSymbols.values();
+        out.sort();
+        return out;
+    }
+
+    // ---- Order progress (any thread) ------------------------------------------------------------------------
+
+    // Sums the executed quantities of the orders "fundAccount.entrustNo" (a filled order counts its whole
+    // quantity), truncated toward zero; false when one of them was refused for funds, shares or a closed
+    // market. Ids that are not two parts, or orders the store does not hold, are skipped.
+    bool getEntrustProgressByEntrustIds(const QStringList &ids, int &progress)
+    {
+        LegacyBusinessData *store = LegacyBusinessData::GetInstance();
+        progress = 0;
+        bool adequate = true;
+        for (const QString &id : ids) {
+            const QStringList parts = id.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+            if (parts.size() != 2)
+                continue;
+            const QString fundAccount = parts.at(0);
+            Order order {};
+            if (!Family::readOrder(
+                    store, store->GetTradeAccountByFundAccount(fundAccount), fundAccount, parts.at(1), order))
+                continue;
+            const int status = order.ordStatus;
+            const double quantity = order.entrustQuantity;
+            const double executed = order.cumQty;
+            progress = truncatedQuantity(double(progress) + (Family::isFilled(status) ? quantity : executed));
+            const int reason = order.rejectReasonCode;
+            if (reason == 27 || reason == 28 || reason == 56)
+                adequate = false;
+        }
+        return adequate;
+    }
+
+    // Order key "tradeAccount.fundAccount.entrustNo"; execution and position keys likewise.
+    static QString orderKey(const Order &order)
+    {
+        const uint64_t entrustNo = order.entrustNo;
+        return text(order.tradeAccount) + QLatin1Char('.') + text(order.fundAccount) + QLatin1Char('.')
+            + QString::number(entrustNo);
+    }
+    static QString dealKey(const Deal &deal)
+    {
+        return text(deal.tradeAccount) + QLatin1Char('.') + text(deal.fundAccount) + QLatin1Char('.')
+            + Family::dealNo(deal);
+    }
+    static QString positionKey(const Position &position)
+    {
+        const int market = static_cast<int>(position.marketCode);
+        return text(position.tradeAccount) + QLatin1Char('.') + text(position.fundAccount) + QLatin1Char('.')
+            + text(position.securityCode) + QLatin1Char('.') + QString::number(market);
+    }
+
+private:
+    static QString keyOf(const Order &record) { return orderKey(record); }
+    static QString keyOf(const Deal &record) { return dealKey(record); }
+    static QString keyOf(const Position &record) { return positionKey(record); }
+
+    template <class Record, class Reader>
+    void readAll(QList<Record> &records, QVector<int> &indexes, QMap<QString, int> &keys, Reader read)
+    {
+        LegacyBusinessData *store = LegacyBusinessData::GetInstance();
+        const QStringList accounts = store->GetFundAccounts();
+        for (const QString &account : accounts)
+            read(store, store->GetTradeAccountByFundAccount(account), account, records);
+        indexes.reserve(records.size());
+        for (int i = 0; i < records.size(); ++i) {
+            const Record &record = records.at(i);
+            indexes.append(accountIndexOf(accounts, text(record.fundAccount)));
+            keys.insert(keyOf(record), i);
+        }
+    }
+
+    template <class Record>
+    static void replace(Snapshot<Record> &slot, const QList<Record> &records, const QVector<int> &indexes,
+        const QMap<QString, int> &keys)
+    {
+        auto next = std::make_shared<RecordSet<Record>>();
+        next->records = records;
+        next->accountIndexes = indexes;
+        next->keys = keys;
+        QMutexLocker writer(&slot.writer());
+        slot.put(std::move(next));
+    }
+
+    template <class Record, class Reader>
+    static void patch(Snapshot<Record> &slot, const QVector<RecordRef> &refs, Reader read)
+    {
+        struct Found
+        {
+            QString key;
+            QString fundAccount;
+            Record record;
+        };
+        LegacyBusinessData *store = LegacyBusinessData::GetInstance();
+        // The store is read before the writer lock; only the exchange happens under it.
+        QVector<Found> found;
+        found.reserve(refs.size());
+        for (const RecordRef &ref : refs) {
+            Found item { ref.tradeAccount + QLatin1Char('.') + ref.fundAccount + QLatin1Char('.') + ref.id,
+                ref.fundAccount, Record {} };
+            if (read(store, ref, item.record))
+                found.append(item);
+        }
+        if (found.isEmpty())
+            return;
+        QStringList accounts;
+        bool accountsRead = false;
+        QMutexLocker writer(&slot.writer());
+        auto next = std::make_shared<RecordSet<Record>>(*slot.get());
+        for (const Found &item : qAsConst(found)) {
+            const auto at = next->keys.constFind(item.key);
+            if (at != next->keys.constEnd() && at.value() >= 0 && at.value() < next->records.size()) {
+                next->records[at.value()] = item.record;
+                continue;
+            }
+            if (!accountsRead) {
+                accounts = store->GetFundAccounts();
+                accountsRead = true;
+            }
+            next->records.append(item.record);
+            next->accountIndexes.append(accountIndexOf(accounts, item.fundAccount));
+            next->keys.insert(item.key, next->records.size() - 1);
+        }
+        slot.put(std::move(next));
+    }
+
+    template <class Record>
+    static bool byIndex(const Snapshot<Record> &slot, int index, Record &record, int &accountIndex)
+    {
+        const auto set = slot.get();
+        if (index < 0 || index >= set->records.size() || index >= set->accountIndexes.size())
+            return false;
+        record = set->records.at(index);
+        accountIndex = set->accountIndexes.at(index);
+        return true;
+    }
+
+    template <class Concrete, class Record, class Abstract>
+    static std::function<bool(const Record &)> acceptor(Abstract *filter)
+    {
+        if (!filter)
+            return [](const Record &) { return true; };
+        if (filter->metaObject() == &Concrete::staticMetaObject) {
+            // Our own filter: one copy of its conditions serves the whole reload.
+            const FilterConditions conditions = static_cast<Concrete *>(filter)->conditions();
+            return [conditions](const Record &record) { return Concrete::accepts(conditions, record); };
+        }
+        // A filter of the host's own: it guards its conditions itself.
+        return [filter](const Record &record) { return filter->filterAcceptRow(record); };
+    }
+
+    template <class Record, class Accept, class Also>
+    static void collect(QVector<int> &rows, const RecordSet<Record> &set, const Accept &accept, Also also)
+    {
+        rows.clear();
+        for (int i = 0; i < set.records.size(); ++i) {
+            const Record &record = set.records.at(i);
+            if (!accept(record))
+                continue;
+            rows.append(i);
+            if constexpr (!std::is_same<Also, std::nullptr_t>::value)
+                also(record);
+        }
+    }
+
+    enum class Rule { None, Account, TimeDescending };
+
+    static Rule positionOrder(int column) { return column == 1 ? Rule::Account : Rule::None; }
+    static Rule entrustOrder(int column)
+    {
+        return column == 2 ? Rule::Account : column == 11 ? Rule::TimeDescending : Rule::None;
+    }
+    static Rule dealOrder(int column)
+    {
+        return column == 1 ? Rule::Account : column == 9 ? Rule::TimeDescending : Rule::None;
+    }
+
+    static bool newer(const Order &a, const Order &b)
+    {
+        const uint64_t left = a.transactTime;
+        const uint64_t right = b.transactTime;
+        return left > right;
+    }
+    static bool newer(const Deal &a, const Deal &b) { return Family::dealIsNewer(a, b); }
+    static bool newer(const Position &, const Position &) { return false; }
+
+    template <class Record>
+    static void sortRows(QVector<int> &rows, const RecordSet<Record> &set, Rule rule)
+    {
+        const int size = std::min(set.records.size(), set.accountIndexes.size());
+        const auto valid = [size](int row) { return row >= 0 && row < size; };
+        if (rule == Rule::Account) {
+            std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+                if (!valid(a) || !valid(b))
+                    return valid(b) && !valid(a);
+                return set.accountIndexes.at(a) < set.accountIndexes.at(b);
+            });
+        } else if (rule == Rule::TimeDescending) {
+            std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+                if (!valid(a) || !valid(b))
+                    return valid(b) && !valid(a);
+                return newer(set.records.at(a), set.records.at(b));
+            });
+        }
+    }
+
+    void sendAndRemember(const QStringList &fresh)
+    {
+        if (fresh.isEmpty() || !subscribeQuotes(fresh))
+            return;
+        QMutexLocker lock(&m_symbolsMutex);
+        for (const QString &symbol : fresh)
+            m_subscribedSymbols.insert(symbol);
+    }
+
+    Snapshot<Position> m_positions;
+    Snapshot<Order> m_entrusts;
+    Snapshot<Deal> m_deals;
+    mutable QMutex m_symbolsMutex;
+    QSet<QString> m_subscribedSymbols;
+};
+
+} // namespace legacy

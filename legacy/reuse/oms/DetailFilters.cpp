@@ -1,0 +1,183 @@
+#include "oms/DetailFilters.h"
+
+namespace TransationMoudle_OMS {
+
+AbstractDealFilter::AbstractDealFilter(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AbstractDealFilter::~AbstractDealFilter() = default;
+
+AbstractEntrustFilter::AbstractEntrustFilter(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AbstractEntrustFilter::~AbstractEntrustFilter() = default;
+
+AbstractPositionFilter::AbstractPositionFilter(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AbstractPositionFilter::~AbstractPositionFilter() = default;
+
+DealDetailFilter::DealDetailFilter(QObject *parent)
+    : AbstractDealFilter(parent)
+{
+}
+
+DealDetailFilter::~DealDetailFilter()
+{
+    acceptConditions.clear();
+}
+
+QStringList DealDetailFilter::getAcceptFundAccounts() const
+{
+    return acceptConditions.get().fundAccounts;
+}
+
+void DealDetailFilter::setAcceptFundAccounts(const QStringList &accounts)
+{
+    acceptConditions.change([&](legacy::FilterConditions &c) { c.fundAccounts = accounts; });
+}
+
+QString DealDetailFilter::getAcceptSecurityCode() const
+{
+    return acceptConditions.get().securityCode;
+}
+
+void DealDetailFilter::setAcceptSecurityCode(const QString &code)
+{
+    acceptConditions.change([&](legacy::FilterConditions &c) { c.securityCode = code; });
+}
+
+legacy::FilterConditions DealDetailFilter::conditions() const
+{
+    return acceptConditions.get();
+}
+
+bool DealDetailFilter::filterAcceptRow(const VexKalDeal &record) const
+{
+    return accepts(acceptConditions.get(), record);
+}
+
+bool DealDetailFilter::accepts(const legacy::FilterConditions &conditions, const VexKalDeal &record)
+{
+    return legacy::acceptsAccountAndCode(conditions, record);
+}
+
+EntrustDetailFilter::EntrustDetailFilter(QObject *parent)
+    : AbstractEntrustFilter(parent)
+{
+}
+
+EntrustDetailFilter::~EntrustDetailFilter()
+{
+    acceptConditions.clear();
+}
+
+QStringList EntrustDetailFilter::getAcceptFundAccounts() const
+{
+    return acceptConditions.get().fundAccounts;
+}
+
+void EntrustDetailFilter::setAcceptFundAccounts(const QStringList &accounts)
+{
+    acceptConditions.change([&](legacy::FilterConditions &c) { c.fundAccounts = accounts; });
+}
+
+QString EntrustDetailFilter::getAcceptSecurityCode() const
+{
+    return acceptConditions.get().securityCode;
+}
+
+void EntrustDetailFilter::setAcceptSecurityCode(const QString &code)
+{
+    acceptConditions.change([&](legacy::FilterConditions &c) { c.securityCode = code; });
+}
+
+legacy::FilterConditions EntrustDetailFilter::conditions() const
+{
+    return acceptConditions.get();
+}
+
+bool EntrustDetailFilter::getAcceptRevocable() const
+{
+    return acceptConditions.get().revocable;
+}
+
+void EntrustDetailFilter::setAcceptRevocable(bool revocable)
+{
+    acceptConditions.change([&](legacy::FilterConditions &c) { c.revocable = revocable; });
+}
+
+bool EntrustDetailFilter::filterAcceptRow(const VexKalOrder &record) const
+{
+    return accepts(acceptConditions.get(), record);
+}
+
+bool EntrustDetailFilter::isCancellable(int status)
+{
+    return status == VexKal::NEW || status == VexKal::PARTIAL_FILLED;
+}
+
+bool EntrustDetailFilter::accepts(const legacy::FilterConditions &conditions, const VexKalOrder &record)
+{
+    // An order that refers to another one (origEntrustNo) is never listed.
+    const uint64_t origEntrustNo = record.origEntrustNo;
+    if (origEntrustNo != 0)
+        return false;
+    if (!legacy::acceptsAccountAndCode(conditions, record))
+        return false;
+    const int status = record.ordStatus;
+    return !conditions.revocable || isCancellable(status);
+}
+
+PositionDetailFilter::PositionDetailFilter(QObject *parent)
+    : AbstractPositionFilter(parent)
+{
+}
+
+PositionDetailFilter::~PositionDetailFilter()
+{
+    acceptConditions.clear();
+}
+
+QStringList PositionDetailFilter::getAcceptFundAccounts() const
+{
+    return acceptConditions.get().fundAccounts;
+}
+
+void PositionDetailFilter::setAcceptFundAccounts(const QStringList &accounts)
+{
+    acceptConditions.change([&](legacy::FilterConditions &c) { c.fundAccounts = accounts; });
+}
+
+QString PositionDetailFilter::getAcceptSecurityCode() const
+{
+    return acceptConditions.get().securityCode;
+}
+
+void PositionDetailFilter::setAcceptSecurityCode(const QString &code)
+{
+    acceptConditions.change([&](legacy::FilterConditions &c) { c.securityCode = code; });
+}
+
+legacy::FilterConditions PositionDetailFilter::conditions() const
+{
+    return acceptConditions.get();
+}
+
+bool PositionDetailFilter::filterAcceptRow(const VexKalShare &record) const
+{
+    return accepts(acceptConditions.get(), record);
+}
+
+bool PositionDetailFilter::accepts(const legacy::FilterConditions &conditions, const VexKalShare &record)
+{
+    return legacy::acceptsAccountAndCode(conditions, record);
+}
+
+} // namespace TransationMoudle_OMS

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "FilterConditions.h"
+#include "LegacyRecords.h"
+#include "VexReuseGlobal.h"
+
+#include <QObject>
+
+namespace TransationMoudle_OMS {
+
+// Filters of the detail views: which VexKalDeal, VexKalOrder and VexKalShare records a view shows. The source data calls
+// filterAcceptRow on a model's worker thread; the GUI sets the conditions. The concrete filters guard their
+// conditions, and the source data works on a copy taken when a reload starts.
+
+class VEXREUSE_EXPORT AbstractDealFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AbstractDealFilter(QObject *parent = nullptr);
+    ~AbstractDealFilter() override;
+    virtual bool filterAcceptRow(const VexKalDeal &record) const = 0;
+
+signals:
+    void filterChanged();
+};
+
+class VEXREUSE_EXPORT AbstractEntrustFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AbstractEntrustFilter(QObject *parent = nullptr);
+    ~AbstractEntrustFilter() override;
+    virtual bool filterAcceptRow(const VexKalOrder &record) const = 0;
+
+signals:
+    void filterChanged();
+};
+
+class VEXREUSE_EXPORT AbstractPositionFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AbstractPositionFilter(QObject *parent = nullptr);
+    ~AbstractPositionFilter() override;
+    virtual bool filterAcceptRow(const VexKalShare &record) const = 0;
+
+signals:
+    void filterChanged();
+};
+
+class VEXREUSE_EXPORT DealDetailFilter : public AbstractDealFilter
+{
+    Q_OBJECT
+
+public:
+    explicit DealDetailFilter(QObject *parent = nullptr);
+    ~DealDetailFilter() override;
+
+    QStringList getAcceptFundAccounts() const;
+    void setAcceptFundAccounts(const QStringList &accounts);
+    QString getAcceptSecurityCode() const;
+    void setAcceptSecurityCode(const QString &code);
+
+    bool filterAcceptRow(const VexKalDeal &record) const override;
+
+    legacy::FilterConditions conditions() const;
+    static bool accepts(const legacy::FilterConditions &conditions, const VexKalDeal &record);
+
+private:
+    legacy::GuardedConditions acceptConditions;
+};
+
+class VEXREUSE_EXPORT EntrustDetailFilter : public AbstractEntrustFilter
+{
+    Q_OBJECT
+
+public:
+    explicit EntrustDetailFilter(QObject *parent = nullptr);
+    ~EntrustDetailFilter() override;
+
+    QStringList getAcceptFundAccounts() const;
+    void setAcceptFundAccounts(const QStringList &accounts);
+    QString getAcceptSecurityCode() const;
+    void setAcceptSecurityCode(const QString &code);
+    bool getAcceptRevocable() const;
+    void setAcceptRevocable(bool revocable);
+
+    bool filterAcceptRow(const VexKalOrder &record) const override;
+
+    legacy::FilterConditions conditions() const;
+    static bool accepts(const legacy::FilterConditions &conditions, const VexKalOrder &record);
+    // reported (2) or partially filled (7)
+    static bool isCancellable(int status);
+
+private:
+    legacy::GuardedConditions acceptConditions;
+};
+
+class VEXREUSE_EXPORT PositionDetailFilter : public AbstractPositionFilter
+{
+    Q_OBJECT
+
+public:
+    explicit PositionDetailFilter(QObject *parent = nullptr);
+    ~PositionDetailFilter() override;
+
+    QStringList getAcceptFundAccounts() const;
+    void setAcceptFundAccounts(const QStringList &accounts);
+    QString getAcceptSecurityCode() const;
+    void setAcceptSecurityCode(const QString &code);
+
+    bool filterAcceptRow(const VexKalShare &record) const override;
+
+    legacy::FilterConditions conditions() const;
+    static bool accepts(const legacy::FilterConditions &conditions, const VexKalShare &record);
+
+private:
+    legacy::GuardedConditions acceptConditions;
+};
+
+} // namespace TransationMoudle_OMS

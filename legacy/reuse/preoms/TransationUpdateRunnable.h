@@ -1,0 +1,34 @@
+#pragma once
+
+#include "VexReuseGlobal.h"
+
+#include <QObject>
+#include <QVariantMap>
+
+namespace TransationMoudle_PRE_OMS {
+
+// One update worker of the plain side, on a thread of its own; the controller's signals decide which kind it
+// serves. A read rereads the kind from the store; an update applies the record one bus payload names. Either
+// ends with sourceDataChanged().
+class VEXREUSE_EXPORT TransationUpdateRunnable : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TransationUpdateRunnable(QObject *parent = nullptr);
+    ~TransationUpdateRunnable() override;
+
+signals:
+    void readCacheStarted();
+    void sourceDataChanged();
+
+public slots:
+    void slotReadPositionFromCache();
+    void slotReadEntrustFromCache();
+    void slotReadDealFromCache();
+    void slotUpdatePosition(QVariantMap data);
+    void slotUpdateEntrust(QVariantMap data);
+    void slotUpdateDeal(QVariantMap data);
+};
+
+} // namespace TransationMoudle_PRE_OMS

@@ -1,0 +1,354 @@
+// The source data of both namespaces on a fake store: reads, keys, sorting, single-record updates, index reads,
+// quote subscriptions, order progress, and readers racing a writer.
+
+#include "LegacyFakes.h"
+
+#include <oms/TransationSourceData.h>
+#include <preoms/TransationSourceData.h>
+
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace reusetest;
+using KalData = legacy::SourceData<TransationMoudle_OMS::Family>;
+using PlainData = legacy::SourceData<TransationMoudle_PRE_OMS::Family>;
+
+namespace {
+
+template <class Data>
+void readOrders(Data &data)
+{
+    QList<typename Data::Order> records;
+    QVector<int> indexes;
+    QMap<QString, int> keys;
+    data.getEntrustDataFromCache(records, indexes, keys);
+    data.updateEntrust(records, indexes, keys);
+}
+
+template <class Data>
+void readDeals(Data &data)
+{
+    QList<typename Data::Deal> records;
+    QVector<int> indexes;
+    QMap<QString, int> keys;
+    data.getDealDataFromCache(records, indexes, keys);
+    data.updateDeal(records, indexes, keys);
+}
+
+template <class Data>
+void readPositions(Data &data)
+{
+    QList<typename Data::Position> records;
+    QVector<int> indexes;
+    QMap<QString, int> keys;
+    data.getPositionDataFromCache(records, indexes, keys);
+    data.updatePosition(records, indexes, keys);
+    data.subPositionQuotes(records);
+}
+
+} // namespace
+
+class tst_ReuseSourceData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QLoggingCategory::setFilterRules(QStringLiteral("vexreuse.*.debug=false")); }
+    void accountsSortInTheStoresOrder();
+    void timesSortNewestFirst();
+    void duplicateKeysKeepBothRecords();
+    void singleRecordUpdates();
+    void indexReadsCheckBounds();
+    void modelRowsFilterAndCancelStates();
+    void quoteSubscriptions();
+    void orderProgress_data();
+    void orderProgress();
+    void readersRaceAWriter();
+};
+
+void tst_ReuseSourceData::accountsSortInTheStoresOrder()
+{
+    FakeStore store;
+    store.accounts = QStringList { "B", "A" };
+    store.kalDeals = { kalDeal("A", "D1"), kalDeal("B", "D2"), kalDeal("Z", "D9"), kalDeal("A", "D3") };
+    KalData data;
+    readDeals(data);
+    QCOMPARE(data.dealCount(), 3); // B's, then A's two; Z is no account of the user
+    // Updates append what the read did not hold: Z's execution has no account index.
+    data.updateDealAfterSignal("TZ", "Z", "D9");
+    QCOMPARE(data.dealCount(), 4);
+
+    QVector<int> rows;
+    data.updateDealModel(rows, nullptr, 1);
+    QCOMPARE(rows.size(), 4);
+    VexKalDeal deal {};
+    int account = 0;
+    QVERIFY(data.getDealDataByIndex(rows.at(0), deal, account));
+    QCOMPARE(account, -1);
+    QVERIFY(data.getDealDataByIndex(rows.at(1), deal, account));
+    QCOMPARE(legacy::text(deal.fundAccount), QStringLiteral("B"));
+    QCOMPARE(account, 0);
+    QVERIFY(data.getDealDataByIndex(rows.at(2), deal, account));
+    QCOMPARE(account, 1);
+    QVERIFY(data.getDealDataByIndex(rows.at(3), deal, account));
+    QCOMPARE(account, 1);
+    // Any other column keeps the list's order.
+    data.updateDealModel(rows, nullptr, 4);
+    QCOMPARE(rows, (QVector<int> { 0, 1, 2, 3 }));
+}
+
+void tst_ReuseSourceData::timesSortNewestFirst()
+{
+    FakeStore store;
+    store.accounts = QStringList { "A" };
+    store.kalOrders = { kalOrder("A", 1, 2, 20261218093000000ull), kalOrder("A", 2, 2, 20261218100000000ull) };
+    store.kalDeals = { kalDeal("A", "D1", "20261218093000000"), kalDeal("A", "D2", "20261218100000000") };
+    VexDeal early {}, late {};
+    legacy::setText(early.fundAccount, QByteArray("A"));
+    legacy::setText(early.dealNo, QByteArray("P1"));
+    early.dealTime = 20261218093000000ull;
+    late = early;
+    legacy::setText(late.dealNo, QByteArray("P2"));
+    late.dealTime = 20261218100000000ull;
+    store.deals = { early, late };
+
+    KalData kal;
+    readOrders(kal);
+    readDeals(kal);
+    QVector<int> rows { 0, 1 };
+    kal.sortEntrustModelData(rows, 11);
+    QCOMPARE(rows, (QVector<int> { 1, 0 }));
+    rows = { 0, 1 };
+    kal.sortDealModelData(rows, 9);
+    QCOMPARE(rows, (QVector<int> { 1, 0 }));
+
+    PlainData plain;
+    readDeals(plain);
+    rows = { 0, 1 };
+    plain.sortDealModelData(rows, 9);
+    QCOMPARE(rows, (QVector<int> { 1, 0 }));
+}
+
+void tst_ReuseSourceData::duplicateKeysKeepBothRecords()
+{
+    FakeStore store;
+    store.accounts = QStringList { "A" };
+    VexKalOrder first = kalOrder("A", 58);
+    first.entrustPrice = 1;
+    VexKalOrder second = first;
+    second.entrustPrice = 2;
+    store.kalOrders = { first, second };
+    KalData data;
+    readOrders(data);
+    QCOMPARE(data.entrustCount(), 2);
+
+    store.change([&] { store.kalOrders[1].entrustPrice = 3; });
+    data.updateEntrustAfterSignal("TA", "A", "58");
+    QCOMPARE(data.entrustCount(), 2);
+    VexKalOrder out {};
+    int account = 0;
+    QVERIFY(data.getEntrustDataByIndex(0, out, account));
+    QCOMPARE(out.entrustPrice, 1.0);
+    QVERIFY(data.getEntrustDataByIndex(1, out, account));
+    QCOMPARE(out.entrustPrice, 3.0);
+}
+
+void tst_ReuseSourceData::singleRecordUpdates()
+{
+    FakeStore store;
+    store.accounts = QStringList { "A" };
+    PlainData data;
+    readOrders(data);
+    QCOMPARE(data.entrustCount(), 0);
+    // The store does not hold order 999: nothing is added (not a zero record).
+    data.updateEntrustAfterSignal("TA", "A", "999");
+    data.updateDealAfterSignal("TA", "A", "X");
+    data.updatePositionAfterSignal("TA", "A", "600000.101");
+    QCOMPARE(data.entrustCount(), 0);
+    QCOMPARE(data.dealCount(), 0);
+    QCOMPARE(data.positionCount(), 0);
+
+    store.change([&] { store.orders << plainOrder("A", 7, 1); });
+    data.updateEntrustsAfterSignals({ { "TA", "A", "7" }, { "TA", "A", "8" }, { "TA", "A", "7" } });
+    QCOMPARE(data.entrustCount(), 1);
+    VexOrder out {};
+    int account = -5;
+    QVERIFY(data.getEntrustDataByIndex(0, out, account));
+    QCOMPARE(account, 0);
+    const int status = out.ordStatus;
+    QCOMPARE(status, 1);
+}
+
+void tst_ReuseSourceData::indexReadsCheckBounds()
+{
+    FakeStore store;
+    store.accounts = QStringList { "A" };
+    store.kalOrders = { kalOrder("A", 1), kalOrder("A", 2) };
+    KalData data;
+    readOrders(data);
+    VexKalOrder out = kalOrder("untouched", 77);
+    int account = 42;
+    QVERIFY(!data.getEntrustDataByIndex(-1, out, account));
+    QVERIFY(!data.getEntrustDataByIndex(2, out, account));
+    QCOMPARE(out.entrustNo, 77ull);
+    QCOMPARE(account, 42);
+    QVERIFY(data.getEntrustDataByIndex(1, out, account));
+    QCOMPARE(out.entrustNo, 2ull);
+}
+
+void tst_ReuseSourceData::modelRowsFilterAndCancelStates()
+{
+    FakeStore store;
+    store.accounts = QStringList { "A", "B" };
+    store.kalOrders = { kalOrder("A", 1, 2), kalOrder("A", 2, 8), kalOrder("B", 3, 7) };
+    KalData data;
+    readOrders(data);
+    TransationMoudle_OMS::EntrustDetailFilter filter;
+    filter.setAcceptFundAccounts({ "A" });
+    QVector<int> rows;
+    QMap<QString, int> states;
+    data.updateEntrustModel(rows, states, &filter, 0);
+    QCOMPARE(rows, (QVector<int> { 0, 1 }));
+    QCOMPARE(states.value("A.1"), 0);
+    QCOMPARE(states.value("A.2"), -1);
+    QVERIFY(!states.contains("B.3"));
+    filter.setAcceptRevocable(true);
+    data.updateEntrustModel(rows, states, &filter, 0);
+    QCOMPARE(rows, (QVector<int> { 0 }));
+}
+
+void tst_ReuseSourceData::quoteSubscriptions()
+{
+    FakeStore store;
+    QuoteRecorder quotes;
+    store.accounts = QStringList { "A" };
+    store.kalShares = { kalShare("A", "600000", 101), kalShare("A", "000001", 102) };
+    KalData data;
+    readPositions(data);
+    readPositions(data);
+    QCOMPARE(quotes.taken(), (QList<QStringList> { { "600000.101", "000001.102" } }));
+    QCOMPARE(quotes.users, QStringList { "trader01" });
+
+    // A code over ten characters is skipped alone; the others before and after it are subscribed.
+    QList<VexKalShare> withLongCode { kalShare("A", "600036"), kalShare("A", "12345678901"), kalShare("A", "600519") };
+    data.subPositionQuotes(withLongCode);
+    data.subPositionQuotes(withLongCode);
+    QCOMPARE(quotes.taken().size(), 2);
+    QCOMPARE(quotes.taken().at(1), (QStringList { "600036.101", "600519.101" }));
+
+    // One security, then a read holding it: one request.
+    data.subPositionQuotes(QStringLiteral("300750.102"));
+    data.subPositionQuotes(QList<VexKalShare> { kalShare("A", "300750", 102) });
+    QCOMPARE(quotes.taken().size(), 3);
+    QCOMPARE(quotes.taken().at(2), QStringList { "300750.102" });
+
+    // A refused request leaves the security unsubscribed, so the next call asks again.
+    quotes.accept = false;
+    data.subPositionQuotes(QStringLiteral("688981.101"));
+    QVERIFY(!data.subscribedSymbols().contains("688981.101"));
+    quotes.accept = true;
+    data.subPositionQuotes(QStringLiteral("688981.101"));
+    QCOMPARE(quotes.taken().size(), 5);
+    QVERIFY(data.subscribedSymbols().contains("688981.101"));
+    // An id without a market subscribes an item left zero.
+    data.subPositionQuotes(QStringLiteral("nodot"));
+    QCOMPARE(quotes.taken().last(), QStringList { ".0" });
+}
+
+void tst_ReuseSourceData::orderProgress_data()
+{
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<bool>("adequate");
+    const QStringList ids { "A.58", "no dot here", "A.59", "A.404" };
+    for (const bool plain : { false, true }) {
+        const QString ns = plain ? QStringLiteral("plain: ") : QStringLiteral("kal: ");
+        QTest::newRow(qPrintable(ns + "filled and partly executed")) << plain << ids << 0 << 1300 << true;
+        QTest::newRow(qPrintable(ns + "short of shares")) << plain << ids << 28 << 1300 << false;
+        QTest::newRow(qPrintable(ns + "reason 11 is no shortage")) << plain << ids << 11 << 1300 << true;
+        QTest::newRow(qPrintable(ns + "no ids")) << plain << QStringList() << 28 << 0 << true;
+    }
+}
+
+void tst_ReuseSourceData::orderProgress()
+{
+    QFETCH(bool, plain);
+    QFETCH(QStringList, ids);
+    QFETCH(int, reason);
+    QFETCH(int, progress);
+    QFETCH(bool, adequate);
+    FakeStore store;
+    store.accounts = QStringList { "A" };
+    VexKalOrder filled = kalOrder("A", 58, 8);
+    VexKalOrder partly = kalOrder("A", 59, 7);
+    partly.cumQty = 300.7;
+    partly.rejectReasonCode = reason;
+    store.kalOrders = { filled, partly };
+    VexOrder plainFilled = plainOrder("A", 58, 2);
+    VexOrder plainPartly = plainOrder("A", 59, 1);
+    plainPartly.cumQty = 300.7;
+    plainPartly.rejectReasonCode = reason;
+    store.orders = { plainFilled, plainPartly };
+    int got = -1;
+    bool ok = false;
+    if (plain) {
+        PlainData data;
+        ok = data.getEntrustProgressByEntrustIds(ids, got);
+    } else {
+        KalData data;
+        ok = data.getEntrustProgressByEntrustIds(ids, got);
+    }
+    QCOMPARE(got, progress);
+    QCOMPARE(ok, adequate);
+}
+
+void tst_ReuseSourceData::readersRaceAWriter()
+{
+    FakeStore store;
+    KalData data;
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 };
+    std::atomic<long> reads { 0 };
+    const auto reader = [&] {
+        while (!done) {
+            for (int i = 0; i < 3; ++i) {
+                VexKalOrder out {};
+                int account = 0;
+                if (!data.getEntrustDataByIndex(i, out, account))
+                    continue;
+                // Every record of one set carries the set's number three times over.
+                if (out.entrustNo != uint64_t(out.entrustPrice) || out.entrustQuantity != out.entrustPrice
+                    || account != int(out.entrustNo % 7))
+                    ++torn;
+                ++reads;
+            }
+        }
+    };
+    std::thread first(reader);
+    std::thread second(reader);
+    for (int k = 1; k <= 100000; ++k) {
+        QList<VexKalOrder> records;
+        QVector<int> indexes;
+        QMap<QString, int> keys;
+        for (int i = 0; i < 1 + k % 3; ++i) {
+            VexKalOrder order = kalOrder("A", uint64_t(k));
+            order.entrustPrice = k;
+            order.entrustQuantity = k;
+            records << order;
+            indexes << k % 7;
+        }
+        data.updateEntrust(records, indexes, keys);
+    }
+    done = true;
+    first.join();
+    second.join();
+    QCOMPARE(torn.load(), 0);
+    QVERIFY(reads.load() > 0);
+}
+
+QTEST_GUILESS_MAIN(tst_ReuseSourceData)
+#include "tst_reusesourcedata.moc"
