@@ -274,10 +274,15 @@ struct DemoTradeServer::Private
             pb::KalMessage reply;
             reply.set_messagetype(pb::ValidateFundAccPwdResultMsg);
             auto *m = reply.mutable_validatefundaccpwdreply();
+            // The connection is logged in as the demo user, whose accounts share the user's password.
             const bool own = market.account(q(r.fundaccount())).has_value();
-            m->set_retcode(own ? 0 : -1);
+            const bool right
+                = own && logins.checkPassword(options.user.toStdString(), r.password(), options.user, options.password);
+            m->set_retcode(right ? 0 : -1);
             if (!own)
                 m->set_reterrorinfo(s(QStringLiteral("资金账号不属于当前用户")));
+            else if (!right)
+                m->set_reterrorinfo(s(QStringLiteral("资金密码错误")));
             m->set_fundaccount(r.fundaccount());
             m->set_clientseqid(r.clientseqid());
             return send(reply, connection);

@@ -128,7 +128,10 @@ int main(int argc, char *argv[])
     if (options.tls)
         out() << "  CA certificate " << gateway.caFile() << "\n";
     out() << "  demo user      " << options.user << "\n"
-          << "  password       " << options.password << "\n"
+          << "  password       "
+          << (password.isEmpty() ? QStringLiteral("the demo default (README)")
+                                 : QStringLiteral("set by DEMO_GATEWAY_PASSWORD (not shown)"))
+          << "\n"
           << "  fund accounts  ";
     QStringList accounts;
     for (const QString &id : gateway.market().accountIds()) {

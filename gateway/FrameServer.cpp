@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -106,6 +107,13 @@ struct FrameServer::Private
     int listenFd = -1;
     quint16 port = 0;
     int wakeFd = -1;
+    quint64 maxFrameSize = 0;
+    // Out of descriptors, accept() fails at once while the listener stays readable: poll it again only after a
+    // pause that grows while the shortage lasts. The spare descriptor, given up for a moment, lets the listener
+    // refuse the waiting client instead of leaving it to time out.
+    int spareFd = -1;
+    int acceptPauseMs = 0;
+    Clock::time_point acceptPausedUntil {};
     std::thread thread;
 
     // Shared with callers, under mutex.
@@ -134,6 +142,7 @@ struct FrameServer::Private
     void post(std::function<void()> command);
     void runCommands();
     void acceptAll();
+    bool acceptPaused() const;
     void readFrom(Connection &c);
     void feedTls(Connection &c, const char *data, int size);
     void tryHandshake(Connection &c);
@@ -242,7 +251,8 @@ void FrameServer::Private::run()
         std::vector<int> ids;
         fds.push_back({ wakeFd, POLLIN, 0 });
         ids.push_back(0);
-        if (listenFd >= 0) {
+        const bool paused = acceptPaused();
+        if (listenFd >= 0 && !paused) {
             fds.push_back({ listenFd, POLLIN, 0 });
             ids.push_back(-1);
         }
@@ -258,7 +268,14 @@ void FrameServer::Private::run()
             fds.push_back({ c.fd, events, 0 });
             ids.push_back(id);
         }
-        ::poll(fds.data(), fds.size(), pacing ? 1 : -1);
+        int timeout = pacing ? 1 : -1;
+        if (listenFd >= 0 && paused) {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(acceptPausedUntil - Clock::now()).count();
+            const int wait = int(std::max<long long>(1, left + 1));
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
+        }
+        ::poll(fds.data(), fds.size(), timeout);
 
         if (fds[0].revents & POLLIN) {
             uint64_t value;
@@ -290,12 +307,38 @@ void FrameServer::Private::run()
         drop(id, false);
 }
 
+bool FrameServer::Private::acceptPaused() const
+{
+    return acceptPauseMs > 0 && Clock::now() < acceptPausedUntil;
+}
+
 void FrameServer::Private::acceptAll()
 {
+    if (acceptPaused())
+        return;
     for (;;) {
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                if (spareFd >= 0) {
+                    ::close(spareFd);
+                    const int refused = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (refused >= 0)
+                        ::close(refused);
+                    spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                }
+                acceptPauseMs = acceptPauseMs == 0 ? 50 : std::min(acceptPauseMs * 2, 1000);
+                acceptPausedUntil = Clock::now() + std::chrono::milliseconds(acceptPauseMs);
+                hooks->acceptFailed(error, acceptPauseMs);
+            } else if (error == EINTR || error == ECONNABORTED || error == EPROTO) {
+                continue;
+            }
             return;
+        }
+        acceptPauseMs = 0;
+        if (spareFd < 0)
+            spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         Connection c;
@@ -410,10 +453,15 @@ void FrameServer::Private::readPlain(Connection &c)
 void FrameServer::Private::cutFrames(Connection &c)
 {
     const int id = c.id;
-    while (c.in.size() >= 12) {
+    while (c.in.size() >= 8) {
         const auto *p = reinterpret_cast<const uchar *>(c.in.constData());
         const quint64 total = quint64(qFromBigEndian<quint32>(p + 4)) + 16;
-        if (quint64(c.in.size()) < total)
+        if (total > maxFrameSize) {
+            hooks->frameTooLong(id, total);
+            drop(id, true);
+            return;
+        }
+        if (c.in.size() < 12 || quint64(c.in.size()) < total)
             return;
         ReceivedFrame f;
         f.connection = id;
@@ -586,7 +634,9 @@ FrameServer::FrameServer(const Options &options)
         BIO_free(certBio);
         BIO_free(keyBio);
     }
+    d->maxFrameSize = options.maxFrameSize ? options.maxFrameSize : 64ull * 1024 * 1024;
     d->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    d->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     d->openListener(options.port);
     d->thread = std::thread([this] { d->run(); });
 }
@@ -602,6 +652,8 @@ FrameServer::~FrameServer()
     if (d->listenFd >= 0)
         ::close(d->listenFd);
     ::close(d->wakeFd);
+    if (d->spareFd >= 0)
+        ::close(d->spareFd);
     if (d->ctx)
         SSL_CTX_free(d->ctx);
 }

@@ -57,6 +57,11 @@ public:
         virtual void handshakeCompleted(int /*connection*/) { }
         virtual void closeNotifyReceived(int /*connection*/) { }
         virtual void closed(int /*connection*/) { }
+        // A connection refused for announcing a frame longer than Options::maxFrameSize.
+        virtual void frameTooLong(int /*connection*/, quint64 /*announced*/) { }
+        // accept() failed for want of descriptors or memory (errno given); the listener pauses before it tries
+        // again, for `pauseMs`.
+        virtual void acceptFailed(int /*error*/, int /*pauseMs*/) { }
         // Every plaintext byte received, before it is cut into frames.
         virtual void plainReceived(int /*connection*/, const char * /*data*/, int /*size*/) { }
         // Every frame cut, before the frame handler sees it (and even when its connection closed meanwhile).
@@ -76,6 +81,9 @@ public:
         QByteArray keyPem {};
         bool tls12Only = false; // offer TLS 1.2 only
         quint16 port = 0; // 0: any free port
+        // Largest frame a client may send, header and checksum included (0: 64 MiB, as the client's transport
+        // takes). A connection announcing a longer one is closed at once, before its body is buffered.
+        quint64 maxFrameSize = 0;
         // Outlives the server; set before the I/O thread starts, so that it sees every connection.
         Hooks *hooks = nullptr;
     };

@@ -4,6 +4,10 @@
 
 #include <openssl/crypto.h>
 
+#include <QHash>
+
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 
@@ -22,9 +26,59 @@ bool sameSecret(const QByteArray &a, const QByteArray &b)
 
 struct TradeLogins::Private
 {
+    using Clock = std::chrono::steady_clock;
+    struct Failures
+    {
+        int count = 0;
+        Clock::time_point retryAt {};
+    };
+
     StringCipher cipher;
     mutable std::mutex mutex;
     QSet<int> loggedIn;
+    QHash<QString, Failures> failures; // by user name as sent
+    int freeFailures = 5;
+    int firstPauseMs = 1000;
+
+    bool paused(const QString &user)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = failures.constFind(user);
+        return it != failures.constEnd() && Clock::now() < it->retryAt;
+    }
+    void note(const QString &user, bool ok)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (ok) {
+            failures.remove(user);
+            return;
+        }
+        if (failures.size() > 10000 && !failures.contains(user))
+            failures.clear(); // names made up by the thousand must not grow the table without end
+        Failures &f = failures[user];
+        ++f.count;
+        if (f.count >= freeFailures) {
+            const int doublings = std::min(f.count - freeFailures, 5);
+            const int pause = std::min(firstPauseMs << doublings, 30000);
+            f.retryAt = Clock::now() + std::chrono::milliseconds(pause);
+        }
+    }
+    bool check(const std::string &userName, const std::string &ciphered, const QString &user, const QString &password)
+    {
+        const QString name = QString::fromStdString(userName);
+        if (paused(name))
+            return false;
+        QByteArray plain;
+        try {
+            plain = cipher.decryptText(QByteArray::fromStdString(ciphered));
+        } catch (const std::exception &) {
+            plain.clear(); // not a text the cipher wrote: no password matches it
+        }
+        const bool ok = name == user && !plain.isEmpty() && sameSecret(plain, password.toUtf8());
+        plain.fill('\0');
+        note(name, ok);
+        return ok;
+    }
 };
 
 TradeLogins::TradeLogins()
@@ -67,20 +121,24 @@ KalMessage TradeLogins::loginRefusedReply()
 bool TradeLogins::logIn(int connection, const std::string &userName, const std::string &cipheredPassword,
     const QString &user, const QString &password)
 {
-    QByteArray plain;
-    try {
-        plain = d->cipher.decryptText(QByteArray::fromStdString(cipheredPassword));
-    } catch (const std::exception &) {
-        plain.clear(); // not a text the cipher wrote: no password matches it
-    }
-    const bool ok
-        = QString::fromStdString(userName) == user && !plain.isEmpty() && sameSecret(plain, password.toUtf8());
-    plain.fill('\0');
-    if (!ok)
+    if (!d->check(userName, cipheredPassword, user, password))
         return false;
     std::lock_guard<std::mutex> lock(d->mutex);
     d->loggedIn.insert(connection);
     return true;
+}
+
+bool TradeLogins::checkPassword(
+    const std::string &userName, const std::string &cipheredPassword, const QString &user, const QString &password)
+{
+    return d->check(userName, cipheredPassword, user, password);
+}
+
+void TradeLogins::setFailurePause(int freeFailures, int firstPauseMs)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->freeFailures = std::max(1, freeFailures);
+    d->firstPauseMs = std::max(1, firstPauseMs);
 }
 
 KalMessage TradeLogins::logOut(int connection)

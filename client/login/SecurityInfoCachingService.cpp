@@ -6,11 +6,13 @@
 #include <VexBusinessData.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cstring>
@@ -162,6 +164,51 @@ TSQueryMdcSecurityInfoReplyField SecurityInfoCachingService::copyReply(const TSQ
         copy.mdcSecurityInfo = new TSMdcSecurityInfoField[1]();
     }
     return copy;
+}
+
+bool SecurityInfoCachingService::isReadableWhole(const QString &path, QString *why)
+{
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0'))
+        return fail(QStringLiteral("NUL bytes"));
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        return fail(QStringLiteral("not UTF-8"));
+    const QList<QStringList> records = parseCsv(text);
+    if (records.isEmpty() || records.first().join(QLatin1Char(',')) != header())
+        return fail(QStringLiteral("no header line"));
+    if (records.size() < 2)
+        return fail(QStringLiteral("no securities"));
+    if (records.last().size() != kFieldCount)
+        return fail(QStringLiteral("cut short in its last line"));
+    return true;
+}
+
+bool SecurityInfoCachingService::keepOnlyWholeCache(const QString &path)
+{
+    QString why;
+    if (isReadableWhole(path, &why))
+        return true;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString aside = QStringLiteral("%1.damaged-%2").arg(path, stamp);
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = QStringLiteral("%1.damaged-%2-%3").arg(path, stamp).arg(n);
+    const bool moved = QFile::rename(path, aside);
+    if (!moved)
+        QFile::remove(path);
+    qWarning().noquote() << QStringLiteral("security cache %1 cannot be read whole (%2); %3, the list is asked of the "
+                                           "gateway again")
+                                .arg(path, why, moved ? QStringLiteral("kept as ") + aside : QStringLiteral("removed"));
+    return false;
 }
 
 void SecurityInfoCachingService::releaseRecords(TSQueryMdcSecurityInfoReplyField &reply)

@@ -36,6 +36,13 @@ public:
     // A reply whose record array is a new[] copy of `reply`'s: the gateway client frees its own array when its
     // callback returns, so the reply must be copied before it travels to this service.
     static TSQueryMdcSecurityInfoReplyField copyReply(const TSQueryMdcSecurityInfoReplyField &reply);
+    // Whether the file can be read whole: UTF-8 without NUL bytes, the header first, and a last record of 11
+    // fields (a file cut short ends in the middle of one). Malformed lines inside are skipped on reading, as
+    // ever. `why` says what is wrong.
+    static bool isReadableWhole(const QString &path, QString *why = nullptr);
+    // A day's cache that cannot be read whole is set aside (renamed "<file>.damaged-<time>") with a warning, so
+    // that the list is asked of the gateway again; true when the file may be used.
+    static bool keepOnlyWholeCache(const QString &path);
     // Frees the (new[]) record array of a reply and clears its pointer and count.
     static void releaseRecords(TSQueryMdcSecurityInfoReplyField &reply);
 

@@ -480,7 +480,7 @@ bool UserLoginView::checkSecurityInfoUpdated(const QString &updateTime)
     const QFileInfo file(programDir + LoginConstants::SecurityInfoFile);
     const QDate today = QDate::currentDate();
     if (date.isValid() && date == today && file.exists() && file.size() > 0)
-        return true;
+        return SecurityInfoCachingService::keepOnlyWholeCache(file.filePath());
     if (date.isValid() && date > today)
         qWarning() << "SecurityUpdateTime should not be after today!";
     return false;

@@ -1,5 +1,9 @@
 #include "ClientStartup.h"
 
+#include "ClientConstants.h"
+
+#include <sys/stat.h>
+
 #include "ClientSettings.h"
 
 #include <QCoreApplication>
@@ -124,3 +128,43 @@ std::optional<AutoLogin> readAutoLogin(const QString &path, QString *error)
 }
 
 } // namespace ClientStartup
+
+void ClientStartup::makeNewFilesOwnerOnly()
+{
+    ::umask(077);
+}
+
+int ClientStartup::keepFilesOwnerOnly(const QString &programFolder, const QString &logFolder)
+{
+    const QDir program(programFolder);
+    int changed = 0;
+    const auto restrict = [&changed](const QString &path, QFileDevice::Permissions wanted) {
+        const QFileInfo info(path);
+        if (!info.exists() || info.isSymLink())
+            return;
+        const QFileDevice::Permissions mask = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if ((QFile::permissions(path) & mask) == wanted)
+            return;
+        if (QFile::setPermissions(path, wanted))
+            ++changed;
+        else
+            qWarning().noquote() << "cannot make" << path << "owner-only";
+    };
+    const QFileDevice::Permissions file = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions folder = file | QFileDevice::ExeOwner;
+    restrict(program.filePath(QStringLiteral("config")), folder);
+    restrict(program.filePath(QStringLiteral("config/config.ini")), file);
+    restrict(program.filePath(LoginConstants::SecurityInfoFile.mid(1)), file);
+    for (const char *name : { "HalvaneKal.db", "HalvaneKal.db-journal" })
+        restrict(program.filePath(QLatin1String(name)), file);
+    if (!logFolder.isEmpty()) {
+        restrict(logFolder, folder);
+        for (const QFileInfo &entry : QDir(logFolder).entryInfoList(QDir::Files | QDir::Hidden))
+            restrict(entry.filePath(), file);
+    }
+    if (changed > 0)
+        qInfo() << "made" << changed << "files and folders owner-only";
+    return changed;
+}

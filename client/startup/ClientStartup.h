@@ -27,7 +27,7 @@ QString styleFolderFor(int skinKind);
 QString loadStyleSheets(const QString &folder);
 
 // The skin setting: Login/skin of the settings file when it exists, else the default after writing the
-// defaults (the file is never completed with missing keys).
+// defaults (this start does not complete an existing file; later parts of the client write single keys).
 QString readSkinSetting(const QString &configPath);
 
 // The login of an unattended run (pictures, checks), read from a file that only its owner may read or write:
@@ -39,5 +39,12 @@ struct AutoLogin
     QString password;
 };
 std::optional<AutoLogin> readAutoLogin(const QString &path, QString *error);
+
+// Files of the program folder that hold the user's password (in its stored form), history and logs are the
+// user's alone: new files and folders of the process are made owner-only (umask 077), and the existing settings
+// folder and file, security cache, log folder and its files and the message store are set to 0600 (files) and
+// 0700 (folders). Returns how many modes were changed.
+void makeNewFilesOwnerOnly();
+int keepFilesOwnerOnly(const QString &programFolder, const QString &logFolder);
 
 } // namespace ClientStartup

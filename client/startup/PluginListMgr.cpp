@@ -20,12 +20,23 @@ QString PluginListMgr::FillContentByCfgFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QString result = QStringLiteral("error in opening config file: ") + path;
-        qDebug().noquote() << result;
+        qWarning().noquote() << "plug-in list not loaded, the main window has no modules:" << result << "-"
+                             << file.errorString();
         return result;
     }
     QTextStream stream(&file);
     stream.setCodec("utf-8");
-    return FillContentByJsonString(stream.readAll());
+    const QString text = stream.readAll();
+    const QString result = FillContentByJsonString(text);
+    if (result != QLatin1String("1")) {
+        // Without it the main window opens with no modules: say which file and what is wrong, where it shows.
+        QJsonParseError error {};
+        QJsonDocument::fromJson(text.toUtf8(), &error);
+        const QString where
+            = error.error != QJsonParseError::NoError ? QStringLiteral(" (at offset %1)").arg(error.offset) : QString();
+        qWarning().noquote() << QStringLiteral("plug-in list %1 not loaded in full: %2%3").arg(path, result, where);
+    }
+    return result;
 }
 
 QString PluginListMgr::FillContentByJsonString(const QString &text)

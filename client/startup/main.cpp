@@ -78,8 +78,13 @@ int main(int argc, char *argv[])
     const QString programFolder = vex::programDirectory();
     if (!programFolder.isEmpty())
         QDir::setCurrent(programFolder);
+    // The settings (with the remembered password), logs, message store and security cache are the user's alone.
+    ClientStartup::makeNewFilesOwnerOnly();
+    ClientStartup::keepFilesOwnerOnly(
+        QDir::currentPath(), QString::fromStdString(HvLogModule::getInstance()->logDirectory()));
 
     vex::installCrashHandler();
+    vex::setCrashFlush([] { HvLogModule::getInstance()->logger->flush(); });
     qInstallMessageHandler(logMessageHandler);
     startupReportFromEnvironment();
 

@@ -17,6 +17,7 @@
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -60,6 +61,9 @@ void HalvaneUpdateService::readFromConfig()
     serverIp = settings.value(QStringLiteral("Update/ip")).toString();
     serverPort = settings.value(QStringLiteral("Update/port")).toString();
     relativePath = settings.value(QStringLiteral("Update/relativePath")).toString();
+    bool sizeOk = false;
+    const qint64 size = settings.value(QStringLiteral("Update/maxDescriptionBytes")).toLongLong(&sizeOk);
+    maxDescriptionBytes = sizeOk && size > 0 ? size : kDefaultMaxDescriptionBytes;
     // Verified HTTPS unless the settings name plain HTTP explicitly; an unknown value stays on HTTPS.
     const QString proto = settings.value(QStringLiteral("Update/proto"), QStringLiteral("https")).toString().toLower();
     useTls = proto != QLatin1String("http");
@@ -94,7 +98,49 @@ void HalvaneUpdateService::startDownload()
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
         request.setSslConfiguration(tls);
     }
-    manager->get(request);
+    received.clear();
+    abortReason.clear();
+    QNetworkReply *reply = manager->get(request);
+    // Read as it comes, so that Qt buffers little and the size can be checked on the way.
+    reply->setReadBufferSize(64 * 1024);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > maxDescriptionBytes && abortReason.isEmpty()) {
+            abortReason
+                = QStringLiteral("onUpdateConfigReply 升级描述文件过大(%1 字节，上限 %2)，下次重启后更新检查...")
+                      .arg(announced)
+                      .arg(maxDescriptionBytes);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeReplyBytes(reply); });
+    // One deadline for the whole check: a server that trickles a byte now and then never trips the time-out
+    // of inactivity.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, reply] {
+        if (abortReason.isEmpty()) {
+            qWarning().noquote() << "update check: no complete answer within" << transferTimeoutMs << "ms";
+            abortReason = QStringLiteral("onUpdateConfigReply 升级服务器返回失败，下次重启后更新检查...");
+        }
+        reply->abort();
+    });
+    deadline->start(transferTimeoutMs);
+}
+
+void HalvaneUpdateService::takeReplyBytes(QNetworkReply *reply)
+{
+    if (!abortReason.isEmpty())
+        return;
+    const qint64 room = maxDescriptionBytes - received.size();
+    const qint64 available = reply->bytesAvailable();
+    if (available > room) {
+        abortReason = QStringLiteral("onUpdateConfigReply 升级描述文件过大(超过 %1 字节)，下次重启后更新检查...")
+                          .arg(maxDescriptionBytes);
+        reply->abort();
+        return;
+    }
+    received.append(reply->read(available));
 }
 
 void HalvaneUpdateService::endCheck(const QString &reason)
@@ -106,6 +152,14 @@ void HalvaneUpdateService::endCheck(const QString &reason)
 void HalvaneUpdateService::onUpdateConfigReply(QNetworkReply *reply)
 {
     reply->deleteLater();
+    if (reply->isOpen())
+        takeReplyBytes(reply);
+    if (!abortReason.isEmpty()) {
+        received.clear();
+        qWarning().noquote() << abortReason;
+        endCheck(abortReason);
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
         qDebug().noquote() << "update server:" << reply->errorString() << "HTTP" << status;
@@ -118,7 +172,8 @@ void HalvaneUpdateService::onUpdateConfigReply(QNetworkReply *reply)
     }
     QDir().mkpath(downloadDir);
 
-    const QString text = QString::fromUtf8(reply->readAll());
+    const QString text = QString::fromUtf8(received);
+    received.clear();
     if (text.isEmpty()) {
         endCheck(QStringLiteral("onUpdateConfigReply 升级服务器返回文件为空，下次重启后更新检查..."));
         return;

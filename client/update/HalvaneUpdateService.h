@@ -15,6 +15,10 @@ class QNetworkReply;
 // name the host) unless the settings ask for plain HTTP in so many words (Update/proto=http), which is logged as
 // a warning. Package names and download addresses are checked before they are handed on: one hostile entry
 // cancels the whole update.
+//
+// The check is bounded: the description may not exceed Update/maxDescriptionBytes (default 1 MiB; the transfer
+// is aborted as soon as more arrives or is announced) and the whole check, not only each silence, ends after the
+// transfer time-out.
 class HalvaneUpdateService : public QObject
 {
     Q_OBJECT
@@ -23,8 +27,10 @@ public:
     // `programDir` defaults to the application folder.
     explicit HalvaneUpdateService(QObject *parent = nullptr, const QString &programDir = QString());
 
-    // Bound of the whole request; tests shorten it.
+    // Bound of the whole request, from the connection to the last byte; tests shorten it.
     void setTransferTimeout(int milliseconds);
+
+    static constexpr qint64 kDefaultMaxDescriptionBytes = 1024 * 1024;
 
     // Dot-separated decimal components; a component that is not a number counts as 0; with all compared
     // components equal the text with more components is newer.
@@ -50,6 +56,7 @@ private:
     bool saveFile(const QString &path, const QByteArray &data);
     void comparePackageDigests();
     void endCheck(const QString &reason);
+    void takeReplyBytes(QNetworkReply *reply);
     // Empty when every entry may be handed to the updater, else why not.
     QString packageListProblem(const QStringList &packages) const;
 
@@ -72,4 +79,8 @@ private:
     QString relativePath;
     bool useTls = false;
     int transferTimeoutMs = 30000;
+    qint64 maxDescriptionBytes = kDefaultMaxDescriptionBytes;
+    // The description as it arrives, and why the transfer was cut short (empty while it was not).
+    QByteArray received;
+    QString abortReason;
 };

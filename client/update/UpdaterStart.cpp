@@ -21,7 +21,8 @@ bool isSafePackageArgument(const QString &argument)
 {
     const int split = argument.indexOf(QLatin1Char(';'));
     const QString name = split < 0 ? argument : argument.left(split);
-    if (name.isEmpty() || name.contains(QLatin1String("..")))
+    // A leading "-" would read as an option on the updater's command line.
+    if (name.isEmpty() || name.startsWith(QLatin1Char('-')) || name.contains(QLatin1String("..")))
         return false;
     // Letters (any script), digits and the few signs package names use.
     static const QRegularExpression plain(QStringLiteral(R"(^[\p{L}\p{N}_.+\-]+$)"));

@@ -2,6 +2,7 @@
 
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -32,7 +33,8 @@ struct HvLogModule::Private
     std::string directory;
 };
 
-HvLogModule::HvLogModule() : d(std::make_unique<Private>())
+HvLogModule::HvLogModule()
+    : d(std::make_unique<Private>())
 {
     const fs::path exe = programPath();
     const char *overrideDir = std::getenv("HVLOG_DIR");
@@ -52,6 +54,13 @@ HvLogModule::HvLogModule() : d(std::make_unique<Private>())
     logger->set_level(spdlog::level::trace);
     logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] [%l] %v");
     logger->flush_on(spdlog::level::warn);
+    // A crash or a kill must not take the last seconds of the log with it: flushed each second as well.
+    try {
+        spdlog::register_logger(logger);
+        spdlog::flush_every(std::chrono::seconds(1));
+    } catch (const spdlog::spdlog_ex &) {
+        // A logger of that name is registered already: its buffers are flushed at warnings and at the end only.
+    }
 }
 
 HvLogModule::~HvLogModule() = default;

@@ -30,6 +30,7 @@ alignas(16) char g_reserveStack[kReserveStackSize];
 char g_reportPrefix[4096]; // "<folder>/<program>."
 char g_exceptionText[1024];
 std::atomic_flag g_crashing = ATOMIC_FLAG_INIT;
+std::atomic<void (*)()> g_crashFlush { nullptr };
 
 // Async-signal-safe text helpers: no stdio, no allocation.
 struct Line
@@ -144,6 +145,10 @@ void onFatalSignal(int signal, siginfo_t *info, void *)
         ::close(fd);
         Line().add("Dump process info complete!\n").writeTo(STDERR_FILENO);
     }
+    if (void (*flush)() = g_crashFlush.load()) {
+        ::alarm(2);
+        flush();
+    }
     ::_exit(128 + signal);
 }
 
@@ -164,6 +169,11 @@ void onTerminate()
 }
 
 } // namespace
+
+void setCrashFlush(void (*flush)())
+{
+    g_crashFlush.store(flush);
+}
 
 QString crashReportPath(const QString &reportFolder, long secondsSinceEpoch)
 {

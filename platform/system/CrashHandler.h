@@ -12,6 +12,11 @@ namespace vex {
 // `reportFolder` defaults to the program's folder. Call once, early, on the main thread.
 void installCrashHandler(const QString &reportFolder = QString());
 
+// Called by the handler once the report is written, before the process ends: to flush a log's buffers. It is
+// not async-signal-safe, so it runs last and under an alarm of two seconds: a flush that blocks on a lock the
+// crashed thread held ends the process by the alarm instead of hanging it.
+void setCrashFlush(void (*flush)());
+
 // The report file name for a given time, as the handler builds it.
 QString crashReportPath(const QString &reportFolder, long secondsSinceEpoch);
 

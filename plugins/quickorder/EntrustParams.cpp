@@ -4,6 +4,7 @@
 
 #include <ClientConfig.h>
 
+#include <QDebug>
 #include <QSettings>
 #include <QVariant>
 
@@ -96,9 +97,16 @@ void EntrustParams::load()
     huBondUnit = asInt("huBondUnit");
     shenBondUnit = asInt("shenBondUnit");
     // Not written with the defaults: only a desk that needs more parts per order sets it.
-    maxSplitCount = settings.value(QStringLiteral("t0para/maxSplitCount"), 50).toInt();
-    if (maxSplitCount < 1)
-        maxSplitCount = 50;
+    // Bounded: one Return must never become thousands of orders.
+    const QVariant splitValue = settings.value(QStringLiteral("t0para/maxSplitCount"), kDefaultMaxSplitCount);
+    bool splitOk = false;
+    const qlonglong split = splitValue.toLongLong(&splitOk);
+    maxSplitCount = kDefaultMaxSplitCount;
+    if (splitOk && split >= 1 && split <= kMaxSplitCountLimit)
+        maxSplitCount = int(split);
+    else
+        qWarning().noquote() << "t0para/maxSplitCount" << splitValue.toString() << "is outside 1 to"
+                             << kMaxSplitCountLimit << "- using" << kDefaultMaxSplitCount;
     for (const QString &piece : values.value(QStringLiteral("nhgdm")).split(QLatin1Char(',')))
         reverseRepoCodes << piece.toInt();
 

@@ -31,7 +31,11 @@ struct EntrustParams
     int huBondUnit = 0;
     int shenBondUnit = 1;
     int previousHuBondUnit = -1; // the Shanghai bond unit before the last load
-    int maxSplitCount = 50;
+    // The most parts one order may be split into ("t0para/maxSplitCount"); values outside 1 to the limit read
+    // as the default.
+    static constexpr int kDefaultMaxSplitCount = 50;
+    static constexpr int kMaxSplitCountLimit = 200;
+    int maxSplitCount = kDefaultMaxSplitCount;
 
     // Hot keys: the key index of each action, 0 for none.
     int refreshFund = -1;

@@ -80,8 +80,7 @@ void EntrustWidget::openTradeConfirm(const OrderTicket &ticket)
     connect(confirmForm, &TradeConfirmForm::sigSure, this, &EntrustWidget::slotTradeConfirm);
     connect(confirmForm, &TradeConfirmForm::sigCancle, this, &EntrustWidget::SlotDeleteTradeConfirm);
     connect(confirmForm, &TradeConfirmForm::sigCloseUi, this, &EntrustWidget::SlotDeleteTradeConfirm);
-    confirmForm->setOrderInfo(
-        ticket.side, ticket.code, ui.comboBox_fundAccountId->currentText(), ticket.shownQuantity, ticket.price);
+    confirmForm->setOrderInfo(ticket.side, ticket.code, ticket.fundAccount, ticket.shownQuantity, ticket.price);
     confirmForm->show();
 }
 
@@ -103,6 +102,13 @@ void EntrustWidget::slotTradeConfirm(bool tipAgain, int buySellSide)
     else if (buySellSide == 0)
         ui.lineEdit_wtjg2->setFocus(Qt::OtherFocusReason);
     const OrderTicket ticket = confirmTicket;
+    // The engine sends from the desk's account of the moment: an account or security switched while the dialog
+    // was open would send something else than what was confirmed.
+    const QString stale = ticket.staleReason(fundAccount, currentSecurity);
+    if (!stale.isEmpty()) {
+        refuse(stale);
+        return;
+    }
     emitOrder(ticket);
     moveFocusAfterSend(ticket.column);
 }
@@ -136,7 +142,7 @@ void EntrustWidget::emitOrder(const OrderTicket &ticket)
     (ticket.column == 0 ? buyPriceMemory : sellPriceMemory) = ticket.price.toDouble();
     // The engine sends the parts in this order.
     for (qint64 part : ticket.parts(maxwtsl))
-        emit sig_SingleEntrustReq(int(marketId), ticket.side, ticket.code, ticket.price, QString::number(part));
+        emit sig_SingleEntrustReq(ticket.market, ticket.side, ticket.code, ticket.price, QString::number(part));
 }
 
 void EntrustWidget::moveFocusAfterSend(int column)

@@ -12,6 +12,9 @@ OrderTicket::Check OrderTicket::check(const Inputs &in, OrderTicket &ticket, QSt
     ticket.code = in.code;
     ticket.price = in.price;
     ticket.shownQuantity = in.shownQuantity;
+    ticket.fundAccount = in.fundAccount;
+    ticket.security = in.currentSecurity;
+    ticket.market = in.market;
     if (ticket.code.isEmpty() || ticket.price.isEmpty() || ticket.shownQuantity.isEmpty())
         return Check::Incomplete;
     const auto refuse = [&refusal](const QString &text) {
@@ -69,4 +72,13 @@ QList<qint64> OrderTicket::parts(qint64 maxPart) const
     for (qint64 left = quantity; left > 0; left -= maxPart)
         result << std::min(left, maxPart);
     return result;
+}
+
+QString OrderTicket::staleReason(const QString &nowFundAccount, const QString &nowSecurity) const
+{
+    if (nowFundAccount != fundAccount)
+        return QStringLiteral("资金账户已由%1切换为%2，委托未发送，请重新下单").arg(fundAccount, nowFundAccount);
+    if (nowSecurity != security)
+        return QStringLiteral("证券已由%1切换为%2，委托未发送，请重新下单").arg(security, nowSecurity);
+    return QString();
 }

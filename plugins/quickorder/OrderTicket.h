@@ -14,6 +14,10 @@ struct OrderTicket
     QString price;
     QString shownQuantity;
     qint64 quantity = 0; // in the counter's unit
+    // Where it goes, as it was checked and shown: the desk must still be on them when it leaves.
+    QString fundAccount;
+    QString security; // "<code>.<market>"
+    int market = 0;
 
     enum class Check { Incomplete, Refused, NothingToSend, Ready };
 
@@ -46,4 +50,7 @@ struct OrderTicket
     // The order quantities the ticket leaves as: parts of `maxPart` each, the remainder last; all at once when
     // `maxPart` is 0 or less.
     QList<qint64> parts(qint64 maxPart) const;
+
+    // Why the ticket may no longer leave from a desk now on `fundAccount` and `security` (empty: it may).
+    QString staleReason(const QString &fundAccount, const QString &security) const;
 };

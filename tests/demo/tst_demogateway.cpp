@@ -99,6 +99,9 @@ private slots:
     void requestsBeforeLoginAreRefused();
     void hostileRequestsAreAnsweredOrDropped_data();
     void hostileRequestsAreAnsweredOrDropped();
+    void fundPasswordIsChecked_data();
+    void fundPasswordIsChecked();
+    void wrongPasswordsAreSlowed();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -686,6 +689,93 @@ void tst_DemoGateway::hostileRequestsAreAnsweredOrDropped()
     QCOMPARE(int(answer.messagetype()), int(pb::BizHeartbeatMsg));
     QVERIFY(plain.market().orders(kCash).isEmpty());
     QCOMPARE(plain.market().account(kCash)->frozen, 0);
+}
+
+namespace {
+
+pb::KalMessage loginRequest(const QByteArray &password)
+{
+    pb::KalMessage login;
+    login.set_messagetype(pb::LoginMsg);
+    login.mutable_loginrequest()->set_username("demo");
+    login.mutable_loginrequest()->set_password(StringCipher().encryptText(password).toStdString());
+    return login;
+}
+
+} // namespace
+
+void tst_DemoGateway::fundPasswordIsChecked_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("own account, right password") << kCash << QByteArray("demo123") << "";
+    QTest::newRow("own account, wrong password") << kCash << QByteArray("guess") << "资金密码错误";
+    QTest::newRow("own account, empty password") << kCash << QByteArray() << "资金密码错误";
+    QTest::newRow("another user's account") << "F999" << QByteArray("demo123") << "资金账号不属于当前用户";
+}
+
+void tst_DemoGateway::fundPasswordIsChecked()
+{
+    QFETCH(QString, account);
+    QFETCH(QByteArray, password);
+    QFETCH(QString, refusal);
+
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    DemoGateway plain(options);
+    QString error;
+    QVERIFY2(plain.start(&error), qPrintable(error));
+    RawClient client;
+    QVERIFY(client.open(plain.tradePort()));
+    client.send(loginRequest("demo123"));
+    pb::KalMessage answer;
+    QVERIFY(client.next(&answer));
+    QCOMPARE(answer.loginreply().retcode(), 0);
+
+    pb::KalMessage check;
+    check.set_messagetype(pb::ValidateFundAccPwdMsg);
+    check.mutable_validatefundaccpwdrequest()->set_fundaccount(account.toStdString());
+    check.mutable_validatefundaccpwdrequest()->set_password(StringCipher().encryptText(password).toStdString());
+    check.mutable_validatefundaccpwdrequest()->set_clientseqid("5");
+    client.send(check);
+    QVERIFY(client.next(&answer));
+    QCOMPARE(int(answer.messagetype()), int(pb::ValidateFundAccPwdResultMsg));
+    QCOMPARE(answer.validatefundaccpwdreply().retcode(), refusal.isEmpty() ? 0 : -1);
+    QCOMPARE(QString::fromStdString(answer.validatefundaccpwdreply().reterrorinfo()), refusal);
+    QCOMPARE(answer.validatefundaccpwdreply().clientseqid(), std::string("5"));
+}
+
+void tst_DemoGateway::wrongPasswordsAreSlowed()
+{
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    DemoGateway plain(options);
+    QString error;
+    QVERIFY2(plain.start(&error), qPrintable(error));
+    RawClient client;
+    QVERIFY(client.open(plain.tradePort()));
+    pb::KalMessage answer;
+    for (int i = 0; i < 5; ++i) {
+        client.send(loginRequest("guess" + QByteArray::number(i)));
+        QVERIFY(client.next(&answer));
+        QVERIFY(answer.loginreply().retcode() != 0);
+    }
+    // Paused: even the right password is refused unchecked, on any connection.
+    RawClient other;
+    QVERIFY(other.open(plain.tradePort()));
+    other.send(loginRequest("demo123"));
+    QVERIFY(other.next(&answer));
+    QVERIFY(answer.loginreply().retcode() != 0);
+    // Once the pause has passed the right password is taken again.
+    const auto logsIn = [&] {
+        client.send(loginRequest("demo123"));
+        return client.next(&answer) && answer.loginreply().retcode() == 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logsIn(), 5000);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)

@@ -64,7 +64,9 @@ void tst_DemoGatewayProgram::startsWritesItsFilesAndStopsOnSignal()
     QCOMPARE(gateway.exitCode(), 0);
     const QString printed = QString::fromUtf8(gateway.readAllStandardOutput());
     QVERIFY2(printed.contains(QStringLiteral("demo user      demo")), qPrintable(printed));
-    QVERIFY(printed.contains(QStringLiteral("s3cret-from-env")));
+    // The banner says the password came from the environment, never what it is.
+    QVERIFY(!printed.contains(QStringLiteral("s3cret-from-env")));
+    QVERIFY2(printed.contains(QStringLiteral("set by DEMO_GATEWAY_PASSWORD (not shown)")), qPrintable(printed));
     QVERIFY(printed.contains(QStringLiteral("10880001")) && printed.contains(QStringLiteral("98800003")));
     QVERIFY(printed.contains(QStringLiteral("127.0.0.1:") + values.value(QStringLiteral("trade_port")) + " (TLS)"));
 }

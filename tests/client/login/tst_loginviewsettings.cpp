@@ -1,6 +1,7 @@
 #include "GatewayTrust.h"
 #include "login/CodeArea.h"
 #include "login/RememberedPassword.h"
+#include "login/SecurityInfoCachingService.h"
 #include "login/UserLoginView.h"
 #include "update/UpdaterStart.h"
 
@@ -307,31 +308,38 @@ private slots:
     void securityListCache_data()
     {
         QTest::addColumn<int>("dayOffset"); // from today; 99: a text that is no date
-        QTest::addColumn<int>("fileSize"); // -1: no file
+        QTest::addColumn<int>("file"); // -1: none, 0: empty, 1: whole, 2: damaged
         QTest::addColumn<bool>("current");
-        QTest::newRow("today with a file") << 0 << 10 << true;
+        QTest::newRow("today with a file") << 0 << 1 << true;
         QTest::newRow("today with an empty file") << 0 << 0 << false;
         QTest::newRow("today without a file") << 0 << -1 << false;
-        QTest::newRow("yesterday") << -1 << 10 << false;
-        QTest::newRow("tomorrow") << 1 << 10 << false;
-        QTest::newRow("not a date") << 99 << 10 << false;
+        QTest::newRow("today with a damaged file") << 0 << 2 << false;
+        QTest::newRow("yesterday") << -1 << 1 << false;
+        QTest::newRow("tomorrow") << 1 << 1 << false;
+        QTest::newRow("not a date") << 99 << 1 << false;
     }
     void securityListCache()
     {
         QFETCH(int, dayOffset);
-        QFETCH(int, fileSize);
+        QFETCH(int, file);
         QFETCH(bool, current);
-        QFile file(m_dir->filePath("config/security_info.csv"));
-        file.remove();
-        if (fileSize >= 0) {
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(fileSize, 'x'));
-            file.close();
+        QFile cache(m_dir->filePath("config/security_info.csv"));
+        cache.remove();
+        if (file >= 0) {
+            QVERIFY(cache.open(QIODevice::WriteOnly));
+            if (file == 1)
+                cache.write(
+                    SecurityInfoCachingService::header().toUtf8() + "\n2,A股,101,600519,,贵州茅台,1,1,,,GZMT\n");
+            else if (file == 2)
+                cache.write(QByteArray(10, 'x'));
+            cache.close();
         }
         const QString day = dayOffset == 99 ? QStringLiteral("2024-13-45")
                                             : QDate::currentDate().addDays(dayOffset).toString("yyyyMMdd");
         if (dayOffset > 0 && dayOffset != 99)
             QTest::ignoreMessage(QtWarningMsg, "SecurityUpdateTime should not be after today!");
+        if (file == 2 && dayOffset == 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^security cache .* cannot be read whole"));
         QCOMPARE(m_view->checkSecurityInfoUpdated(day), current);
     }
 };

@@ -70,6 +70,8 @@ private slots:
     void textCutOnCharacterBoundary();
     void nullRecordsGiveAnEmptyFile();
     void failuresEmitNothing();
+    void damagedCacheIsSetAside_data();
+    void damagedCacheIsSetAside();
 
 private:
     QTemporaryDir m_dir;
@@ -188,6 +190,44 @@ void tst_SecurityInfoCachingService::failuresEmitNothing()
     SecurityInfoCachingService missing(m_dir.filePath(QStringLiteral("none.csv")));
     QTest::ignoreMessage(QtDebugMsg, "fail to open file: /config/security_info.csv");
     missing.onReadSecurityInfo();
+}
+
+void tst_SecurityInfoCachingService::damagedCacheIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why"); // empty: the file is used
+
+    const QByteArray head = SecurityInfoCachingService::header().toUtf8() + '\n';
+    const QByteArray line = "2,A股,101,600519,,贵州茅台,1,1,,,GZMT\n";
+    QTest::newRow("whole") << head + line + line << "";
+    QTest::newRow("bad line inside is skipped, as ever") << head + "2,A股,102\n" + line << "";
+    QTest::newRow("old file without final line break") << head + line.left(line.size() - 1) << "";
+    QTest::newRow("cut in its last line") << head + line + line.left(15) << "cut short in its last line";
+    QTest::newRow("header only") << head << "no securities";
+    QTest::newRow("garbage") << QByteArray("\x8f\x01\xff garbage\n", 13) << "NUL bytes";
+    QTest::newRow("not UTF-8") << head + "2,A\xB9\xC9,101,600519,,x,1,1,,,G\n"
+                               << "not UTF-8";
+    QTest::newRow("cut in the header") << head.left(10) << "no header line";
+}
+
+void tst_SecurityInfoCachingService::damagedCacheIsSetAside()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("security_info.csv"));
+    writeAll(path, content);
+    if (!why.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^security cache .* cannot be read whole \\(%1\\); kept as .*damaged-")
+                                   .arg(QRegularExpression::escape(why))));
+    QCOMPARE(SecurityInfoCachingService::keepOnlyWholeCache(path), why.isEmpty());
+    QCOMPARE(QFile::exists(path), why.isEmpty());
+    const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("security_info.csv.damaged-*") });
+    QCOMPARE(aside.size(), why.isEmpty() ? 0 : 1);
+    if (!why.isEmpty())
+        QCOMPARE(readAll(dir.filePath(aside.first())), content); // kept as it was, for a look
 }
 
 QTEST_GUILESS_MAIN(tst_SecurityInfoCachingService)

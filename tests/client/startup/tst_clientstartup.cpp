@@ -5,7 +5,9 @@
 
 #include <SkinChangeInterface.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +17,7 @@ class tst_ClientStartup : public QObject
     Q_OBJECT
 
 private slots:
+    void filesAreOwnerOnly();
     void defaultsWrittenToEmptyFolder();
     void existingFileIsNeverCompleted();
     void skinKind_data();
@@ -255,6 +258,44 @@ void tst_ClientStartup::activityReportedOncePerTick()
     QCOMPARE(spy.count(), 1);
     QVERIFY(!spy.wait(150));
     QCOMPARE(spy.count(), 1);
+}
+
+// After a first start (umask) and after a start over files and folders left readable by all.
+void tst_ClientStartup::filesAreOwnerOnly()
+{
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QDir dir(program.path());
+    const auto mode = [&](const QString &name) { return int(QFileInfo(dir.filePath(name)).permissions() & 0x0777); };
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther | QFileDevice::ReadUser;
+    const QStringList files { "config/config.ini", "config/security_info.csv", "HalvaneKal.db", "HalvaneKal.db-journal",
+        "log/HalvaneKal.log", "log/HalvaneKal.1.log" };
+    QVERIFY(dir.mkpath("config") && dir.mkpath("log") && dir.mkpath("plugins"));
+    for (const QString &name : files) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(QFile::setPermissions(f.fileName(), open));
+    }
+
+    QCOMPARE(ClientStartup::keepFilesOwnerOnly(dir.path(), dir.filePath("log")), files.size() + 2);
+    for (const QString &name : files)
+        QCOMPARE(mode(name), 0x0600);
+    QCOMPARE(mode("config"), 0x0700);
+    QCOMPARE(mode("log"), 0x0700);
+    QVERIFY(mode("plugins") != 0x0700); // what holds no secret is left alone
+    QCOMPARE(ClientStartup::keepFilesOwnerOnly(dir.path(), dir.filePath("log")), 0);
+
+    // New files of the process are owner-only from the start.
+    ClientStartup::makeNewFilesOwnerOnly();
+    {
+        QSettings settings(dir.filePath("config/new.ini"), QSettings::IniFormat);
+        settings.setValue("a", 1);
+    }
+    QCOMPARE(mode("config/new.ini"), 0x0600);
+    QVERIFY(dir.mkpath("log2"));
+    QCOMPARE(mode("log2"), 0x0700);
 }
 
 int main(int argc, char *argv[])

@@ -103,7 +103,19 @@ void tst_PluginListMgr::fileWithByteOrderMarkAndMissingFile()
     QCOMPARE(list.FillContentByCfgFile(path), QStringLiteral("1"));
     QCOMPARE(list.getMenuItem(7).Caption, QStringLiteral("文件"));
 
+    // A broken list is a warning naming the file and the fault: the main window would have no modules.
+    const QString broken = dir.filePath(QStringLiteral("broken.json"));
+    QFile brokenFile(broken);
+    QVERIFY(brokenFile.open(QIODevice::WriteOnly));
+    brokenFile.write(R"({"MenuList":[{"FuncID":1,)");
+    brokenFile.close();
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^plug-in list .*broken\\.json not loaded in full: error in parsing config "
+                                          "file\\. .*\\(at offset \\d+\\)$")));
+    QVERIFY(list.FillContentByCfgFile(broken) != QStringLiteral("1"));
+
     const QString missing = dir.filePath(QStringLiteral("none.json"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^plug-in list not loaded.*none\\.json")));
     QCOMPARE(list.FillContentByCfgFile(missing), QStringLiteral("error in opening config file: ") + missing);
     QCOMPARE(list.getMenuItems().size(), 1); // what was loaded stays
 }

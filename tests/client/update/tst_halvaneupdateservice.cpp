@@ -209,6 +209,51 @@ private slots:
         }
     }
 
+    // A hostile or broken server cannot hold the check or fill the memory: each ends the check once.
+    void boundedReplies_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<QString>("reasonStart");
+        QTest::newRow("endless body") << int(LoopbackHttpServer::Mode::Endless) << 60000
+                                      << "onUpdateConfigReply 升级描述文件过大";
+        QTest::newRow("2 GiB announced") << int(LoopbackHttpServer::Mode::Huge) << 60000
+                                         << "onUpdateConfigReply 升级描述文件过大";
+        QTest::newRow("a byte every 100 ms")
+            << int(LoopbackHttpServer::Mode::Trickle) << 700 << "onUpdateConfigReply 升级服务器返回失败";
+    }
+
+    void boundedReplies()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, timeoutMs);
+        QFETCH(QString, reasonStart);
+
+        QTemporaryDir program;
+        QVERIFY(program.isValid());
+        LoopbackHttpServer http(m_trusted.certPem, m_trusted.keyPem);
+        QVERIFY(http.isListening());
+        http.mode = LoopbackHttpServer::Mode(mode);
+        {
+            QSettings settings(program.filePath("config/config.ini"), QSettings::IniFormat);
+            settings.setValue("Update/ip", "127.0.0.1");
+            settings.setValue("Update/port", QString::number(http.serverPort()));
+            settings.setValue("Update/relativePath", "upd");
+        }
+        HalvaneUpdateService service(nullptr, program.path());
+        service.setTransferTimeout(timeoutMs);
+        QSignalSpy handed(&service, &HalvaneUpdateService::sigTerminateHalvaneKal);
+        QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
+        service.startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 20000);
+        QVERIFY2(end.at(0).at(0).toString().startsWith(reasonStart), qPrintable(end.at(0).at(0).toString()));
+        QCOMPARE(handed.count(), 0);
+        // Aborted near the cap, not after the server's whole stream.
+        QVERIFY2(http.bytesServed < 32 * 1024 * 1024, qPrintable(QString::number(http.bytesServed)));
+        QCOMPARE(end.count(), 1);
+        QVERIFY(!QFile::exists(program.filePath("download/updateConfig.json")));
+    }
+
     void newerVersion_data()
     {
         QTest::addColumn<QString>("latest");

@@ -24,6 +24,8 @@ private slots:
         QTest::newRow("command separator") << "a.zip&&rm;https://upd.example/a.zip" << false;
         QTest::newRow("blank") << "a b.zip;https://upd.example/a.zip" << false;
         QTest::newRow("line break") << "a\nb.zip;https://upd.example/a.zip" << false;
+        QTest::newRow("leading dash reads as an option") << "--help;https://upd.example/a.zip" << false;
+        QTest::newRow("dash inside") << "client-2.zip;https://upd.example/a.zip" << true;
         QTest::newRow("quote") << "a\".zip;https://upd.example/a.zip" << false;
     }
     void packageNames()

@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -60,11 +62,20 @@ QStringList times(const QList<MsgDBSaveStru> &rows)
 
 // Counts the store's "cannot be used" reports.
 QAtomicInt unavailableReports;
+QAtomicInt cannotWriteReports;
+QMutex droppedMutex;
+QStringList droppedReports;
 QtMessageHandler previousHandler = nullptr;
 void countReports(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg && message.contains(QLatin1String("cannot be used")))
         unavailableReports.ref();
+    if (type == QtWarningMsg && message.contains(QLatin1String("cannot write")))
+        cannotWriteReports.ref();
+    if (type == QtWarningMsg && message.contains(QLatin1String("rows were dropped"))) {
+        QMutexLocker lock(&droppedMutex);
+        droppedReports << message;
+    }
     previousHandler(type, context, message);
 }
 
@@ -84,6 +95,9 @@ private slots:
     void rowsQueuedBeforeInitAndAtExitAreWritten();
     void unopenableStoreIsReportedOnce();
     void damagedFileIsKeptAside();
+    void outageKeepsRowsAndRecovers_data();
+    void outageKeepsRowsAndRecovers();
+    void closeWhileRowsArrive();
 
 private:
     std::unique_ptr<SqliteInterface> openStore(const QString &path)
@@ -268,6 +282,142 @@ void tst_SqliteInterface::damagedFileIsKeptAside()
     MsgDBSaveStru row = makeRow("fresh", 3, 77, "new store");
     store->saveMsgData(row);
     QTRY_COMPARE_WITH_TIMEOUT(store->queryMaxTimeDate(3), qint64(77), 5000);
+}
+
+void tst_SqliteInterface::outageKeepsRowsAndRecovers_data()
+{
+    QTest::addColumn<QString>("outage");
+    QTest::addColumn<int>("queueLimit");
+    QTest::addColumn<int>("saved");
+
+    // Another program holds an exclusive lock on the file past the busy time-out, at start or later; or the
+    // disk refuses writes (the rollback journal cannot be made, as on a full or read-only disk).
+    QTest::newRow("locked at start") << "start" << 100 << 8;
+    QTest::newRow("locked at start, queue bound") << "start" << 5 << 8;
+    QTest::newRow("locked while writing") << "write" << 100 << 8;
+    QTest::newRow("locked while writing, queue bound") << "write" << 5 << 8;
+    QTest::newRow("disk refuses writes") << "disk" << 100 << 8;
+    QTest::newRow("disk refuses writes, queue bound") << "disk" << 5 << 8;
+}
+
+void tst_SqliteInterface::outageKeepsRowsAndRecovers()
+{
+    QFETCH(QString, outage);
+    QFETCH(int, queueLimit);
+    QFETCH(int, saved);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("HalvaneKal.db"));
+    openStore(path)->close(); // the file and its table exist
+
+    const QString blockerName = QStringLiteral("test.blocker");
+    {
+        QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), blockerName);
+        blocker.setDatabaseName(path);
+        QVERIFY(blocker.open());
+    }
+    const auto lockFile = [&] {
+        QSqlQuery q(QSqlDatabase::database(blockerName, false));
+        return q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    };
+    const auto unlockFile = [&] {
+        QSqlQuery q(QSqlDatabase::database(blockerName, false));
+        return q.exec(QStringLiteral("COMMIT"));
+    };
+    const int reportsBefore = cannotWriteReports.loadAcquire();
+    {
+        QMutexLocker lock(&droppedMutex);
+        droppedReports.clear();
+    }
+
+    SqliteInterface store;
+    store.setDatabasePath(path);
+    store.setBusyTimeout(20);
+    store.setRetryPauses(10, 80);
+    store.setQueueLimit(queueLimit);
+    if (outage == QLatin1String("start"))
+        QVERIFY(lockFile());
+    QVERIFY(store.init());
+    QCOMPARE(store.isAvailable(), outage != QLatin1String("start"));
+    if (outage == QLatin1String("write"))
+        QVERIFY(lockFile());
+    else if (outage == QLatin1String("disk"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("HalvaneKal.db-journal")));
+
+    QStringList expected;
+    for (int i = 0; i < saved; ++i) {
+        MsgDBSaveStru row = makeRow("outage", 4, 100 + i, "r" + QByteArray::number(i));
+        QVERIFY(store.saveMsgData(row));
+        expected << QStringLiteral("outage|4|%1|r%2").arg(100 + i).arg(i);
+    }
+    const int kept = qMin(saved, queueLimit);
+    expected = expected.mid(saved - kept);
+    QTRY_VERIFY(!store.isAvailable());
+    // Kept while the outage lasts: only the bound drops, oldest first.
+    QTRY_COMPARE(store.pendingRows() + store.droppedRows(), qint64(saved));
+    QCOMPARE(store.droppedRows(), qint64(saved - kept));
+    QVERIFY(store.pendingRows() == kept || store.pendingRows() == kept - 1); // one row may be in the writer's hands
+    QCOMPARE(cannotWriteReports.loadAcquire() - reportsBefore, outage == QLatin1String("start") ? 0 : 1);
+
+    if (outage == QLatin1String("disk"))
+        QVERIFY(QDir(dir.filePath(QStringLiteral("HalvaneKal.db-journal"))).removeRecursively());
+    else
+        QVERIFY(unlockFile());
+    QSqlDatabase::removeDatabase(blockerName);
+
+    QTRY_COMPARE(rowsInFile(path), expected);
+    QTRY_VERIFY(store.isAvailable());
+    QCOMPARE(store.droppedRows(), qint64(0));
+    QMutexLocker lock(&droppedMutex);
+    if (saved > kept) {
+        QCOMPARE(droppedReports.size(), 1);
+        QVERIFY2(droppedReports.first().contains(QStringLiteral("%1 rows were dropped").arg(saved - kept)),
+            qPrintable(droppedReports.first()));
+    } else {
+        QCOMPARE(droppedReports.size(), 0);
+    }
+}
+
+// Closing, opening again and ending while another thread keeps saving rows: nothing may touch a connection that
+// is closed or gone, and what is written stays in order without doubles.
+void tst_SqliteInterface::closeWhileRowsArrive()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("HalvaneKal.db"));
+    for (int round = 0; round < 20; ++round) {
+        auto store = std::make_unique<SqliteInterface>();
+        store->setDatabasePath(path);
+        store->init();
+        std::atomic<bool> feeding { true };
+        std::atomic<int> fed { 0 };
+        std::thread feeder([&] {
+            for (int i = 0; feeding && i < 60; i += 10) {
+                QList<MsgDBSaveStru> rows;
+                for (int k = 0; k < 10; ++k)
+                    rows << makeRow("exit", 5, round * 1000000 + i + k, "row");
+                store->saveMsgDatas(rows);
+                fed += 10;
+            }
+        });
+        QTRY_VERIFY(fed.load() >= 20);
+        store->close();
+        store->init();
+        if (round % 2)
+            store->shutdown();
+        else
+            store->close();
+        feeding = false;
+        feeder.join();
+        store.reset();
+    }
+    const QStringList rows = rowsInFile(path);
+    QVERIFY(!rows.isEmpty());
+    qint64 previous = -1;
+    for (const QString &row : rows) {
+        const qint64 time = row.section(QLatin1Char('|'), 2, 2).toLongLong();
+        QVERIFY2(time > previous, qPrintable(row));
+        previous = time;
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_SqliteInterface)

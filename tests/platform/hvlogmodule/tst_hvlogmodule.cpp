@@ -17,6 +17,7 @@ class tst_HvLogModule : public QObject
 
 private slots:
     void initTestCase();
+    void infoLinesReachTheFileWithinASecond();
     void printfFormattingLandsInTheFile_data();
     void printfFormattingLandsInTheFile();
     void concurrentWritersKeepWholeLines();
@@ -48,6 +49,18 @@ QString tst_HvLogModule::logText()
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
+}
+
+// Lines below warning level are not flushed one by one; a crash or kill must still not lose more than a second.
+void tst_HvLogModule::infoLinesReachTheFileWithinASecond()
+{
+    log->loginfo("unflushed line %d", 7);
+    const auto inFile = [this] {
+        const QStringList files = QDir(dir.path()).entryList({ QStringLiteral("*.log") }, QDir::Files);
+        QFile file(files.isEmpty() ? QString() : dir.filePath(files.first()));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("unflushed line 7");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(inFile(), 3000);
 }
 
 void tst_HvLogModule::printfFormattingLandsInTheFile_data()

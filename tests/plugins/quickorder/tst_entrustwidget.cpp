@@ -201,6 +201,8 @@ private slots:
     void splitByMaximumOrderQuantity();
     void confirmationSendsWhatWasConfirmed_data();
     void confirmationSendsWhatWasConfirmed();
+    void confirmationRefusedWhenTheDeskChanged_data();
+    void confirmationRefusedWhenTheDeskChanged();
     void returnInPriceSendsOnTheMaximumAnswer();
     void enteringAPriceTakesTheMemory();
     void keysAtThePanel_data();
@@ -806,6 +808,16 @@ void tst_EntrustWidget::splitByMaximumOrderQuantity_data()
     QTest::newRow("limit raised by the setting")
         << stock << 0 << QVariantMap { { "t0para/maxwtsl", 1 }, { "t0para/maxSplitCount", 60 } } << "55" << 1
         << QStringList(fifty + QStringList { "1", "1", "1", "1", "1" });
+    // Our own key is bounded: a huge or broken value reads as the default of 50.
+    QTest::newRow("limit above the bound reads as 50")
+        << stock << 0 << QVariantMap { { "t0para/maxwtsl", 1 }, { "t0para/maxSplitCount", 2147483647 } } << "51" << 1
+        << QStringList();
+    QTest::newRow("limit not a number reads as 50")
+        << stock << 0 << QVariantMap { { "t0para/maxwtsl", 1 }, { "t0para/maxSplitCount", "lots" } } << "50" << 1
+        << fifty;
+    QTest::newRow("the bound itself is taken")
+        << stock << 0 << QVariantMap { { "t0para/maxwtsl", 100 }, { "t0para/maxSplitCount", 200 } } << "20000" << 1
+        << QStringList(QVector<QString>(200, "100").toList());
     QTest::newRow("Shanghai bond in sheets")
         << "019666.101" << 0 << QVariantMap { { "t0para/huBondUnit", 1 } } << "15" << 1 << QStringList { "1" };
     QTest::newRow("Shenzhen bond in hands")
@@ -839,7 +851,7 @@ void tst_EntrustWidget::splitByMaximumOrderQuantity()
         quantities << order.at(4).toString();
     }
     QCOMPARE(quantities, orders);
-    QCOMPARE(panel.lastRefusal, QString());
+    QCOMPARE(panel.lastRefusal.isEmpty(), !orders.isEmpty());
 }
 
 void tst_EntrustWidget::confirmationSendsWhatWasConfirmed_data()
@@ -928,6 +940,61 @@ void tst_EntrustWidget::confirmationSendsWhatWasConfirmed()
     QCOMPARE(panel.lastRefusal, QString());
     QCOMPARE(bool(panel.confirmForm), tradeTip == 1);
     QCOMPARE(sent.count(), tradeTip == 1 ? 0 : 2);
+}
+
+void tst_EntrustWidget::confirmationRefusedWhenTheDeskChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("nothing changed") << "none"
+                                     << "";
+    QTest::newRow("same security chosen again") << "same security"
+                                                << "";
+    QTest::newRow("fund account switched") << "account"
+                                           << "资金账户已由F100切换为C700，委托未发送，请重新下单";
+    QTest::newRow("security of the other market") << "security"
+                                                  << "证券已由600000.101切换为000001.102，委托未发送，请重新下单";
+}
+
+void tst_EntrustWidget::confirmationRefusedWhenTheDeskChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+
+    qotest::writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/maxwtsl", 1000 } });
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    price(panel, 0)->setText(QStringLiteral("10.50"));
+    quantity(panel, 0)->setText(QStringLiteral("500"));
+    QTest::keyClick(quantity(panel, 0), Qt::Key_Return);
+    QPointer<TradeConfirmForm> form = panel.confirmForm;
+    QVERIFY(form);
+
+    if (change == QLatin1String("account")) {
+        auto *accounts = panel.findChild<QComboBox *>(QStringLiteral("comboBox_fundAccountId"));
+        QVERIFY(accounts);
+        accounts->setCurrentText(QString::fromLatin1(qotest::kCredit));
+        QCOMPARE(panel.fundAccount, QString::fromLatin1(qotest::kCredit));
+    } else if (change == QLatin1String("security")) {
+        panel.SlotSecurityIdBuyChanged(QStringLiteral("000001.102"));
+    } else if (change == QLatin1String("same security")) {
+        panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    }
+    form->findChild<QPushButton *>(QStringLiteral("btnCommon1"))->click();
+    QVERIFY(!panel.confirmForm);
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 2000);
+
+    QCOMPARE(panel.lastRefusal, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(sent.count(), 0);
+        return;
+    }
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(0).toInt(), 101);
+    QCOMPARE(sent.at(0).at(2).toString(), QStringLiteral("600000"));
+    QCOMPARE(sent.at(0).at(4).toString(), QStringLiteral("500"));
 }
 
 void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
