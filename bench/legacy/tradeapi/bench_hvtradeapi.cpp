@@ -11,9 +11,17 @@
 #include <vector>
 
 static std::atomic<long> g_allocs{0};
-void *operator new(std::size_t n) { ++g_allocs; if (void *p = std::malloc(n ? n : 1)) return p; throw std::bad_alloc(); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+// Counting replacements of the global allocator; kept out of line so that the compiler does not pair an inlined
+// new with an inlined free and take them for a mismatch.
+__attribute__((noinline)) void *operator new(std::size_t n)
+{
+    ++g_allocs;
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace gp = google::protobuf;
 static std::unique_ptr<gp::Message> make(const char *name)
