@@ -137,6 +137,7 @@ private slots:
         TCReconnectService *service = TCReconnectService::GetInstance();
         service->setPolling(20, 500, 3);
         QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
+        const int before = LinkFixture::storedTypes().size();
         const int logins = m_net.trade.receivedCount(pb::LoginMsg);
         const int beats = m_net.trade.receivedCount(pb::BizHeartbeatMsg);
         m_net.trade.setScript(
@@ -158,6 +159,8 @@ private slots:
         LinkEvents::sendTradeHeartbeat(false);
         QVERIFY(m_net.trade.waitForMessage(pb::BizHeartbeatMsg, beats + 4));
         QVERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
+        // The store writes on its own thread: the drop and the return are stored before the next test counts.
+        QCOMPARE(newRows(before, 2), (QList<int> { 3, 7 }));
     }
 
     void tradeLoginRefusedAfterReconnectGivesUp()
@@ -228,6 +231,7 @@ private slots:
         QCReconnectService *service = QCReconnectService::GetInstance();
         service->setPolling(20, 500, 3);
         QSignalSpy failed(service, &QCReconnectService::sigQuoteGateReconnectedFailed);
+        const int before = LinkFixture::storedTypes().size();
         const int beats = m_net.quote->receivedCount(208);
         m_net.quote->setScript(208, [](const vextest::MDMessage &) { return std::optional<vextest::MDMessage>(); });
         for (int i = 1; i <= 3; ++i) {
@@ -244,6 +248,7 @@ private slots:
         service->reconnectQuoteGate();
         QCOMPARE(failed.count(), 0);
         QVERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
+        QCOMPARE(newRows(before, 2), (QList<int> { 4, 8 }));
     }
 
     void quoteLinkNeverBack()
