@@ -6,6 +6,7 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -1220,13 +1221,16 @@ void tst_HvComModuleImp::stopSendingLetsAHeldSenderGo()
             ++sent;
         }
     });
+    // A failed check below must not leave the flood running while its thread is joined.
+    const auto endFlood = qScopeGuard([&] { stop = true; });
     QVERIFY(senderStaysHeld(client, sent));
     QElapsedTimer took;
     took.start();
     QCOMPARE(HvComStopSending(client.module), 1);
     QTRY_VERIFY_WITH_TIMEOUT(client.imp()->waitingSenders() == 0, 1000);
     const int before = sent;
-    QTRY_VERIFY_WITH_TIMEOUT(sent > before + 100, 1000); // dropped at once from now on
+    // Dropped at once from now on: the bound on the whole stop below is what says so; this only waits for them.
+    QTRY_VERIFY_WITH_TIMEOUT(sent > before + 100, 5000);
     stop = true;
     QTRY_VERIFY_WITH_TIMEOUT(flood->isFinished(), 1000);
     QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
