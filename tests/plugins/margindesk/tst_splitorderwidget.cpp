@@ -156,14 +156,29 @@ void tst_SplitOrderWidget::queriesPerSideAndPrice()
 
 void tst_SplitOrderWidget::queryFieldsOnTheWire()
 {
-    const int seen = m_link.gateway.receivedCount(pb::MaxOrderQtyQueryRequestMsg);
     table().setSecurityId("600000.101");
     table().setSide(13);
     table().setStockCreditType(1);
-    // The second round, first account.
-    const auto received = m_link.gateway.waitForMessage(pb::MaxOrderQtyQueryRequestMsg, seen + 4);
-    QVERIFY(received);
-    const pb::MaxOrderQtyQueryRequest &r = received->envelope.maxorderqtyqueryreq();
+    // The second round's query of the first account: the one the table still waits for. Queries of earlier
+    // rounds may still be on their way, so the gateway's count says nothing about which one comes next.
+    pb::MaxOrderQtyQueryRequest r;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            for (const vextest::ReceivedMessage &m : m_link.gateway.received()) {
+                if (m.envelope.messagetype() != pb::MaxOrderQtyQueryRequestMsg)
+                    continue;
+                const pb::MaxOrderQtyQueryRequest &q = m.envelope.maxorderqtyqueryreq();
+                const quint64 seq = QString::fromStdString(q.requestparams().clientseqid()).toULongLong();
+                if (q.requestparams().fundaccount() == "C701" && q.side() == 13 && q.stockcredittype() == 1
+                    && table().pendingQueries().count(seq)) {
+                    r = q;
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000);
+    QVERIFY(found);
     QCOMPARE(QString::fromStdString(r.requestparams().fundaccount()), QStringLiteral("C701"));
     QCOMPARE(QString::fromStdString(r.requestparams().stockacc()), QStringLiteral("E701"));
     QCOMPARE(QString::fromStdString(r.requestparams().tradername()), QStringLiteral("trader1"));
