@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <QVector>
 
 namespace filebasket {
 
@@ -18,11 +19,11 @@ CancelResult *CancelResult::getInstance()
     return &instance;
 }
 
-CancelResult::CancelResult(FileStatisticStore *store, ResultFileSet::DateSource today)
+CancelResult::CancelResult(FileStatisticStore *store, ResultFileSet::Clock clock)
     : m_store(store ? store : FileStatisticStore::GetInstance())
     , m_files(
           { { FILE_CANCEL_RESULT, HEADER_CANCEL_RESULT }, { FILE_MARGIN_CANCEL_RESULT, HEADER_MARGIN_CANCEL_RESULT } },
-          std::move(today))
+          std::move(clock))
     , m_writer([this](const QList<QVariantMap> &replies) { writeReplies(replies); })
 {
 }
@@ -86,10 +87,21 @@ bool CancelResult::dealCancelOrderResult()
     return m_writer.writePending();
 }
 
+// One write per file for the whole batch, as on the order side.
 void CancelResult::writeReplies(const QList<QVariantMap> &replies)
 {
     qDebug() << "OrderResult::dealCancelOrderResult start";
     VexBusinessData *data = VexBusinessData::GetInstance();
+    struct Answer
+    {
+        int errorCode;
+        QString fundAccount;
+        QString clientSeqId;
+    };
+    QVector<Answer> answers;
+    answers.reserve(replies.size());
+    QByteArray rows[2];
+    rows[0].reserve(replies.size() * 96);
     for (const QVariantMap &reply : replies) {
         const QString clientSeqId = reply.value(KEY_CLIENT_SEQ_ID).toString();
         const QString fileName = m_store->FileNameOf(clientSeqId);
@@ -112,9 +124,15 @@ void CancelResult::writeReplies(const QList<QVariantMap> &replies)
         record.errorCode = reply.value(KEY_ERROR_CODE).toString();
         record.errorInfo = reply.value(KEY_ERROR_MESSAGE).toString();
         record.type = accountType;
-        Write(record);
-        m_store->CancelProcessed(record.errorCode.toInt(), fundAccount, clientSeqId);
+        rows[accountType == TSFundAccountType_CREDIT ? 1 : 0] += rowOf(record);
+        answers.append({ record.errorCode.toInt(), fundAccount, clientSeqId });
     }
+    if (!rows[0].isEmpty())
+        m_files.appendRows(CancelFile, rows[0], "CancelResult::dealCancelOrderResult");
+    if (!rows[1].isEmpty())
+        m_files.appendRows(MarginCancelFile, rows[1], "CancelResult::dealCancelOrderResult");
+    for (const Answer &answer : answers)
+        m_store->CancelProcessed(answer.errorCode, answer.fundAccount, answer.clientSeqId);
     qDebug() << "OrderResult::dealCancelOrderResult end";
 }
 

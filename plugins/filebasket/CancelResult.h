@@ -21,7 +21,7 @@ public:
 
     static CancelResult *getInstance();
 
-    explicit CancelResult(FileStatisticStore *store = nullptr, ResultFileSet::DateSource today = {});
+    explicit CancelResult(FileStatisticStore *store = nullptr, ResultFileSet::Clock clock = {});
     ~CancelResult();
     CancelResult(const CancelResult &) = delete;
     CancelResult &operator=(const CancelResult &) = delete;

@@ -49,9 +49,35 @@ QDateTime FileStatisticStore::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
-QString FileStatisticStore::stamp() const
+// The local time text of every answered row. Turning a time into local time asks the system's time-zone data
+// each time; the text of the current second is kept and only the milliseconds are added per row.
+QString FileStatisticStore::stamp(qint64 *msecs) const
 {
-    return now().toString(kStampFormat);
+    if (m_clock) {
+        const QDateTime when = m_clock();
+        if (msecs)
+            *msecs = when.toMSecsSinceEpoch();
+        return when.toString(kStampFormat);
+    }
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (msecs)
+        *msecs = ms;
+    const qint64 second = ms / 1000;
+    QString text;
+    {
+        QMutexLocker lock(&m_stampMutex);
+        if (second != m_stampSecond) {
+            m_stampSecond = second;
+            m_stampText
+                = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss."));
+        }
+        text = m_stampText;
+    }
+    const int milli = int(ms % 1000);
+    text += QLatin1Char(char('0' + milli / 100));
+    text += QLatin1Char(char('0' + milli / 10 % 10));
+    text += QLatin1Char(char('0' + milli % 10));
+    return text;
 }
 
 QString FileStatisticStore::cutoffMinute() const
@@ -235,12 +261,13 @@ void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccou
 
 void FileStatisticStore::UpdateFileStatistic(const QString &name, const Delta &delta)
 {
-    const QDateTime when = now();
+    qint64 ms = 0;
+    const QString when = stamp(&ms);
     QWriteLocker lock(&m_fileLock);
     FileStatistic &stat = m_files[name];
     if (stat.startTime.isEmpty()) {
-        stat.startTime = when.toString(kStampFormat);
-        m_filesByTime.insert(when.toMSecsSinceEpoch(), name);
+        stat.startTime = when;
+        m_filesByTime.insert(ms, name);
     }
     stat.failCount += delta.fail;
     stat.successCount += delta.success;
@@ -248,7 +275,7 @@ void FileStatisticStore::UpdateFileStatistic(const QString &name, const Delta &d
     if (answered == stat.totalCount) {
         stat.progress = 100;
         stat.status = 1;
-        stat.endTime = when.toString(kStampFormat);
+        stat.endTime = when;
     } else {
         stat.status = 2;
         // In whole numbers: 29 of 100 is 29 %, where a floating-point quotient truncates to 28.

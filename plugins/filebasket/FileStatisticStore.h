@@ -8,6 +8,7 @@
 #include "FileOrderRecords.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
@@ -116,7 +117,7 @@ private:
     enum class FileFamily { Order, Cancel, Other };
 
     QDateTime now() const;
-    QString stamp() const;
+    QString stamp(qint64 *msecs = nullptr) const;
     QString cutoffMinute() const;
     FileFamily familyOf(const QString &fileName) const;
     void AddAccountTotals(const QString &account, const AccountStatistic &tally);
@@ -129,8 +130,11 @@ private:
     AccountStatisticRow rowOf(const AccountStatistic &stat, const QString &cutoff) const;
 
     Clock m_clock;
+    mutable QMutex m_stampMutex;
+    mutable qint64 m_stampSecond = -1;
+    mutable QString m_stampText;
     QReadWriteLock m_idLock;
-    QMap<QString, QString> m_fileNameById;
+    QHash<QString, QString> m_fileNameById;
     QReadWriteLock m_fileLock;
     QMap<QString, FileStatistic> m_files;
     QMultiMap<qint64, QString> m_filesByTime;

@@ -178,7 +178,7 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
         const TSTradingUserInfoField &user = store->GetLoginAccount();
         RecordText::fill(req.requestParams.traderName, user.UserName, strnlen(user.UserName, sizeof user.UserName));
     }
-    RecordText::fill(req.requestParams.assetProp, margin ? "7" : "0");
+    req.requestParams.assetProp[0] = margin ? '7' : '0'; // the payload was zeroed above
     RecordText::fill(
         req.requestParams.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()).toStdString());
     req.orderSource = TSOrderSource_TSI;

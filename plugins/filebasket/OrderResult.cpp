@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <QVector>
 
 namespace filebasket {
 
@@ -18,11 +19,11 @@ OrderResult *OrderResult::getInstance()
     return &instance;
 }
 
-OrderResult::OrderResult(FileStatisticStore *store, ResultFileSet::DateSource today)
+OrderResult::OrderResult(FileStatisticStore *store, ResultFileSet::Clock clock)
     : m_store(store ? store : FileStatisticStore::GetInstance())
     , m_files({ { FILE_ORDER_RESULT, HEADER_ORDER_RESULT }, { FILE_MARGIN_ORDER_RESULT, HEADER_MARGIN_ORDER_RESULT },
                   { FILE_ALGO_RESULT, HEADER_ALGO_RESULT }, { FILE_ALGO_CMD_RESULT, HEADER_ALGO_CMD_RESULT } },
-          std::move(today))
+          std::move(clock))
     , m_writer([this](const QList<QVariantMap> &replies) { writeReplies(replies); })
 {
 }
@@ -112,10 +113,23 @@ bool OrderResult::dealOrderResult()
     return m_writer.writePending();
 }
 
+// One write per file for the whole batch: the rows are on disk as soon as the batch is, and a burst of replies
+// costs one system call instead of one per row.
 void OrderResult::writeReplies(const QList<QVariantMap> &replies)
 {
     qDebug() << "OrderResult::dealOrderResult start";
     VexBusinessData *data = VexBusinessData::GetInstance();
+    struct Answer
+    {
+        int errorCode;
+        QString fundAccount;
+        QString clientSeqId;
+        bool margin;
+    };
+    QVector<Answer> answers;
+    answers.reserve(replies.size());
+    QByteArray rows[2];
+    rows[0].reserve(replies.size() * 96);
     for (const QVariantMap &reply : replies) {
         const QString clientSeqId = reply.value(KEY_CLIENT_SEQ_ID).toString();
         const QString fileName = m_store->FileNameOf(clientSeqId);
@@ -139,10 +153,19 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
         record.errorCode = int32_t(reply.value(KEY_ERROR_CODE).toLongLong());
         record.errorInfo = reply.value(KEY_ERROR_MESSAGE).toString();
         record.type = accountType;
-        const bool written = Write(record);
-        m_store->OrderProcessed(record.errorCode, fundAccount, clientSeqId, FileKindOrder);
+        const bool margin = accountType == TSFundAccountType_CREDIT;
+        rows[margin ? 1 : 0] += rowOf(record, 0);
+        answers.append({ record.errorCode, fundAccount, clientSeqId, margin });
+    }
+    bool written[2] = { true, true };
+    if (!rows[0].isEmpty())
+        written[0] = m_files.appendRows(OrderFile, rows[0], "OrderResult::dealOrderResult");
+    if (!rows[1].isEmpty())
+        written[1] = m_files.appendRows(MarginOrderFile, rows[1], "OrderResult::dealOrderResult");
+    for (const Answer &answer : answers) {
+        m_store->OrderProcessed(answer.errorCode, answer.fundAccount, answer.clientSeqId, FileKindOrder);
         if (m_rowListener)
-            m_rowListener(clientSeqId, written);
+            m_rowListener(answer.clientSeqId, written[answer.margin ? 1 : 0]);
     }
     qDebug() << "OrderResult::dealOrderResult end";
 }

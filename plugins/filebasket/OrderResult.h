@@ -21,8 +21,8 @@ public:
 
     static OrderResult *getInstance();
 
-    // A writer of its own (tests, benchmarks): its statistics store (the process one when null) and its calendar.
-    explicit OrderResult(FileStatisticStore *store = nullptr, ResultFileSet::DateSource today = {});
+    // A writer of its own (tests, benchmarks): its statistics store (the process one when null) and its clock.
+    explicit OrderResult(FileStatisticStore *store = nullptr, ResultFileSet::Clock clock = {});
     ~OrderResult();
     OrderResult(const OrderResult &) = delete;
     OrderResult &operator=(const OrderResult &) = delete;

@@ -1,5 +1,6 @@
 #include "ResultFiles.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -84,14 +85,14 @@ bool ResultFile::openPath()
     return true;
 }
 
+// Deleted, or replaced by a rename or a link: the open file has no name left. Asked of the open descriptor, so
+// no path is walked per row.
 bool ResultFile::stillOurs() const
 {
     struct stat info
     {
     };
-    if (::lstat(QFile::encodeName(m_path).constData(), &info) != 0)
-        return false;
-    return S_ISREG(info.st_mode) && info.st_dev == m_device && info.st_ino == m_inode;
+    return ::fstat(m_fd, &info) == 0 && info.st_nlink > 0;
 }
 
 bool ResultFile::writeAll(const QByteArray &bytes)
@@ -124,18 +125,19 @@ bool ResultFile::append(const QByteArray &row)
     return writeAll(row);
 }
 
-ResultFileSet::ResultFileSet(std::vector<std::pair<QString, QString>> files, DateSource today)
-    : m_today(std::move(today))
+ResultFileSet::ResultFileSet(std::vector<std::pair<QString, QString>> files, Clock clock)
+    : m_clock(std::move(clock))
 {
-    if (!m_today)
-        m_today = [] { return QDate::currentDate(); };
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     for (auto &file : files)
         m_files.push_back(std::make_unique<ResultFile>(file.first, file.second));
 }
 
 bool ResultFileSet::openAll()
 {
-    m_day = m_today();
+    m_day = QDateTime::fromMSecsSinceEpoch(m_clock()).date();
+    m_nextDayAt = QDateTime(m_day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
     m_opened = true;
     bool all = true;
     for (auto &file : m_files)
@@ -170,7 +172,7 @@ bool ResultFileSet::append(int index, const QByteArray &row, const char *what)
         return false;
     }
     // Past local midnight the rows go to the new day's files.
-    if (m_today() != m_day)
+    if (m_clock() >= m_nextDayAt)
         openAll();
     ResultFile &file = *m_files.at(std::size_t(index));
     if (!file.append(row)) {

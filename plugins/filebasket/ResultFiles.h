@@ -53,15 +53,18 @@ private:
 class ResultFileSet
 {
 public:
-    using DateSource = std::function<QDate()>;
+    // Milliseconds since the epoch; the files are named after the local day of this clock.
+    using Clock = std::function<qint64()>;
 
-    ResultFileSet(std::vector<std::pair<QString, QString>> files, DateSource today);
+    ResultFileSet(std::vector<std::pair<QString, QString>> files, Clock clock);
 
     // (Re)opens every file in dir for today; true when all could be opened. A file that failed is tried again at
     // its next row.
     bool open(const QString &dir);
     // Appends one row to file index; false (and a warning) when it was not written or nothing was opened.
     bool append(int index, const QByteArray &row, const char *what);
+    // Appends several whole rows with one write (a batch of replies): each is on disk when the call returns.
+    bool appendRows(int index, const QByteArray &rows, const char *what) { return append(index, rows, what); }
     bool opened() const;
     QString path(int index) const;
 
@@ -70,9 +73,10 @@ private:
 
     mutable QMutex m_mutex;
     std::vector<std::unique_ptr<ResultFile>> m_files;
-    DateSource m_today;
+    Clock m_clock;
     QString m_dir;
     QDate m_day;
+    qint64 m_nextDayAt = 0;
     bool m_opened = false;
 };
 

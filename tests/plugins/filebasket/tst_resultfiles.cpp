@@ -78,8 +78,10 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_today = QDate(2026, 12, 18);
         m_store = std::make_unique<FileStatisticStore>();
-        m_orders = std::make_unique<OrderResult>(m_store.get(), [this] { return m_today; });
-        m_cancels = std::make_unique<CancelResult>(m_store.get(), [this] { return m_today; });
+        m_orders = std::make_unique<OrderResult>(
+            m_store.get(), [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); });
+        m_cancels = std::make_unique<CancelResult>(
+            m_store.get(), [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); });
     }
     void cleanup()
     {
@@ -118,7 +120,7 @@ private slots:
         }
 
         // A second start on the same day appends without a new header.
-        OrderResult again(m_store.get(), [this] { return m_today; });
+        OrderResult again(m_store.get(), [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); });
         QVERIFY(again.open(m_dir->path()));
         OrderResultRecord row;
         row.fileName = "order_x_1";
