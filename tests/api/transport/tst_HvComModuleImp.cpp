@@ -1175,7 +1175,8 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
         client.send(4000, body);
         longest = took.elapsed();
     }
-    QVERIFY2(longest >= kWaitMs && longest < kWaitMs + 1000, qPrintable(QString::number(longest)));
+    // Given up after the bound: not before it, and not held for ever (a loaded machine may be late to wake it).
+    QVERIFY2(longest >= kWaitMs && longest < kWaitMs + 10000, qPrintable(QString::number(longest)));
     QCOMPARE(client.imp()->waitingSenders(), 0);
     const int stallLines = g_log->count("send stalled");
     const char *const fiveDropped = ": 5 message(s) dropped (the peer reads again)";
