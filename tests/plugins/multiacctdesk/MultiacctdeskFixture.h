@@ -81,9 +81,18 @@ inline void addSecurities(const QList<TSMdcSecurityInfoField> &extra = {})
 struct TradeLink
 {
     vextest::TradeGateway gateway { vextest::TradeGateway::Options { true, false } };
+    bool started = false;
+
+    // The session lets the gateway client go before the gateway does, so that nothing of the link outlives it.
+    ~TradeLink()
+    {
+        if (started)
+            VexBizLogic::GetInstance()->shutdown();
+    }
 
     bool start()
     {
+        started = true;
         qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
