@@ -308,6 +308,13 @@ SplitPolicy SplitPolicy::marginDesk()
     return policy;
 }
 
+SplitPolicy SplitPolicy::multiAccountDesk()
+{
+    SplitPolicy policy = marginDesk();
+    policy.maximaFollowPrice = false;
+    return policy;
+}
+
 bool isStarCode(const QString &securityId, const QStringList &prefixes)
 {
     for (const QString &prefix : prefixes) {

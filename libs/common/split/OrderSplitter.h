@@ -62,6 +62,9 @@ struct SplitPolicy
 
     // The margin desk's rules: unit 100, Shanghai bonds 1, Shenzhen bonds 10; STAR codes 688, 689, 785.
     static VEXCOMMON_EXPORT SplitPolicy marginDesk();
+    // The multi-account desk's rules: the same units and STAR codes, but its maxima are its own to clear (a
+    // sell page's available quantity holds whatever the price).
+    static VEXCOMMON_EXPORT SplitPolicy multiAccountDesk();
 };
 
 // 100, or the bond units of the margin desk (Shanghai 1, Shenzhen 10).

@@ -1,0 +1,177 @@
+// Committing a confirmation of 500 orders (one per account of a large split): the time from the commit to the
+// last order at the gateway, as a ratio to 500 orders sent straight through the business logic in the same run
+// (goal: under 1.5), and the longest stall of the GUI thread meanwhile (goal: under 50 ms). The gateway is the
+// loopback test gateway over TLS; the commit registers every order with the transaction hub (its toast) first.
+
+#include "BenchGui.h"
+
+#include <ClientConfig.h>
+#include <MsgCenter.h>
+#include <OrderMessageWidget.h>
+#include <RecordText.h>
+#include <TradeGateway.h>
+#include <TransationBackstage.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+#include <VexComUtils.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+constexpr int kOrders = 500;
+vextest::TradeGateway *g_gateway = nullptr;
+
+template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
+{
+    RecordText::fill(member, value.constData(), std::size_t(value.size()));
+}
+
+QList<TSSingleEntrustField> orders()
+{
+    QList<TSSingleEntrustField> list;
+    for (int i = 0; i < kOrders; ++i) {
+        TSSingleEntrustField o {};
+        setText(o.requestParams.fundAccount, "1088" + QByteArray::number(10000 + i));
+        setText(o.requestParams.custId, "1088" + QByteArray::number(10000 + i));
+        setText(o.requestParams.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()));
+        setText(o.kalOrderNo, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()));
+        setText(o.securityCode, "600000");
+        o.marketCode = TSMarketCodeEnum(101);
+        o.side = TSSideEnum(1);
+        o.entrustQuantity = 100;
+        o.entrustPrice = 10.5;
+        o.orderType = TSOrderTypeEnum(2);
+        o.businessType = TSBusinessTypeEnum(1);
+        list << o;
+    }
+    return list;
+}
+
+// Runs the event loop until the gateway holds `target` order requests; returns the wall time from `start` and the
+// longest gap between two turns of the loop (a 1 ms timer) from the call on.
+struct Wait
+{
+    double ms = 0;
+    double maxStallMs = 0;
+    bool ok = false;
+};
+
+Wait waitAtGateway(int target, const QElapsedTimer &start)
+{
+    Wait result;
+    QEventLoop loop;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        result.maxStallMs = std::max(result.maxStallMs, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+        if (g_gateway->receivedCount(pb::EntrustRequestMsg) >= target) {
+            result.ok = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    tick.start();
+    loop.exec();
+    result.ms = double(start.nsecsElapsed()) / 1e6;
+    return result;
+}
+
+void BM_CommitConfirmation500(benchmark::State &state)
+{
+    QWidget page;
+    page.resize(1200, 800);
+    page.show();
+    vexbench::runLoop(50);
+    double direct = 0, commit = 0, stall = 0, directStall = 0, loop = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        const QList<TSSingleEntrustField> batch = orders();
+        // Straight through the business logic.
+        int base = g_gateway->receivedCount(pb::EntrustRequestMsg);
+        QElapsedTimer clock;
+        clock.start();
+        for (const TSSingleEntrustField &o : batch)
+            VexBizLogic::GetInstance()->sendEntrustReq(o);
+        const double sendLoop = double(clock.nsecsElapsed()) / 1e6;
+        Wait straight = waitAtGateway(base + kOrders, clock);
+        if (!straight.ok) {
+            state.SkipWithError("the direct orders did not all arrive");
+            return;
+        }
+        // Through the confirmation: the dialog on the screen, the commit clicked.
+        auto *dialog = new multiacctdesk::OrderMessageWidget(orders(), &page);
+        dialog->show();
+        // The direct orders' replies settle first, so that both halves start from a quiet process.
+        vexbench::runLoop(300);
+        base = g_gateway->receivedCount(pb::EntrustRequestMsg);
+        QElapsedTimer gap;
+        clock.restart();
+        gap.start();
+        dialog->slotBtnCommitClicked();
+        const double commitLoop = double(gap.nsecsElapsed()) / 1e6;
+        dialog->close();
+        dialog->deleteLater();
+        Wait committed = waitAtGateway(base + kOrders, clock);
+        if (!committed.ok) {
+            state.SkipWithError("the committed orders did not all arrive");
+            return;
+        }
+        direct += straight.ms;
+        commit += committed.ms;
+        stall = std::max({ stall, commitLoop, committed.maxStallMs });
+        loop = std::max(loop, commitLoop);
+        directStall = std::max({ directStall, sendLoop, straight.maxStallMs });
+        ++rounds;
+        // Let the replies and toasts of this round settle before the next.
+        vexbench::runLoop(300);
+    }
+    state.counters["direct_ms"] = direct / rounds;
+    state.counters["commit_ms"] = commit / rounds;
+    state.counters["ratio"] = commit / direct;
+    state.counters["max_gui_stall_ms"] = stall;
+    state.counters["direct_gui_stall_ms"] = directStall;
+    state.counters["commit_loop_ms"] = loop;
+}
+BENCHMARK(BM_CommitConfirmation500)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vexbench::offscreenUnlessNamed();
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
+    QTemporaryDir dir;
+    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    TSTradingUserInfoField user {};
+    setText(user.UserName, "trader1");
+    VexBusinessData::GetInstance()->SetLoginAccount(user);
+    MsgCenter::GetInstance()->Start();
+    TransationBackstage::GetInstance();
+
+    vextest::TradeGateway gateway(vextest::TradeGateway::Options { true, false });
+    g_gateway = &gateway;
+    qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
+    VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    VexBizLogic::GetInstance()->connect();
+    if (!gateway.waitForConnections(1, 10000))
+        return 1;
+    vexbench::runLoop(300);
+
+    const int status = vexbench::runSpecified(argc, argv);
+    MsgCenter::GetInstance()->Stop();
+    return status;
+}

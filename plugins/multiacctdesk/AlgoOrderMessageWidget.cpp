@@ -1,0 +1,96 @@
+#include "AlgoOrderMessageWidget.h"
+
+#include "ConfirmSupport.h"
+
+#include <HVCommonDelegate.h>
+#include <HVHorizontalHeaderView.h>
+#include <VexBizLogic.h>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace multiacctdesk {
+
+AlgoOrderMessageWidget::AlgoOrderMessageWidget(const QList<TSAlgoTaskField> &tasks, QWidget *parent)
+    : HVCommonDialog(QStringLiteral("下单确认框"), true, parent)
+    , m_send([](const TSAlgoTaskField &task) { VexBizLogic::GetInstance()->sendAlgoTaskReq(task); })
+{
+    // The opener releases the dialog once; it is not deleted on close.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *content = new QWidget();
+    content->setObjectName(QStringLiteral("AlgoOrderMessageWidget"));
+    content->resize(1300, 400);
+    content->setMinimumSize(1300, 400);
+    auto *layout = new QVBoxLayout(content);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_table = new QTableView(content);
+    m_table->setObjectName(QStringLiteral("AlgoConfirmTableView"));
+    confirm::styleTable(m_table);
+    m_table->setWordWrap(false);
+    layout->addWidget(m_table);
+    QWidget *bar = confirm::buttonBar(QStringLiteral("orderOperatoreBtnWidget"), m_commit, m_cancel);
+    bar->setParent(content);
+    layout->addWidget(bar);
+    m_commit->setShortcut(QKeySequence(QStringLiteral("Enter")));
+    setContentWidget(content);
+    m_committed = false;
+
+    auto *header = new HVHorizontalHeaderView(-1, nullptr);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setColumnAlignment(0, Qt::AlignCenter);
+    header->setColumnAlignment(6, Qt::AlignRight | Qt::AlignVCenter);
+    m_table->setHorizontalHeader(header);
+    m_table->setItemDelegate(new HVCommonDelegate(-1, m_table));
+    m_table->setAlternatingRowColors(true);
+    m_table->setModel(&m_model);
+    m_table->setColumnWidth(0, 60);
+    m_table->setColumnWidth(2, 80);
+    m_table->setColumnWidth(7, 150);
+    m_table->setColumnWidth(8, 150);
+    header->setStretchLastSection(true);
+    connect(m_commit, &QPushButton::clicked, this, &AlgoOrderMessageWidget::slotBtnCommitClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &AlgoOrderMessageWidget::orderClose);
+    m_model.setAlgoTaskList(tasks);
+}
+
+AlgoOrderMessageWidget::~AlgoOrderMessageWidget() = default;
+
+void AlgoOrderMessageWidget::slotBtnCommitClicked()
+{
+    // The shortcut and the key handler may both see one Enter: the tasks leave once.
+    if (m_committed)
+        return;
+    m_committed = true;
+    const QList<TSAlgoTaskField> tasks = m_model.algoTaskList();
+    for (const TSAlgoTaskField &task : tasks)
+        m_send(task);
+    emit orderClose();
+}
+
+bool AlgoOrderMessageWidget::closeDialog()
+{
+    emit orderClose();
+    return true;
+}
+
+void AlgoOrderMessageWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        emit orderClose();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (m_commit->hasFocus() && m_commit->isEnabled())
+            slotBtnCommitClicked();
+    }
+}
+
+void AlgoOrderMessageWidget::showEvent(QShowEvent *event)
+{
+    m_commit->setFocus();
+    HVCommonDialog::showEvent(event);
+}
+
+} // namespace multiacctdesk

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <HVCommonDialog.h>
+#include <TradeRecords.h>
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class QKeyEvent;
+class QPushButton;
+class QTableView;
+
+namespace multiacctdesk {
+
+// The orders of one confirmation, one row each; read-only.
+class OrderConfirmModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit OrderConfirmModel(QObject *parent = nullptr);
+
+    void setEntrustList(const QList<TSSingleEntrustField> &orders);
+    QList<TSSingleEntrustField> entrustList() const { return m_orders; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<TSSingleEntrustField> m_orders;
+    QStringList m_headers;
+};
+
+// Where a commit hands its orders: the transaction hub (for the result toasts), then the business logic. The
+// default is the real road; a test may wrap it to watch the order of the calls.
+struct OrderRoute
+{
+    std::function<void(const QString &orderNo, const QString &title, QWidget *widget)> registerWait;
+    std::function<void(const TSSingleEntrustField &order)> send;
+
+    static OrderRoute live();
+};
+
+// The confirmation shown before the desk sends its orders. It never closes itself: cancel, Esc, the title-bar
+// close button and the end of the commit all emit orderClose(); the opener reads isCommitted(), closes it and
+// releases it with deleteLater() (the dialog is not deleted on close, so it is freed once).
+class OrderMessageWidget : public HVCommonDialog
+{
+    Q_OBJECT
+
+public:
+    OrderMessageWidget(const QList<TSSingleEntrustField> &orders, QWidget *parent);
+    ~OrderMessageWidget() override;
+
+    bool isCommitted() const { return m_committed; }
+    bool closeDialog() override;
+
+    void setRoute(const OrderRoute &route) { m_route = route; }
+    OrderConfirmModel *model() { return &m_model; }
+
+signals:
+    void orderClose();
+
+public slots:
+    void slotBtnCommitClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    OrderConfirmModel m_model;
+    QTableView *m_table = nullptr;
+    QPushButton *m_commit = nullptr;
+    QPushButton *m_cancel = nullptr;
+    bool m_committed = false;
+    OrderRoute m_route;
+};
+
+} // namespace multiacctdesk

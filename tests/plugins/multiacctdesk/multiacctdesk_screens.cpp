@@ -1,0 +1,106 @@
+// Shows the multi-account desk's pieces as a trader sees them and saves pictures of them: the parameter panel
+// over the split table of three spot accounts with a split in place, the split by available funds with the
+// over-price row, and both confirmations.
+// Not a test: multiacctdesk_screens <folder> [dark|light], under Xvfb.
+
+#include "MultiacctdeskFixture.h"
+
+#include <AlgoOrderMessageWidget.h>
+#include <OrderMessageWidget.h>
+#include <ParamSettingWidget1.h>
+#include <SkinChangeInterface.h>
+#include <SplitOrderWidget.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+using namespace multiacctdesk;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const int skin = argc > 2 && QByteArray(argv[2]) == "light" ? 1 : 0;
+    SkinChangeInterface::getInstance()->skinKind = skin;
+    app.setStyleSheet(SkinChangeInterface::styleSheet(skin));
+    const QString suffix = skin ? QStringLiteral("-light") : QString();
+    QTemporaryDir dir;
+    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config.ini")));
+    matest::setUser("trader1");
+    matest::addSpotAccount("10880001", "稳健一号", 125000, 30000);
+    matest::addSpotAccount("10880002", "成长二号", 8300.5, 2000);
+    matest::addSpotAccount("10880003", "量化三号", 460000, 90000);
+    matest::addSecurities();
+
+    QWidget page;
+    page.resize(760, 360);
+    auto *layout = new QVBoxLayout(&page);
+    auto *panel = new ParamSettingWidget1(&page);
+    auto *split = new SplitOrderWidget(&page);
+    layout->addWidget(panel);
+    layout->addWidget(split);
+    page.show();
+    TSMdcSecurityInfoField info;
+    std::memset(&info, 0, sizeof info);
+    VexBusinessData::GetInstance()->GetSecurityInfoByID(QStringLiteral("600000.101"), info);
+    panel->setSecurityCode(QStringLiteral("600000"));
+    panel->setSecurityInfo(info);
+    split->setSide(1);
+    split->setSecurityId(QStringLiteral("600000.101"));
+    split->setPrice(10.5);
+    split->setTotalQty(3000);
+    QApplication::processEvents();
+    page.grab().save(out + QStringLiteral("/multiacctdesk-split%1.png").arg(suffix));
+
+    split->findChild<QComboBox *>(QStringLiteral("comboBox_splitOrderType"))->setCurrentIndex(2);
+    panel->setOfferType(25);
+    QApplication::processEvents();
+    page.grab().save(out + QStringLiteral("/multiacctdesk-split-funds%1.png").arg(suffix));
+
+    QList<TSSingleEntrustField> orders;
+    int n = 0;
+    for (const SplitAccountRow &row : split->allocationRows()) {
+        TSSingleEntrustField o {};
+        matest::setText(o.requestParams.fundAccount, QByteArray(row.fundAccount.FundAccount));
+        matest::setText(o.securityCode, "600000");
+        matest::setText(o.kalOrderNo, QByteArray::number(++n));
+        o.marketCode = TSMarketCodeEnum(101);
+        o.side = TSSideEnum(1);
+        o.entrustQuantity = double(row.allocatedQty);
+        o.entrustPrice = 10.5;
+        o.orderType = TSOrderTypeEnum(2);
+        orders << o;
+    }
+    OrderMessageWidget confirm(orders, &page);
+    confirm.show();
+    QApplication::processEvents();
+    confirm.grab().save(out + QStringLiteral("/multiacctdesk-confirm%1.png").arg(suffix));
+    confirm.close();
+
+    QList<TSAlgoTaskField> tasks;
+    for (const TSSingleEntrustField &o : orders) {
+        TSAlgoTaskField t {};
+        matest::setText(t.requestParams.fundAccount, QByteArray(o.requestParams.fundAccount));
+        matest::setText(t.securityCode, "600000");
+        matest::setText(t.strategyName, "TWAP");
+        matest::setText(t.strategyParam, "participationRate&&0.2||limitPrice&&10.6");
+        t.marketCode = TSMarketCodeEnum(101);
+        t.side = TSSideEnum(2);
+        t.entrustQuantity = o.entrustQuantity;
+        t.timeStart = QDateTime(QDate::currentDate(), QTime(9, 30)).toSecsSinceEpoch();
+        t.timeEnd = QDateTime(QDate::currentDate(), QTime(14, 57)).toSecsSinceEpoch();
+        tasks << t;
+    }
+    AlgoOrderMessageWidget algo(tasks, &page);
+    algo.show();
+    QApplication::processEvents();
+    algo.grab().save(out + QStringLiteral("/multiacctdesk-algo-confirm%1.png").arg(suffix));
+    algo.close();
+    return 0;
+}

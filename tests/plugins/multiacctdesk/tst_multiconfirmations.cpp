@@ -1,0 +1,417 @@
+// The desk's two confirmations: their tables (the algo model shared with the algo desk), the commit (registered
+// with the hub before each send, quantity 0 skipped, orders and tasks at the loopback gateway), the ways out
+// (cancel, Esc, Return, title-bar close) and the opener's single release.
+
+#include "MultiacctdeskFixture.h"
+
+#include <AlgoOrderConfirmModel.h>
+#include <AlgoOrderMessageWidget.h>
+#include <OrderMessageWidget.h>
+#include <SkinChangeInterface.h>
+
+#include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace multiacctdesk;
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+namespace {
+
+TSSingleEntrustField order(const QByteArray &orderNo, double quantity, int side = 1, const QByteArray &code = "600000",
+    int market = 101)
+{
+    TSSingleEntrustField o {};
+    matest::setText(o.requestParams.fundAccount, "10880001");
+    matest::setText(o.securityCode, code);
+    matest::setText(o.kalOrderNo, orderNo);
+    o.marketCode = TSMarketCodeEnum(market);
+    o.side = TSSideEnum(side);
+    o.entrustQuantity = quantity;
+    o.entrustPrice = 10.5;
+    o.orderType = TSOrderTypeEnum(2);
+    o.orderSource = TSOrderSourceEnum(7);
+    return o;
+}
+
+TSAlgoTaskField task(double quantity, int market = 101, const QByteArray &params = "", int side = 1)
+{
+    TSAlgoTaskField t {};
+    matest::setText(t.requestParams.fundAccount, "10880002");
+    matest::setText(t.securityCode, "600000");
+    matest::setText(t.strategyName, "TWAP");
+    matest::setText(t.strategyParam, params);
+    t.marketCode = TSMarketCodeEnum(market);
+    t.side = TSSideEnum(side);
+    t.entrustQuantity = quantity;
+    const QDate today = QDate::currentDate();
+    t.timeStart = QDateTime(today, QTime(9, 30)).toSecsSinceEpoch();
+    t.timeEnd = QDateTime(today, QTime(10, 0)).toSecsSinceEpoch();
+    return t;
+}
+
+QColor skin(const char *key)
+{
+    return QColor(SkinChangeInterface::getInstance()->getSkinValue(QLatin1String(key)));
+}
+
+// The opener's part: on orderClose read the result, close, and release once, later.
+template <typename Dialog> void ownRelease(Dialog *dialog, int *closes, bool *committed)
+{
+    QObject::connect(dialog, &Dialog::orderClose, dialog, [dialog, closes, committed] {
+        ++*closes;
+        *committed = dialog->isCommitted();
+        dialog->close();
+        dialog->deleteLater();
+    });
+}
+
+OrderRoute counting(int *routed)
+{
+    OrderRoute route;
+    route.registerWait = [routed](const QString &, const QString &, QWidget *) { ++*routed; };
+    route.send = [routed](const TSSingleEntrustField &) { ++*routed; };
+    return route;
+}
+
+} // namespace
+
+class tst_MultiConfirmations : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    matest::TradeLink m_link;
+    QWidget m_page;
+
+private slots:
+    void initTestCase()
+    {
+        ClientConfig::setFilePath(m_dir.filePath("config.ini"));
+        QVERIFY(m_link.start());
+        VexBusinessData::GetInstance()->ClearAll();
+        matest::setUser("trader1");
+        matest::addSecurities();
+        m_page.resize(1000, 600);
+        m_page.show();
+    }
+
+    void orderCells_data();
+    void orderCells();
+    void colours();
+    void commitRegistersBeforeEachSendAndSkipsZero();
+    void commitReachesTheGateway();
+    void emptyListCommitsNothing();
+    void waysOut_data();
+    void waysOut();
+    void returnCommitsOnlyFromTheCommitButton();
+    void releasedOnceByTheOpener();
+    void algoCells_data();
+    void algoCells();
+    void algoCommitSendsEveryTask();
+    void algoKeys();
+};
+
+void tst_MultiConfirmations::orderCells_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("orderType");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("cells"); // columns 2, 3, 6, 7, 8
+
+    QTest::newRow("limit buy") << 1 << 2 << QByteArray("600000")
+                               << QStringList { "600000", "浦发银行", "1000", "10.500", "限价委托" };
+    QTest::newRow("order type 1 and any other: market") << 2 << 1 << QByteArray("600000")
+                                                        << QStringList { "600000", "浦发银行", "1000", "10.500", "市价委托" };
+    QTest::newRow("a code the store lacks: empty name") << 1 << 2 << QByteArray("999999")
+                                                        << QStringList { "999999", "", "1000", "10.500", "限价委托" };
+}
+
+void tst_MultiConfirmations::orderCells()
+{
+    QFETCH(int, side);
+    QFETCH(int, orderType);
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, cells);
+    TSSingleEntrustField o = order("K1", 1000, side, code);
+    o.orderType = TSOrderTypeEnum(orderType);
+    OrderConfirmModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setEntrustList({ o });
+    QCOMPARE(model.columnCount(), 10);
+    QCOMPARE(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("委托数量"));
+    QCOMPARE(model.headerData(9, Qt::Horizontal).toString(), QString());
+    QStringList got;
+    for (int column : { 2, 3, 6, 7, 8 })
+        got << model.index(0, column).data().toString();
+    QCOMPARE(got, cells);
+    QCOMPARE(model.index(0, 0).data().toInt(), 1);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("10880001"));
+    QVERIFY(!model.index(0, 9).data().isValid());
+    QVERIFY(!model.index(0, 2).data(Qt::ToolTipRole).isValid());
+    QCOMPARE(model.index(0, 7).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+}
+
+void tst_MultiConfirmations::colours()
+{
+    OrderConfirmModel model;
+    model.setEntrustList({ order("K1", 100, 1), order("K2", 100, 14), order("K3", 100, 16), order("K4", 100, 2) });
+    AlgoOrderConfirmModel algo;
+    algo.setAlgoTaskList({ task(100, 101, "", 1), task(100, 101, "", 14), task(100, 101, "", 16), task(100, 101, "", 2) });
+    for (QAbstractItemModel *m : { static_cast<QAbstractItemModel *>(&model), static_cast<QAbstractItemModel *>(&algo) }) {
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(m->index(row, 5).data(Qt::ForegroundRole).value<QColor>(), skin("tableTextRed"));
+            QCOMPARE(m->index(row, 5).data(Qt::BackgroundRole).value<QColor>(), skin("tableCellBackgroundRed"));
+        }
+        QCOMPARE(m->index(3, 5).data(Qt::ForegroundRole).value<QColor>(), skin("tableTextGreen"));
+        QCOMPARE(m->index(3, 5).data(Qt::BackgroundRole).value<QColor>(), skin("tableCellBackgroundGreen"));
+        QCOMPARE(m->index(3, 1).data(Qt::ForegroundRole).value<QColor>(), skin("OrderConfirmModel_pt_fa"));
+        QCOMPARE(m->index(3, 2).data(Qt::ForegroundRole).value<QColor>(), skin("basicFontColor"));
+        QVERIFY(!m->index(3, 2).data(Qt::BackgroundRole).isValid());
+    }
+}
+
+void tst_MultiConfirmations::commitRegistersBeforeEachSendAndSkipsZero()
+{
+    auto *dialog = new OrderMessageWidget({ order("K1", 100), order("K2", 0), order("K3", 300) }, &m_page);
+    QStringList calls;
+    QList<int> sources;
+    OrderRoute route;
+    route.registerWait = [&](const QString &orderNo, const QString &title, QWidget *widget) {
+        calls << "register " + orderNo + " " + title;
+        QCOMPARE(widget, &m_page);
+    };
+    route.send = [&](const TSSingleEntrustField &o) {
+        calls << "send " + QString::fromUtf8(o.kalOrderNo);
+        sources << int(o.orderSource);
+    };
+    dialog->setRoute(route);
+    int closes = 0;
+    bool committed = false;
+    ownRelease(dialog, &closes, &committed);
+    QPointer<OrderMessageWidget> alive(dialog);
+    dialog->show();
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+    QCOMPARE(calls, (QStringList { "register K1 现货交易", "send K1", "register K3 现货交易", "send K3" }));
+    QCOMPARE(sources, (QList<int> { 1, 1 }));
+    QVERIFY(committed);
+    QCOMPARE(closes, 1);
+    // The listed rows keep what the order entry built, the zero row included.
+    QCOMPARE(dialog->model()->rowCount(), 3);
+    QCOMPARE(int(dialog->model()->entrustList().at(0).orderSource), 7);
+    QTRY_VERIFY(alive.isNull());
+}
+
+void tst_MultiConfirmations::commitReachesTheGateway()
+{
+    const int seen = m_link.gateway.receivedCount(pb::EntrustRequestMsg);
+    auto *dialog = new OrderMessageWidget({ order("M11", 100), order("M12", 0), order("M13", 200) }, &m_page);
+    int closes = 0;
+    bool committed = false;
+    ownRelease(dialog, &closes, &committed);
+    dialog->show();
+    dialog->slotBtnCommitClicked();
+    const auto second = m_link.gateway.waitForMessage(pb::EntrustRequestMsg, seen + 2);
+    QVERIFY(second);
+    const auto first = m_link.gateway.waitForMessage(pb::EntrustRequestMsg, seen + 1);
+    QCOMPARE(QString::fromStdString(first->envelope.entrustrequest().kalorderno()), QStringLiteral("M11"));
+    QCOMPARE(int(first->envelope.entrustrequest().ordersource()), 1);
+    QCOMPARE(QString::fromStdString(second->envelope.entrustrequest().kalorderno()), QStringLiteral("M13"));
+    QCOMPARE(m_link.gateway.receivedCount(pb::EntrustRequestMsg), seen + 2);
+}
+
+void tst_MultiConfirmations::emptyListCommitsNothing()
+{
+    OrderMessageWidget dialog({}, &m_page);
+    int routed = 0;
+    dialog.setRoute(counting(&routed));
+    QSignalSpy closed(&dialog, &OrderMessageWidget::orderClose);
+    dialog.slotBtnCommitClicked();
+    QCOMPARE(routed, 0);
+    QVERIFY(dialog.isCommitted());
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(dialog.model()->rowCount(), 0);
+}
+
+void tst_MultiConfirmations::waysOut_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("algo");
+    for (const bool algo : { false, true }) {
+        const char *kind = algo ? "algo: " : "orders: ";
+        QTest::newRow(qPrintable(QString(kind) + "cancel button")) << "cancel" << algo;
+        QTest::newRow(qPrintable(QString(kind) + "Esc with the focus on cancel")) << "esc" << algo;
+        QTest::newRow(qPrintable(QString(kind) + "title-bar close button")) << "close" << algo;
+    }
+}
+
+void tst_MultiConfirmations::waysOut()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, algo);
+    int routed = 0;
+    int closes = 0;
+    bool committed = true;
+    HVCommonDialog *dialog = nullptr;
+    if (algo) {
+        auto *d = new AlgoOrderMessageWidget({ task(100) }, &m_page);
+        d->setSender([&](const TSAlgoTaskField &) { ++routed; });
+        ownRelease(d, &closes, &committed);
+        dialog = d;
+    } else {
+        auto *d = new OrderMessageWidget({ order("K1", 100) }, &m_page);
+        d->setRoute(counting(&routed));
+        ownRelease(d, &closes, &committed);
+        dialog = d;
+    }
+    QPointer<HVCommonDialog> alive(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto *cancel = dialog->findChild<QPushButton *>("btnCommon");
+    if (way == "cancel") {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    } else if (way == "esc") {
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btnClose"), Qt::LeftButton);
+    }
+    QCOMPARE(closes, 1);
+    QVERIFY(!committed);
+    QCOMPARE(routed, 0);
+    QTRY_VERIFY(alive.isNull());
+}
+
+void tst_MultiConfirmations::returnCommitsOnlyFromTheCommitButton()
+{
+    OrderMessageWidget dialog({ order("K1", 100) }, &m_page);
+    int sends = 0;
+    OrderRoute route;
+    route.registerWait = [](const QString &, const QString &, QWidget *) {};
+    route.send = [&](const TSSingleEntrustField &) { ++sends; };
+    dialog.setRoute(route);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *commit = dialog.findChild<QPushButton *>("btnCommon1");
+    auto *cancel = dialog.findChild<QPushButton *>("btnCommon");
+    QTRY_VERIFY(commit->hasFocus());
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QCOMPARE(sends, 0);
+    QVERIFY(!dialog.isCommitted());
+    commit->setFocus();
+    QTest::keyClick(commit, Qt::Key_Return);
+    QCOMPARE(sends, 1);
+    // Another Return or a click before the opener closes it sends nothing twice.
+    QTest::keyClick(commit, Qt::Key_Enter);
+    QTest::mouseClick(commit, Qt::LeftButton);
+    QCOMPARE(sends, 1);
+}
+
+void tst_MultiConfirmations::releasedOnceByTheOpener()
+{
+    // Closing does not free either dialog (the opener does, once): both survive a close and a loop turn.
+    QPointer<OrderMessageWidget> dialog = new OrderMessageWidget({ order("K1", 100) }, &m_page);
+    QPointer<AlgoOrderMessageWidget> algo = new AlgoOrderMessageWidget({ task(100) }, &m_page);
+    for (HVCommonDialog *d : { static_cast<HVCommonDialog *>(dialog.data()), static_cast<HVCommonDialog *>(algo.data()) }) {
+        QVERIFY(!d->testAttribute(Qt::WA_DeleteOnClose));
+        d->show();
+        d->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog.isNull());
+    QVERIFY(!algo.isNull());
+    dialog->deleteLater();
+    algo->deleteLater();
+    QTRY_VERIFY(dialog.isNull() && algo.isNull());
+}
+
+void tst_MultiConfirmations::algoCells_data()
+{
+    QTest::addColumn<int>("market");
+    QTest::addColumn<QByteArray>("params");
+    QTest::addColumn<QString>("marketText");
+    QTest::addColumn<QString>("json");
+
+    QTest::newRow("Shanghai; a part without && is dropped") << 101 << QByteArray("a&&1||junk||b&&2") << "上交所"
+                                                            << "{\"a\":\"1\",\"b\":\"2\"}";
+    QTest::newRow("Shenzhen; no parameters") << 102 << QByteArray("") << "深交所" << "{}";
+    QTest::newRow("market 8: empty; the last value of a key wins") << 8 << QByteArray("k&&1||k&&2") << "" << "{\"k\":\"2\"}";
+    QTest::newRow("market 10; a part ending in && gives an empty value") << 10 << QByteArray("k&&||z&&9&&x") << ""
+                                                                         << "{\"k\":\"\",\"z\":\"9\"}";
+}
+
+void tst_MultiConfirmations::algoCells()
+{
+    QFETCH(int, market);
+    QFETCH(QByteArray, params);
+    QFETCH(QString, marketText);
+    QFETCH(QString, json);
+    AlgoOrderConfirmModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setAlgoTaskList({ task(1000, market, params) });
+    QCOMPARE(model.columnCount(), 10);
+    QCOMPARE(model.index(0, 4).data().toString(), marketText);
+    QCOMPARE(model.index(0, 4).data().isValid(), !marketText.isEmpty());
+    QCOMPARE(model.index(0, 9).data().toString(), json);
+    QCOMPARE(model.index(0, 8).data().toString(), QStringLiteral("09:30:00-10:00:00"));
+    QCOMPARE(model.index(0, 6).data().toString(), QStringLiteral("1000"));
+    QCOMPARE(model.index(0, 7).data().toString(), QStringLiteral("TWAP"));
+    QCOMPARE(model.index(0, 3).data().toString(), market == 101 ? QStringLiteral("浦发银行") : QString());
+    for (int column = 0; column < 10; ++column)
+        QCOMPARE(model.index(0, column).data(Qt::ToolTipRole), model.index(0, column).data());
+    QCOMPARE(model.headerData(9, Qt::Horizontal).toString(), QStringLiteral("其他参数"));
+    QCOMPARE(model.headerData(8, Qt::Horizontal).toString(), QStringLiteral("起止时间"));
+}
+
+void tst_MultiConfirmations::algoCommitSendsEveryTask()
+{
+    const int seen = m_link.gateway.receivedCount(pb::AlgoTaskRequestMsg);
+    auto *dialog = new AlgoOrderMessageWidget({ task(100), task(0) }, &m_page);
+    int closes = 0;
+    bool committed = false;
+    ownRelease(dialog, &closes, &committed);
+    QPointer<AlgoOrderMessageWidget> alive(dialog);
+    dialog->show();
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+    QVERIFY(committed);
+    QCOMPARE(closes, 1);
+    // Both tasks, the one of quantity 0 too.
+    QVERIFY(m_link.gateway.waitForMessage(pb::AlgoTaskRequestMsg, seen + 2));
+    QTRY_VERIFY(alive.isNull());
+
+    AlgoOrderMessageWidget empty({}, &m_page);
+    int sends = 0;
+    empty.setSender([&](const TSAlgoTaskField &) { ++sends; });
+    QSignalSpy closed(&empty, &AlgoOrderMessageWidget::orderClose);
+    empty.slotBtnCommitClicked();
+    QCOMPARE(sends, 0);
+    QVERIFY(empty.isCommitted());
+    QCOMPARE(closed.size(), 1);
+}
+
+void tst_MultiConfirmations::algoKeys()
+{
+    AlgoOrderMessageWidget dialog({ task(100) }, &m_page);
+    int sends = 0;
+    dialog.setSender([&](const TSAlgoTaskField &) { ++sends; });
+    QSignalSpy closed(&dialog, &AlgoOrderMessageWidget::orderClose);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // Keypad Enter clicks the commit button through its shortcut, even from the cancel button; once.
+    auto *cancel = dialog.findChild<QPushButton *>("btnCommon");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(sends, 1);
+    QTest::keyClick(cancel, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(sends, 1);
+    QCOMPARE(closed.size(), 1);
+}
+
+QTEST_MAIN(tst_MultiConfirmations)
+#include "tst_multiconfirmations.moc"
