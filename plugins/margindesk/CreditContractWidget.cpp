@@ -117,6 +117,11 @@ CreditContractWidget::CreditContractWidget(CreditContractModel *model, const QSt
     form.table->setSelectionMode(QAbstractItemView::NoSelection);
     form.table->setColumnWidth(0, 50);
     form.table->setColumnWidth(1, 120);
+    // The long titles ("今日卖券还款金额") are not cut.
+    for (int column = 2; column < m_model->columnCount() - 1; ++column)
+        form.table->setColumnWidth(column,
+            qMax(form.table->columnWidth(column),
+                header->fontMetrics().horizontalAdvance(m_model->headerTexts().at(column)) + 24));
 
     m_status->addItem(QStringLiteral("全部状态"), 0);
     m_status->addItem(QStringLiteral("未了结"), 1);

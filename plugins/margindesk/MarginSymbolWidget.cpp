@@ -33,7 +33,7 @@ MarginSymbolWidget::MarginSymbolWidget(QWidget *parent)
     for (const QString &account : VexBusinessData::GetInstance()->GetCreditFundAccounts())
         choice()->addItem(account);
     for (int column = 0; column < m_model->columnCount(); ++column)
-        form.table->setColumnWidth(column, column == 5 || column == 6 ? 120 : 80);
+        form.table->setColumnWidth(column, column == 5 || column == 6 ? 120 : column == 9 ? 130 : 80);
     connect(btnSelect, &QPushButton::clicked, this, &MarginSymbolWidget::slotBtnSelectClicked);
     connect(choice(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
         &MarginSymbolWidget::slotCmbBoxFundAccount);
