@@ -22,8 +22,8 @@ namespace {
 QStringList headersOf(CreditContractModel::Kind kind)
 {
     QStringList headers { QStringLiteral("序号"), QStringLiteral("资金账号"), QStringLiteral("合约状态"),
-        QStringLiteral("开仓日期"), QStringLiteral("仓单到期日"), QStringLiteral("证券代码"), QStringLiteral("证券名称"),
-        QStringLiteral("合约号") };
+        QStringLiteral("开仓日期"), QStringLiteral("仓单到期日"), QStringLiteral("证券代码"),
+        QStringLiteral("证券名称"), QStringLiteral("合约号") };
     if (kind == CreditContractModel::Financing)
         headers << QStringLiteral("融资买入金额") << QStringLiteral("已偿还金额") << QStringLiteral("开仓价")
                 << QStringLiteral("融资负债市值") << QStringLiteral("今日卖券还款金额")

@@ -58,7 +58,8 @@ QComboBox *combo(QWidget *parent, const char *name)
 
 FinancingLiabilitiesWidget::FinancingLiabilitiesWidget(QWidget *parent)
     : CreditContractWidget(new FinancingLiabilitiesModel, QStringLiteral("FinancingLiabilitiesWidget"),
-        QStringLiteral(" yyyyMMdd"), QStringLiteral("margindesk_finance_debt"), QStringLiteral("融资负债合约明细"), parent)
+        QStringLiteral(" yyyyMMdd"), QStringLiteral("margindesk_finance_debt"), QStringLiteral("融资负债合约明细"),
+        parent)
 {
 }
 

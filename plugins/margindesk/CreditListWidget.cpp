@@ -23,7 +23,8 @@ CreditListWidget::CreditListWidget(const QString &objectName, const QSize &size,
 {
     setModuleName(QStringLiteral("信用交易"));
     form.setup(this, objectName, size,
-        { { QStringLiteral("btnSelect"), QStringLiteral("刷新") }, { QStringLiteral("btnLoadOut"), QStringLiteral("导出") } });
+        { { QStringLiteral("btnSelect"), QStringLiteral("刷新") },
+            { QStringLiteral("btnLoadOut"), QStringLiteral("导出") } });
     form.table->setObjectName(QStringLiteral("tableView"));
     form.table->setContextMenuPolicy(Qt::CustomContextMenu);
     btnSelect = form.buttons.at(0);

@@ -29,7 +29,8 @@ QByteArray traderName()
     return name;
 }
 
-void fillCommon(TSCommonRequestParamsField &common, const QString &fundAccount, SeqId seqId, const QByteArray &assetProp)
+void fillCommon(
+    TSCommonRequestParamsField &common, const QString &fundAccount, SeqId seqId, const QByteArray &assetProp)
 {
     const QByteArray account = fundAccount.toUtf8();
     put(common.custId, account, 15);

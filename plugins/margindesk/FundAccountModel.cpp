@@ -32,9 +32,10 @@ FundAccountModel::FundAccountModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_headers { QStringLiteral("资金账户"), QStringLiteral("产品名称"), QStringLiteral("登录状态"),
         QStringLiteral("登录操作"), QStringLiteral("资金余额"), QStringLiteral("总可用金额"), QStringLiteral("总市值"),
-        QStringLiteral("总资产"), QStringLiteral("可取金额"), QStringLiteral("股票总市值"), QStringLiteral("债券总市值"),
-        QStringLiteral("基金总市值"), QStringLiteral("沪市可用金额"), QStringLiteral("深市可用金额"),
-        QStringLiteral("股东账户(上海)"), QStringLiteral("股东账户(深圳)"), QStringLiteral("交易柜台"), QString() }
+        QStringLiteral("总资产"), QStringLiteral("可取金额"), QStringLiteral("股票总市值"),
+        QStringLiteral("债券总市值"), QStringLiteral("基金总市值"), QStringLiteral("沪市可用金额"),
+        QStringLiteral("深市可用金额"), QStringLiteral("股东账户(上海)"), QStringLiteral("股东账户(深圳)"),
+        QStringLiteral("交易柜台"), QString() }
     , m_accounts(VexBusinessData::GetInstance()->GetCreditFundAccounts())
 {
     loadModelData();

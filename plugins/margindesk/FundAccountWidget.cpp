@@ -151,13 +151,14 @@ void FundAccountWidget::initFundAccounts()
     VexBusinessData *store = VexBusinessData::GetInstance();
     const QStringList accounts = store->GetCreditFundAccounts();
     if (accounts.isEmpty()) {
-        HVToolTips::popup1(
-            this, QStringLiteral("信用交易"), QStringLiteral("错误！"), QStringLiteral("未绑定支持信用交易的资金账号！"));
+        HVToolTips::popup1(this, QStringLiteral("信用交易"), QStringLiteral("错误！"),
+            QStringLiteral("未绑定支持信用交易的资金账号！"));
         return;
     }
     for (const QString &account : accounts) {
         const TSFundAccountField record = store->GetFundAccountById(account);
-        m_accounts->insertItem(m_accounts->count(), credit::utf8(record.ProductName) + QLatin1Char(' ') + account, account);
+        m_accounts->insertItem(
+            m_accounts->count(), credit::utf8(record.ProductName) + QLatin1Char(' ') + account, account);
     }
     m_accounts->setCurrentIndex(0);
     m_fundAccount = m_accounts->currentData().toString();

@@ -49,7 +49,7 @@ QVariant MarginSymbolModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
-        return column == 0          ? int(Qt::AlignHCenter | Qt::AlignVCenter)
+        return column == 0               ? int(Qt::AlignHCenter | Qt::AlignVCenter)
             : column == 5 || column == 6 ? int(Qt::AlignRight | Qt::AlignVCenter)
                                          : int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::ForegroundRole)
@@ -68,7 +68,8 @@ QVariant MarginSymbolModel::data(const QModelIndex &index, int role) const
         return credit::utf8(record.securityCode);
     case 3: {
         TSMdcSecurityInfoField info {};
-        const QString security = QStringLiteral("%1.%2").arg(credit::utf8(record.securityCode)).arg(int(record.marketCode));
+        const QString security
+            = QStringLiteral("%1.%2").arg(credit::utf8(record.securityCode)).arg(int(record.marketCode));
         if (VexBusinessData::GetInstance()->GetSecurityInfoByID(security, info) <= 0)
             return QString();
         return credit::utf8(info.StockName);

@@ -72,7 +72,8 @@ QVariant SubjectInfoModel::data(const QModelIndex &index, int role) const
         return credit::utf8(subject.securityCode);
     case 2: {
         TSMdcSecurityInfoField info {};
-        const QString key = QStringLiteral("%1.%2").arg(credit::utf8(subject.securityCode)).arg(int(subject.marketCode));
+        const QString key
+            = QStringLiteral("%1.%2").arg(credit::utf8(subject.securityCode)).arg(int(subject.marketCode));
         if (VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) <= 0)
             return QString();
         return credit::utf8(info.StockName);

@@ -8,9 +8,9 @@
 #include <ClientConfig.h>
 #include <CreditContractWidget.h>
 #include <HVTableView.h>
-#include <MessageIdentifiers.h>
 #include <HVTableWidget.h>
 #include <MargindeskBackstage.h>
+#include <MessageIdentifiers.h>
 #include <RecordText.h>
 #include <SplitAccountInfo.h>
 #include <SplitOrderWidget.h>
@@ -19,10 +19,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTest>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <map>
 #include <memory>
@@ -121,7 +121,13 @@ void splitTableNewQuantity(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(allocation)->Args({ 500, 0 })->Args({ 500, 1 })->Args({ 500, 2 })->Args({ 50, 0 })->Args({ 50, 2 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(allocation)
+    ->Args({ 500, 0 })
+    ->Args({ 500, 1 })
+    ->Args({ 500, 2 })
+    ->Args({ 50, 0 })
+    ->Args({ 50, 2 })
+    ->Unit(benchmark::kMicrosecond);
 
 // 20,000 financing contracts over 20 credit accounts, with quotes: the contract page as the user filters it by
 // code and as its market-value timer fires.

@@ -21,8 +21,8 @@ DetailPage::~DetailPage()
     releasePage();
 }
 
-void DetailPage::setPageModel(QAbstractItemModel *model, HVHorizontalHeaderView *theHeader,
-    QAbstractItemDelegate *theDelegate)
+void DetailPage::setPageModel(
+    QAbstractItemModel *model, HVHorizontalHeaderView *theHeader, QAbstractItemDelegate *theDelegate)
 {
     m_model = model;
     header = theHeader;

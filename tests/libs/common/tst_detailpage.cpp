@@ -41,8 +41,8 @@ public:
         form.setup(this, QStringLiteral("TestPage"), QSize(600, 300), { { QStringLiteral("btnRecord"), "导出" } });
         auto *theDelegate = new HVCommonDelegate(-1, nullptr);
         *delegateWatch = theDelegate;
-        setPageModel(new WatchedModel(delegateWatch, delegateAlive), new HVHorizontalHeaderView(-1, nullptr),
-            theDelegate);
+        setPageModel(
+            new WatchedModel(delegateWatch, delegateAlive), new HVHorizontalHeaderView(-1, nullptr), theDelegate);
         createLoadingOverlay();
         setModuleName(QStringLiteral("测试"));
         connect(form.buttons.at(0), &QPushButton::clicked, this, &TestPage::slotBtnRecordClicked);

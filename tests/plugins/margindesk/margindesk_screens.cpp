@@ -65,9 +65,12 @@ void shootQueryPages(const QString &out, const QString &suffix)
     if (!link.start())
         qWarning("no loopback gateway: the query pages are not shown");
     VexBusinessData *store = VexBusinessData::GetInstance();
-    store->AddKalFContractInfo("98800001", "98800001", contract("F20261102001", "600000", 101, 105000, 10000, 0, 20270502));
-    store->AddKalFContractInfo("98800001", "98800001", contract("F20261102002", "019666", 101, 102000, 100, 102000, 20270502));
-    store->AddKalFContractInfo("98800002", "98800002", contract("F20261105001", "510300", 101, 39800, 10000, 0, 20270505));
+    store->AddKalFContractInfo(
+        "98800001", "98800001", contract("F20261102001", "600000", 101, 105000, 10000, 0, 20270502));
+    store->AddKalFContractInfo(
+        "98800001", "98800001", contract("F20261102002", "019666", 101, 102000, 100, 102000, 20270502));
+    store->AddKalFContractInfo(
+        "98800002", "98800002", contract("F20261105001", "510300", 101, 39800, 10000, 0, 20270505));
     store->AddKalSContractInfo("98800001", "98800001", contract("S20261103001", "000001", 102, 0, 5000, 0, 20270503));
     store->AddKalSContractInfo("98800003", "98800003", contract("S20261104001", "688981", 101, 0, 800, 1, 20270504));
     VexStockQuote quote;
@@ -87,8 +90,10 @@ void shootQueryPages(const QString &out, const QString &suffix)
     save(shortSell, out, QStringLiteral("shortsell"), suffix);
 
     QList<TSSubjectInfoField> subjects;
-    for (const auto &s : { std::make_tuple("600000", 101, true, true, true, 0.7), std::make_tuple("000001", 102, true, true, false, 0.65),
-             std::make_tuple("510300", 101, true, false, true, 0.9), std::make_tuple("019666", 101, true, false, false, 0.95) }) {
+    for (const auto &s : { std::make_tuple("600000", 101, true, true, true, 0.7),
+             std::make_tuple("000001", 102, true, true, false, 0.65),
+             std::make_tuple("510300", 101, true, false, true, 0.9),
+             std::make_tuple("019666", 101, true, false, false, 0.95) }) {
         TSSubjectInfoField subject {};
         mdtest::setText(subject.securityCode, std::get<0>(s));
         subject.marketCode = TSMarketCodeEnum(std::get<1>(s));
@@ -103,7 +108,8 @@ void shootQueryPages(const QString &out, const QString &suffix)
     subjectPage.resize(900, 260);
     save(subjectPage, out, QStringLiteral("subjects"), suffix);
 
-    for (const auto &l : { std::make_tuple("98800001", "600000", 101, 120000.0, 2), std::make_tuple("98800001", "000001", 102, 50000.0, 1),
+    for (const auto &l : { std::make_tuple("98800001", "600000", 101, 120000.0, 2),
+             std::make_tuple("98800001", "000001", 102, 50000.0, 1),
              std::make_tuple("98800002", "688981", 101, 3000.0, 2) }) {
         TSMarginSecuritiesLendingMinLimitInfoField limit {};
         mdtest::setText(limit.securityCode, std::get<1>(l));

@@ -120,7 +120,8 @@ void tst_CreditContracts::initTestCase()
     mdtest::setUser("trader1");
     mdtest::addCreditAccount("12345", "big");
     mdtest::addCreditAccount("2345", "small");
-    mdtest::addSecurities({ mdtest::security("160600", 102, 3, "基金,甲"), mdtest::security("000002", 102, 2, "=万科") });
+    mdtest::addSecurities(
+        { mdtest::security("160600", 102, 3, "基金,甲"), mdtest::security("000002", 102, 2, "=万科") });
     // Financing contracts.
     store->AddKalFContractInfo("12345", "12345", contract("F1", "600000", 101, 10000, 1000, 0, 0));
     store->AddKalFContractInfo("12345", "12345", contract("F2", "019666", 101, 10200, 10, 10200, 0, 20270101));
@@ -163,14 +164,14 @@ void tst_CreditContracts::cells_data()
 {
     QTest::addColumn<QString>("serial");
     QTest::addColumn<QStringList>("cells"); // columns 1, 2, 6, 10, 11
-    QTest::newRow("stock with its quote") << "F1" << QStringList { "12345", "未了结", "浦发银行", "10.000", "11000.000" };
+    QTest::newRow("stock with its quote")
+        << "F1" << QStringList { "12345", "未了结", "浦发银行", "10.000", "11000.000" };
     QTest::newRow("Shanghai bond counts hands of ten")
         << "F2" << QStringList { "12345", "已了结", "国债", "102.000", "10150.000" };
     QTest::newRow("fund without a quote") << "F3" << QStringList { "2345", "已了结", "基金,甲", "5.000", "--" };
     QTest::newRow("Shenzhen bond counts single bonds")
         << "F4" << QStringList { "2345", "未了结", "深债", "102.000", "1015.000" };
-    QTest::newRow("unknown security without quantity")
-        << "F5" << QStringList { "2345", "未了结", "", "--", "--" };
+    QTest::newRow("unknown security without quantity") << "F5" << QStringList { "2345", "未了结", "", "--", "--" };
 }
 
 void tst_CreditContracts::cells()
@@ -205,17 +206,26 @@ void tst_CreditContracts::filters_data()
     QTest::addColumn<QStringList>("serials");
     const quint64 lo = 20250101;
     const quint64 hi = 20270101;
-    QTest::newRow("everything in key order") << 1 << lo << hi << 0 << "" << "" << QStringList { "F1", "F2", "F3", "F4", "F5" };
+    QTest::newRow("everything in key order") << 1 << lo << hi << 0 << ""
+                                             << "" << QStringList { "F1", "F2", "F3", "F4", "F5" };
     QTest::newRow("both ends of the expiry range count") << 1 << quint64(20250102) << quint64(20261231) << 0 << ""
-                                                          << "" << QStringList { "F1", "F3", "F5" };
-    QTest::newRow("open only") << 1 << lo << hi << 1 << "" << "" << QStringList { "F1", "F4", "F5" };
-    QTest::newRow("settled only") << 1 << lo << hi << 2 << "" << "" << QStringList { "F2", "F3" };
-    QTest::newRow("unknown status shows nothing") << 1 << lo << hi << 3 << "" << "" << QStringList {};
-    QTest::newRow("account 2345 does not list 12345") << 1 << lo << hi << 0 << "2345" << "" << QStringList { "F3", "F4", "F5" };
-    QTest::newRow("account 345 lists nothing") << 1 << lo << hi << 0 << "345" << "" << QStringList {};
-    QTest::newRow("code part anywhere") << 1 << lo << hi << 0 << "" << "60" << QStringList { "F1", "F3" };
-    QTest::newRow("short-sell account compared whole") << 2 << lo << hi << 0 << "2345" << "" << QStringList { "S2" };
-    QTest::newRow("short-sell open and settled by shares") << 2 << lo << hi << 1 << "" << "" << QStringList { "S2" };
+                                                         << "" << QStringList { "F1", "F3", "F5" };
+    QTest::newRow("open only") << 1 << lo << hi << 1 << ""
+                               << "" << QStringList { "F1", "F4", "F5" };
+    QTest::newRow("settled only") << 1 << lo << hi << 2 << ""
+                                  << "" << QStringList { "F2", "F3" };
+    QTest::newRow("unknown status shows nothing") << 1 << lo << hi << 3 << ""
+                                                  << "" << QStringList {};
+    QTest::newRow("account 2345 does not list 12345") << 1 << lo << hi << 0 << "2345"
+                                                      << "" << QStringList { "F3", "F4", "F5" };
+    QTest::newRow("account 345 lists nothing") << 1 << lo << hi << 0 << "345"
+                                               << "" << QStringList {};
+    QTest::newRow("code part anywhere") << 1 << lo << hi << 0 << ""
+                                        << "60" << QStringList { "F1", "F3" };
+    QTest::newRow("short-sell account compared whole") << 2 << lo << hi << 0 << "2345"
+                                                       << "" << QStringList { "S2" };
+    QTest::newRow("short-sell open and settled by shares") << 2 << lo << hi << 1 << ""
+                                                           << "" << QStringList { "S2" };
 }
 
 void tst_CreditContracts::filters()
@@ -358,14 +368,15 @@ void tst_CreditContracts::exportFile()
     QCOMPARE(toasts.first(), QVariantList({ "导出成功！", "导出3条融资负债合约明细数据！" }));
     QFile file(page.exportFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray expected = "\xEF\xBB\xBF"
-                                "序号,资金账号,合约状态,开仓日期,仓单到期日,证券代码,证券名称,合约号,融资买入金额,已偿还金额,"
-                                "开仓价,融资负债市值,今日卖券还款金额,今日直接还款金额,未结利息费用,已结利息费用,已还利息费用\n"
-                                "1,2345,已了结,20260105,20261231,160600,\"基金,甲\",F3,5000.000,5000.000,5.000,--,0.00,0.00,"
-                                "12.35,1.00,0.50\n"
-                                "2,2345,未了结,20260105,20261231,999999,,F5,100.000,0.000,--,--,0.00,0.00,12.35,1.00,0.50\n"
-                                "3,2345,未了结,20260105,20261231,000002,'=万科,F6,1500.000,0.000,15.000,--,0.00,0.00,12.35,"
-                                "1.00,0.50";
+    const QByteArray expected
+        = "\xEF\xBB\xBF"
+          "序号,资金账号,合约状态,开仓日期,仓单到期日,证券代码,证券名称,合约号,融资买入金额,已偿还金额,"
+          "开仓价,融资负债市值,今日卖券还款金额,今日直接还款金额,未结利息费用,已结利息费用,已还利息费用\n"
+          "1,2345,已了结,20260105,20261231,160600,\"基金,甲\",F3,5000.000,5000.000,5.000,--,0.00,0.00,"
+          "12.35,1.00,0.50\n"
+          "2,2345,未了结,20260105,20261231,999999,,F5,100.000,0.000,--,--,0.00,0.00,12.35,1.00,0.50\n"
+          "3,2345,未了结,20260105,20261231,000002,'=万科,F6,1500.000,0.000,15.000,--,0.00,0.00,12.35,"
+          "1.00,0.50";
     QCOMPARE(file.readAll(), expected);
 }
 

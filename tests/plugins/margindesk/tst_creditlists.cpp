@@ -5,8 +5,8 @@
 
 #include <FundAccountModel.h>
 #include <FundAccountWidget.h>
-#include <MargindeskBackstage.h>
 #include <MarginSymbolWidget.h>
+#include <MargindeskBackstage.h>
 #include <MessageIdentifiers.h>
 #include <ReportPrinterManager.h>
 #include <SubjectInfoWidget.h>
@@ -132,9 +132,9 @@ void tst_CreditLists::initTestCase()
     mdtest::addStockAccount("2345", "E2345", 101);
     mdtest::addStockAccount("2345", "02345", 102);
     mdtest::addSecurities({ mdtest::security("000002", 102, 2, "=万科,A") });
-    store->AddSubjectInfo({ subject("600000", 101, true, true, true, 0.5), subject("000001", 102, false, true, false, 0.7),
-        subject("000002", 102, true, false, false, 0.65), subject("510300", 101, false, false, false, 0),
-        subject("000001", 102, false, false, true, 0.71) });
+    store->AddSubjectInfo({ subject("600000", 101, true, true, true, 0.5),
+        subject("000001", 102, false, true, false, 0.7), subject("000002", 102, true, false, false, 0.65),
+        subject("510300", 101, false, false, false, 0), subject("000001", 102, false, false, true, 0.71) });
     store->AddKalCreditMarginLimitAmount("2345", "2345", limit("600000", 101, 1500.9, 2));
     store->AddKalCreditMarginLimitAmount("2345", "2345", limit("000001", 102, -0.5, 1));
     store->AddKalCreditMarginLimitAmount("23456", "23456", limit("000002", 102, 300, 0));
@@ -148,7 +148,8 @@ void tst_CreditLists::subjectFilters_data()
     QTest::newRow("all, the later record of a security wins")
         << 0 << QStringList { "000001", "000002", "510300", "600000" }
         << QStringList { "融券", "担保品", "", "担保品;融资;融券" };
-    QTest::newRow("collateral") << 1 << QStringList { "000002", "600000" } << QStringList { "担保品", "担保品;融资;融券" };
+    QTest::newRow("collateral") << 1 << QStringList { "000002", "600000" }
+                                << QStringList { "担保品", "担保品;融资;融券" };
     QTest::newRow("financing") << 2 << QStringList { "600000" } << QStringList { "担保品;融资;融券" };
     QTest::newRow("lending") << 3 << QStringList { "000001", "600000" } << QStringList { "融券", "担保品;融资;融券" };
     QTest::newRow("unknown type") << 7 << QStringList {} << QStringList {};
@@ -191,10 +192,11 @@ void tst_CreditLists::subjectRefreshAndExport()
     QTest::mouseClick(page.findChild<QPushButton *>("btnLoadOut"), Qt::LeftButton);
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.first(), QVariantList({ "导出成功！", "文件导出成功！" }));
-    QCOMPARE(readAll(page.exportFile), QByteArray("\xEF\xBB\xBF"
-                                                  "序号,证券代码,证券名称,市场类别,标的类型,折算率\n"
-                                                  "1,000002,\"'=万科,A\",深交所,担保品,0.650,\n"
-                                                  "2,600000,浦发银行,上交所,担保品;融资;融券,0.500,"));
+    QCOMPARE(readAll(page.exportFile),
+        QByteArray("\xEF\xBB\xBF"
+                   "序号,证券代码,证券名称,市场类别,标的类型,折算率\n"
+                   "1,000002,\"'=万科,A\",深交所,担保品,0.650,\n"
+                   "2,600000,浦发银行,上交所,担保品;融资;融券,0.500,"));
 
     // A cancelled dialog is silent; a file that cannot be written warns.
     page.exportFile.clear();
@@ -251,9 +253,10 @@ void tst_CreditLists::lendableExport()
     page.exportFile = m_dir.filePath("lendable.csv");
     QTest::mouseClick(page.findChild<QPushButton *>("btnLoadOut"), Qt::LeftButton);
     QCOMPARE(readAll(page.exportFile),
-        QByteArray("\xEF\xBB\xBF"
-                   "序号,资金账号,证券代码,证券名称,市场类别,可融券数量,含到期可融券数量,开始日期,结束日期,融券卖出头寸类型\n"
-                   "1,23456,000002,\"'=万科,A\",深交所,300,300,20261201,20261231,全部,"));
+        QByteArray(
+            "\xEF\xBB\xBF"
+            "序号,资金账号,证券代码,证券名称,市场类别,可融券数量,含到期可融券数量,开始日期,结束日期,融券卖出头寸类型\n"
+            "1,23456,000002,\"'=万科,A\",深交所,300,300,20261201,20261231,全部,"));
 }
 
 void tst_CreditLists::textSplitting_data()
@@ -392,10 +395,12 @@ void tst_CreditLists::fundOverview()
     TSFundAccountField account = store->GetFundAccountById("2345");
     account.loginStatus = true;
     store->AddFundAccount(account);
-    emit MargindeskBackstage::GetInstance()->sigFundAccountLogin({ { KEY_FUND_ACCOUNT, "2345" }, { KEY_ERROR_CODE, 9 } });
+    emit MargindeskBackstage::GetInstance()->sigFundAccountLogin(
+        { { KEY_FUND_ACCOUNT, "2345" }, { KEY_ERROR_CODE, 9 } });
     QTest::qWait(0);
     QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("未登录"));
-    emit MargindeskBackstage::GetInstance()->sigFundAccountLogin({ { KEY_FUND_ACCOUNT, "2345" }, { KEY_ERROR_CODE, 0 } });
+    emit MargindeskBackstage::GetInstance()->sigFundAccountLogin(
+        { { KEY_FUND_ACCOUNT, "2345" }, { KEY_ERROR_CODE, 0 } });
     QTRY_COMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("已登录"));
 
     // The two halves of the button cell.

@@ -64,7 +64,8 @@ void tst_LeftGuideWidget::withoutAlgoRight()
     LeftGuideWidget guide;
     QTreeWidgetItem *queries = find(guide.tree(), "查询");
     QCOMPARE(childTexts(queries),
-        QStringList({ "持仓", "委托", "成交", "融资负债明细", "融券负债明细", "可融券清单", "标的清单", "新股申购委托" }));
+        QStringList(
+            { "持仓", "委托", "成交", "融资负债明细", "融券负债明细", "可融券清单", "标的清单", "新股申购委托" }));
     TSFuncField right {};
     mdtest::setText(right.FuncName, "算法交易");
     right.FuncId = 7;
