@@ -181,6 +181,32 @@ void BM_ReloadOrders(benchmark::State &state)
 }
 BENCHMARK(BM_ReloadOrders)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same reload through the order page the user sees: from the reload request to the page's repainted table.
+void BM_ReloadOrdersOnPage(benchmark::State &state)
+{
+    fillStore();
+    EntrustDetailWidget page(QStringLiteral("现货交易"), 1, static_cast<QWidget *>(nullptr));
+    page.resize(1600, 1000);
+    page.show();
+    auto *table = page.findChild<QAbstractItemView *>();
+    int loads = 0;
+    QObject::connect(&page, &EntrustDetailWidget::entrustUpdated, [&loads] { ++loads; });
+    waitFor([&] { return loads > 0; }, 60000);
+    auto *model = qobject_cast<EntrustDetailModel *>(table->model());
+    model->workerThread()->setPaceInterval(0);
+    for (auto _ : state) {
+        const int before = loads;
+        QElapsedTimer timer;
+        timer.start();
+        model->slotUpdateData(0);
+        waitFor([&] { return loads > before; }, 60000);
+        table->viewport()->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rows"] = model->rowCount();
+}
+BENCHMARK(BM_ReloadOrdersOnPage)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
 {
     const double rssBefore = rssMb();

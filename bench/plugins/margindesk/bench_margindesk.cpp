@@ -6,17 +6,23 @@
 #include "BenchGui.h"
 
 #include <ClientConfig.h>
+#include <CreditContractWidget.h>
+#include <HVTableView.h>
 #include <HVTableWidget.h>
 #include <MargindeskBackstage.h>
+#include <MessageIdentifiers.h>
 #include <RecordText.h>
 #include <SplitAccountInfo.h>
 #include <SplitOrderWidget.h>
 #include <VexBusinessData.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <map>
 #include <memory>
@@ -115,7 +121,124 @@ void splitTableNewQuantity(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(allocation)->Args({ 500, 0 })->Args({ 500, 1 })->Args({ 500, 2 })->Args({ 50, 0 })->Args({ 50, 2 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(allocation)
+    ->Args({ 500, 0 })
+    ->Args({ 500, 1 })
+    ->Args({ 500, 2 })
+    ->Args({ 50, 0 })
+    ->Args({ 50, 2 })
+    ->Unit(benchmark::kMicrosecond);
+
+// 20,000 financing contracts over 20 credit accounts, with quotes: the contract page as the user filters it by
+// code and as its market-value timer fires.
+void fillContracts()
+{
+    static bool filled = false;
+    if (filled)
+        return;
+    filled = true;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    QList<TSMdcSecurityInfoField> securities;
+    for (int s = 0; s < 200; ++s) {
+        TSMdcSecurityInfoField info {};
+        setText(info.StockCode, QByteArray::number(600000 + s));
+        info.MarketCode = TSMarketCodeEnum(101);
+        info.SecurityType = 2;
+        setText(info.StockName, "证券" + QByteArray::number(s));
+        securities << info;
+        VexStockQuote quote;
+        quote.StockRecord.LastPx = 10 + s * 0.01;
+        store->UpdateStockQuote(QStringLiteral("%1.101").arg(600000 + s), quote);
+    }
+    store->AddSecurityInfo(securities);
+    for (int a = 0; a < 20; ++a) {
+        const QByteArray account = "C" + QByteArray::number(800000 + a);
+        TSFundAccountField record {};
+        setText(record.FundAccount, account);
+        setText(record.AssetProp, "7");
+        store->AddFundAccount(record);
+        for (int c = 0; c < 1000; ++c) {
+            TSContractInfoField contract {};
+            setText(contract.openingSerialNum, "K" + QByteArray::number(a * 1000 + c));
+            setText(contract.securityCode, QByteArray::number(600000 + (a * 1000 + c) % 200));
+            contract.marketCode = TSMarketCodeEnum(101);
+            contract.openingAmt = 10000 + c;
+            contract.openingQty = 1000;
+            contract.repaidAmt = c % 3 ? 0 : 10000 + c;
+            contract.openingDate = 20260105;
+            contract.expirationDate = 20261231;
+            store->AddKalFContractInfo(QString::fromLatin1(account), QString::fromLatin1(account), contract);
+        }
+    }
+}
+
+// The page is made before the store holds accounts, so that it sends no queries: the benchmark has no gateway.
+struct ContractPage
+{
+    static ContractPage &instance()
+    {
+        static ContractPage *view = new ContractPage;
+        return *view;
+    }
+
+    ContractPage()
+    {
+        fillContracts();
+        page.resize(1600, 900);
+        page.show();
+        if (!QTest::qWaitForWindowExposed(&page))
+            qWarning("the contract page was not exposed");
+        emit margindesk::MargindeskBackstage::GetInstance()->contractInfoUpdated(
+            QVariantMap { { KEY_CREDIT_IDENTIFICATION, 1 } });
+        table = page.findChild<HVTableView *>(QStringLiteral("tableView"));
+        code = page.findChild<QLineEdit *>(QStringLiteral("lineEditSecurityCode"));
+        table->viewport()->repaint();
+    }
+    margindesk::FinancingLiabilitiesWidget page; // built before the constructor fills the store
+    HVTableView *table = nullptr;
+    QLineEdit *code = nullptr;
+};
+
+// From a keystroke in the code filter to the repainted table, the mean of two: "0" after "600" narrows 20,000
+// rows to 10,000, Backspace widens them again.
+void contractCodeKeystroke(benchmark::State &state)
+{
+    ContractPage &view = ContractPage::instance();
+    int narrowed = 0;
+    int widened = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.code->setText(QStringLiteral("600"));
+        view.table->viewport()->repaint();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(view.code, Qt::Key_0);
+        view.table->viewport()->repaint();
+        narrowed = view.page.model()->rowCount();
+        QTest::keyClick(view.code, Qt::Key_Backspace);
+        view.table->viewport()->repaint();
+        widened = view.page.model()->rowCount();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 2e9);
+    }
+    view.code->clear();
+    state.counters["rows_after_0"] = narrowed;
+    state.counters["rows_after_backspace"] = widened;
+}
+
+// The repaint of the visible page when the market-value timer fires (every cell of the column re-reads its quote).
+void contractMarketValueTick(benchmark::State &state)
+{
+    ContractPage &view = ContractPage::instance();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QMetaObject::invokeMethod(view.page.model(), "slotQuoteUpdated");
+        view.table->viewport()->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rows"] = view.page.model()->rowCount();
+}
 
 int main(int argc, char **argv)
 {
@@ -127,6 +250,12 @@ int main(int argc, char **argv)
         ->Arg(500)
         ->Arg(50)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("contractCodeKeystroke", contractCodeKeystroke)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("contractMarketValueTick", contractMarketValueTick)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -150,7 +150,7 @@ QString csvField(const QString &text)
 }
 
 bool writeExport(const QString &fileName, const QStringList &headers, int rows,
-    const std::function<bool(int row, QStringList &texts)> &readRow, bool byteOrderMark)
+    const std::function<bool(int row, QStringList &texts)> &readRow, bool byteOrderMark, bool numberRows)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -165,7 +165,8 @@ bool writeExport(const QString &fileName, const QStringList &headers, int rows,
         if (!readRow(j, texts))
             continue;
         line.clear();
-        line << QString::number(j + 1);
+        if (numberRows)
+            line << QString::number(j + 1);
         for (const QString &text : qAsConst(texts))
             line << csvField(text);
         out += line.join(QLatin1Char(','));

@@ -93,14 +93,14 @@ struct AccountCodeConditions
 // spreadsheet would take for a formula ("=", "+", "-", "@", tab or carriage return first) gets a leading "'";
 // a run of dashes (the "--" of an empty figure) stays as it is; a field holding a separator, a quote or a line break is
 // quoted, with its quotes doubled.
-QString csvField(const QString &text);
+VEXCOMMON_EXPORT QString csvField(const QString &text);
 
 // Writes the export of a view through a save file, so that the file is replaced whole or not at all: a line of
-// `headers`, then for each row j < `rows` (in view order) a line of its number j + 1 and the texts `readRow` fills
-// in; a row it returns false for is left out. UTF-8, with a byte order mark when asked; false when the file cannot
-// be written.
-bool writeExport(const QString &fileName, const QStringList &headers, int rows,
-    const std::function<bool(int row, QStringList &texts)> &readRow, bool byteOrderMark);
+// `headers`, then for each row j < `rows` (in view order) a line of its number j + 1 (unless `numberRows` is
+// false, for a page whose texts carry their own row number) and the texts `readRow` fills in; a row it returns
+// false for is left out. UTF-8, with a byte order mark when asked; false when the file cannot be written.
+VEXCOMMON_EXPORT bool writeExport(const QString &fileName, const QStringList &headers, int rows,
+    const std::function<bool(int row, QStringList &texts)> &readRow, bool byteOrderMark, bool numberRows = true);
 
 // The paced task queue of a detail model's worker. A newer reload, conditions or sort task replaces a waiting
 // one of the same type; other types are never dropped. At most one task starts per pacing interval, so bursts

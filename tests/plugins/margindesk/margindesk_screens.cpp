@@ -5,22 +5,153 @@
 #include "MargindeskFixture.h"
 
 #include <AlgoOrderMessageWidget.h>
+#include <CreditContractWidget.h>
+#include <FundAccountModel.h>
+#include <FundAccountWidget.h>
+#include <MarginSymbolWidget.h>
 #include <MargindeskBackstage.h>
 #include <MessageIdentifiers.h>
 #include <OrderMessageWidget.h>
 #include <ParamSettingWidget1.h>
 #include <SkinChangeInterface.h>
 #include <SplitOrderWidget.h>
+#include <SubjectInfoWidget.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 using namespace margindesk;
+
+namespace {
+
+TSContractInfoField contract(const QByteArray &serial, const QByteArray &code, int market, double amount,
+    double quantity, double repaid, qint64 expiry)
+{
+    TSContractInfoField c {};
+    mdtest::setText(c.openingSerialNum, serial);
+    mdtest::setText(c.securityCode, code);
+    c.marketCode = TSMarketCodeEnum(market);
+    c.openingAmt = amount;
+    c.openingQty = quantity;
+    c.repaidAmt = repaid;
+    c.repaidQty = repaid > 0 ? quantity : 0;
+    c.openingDate = 20261102;
+    c.expirationDate = expiry;
+    c.creditInterestProcess = amount * 0.0003;
+    c.creditInterestFinished = amount * 0.0001;
+    return c;
+}
+
+void save(QWidget &widget, const QString &out, const QString &name, const QString &suffix)
+{
+    widget.show();
+    QApplication::processEvents();
+    widget.grab().save(out + QStringLiteral("/margindesk-%1%2.png").arg(name, suffix));
+}
+
+// The query pages and fund panels, their data in the store as the gateway would have answered; the pages send
+// their queries to a loopback gateway that answers nothing.
+void shootQueryPages(const QString &out, const QString &suffix)
+{
+    mdtest::TradeLink link;
+    link.gateway.setAutoReply(false);
+    if (!link.start())
+        qWarning("no loopback gateway: the query pages are not shown");
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    store->AddKalFContractInfo(
+        "98800001", "98800001", contract("F20261102001", "600000", 101, 105000, 10000, 0, 20270502));
+    store->AddKalFContractInfo(
+        "98800001", "98800001", contract("F20261102002", "019666", 101, 102000, 100, 102000, 20270502));
+    store->AddKalFContractInfo(
+        "98800002", "98800002", contract("F20261105001", "510300", 101, 39800, 10000, 0, 20270505));
+    store->AddKalSContractInfo("98800001", "98800001", contract("S20261103001", "000001", 102, 0, 5000, 0, 20270503));
+    store->AddKalSContractInfo("98800003", "98800003", contract("S20261104001", "688981", 101, 0, 800, 1, 20270504));
+    VexStockQuote quote;
+    quote.StockRecord.LastPx = 10.72;
+    store->UpdateStockQuote(QStringLiteral("600000.101"), quote);
+    VexBondQuote bond;
+    bond.BondRecord.LastPx = 101.35;
+    store->UpdateBondQuote(QStringLiteral("019666.101"), bond);
+
+    FinancingLiabilitiesWidget financing;
+    financing.resize(1400, 260);
+    emit MargindeskBackstage::GetInstance()->contractInfoUpdated({ { KEY_CREDIT_IDENTIFICATION, 1 } });
+    save(financing, out, QStringLiteral("financing"), suffix);
+    MarginDebtWidget shortSell;
+    shortSell.resize(1400, 260);
+    emit MargindeskBackstage::GetInstance()->contractInfoUpdated({ { KEY_CREDIT_IDENTIFICATION, 2 } });
+    save(shortSell, out, QStringLiteral("shortsell"), suffix);
+
+    QList<TSSubjectInfoField> subjects;
+    for (const auto &s : { std::make_tuple("600000", 101, true, true, true, 0.7),
+             std::make_tuple("000001", 102, true, true, false, 0.65),
+             std::make_tuple("510300", 101, true, false, true, 0.9),
+             std::make_tuple("019666", 101, true, false, false, 0.95) }) {
+        TSSubjectInfoField subject {};
+        mdtest::setText(subject.securityCode, std::get<0>(s));
+        subject.marketCode = TSMarketCodeEnum(std::get<1>(s));
+        subject.IsGuarantee = std::get<2>(s);
+        subject.IsCreditFund = std::get<3>(s);
+        subject.IsCreditStock = std::get<4>(s);
+        subject.ConvertRate = std::get<5>(s);
+        subjects << subject;
+    }
+    store->AddSubjectInfo(subjects);
+    SubjectInfoWidget subjectPage;
+    subjectPage.resize(900, 260);
+    save(subjectPage, out, QStringLiteral("subjects"), suffix);
+
+    for (const auto &l : { std::make_tuple("98800001", "600000", 101, 120000.0, 2),
+             std::make_tuple("98800001", "000001", 102, 50000.0, 1),
+             std::make_tuple("98800002", "688981", 101, 3000.0, 2) }) {
+        TSMarginSecuritiesLendingMinLimitInfoField limit {};
+        mdtest::setText(limit.securityCode, std::get<1>(l));
+        limit.marketCode = TSMarketCodeEnum(std::get<2>(l));
+        limit.volumn = std::get<3>(l);
+        limit.reserveVolumn = std::get<3>(l) * 1.2;
+        limit.beginDate = 20261201;
+        limit.endDate = 20261231;
+        limit.stockCreditType = TSStockCreditTypeEnum(std::get<4>(l));
+        store->AddKalCreditMarginLimitAmount(std::get<0>(l), std::get<0>(l), limit);
+    }
+    MarginSymbolWidget lendable;
+    lendable.resize(1100, 260);
+    save(lendable, out, QStringLiteral("lendable"), suffix);
+
+    TSCreditBalanceInfoField balance {};
+    mdtest::setText(balance.fundAccount, "98800001");
+    balance.totalAssets = 2350000.45;
+    balance.netAssets = 2140000.12;
+    balance.totalDebt = 210000.33;
+    balance.CreditTotalValue = 1100000;
+    balance.CashAssets = 1250000.45;
+    balance.CreditFundDebt = 105000;
+    balance.CreditFund = 105000;
+    balance.FundAvailableQuota = 895000;
+    balance.GuaranteeRate = 11.1905;
+    store->AddKalCreditFund(balance);
+    QWidget funds;
+    funds.resize(1300, 520);
+    auto *layout = new QVBoxLayout(&funds);
+    layout->addWidget(new FundAccountWidget(&funds));
+    auto *overview = new QTableView(&funds);
+    overview->setModel(new FundAccountModel(overview));
+    overview->setItemDelegate(new FundAccountDelegate(overview));
+    overview->verticalHeader()->hide();
+    overview->setShowGrid(false);
+    overview->setColumnWidth(3, 120);
+    layout->addWidget(overview);
+    save(funds, out, QStringLiteral("funds"), suffix);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -110,5 +241,7 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     algo.grab().save(out + QStringLiteral("/margindesk-algo-confirm%1.png").arg(suffix));
     algo.close();
+
+    shootQueryPages(out, suffix);
     return 0;
 }

@@ -6,11 +6,8 @@
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVTableView.h>
-#include <HVToolTips.h>
 #include <SecurityTool.h>
-#include <VexLoadingWidget.h>
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -18,21 +15,21 @@
 using namespace DetailView;
 
 DealDetailWidget::DealDetailWidget(const QString &name, int api, AbstractFilterBar *bar, QWidget *parent)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(new DealDetailFilter(api), true, bar, false, false);
     init(name);
 }
 
 DealDetailWidget::DealDetailWidget(const QString &name, int api, QWidget *parent, bool showSummary, bool securityTool)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(new DealDetailFilter(api), true, nullptr, showSummary, securityTool);
     init(name);
 }
 
 DealDetailWidget::DealDetailWidget(const QString &name, AbstractFilter *filter, AbstractFilterBar *bar, QWidget *parent)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(filter, false, bar, false, false);
     init(name);
@@ -40,7 +37,7 @@ DealDetailWidget::DealDetailWidget(const QString &name, AbstractFilter *filter, 
 
 DealDetailWidget::DealDetailWidget(
     const QString &name, AbstractFilter *filter, QWidget *parent, bool showSummary, bool securityTool)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(filter, false, nullptr, showSummary, securityTool);
     init(name);
@@ -48,9 +45,8 @@ DealDetailWidget::DealDetailWidget(
 
 DealDetailWidget::~DealDetailWidget()
 {
-    form.table->setModel(nullptr);
-    delete model;
-    delete delegate;
+    // The model's worker reads the filter: the model goes first.
+    releasePage();
     if (ownsFilter)
         delete filter;
 }
@@ -81,15 +77,12 @@ void DealDetailWidget::init(const QString &name)
 {
     QPushButton *btnRecord = form.buttons.at(0);
     btnRecord->setObjectName(QStringLiteral("btnCommon"));
-    moduleName = name;
+    setModuleName(name);
     model = new DealDetailModel(filter, this);
-    form.table->setModel(model);
-    loadingOverlay = new VexLoadingWidget(this);
-    loadingOverlay->hide();
-    loadingOverlay->setGeometry(geometry());
+    createLoadingOverlay();
     model->setFilterConditions(bar->filterConditions());
 
-    header = new HVHorizontalHeaderView(-1, nullptr);
+    auto *header = new HVHorizontalHeaderView(-1, nullptr);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (api == 0) {
         header->setColumnSortable(1, Qt::AscendingOrder);
@@ -103,12 +96,10 @@ void DealDetailWidget::init(const QString &name)
         header->setColumnAlignment(7, 130);
         header->setColumnAlignment(8, 130);
     }
-    delegate = new HVCommonDelegate(-1, nullptr);
-    styleTable(form.table, header, delegate);
+    setPageModel(model, header, new HVCommonDelegate(-1, nullptr));
     form.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     form.table->setSelectionMode(QAbstractItemView::NoSelection);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    connect(header, &HVHorizontalHeaderView::columnClicked, this, &DealDetailWidget::slotHeaderSectionClicked);
 
     if (api == 0) {
         form.table->setColumnHidden(13, true);
@@ -136,24 +127,19 @@ void DealDetailWidget::init(const QString &name)
     model->slotUpdateData(0);
 }
 
-bool DealDetailWidget::setColumnVisible(int column, bool visible)
+bool DealDetailWidget::isSortableColumn(int column)
 {
-    if (column < 0 || column >= model->columnCount())
-        return false;
-    form.table->setColumnHidden(column, !visible);
-    return true;
+    return model->isSortableColumn(column);
 }
 
-void DealDetailWidget::resizeEvent(QResizeEvent *event)
+QString DealDetailWidget::exportDefaultPath() const
 {
-    if (loadingOverlay)
-        loadingOverlay->setGeometry(geometry());
-    QWidget::resizeEvent(event);
+    return defaultExportPath(QStringLiteral("deal"));
 }
 
-QString DealDetailWidget::chooseExportFile(const QString &defaultPath)
+void DealDetailWidget::startExport(const QString &fileName)
 {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("保存"), defaultPath, tr("Files(*.csv)"));
+    model->record(fileName);
 }
 
 void DealDetailWidget::slotFilterConditionsChanged()
@@ -163,31 +149,7 @@ void DealDetailWidget::slotFilterConditionsChanged()
 
 void DealDetailWidget::slotBeginLoad() { }
 
-void DealDetailWidget::slotEndLoad()
-{
-    loadingOverlay->hide();
-}
-
-void DealDetailWidget::slotHeaderSectionClicked(int column)
-{
-    sortByHeader(header, model, model->isSortableColumn(column), column);
-}
-
-void DealDetailWidget::slotBtnRecordClicked()
-{
-    const QString fileName = chooseExportFile(defaultExportPath(QStringLiteral("deal")));
-    if (!fileName.isEmpty())
-        model->record(fileName);
-}
-
 void DealDetailWidget::slotSummaryCheckBoxClicked()
 {
     model->changeDisplayType();
-}
-
-void DealDetailWidget::slotRecordResult(bool success, int count)
-{
-    const QPair<QString, QString> text = exportResultText(success, count);
-    HVToolTips::popup1(this, moduleName, text.first, text.second);
-    emit toastShown(text.first, text.second);
 }

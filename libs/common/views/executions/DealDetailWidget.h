@@ -2,20 +2,15 @@
 
 #include "VexCommonGlobal.h"
 
-#include <DetailViewSupport.h>
-
-#include <QWidget>
+#include <DetailPage.h>
 
 class AbstractFilter;
 class AbstractFilterBar;
 class DealDetailModel;
-class HVCommonDelegate;
-class HVHorizontalHeaderView;
-class VexLoadingWidget;
 
 // The execution page of one account kind (0 older family, 1 ordinary, 2 credit, 3 both): a filter bar and the
 // export button over the execution table, one row per execution or summed per account, side and security.
-class VEXCOMMON_EXPORT DealDetailWidget : public QWidget
+class VEXCOMMON_EXPORT DealDetailWidget : public DetailPage
 {
     Q_OBJECT
 
@@ -28,23 +23,15 @@ public:
         bool securityTool = false);
     ~DealDetailWidget() override;
 
-    bool setColumnVisible(int column, bool visible);
-
-signals:
-    void toastShown(QString title, QString content);
-
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    virtual QString chooseExportFile(const QString &defaultPath);
+    bool isSortableColumn(int column) override;
+    QString exportDefaultPath() const override;
+    void startExport(const QString &fileName) override;
 
 private slots:
     void slotFilterConditionsChanged();
     void slotBeginLoad();
-    void slotEndLoad();
-    void slotHeaderSectionClicked(int column);
-    void slotBtnRecordClicked();
     void slotSummaryCheckBoxClicked();
-    void slotRecordResult(bool success, int count);
 
 private:
     friend class tst_DealView;
@@ -52,14 +39,9 @@ private:
     void construct(AbstractFilter *filter, bool ownsFilter, AbstractFilterBar *bar, bool showSummary, bool tool);
     void init(const QString &name);
 
-    DetailView::DetailForm form;
     int api = 0;
     AbstractFilter *filter = nullptr;
     bool ownsFilter = false;
     DealDetailModel *model = nullptr;
-    HVHorizontalHeaderView *header = nullptr;
-    HVCommonDelegate *delegate = nullptr;
-    VexLoadingWidget *loadingOverlay = nullptr;
     AbstractFilterBar *bar = nullptr;
-    QString moduleName;
 };

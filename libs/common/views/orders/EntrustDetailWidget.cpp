@@ -8,16 +8,13 @@
 #include <HVHorizontalHeaderView.h>
 #include <HVMessageBox.h>
 #include <HVTableView.h>
-#include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <SecurityTool.h>
 #include <TransationBackstage.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
-#include <VexLoadingWidget.h>
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -26,14 +23,14 @@
 using namespace DetailView;
 
 EntrustDetailWidget::EntrustDetailWidget(const QString &name, int api, AbstractFilterBar *bar, QWidget *parent)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(new EntrustDetailFilter(api), true, bar, false);
     init(name);
 }
 
 EntrustDetailWidget::EntrustDetailWidget(const QString &name, int api, QWidget *parent, bool allEtfCodes)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(new EntrustDetailFilter(api), true, nullptr, allEtfCodes);
     init(name);
@@ -41,14 +38,14 @@ EntrustDetailWidget::EntrustDetailWidget(const QString &name, int api, QWidget *
 
 EntrustDetailWidget::EntrustDetailWidget(
     const QString &name, AbstractFilter *filter, AbstractFilterBar *bar, QWidget *parent)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(filter, false, bar, false);
     init(name);
 }
 
 EntrustDetailWidget::EntrustDetailWidget(const QString &name, AbstractFilter *filter, QWidget *parent, bool allEtfCodes)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(filter, false, nullptr, allEtfCodes);
     init(name);
@@ -57,9 +54,7 @@ EntrustDetailWidget::EntrustDetailWidget(const QString &name, AbstractFilter *fi
 EntrustDetailWidget::~EntrustDetailWidget()
 {
     // The model's worker reads the filter and the hub reaches the model: the model goes first, stopping both.
-    form.table->setModel(nullptr);
-    delete model;
-    delete delegate;
+    releasePage();
     if (ownsFilter)
         delete filter;
 }
@@ -94,15 +89,12 @@ void EntrustDetailWidget::construct(AbstractFilter *theFilter, bool owns, Abstra
 void EntrustDetailWidget::init(const QString &name)
 {
     btnRepeal->setObjectName(QStringLiteral("btnCommon1"));
-    moduleName = name;
+    setModuleName(name);
     btnRepeal->setEnabled(false);
 
-    loadingOverlay = new VexLoadingWidget(this);
-    loadingOverlay->hide();
-    loadingOverlay->setGeometry(geometry());
+    createLoadingOverlay();
 
     model = new EntrustDetailModel(filter, this);
-    form.table->setModel(model);
     form.table->setContextMenuPolicy(Qt::CustomContextMenu);
 
     refreshTimer = new QTimer(this);
@@ -112,8 +104,7 @@ void EntrustDetailWidget::init(const QString &name)
 
     model->setFilterConditions(bar->filterConditions());
 
-    delegate = new HVCommonDelegate(0, nullptr);
-    header = new HVHorizontalHeaderView(0, nullptr);
+    auto *header = new HVHorizontalHeaderView(0, nullptr);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setColumnSortable(EntrustDetailDataSet::ColTime, Qt::DescendingOrder);
     header->setColumnSortable(EntrustDetailDataSet::ColProduct, Qt::AscendingOrder);
@@ -121,8 +112,7 @@ void EntrustDetailWidget::init(const QString &name)
     for (int column : { 5, 6, 9, 10, 11 })
         header->setColumnAlignment(column, 130);
 
-    styleTable(form.table, header, delegate);
-    connect(header, &HVHorizontalHeaderView::columnClicked, this, &EntrustDetailWidget::slotHeaderSectionClicked);
+    setPageModel(model, header, new HVCommonDelegate(0, nullptr));
 
     form.table->setColumnHidden(EntrustDetailDataSet::ColFee, true);
     form.table->setColumnHidden(EntrustDetailDataSet::ColTrader, true);
@@ -133,7 +123,7 @@ void EntrustDetailWidget::init(const QString &name)
 
     connect(btnRepeal, &QPushButton::clicked, this, &EntrustDetailWidget::slotBtnRepealClicked);
     connect(model, &EntrustDetailModel::beginLoad, this, &EntrustDetailWidget::slotBeginLoad);
-    connect(model, &EntrustDetailModel::endLoad, this, &EntrustDetailWidget::slotEndLoad);
+    connect(model, &EntrustDetailModel::endLoad, this, &EntrustDetailWidget::slotLoaded);
     connect(header, &HVHorizontalHeaderView::globalCheckstateChanged, this,
         &EntrustDetailWidget::slotHeaderGlobalCheckstateChanged);
     connect(model, &EntrustDetailModel::globalCheckstateChanged, header,
@@ -157,38 +147,24 @@ void EntrustDetailWidget::init(const QString &name)
     model->slotUpdateData(0);
 }
 
-bool EntrustDetailWidget::setColumnVisible(int column, bool visible)
-{
-    if (column < 0 || column >= model->columnCount())
-        return false;
-    form.table->setColumnHidden(column, !visible);
-    return true;
-}
-
-void EntrustDetailWidget::resizeEvent(QResizeEvent *event)
-{
-    if (loadingOverlay)
-        loadingOverlay->setGeometry(geometry());
-    QWidget::resizeEvent(event);
-}
-
 bool EntrustDetailWidget::confirmCancel()
 {
     return HVMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("确定撤销该委托？"), 3, 2) == 3;
 }
 
-QString EntrustDetailWidget::chooseExportFile(const QString &defaultPath)
+bool EntrustDetailWidget::isSortableColumn(int column)
 {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("保存"), defaultPath, tr("Files(*.csv)"));
+    return model->isSortableColumn(column);
 }
 
-void EntrustDetailWidget::toast(const QString &title, const QString &content, const QString &msgId)
+QString EntrustDetailWidget::exportDefaultPath() const
 {
-    if (msgId.isEmpty())
-        HVToolTips::popup1(this, moduleName, title, content);
-    else
-        HVToolTips::popup1(msgId, this, moduleName, title, content);
-    emit toastShown(title, content);
+    return defaultExportPath(QStringLiteral("entrust"));
+}
+
+void EntrustDetailWidget::startExport(const QString &fileName)
+{
+    model->record(fileName);
 }
 
 void EntrustDetailWidget::slotHeaderGlobalCheckstateChanged(int state)
@@ -208,9 +184,9 @@ void EntrustDetailWidget::slotBtnRepealClicked()
 
 void EntrustDetailWidget::slotBeginLoad() { }
 
-void EntrustDetailWidget::slotEndLoad()
+void EntrustDetailWidget::slotLoaded()
 {
-    loadingOverlay->hide();
+    slotEndLoad();
     emit entrustUpdated();
 }
 
@@ -222,24 +198,6 @@ void EntrustDetailWidget::slotIsHasCheckedItem(bool hasChecked)
 void EntrustDetailWidget::slotRepealResult(int)
 {
     toast(QStringLiteral("撤销"), QStringLiteral("已发送撤单请求！"));
-}
-
-void EntrustDetailWidget::slotHeaderSectionClicked(int column)
-{
-    sortByHeader(header, model, model->isSortableColumn(column), column);
-}
-
-void EntrustDetailWidget::slotBtnRecordClicked()
-{
-    const QString fileName = chooseExportFile(defaultExportPath(QStringLiteral("entrust")));
-    if (!fileName.isEmpty())
-        model->record(fileName);
-}
-
-void EntrustDetailWidget::slotRecordResult(bool success, int count)
-{
-    const QPair<QString, QString> text = exportResultText(success, count);
-    toast(text.first, text.second);
 }
 
 void EntrustDetailWidget::slotRepealProgressChanged(

@@ -7,12 +7,9 @@
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVTableView.h>
-#include <HVToolTips.h>
 #include <ToolsUtils.h>
 #include <VexBusinessData.h>
-#include <VexLoadingWidget.h>
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -21,14 +18,14 @@
 using namespace DetailView;
 
 PositionDetailWidget::PositionDetailWidget(const QString &name, int api, AbstractFilterBar *bar, QWidget *parent)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(new PositionDetailFilter(api), true, bar);
     init(name);
 }
 
 PositionDetailWidget::PositionDetailWidget(const QString &name, int api, QWidget *parent)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(new PositionDetailFilter(api), true, nullptr);
     init(name);
@@ -36,14 +33,14 @@ PositionDetailWidget::PositionDetailWidget(const QString &name, int api, QWidget
 
 PositionDetailWidget::PositionDetailWidget(
     const QString &name, AbstractFilter *filter, AbstractFilterBar *bar, QWidget *parent)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(filter, false, bar);
     init(name);
 }
 
 PositionDetailWidget::PositionDetailWidget(const QString &name, AbstractFilter *filter, QWidget *parent)
-    : QWidget(parent)
+    : DetailPage(parent)
 {
     construct(filter, false, nullptr);
     init(name);
@@ -51,9 +48,7 @@ PositionDetailWidget::PositionDetailWidget(const QString &name, AbstractFilter *
 
 PositionDetailWidget::~PositionDetailWidget()
 {
-    form.table->setModel(nullptr);
-    delete model;
-    delete delegate;
+    releasePage();
     if (ownsFilter)
         delete filter;
 }
@@ -75,18 +70,15 @@ void PositionDetailWidget::init(const QString &name)
 {
     QPushButton *btnRecord = form.buttons.at(0);
     btnRecord->setObjectName(QStringLiteral("btnCommon"));
-    moduleName = name;
+    setModuleName(name);
     model = new PositionDetailModel(filter, this);
-    form.table->setModel(model);
     form.table->setContextMenuPolicy(Qt::CustomContextMenu);
     form.table->setCustomMenuFuntion(
         [this](QPoint pos) { return getMenuActions(pos); }, [this](QString action) { menuAction(action); });
-    loadingOverlay = new VexLoadingWidget(this);
-    loadingOverlay->hide();
-    loadingOverlay->setGeometry(geometry());
+    createLoadingOverlay();
     model->setFilterConditions(bar->filterConditions());
 
-    header = new HVHorizontalHeaderView(-1, nullptr);
+    auto *header = new HVHorizontalHeaderView(-1, nullptr);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (api >= 0 && api <= 3) {
         header->setColumnSortable(1, Qt::AscendingOrder);
@@ -95,12 +87,10 @@ void PositionDetailWidget::init(const QString &name)
         for (int column = first; column <= first + 5; ++column)
             header->setColumnAlignment(column, 130);
     }
-    delegate = new HVCommonDelegate(-1, nullptr);
-    styleTable(form.table, header, delegate);
+    setPageModel(model, header, new HVCommonDelegate(-1, nullptr));
     form.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     form.table->setSelectionMode(QAbstractItemView::SingleSelection);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    connect(header, &HVHorizontalHeaderView::columnClicked, this, &PositionDetailWidget::slotHeaderSectionClicked);
     if (api == 1 || api == 2)
         form.table->setColumnHidden(2, true);
     if (api == 0)
@@ -123,7 +113,7 @@ QStringList PositionDetailWidget::getMenuActions(QPoint pos)
 {
     const QModelIndex index = form.table->indexAt(pos);
     contextRow = index.isValid() ? model->data(index, Qt::UserRole).toMap() : QVariantMap();
-    if (moduleName != QStringLiteral("信用交易") && moduleName != QStringLiteral("现货交易"))
+    if (moduleName() != QStringLiteral("信用交易") && moduleName() != QStringLiteral("现货交易"))
         return {};
     if (contextRow.isEmpty())
         return {};
@@ -219,24 +209,19 @@ void PositionDetailWidget::quotePrices(const QString &symbol, double &buyPrice, 
     }
 }
 
-bool PositionDetailWidget::setColumnVisible(int column, bool visible)
+bool PositionDetailWidget::isSortableColumn(int column)
 {
-    if (column < 0 || column >= model->columnCount())
-        return false;
-    form.table->setColumnHidden(column, !visible);
-    return true;
+    return model->isSortableColumn(column);
 }
 
-void PositionDetailWidget::resizeEvent(QResizeEvent *event)
+QString PositionDetailWidget::exportDefaultPath() const
 {
-    if (loadingOverlay)
-        loadingOverlay->setGeometry(geometry());
-    QWidget::resizeEvent(event);
+    return defaultExportPath(QStringLiteral("position"));
 }
 
-QString PositionDetailWidget::chooseExportFile(const QString &defaultPath)
+void PositionDetailWidget::startExport(const QString &fileName)
 {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("保存"), defaultPath, tr("Files(*.csv)"));
+    model->record(fileName);
 }
 
 void PositionDetailWidget::slotFilterConditionsChanged()
@@ -246,30 +231,6 @@ void PositionDetailWidget::slotFilterConditionsChanged()
 
 void PositionDetailWidget::slotBeginLoad() { }
 
-void PositionDetailWidget::slotEndLoad()
-{
-    loadingOverlay->hide();
-}
-
-void PositionDetailWidget::slotHeaderSectionClicked(int column)
-{
-    sortByHeader(header, model, model->isSortableColumn(column), column);
-}
-
-void PositionDetailWidget::slotBtnRecordClicked()
-{
-    const QString fileName = chooseExportFile(defaultExportPath(QStringLiteral("position")));
-    if (!fileName.isEmpty())
-        model->record(fileName);
-}
-
-void PositionDetailWidget::slotRecordResult(bool success, int count)
-{
-    const QPair<QString, QString> text = exportResultText(success, count);
-    HVToolTips::popup1(this, moduleName, text.first, text.second);
-    emit toastShown(text.first, text.second);
-}
-
 void PositionDetailWidget::slotSymbolSelected(QModelIndex index)
 {
     const QVariantMap row = model->data(index, Qt::UserRole).toMap();
@@ -277,7 +238,7 @@ void PositionDetailWidget::slotSymbolSelected(QModelIndex index)
     const QString symbol = row.value(QStringLiteral("symbol")).toString();
     if (symbol.isEmpty())
         return;
-    if (moduleName == QStringLiteral("科创板") && !symbol.startsWith(QLatin1String("688"))
+    if (moduleName() == QStringLiteral("科创板") && !symbol.startsWith(QLatin1String("688"))
         && !symbol.startsWith(QLatin1String("689")) && !symbol.startsWith(QLatin1String("785")))
         return;
     double buyPrice = 0;

@@ -2,27 +2,23 @@
 
 #include "VexCommonGlobal.h"
 
-#include <DetailViewSupport.h>
+#include <DetailPage.h>
 #include <QuoteRecords.h>
 
 #include <QModelIndex>
 #include <QPoint>
 #include <QVariantMap>
-#include <QWidget>
 
 class AbstractFilter;
 class AbstractFilterBar;
-class HVCommonDelegate;
-class HVHorizontalHeaderView;
 class PositionDetailModel;
-class VexLoadingWidget;
 
 // The position page of one account kind: a filter bar and the export button over the position table. On the
 // spot and credit desks a right click offers "买入" and "卖出", and a double click proposes selling the row;
 // both propose the order through symbolSelected with a price taken from the live quote by the user's quote-price
 // preference ("Login/quoteSetting", "Login/quoteSettingBuyPric", "Login/quoteSettingSellPric" in
 // config/config.ini).
-class VEXCOMMON_EXPORT PositionDetailWidget : public QWidget
+class VEXCOMMON_EXPORT PositionDetailWidget : public DetailPage
 {
     Q_OBJECT
 
@@ -37,23 +33,18 @@ public:
     QStringList getMenuActions(QPoint pos);
     void menuAction(QString action);
     void getQuoteSetting();
-    bool setColumnVisible(int column, bool visible);
 
 signals:
     void symbolSelected(QString fundAccount, QString symbol, QString side, double price);
-    void toastShown(QString title, QString content);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    virtual QString chooseExportFile(const QString &defaultPath);
+    bool isSortableColumn(int column) override;
+    QString exportDefaultPath() const override;
+    void startExport(const QString &fileName) override;
 
 private slots:
     void slotFilterConditionsChanged();
     void slotBeginLoad();
-    void slotEndLoad();
-    void slotHeaderSectionClicked(int column);
-    void slotBtnRecordClicked();
-    void slotRecordResult(bool success, int count);
     void slotSymbolSelected(QModelIndex index);
 
 private:
@@ -65,16 +56,11 @@ private:
         StructArray<SSellEntry> *asks);
     void quotePrices(const QString &symbol, double &buyPrice, double &sellPrice);
 
-    DetailView::DetailForm form;
     int api = 0;
     AbstractFilter *filter = nullptr;
     bool ownsFilter = false;
     PositionDetailModel *model = nullptr;
-    HVHorizontalHeaderView *header = nullptr;
-    HVCommonDelegate *delegate = nullptr;
-    VexLoadingWidget *loadingOverlay = nullptr;
     AbstractFilterBar *bar = nullptr;
-    QString moduleName;
     QVariantMap contextRow;
     bool quoteSettingOn = false;
     int buyPriceLevel = 1;
