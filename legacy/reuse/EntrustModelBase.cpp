@@ -56,7 +56,9 @@ bool EntrustModelBase::setData(const QModelIndex &index, const QVariant &value, 
     if (role != Qt::UserRole || index.column() != 0)
         return true;
     const QString key = keyAt(source);
-    if (key.isEmpty() || !checkStateMap.contains(key))
+    // An order that cannot be cancelled keeps its -1.
+    const auto at = checkStateMap.constFind(key);
+    if (key.isEmpty() || at == checkStateMap.constEnd() || at.value() == -1)
         return false;
     const int state = value.toInt();
     checkStateMap[key] = state;

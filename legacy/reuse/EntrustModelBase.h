@@ -19,7 +19,8 @@ class VEXREUSE_EXPORT EntrustModelBase : public DetailModel
 public:
     ~EntrustModelBase() override;
 
-    // Column 0 with Qt::UserRole stores one order's check state; any other cell accepts and changes nothing.
+    // Column 0 with Qt::UserRole stores one order's check state (false for an order at -1, which stays); any
+    // other cell accepts and changes nothing.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // Cancels the ticked orders among the listed ones: repealSkipped (when some were left out), then
@@ -39,7 +40,8 @@ signals:
     void entrustUpdated();
     // The number of ticked orders whose cancel went out.
     void repealCount(int count);
-    // The number of ticked orders left out of a repeal: no stock account, no longer cancellable, or refused.
+    // The number of ticked orders left out of a repeal: no stock account, no longer cancellable when the repeal
+    // ran, or refused by the business logic.
     void repealSkipped(int count);
 
 public slots:

@@ -35,7 +35,14 @@ bool fillFromOrder(const QString &fundAccount, uint64_t entrustNo, const QByteAr
     const QByteArray account = fundAccount.toUtf8();
     legacy::setText(out.requestParams.custId, account);
     legacy::setText(out.requestParams.fundAccount, account);
-    legacy::setText(out.requestParams.stockAcc, stockAccount.isEmpty() ? legacy::text(order.stockAcc).toUtf8() : stockAccount);
+    // The request's stock account, else the order's, else the store's first on the order's market.
+    QByteArray stock = stockAccount.isEmpty() ? legacy::text(order.stockAcc).toUtf8() : stockAccount;
+    if (stock.isEmpty()) {
+        const QList<TSStockAccountField> accounts = store->GetStockAccounts(fundAccount, int(order.marketCode));
+        if (!accounts.isEmpty())
+            stock = legacy::text(accounts.first().StockAccount).toUtf8();
+    }
+    legacy::setText(out.requestParams.stockAcc, stock);
     legacy::setText(out.requestParams.traderName, traderName);
     legacy::setText(out.requestParams.clientSeqId, clientSeqId);
     out.marketCode = order.marketCode;

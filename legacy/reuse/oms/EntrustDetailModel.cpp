@@ -173,6 +173,9 @@ legacy::EntrustModelBase::RepealOutcome EntrustDetailModel::repealOrders(
         if (!source->getEntrustDataByIndex(index, order, accountIndex) || states.value(keyOf(order)) != Qt::Checked)
             continue;
         ++outcome.kept;
+        // Filled or cancelled since the last reload: a cancel would only be refused.
+        if (!EntrustDetailFilter::isCancellable(order.ordStatus))
+            continue;
         const QString fundAccount = legacy::text(order.fundAccount);
         const QList<TCStockAccount> stockAccounts = store->GetStockAccounts(fundAccount, order.marketCode);
         if (stockAccounts.isEmpty()) {

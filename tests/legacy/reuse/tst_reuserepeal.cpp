@@ -175,6 +175,7 @@ void tst_ReuseRepeal::ticksDriveTheHeader()
     QVERIFY(model->setData(model->index(0, 3), 2, Qt::UserRole));
     QVERIFY(model->setData(model->index(0, 0), 2, Qt::EditRole));
     QVERIFY(!model->setData(model->index(7, 0), 2, Qt::UserRole));
+    QVERIFY(!tick(*model, 3)); // filled: it keeps its -1
     QCOMPARE(model->checkStates(), (States { { "A.1", 0 }, { "A.2", 0 }, { "A.3", -1 } }));
 }
 
@@ -252,12 +253,23 @@ void tst_ReuseRepeal::hiddenAndNoLongerCancellable()
     // A repeal leaves the ticks as they were.
     QCOMPARE(model->checkStates().value("A.1"), 2);
 
+    // Order 1 filled since the last reload: left out, and counted so.
+    QSignalSpy skipped(model.get(), &oms::EntrustDetailModel::repealSkipped);
+    store.change([&] { store.kalOrders[0].ordStatus = VexKal::FILLED; });
+    fillSources();
+    model->repealSelectEntrusts();
+    QTRY_COMPARE(sent.count(), 2);
+    QCOMPARE(sent.last().first().toInt(), 0);
+    QCOMPARE(skipped.count(), 1);
+    QCOMPARE(skipped.first().first().toInt(), 1);
+    QCOMPARE(cancels.singles().size(), 1);
+
     // Nothing ticked among the listed orders: no request and no count, but the loading frame.
     QVERIFY(tick(*model, 1, Qt::Unchecked));
     const int frames = loading.count();
     model->repealSelectEntrusts();
     QTRY_VERIFY(loading.count() > frames);
-    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.count(), 2);
     QCOMPARE(cancels.singles().size(), 1);
 }
 
