@@ -6,9 +6,13 @@
 #include "BenchGui.h"
 
 #include <VexBusinessData.h>
+#include <oms/DealDetailModel.h>
 #include <oms/EntrustDetailModel.h>
+#include <oms/PositionDetailModel.h>
 #include <oms/TransationSourceData.h>
+#include <preoms/DealDetailModel.h>
 #include <preoms/EntrustDetailModel.h>
+#include <preoms/PositionDetailModel.h>
 #include <preoms/TransationSourceData.h>
 
 #include <benchmark/benchmark.h>
@@ -193,6 +197,32 @@ void BM_ReuseOrderPaintScreenPlain(benchmark::State &state)
     paintOneScreen<pre::EntrustDetailModel, pre::EntrustDetailFilter>(state);
 }
 BENCHMARK(BM_ReuseOrderPaintScreenPlain)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Six models of both namespaces doing nothing: what their worker threads cost while the queues are empty.
+void BM_ReuseSixIdleModels(benchmark::State &state)
+{
+    fill();
+    const auto make = [](auto *filter) {
+        filter->setAcceptFundAccounts(accounts());
+        return filter;
+    };
+    oms::EntrustDetailModel a(make(new oms::EntrustDetailFilter));
+    pre::EntrustDetailModel b(make(new pre::EntrustDetailFilter));
+    oms::PositionDetailModel c(make(new oms::PositionDetailFilter));
+    pre::PositionDetailModel d(make(new pre::PositionDetailFilter));
+    oms::DealDetailModel e(make(new oms::DealDetailFilter));
+    pre::DealDetailModel f(make(new pre::DealDetailFilter));
+    vexbench::runLoop(200);
+    for (auto _ : state) {
+        const qint64 cpu = processCpuNs();
+        QElapsedTimer timer;
+        timer.start();
+        vexbench::runLoop(2000);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["process_cpu_ms_per_s"] = double(processCpuNs() - cpu) / 1e6 / (double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_ReuseSixIdleModels)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
