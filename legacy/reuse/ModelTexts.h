@@ -17,8 +17,14 @@ QString quantity0(double value);
 // Characters 8-9, 10-11 and 12-13 of a yyyyMMddhhmmss... text as hh:mm:ss (a short text gives a partial one).
 QString clockText(const QString &digits);
 
-inline QVariant alignRight() { return int(Qt::AlignRight | Qt::AlignVCenter); }
-inline QVariant alignCenter() { return int(Qt::AlignCenter); }
+inline QVariant alignRight()
+{
+    return int(Qt::AlignRight | Qt::AlignVCenter);
+}
+inline QVariant alignCenter()
+{
+    return int(Qt::AlignCenter);
+}
 
 // The product name of a fund account, as the store gives it (the store's fund account, then its product).
 QString productName(const QString &fundAccount);

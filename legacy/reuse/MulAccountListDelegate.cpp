@@ -18,7 +18,8 @@ MulAccountListDelegate::MulAccountListDelegate(QObject *parent)
 
 MulAccountListDelegate::~MulAccountListDelegate() = default;
 
-void MulAccountListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void MulAccountListDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!index.isValid())
         return;

@@ -36,8 +36,7 @@ namespace pre = TransationMoudle_PRE_OMS;
 const int kOrders = 100000;
 const int kAccounts = 10;
 
-template <std::size_t N>
-void put(char (&field)[N], const QByteArray &text)
+template <std::size_t N> void put(char (&field)[N], const QByteArray &text)
 {
     std::memset(field, 0, N);
     std::memcpy(field, text.constData(), std::min(N - 1, std::size_t(text.size())));
@@ -119,8 +118,7 @@ qint64 processCpuNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-template <class Model, class Filter>
-void reloadAfterSourceChange(benchmark::State &state)
+template <class Model, class Filter> void reloadAfterSourceChange(benchmark::State &state)
 {
     fill();
     auto *filter = new Filter;
@@ -156,8 +154,7 @@ void BM_ReuseOrderReloadPlain(benchmark::State &state)
 }
 BENCHMARK(BM_ReuseOrderReloadPlain)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-template <class Model, class Filter>
-void paintOneScreen(benchmark::State &state)
+template <class Model, class Filter> void paintOneScreen(benchmark::State &state)
 {
     fill();
     auto *filter = new Filter;
@@ -219,7 +216,8 @@ void BM_ReuseSixIdleModels(benchmark::State &state)
         timer.start();
         vexbench::runLoop(2000);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        state.counters["process_cpu_ms_per_s"] = double(processCpuNs() - cpu) / 1e6 / (double(timer.nsecsElapsed()) / 1e9);
+        state.counters["process_cpu_ms_per_s"]
+            = double(processCpuNs() - cpu) / 1e6 / (double(timer.nsecsElapsed()) / 1e9);
     }
 }
 BENCHMARK(BM_ReuseSixIdleModels)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

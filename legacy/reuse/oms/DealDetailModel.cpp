@@ -35,7 +35,8 @@ QVariant display(const VexKalDeal &deal, int viewRow, int column)
     case 3:
         return legacy::text(deal.securityCode);
     case 4:
-        return legacy::securityName(legacy::text(deal.securityCode) + QLatin1Char('.') + QString::number(deal.marketCode));
+        return legacy::securityName(
+            legacy::text(deal.securityCode) + QLatin1Char('.') + QString::number(deal.marketCode));
     case 5:
         return legacy::kal::marketText(deal.marketCode);
     case 6:

@@ -55,7 +55,8 @@ QVariant display(const VexKalOrder &order, int viewRow, int column)
     case 5:
         return legacy::text(order.securityCode);
     case 6:
-        return legacy::securityName(legacy::text(order.securityCode) + QLatin1Char('.') + QString::number(order.marketCode));
+        return legacy::securityName(
+            legacy::text(order.securityCode) + QLatin1Char('.') + QString::number(order.marketCode));
     case 7:
         return legacy::kal::marketText(order.marketCode);
     case 8:
@@ -124,7 +125,8 @@ QVariant EntrustDetailModel::cellData(int sourceIndex, int viewRow, int column, 
             return legacy::accountColour();
         if (column == 10)
             return order.side == VexKal::BUY ? legacy::buyColour() : legacy::sellColour();
-        if ((column == 14 || column == 19) && (order.ordStatus == VexKal::EXPIRED || order.ordStatus == VexKal::REJECTED))
+        if ((column == 14 || column == 19)
+            && (order.ordStatus == VexKal::EXPIRED || order.ordStatus == VexKal::REJECTED))
             return legacy::alertColour();
         return legacy::plainColour();
     case Qt::UserRole:

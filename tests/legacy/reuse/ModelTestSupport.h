@@ -52,16 +52,14 @@ inline void shutdownSources()
 }
 
 // Queues the request and waits for the model reset it brings.
-template <class Model, class Request>
-bool settle(Model &model, Request request)
+template <class Model, class Request> bool settle(Model &model, Request request)
 {
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     request();
     return reset.wait(5000);
 }
 
-template <class Model>
-bool reload(Model &model)
+template <class Model> bool reload(Model &model)
 {
     return settle(model, [&] { model.updateModelData(); });
 }

@@ -34,8 +34,7 @@ QString shown(const QVariant &value)
     return value.isValid() ? value.toString() : kInvalid;
 }
 
-template <class Model, class Filter>
-std::unique_ptr<Model> makeModel(const QStringList &accounts = { "A", "B" })
+template <class Model, class Filter> std::unique_ptr<Model> makeModel(const QStringList &accounts = { "A", "B" })
 {
     auto *filter = new Filter;
     filter->setAcceptFundAccounts(accounts);
@@ -160,38 +159,70 @@ void tst_ReuseDetailModels::entrustTexts_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("kal market 101") << true << "market" << "101" << 7 << "上交所";
-    QTest::newRow("kal market 10") << true << "market" << "10" << 7 << "深港股";
-    QTest::newRow("kal market 7 unknown") << true << "market" << "7" << 7 << "未识别";
-    QTest::newRow("kal side buy") << true << "side" << "1" << 10 << "买入";
-    QTest::newRow("kal side 99") << true << "side" << "99" << 10 << "全部";
-    QTest::newRow("kal side 0 unknown") << true << "side" << "0" << 10 << "未识别";
-    QTest::newRow("kal status 18") << true << "status" << "18" << 14 << "已撤销";
-    QTest::newRow("kal status 19 unknown") << true << "status" << "19" << 14 << "未识别";
-    QTest::newRow("kal type limit") << true << "type" << "2" << 15 << "限价";
-    QTest::newRow("kal type 10 market") << true << "type" << "10" << 15 << "市价";
-    QTest::newRow("kal type 0 unknown") << true << "type" << "0" << 15 << "未识别";
-    QTest::newRow("kal NaN deal price") << true << "dealPrice" << "nan" << 13 << "0.000";
-    QTest::newRow("kal deal price") << true << "dealPrice" << "10.2345" << 13 << "10.235";
-    QTest::newRow("kal time") << true << "time" << "20261218093015123" << 11 << "09:30:15";
-    QTest::newRow("kal trader") << true << "none" << "" << 17 << "交易员";
-    QTest::newRow("kal reason as it stands") << true << "reason" << "=cmd" << 19 << "=cmd";
-    QTest::newRow("kal quantity") << true << "quantity" << "1500" << 8 << "1500";
-    QTest::newRow("kal trailing column") << true << "none" << "" << 20 << kInvalid;
-    QTest::newRow("plain market 102") << false << "market" << "102" << 7 << "深交所";
-    QTest::newRow("plain market 1 blank") << false << "market" << "1" << 7 << kInvalid;
-    QTest::newRow("plain side 4") << false << "side" << "4" << 10 << "逆回购";
-    QTest::newRow("plain side 0 blank") << false << "side" << "0" << 10 << kInvalid;
-    QTest::newRow("plain status 8") << false << "status" << "8" << 14 << "废单";
-    QTest::newRow("plain status 6 blank") << false << "status" << "6" << 14 << kInvalid;
-    QTest::newRow("plain type 2") << false << "type" << "2" << 15 << "限价";
-    QTest::newRow("plain type 9 market") << false << "type" << "9" << 15 << "市价";
-    QTest::newRow("plain reason 22") << false << "reasonCode" << "22" << 18 << "无法撤销";
-    QTest::newRow("plain reason 100") << false << "reasonCode" << "100" << 18 << "交易所拒绝";
-    QTest::newRow("plain reason 69 blank") << false << "reasonCode" << "69" << 18 << kInvalid;
-    QTest::newRow("plain NaN deal price") << false << "dealPrice" << "nan" << 13 << "0.000";
-    QTest::newRow("plain client sequence") << false << "sequence" << "42" << 16 << "42";
-    QTest::newRow("plain empty column") << false << "none" << "" << 19 << kInvalid;
+    QTest::newRow("kal market 101") << true << "market"
+                                    << "101" << 7 << "上交所";
+    QTest::newRow("kal market 10") << true << "market"
+                                   << "10" << 7 << "深港股";
+    QTest::newRow("kal market 7 unknown") << true << "market"
+                                          << "7" << 7 << "未识别";
+    QTest::newRow("kal side buy") << true << "side"
+                                  << "1" << 10 << "买入";
+    QTest::newRow("kal side 99") << true << "side"
+                                 << "99" << 10 << "全部";
+    QTest::newRow("kal side 0 unknown") << true << "side"
+                                        << "0" << 10 << "未识别";
+    QTest::newRow("kal status 18") << true << "status"
+                                   << "18" << 14 << "已撤销";
+    QTest::newRow("kal status 19 unknown") << true << "status"
+                                           << "19" << 14 << "未识别";
+    QTest::newRow("kal type limit") << true << "type"
+                                    << "2" << 15 << "限价";
+    QTest::newRow("kal type 10 market") << true << "type"
+                                        << "10" << 15 << "市价";
+    QTest::newRow("kal type 0 unknown") << true << "type"
+                                        << "0" << 15 << "未识别";
+    QTest::newRow("kal NaN deal price") << true << "dealPrice"
+                                        << "nan" << 13 << "0.000";
+    QTest::newRow("kal deal price") << true << "dealPrice"
+                                    << "10.2345" << 13 << "10.235";
+    QTest::newRow("kal time") << true << "time"
+                              << "20261218093015123" << 11 << "09:30:15";
+    QTest::newRow("kal trader") << true << "none"
+                                << "" << 17 << "交易员";
+    QTest::newRow("kal reason as it stands") << true << "reason"
+                                             << "=cmd" << 19 << "=cmd";
+    QTest::newRow("kal quantity") << true << "quantity"
+                                  << "1500" << 8 << "1500";
+    QTest::newRow("kal trailing column") << true << "none"
+                                         << "" << 20 << kInvalid;
+    QTest::newRow("plain market 102") << false << "market"
+                                      << "102" << 7 << "深交所";
+    QTest::newRow("plain market 1 blank") << false << "market"
+                                          << "1" << 7 << kInvalid;
+    QTest::newRow("plain side 4") << false << "side"
+                                  << "4" << 10 << "逆回购";
+    QTest::newRow("plain side 0 blank") << false << "side"
+                                        << "0" << 10 << kInvalid;
+    QTest::newRow("plain status 8") << false << "status"
+                                    << "8" << 14 << "废单";
+    QTest::newRow("plain status 6 blank") << false << "status"
+                                          << "6" << 14 << kInvalid;
+    QTest::newRow("plain type 2") << false << "type"
+                                  << "2" << 15 << "限价";
+    QTest::newRow("plain type 9 market") << false << "type"
+                                         << "9" << 15 << "市价";
+    QTest::newRow("plain reason 22") << false << "reasonCode"
+                                     << "22" << 18 << "无法撤销";
+    QTest::newRow("plain reason 100") << false << "reasonCode"
+                                      << "100" << 18 << "交易所拒绝";
+    QTest::newRow("plain reason 69 blank") << false << "reasonCode"
+                                           << "69" << 18 << kInvalid;
+    QTest::newRow("plain NaN deal price") << false << "dealPrice"
+                                          << "nan" << 13 << "0.000";
+    QTest::newRow("plain client sequence") << false << "sequence"
+                                           << "42" << 16 << "42";
+    QTest::newRow("plain empty column") << false << "none"
+                                        << "" << 19 << kInvalid;
 }
 
 void tst_ReuseDetailModels::entrustTexts()
@@ -427,19 +458,45 @@ void tst_ReuseDetailModels::dealTexts_data()
     QTest::addColumn<QString>("time");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("kal filled") << true << "9" << "2" << "20261218093015000" << 8 << "已成交";
-    QTest::newRow("kal exec 4 unknown") << true << "4" << "2" << "20261218093015000" << 8 << "未识别";
-    QTest::newRow("kal order type 0 unknown") << true << "9" << "0" << "20261218093015000" << 10 << "未识别";
-    QTest::newRow("kal time") << true << "9" << "2" << "20261218093015000" << 9 << "09:30:15";
-    QTest::newRow("kal short time") << true << "9" << "2" << "2026121809" << 9 << "09::";
-    QTest::newRow("kal empty time") << true << "9" << "2" << "" << 9 << "::";
-    QTest::newRow("kal instance column") << true << "9" << "2" << "" << 13 << "";
-    QTest::newRow("plain cancelled") << false << "4" << "2" << "20261218093015000" << 8 << "已撤销";
-    QTest::newRow("plain filled F") << false << "F" << "2" << "20261218093015000" << 8 << "已成交";
-    QTest::newRow("plain exec X blank") << false << "X" << "2" << "20261218093015000" << 8 << kInvalid;
-    QTest::newRow("plain order type 0 market") << false << "F" << "0" << "20261218093015000" << 10 << "市价";
-    QTest::newRow("plain time number") << false << "F" << "2" << "20261218093015000" << 9 << "09:30:15";
-    QTest::newRow("plain empty column") << false << "F" << "2" << "20261218093015000" << 13 << kInvalid;
+    QTest::newRow("kal filled") << true << "9"
+                                << "2"
+                                << "20261218093015000" << 8 << "已成交";
+    QTest::newRow("kal exec 4 unknown") << true << "4"
+                                        << "2"
+                                        << "20261218093015000" << 8 << "未识别";
+    QTest::newRow("kal order type 0 unknown") << true << "9"
+                                              << "0"
+                                              << "20261218093015000" << 10 << "未识别";
+    QTest::newRow("kal time") << true << "9"
+                              << "2"
+                              << "20261218093015000" << 9 << "09:30:15";
+    QTest::newRow("kal short time") << true << "9"
+                                    << "2"
+                                    << "2026121809" << 9 << "09::";
+    QTest::newRow("kal empty time") << true << "9"
+                                    << "2"
+                                    << "" << 9 << "::";
+    QTest::newRow("kal instance column") << true << "9"
+                                         << "2"
+                                         << "" << 13 << "";
+    QTest::newRow("plain cancelled") << false << "4"
+                                     << "2"
+                                     << "20261218093015000" << 8 << "已撤销";
+    QTest::newRow("plain filled F") << false << "F"
+                                    << "2"
+                                    << "20261218093015000" << 8 << "已成交";
+    QTest::newRow("plain exec X blank") << false << "X"
+                                        << "2"
+                                        << "20261218093015000" << 8 << kInvalid;
+    QTest::newRow("plain order type 0 market") << false << "F"
+                                               << "0"
+                                               << "20261218093015000" << 10 << "市价";
+    QTest::newRow("plain time number") << false << "F"
+                                       << "2"
+                                       << "20261218093015000" << 9 << "09:30:15";
+    QTest::newRow("plain empty column") << false << "F"
+                                        << "2"
+                                        << "20261218093015000" << 13 << kInvalid;
 }
 
 void tst_ReuseDetailModels::dealTexts()
@@ -463,8 +520,8 @@ void tst_ReuseDetailModels::dealTexts()
         QCOMPARE(model->index(0, 9).data(Qt::UserRole).toString(), time);
         text = shown(model->index(0, column).data());
     } else {
-        store.deals = { plainDeal("A", "D1", time.toULongLong(), exec.toLatin1().constData(),
-            type.toLatin1().constData()) };
+        store.deals
+            = { plainDeal("A", "D1", time.toULongLong(), exec.toLatin1().constData(), type.toLatin1().constData()) };
         fillSources();
         auto model = makeModel<pre::DealDetailModel, pre::DealDetailFilter>();
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -512,14 +569,22 @@ void tst_ReuseDetailModels::positionValues_data()
     QTest::addColumn<QString>("profit");
     const double none = std::nan("");
     // 1,000 shares bought at 10.000; the record itself says 111.000 and -2.500.
-    QTest::newRow("kal stock above cost") << true << QByteArray("600001") << 2 << 10.5 << "10500.000" << "500.000";
-    QTest::newRow("kal stock below cost") << true << QByteArray("600002") << 2 << 9.5 << "9500.000" << "-500.000";
-    QTest::newRow("kal fund") << true << QByteArray("510301") << 3 << 1.25 << "1250.000" << "-8750.000";
-    QTest::newRow("kal bond") << true << QByteArray("019741") << 4 << 100.0 << "100000.000" << "90000.000";
-    QTest::newRow("kal no quote") << true << QByteArray("600003") << 2 << none << "111.000" << "-2.500";
-    QTest::newRow("kal unknown security") << true << QByteArray("600004") << 0 << 10.5 << "111.000" << "-2.500";
-    QTest::newRow("plain stock") << false << QByteArray("600005") << 2 << 10.5 << "10500.000" << "500.000";
-    QTest::newRow("plain no quote") << false << QByteArray("600006") << 2 << none << "--" << "--";
+    QTest::newRow("kal stock above cost") << true << QByteArray("600001") << 2 << 10.5 << "10500.000"
+                                          << "500.000";
+    QTest::newRow("kal stock below cost") << true << QByteArray("600002") << 2 << 9.5 << "9500.000"
+                                          << "-500.000";
+    QTest::newRow("kal fund") << true << QByteArray("510301") << 3 << 1.25 << "1250.000"
+                              << "-8750.000";
+    QTest::newRow("kal bond") << true << QByteArray("019741") << 4 << 100.0 << "100000.000"
+                              << "90000.000";
+    QTest::newRow("kal no quote") << true << QByteArray("600003") << 2 << none << "111.000"
+                                  << "-2.500";
+    QTest::newRow("kal unknown security") << true << QByteArray("600004") << 0 << 10.5 << "111.000"
+                                          << "-2.500";
+    QTest::newRow("plain stock") << false << QByteArray("600005") << 2 << 10.5 << "10500.000"
+                                 << "500.000";
+    QTest::newRow("plain no quote") << false << QByteArray("600006") << 2 << none << "--"
+                                    << "--";
     QTest::newRow("plain unknown security") << false << QByteArray("600007") << 0 << 10.5 << kInvalid << kInvalid;
 }
 
@@ -590,9 +655,10 @@ void tst_ReuseDetailModels::exports_data()
     const QString kalHeader = "序号,资金账户,产品名称,委托编号,证券代码,证券名称,市场类别,委托数量,委托价格,委托方向,"
                               "委托时间,成交数量,成交价格,委托状态,委托类型,客户订单编号,实例ID,备注\n";
     QTest::newRow("empty order list") << "kal-empty" << kalHeader;
-    QTest::newRow("formula-like reason and comma in a name")
-        << "kal-orders"
-        << kalHeader + "1,A,稳健 一号,7,600000,浦发 银行,上交所,1000,10.500,卖出,09:30:00,0,0.000,废单,限价,'+1,'@id,'=HYPERLINK(1)";
+    QTest::newRow("formula-like reason and comma in a name") << "kal-orders"
+                                                             << kalHeader
+            + "1,A,稳健 一号,7,600000,浦发 "
+              "银行,上交所,1000,10.500,卖出,09:30:00,0,0.000,废单,限价,'+1,'@id,'=HYPERLINK(1)";
     QTest::newRow("plain orders end with a comma")
         << "plain-orders"
         << "序号,资金账户,产品名称,委托编号,证券代码,证券名称,市场类别,委托数量,委托价格,委托方向,委托时间,成交数量,"
@@ -602,10 +668,10 @@ void tst_ReuseDetailModels::exports_data()
         << "kal-positions"
         << "序号,资金账户,产品名称,证券代码,证券名称,市场类别,持仓数量,可用数量,成本价,市值,浮动盈亏,\n"
            "1,A,稳健 一号,600010,,上交所,1000,0,10.000,0.000,-2.500,";
-    QTest::newRow("plain deals end with a comma")
-        << "plain-deals"
-        << "序号,资金账户,产品名称,证券代码,证券名称,市场类别,成交数量,成交价格,成交类型,成交时间,订单类型,成交编号,委托编号,\n"
-           "1,A,,600000,,上交所,0,0.000,已成交,09:30:15,限价,'-D1,0,";
+    QTest::newRow("plain deals end with a comma") << "plain-deals"
+                                                  << "序号,资金账户,产品名称,证券代码,证券名称,市场类别,成交数量,"
+                                                     "成交价格,成交类型,成交时间,订单类型,成交编号,委托编号,\n"
+                                                     "1,A,,600000,,上交所,0,0.000,已成交,09:30:15,限价,'-D1,0,";
     QTest::newRow("file that cannot be created") << "unwritable" << QString();
 }
 

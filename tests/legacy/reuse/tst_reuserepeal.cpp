@@ -36,8 +36,7 @@ Q_DECLARE_METATYPE(States)
 
 namespace {
 
-template <class Model, class Filter>
-std::unique_ptr<Model> makeModel(const QStringList &accounts = { "A", "B" })
+template <class Model, class Filter> std::unique_ptr<Model> makeModel(const QStringList &accounts = { "A", "B" })
 {
     auto *filter = new Filter;
     filter->setAcceptFundAccounts(accounts);
@@ -45,8 +44,7 @@ std::unique_ptr<Model> makeModel(const QStringList &accounts = { "A", "B" })
 }
 
 // The row that shows the order number.
-template <class Model>
-int rowOf(Model &model, qulonglong entrustNo)
+template <class Model> int rowOf(Model &model, qulonglong entrustNo)
 {
     for (int row = 0; row < model.rowCount(); ++row)
         if (model.index(row, 4).data().toULongLong() == entrustNo)
@@ -54,8 +52,7 @@ int rowOf(Model &model, qulonglong entrustNo)
     return -1;
 }
 
-template <class Model>
-bool tick(Model &model, qulonglong entrustNo, int state = Qt::Checked)
+template <class Model> bool tick(Model &model, qulonglong entrustNo, int state = Qt::Checked)
 {
     return model.setData(model.index(rowOf(model, entrustNo), 0), state, Qt::UserRole);
 }
@@ -65,8 +62,7 @@ void put(QByteArray &bytes, int offset, const QByteArray &value)
     std::memcpy(bytes.data() + offset, value.constData(), static_cast<std::size_t>(value.size()));
 }
 
-template <class T>
-void putValue(QByteArray &bytes, int offset, T value)
+template <class T> void putValue(QByteArray &bytes, int offset, T value)
 {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
