@@ -48,4 +48,42 @@ private:
     FilterConditions m_conditions;
 };
 
+// The conditions of a concrete detail filter with their getters and setters, the same in both namespaces.
+class AccountCodeConditions
+{
+public:
+    QStringList getAcceptFundAccounts() const { return acceptConditions.get().fundAccounts; }
+    void setAcceptFundAccounts(const QStringList &accounts)
+    {
+        acceptConditions.change([&](FilterConditions &c) { c.fundAccounts = accounts; });
+    }
+    QString getAcceptSecurityCode() const { return acceptConditions.get().securityCode; }
+    void setAcceptSecurityCode(const QString &code)
+    {
+        acceptConditions.change([&](FilterConditions &c) { c.securityCode = code; });
+    }
+    FilterConditions conditions() const { return acceptConditions.get(); }
+
+protected:
+    AccountCodeConditions() = default;
+    ~AccountCodeConditions() = default;
+
+    GuardedConditions acceptConditions;
+};
+
+// The order filter's: also the cancellable orders alone.
+class RevocableConditions : public AccountCodeConditions
+{
+public:
+    bool getAcceptRevocable() const { return acceptConditions.get().revocable; }
+    void setAcceptRevocable(bool revocable)
+    {
+        acceptConditions.change([&](FilterConditions &c) { c.revocable = revocable; });
+    }
+
+protected:
+    RevocableConditions() = default;
+    ~RevocableConditions() = default;
+};
+
 } // namespace legacy

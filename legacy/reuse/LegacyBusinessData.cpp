@@ -171,6 +171,21 @@ QList<TCStockAccount> LegacyBusinessData::GetStockAccounts(const QString &fundAc
     return out;
 }
 
+int LegacyBusinessData::GetStockQuote(const QString &securityId, VexStockQuote &out)
+{
+    return today()->GetStockQuote(securityId, out);
+}
+
+int LegacyBusinessData::GetFundQuote(const QString &securityId, VexFundQuote &out)
+{
+    return today()->GetFundQuote(securityId, out);
+}
+
+int LegacyBusinessData::GetBondQuote(const QString &securityId, VexBondQuote &out)
+{
+    return today()->GetBondQuote(securityId, out);
+}
+
 int LegacyBusinessData::GetKalOrdersByAccount(
     const QString &tradeAccount, const QString &fundAccount, QList<VexKalOrder> &out)
 {

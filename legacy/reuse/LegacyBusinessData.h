@@ -10,6 +10,9 @@
 struct TSEntrustEntityField;
 struct TSExecutionEntityField;
 struct TSShareEntityField;
+struct VexStockQuote;
+struct VexFundQuote;
+struct VexBondQuote;
 
 // The store as the older views ask for it: the eighteen getters of the earlier store interface, answered from
 // today's VexBusinessData. Kal-family records are copies of the store's order, execution and position records;
@@ -42,6 +45,11 @@ public:
     virtual int GetSecurityInfo(QList<TCSecurityInfo> &out);
     virtual int GetSecurityInfoByID(const QString &securityId, TCSecurityInfo &out);
     virtual QList<TCStockAccount> GetStockAccounts(const QString &fundAccount, int market);
+
+    // Today's quote cache, passed through: 1 and a copy when a snapshot is stored under "code.market", else 0.
+    virtual int GetStockQuote(const QString &securityId, VexStockQuote &out);
+    virtual int GetFundQuote(const QString &securityId, VexFundQuote &out);
+    virtual int GetBondQuote(const QString &securityId, VexBondQuote &out);
 
     // Lists: each appends the fund account's records to `out` and returns how many it appended.
     virtual int GetKalOrdersByAccount(const QString &tradeAccount, const QString &fundAccount, QList<VexKalOrder> &out);

@@ -33,31 +33,6 @@ DealDetailFilter::~DealDetailFilter()
     acceptConditions.clear();
 }
 
-QStringList DealDetailFilter::getAcceptFundAccounts() const
-{
-    return acceptConditions.get().fundAccounts;
-}
-
-void DealDetailFilter::setAcceptFundAccounts(const QStringList &accounts)
-{
-    acceptConditions.change([&](legacy::FilterConditions &c) { c.fundAccounts = accounts; });
-}
-
-QString DealDetailFilter::getAcceptSecurityCode() const
-{
-    return acceptConditions.get().securityCode;
-}
-
-void DealDetailFilter::setAcceptSecurityCode(const QString &code)
-{
-    acceptConditions.change([&](legacy::FilterConditions &c) { c.securityCode = code; });
-}
-
-legacy::FilterConditions DealDetailFilter::conditions() const
-{
-    return acceptConditions.get();
-}
-
 bool DealDetailFilter::filterAcceptRow(const VexKalDeal &record) const
 {
     return accepts(acceptConditions.get(), record);
@@ -76,41 +51,6 @@ EntrustDetailFilter::EntrustDetailFilter(QObject *parent)
 EntrustDetailFilter::~EntrustDetailFilter()
 {
     acceptConditions.clear();
-}
-
-QStringList EntrustDetailFilter::getAcceptFundAccounts() const
-{
-    return acceptConditions.get().fundAccounts;
-}
-
-void EntrustDetailFilter::setAcceptFundAccounts(const QStringList &accounts)
-{
-    acceptConditions.change([&](legacy::FilterConditions &c) { c.fundAccounts = accounts; });
-}
-
-QString EntrustDetailFilter::getAcceptSecurityCode() const
-{
-    return acceptConditions.get().securityCode;
-}
-
-void EntrustDetailFilter::setAcceptSecurityCode(const QString &code)
-{
-    acceptConditions.change([&](legacy::FilterConditions &c) { c.securityCode = code; });
-}
-
-legacy::FilterConditions EntrustDetailFilter::conditions() const
-{
-    return acceptConditions.get();
-}
-
-bool EntrustDetailFilter::getAcceptRevocable() const
-{
-    return acceptConditions.get().revocable;
-}
-
-void EntrustDetailFilter::setAcceptRevocable(bool revocable)
-{
-    acceptConditions.change([&](legacy::FilterConditions &c) { c.revocable = revocable; });
 }
 
 bool EntrustDetailFilter::filterAcceptRow(const VexKalOrder &record) const
@@ -143,31 +83,6 @@ PositionDetailFilter::PositionDetailFilter(QObject *parent)
 PositionDetailFilter::~PositionDetailFilter()
 {
     acceptConditions.clear();
-}
-
-QStringList PositionDetailFilter::getAcceptFundAccounts() const
-{
-    return acceptConditions.get().fundAccounts;
-}
-
-void PositionDetailFilter::setAcceptFundAccounts(const QStringList &accounts)
-{
-    acceptConditions.change([&](legacy::FilterConditions &c) { c.fundAccounts = accounts; });
-}
-
-QString PositionDetailFilter::getAcceptSecurityCode() const
-{
-    return acceptConditions.get().securityCode;
-}
-
-void PositionDetailFilter::setAcceptSecurityCode(const QString &code)
-{
-    acceptConditions.change([&](legacy::FilterConditions &c) { c.securityCode = code; });
-}
-
-legacy::FilterConditions PositionDetailFilter::conditions() const
-{
-    return acceptConditions.get();
 }
 
 bool PositionDetailFilter::filterAcceptRow(const VexKalShare &record) const

@@ -51,7 +51,7 @@ signals:
     void filterChanged();
 };
 
-class VEXREUSE_EXPORT DealDetailFilter : public AbstractDealFilter
+class VEXREUSE_EXPORT DealDetailFilter : public AbstractDealFilter, public legacy::AccountCodeConditions
 {
     Q_OBJECT
 
@@ -59,21 +59,12 @@ public:
     explicit DealDetailFilter(QObject *parent = nullptr);
     ~DealDetailFilter() override;
 
-    QStringList getAcceptFundAccounts() const;
-    void setAcceptFundAccounts(const QStringList &accounts);
-    QString getAcceptSecurityCode() const;
-    void setAcceptSecurityCode(const QString &code);
-
     bool filterAcceptRow(const VexDeal &record) const override;
 
-    legacy::FilterConditions conditions() const;
     static bool accepts(const legacy::FilterConditions &conditions, const VexDeal &record);
-
-private:
-    legacy::GuardedConditions acceptConditions;
 };
 
-class VEXREUSE_EXPORT EntrustDetailFilter : public AbstractEntrustFilter
+class VEXREUSE_EXPORT EntrustDetailFilter : public AbstractEntrustFilter, public legacy::RevocableConditions
 {
     Q_OBJECT
 
@@ -81,25 +72,14 @@ public:
     explicit EntrustDetailFilter(QObject *parent = nullptr);
     ~EntrustDetailFilter() override;
 
-    QStringList getAcceptFundAccounts() const;
-    void setAcceptFundAccounts(const QStringList &accounts);
-    QString getAcceptSecurityCode() const;
-    void setAcceptSecurityCode(const QString &code);
-    bool getAcceptRevocable() const;
-    void setAcceptRevocable(bool revocable);
-
     bool filterAcceptRow(const VexOrder &record) const override;
 
-    legacy::FilterConditions conditions() const;
     static bool accepts(const legacy::FilterConditions &conditions, const VexOrder &record);
     // reported (0) or partially filled (1)
     static bool isCancellable(int status);
-
-private:
-    legacy::GuardedConditions acceptConditions;
 };
 
-class VEXREUSE_EXPORT PositionDetailFilter : public AbstractPositionFilter
+class VEXREUSE_EXPORT PositionDetailFilter : public AbstractPositionFilter, public legacy::AccountCodeConditions
 {
     Q_OBJECT
 
@@ -107,18 +87,9 @@ public:
     explicit PositionDetailFilter(QObject *parent = nullptr);
     ~PositionDetailFilter() override;
 
-    QStringList getAcceptFundAccounts() const;
-    void setAcceptFundAccounts(const QStringList &accounts);
-    QString getAcceptSecurityCode() const;
-    void setAcceptSecurityCode(const QString &code);
-
     bool filterAcceptRow(const VexPosition &record) const override;
 
-    legacy::FilterConditions conditions() const;
     static bool accepts(const legacy::FilterConditions &conditions, const VexPosition &record);
-
-private:
-    legacy::GuardedConditions acceptConditions;
 };
 
 } // namespace TransationMoudle_PRE_OMS

@@ -8,6 +8,9 @@
 #include <QuoteApiRecords.h>
 #include <QuoteSubscription.h>
 
+#include <LegacyBizLogic.h>
+
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -31,6 +34,8 @@ public:
     QList<VexPosition> positions;
     QList<TCSecurityInfo> securities;
     QByteArray userName = "trader01";
+    QMap<QString, QByteArray> stockAccounts; // fund account -> its stock account on every market
+    QMap<QString, QByteArray> productNames; // fund account -> the name of its product
     mutable QMutex mutex;
 
     template <class Change>
@@ -51,6 +56,31 @@ public:
         TCTradingUserInfo user {};
         legacy::setText(user.UserName, userName);
         return user;
+    }
+    QList<TCStockAccount> GetStockAccounts(const QString &fundAccount, int) override
+    {
+        QMutexLocker lock(&mutex);
+        if (!stockAccounts.contains(fundAccount))
+            return {};
+        TCStockAccount account {};
+        legacy::setText(account.StockAccount, stockAccounts.value(fundAccount));
+        legacy::setText(account.FundAccount, fundAccount);
+        return { account };
+    }
+    TCFundAccount GetFundAccountById(const QString &fundAccount) override
+    {
+        TCFundAccount account {};
+        legacy::setText(account.Account, fundAccount);
+        legacy::setText(account.ProductId, QStringLiteral("P") + fundAccount);
+        return account;
+    }
+    TCProduct GetProductAccountById(const QString &productId) override
+    {
+        QMutexLocker lock(&mutex);
+        TCProduct product {};
+        legacy::setText(product.ProductId, productId);
+        legacy::setText(product.ProductName, productNames.value(productId.mid(1)));
+        return product;
     }
     int GetSecurityInfo(QList<TCSecurityInfo> &out) override
     {
@@ -155,6 +185,48 @@ public:
             },
             out);
     }
+};
+
+// Records the cancels the order models send, instead of the business logic.
+class CancelRecorder : public LegacyBizLogic
+{
+public:
+    CancelRecorder() { LegacyBizLogic::setInstance(this); }
+    ~CancelRecorder() override { LegacyBizLogic::setInstance(nullptr); }
+
+    bool sendOmsCancelReq(const OmsCancelRequest &request) override
+    {
+        QMutexLocker lock(&mutex);
+        single.append(request);
+        return true;
+    }
+    int sendCancelListReq(const CancelRequestList &list) override
+    {
+        QMutexLocker lock(&mutex);
+        QList<CancelRequest> batch;
+        int filled = 0;
+        for (int i = 0; i < list.count; ++i) {
+            batch.append(list.requests[i]);
+            filled += LegacyBizLogic::isEmpty(list.requests[i]) ? 0 : 1;
+        }
+        batches.append(batch);
+        return filled;
+    }
+    QList<OmsCancelRequest> singles()
+    {
+        QMutexLocker lock(&mutex);
+        return single;
+    }
+    QList<QList<CancelRequest>> lists()
+    {
+        QMutexLocker lock(&mutex);
+        return batches;
+    }
+
+private:
+    QMutex mutex;
+    QList<OmsCancelRequest> single;
+    QList<QList<CancelRequest>> batches;
 };
 
 inline VexKalOrder kalOrder(const char *fund, uint64_t no, int status = 2, uint64_t time = 20261218093000000ull)

@@ -5,8 +5,10 @@
 #include "LegacyFakes.h"
 #include "TradeSessionFixture.h"
 
+#include <oms/EntrustDetailModel.h>
 #include <oms/TransationControllor.h>
 #include <oms/TransationSourceData.h>
+#include <preoms/EntrustDetailModel.h>
 #include <preoms/TransationControllor.h>
 #include <preoms/TransationSourceData.h>
 
@@ -59,6 +61,29 @@ bool stored(const char *entrustNo)
     return VexBusinessData::GetInstance()->GetKalOrderByOrderID(kAccount, kAccount, entrustNo, out);
 }
 
+// Ticks the order in a fresh model of the namespace and cancels the ticked orders; returns the counts signalled.
+template <class Model, class Filter>
+QPair<int, int> tickAndRepeal(const char *entrustNo)
+{
+    auto *filter = new Filter;
+    filter->setAcceptFundAccounts({ kAccount });
+    Model model(filter);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.updateModelData();
+    if (!reset.wait(5000))
+        return { -1, -1 };
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.index(row, 4).data().toString() == QLatin1String(entrustNo))
+            model.setData(model.index(row, 0), Qt::Checked, Qt::UserRole);
+    }
+    QSignalSpy sent(&model, &Model::repealCount);
+    QSignalSpy skipped(&model, &Model::repealSkipped);
+    model.repealSelectEntrusts();
+    if (!sent.wait(5000))
+        return { -1, -1 };
+    return { sent.first().first().toInt(), skipped.isEmpty() ? 0 : skipped.first().first().toInt() };
+}
+
 } // namespace
 
 class tst_ReuseLoopback : public QObject
@@ -68,6 +93,7 @@ class tst_ReuseLoopback : public QObject
 private slots:
     void initTestCase();
     void bothNamespacesFillAndFollow();
+    void repealsReachTheGatewayAsSingleCancels();
     void quitTearsTheServicesDown();
 
 private:
@@ -149,6 +175,41 @@ void tst_ReuseLoopback::bothNamespacesFillAndFollow()
     QCOMPARE(progress, 1000);
 }
 
+void tst_ReuseLoopback::repealsReachTheGatewayAsSingleCancels()
+{
+    TSStockAccountField stockAccount {};
+    qstrncpy(stockAccount.StockAccount, "A000001", sizeof stockAccount.StockAccount);
+    qstrncpy(stockAccount.FundAccount, kAccount.toUtf8().constData(), sizeof stockAccount.FundAccount);
+    stockAccount.ExchangeType = 101;
+    VexBusinessData::GetInstance()->AddStockAccounts(kAccount, &stockAccount, 1);
+    const int before = session->gateway.receivedCount(model::SingleCancellationRequestMsg);
+
+    // The Kal side: one cancel for the ticked reported order.
+    QCOMPARE((tickAndRepeal<oms::EntrustDetailModel, oms::EntrustDetailFilter>("59")), qMakePair(1, 0));
+    auto first = session->gateway.waitForMessage(model::SingleCancellationRequestMsg, before + 1);
+    QVERIFY(first);
+    const auto &kalCancel = first->envelope.singlecancellationrequest();
+    QCOMPARE(kalCancel.origentrustno(), std::string("59"));
+    QCOMPARE(kalCancel.requestparams().fundaccount(), kAccount.toStdString());
+    QCOMPARE(kalCancel.requestparams().stockacc(), std::string("A000001"));
+    QCOMPARE(int(kalCancel.marketcode()), int(model::XSHG));
+    QCOMPARE(int(kalCancel.side()), int(model::BUY));
+    QVERIFY(!kalCancel.requestparams().clientseqid().empty());
+
+    // The plain side: a batch of one, sent as one single cancel.
+    session->gateway.pushEntrust(order("61", 2));
+    pre::TransationSourceData *plain = pre::TransationSourceData::GetInstance();
+    QTRY_COMPARE(plain->entrustCount(), 3);
+    QCOMPARE((tickAndRepeal<pre::EntrustDetailModel, pre::EntrustDetailFilter>("61")), qMakePair(1, 0));
+    auto second = session->gateway.waitForMessage(model::SingleCancellationRequestMsg, before + 2);
+    QVERIFY(second);
+    QCOMPARE(second->envelope.singlecancellationrequest().origentrustno(), std::string("61"));
+    QCOMPARE(second->envelope.singlecancellationrequest().requestparams().stockacc(), std::string("A000001"));
+    // A filled order is not cancellable: nothing goes out for it.
+    QCOMPARE((tickAndRepeal<oms::EntrustDetailModel, oms::EntrustDetailFilter>("58")), qMakePair(-1, -1));
+    QCOMPARE(session->gateway.receivedCount(model::SingleCancellationRequestMsg), before + 2);
+}
+
 void tst_ReuseLoopback::quitTearsTheServicesDown()
 {
     oms::TransationSourceData *kal = oms::TransationSourceData::GetInstance();
@@ -159,10 +220,11 @@ void tst_ReuseLoopback::quitTearsTheServicesDown()
     QVERIFY(!pre::TransationSourceData::GetInstance()->controllor());
     // The cached data stays readable, and no endpoint comes back.
     QCOMPARE(oms::TransationSourceData::GetInstance(), kal);
-    QCOMPARE(kal->entrustCount(), 2);
+    const int before = kal->entrustCount();
+    QVERIFY(before >= 2);
     session->gateway.pushEntrust(order("60", 2));
     QTRY_VERIFY(stored("60"));
-    QCOMPARE(kal->entrustCount(), 2);
+    QCOMPARE(kal->entrustCount(), before);
 }
 
 QTEST_MAIN(tst_ReuseLoopback)

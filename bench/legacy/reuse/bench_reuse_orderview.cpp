@@ -1,0 +1,236 @@
+// The older views' order model over 100,000 orders of today's store: the time from the update worker's
+// sourceDataChanged to the model reset that shows the new rows, and the GUI time of painting one screen of the
+// table (each cell copies its record from the source data and asks the store for names). Named so that
+// `scripts/bench orderview` runs it beside bench_orderview.
+
+#include "BenchGui.h"
+
+#include <VexBusinessData.h>
+#include <oms/DealDetailModel.h>
+#include <oms/EntrustDetailModel.h>
+#include <oms/PositionDetailModel.h>
+#include <oms/TransationSourceData.h>
+#include <preoms/DealDetailModel.h>
+#include <preoms/EntrustDetailModel.h>
+#include <preoms/PositionDetailModel.h>
+#include <preoms/TransationSourceData.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+namespace oms = TransationMoudle_OMS;
+namespace pre = TransationMoudle_PRE_OMS;
+
+const int kOrders = 100000;
+const int kAccounts = 10;
+
+template <std::size_t N> void put(char (&field)[N], const QByteArray &text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.constData(), std::min(N - 1, std::size_t(text.size())));
+}
+
+QString account(int i)
+{
+    return QStringLiteral("88000%1").arg(i % kAccounts, 2, 10, QLatin1Char('0'));
+}
+
+QStringList accounts()
+{
+    QStringList out;
+    for (int i = 0; i < kAccounts; ++i)
+        out << account(i);
+    return out;
+}
+
+// The store as bench_orderview fills it, and both namespaces' source data read from it once, as the update
+// workers do on a full reread.
+void fill()
+{
+    static bool filled = false;
+    if (filled)
+        return;
+    filled = true;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    for (int i = 0; i < kAccounts; ++i) {
+        TSFundAccountField field {};
+        put(field.FundAccount, account(i).toLatin1());
+        put(field.AssetProp, "0");
+        put(field.ProductId, "P" + QByteArray::number(i));
+        put(field.ProductName, "产品" + QByteArray::number(i));
+        store->AddFundAccount(field);
+    }
+    TSMdcSecurityInfoField a {};
+    put(a.StockCode, "600000");
+    put(a.StockName, "浦发银行");
+    a.MarketCode = TSMarketCodeEnum(101);
+    a.SecurityType = 2;
+    TSMdcSecurityInfoField b {};
+    put(b.StockCode, "000001");
+    put(b.StockName, "平安银行");
+    b.MarketCode = TSMarketCodeEnum(102);
+    b.SecurityType = 2;
+    store->AddSecurityInfo({ a, b });
+    for (int i = 0; i < kOrders; ++i) {
+        TSEntrustEntityField record {};
+        put(record.custId, account(i).toLatin1());
+        put(record.entrustNo, QByteArray::number(1000000 + i));
+        put(record.kalOrderNo, "K" + QByteArray::number(i));
+        put(record.securityCode, i % 2 ? "600000" : "000001");
+        record.marketCode = TSMarketCodeEnum(i % 2 ? 101 : 102);
+        record.side = TSSideEnum(i % 3 ? 1 : 2);
+        record.orderType = TSOrderTypeEnum(2);
+        record.ordStatus = TSOrderStatusEnum(2);
+        record.entrustQuantity = 1000;
+        record.entrustPrice = 10 + (i % 100) * 0.01;
+        record.InsertTime = 93000000 + (i % 5400) * 1000;
+        record.TradingDay = 20261218;
+        store->AddKalOrder(record);
+    }
+    const auto read = [](auto *data) {
+        using Data = std::remove_pointer_t<decltype(data)>;
+        QList<typename Data::Order> records;
+        QVector<int> indexes;
+        QMap<QString, int> keys;
+        data->getEntrustDataFromCache(records, indexes, keys);
+        data->updateEntrust(records, indexes, keys);
+    };
+    read(oms::TransationSourceData::GetInstance());
+    read(pre::TransationSourceData::GetInstance());
+}
+
+qint64 processCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+template <class Model, class Filter> void reloadAfterSourceChange(benchmark::State &state)
+{
+    fill();
+    auto *filter = new Filter;
+    filter->setAcceptFundAccounts(accounts());
+    Model model(filter);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        const int before = resets.count();
+        const qint64 cpu = processCpuNs();
+        QElapsedTimer timer;
+        timer.start();
+        model.slotSourceDataChanged();
+        while (resets.count() == before)
+            resets.wait(60000);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        cpuMs += double(processCpuNs() - cpu) / 1e6;
+    }
+    // The CPU the reload costs, whatever else the machine runs meanwhile.
+    state.counters["process_cpu_ms"] = cpuMs / double(state.iterations());
+    state.counters["rows"] = model.rowCount();
+}
+
+void BM_ReuseOrderReloadKal(benchmark::State &state)
+{
+    reloadAfterSourceChange<oms::EntrustDetailModel, oms::EntrustDetailFilter>(state);
+}
+BENCHMARK(BM_ReuseOrderReloadKal)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReuseOrderReloadPlain(benchmark::State &state)
+{
+    reloadAfterSourceChange<pre::EntrustDetailModel, pre::EntrustDetailFilter>(state);
+}
+BENCHMARK(BM_ReuseOrderReloadPlain)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+template <class Model, class Filter> void paintOneScreen(benchmark::State &state)
+{
+    fill();
+    auto *filter = new Filter;
+    filter->setAcceptFundAccounts(accounts());
+    Model model(filter);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.updateModelData();
+    resets.wait(60000);
+    QTableView view;
+    view.setModel(&model);
+    view.verticalHeader()->setDefaultSectionSize(30);
+    view.resize(1600, 1000);
+    view.show();
+    int cells = 0;
+    for (auto _ : state) {
+        const qint64 cpu = vexbench::threadCpuNs();
+        QElapsedTimer timer;
+        timer.start();
+        const QPixmap picture = view.grab();
+        benchmark::DoNotOptimize(picture);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["gui_cpu_ms"] = double(vexbench::threadCpuNs() - cpu) / 1e6;
+        cells = (view.rowAt(view.viewport()->height() - 1) - view.rowAt(0) + 1) * model.columnCount();
+    }
+    state.counters["rows"] = model.rowCount();
+    state.counters["cells"] = cells;
+}
+
+void BM_ReuseOrderPaintScreenKal(benchmark::State &state)
+{
+    paintOneScreen<oms::EntrustDetailModel, oms::EntrustDetailFilter>(state);
+}
+BENCHMARK(BM_ReuseOrderPaintScreenKal)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReuseOrderPaintScreenPlain(benchmark::State &state)
+{
+    paintOneScreen<pre::EntrustDetailModel, pre::EntrustDetailFilter>(state);
+}
+BENCHMARK(BM_ReuseOrderPaintScreenPlain)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Six models of both namespaces doing nothing: what their worker threads cost while the queues are empty.
+void BM_ReuseSixIdleModels(benchmark::State &state)
+{
+    fill();
+    const auto make = [](auto *filter) {
+        filter->setAcceptFundAccounts(accounts());
+        return filter;
+    };
+    oms::EntrustDetailModel a(make(new oms::EntrustDetailFilter));
+    pre::EntrustDetailModel b(make(new pre::EntrustDetailFilter));
+    oms::PositionDetailModel c(make(new oms::PositionDetailFilter));
+    pre::PositionDetailModel d(make(new pre::PositionDetailFilter));
+    oms::DealDetailModel e(make(new oms::DealDetailFilter));
+    pre::DealDetailModel f(make(new pre::DealDetailFilter));
+    vexbench::runLoop(200);
+    for (auto _ : state) {
+        const qint64 cpu = processCpuNs();
+        QElapsedTimer timer;
+        timer.start();
+        vexbench::runLoop(2000);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["process_cpu_ms_per_s"]
+            = double(processCpuNs() - cpu) / 1e6 / (double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_ReuseSixIdleModels)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vexbench::offscreenUnlessNamed();
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false\nvex.*.debug=false\nvexreuse.*.debug=false"));
+    const int status = vexbench::runSpecified(argc, argv);
+    oms::TransationSourceData::shutdown();
+    pre::TransationSourceData::shutdown();
+    return status;
+}

@@ -1,0 +1,234 @@
+#include "EntrustModelBase.h"
+
+namespace legacy {
+
+EntrustModelBase::EntrustModelBase(const Layout &layout, QObject *parent)
+    : DetailModel(layout, parent)
+{
+}
+
+EntrustModelBase::~EntrustModelBase() = default;
+
+void EntrustModelBase::mergeCheckStates(QMap<QString, int> &states, const QMap<QString, int> &listed, int globalState)
+{
+    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it) {
+        if (it.value() == -1) {
+            states.insert(it.key(), -1);
+        } else if (globalState == Qt::Unchecked || globalState == Qt::Checked) {
+            states.insert(it.key(), globalState);
+        } else {
+            auto at = states.find(it.key());
+            if (at == states.end())
+                states.insert(it.key(), Qt::Unchecked);
+            else if (at.value() == -1)
+                at.value() = Qt::Unchecked;
+        }
+    }
+}
+
+int EntrustModelBase::headerState(const QMap<QString, int> &states)
+{
+    int blocked = 0;
+    int checked = 0;
+    for (int state : states) {
+        if (state == -1)
+            ++blocked;
+        else if (state == Qt::Checked)
+            ++checked;
+    }
+    const int all = states.size();
+    if (blocked == all)
+        return Qt::Unchecked;
+    if (blocked + checked == all)
+        return Qt::Checked;
+    if (checked == 0)
+        return Qt::Unchecked;
+    return Qt::PartiallyChecked;
+}
+
+bool EntrustModelBase::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.model() != this)
+        return false;
+    const int source = sourceIndexAt(index.row());
+    if (source < 0)
+        return false;
+    if (role != Qt::UserRole || index.column() != 0)
+        return true;
+    const QString key = keyAt(source);
+    // An order that cannot be cancelled keeps its -1.
+    const auto at = checkStateMap.constFind(key);
+    if (key.isEmpty() || at == checkStateMap.constEnd() || at.value() == -1)
+        return false;
+    const int state = value.toInt();
+    checkStateMap[key] = state;
+    {
+        QMutexLocker lock(&taskMutex);
+        latestChecks[key] = state;
+        tickLog[key] = state;
+    }
+    emit dataChanged(index, index);
+    updateGlobalCheckState();
+    return true;
+}
+
+void EntrustModelBase::repealSelectEntrusts()
+{
+    post({ RepealTask, {} }, {});
+}
+
+void EntrustModelBase::slotCheckStateChagned(int state)
+{
+    post({ CheckAllTask, { { QStringLiteral("state"), state } } }, { CheckAllTask });
+}
+
+void EntrustModelBase::updateGlobalCheckState()
+{
+    post({ HeaderStateTask, {} }, { HeaderStateTask });
+}
+
+void EntrustModelBase::slotSourceDataChanged()
+{
+    updateModelData();
+    emit entrustUpdated();
+}
+
+void EntrustModelBase::slotUpdateModelData(QVariant variant1, QVariant variant2)
+{
+    applyUpdate(variant1, variant2);
+}
+
+// ---- Worker --------------------------------------------------------------------------------------------------
+
+void EntrustModelBase::runTask(const ModelTask &task)
+{
+    switch (task.type) {
+    case CheckAllTask:
+        checkAll(task.params.value(QStringLiteral("state")).toInt());
+        break;
+    case HeaderStateTask:
+        recomputeHeader();
+        break;
+    case RepealTask:
+        repeal();
+        break;
+    default:
+        DetailModel::runTask(task);
+        break;
+    }
+}
+
+void EntrustModelBase::reloadRows(QVector<int> &rows, int sortColumn)
+{
+    QMap<QString, int> keys;
+    reloadEntrusts(rows, keys, sortColumn);
+}
+
+QVariant EntrustModelBase::extraState()
+{
+    QMutexLocker lock(&taskMutex);
+    return QVariant::fromValue(latestChecks);
+}
+
+// Stores the states (and rows) as the newest, with the ticks made on the GUI thread since the copy laid over
+// them; an order that turned non-cancellable stays at -1.
+void EntrustModelBase::commitChecks(const QVector<int> *rows, QMap<QString, int> &states)
+{
+    QVector<int> published;
+    {
+        QMutexLocker lock(&taskMutex);
+        for (auto it = tickLog.constBegin(); it != tickLog.constEnd(); ++it) {
+            auto at = states.find(it.key());
+            if (at != states.end() && at.value() != -1)
+                at.value() = it.value();
+        }
+        tickLog.clear();
+        latestChecks = states;
+        published = rows ? *rows : latestRows;
+    }
+    publishRows(published, QVariant::fromValue(states));
+}
+
+void EntrustModelBase::reload()
+{
+    emit beginLoading();
+    QMap<QString, int> states;
+    int column = 0;
+    {
+        QMutexLocker lock(&taskMutex);
+        states = latestChecks;
+        tickLog.clear();
+        column = sortColumn;
+    }
+    QVector<int> rows;
+    QMap<QString, int> keys;
+    reloadEntrusts(rows, keys, column);
+    mergeCheckStates(states, keys, globalCheckState);
+    commitChecks(&rows, states);
+}
+
+void EntrustModelBase::checkAll(int state)
+{
+    globalCheckState = state;
+    QMap<QString, int> states;
+    {
+        QMutexLocker lock(&taskMutex);
+        states = latestChecks;
+        tickLog.clear();
+    }
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        if (it.value() != -1)
+            it.value() = state;
+    }
+    // The header already shows the state: no stateChagned.
+    commitChecks(nullptr, states);
+}
+
+void EntrustModelBase::recomputeHeader()
+{
+    QMap<QString, int> states;
+    {
+        QMutexLocker lock(&taskMutex);
+        states = latestChecks;
+    }
+    globalCheckState = headerState(states);
+    emit stateChagned(globalCheckState);
+}
+
+void EntrustModelBase::repeal()
+{
+    emit beginLoading();
+    QVector<int> rows;
+    QMap<QString, int> states;
+    {
+        QMutexLocker lock(&taskMutex);
+        rows = latestRows;
+        states = latestChecks;
+    }
+    const RepealOutcome outcome = repealOrders(rows, states);
+    if (outcome.kept > 0) {
+        if (outcome.kept > outcome.sent)
+            emit repealSkipped(outcome.kept - outcome.sent);
+        emit repealCount(outcome.sent);
+    }
+    emit endLoading();
+}
+
+// ---- GUI thread ----------------------------------------------------------------------------------------------
+
+void EntrustModelBase::applyUpdate(const QVariant &rows, const QVariant &)
+{
+    emit beginLoading();
+    beginResetModel();
+    rowIndexVec = rows.value<QVector<int>>();
+    {
+        // The newest states: a tick made while this update was on its way is in them.
+        QMutexLocker lock(&taskMutex);
+        checkStateMap = latestChecks;
+        viewOrder = Qt::SortOrder(sortOrder);
+    }
+    endResetModel();
+    emit endLoading();
+}
+
+} // namespace legacy
