@@ -235,12 +235,9 @@ QString HalvaneUpdateService::packageListProblem(const QStringList &packages) co
     for (const QString &entry : packages) {
         if (!UpdaterStart::isSafePackageArgument(entry))
             return QStringLiteral("unsafe package name %1").arg(entry.section(QLatin1Char(';'), 0, 0).left(80));
-        const QUrl address(entry.mid(entry.indexOf(QLatin1Char(';')) + 1), QUrl::StrictMode);
-        const QString scheme = address.scheme().toLower();
-        // Packages travel the way the description did: HTTPS unless plain HTTP was asked for.
-        const bool allowed = scheme == QLatin1String("https") || (!useTls && scheme == QLatin1String("http"));
-        if (!address.isValid() || address.host().isEmpty() || !allowed)
-            return QStringLiteral("download address not allowed for %1").arg(entry.section(QLatin1Char(';'), 0, 0));
+        // The description gives paths on the update server; the updater appends them to the server's address.
+        if (!UpdaterStart::isSafeDownloadPath(entry.mid(entry.indexOf(QLatin1Char(';')) + 1)))
+            return QStringLiteral("download path not allowed for %1").arg(entry.section(QLatin1Char(';'), 0, 0));
     }
     return QString();
 }

@@ -13,7 +13,7 @@ class QNetworkReply;
 //
 // The description comes over verified HTTPS (TLS 1.2, the server's certificate must chain to a trusted root and
 // name the host) unless the settings ask for plain HTTP in so many words (Update/proto=http), which is logged as
-// a warning. Package names and download addresses are checked before they are handed on: one hostile entry
+// a warning. Package names and download paths ("/..." on the update server) are checked before they are handed on: one hostile entry
 // cancels the whole update.
 //
 // The check is bounded: the description may not exceed Update/maxDescriptionBytes (default 1 MiB; the transfer

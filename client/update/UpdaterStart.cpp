@@ -29,6 +29,20 @@ bool isSafePackageArgument(const QString &argument)
     return plain.match(name).hasMatch();
 }
 
+bool isSafeDownloadPath(const QString &path)
+{
+    // Segments of letters (any script), digits and the signs package paths use; every segment non-empty.
+    static const QRegularExpression plain(QStringLiteral(R"(^(/[\p{L}\p{N}_.+~\-]+)+$)"));
+    if (!plain.match(path).hasMatch())
+        return false;
+    const QStringList segments = path.mid(1).split(QLatin1Char('/'));
+    for (const QString &segment : segments) {
+        if (segment == QLatin1String(".") || segment.contains(QLatin1String("..")))
+            return false;
+    }
+    return true;
+}
+
 bool start(const QStringList &packages, const QString &programDir, QString *error)
 {
     for (const QString &package : packages) {

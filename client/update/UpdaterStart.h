@@ -17,6 +17,11 @@ QString programPath(const QString &programDir);
 // shell or control characters.
 bool isSafePackageArgument(const QString &argument);
 
+// A download path of the update description ("download-url", "application_url"): appended to the server's
+// address and prefix, so it must begin with "/" and name a place on that server only: no scheme or host, no
+// "//", no "." or ".." segment, no "\\", "%", "?" or "#", no control characters.
+bool isSafeDownloadPath(const QString &path);
+
 // Starts the updater detached with the arguments unchanged. Nothing is started when any argument is unsafe;
 // error then names it. False also when the process could not be started.
 bool start(const QStringList &packages, const QString &programDir, QString *error = nullptr);

@@ -12,7 +12,7 @@ namespace {
 
 // {"all": {...}, "part": {name: {"MD5": md5, "download-url": address}}}
 QByteArray description(const QString &version, bool available, bool all, const QString &appMd5,
-    const QList<QStringList> &parts, const QString &appUrl = QStringLiteral("https://127.0.0.1/full.zip"))
+    const QList<QStringList> &parts, const QString &appUrl = QStringLiteral("/full.zip"))
 {
     QJsonObject part;
     for (const QStringList &p : parts)
@@ -61,18 +61,17 @@ private slots:
         QTest::addColumn<QString>("ended"); // or the check's last log line
 
         const QByteArray newer = description("3.4.10", true, false, "APP2",
-            { { "trade.zip", "BBC", "https://127.0.0.1/trade.zip" }, { "market.zip", "AAA", "https://127.0.0.1/m.zip" },
-                { "algo.zip", "CCC", "https://127.0.0.1/algo.zip" } });
+            { { "trade.zip", "BBC", "/trade.zip" }, { "market.zip", "AAA", "/m.zip" },
+                { "algo.zip", "CCC", "/algo.zip" } });
         QTest::newRow("newer: only the changed installed package")
             << "-"
-            << "tls" << kInstalled << newer << QStringList { "trade.zip;https://127.0.0.1/trade.zip" } << "";
+            << "tls" << kInstalled << newer << QStringList { "trade.zip;/trade.zip" } << "";
         QTest::newRow("https in capitals")
             << "HTTPS"
-            << "tls" << kInstalled << newer << QStringList { "trade.zip;https://127.0.0.1/trade.zip" } << "";
+            << "tls" << kInstalled << newer << QStringList { "trade.zip;/trade.zip" } << "";
         QTest::newRow("same version ends even with changed digests")
             << "-"
-            << "tls" << kInstalled
-            << description("3.4.4", true, false, "APP2", { { "trade.zip", "XXX", "https://127.0.0.1/t.zip" } })
+            << "tls" << kInstalled << description("3.4.4", true, false, "APP2", { { "trade.zip", "XXX", "/t.zip" } })
             << QStringList() << "当前版本已经是最新";
         QTest::newRow("3.4 after 3.4.0 installed is not newer")
             << "-"
@@ -95,7 +94,7 @@ private slots:
         QTest::newRow("no installed description: whole application")
             << "-"
             << "tls" << QByteArray() << description("3.5", true, false, "APP2", {})
-            << QStringList { "halvaneKal;https://127.0.0.1/full.zip" } << "";
+            << QStringList { "halvaneKal;/full.zip" } << "";
         QTest::newRow("whole application already installed")
             << "-"
             << "tls" << kInstalled << description("3.5", true, true, "APP1", {}) << QStringList()
@@ -103,26 +102,27 @@ private slots:
         QTest::newRow("digest differing in letter case counts as changed")
             << "-"
             << "tls" << kInstalled
-            << description("3.5", true, false, "APP1",
-                   { { "market.zip", "aaa", "https://127.0.0.1/m.zip" }, { "trade.zip", "BBB", "https://x/t.zip" } })
-            << QStringList { "market.zip;https://127.0.0.1/m.zip" } << "";
+            << description(
+                   "3.5", true, false, "APP1", { { "market.zip", "aaa", "/m.zip" }, { "trade.zip", "BBB", "/t.zip" } })
+            << QStringList { "market.zip;/m.zip" } << "";
         QTest::newRow("installed lists no package: every package, sorted")
             << "-"
             << "tls" << description("3.4.4", false, false, "APP1", {})
-            << description("3.5", true, false, "APP1",
-                   { { "z.zip", "1", "https://127.0.0.1/z.zip" }, { "b.zip", "2", "https://127.0.0.1/b.zip" } })
-            << QStringList { "b.zip;https://127.0.0.1/b.zip", "z.zip;https://127.0.0.1/z.zip" } << "";
+            << description("3.5", true, false, "APP1", { { "z.zip", "1", "/z.zip" }, { "b.zip", "2", "/b.zip" } })
+            << QStringList { "b.zip;/b.zip", "z.zip;/z.zip" } << "";
         QTest::newRow("hostile package name cancels the update")
             << "-"
             << "tls" << description("3.4.4", false, false, "APP1", {})
-            << description("3.5", true, false, "APP1",
-                   { { "ok.zip", "1", "https://127.0.0.1/ok.zip" }, { "../../bin/sh", "2", "https://127.0.0.1/x" } })
+            << description("3.5", true, false, "APP1", { { "ok.zip", "1", "/ok.zip" }, { "../../bin/sh", "2", "/x" } })
             << QStringList() << "update refused: unsafe package name ../../bin/sh";
-        QTest::newRow("package address over plain HTTP refused")
-            << "-"
-            << "tls" << kInstalled
-            << description("3.5", true, false, "APP1", { { "trade.zip", "NEW", "http://127.0.0.1/trade.zip" } })
-            << QStringList() << "update refused: download address not allowed for trade.zip";
+        // The description gives paths on the update server; anything naming another place cancels the update.
+        for (const char *hostile : { "http://127.0.0.1/trade.zip", "https://other/trade.zip", "//other/trade.zip",
+                 "/a/../trade.zip", "trade.zip", "/a%2f..%2ftrade.zip", "/a\\b.zip", "" }) {
+            QTest::addRow("download path %s refused", hostile)
+                << "-"
+                << "tls" << kInstalled << description("3.5", true, false, "APP1", { { "trade.zip", "NEW", hostile } })
+                << QStringList() << "update refused: download path not allowed for trade.zip";
+        }
         QTest::newRow("plain HTTP server refused by default")
             << "-"
             << "plain" << kInstalled << newer << QStringList()
@@ -138,8 +138,8 @@ private slots:
         QTest::newRow("plain HTTP when the settings ask for it")
             << "http"
             << "plain" << kInstalled
-            << description("3.5", true, false, "APP1", { { "trade.zip", "NEW", "http://127.0.0.1/trade.zip" } })
-            << QStringList { "trade.zip;http://127.0.0.1/trade.zip" } << "";
+            << description("3.5", true, false, "APP1", { { "trade.zip", "NEW", "/trade.zip" } })
+            << QStringList { "trade.zip;/trade.zip" } << "";
     }
 
     void check()

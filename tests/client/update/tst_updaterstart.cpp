@@ -35,6 +35,36 @@ private slots:
         QCOMPARE(UpdaterStart::isSafePackageArgument(argument), safe);
     }
 
+    void downloadPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("path on the server") << "/2.0.1/HalvaneKal.zip" << true;
+        QTest::newRow("Chinese name, dots and dashes") << "/包/client-2.0+b.zip" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("relative") << "x.zip" << false;
+        QTest::newRow("parent segment") << "../x" << false;
+        QTest::newRow("parent inside") << "/a/../b" << false;
+        QTest::newRow("dot segment") << "/a/./b" << false;
+        QTest::newRow("another host") << "http://other/x" << false;
+        QTest::newRow("scheme-relative host") << "//other/x" << false;
+        QTest::newRow("doubled slash inside") << "/a//b" << false;
+        QTest::newRow("trailing slash") << "/a/" << false;
+        QTest::newRow("backslash") << "/a\\b" << false;
+        QTest::newRow("percent escape") << "/a%2e%2e/b" << false;
+        QTest::newRow("query") << "/a?x=1" << false;
+        QTest::newRow("fragment") << "/a#b" << false;
+        QTest::newRow("blank") << "/a b" << false;
+        QTest::newRow("line break") << "/a\nb" << false;
+        QTest::newRow("credentials") << "/@other:80/x" << false;
+    }
+    void downloadPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, safe);
+        QCOMPARE(UpdaterStart::isSafeDownloadPath(path), safe);
+    }
+
     void startsTheUpdaterBesideTheProgram()
     {
         QTemporaryDir dir;

@@ -1,0 +1,69 @@
+// updater_screens <folder>: pictures of the updater's result window after an update and of a failure box
+// (updater-result.png, updater-failure.png), taken offscreen or under Xvfb.
+
+#include "UpdateManager.h"
+#include "UpdaterMessages.h"
+#include "Window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+bool save(QWidget *widget, const QString &file)
+{
+    widget->show();
+    QApplication::processEvents();
+    return widget->grab().save(file);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: updater_screens <folder>\n";
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    QTemporaryDir install;
+    QDir(install.path()).mkpath(QStringLiteral("download"));
+    QDir(install.path()).mkpath(QStringLiteral("config"));
+    QFile settings(install.filePath(QStringLiteral("config/config.ini")));
+    if (!settings.open(QIODevice::WriteOnly))
+        return 1;
+    settings.write("[Update]\nip=127.0.0.1\nport=8443\nrelativePath=upd\n");
+    settings.close();
+    QFile installed(install.filePath(QStringLiteral("updateConfig.json")));
+    if (!installed.open(QIODevice::WriteOnly))
+        return 1;
+    installed.write(R"({"all": {"latest_version": "2.0"}, "part": {"HalvaneKal": {"MD5": "A"}}})");
+    installed.close();
+    QFile left(install.filePath(QStringLiteral("download/updateConfig.json")));
+    if (!left.open(QIODevice::WriteOnly))
+        return 1;
+    left.write(
+        R"({"all": {"latest_version": "2.0.1", "update_available": true, "application_url": "/halvaneKal.zip",)"
+        R"( "update_info": "1. 快速下单支持分笔委托\\n2. 修复行情断线后未重连的问题\\n3. 更新说明 <img src=\"x.png\"> 以文本显示"},)"
+        R"( "part": {"HalvaneKal": {"MD5": "B", "download-url": "/HalvaneKal.zip"}}})");
+    left.close();
+
+    // The check hands its packages on; nothing may wait for a click here.
+    updater::setMessageHook([](const updater::MessageBoxRecord &) {});
+    Window window({ { QStringLiteral("HalvaneKal"), QStringLiteral("/HalvaneKal.zip") } }, nullptr, install.path());
+    window.start();
+    emit UpdateManager::instance()->sigUpdateFinished();
+    bool ok = save(&window, folder + QStringLiteral("/updater-result.png"));
+
+    QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("文件下载失败，请稍后重试！！"), QMessageBox::Ok);
+    ok = save(&box, folder + QStringLiteral("/updater-failure.png")) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,86 @@
+# cmake -DBIN_DIR=<program folder> -DOUT_DIR=<folder> -DVERSION=<x.y> -DINFO=<notes> -P UpdatePackage.cmake
+#
+# Makes from the program folder one archive per package ("HalvaneKal": the client with its libraries and
+# plug-in list; "halvaneKalUpdater2.0": the updater; one per plug-in, named after it), the whole-application
+# archive "halvaneKal.zip" with all of them, and "updateConfig.json" describing them with their MD5 and SHA-256.
+# The user's folders (config, log, download) and the build's own tools never go in.
+foreach(var BIN_DIR OUT_DIR VERSION)
+    if(NOT ${var})
+        message(FATAL_ERROR "${var} is not set")
+    endif()
+endforeach()
+if(NOT VERSION MATCHES "^[0-9]+(\\.[0-9]+)*$")
+    message(FATAL_ERROR "VERSION ${VERSION} is not a dotted version")
+endif()
+
+file(REMOVE_RECURSE ${OUT_DIR})
+file(MAKE_DIRECTORY ${OUT_DIR})
+
+file(GLOB _libraries RELATIVE ${BIN_DIR} ${BIN_DIR}/lib*.so ${BIN_DIR}/lib*.so.*)
+file(GLOB _plugins RELATIVE ${BIN_DIR} ${BIN_DIR}/plugins/lib*.so)
+list(SORT _libraries)
+list(SORT _plugins)
+set(_packages HalvaneKal halvaneKalUpdater2.0)
+set(_files_HalvaneKal HalvaneKal pluginlist.json ${_libraries})
+set(_files_halvaneKalUpdater2.0 halvaneKalUpdater2.0)
+foreach(_plugin IN LISTS _plugins)
+    get_filename_component(_name ${_plugin} NAME_WE)
+    string(REGEX REPLACE "^lib" "" _name ${_name})
+    list(APPEND _packages ${_name})
+    set(_files_${_name} ${_plugin})
+endforeach()
+
+function(make_archive archive)
+    foreach(_file IN LISTS ARGN)
+        if(NOT EXISTS ${BIN_DIR}/${_file})
+            message(FATAL_ERROR "${BIN_DIR}/${_file} is missing: build the program first")
+        endif()
+    endforeach()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip -- ${ARGN}
+        WORKING_DIRECTORY ${BIN_DIR} RESULT_VARIABLE _result)
+    if(NOT _result EQUAL 0)
+        message(FATAL_ERROR "cannot write ${archive}")
+    endif()
+endfunction()
+
+# JSON text of a string value (the notes may hold quotes or backslashes).
+function(json_string out text)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "\n" "\\n" text "${text}")
+    set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+set(_all_files)
+set(_parts)
+foreach(_package IN LISTS _packages)
+    make_archive(${OUT_DIR}/${_package}.zip ${_files_${_package}})
+    list(APPEND _all_files ${_files_${_package}})
+    file(MD5 ${OUT_DIR}/${_package}.zip _md5)
+    file(SHA256 ${OUT_DIR}/${_package}.zip _sha)
+    string(TOUPPER ${_md5} _md5)
+    list(APPEND _parts "    \"${_package}\": {\"MD5\": \"${_md5}\", \"SHA256\": \"${_sha}\", \"download-url\": \"/${_package}.zip\"}")
+endforeach()
+make_archive(${OUT_DIR}/halvaneKal.zip ${_all_files})
+file(MD5 ${OUT_DIR}/halvaneKal.zip _app_md5)
+file(SHA256 ${OUT_DIR}/halvaneKal.zip _app_sha)
+string(TOUPPER ${_app_md5} _app_md5)
+
+json_string(_info "${INFO}")
+string(REPLACE ";" ",\n" _parts_text "${_parts}")
+file(WRITE ${OUT_DIR}/updateConfig.json "{
+  \"all\": {
+    \"latest_version\": \"${VERSION}\",
+    \"update_available\": true,
+    \"update_all\": false,
+    \"application_url\": \"/halvaneKal.zip\",
+    \"application_MD5\": \"${_app_md5}\",
+    \"application_SHA256\": \"${_app_sha}\",
+    \"update_info\": ${_info}
+  },
+  \"part\": {
+${_parts_text}
+  }
+}
+")
+message(STATUS "update packages of ${VERSION} in ${OUT_DIR}")
