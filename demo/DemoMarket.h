@@ -137,7 +137,7 @@ struct Account
     QString fundAccount;
     QString name;
     QString assetProp; // "0" ordinary, "7" credit
-    int counterType = 0;
+    int counterType = 0; // as on the wire: 5 OST cash, 6 AGW cash, 7 OST credit
     // 1: one fast counter; 2: the fast counter in a Shanghai and a Shenzhen part.
     int partitionType = 1;
     QString shanghaiAccount;
@@ -276,8 +276,8 @@ public:
     QVector<TransferRecord> bankTransfers(const QString &fundAccount) const;
     QVector<TransferRecord> allocations(const QString &fundAccount) const;
     // The passwords the demo's bank accounts and fund accounts take.
-    static QString bankPassword() { return QStringLiteral("123456"); }
-    static QString fundPassword() { return QStringLiteral("888888"); }
+    static QString bankPassword() { return QStringLiteral("73194628"); }
+    static QString fundPassword() { return QStringLiteral("58206431"); }
     CancelResult cancelOrder(const QString &fundAccount, const QString &entrustNo);
 
     // One step of every security: the walk, a new book, the tick, and the resting orders it reaches.

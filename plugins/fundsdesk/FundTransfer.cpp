@@ -86,6 +86,7 @@ FundTransfer::~FundTransfer() = default;
 
 void FundTransfer::buildForm()
 {
+    setObjectName(QStringLiteral("FundTransfer"));
     setWindowTitle(QStringLiteral("Form"));
     auto *page = new QVBoxLayout(this);
     page->setObjectName(QStringLiteral("verticalLayout"));
