@@ -44,6 +44,8 @@ public:
 
     BankTransferDetailModel *historyModel() const { return model; }
     int pendingTransfers() const { return pending.size(); }
+    // The client sequence ids of the history queries still waiting for their reply.
+    QList<qint64> pendingHistoryIds() const { return pendingHistoryQueries; }
     bool exportRunning() const { return exporting; }
 
     // The fund accounts of counter types 7, 9 and 10, in the store's order.

@@ -41,6 +41,8 @@ public:
 
     FundTransferDetailModel *recordsModel() const { return model; }
     int pendingAllocations() const { return pending.size(); }
+    // The client sequence ids of the two balance queries sent last.
+    QStringList pendingBalanceIds() const { return pendingBalanceSeqIds.values(); }
 
     // The fund accounts of counter types 5 to 8, in the store's order.
     static QStringList allocationAccounts();

@@ -81,7 +81,7 @@ int main(int argc, char **argv)
 
     Fundsdesk page;
     page.Initialize();
-    page.resize(1400, 720);
+    page.resize(1880, 720);
     page.show();
     FundsdeskSignalCenter *hub = FundsdeskSignalCenter::GetInstance();
     TSBankAccountField banks[2] {};
@@ -107,10 +107,10 @@ int main(int argc, char **argv)
     // The reply carries the id of the query just sent; the page takes nothing else.
     QVariantMap reply { { KEY_FUND_ACCOUNT, QString::fromLatin1(kAgw) }, { KEY_ERROR_CODE, 0 },
         { KEY_BANK_TRANSFER_RECORD_LIST, QVariant::fromValue(history) } };
-    // Ids come from one counter: the page's pending query is the one just below the next id.
-    const quint64 next = VexComUtils::GetInstance()->GetClientSeqID();
-    reply.insert(KEY_CLIENT_SEQ_ID, QString::number(next - 1));
-    emit hub->signalSecTransferHistoryResponse(reply);
+    for (const qint64 id : bank->pendingHistoryIds()) {
+        reply.insert(KEY_CLIENT_SEQ_ID, QString::number(quint64(id)));
+        emit hub->signalSecTransferHistoryResponse(reply);
+    }
     bank->findChild<QLineEdit *>(QStringLiteral("lineEditMoney"))->setText(QStringLiteral("10000"));
     settle();
     page.grab().save(out + QStringLiteral("/fundsdesk-transfer-%1.png").arg(skin));
@@ -126,10 +126,8 @@ int main(int argc, char **argv)
                 allocation("20261218", "94512010", 20000, 4, 2), allocation("20261217", "133000000", 5000, 3, 3),
                 allocation("20261216", "100000000", 800, 4, 2) }) } });
     // The balance replies of the page's two queries: the grid is painted from the store.
-    const quint64 after = VexComUtils::GetInstance()->GetClientSeqID();
-    for (quint64 id = after - 8; id < after; ++id)
-        emit hub->signalAllFundReply(
-            { { KEY_FUND_ACCOUNT, QString::fromLatin1(kAgw) }, { KEY_CLIENT_SEQ_ID, QString::number(id) } });
+    for (const QString &id : allocationPage->pendingBalanceIds())
+        emit hub->signalAllFundReply({ { KEY_FUND_ACCOUNT, QString::fromLatin1(kAgw) }, { KEY_CLIENT_SEQ_ID, id } });
     settle();
     auto *amount = allocationPage->findChild<QLineEdit *>(QStringLiteral("lineEdit_transAmount"));
     amount->setFocus();
