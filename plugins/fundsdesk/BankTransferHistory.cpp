@@ -63,8 +63,9 @@ void BankTransferWidget::setUpHistoryTable()
     header->setColumnAlignment(3, int(Qt::AlignRight | Qt::AlignVCenter));
     header->setColumnAlignment(9, int(Qt::AlignRight | Qt::AlignVCenter));
     tableViewDetail->setHorizontalHeader(header);
-    const int widths[][2]
-        = { { 0, 50 }, { 1, 120 }, { 2, 100 }, { 3, 100 }, { 4, 150 }, { 6, 150 }, { 7, 100 }, { 8, 100 }, { 9, 150 } };
+    // Column 5 is wide enough for a whole bank account number.
+    const int widths[][2] = { { 0, 50 }, { 1, 120 }, { 2, 100 }, { 3, 100 }, { 4, 150 }, { 5, 150 }, { 6, 150 },
+        { 7, 100 }, { 8, 100 }, { 9, 150 } };
     for (const auto &width : widths)
         tableViewDetail->setColumnWidth(width[0], width[1]);
 }
