@@ -83,10 +83,10 @@ std::optional<FundsdeskDriver::Plan> FundsdeskDriver::planFrom(const QStringList
     error->clear();
     if (!hasTransfer && !hasAllocation)
         return std::nullopt;
-    const QRegularExpression amount(QStringLiteral("^[1-9][0-9]{0,8}(\\.[0-9]{1,2})?$"));
+    const QRegularExpression amount(QStringLiteral("^(0|[1-9][0-9]{0,8})(\\.[0-9]{1,2})?$"));
     for (const auto &[present, text] :
         { std::pair { hasTransfer, plan.transfer }, { hasAllocation, plan.allocation } }) {
-        if (present && !amount.match(text).hasMatch()) {
+        if (present && (!amount.match(text).hasMatch() || !(text.toDouble() > 0))) {
             *error = QStringLiteral("an amount is a positive number of yuan with at most two decimals");
             return std::nullopt;
         }
