@@ -9,6 +9,7 @@
 #include <BankTransferWidget.h>
 #include <ClientConfig.h>
 #include <FundsdeskSignalCenter.h>
+#include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
 #include <VexBizLogic.h>
@@ -57,6 +58,13 @@ struct Desk
 
     Desk()
     {
+        // Each query and export raises a toast; short toasts keep the earlier ones from piling up on the screen,
+        // which a trader exporting once never sees.
+        HVToolTipsTiming quick;
+        quick.slideMsPerSlot = 20;
+        quick.fadeMs = 20;
+        quick.tickMs = 2;
+        HVToolTips::setTiming(quick);
         ClientConfig::setFilePath(dir.filePath(QStringLiteral("config.ini")));
         TSFundAccountField account {};
         setText(account.FundAccount, "F100");
@@ -92,6 +100,9 @@ void history_reload(benchmark::State &state)
 {
     Desk &d = desk();
     for (auto _ : state) {
+        state.PauseTiming();
+        vexbench::runLoop(200);
+        state.ResumeTiming();
         d.reload();
         // Painted: the table's visible rows drawn from the new model.
         d.page->repaint();
@@ -110,6 +121,9 @@ void history_export(benchmark::State &state)
     d.page->setExportFileChooser([file](const QString &) { return file; });
     qint64 longestStallNs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        vexbench::runLoop(200);
+        state.ResumeTiming();
         bool finished = false;
         QObject::connect(d.page.get(), &BankTransferWidget::exportFinished, d.page.get(),
             [&finished](bool, const QString &) { finished = true; });
