@@ -137,18 +137,20 @@ void DemoMarket::setUpAccounts()
         const char *name;
         const char *assetProp;
         int counterType;
+        int partitionType;
         const char *shanghai;
         const char *shenzhen;
         qint64 cashYuan;
+        qint64 centralYuan;
         QVector<Holding> holdings;
     };
     const QVector<Setup> setups {
-        { "10880001", "普通账户一", "0", 5, "A100000001", "0100000001", 1000000,
+        { "10880001", "普通账户一", "0", 6, 1, "A100000001", "0100000001", 1000000, 200000,
             { { "600519", 101, 100, 1580.00 }, { "000001", 102, 5000, 11.20 }, { "510300", 101, 20000, 3.700 },
                 { "019740", 101, 200, 100.800 } } },
-        { "10880002", "普通账户二", "0", 5, "A100000002", "0100000002", 500000,
+        { "10880002", "普通账户二", "0", 5, 2, "A100000002", "0100000002", 500000, 100000,
             { { "300750", 102, 300, 210.00 }, { "688981", 101, 1000, 48.50 }, { "600036", 101, 3000, 33.10 } } },
-        { "98800003", "信用账户", "7", 7, "E100000003", "0600000003", 800000,
+        { "98800003", "信用账户", "7", 7, 1, "E100000003", "0600000003", 800000, 50000,
             { { "601318", 101, 2000, 47.30 }, { "002594", 102, 200, 230.00 } } },
     };
     for (const Setup &s : setups) {
@@ -160,6 +162,11 @@ void DemoMarket::setUpAccounts()
         a.shanghaiAccount = QString::fromLatin1(s.shanghai);
         a.shenzhenAccount = QString::fromLatin1(s.shenzhen);
         a.balance = s.cashYuan * 1000;
+        a.partitionType = s.partitionType;
+        a.shanghaiPart = a.balance * 3 / 5;
+        a.central = s.centralYuan * 1000;
+        a.banks = { { QStringLiteral("0102"), QStringLiteral("工商银行"), QStringLiteral("6222020000") + a.fundAccount.right(6) },
+            { QStringLiteral("0105"), QStringLiteral("建设银行"), QStringLiteral("6217000000") + a.fundAccount.right(6) } };
         for (const Holding &h : s.holdings) {
             const int index = indexOf(QString::fromLatin1(h.code), h.market);
             if (index < 0)
@@ -752,6 +759,7 @@ QByteArray DemoMarket::saveState() const
         }
         accounts.append(QJsonObject { { QStringLiteral("fundAccount"), a.fundAccount },
             { QStringLiteral("balance"), num(a.balance) }, { QStringLiteral("frozen"), num(a.frozen) },
+            { QStringLiteral("central"), num(a.central) }, { QStringLiteral("shanghaiPart"), num(a.shanghaiPart) },
             { QStringLiteral("positions"), positions } });
     }
     QJsonArray orders;
@@ -818,6 +826,11 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error)
         }
         it->balance = r.num("balance", std::numeric_limits<qint64>::min());
         it->frozen = sameDay ? r.num("frozen") : 0;
+        // States written before the counters were kept have neither figure: the set-up's stay.
+        if (ao.contains(QStringLiteral("central")))
+            it->central = r.num("central");
+        if (ao.contains(QStringLiteral("shanghaiPart")))
+            it->shanghaiPart = r.num("shanghaiPart");
         for (const QJsonValue &pv : ao.value(QStringLiteral("positions")).toArray()) {
             const QJsonObject po = pv.toObject();
             const Reader pr { po, ok };

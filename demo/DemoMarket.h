@@ -125,18 +125,72 @@ struct Position
     qint64 cost = 0; // thousandths of a yuan, fees included
 };
 
+struct BankAccount
+{
+    QString code;
+    QString name;
+    QString account;
+};
+
 struct Account
 {
     QString fundAccount;
     QString name;
     QString assetProp; // "0" ordinary, "7" credit
-    int counterType = 0;
+    int counterType = 0; // as on the wire: 5 OST cash, 6 AGW cash, 7 OST credit
+    // 1: one fast counter; 2: the fast counter in a Shanghai and a Shenzhen part.
+    int partitionType = 1;
     QString shanghaiAccount;
     QString shenzhenAccount;
+    // The fast counter (system type 0), which orders use.
     qint64 balance = 0;
     qint64 frozen = 0;
     qint64 available() const { return balance - frozen; }
+    // Partition type 2: the Shanghai part of the fast balance; the rest is Shenzhen's.
+    qint64 shanghaiPart = 0;
+    qint64 shanghaiAvailable() const;
+    qint64 shenzhenAvailable() const;
+    // The centralised counter (system type 1), where bank transfers land.
+    qint64 central = 0;
+    QVector<BankAccount> banks;
     QMap<QString, Position> positions; // by "code.market"
+};
+
+// One bank-securities transfer or one allocation between counters, as the records queries list them.
+struct TransferRecord
+{
+    QString fundAccount;
+    int category = 0; // 1 bank to securities, 2 back; 3 centralised to fast, 4 back, 5 between the fast parts
+    int market = 0; // allocations only
+    qint64 amount = 0;
+    QString bankCode;
+    QString bankName;
+    QString bankAccount;
+    int status = 2; // 2 accepted, 3 refused
+    QString errorText;
+    QString serialNo;
+    QString date; // yyyyMMdd
+    QString time; // HHmmsszzz
+};
+
+struct BankTransferRequest
+{
+    QString fundAccount;
+    int category = 0;
+    QString bankCode;
+    qint64 amount = 0;
+    QString bankPassword;
+    QString fundPassword;
+};
+
+struct TransferResult
+{
+    bool accepted = false;
+    // No reply goes out for this request (the demo's amount for a result the client cannot know).
+    bool unanswered = false;
+    QString errorText;
+    TransferRecord record;
+    Account account; // as the move left it, positions left out
 };
 
 // What one market operation changed, in the order the pushes should go out.
@@ -210,6 +264,20 @@ public:
     std::optional<Order> order(const QString &fundAccount, const QString &entrustNo) const;
 
     PlaceResult placeOrder(const OrderRequest &request);
+
+    // Bank-securities transfers: into or out of the centralised counter, checked against the account's bank and
+    // the bank password (into) or the fund password (out). The amount kUnansweredAmount is carried out but gets
+    // no reply. Refused transfers are listed too.
+    static constexpr qint64 kUnansweredAmount = 4444440; // 4444.44 yuan
+    TransferResult bankTransfer(const BankTransferRequest &request);
+    // Allocations between the counters of one account (categories 3, 4 and 5; market 101 or 102 names the
+    // fast part of a partition-type-2 account).
+    TransferResult allocate(const QString &fundAccount, int category, int market, qint64 amount);
+    QVector<TransferRecord> bankTransfers(const QString &fundAccount) const;
+    QVector<TransferRecord> allocations(const QString &fundAccount) const;
+    // The passwords the demo's bank accounts and fund accounts take.
+    static QString bankPassword() { return QStringLiteral("73194628"); }
+    static QString fundPassword() { return QStringLiteral("58206431"); }
     CancelResult cancelOrder(const QString &fundAccount, const QString &entrustNo);
 
     // One step of every security: the walk, a new book, the tick, and the resting orders it reaches.
@@ -272,6 +340,9 @@ private:
     QHash<QString, int> m_orderIndex; // "account/entrustNo" -> index in m_orders
     QVector<QVector<int>> m_resting; // per security: indexes of orders still working, oldest first
     QVector<Execution> m_executions;
+    QVector<TransferRecord> m_bankTransfers;
+    QVector<TransferRecord> m_allocations;
+    qint64 m_nextTransfer = 700001;
     qint64 m_nextEntrust = 100001;
     qint64 m_nextDeal = 500001;
     qint64 m_nextCancel = 900001;

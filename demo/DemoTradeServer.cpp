@@ -147,17 +147,64 @@ template <typename Share> void fillShare(Share &m, const Position &p, const Quot
 template <typename Fund> void fillBalance(Fund &m, const Account &a)
 {
     m.set_systemtype(0);
-    m.set_partitiontype(0);
+    m.set_partitiontype(a.partitionType);
     m.set_fundbalance(money(a.balance));
     m.set_available(money(a.available()));
-    // One cash pool serves both exchanges; the client's order desk shows the per-exchange figures.
-    m.set_shfundbalance(money(a.balance));
-    m.set_szfundbalance(money(a.balance));
-    m.set_shavailable(money(a.available()));
-    m.set_szavailable(money(a.available()));
+    if (a.partitionType == 2) {
+        m.set_shfundbalance(money(std::max<qint64>(0, a.shanghaiPart)));
+        m.set_szfundbalance(money(std::max<qint64>(0, a.balance - a.shanghaiPart)));
+        m.set_shavailable(money(a.shanghaiAvailable()));
+        m.set_szavailable(money(a.shenzhenAvailable()));
+    } else {
+        // One cash pool serves both exchanges; the client's order desk shows the per-exchange figures.
+        m.set_shfundbalance(money(a.balance));
+        m.set_szfundbalance(money(a.balance));
+        m.set_shavailable(money(a.available()));
+        m.set_szavailable(money(a.available()));
+    }
     m.set_withdrawquota(money(std::max<qint64>(0, a.available())));
     m.set_frozencash(money(a.frozen));
     m.set_timestamp(nextTimestamp());
+}
+
+// The centralised counter (system type 1): cash only, no per-exchange parts.
+template <typename Fund> void fillCentral(Fund &m, const Account &a)
+{
+    m.set_systemtype(1);
+    m.set_partitiontype(a.partitionType);
+    m.set_fundbalance(money(a.central));
+    m.set_available(money(a.central));
+    m.set_withdrawquota(money(a.central));
+    m.set_timestamp(nextTimestamp());
+}
+
+void fillTransferRecord(pb::BankSecTransferRecord &m, const TransferRecord &r)
+{
+    m.set_custno(s(r.fundAccount));
+    m.set_transfercategory(pb::TransferCategory(r.category));
+    m.set_transferamount(money(r.amount));
+    m.set_bankcode(s(r.bankCode));
+    m.set_bankname(s(r.bankName));
+    m.set_bankaccount(s(r.bankAccount));
+    m.set_transferstatus(pb::TransferStatus(r.status));
+    m.set_transfererrormsg(s(r.errorText));
+    m.set_serialno(s(r.serialNo));
+    m.set_transfertime(s(r.time));
+    m.set_transferdate(s(r.date));
+}
+
+void fillTransferRecord(pb::TransferRecord &m, const TransferRecord &r)
+{
+    m.set_transferdate(s(r.date));
+    m.set_transfertime(s(r.time));
+    m.set_transferamount(money(r.amount));
+    m.set_transfercategory(pb::TransferCategory(r.category));
+    m.set_serialno(s(r.serialNo));
+    m.set_transfererrorcode(r.status == 3 ? -1 : 0);
+    m.set_transfererrormsg(s(r.errorText));
+    m.set_transferstatus(pb::TransferStatus(r.status));
+    m.set_custno(s(r.fundAccount));
+    m.set_marketcode(pb::MarketCode(r.market));
 }
 
 } // namespace
@@ -309,6 +356,16 @@ struct DemoTradeServer::Private
             return creditBalance(request.querycreditbalance(), connection);
         case pb::MaxOrderQtyQueryRequestMsg:
             return maxQty(request.maxorderqtyqueryreq(), connection);
+        case pb::BankSecTransferCustBankQueryRequestMsg:
+            return customerBanks(request.banksectransfercustbankquery(), connection);
+        case pb::BankSecTransferRequestMsg:
+            return bankTransfer(request.banksectransferrequest(), connection);
+        case pb::BankSecTransferQueryMsg:
+            return bankTransferHistory(request.banksectransferquery(), connection);
+        case pb::TransferRequestMsg:
+            return allocate(request.transferrequest(), connection);
+        case pb::TransferQueryRequestMsg:
+            return allocationRecords(request.transferqueryrequest(), connection);
         default:
             if (const std::optional<pb::KalMessage> reply = vexgateway::defaultTradeReply(request))
                 send(*reply, connection);
@@ -389,7 +446,7 @@ struct DemoTradeServer::Private
         }
         m->set_retcode(0);
         m->set_connectstatus(1);
-        m->set_partitiontype(0);
+        m->set_partitiontype(a->partitionType);
         m->set_assetprop(s(a->assetProp));
         m->set_countertype(pb::CounterType(a->counterType));
         for (const auto &[account, exchange] : { std::pair { a->shanghaiAccount, 101 }, { a->shenzhenAccount, 102 } }) {
@@ -609,13 +666,126 @@ struct DemoTradeServer::Private
         pb::QueryBalanceResponse *m = reply.mutable_querybalanceresponse();
         const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
         if (a) {
-            if (r.systemtype() == 0) {
+            if (r.systemtype() == 0)
                 fillBalance(*m, *a);
-            } else {
-                // The demo accounts keep all their cash in the first counter system.
-                m->set_timestamp(nextTimestamp());
-            }
+            else
+                fillCentral(*m, *a);
             m->set_systemtype(r.systemtype());
+        }
+        send(reply, connection);
+    }
+
+    // ---- Transfers ----------------------------------------------------------------------------------------------
+
+    // Both counters' balances of an account whose cash moved between them or to the bank.
+    void publishCounters(const Account &a)
+    {
+        for (int system : { 0, 1 }) {
+            pb::KalMessage push;
+            push.set_messagetype(pb::TrellonTransactionPushMsg);
+            pb::TrellonTransactionPush *p = push.mutable_trellontransactionpush();
+            p->set_messagetype(pb::FundPush);
+            pb::FundEntity *f = p->mutable_fundentity();
+            f->set_fundaccount(s(a.fundAccount));
+            f->set_assetprop(s(a.assetProp));
+            if (system == 0)
+                fillBalance(*f, a);
+            else
+                fillCentral(*f, a);
+            sendToUser(push);
+        }
+        publishAssets(a.fundAccount);
+    }
+
+    void customerBanks(const pb::BankSecTransferCustBankQuery &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::BankSecTransferCustBankQueryReplyMsg);
+        pb::BankSecTransferCustBankQueryReply *m = reply.mutable_banksectransfercustbankqueryreply();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            for (const BankAccount &bank : a->banks) {
+                pb::BankAccount *item = m->add_bankaccount();
+                item->set_bankcode(s(bank.code));
+                item->set_bankname(s(bank.name));
+                item->set_bankaccount(s(bank.account));
+            }
+        }
+        send(reply, connection);
+    }
+
+    void bankTransfer(const pb::BankSecTransferRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::BankSecTransferReplyMsg);
+        pb::BankSecTransferReply *m = reply.mutable_banksectransferreply();
+        m->set_kalorderno(r.kalorderno());
+        const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
+        if (!a)
+            return send(reply, connection);
+        BankTransferRequest request;
+        request.fundAccount = a->fundAccount;
+        request.category = r.transfercategory();
+        request.bankCode = q(r.bankcode());
+        request.amount = thousandths(r.transferamount());
+        request.bankPassword = q(r.bankpwd());
+        request.fundPassword = q(r.fundpwd());
+        const TransferResult result = market.bankTransfer(request);
+        if (!result.accepted) {
+            pb::CommonResponseParams *h = m->mutable_responseparams();
+            h->set_successflag("0");
+            h->set_errorcode(-1);
+            h->set_errormessage(s(result.errorText));
+        }
+        if (!result.unanswered)
+            send(reply, connection);
+        if (result.accepted)
+            publishCounters(result.account);
+    }
+
+    void bankTransferHistory(const pb::BankSecTransferQuery &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::BankSecTransferQueryReplyMsg);
+        pb::BankSecTransferQueryReply *m = reply.mutable_banksectransferqueryreply();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            for (const TransferRecord &record : market.bankTransfers(a->fundAccount))
+                fillTransferRecord(*m->add_transferrecord(), record);
+        }
+        send(reply, connection);
+    }
+
+    void allocate(const pb::TransferReq &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::TransferReplyMsg);
+        pb::TransferReply *m = reply.mutable_transferreply();
+        m->set_kalorderno(r.kalorderno());
+        m->set_marketcode(r.marketcode());
+        m->set_transferamount(r.transferamount());
+        const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
+        if (!a)
+            return send(reply, connection);
+        const TransferResult result = market.allocate(
+            a->fundAccount, r.transfercategory(), r.marketcode(), thousandths(r.transferamount()));
+        if (!result.accepted) {
+            pb::CommonResponseParams *h = m->mutable_responseparams();
+            h->set_successflag("0");
+            h->set_errorcode(-1);
+            h->set_errormessage(s(result.errorText));
+        }
+        send(reply, connection);
+        if (result.accepted)
+            publishCounters(result.account);
+    }
+
+    void allocationRecords(const pb::TransferQueryReq &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::TransferQueryReplyMsg);
+        pb::TransferQueryReply *m = reply.mutable_transferqueryreply();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            for (const TransferRecord &record : market.allocations(a->fundAccount))
+                fillTransferRecord(*m->add_record(), record);
         }
         send(reply, connection);
     }

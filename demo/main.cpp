@@ -139,6 +139,9 @@ int main(int argc, char *argv[])
         accounts << QStringLiteral("%1 %2").arg(id, a.name);
     }
     out() << accounts.join(QStringLiteral(", ")) << "\n"
+          << "  bank transfers bank password " << demo::DemoMarket::bankPassword() << ", fund password "
+          << demo::DemoMarket::fundPassword() << " (every account); "
+          << QString::number(demo::DemoMarket::kUnansweredAmount / 1000.0, 'f', 2) << " yuan gets no answer\n"
           << "  securities     " << gateway.market().securities().size() << ", " << options.stepsPerSecond
           << " snapshots a second each\n"
           << "Stop with Ctrl+C.\n";

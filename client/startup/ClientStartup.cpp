@@ -118,6 +118,9 @@ std::optional<AutoLogin> readAutoLogin(const QString &path, QString *error)
             // Kept as written: a password may begin or end with a space.
             login.password = QString::fromUtf8(line.mid(9));
             hasPassword = !login.password.isEmpty();
+        } else if (line.startsWith("bank_password=")) {
+            // Only for an unattended bank transfer of the fund transfer desk.
+            login.bankPassword = QString::fromUtf8(line.mid(14));
         }
     }
     if (!hasUser || !hasPassword) {

@@ -37,6 +37,7 @@ struct AutoLogin
 {
     QString userName;
     QString password;
+    QString bankPassword; // a "bank_password=" line, for the fund transfer desk's driver; may be empty
 };
 std::optional<AutoLogin> readAutoLogin(const QString &path, QString *error);
 

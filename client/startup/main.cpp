@@ -2,6 +2,7 @@
 #include "ClientSettings.h"
 #include "ClientStartup.h"
 #include "DeskAutomation.h"
+#include "FundsdeskDriver.h"
 #include "LogMessageHandler.h"
 #include "PluginListMgr.h"
 #include "StartupReport.h"
@@ -101,6 +102,11 @@ int main(int argc, char *argv[])
     const std::optional<DeskAutomation::Plan> deskPlan = DeskAutomation::planFrom(app.arguments(), &planError);
     if (!planError.isEmpty())
         qWarning().noquote() << "desk automation not used:" << planError;
+    // What an unattended run does on the fund transfer desk: a bank transfer and an allocation between counters.
+    QString fundsPlanError;
+    const std::optional<FundsdeskDriver::Plan> fundsPlan = FundsdeskDriver::planFrom(app.arguments(), &fundsPlanError);
+    if (!fundsPlanError.isEmpty())
+        qWarning().noquote() << "fund desk automation not used:" << fundsPlanError;
     // With an unattended login: also a picture of the login window once the login is sent.
     const QString loginScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-login"));
     // An unattended run logs in by itself from a file only its owner can read; never from the command line,
@@ -165,8 +171,12 @@ int main(int argc, char *argv[])
     const bool pictureOfMainWindow = autoLogin && !screenshot.isEmpty();
     // Only an unattended run is driven; a trader's own start never types anything.
     const std::optional<DeskAutomation::Plan> drive = autoLogin ? deskPlan : std::nullopt;
+    const std::optional<FundsdeskDriver::Plan> driveFunds = autoLogin ? fundsPlan : std::nullopt;
+    // The bank password of an unattended transfer lives until the driver has it.
+    auto bankPassword = std::make_shared<QString>(autoLogin ? autoLogin->bankPassword : QString());
     QObject::connect(loginView.get(), &UserLoginView::sigLoginDone,
-        [pictureOfMainWindow, screenshot, drive](const QString &userName, const QStringList &uncheckedFundAccounts) {
+        [pictureOfMainWindow, screenshot, drive, driveFunds, bankPassword](
+            const QString &userName, const QStringList &uncheckedFundAccounts) {
             startupMilestone("logged-in");
             MainWindow *window = handOverToMainWindow(userName, uncheckedFundAccounts);
             startupMilestoneWhenPainted(window, "main-window-shown");
@@ -178,12 +188,32 @@ int main(int argc, char *argv[])
                     window);
                 automation->start();
             }
+            FundsdeskDriver *fundsDriver = nullptr;
+            if (driveFunds) {
+                fundsDriver = new FundsdeskDriver(
+                    window, *driveFunds, *bankPassword,
+                    [](const char *name, const QString &detail) { startupMilestone(name, detail); }, window);
+                fundsDriver->start();
+            }
+            wipeSecret(*bankPassword);
             if (!pictureOfMainWindow)
                 return;
             // Without a window manager (a virtual display) nothing maximises the window; the picture shows it
             // at the size a trader sees.
             if (QScreen *screen = window->screen())
                 window->setGeometry(screen->availableGeometry());
+            if (fundsDriver) {
+                // The picture shows the desk after its last answer, or whatever is there after a minute.
+                auto taken = std::make_shared<bool>(false);
+                auto takeOnce = [window, screenshot, taken](int delayMs) {
+                    if (!*taken)
+                        saveScreenshotAndQuit(window, screenshot, delayMs);
+                    *taken = true;
+                };
+                QObject::connect(fundsDriver, &FundsdeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
+                QTimer::singleShot(60000, window, [takeOnce] { takeOnce(0); });
+                return;
+            }
             if (automation == nullptr || drive->quantity == 0) {
                 // The first desk opens with the window; its quotes need a few pushes of the gateway.
                 saveScreenshotAndQuit(window, screenshot, 4500);
@@ -216,11 +246,13 @@ int main(int argc, char *argv[])
             startupMilestone("login-started");
             view->loginAs(login.userName, login.password);
             wipeSecret(login.password);
+            wipeSecret(login.bankPassword);
             // The login window as the trader leaves it: filled in (the password masked), the login under way.
             if (!loginScreenshot.isEmpty() && !view->grab().save(loginScreenshot))
                 qWarning().noquote() << "screenshot NOT saved:" << loginScreenshot;
         });
         wipeSecret(autoLogin->password);
+        wipeSecret(autoLogin->bankPassword);
     }
     if (pictureOfMainWindow) {
         // The picture is taken once the main window is up (above).

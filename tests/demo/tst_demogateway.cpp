@@ -102,6 +102,7 @@ private slots:
     void fundPasswordIsChecked_data();
     void fundPasswordIsChecked();
     void wrongPasswordsAreSlowed();
+    void transfersMoveCashBetweenBankAndCounters();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -124,9 +125,9 @@ void tst_DemoGateway::initTestCase()
     QVERIFY2(m_gateway->start(&error), qPrintable(error));
     QVERIFY(QFile::exists(m_gateway->caFile()));
 
-    m_bus = std::make_unique<SessionRecorder>(
-        QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY, EVT_OMS_DEAL_UPDATED, EVT_OMS_POSITION_UPDATED,
-            EVT_OMS_FUND_UPDATED, QUOTE_SNAPSHOT_UPDATED, QUOTE_TICK_UPDATED });
+    m_bus = std::make_unique<SessionRecorder>(QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY,
+        EVT_OMS_DEAL_UPDATED, EVT_OMS_POSITION_UPDATED, EVT_OMS_FUND_UPDATED, QUOTE_SNAPSHOT_UPDATED,
+        QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY });
     // The session always asks for TLS; it trusts the CA the gateway made in its data folder.
     qputenv("SSL_CERT_FILE", m_gateway->caFile().toLocal8Bit());
     VexBizLogic *session = VexBizLogic::GetInstance();
@@ -776,6 +777,67 @@ void tst_DemoGateway::wrongPasswordsAreSlowed()
         return client.next(&answer) && answer.loginreply().retcode() == 0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(logsIn(), 5000);
+}
+
+void tst_DemoGateway::transfersMoveCashBetweenBankAndCounters()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const auto counter = [store](int system) {
+        VexKalFund fund {};
+        store->GetKalFundByFundAccount(kCash, system, fund);
+        return fund.available;
+    };
+    const auto reply = [this](const QString &type, const QString &key, const QString &value) {
+        QVariantMap found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const Posting &p : m_bus->of(type))
+                    if (p.payload.value(key).toString() == value)
+                        found = p.payload;
+                return !found.isEmpty();
+            },
+            5000);
+        return found;
+    };
+    const auto bankTransfer = [&](const QString &orderNo, const QString &password) {
+        TSBankSecTransferReqField r {};
+        put(r.requestParams.custId, kCash);
+        put(r.requestParams.fundAccount, kCash);
+        r.transferCategory = TSTransferCategoryEnum(1);
+        put(r.bankCode, QStringLiteral("0102"));
+        r.transferAmount = 10000;
+        put(r.bankPwd, password);
+        put(r.kalOrderNo, orderNo);
+        session->sendBankSecTransferReq(r);
+        return reply(MSG_BANK_TRANSFER_REPLY, KEY_ORDER_NO, orderNo);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(counter(1) > 0, 5000);
+    const double central = counter(1);
+    const double fast = counter(0);
+
+    // Into the centralised counter from the bank, over the encrypted link, with the bank password.
+    const QVariantMap accepted = bankTransfer(QStringLiteral("91001"), demo::DemoMarket::bankPassword());
+    QCOMPARE(accepted.value(KEY_ERROR_CODE).toInt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(counter(1), central + 10000, 5000);
+    const QVariantMap refused = bankTransfer(QStringLiteral("91002"), QStringLiteral("000000"));
+    QVERIFY(refused.value(KEY_ERROR_CODE).toInt() != 0);
+    QCOMPARE(refused.value(KEY_ERROR_MESSAGE).toString(), QStringLiteral("银行密码错误"));
+
+    // Then 1,000 from the centralised to the fast counter: the reply carries the request's sequence id.
+    TSTransferReqField allocation {};
+    put(allocation.requestParams.custId, kCash);
+    put(allocation.requestParams.fundAccount, kCash);
+    put(allocation.requestParams.clientSeqId, QStringLiteral("92001"));
+    allocation.TransferCategory = TSTransferCategoryEnum(3);
+    allocation.marketCode = TSMarketCodeEnum(102);
+    allocation.transferAmount = 1000;
+    session->sendTransferReq(allocation);
+    const QVariantMap done = reply(MSG_TRANSFER_REPLY, KEY_CLIENT_SEQ_ID, QStringLiteral("92001"));
+    QVERIFY(!done.isEmpty());
+    QVERIFY(!done.contains(KEY_ERROR_CODE));
+    QTRY_COMPARE_WITH_TIMEOUT(counter(0), fast + 1000, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(counter(1), central + 9000, 5000);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)

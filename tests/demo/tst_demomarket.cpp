@@ -1,6 +1,7 @@
 #include "DemoGateway.h"
 #include "DemoMarket.h"
 
+#include <QDate>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,6 +68,10 @@ private slots:
     void damagedStateIsRefusedWhole_data();
     void damagedStateIsRefusedWhole();
     void gatewayKeepsItsStateFile();
+    void bankTransfers_data();
+    void bankTransfers();
+    void allocations_data();
+    void allocations();
 };
 
 void tst_DemoMarket::securityList()
@@ -478,6 +483,132 @@ void tst_DemoMarket::certificatesMadeOnceAndRemadeWhenDamaged()
     blocker.close();
     QVERIFY(!DemoGateway::ensureCertificates(dir.filePath(QStringLiteral("file/data")), &cert3, &key3, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void tst_DemoMarket::bankTransfers_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("bankPassword");
+    QTest::addColumn<QString>("fundPassword");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("centralChange");
+    QTest::addColumn<bool>("unanswered");
+    const QString bankPw = DemoMarket::bankPassword();
+    const QString fundPw = DemoMarket::fundPassword();
+    QTest::newRow("into securities") << 1 << "0102" << qint64(10000000) << bankPw << ""
+                                     << "" << qint64(10000000) << false;
+    QTest::newRow("out to the bank") << 2 << "0105" << qint64(5000000) << "" << fundPw << "" << qint64(-5000000)
+                                     << false;
+    QTest::newRow("wrong bank password") << 1 << "0102" << qint64(1000) << "654321"
+                                         << ""
+                                         << "银行密码错误" << qint64(0) << false;
+    QTest::newRow("wrong fund password") << 2 << "0102" << qint64(1000) << bankPw << "123"
+                                         << "资金密码错误" << qint64(0) << false;
+    QTest::newRow("bank not the account's") << 1 << "0999" << qint64(1000) << bankPw << ""
+                                            << "银行账户不存在" << qint64(0) << false;
+    QTest::newRow("more out than the counter holds")
+        << 2 << "0102" << qint64(200000001) << "" << fundPw << "可取资金不足" << qint64(0) << false;
+    QTest::newRow("nothing") << 1 << "0102" << qint64(0) << bankPw << ""
+                             << "转账金额必须大于0" << qint64(0) << false;
+    QTest::newRow("the unanswered amount is carried out")
+        << 1 << "0102" << DemoMarket::kUnansweredAmount << bankPw << ""
+        << "" << DemoMarket::kUnansweredAmount << true;
+}
+
+void tst_DemoMarket::bankTransfers()
+{
+    QFETCH(int, category);
+    QFETCH(QString, bank);
+    QFETCH(qint64, amount);
+    QFETCH(QString, bankPassword);
+    QFETCH(QString, fundPassword);
+    QFETCH(QString, error);
+    QFETCH(qint64, centralChange);
+    QFETCH(bool, unanswered);
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("10880001");
+    const Account before = *m.account(a);
+    QCOMPARE(before.central, 200000000);
+    QCOMPARE(before.banks.size(), 2);
+    const TransferResult result = m.bankTransfer({ a, category, bank, amount, bankPassword, fundPassword });
+    QCOMPARE(result.errorText, error);
+    QCOMPARE(result.accepted, error.isEmpty());
+    QCOMPARE(result.unanswered, unanswered);
+    const Account after = *m.account(a);
+    QCOMPARE(after.central - before.central, centralChange);
+    QCOMPARE(after.balance, before.balance); // the fast counter is not touched
+    // Every transfer is listed, refused ones with their reason.
+    const QVector<TransferRecord> history = m.bankTransfers(a);
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.first().status, error.isEmpty() ? 2 : 3);
+    QCOMPARE(history.first().category, category);
+    QCOMPARE(history.first().amount, amount);
+    QCOMPARE(history.first().date, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    QVERIFY(m.bankTransfers(QStringLiteral("10880002")).isEmpty());
+}
+
+void tst_DemoMarket::allocations_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("market");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("fastChange");
+    QTest::addColumn<qint64>("shanghaiChange");
+    // 10880001: partition type 1, 200,000 centralised. 10880002: partition type 2, 500,000 fast of which 300,000
+    // in Shanghai, 100,000 centralised.
+    QTest::newRow("centralised to fast") << "10880001" << 3 << 102 << qint64(1000000) << "" << qint64(1000000)
+                                         << qint64(0);
+    QTest::newRow("fast to centralised") << "10880001" << 4 << 101 << qint64(2000000) << "" << qint64(-2000000)
+                                         << qint64(0);
+    QTest::newRow("more than the centralised counter holds")
+        << "10880001" << 3 << 102 << qint64(200000001) << "可调拨资金不足" << qint64(0) << qint64(0);
+    QTest::newRow("between fast parts needs partition type 2")
+        << "10880001" << 5 << 101 << qint64(1000) << "调拨方向错误" << qint64(0) << qint64(0);
+    QTest::newRow("Shanghai to Shenzhen")
+        << "10880002" << 5 << 101 << qint64(1000000) << "" << qint64(0) << qint64(-1000000);
+    QTest::newRow("Shenzhen to Shanghai")
+        << "10880002" << 5 << 102 << qint64(1000000) << "" << qint64(0) << qint64(1000000);
+    QTest::newRow("centralised into Shanghai")
+        << "10880002" << 3 << 101 << qint64(1000000) << "" << qint64(1000000) << qint64(1000000);
+    QTest::newRow("Shanghai part overdrawn")
+        << "10880002" << 4 << 101 << qint64(300000001) << "可调拨资金不足" << qint64(0) << qint64(0);
+    QTest::newRow("Shenzhen part to centralised")
+        << "10880002" << 4 << 102 << qint64(200000000) << "" << qint64(-200000000) << qint64(0);
+}
+
+void tst_DemoMarket::allocations()
+{
+    QFETCH(QString, account);
+    QFETCH(int, category);
+    QFETCH(int, market);
+    QFETCH(qint64, amount);
+    QFETCH(QString, error);
+    QFETCH(qint64, fastChange);
+    QFETCH(qint64, shanghaiChange);
+    DemoMarket m(fixedBook());
+    const Account before = *m.account(account);
+    const TransferResult result = m.allocate(account, category, market, amount);
+    QCOMPARE(result.errorText, error);
+    const Account after = *m.account(account);
+    QCOMPARE(after.balance - before.balance, fastChange);
+    QCOMPARE(after.shanghaiPart - before.shanghaiPart, shanghaiChange);
+    // Cash is moved, never made: the two counters together hold what they held.
+    QCOMPARE(after.balance + after.central, before.balance + before.central);
+    const QVector<TransferRecord> records = m.allocations(account);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().status, error.isEmpty() ? 2 : 3);
+    QCOMPARE(records.first().market, market);
+
+    // The counters survive a restart of the gateway.
+    DemoMarket restarted(fixedBook());
+    QString why;
+    QVERIFY2(restarted.restoreState(m.saveState(), &why), qPrintable(why));
+    QCOMPARE(restarted.account(account)->central, after.central);
+    QCOMPARE(restarted.account(account)->shanghaiPart, after.shanghaiPart);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoMarket)

@@ -95,6 +95,9 @@ void tst_ClientStartup::autoLoginFile_data()
                                 << "demo123";
     QTest::newRow("CRLF, spaces kept in password")
         << QByteArray("# run\r\nuser= 演示 \r\npassword= p w \r\n") << 0400 << QStringLiteral("演示") << " p w ";
+    QTest::newRow("with a bank password")
+        << QByteArray("user=demo\npassword=demo123\nbank_password=73194628\n") << 0600 << "demo"
+        << "demo123";
     QTest::newRow("group may read") << QByteArray("user=demo\npassword=x\n") << 0640 << ""
                                     << "";
     QTest::newRow("anyone may write") << QByteArray("user=demo\npassword=x\n") << 0602 << ""
@@ -145,6 +148,7 @@ void tst_ClientStartup::autoLoginFile()
         QVERIFY2(login, qPrintable(error));
         QCOMPARE(login->userName, user);
         QCOMPARE(login->password, password);
+        QCOMPARE(login->bankPassword, text.contains("bank_password=") ? QStringLiteral("73194628") : QString());
     }
 }
 

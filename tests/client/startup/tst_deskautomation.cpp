@@ -1,4 +1,5 @@
 #include "startup/DeskAutomation.h"
+#include "startup/FundsdeskDriver.h"
 
 #include <QtTest>
 
@@ -71,6 +72,46 @@ private slots:
         QTEST(plan->security, "security");
         QTEST(plan->price, "price");
         QTEST(plan->quantity, "quantity");
+    }
+
+    // The fund transfer desk's driver: amounts in yuan with at most two decimals; a malformed value drops the plan.
+    void fundsPlanFromTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("planned");
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<QString>("allocation");
+        const QString transfer = QStringLiteral("--screenshot-transfer");
+        const QString allocation = QStringLiteral("--screenshot-allocation");
+        const QString account = QStringLiteral("--screenshot-account");
+        QTest::newRow("nothing asked") << QStringList { account, QStringLiteral("10880001") } << false << QString()
+                                       << QString();
+        QTest::newRow("both") << QStringList { transfer, QStringLiteral("10000"), allocation, QStringLiteral("1000.5") }
+                              << true << QStringLiteral("10000") << QStringLiteral("1000.5");
+        QTest::newRow("allocation only") << QStringList { allocation, QStringLiteral("0.01") } << true << QString()
+                                         << QStringLiteral("0.01");
+        QTest::newRow("zero") << QStringList { transfer, QStringLiteral("0.00") } << false << QString() << QString();
+        QTest::newRow("three decimals") << QStringList { transfer, QStringLiteral("1.001") } << false << QString()
+                                        << QString();
+        QTest::newRow("negative") << QStringList { transfer, QStringLiteral("-5") } << false << QString() << QString();
+        QTest::newRow("account with a path")
+            << QStringList { transfer, QStringLiteral("5"), account, QStringLiteral("../x") } << false << QString()
+            << QString();
+        QTest::newRow("missing value") << QStringList { transfer } << false << QString() << QString();
+    }
+
+    void fundsPlanFromTheCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, planned);
+        QString error;
+        const std::optional<FundsdeskDriver::Plan> plan = FundsdeskDriver::planFrom(arguments, &error);
+        QCOMPARE(plan.has_value(), planned);
+        if (!plan)
+            return;
+        QVERIFY(error.isEmpty());
+        QTEST(plan->transfer, "transfer");
+        QTEST(plan->allocation, "allocation");
     }
 };
 

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// Opt-in driving of the fund transfer desk for unattended runs (pictures, checks of the whole program): after an
+// unattended login on the desk it moves money from the bank into a fund account and then from the centralised
+// to the fast counter, through the desk's own pages, as a trader would: it types into the fields, presses the
+// buttons and confirms the question only when it asks for what was typed. The bank password comes from the
+// owner-only auto-login file ("bank_password=" line), never from the command line or the environment.
+// Milestones:
+//   funds-desk-ready ACCOUNT           the bank transfer page offers the account and its banks
+//   transfer-answered CODE             the gateway answered the transfer (0: done); transfer-no-reply: none in time
+//   transfer-cash BEFORE AFTER         the centralised counter's available cash before and after
+//   allocation-answered CODE           the gateway answered the allocation; allocation-no-reply: none in time
+//   allocation-cash BEFORE AFTER       the fast counter's available cash before and after
+//   funds-desk-not-found, funds-desk-not-ready, transfer-not-confirmed    a step could not be done
+class FundsdeskDriver : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Plan
+    {
+        QString account; // the fund account
+        QString transfer; // yuan from the bank; empty: none
+        QString allocation; // yuan from the centralised to the fast counter; empty: none
+    };
+    // "--screenshot-transfer AMOUNT", "--screenshot-allocation AMOUNT" and "--screenshot-account ACCOUNT" (the
+    // desk's first account by default). Nothing without an amount; an amount is a positive decimal with at most two
+    // decimals, else the whole plan is dropped with the reason in `error`.
+    static std::optional<Plan> planFrom(const QStringList &arguments, QString *error);
+
+    using Report = std::function<void(const char *milestone, const QString &detail)>;
+    FundsdeskDriver(
+        QWidget *window, const Plan &plan, const QString &bankPassword, Report report, QObject *parent = nullptr);
+    ~FundsdeskDriver() override;
+
+    void start(int pollMs = 100, int waitMs = 20000);
+
+signals:
+    // The planned steps are done or cannot be done: a picture may be taken now.
+    void settled();
+
+private slots:
+    void step();
+    void onTransferReply(const QVariantMap &reply);
+    void onAllocationReply(const QVariantMap &reply);
+
+private:
+    enum class Stage {
+        FindDesk,
+        Transfer,
+        WaitTransfer,
+        TransferCash,
+        OpenAllocation,
+        Allocate,
+        WaitAllocation,
+        AllocationCash,
+        Done
+    };
+    class Endpoint;
+
+    bool stepTransfer();
+    bool stepAllocation();
+    void confirmQuestion();
+    void typeInto(QWidget *field, const QString &text);
+    void finish();
+    void fail(const char *milestone);
+    static double counterCash(const QString &account, int system);
+
+    QPointer<QWidget> window;
+    Plan plan;
+    QString bankPassword;
+    Report report;
+    std::unique_ptr<Endpoint> endpoint;
+    QPointer<QWidget> bankPage;
+    QPointer<QWidget> allocationPage;
+    Stage stage = Stage::FindDesk;
+    int pollMs = 100;
+    int waitMs = 20000;
+    int waited = 0;
+    double cashBefore = 0;
+    QString question;
+    bool answered = false;
+};

@@ -1,0 +1,151 @@
+#include "FundTransferDetailModel.h"
+
+#include "FundsdeskRequests.h"
+
+#include <SkinChangeInterface.h>
+#include <TradeApiConvert.h>
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QString latin(const char *member, std::size_t size)
+{
+    return QString::fromLatin1(member, int(strnlen(member, size)));
+}
+
+QDateTime momentOf(const TSTransferRecordField &record)
+{
+    const QDate date
+        = QDate::fromString(latin(record.TransferDate, sizeof record.TransferDate), QStringLiteral("yyyyMMdd"));
+    const QTime time
+        = QTime::fromString(latin(record.TransferTime, sizeof record.TransferTime), QStringLiteral("hhmmsszzz"));
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0));
+}
+
+QString outSystem(int category)
+{
+    switch (category) {
+    case 1:
+        return QStringLiteral("银行");
+    case 2:
+        return QStringLiteral("证券");
+    case 3:
+        return QStringLiteral("集中柜台");
+    case 4:
+    case 5:
+        return QStringLiteral("极速柜台");
+    default:
+        return QStringLiteral("未知");
+    }
+}
+
+QString inSystem(int category)
+{
+    switch (category) {
+    case 1:
+        return QStringLiteral("证券");
+    case 2:
+        return QStringLiteral("银行");
+    case 3:
+    case 5:
+        return QStringLiteral("极速柜台");
+    case 4:
+        return QStringLiteral("集中柜台");
+    default:
+        return QStringLiteral("未知");
+    }
+}
+
+} // namespace
+
+FundTransferDetailModel::FundTransferDetailModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , headers { QStringLiteral("序号"), QStringLiteral("发生日期"), QStringLiteral("发生时间"),
+        QStringLiteral("调拨金额"), QStringLiteral("流水号"), QStringLiteral("调出系统"), QStringLiteral("调入系统"),
+        QStringLiteral("调拨状态") }
+{
+    qRegisterMetaType<TSTransferRecordField>("TSTransferRecordField");
+}
+
+int FundTransferDetailModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : records.size();
+}
+
+int FundTransferDetailModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : headers.size();
+}
+
+QVariant FundTransferDetailModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= records.size())
+        return QVariant();
+    const int column = index.column();
+    const TSTransferRecordField &record = records.at(index.row());
+    if (role == Qt::TextAlignmentRole) {
+        if (column == 0)
+            return int(Qt::AlignCenter);
+        if (column == 2 || column == 3)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (role == Qt::ForegroundRole) {
+        if (column == 7 && record.transferStatus != 1 && record.transferStatus != 2)
+            return SkinChangeInterface::getInstance()->getSkinValue(QStringLiteral("tableTextRed"));
+        return QVariant();
+    }
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (column) {
+    case 0:
+        return index.row() + 1;
+    case 1:
+        return latin(record.TransferDate, sizeof record.TransferDate);
+    case 2:
+        return FundsdeskRequests::timeText(latin(record.TransferTime, sizeof record.TransferTime));
+    case 3:
+        return QString::number(record.transferAmount, 'f', 2);
+    case 4:
+        return latin(record.serialNo, sizeof record.serialNo);
+    case 5:
+        return outSystem(record.TransferCategory);
+    case 6:
+        return inSystem(record.TransferCategory);
+    case 7:
+        return TradeApiConvert::convertTSTransferStatusEnumToString(record.transferStatus);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant FundTransferDetailModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers.size())
+        return headers.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void FundTransferDetailModel::setRecords(QList<TSTransferRecordField> list)
+{
+    std::stable_sort(list.begin(), list.end(), &FundTransferDetailModel::isLater);
+    beginResetModel();
+    records = std::move(list);
+    endResetModel();
+}
+
+void FundTransferDetailModel::clearRecords()
+{
+    beginResetModel();
+    records.clear();
+    endResetModel();
+}
+
+bool FundTransferDetailModel::isLater(const TSTransferRecordField &a, const TSTransferRecordField &b)
+{
+    return momentOf(b) < momentOf(a);
+}

@@ -1,0 +1,7 @@
+#include "FundsdeskSignalCenter.h"
+
+FundsdeskSignalCenter *FundsdeskSignalCenter::GetInstance()
+{
+    static FundsdeskSignalCenter instance;
+    return &instance;
+}

@@ -1,0 +1,167 @@
+// The client program on the fund transfer desk end to end, offscreen: a copy of HalvaneKal with its plug-ins, set to
+// open the desk (function 108) and pointed at the demo gateway program. It logs in as the demo user from an owner-only
+// file that also holds the bank password, moves 10,000 yuan from the bank into 10880001 and then 1,000 yuan from
+// the centralised to the fast counter, through the desk's pages. What it did is read from its milestone report, and
+// its log must not hold the bank password.
+
+#include "DemoGatewayProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kAccount = QStringLiteral("10880001");
+// The demo market's bank password of its accounts.
+const QByteArray kBankPassword = "73194628";
+
+} // namespace
+
+class tst_FundsdeskProgram : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    DemoGatewayProcess m_gateway { m_dir.path() };
+    QProcess m_client;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    bool prepareClientFolder()
+    {
+        const QString bin = path(QStringLiteral("bin"));
+        const QDir built(QStringLiteral(HALVANEKAL_BIN));
+        if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
+            return false;
+        if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKal")), bin + QStringLiteral("/HalvaneKal"))
+            || !QFile::copy(
+                built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
+            return false;
+        for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
+            if (!QFile::copy(
+                    built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
+                return false;
+        QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
+        settings.setValue(QStringLiteral("Login/port"), m_gateway.tradePort);
+        settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
+        settings.setValue(QStringLiteral("Quote/port"), m_gateway.quotePort);
+        settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
+        // The main window opens on the fund transfer desk.
+        settings.setValue(QStringLiteral("Login/defaultModule"), 108);
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    }
+
+    bool writeAutoLogin(const QString &file)
+    {
+        QFile login(file);
+        if (!login.open(QIODevice::WriteOnly)
+            || !login.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+        return login.write("user=demo\npassword=demo123\nbank_password=" + kBankPassword + "\n") > 0;
+    }
+
+    // The detail of the first milestone of the name, or a null text while there is none.
+    QString reached(const QString &name) const
+    {
+        QFile report(path(QStringLiteral("report")));
+        if (!report.open(QIODevice::ReadOnly))
+            return QString();
+        for (const QByteArray &raw : report.readAll().split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
+            if (parts.size() >= 2 && parts.at(1) == name)
+                return parts.mid(2).join(QLatin1Char(' ')) + QStringLiteral("");
+        }
+        return QString();
+    }
+
+    QByteArray clientLog() const
+    {
+        QFile log(path(QStringLiteral("bin/log/HalvaneKal.log")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    // "BEFORE AFTER" of a cash milestone: how much the figure rose.
+    static double rise(const QString &detail)
+    {
+        const QStringList figures = detail.split(QLatin1Char(' '));
+        return figures.size() == 2 ? figures.at(1).toDouble() - figures.at(0).toDouble() : 0.0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_gateway.start());
+        QVERIFY(prepareClientFolder());
+        const QString login = path(QStringLiteral("autologin"));
+        QVERIFY(writeAutoLogin(login));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("HVLOG_DIR"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
+        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), login);
+        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), path(QStringLiteral("report")));
+        m_client.setProcessEnvironment(env);
+        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_client.start(path(QStringLiteral("bin/HalvaneKal")),
+            { QStringLiteral("--screenshot-account"), kAccount, QStringLiteral("--screenshot-transfer"),
+                QStringLiteral("10000"), QStringLiteral("--screenshot-allocation"), QStringLiteral("1000") });
+        QVERIFY(m_client.waitForStarted(10000));
+    }
+
+    void cleanupTestCase()
+    {
+        QFile report(path(QStringLiteral("report")));
+        if (report.open(QIODevice::ReadOnly))
+            qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
+        if (m_client.state() != QProcess::NotRunning) {
+            m_client.terminate();
+            if (!m_client.waitForFinished(10000))
+                m_client.kill();
+            m_client.waitForFinished(5000);
+        }
+        m_gateway.stop();
+    }
+
+    void moneyMovesFromTheBankAndBetweenCounters()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("funds-desk-ready")), kAccount, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("transfer-answered")).isNull()
+                || !reached(QStringLiteral("transfer-no-reply")).isNull()
+                || !reached(QStringLiteral("transfer-not-confirmed")).isNull(),
+            20000);
+        QCOMPARE(reached(QStringLiteral("transfer-answered")), QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("transfer-cash")).isNull(), 10000);
+        QCOMPARE(rise(reached(QStringLiteral("transfer-cash"))), 10000.0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("allocation-answered")).isNull()
+                || !reached(QStringLiteral("allocation-no-reply")).isNull()
+                || !reached(QStringLiteral("funds-desk-not-ready")).isNull(),
+            30000);
+        QCOMPARE(reached(QStringLiteral("allocation-answered")), QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("allocation-cash")).isNull(), 10000);
+        QCOMPARE(rise(reached(QStringLiteral("allocation-cash"))), 1000.0);
+    }
+
+    void bankPasswordIsInNoLog()
+    {
+        const QByteArray log = clientLog();
+        QVERIFY(!log.isEmpty());
+        QVERIFY(!log.contains(kBankPassword));
+        QFile report(path(QStringLiteral("report")));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(!report.readAll().contains(kBankPassword));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FundsdeskProgram)
+#include "tst_fundsdeskprogram.moc"
