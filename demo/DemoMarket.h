@@ -248,6 +248,10 @@ public:
         qint64 levelQty = 0;
         // Standard deviation of one step's move, as a share of the price.
         double volatility = 0.0008;
+        // The passwords the demo's bank accounts (transfers into securities) and fund accounts (transfers out)
+        // take; settings of the demo program, these are their defaults.
+        QString bankPassword = QStringLiteral("73194628");
+        QString fundPassword = QStringLiteral("58206431");
     };
 
     DemoMarket();
@@ -276,8 +280,8 @@ public:
     QVector<TransferRecord> bankTransfers(const QString &fundAccount) const;
     QVector<TransferRecord> allocations(const QString &fundAccount) const;
     // The passwords the demo's bank accounts and fund accounts take.
-    static QString bankPassword() { return QStringLiteral("73194628"); }
-    static QString fundPassword() { return QStringLiteral("58206431"); }
+    QString bankPassword() const { return m_options.bankPassword; }
+    QString fundPassword() const { return m_options.fundPassword; }
     CancelResult cancelOrder(const QString &fundAccount, const QString &entrustNo);
 
     // One step of every security: the walk, a new book, the tick, and the resting orders it reaches.

@@ -113,6 +113,13 @@ int main(int argc, char *argv[])
     const QByteArray password = qgetenv("DEMO_GATEWAY_PASSWORD");
     if (!password.isEmpty())
         options.password = QString::fromUtf8(password);
+    // So may the passwords of the bank transfers.
+    const QByteArray bankPassword = qgetenv("DEMO_BANK_PASSWORD");
+    if (!bankPassword.isEmpty())
+        options.market.bankPassword = QString::fromUtf8(bankPassword);
+    const QByteArray fundPassword = qgetenv("DEMO_FUND_PASSWORD");
+    if (!fundPassword.isEmpty())
+        options.market.fundPassword = QString::fromUtf8(fundPassword);
 
     demo::DemoGateway gateway(options);
     QString error;
@@ -139,8 +146,11 @@ int main(int argc, char *argv[])
         accounts << QStringLiteral("%1 %2").arg(id, a.name);
     }
     out() << accounts.join(QStringLiteral(", ")) << "\n"
-          << "  bank transfers bank password " << demo::DemoMarket::bankPassword() << ", fund password "
-          << demo::DemoMarket::fundPassword() << " (every account); "
+          << "  bank transfers bank and fund passwords "
+          << (bankPassword.isEmpty() && fundPassword.isEmpty()
+                     ? QStringLiteral("the demo defaults (README)")
+                     : QStringLiteral("set by DEMO_BANK_PASSWORD / DEMO_FUND_PASSWORD (not shown)"))
+          << " (every account); "
           << QString::number(demo::DemoMarket::kUnansweredAmount / 1000.0, 'f', 2) << " yuan gets no answer\n"
           << "  securities     " << gateway.market().securities().size() << ", " << options.stepsPerSecond
           << " snapshots a second each\n"

@@ -817,7 +817,7 @@ void tst_DemoGateway::transfersMoveCashBetweenBankAndCounters()
     const double fast = counter(0);
 
     // Into the centralised counter from the bank, over the encrypted link, with the bank password.
-    const QVariantMap accepted = bankTransfer(QStringLiteral("91001"), demo::DemoMarket::bankPassword());
+    const QVariantMap accepted = bankTransfer(QStringLiteral("91001"), demo::DemoMarket::Options().bankPassword);
     QCOMPARE(accepted.value(KEY_ERROR_CODE).toInt(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(counter(1), central + 10000, 5000);
     const QVariantMap refused = bankTransfer(QStringLiteral("91002"), QStringLiteral("000000"));

@@ -495,8 +495,8 @@ void tst_DemoMarket::bankTransfers_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<qint64>("centralChange");
     QTest::addColumn<bool>("unanswered");
-    const QString bankPw = DemoMarket::bankPassword();
-    const QString fundPw = DemoMarket::fundPassword();
+    const QString bankPw = DemoMarket::Options().bankPassword;
+    const QString fundPw = DemoMarket::Options().fundPassword;
     QTest::newRow("into securities") << 1 << "0102" << qint64(10000000) << bankPw << ""
                                      << "" << qint64(10000000) << false;
     QTest::newRow("out to the bank") << 2 << "0105" << qint64(5000000) << "" << fundPw << "" << qint64(-5000000)
