@@ -80,7 +80,7 @@ void TimerThread::slotInit()
     slotCalMarketValue();
 }
 
-TimerThread::Valuation TimerThread::valuePositions(const QList<TSShareEntityField> &positions, bool creditCounter)
+TimerThread::Valuation TimerThread::valuePositions(const QList<TSShareEntityField> &positions, bool agwCashCounter)
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
     Valuation value;
@@ -90,7 +90,7 @@ TimerThread::Valuation TimerThread::valuePositions(const QList<TSShareEntityFiel
         const QString key = QStringLiteral("%1.%2").arg(code).arg(market);
         const double quantity = position.totalQuantity;
 
-        if (creditCounter) {
+        if (agwCashCounter) {
             if (key == QLatin1String("RR888880.101") || key == QLatin1String("888880.101")) {
                 value.bond += quantity * 100 * 10;
                 continue;
@@ -145,22 +145,23 @@ void TimerThread::slotCalMarketValue()
             continue;
         QList<TSShareEntityField> positions;
         store->GetKalShareByAccount(account, positions);
-        const bool credit = int(store->GetFundAccountById(account).counterType) == 7;
-        const Valuation value = valuePositions(positions, credit);
+        // The AGW cash counter leaves the market value and total assets to the client.
+        const bool agwCash = store->GetFundAccountById(account).counterType == TSCounterType_AGW_CASH;
+        const Valuation value = valuePositions(positions, agwCash);
         const double total = value.total();
 
         // Only the fields written here are compared: the market value and total assets of other accounts belong
         // to the gateway, and comparing them would rewrite the record on every run.
         bool changed = differs(fund.StockMarketValue, value.stock) || differs(fund.BondMarketValue, value.bond)
             || differs(fund.FundMarketValue, value.fund);
-        if (credit)
+        if (agwCash)
             changed
                 = changed || differs(fund.MarketValue, total) || differs(fund.TotalAssets, fund.fundBalance + total);
         if (!changed)
             continue;
         // The store applies the values to the record as it stands now, so a newer balance is kept.
         VexKalFund stored {};
-        if (store->UpdateKalFundMarketValues(account, 0, value.stock, value.bond, value.fund, credit, &stored) != 1)
+        if (store->UpdateKalFundMarketValues(account, 0, value.stock, value.bond, value.fund, agwCash, &stored) != 1)
             continue;
         qCDebug(lcValuation) << "valued" << account << "stock" << value.stock << "bond" << value.bond << "fund"
                              << value.fund;

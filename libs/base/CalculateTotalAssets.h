@@ -30,7 +30,7 @@ public:
         double fund = 0;
         double total() const { return bond + stock + fund; }
     };
-    static Valuation valuePositions(const QList<TSShareEntityField> &positions, bool creditCounter);
+    static Valuation valuePositions(const QList<TSShareEntityField> &positions, bool agwCashCounter);
 
 public slots:
     void slotInit();
