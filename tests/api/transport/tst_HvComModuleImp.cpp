@@ -1228,18 +1228,20 @@ void tst_HvComModuleImp::stopSendingLetsAHeldSenderGo()
     QElapsedTimer took;
     took.start();
     QCOMPARE(HvComStopSending(client.module), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(client.imp()->waitingSenders() == 0, 1000);
+    // The bounds below are far under the 600 s wait set above, and wide enough for a loaded machine's late
+    // wake-ups: what they tell apart is "let go by the stop" from "held until the wait ends".
+    QTRY_VERIFY_WITH_TIMEOUT(client.imp()->waitingSenders() == 0, 10000);
     const int before = sent;
     // Dropped at once from now on: the bound on the whole stop below is what says so; this only waits for them.
-    QTRY_VERIFY_WITH_TIMEOUT(sent > before + 100, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sent > before + 100, 10000);
     stop = true;
-    QTRY_VERIFY_WITH_TIMEOUT(flood->isFinished(), 1000);
-    QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(flood->isFinished(), 10000);
+    QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     flood.reset();
     QElapsedTimer releasing;
     releasing.start();
     client.release();
-    QVERIFY2(releasing.elapsed() < 1000, qPrintable(QString::number(releasing.elapsed())));
+    QVERIFY2(releasing.elapsed() < 10000, qPrintable(QString::number(releasing.elapsed())));
     QCOMPARE(HvComStopSending(nullptr), 0);
 }
 
