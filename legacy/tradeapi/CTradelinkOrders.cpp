@@ -844,23 +844,24 @@ void CTradelinkImp::splitPush(kal::KalMessage &envelope)
         }
     }
     const int type = in->messagetype();
+    // The envelope is this thread's own: its parts move into their tasks.
     auto postExecution = [&] {
-        auto part = std::make_shared<push::ExecutionPush>(in->executionpush());
+        auto part = std::make_shared<push::ExecutionPush>(std::move(*in->mutable_executionpush()));
         post(Lane::Async, [this, part] { decodeKalPushExecution(*part); });
     };
     auto postOrders = [&] {
-        for (const push::EntrustPush &e : in->entrustpush()) {
-            auto part = std::make_shared<push::EntrustPush>(e);
+        for (push::EntrustPush &e : *in->mutable_entrustpush()) {
+            auto part = std::make_shared<push::EntrustPush>(std::move(e));
             post(Lane::Async, [this, part] { decodeKalPushEntrust(*part); });
         }
     };
     auto postFund = [&] {
-        auto part = std::make_shared<push::FundPush>(in->fundpush());
+        auto part = std::make_shared<push::FundPush>(std::move(*in->mutable_fundpush()));
         post(Lane::Async, [this, part] { decodeKalPushFund(*part); });
     };
     auto postPositions = [&] {
-        for (const push::SharePush &s : in->sharepush()) {
-            auto part = std::make_shared<push::SharePush>(s);
+        for (push::SharePush &p : *in->mutable_sharepush()) {
+            auto part = std::make_shared<push::SharePush>(std::move(p));
             post(Lane::Async, [this, part] { decodeKalPushShare(*part); });
         }
     };
@@ -886,7 +887,7 @@ void CTradelinkImp::splitPush(kal::KalMessage &envelope)
         postPositions();
         break;
     case 6: {
-        auto part = std::make_shared<push::CreditContractInfoPush>(in->creditcontractinfopush());
+        auto part = std::make_shared<push::CreditContractInfoPush>(std::move(*in->mutable_creditcontractinfopush()));
         post(Lane::Async, [this, part] { decodeKalPushCreditContractInfo(*part); });
         break;
     }

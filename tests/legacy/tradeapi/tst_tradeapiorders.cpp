@@ -108,7 +108,6 @@ private:
             std::strncpy(settings.caFile, gw.caFile().toLocal8Bit().constData(), sizeof settings.caFile - 1);
             setTradeApiSettings(api.get(), &settings);
         }
-        setTradeApiReplyWait(api.get(), 300);
         api->init("127.0.0.1", gw.port());
         api->registerSpi(&spi);
         api->connect(false, tls);
@@ -488,6 +487,8 @@ void tst_tradeapiorders::transfer()
     RecordingTradeSpi spi;
     Api api = loggedIn(gw, spi);
     QVERIFY(api);
+    if (result == TC_TRANSFER_TIMEOUT)
+        setTradeApiReplyWait(api.get(), 300);
     TCTransferReply out {};
     QCOMPARE(api->transfer(transferReq(5), &out), int32_t(result));
     if (result != -9)
@@ -519,8 +520,10 @@ void tst_tradeapiorders::transferLateAndConcurrent()
     QVERIFY(api);
     // the first transfer's reply comes late, while the second waits: it must not answer the second
     gw.setDelay(2503, 600);
+    setTradeApiReplyWait(api.get(), 300);
     TCTransferReply out {};
     QCOMPARE(api->transfer(transferReq(41), &out), int32_t(TC_TRANSFER_TIMEOUT));
+    setTradeApiReplyWait(api.get(), 0);
     gw.setDelay(2503, 100);
     QCOMPARE(api->transfer(transferReq(42), &out), int32_t(TC_OK));
     QCOMPARE(uint64_t(out.clientSeqId), uint64_t(42));

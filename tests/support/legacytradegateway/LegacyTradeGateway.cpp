@@ -89,8 +89,15 @@ struct LegacyTradeGateway::Private
         }
     }
 
+    // Held by a running handler; the destructor takes it to wait for one that is still answering.
+    std::mutex handlerMutex;
+    bool closing = false;
+
     void onFrame(TestPeer &p, const PeerFrame &frame, const LegacyTradeGateway &gw)
     {
+        std::lock_guard<std::mutex> running(handlerMutex);
+        if (closing)
+            return;
         std::unique_ptr<gp::Message> request = LegacyTradeGateway::parse(frame.body);
         if (!request)
             return;
@@ -250,6 +257,10 @@ LegacyTradeGateway::LegacyTradeGateway(const Options &options)
 
 LegacyTradeGateway::~LegacyTradeGateway()
 {
+    {
+        std::lock_guard<std::mutex> running(d->handlerMutex);
+        d->closing = true;
+    }
     d->peer->setFrameHandler(nullptr);
     {
         std::lock_guard<std::mutex> lock(d->delayMutex);
