@@ -16,11 +16,15 @@ CRingDispatch::CRingDispatch(std::string name, std::size_t reportSize)
 
 CRingDispatch::~CRingDispatch()
 {
+    std::size_t queued = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
+        queued = m_queue.size();
     }
     m_wake.notify_all();
+    // Said before the wait for the running task, which may be a caller's callback that is still busy.
+    HvLogModule::getInstance()->loginfo("[%s]stopping: %zu queued tasks dropped", m_name.c_str(), queued);
     if (m_worker.joinable())
         m_worker.join();
     std::deque<Task> dropped;

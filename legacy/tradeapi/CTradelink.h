@@ -912,6 +912,9 @@ struct TCTradeApiSettings
     int32_t handshakeTimeoutMs; // default 10000
     uint64_t maxRecordBytes; // one reply may expand into at most this many bytes of records; default 256 MiB
     int64_t maxListItems; // and into lists of at most this many items; default 200000
+    // Tasks waiting for the callback thread beyond which the queue's size is logged (once per thread): a caller
+    // whose callbacks do not keep up shows in the log before memory runs out; default 100000.
+    uint64_t callbackQueueReport;
 };
 
 #pragma pack(pop)

@@ -135,9 +135,9 @@ void CTradelinkImp::init(const char *address, int32_t port)
     {
         std::lock_guard<std::mutex> lock(m_dispatchLock);
         if (!m_async)
-            m_async = std::make_shared<CRingDispatch>("hv_asyn_thd");
+            m_async = std::make_shared<CRingDispatch>("hv_asyn_thd", m_queueReport.load());
         if (!m_sync)
-            m_sync = std::make_shared<CRingDispatch>("hv_syn_thd");
+            m_sync = std::make_shared<CRingDispatch>("hv_syn_thd", m_queueReport.load());
     }
     CMachineInfo::instance();
     hvlog()->logger->info("CTradelinkImp::init, addr: {}, port: {}", text, port);
@@ -229,6 +229,7 @@ void CTradelinkImp::applySettings(const TCTradeApiSettings &settings)
     const vex::ReplyLimits defaults;
     m_maxRecordBytes.store(settings.maxRecordBytes ? settings.maxRecordBytes : defaults.maxRecordBytes);
     m_maxListItems.store(settings.maxListItems > 0 ? settings.maxListItems : defaults.maxListItems);
+    m_queueReport.store(settings.callbackQueueReport ? settings.callbackQueueReport : 100000);
 }
 
 void CTradelinkImp::setReplyWait(int32_t milliseconds)
@@ -336,6 +337,43 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
         break;
     case kal::NoLoginMsg:
         post(Lane::Async, [this] { decodeNoLoginMsg(); });
+        return;
+    case kal::TransferReplyMsg:
+        decoder = &CTradelinkImp::decodeTransferReplyMsg;
+        lane = Lane::Sync;
+        break;
+    case kal::TransferQueryReplyMsg:
+        decoder = &CTradelinkImp::decodeTransferQueryReplyMsg;
+        break;
+    case kal::AllFundReplyMsg:
+        decoder = &CTradelinkImp::decodeAllFundReplyMsg;
+        break;
+    case kal::EntrustResponseMsg:
+        decoder = &CTradelinkImp::decodeKalEntrustReplyMsg;
+        break;
+    case kal::SingleCancellationResponseMsg:
+        decoder = &CTradelinkImp::decodeKalSingleCancelReplyMsg;
+        break;
+    case kal::QueryBalanceResponseMsg:
+        decoder = &CTradelinkImp::decodeKalQueryFundReplyMsg;
+        break;
+    case kal::StockQueryResponseMsg:
+        decoder = &CTradelinkImp::decodeKalQueryStockReplyMsg;
+        break;
+    case kal::QueryEntrustResponseMsg:
+        decoder = &CTradelinkImp::decodeKalQueryEntrustReplyMsg;
+        break;
+    case kal::QueryExecutionResponseMsg:
+        decoder = &CTradelinkImp::decodeKalQueryExecutionReplyMsg;
+        break;
+    case kal::CreditEntrustResponseMsg:
+        decoder = &CTradelinkImp::decodeKalCreditEntrustReplyMsg;
+        break;
+    case kal::CreditContractInfoQueryResponseMsg:
+        decoder = &CTradelinkImp::decodeKalQueryCreditContractInfoReplyMsg;
+        break;
+    case kal::TrellonTransactionPushMsg:
+        splitPush(*envelope);
         return;
     default:
         return;
@@ -994,97 +1032,6 @@ void CTradelinkImp::decodeMdcSecurityInfoReplyMsg(const kal::KalMessage &message
     out.items = items.empty() ? nullptr : items.data();
     if (CTradelinkSpi *spi = spiOrDrop("decodeMdcSecurityInfoReplyMsg"))
         spi->onQueryMDCSecurityInfoReply(&out);
-}
-
-// ---- Orders, queries and counter calls -----------------------------------------------------------------------
-
-namespace {
-
-const char kNoTransport[] = "netHandle is nullptr";
-
-} // namespace
-
-#define HVTRADEAPI_CHECK_ONLY(needsLogin)                                                                              \
-    do {                                                                                                               \
-        std::shared_lock<std::shared_mutex> lock(m_transportLock);                                                     \
-        if (const int32_t rc = ready(needsLogin))                                                                      \
-            return rc;                                                                                                 \
-    } while (false)
-
-int32_t CTradelinkImp::sendKalEntrustReq(const TCEntrustReq &)
-{
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::sendKalSingleCancellationReq(const TCSingleCancellationReq &)
-{
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::sendKalQueryFundReq(const TCQueryFundReq &)
-{
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::sendKalQueryStockReq(const TCQueryStockReq &)
-{
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::sendKalQueryEntrustReq(const TCQueryEntrustReq &)
-{
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::sendKalQueryExecutionReq(const TCQueryExecutionReq &)
-{
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::sendKalCreditEntrustReq(const TCCreditEntrustReq &)
-{
-    {
-        std::shared_lock<std::shared_mutex> lock(m_transportLock);
-        if (!m_transport)
-            throw std::domain_error(kNoTransport);
-    }
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::sendKalQueryCreditContractInfoReq(const TCQueryCreditContractInfoReq &)
-{
-    {
-        std::shared_lock<std::shared_mutex> lock(m_transportLock);
-        if (!m_transport)
-            throw std::domain_error(kNoTransport);
-    }
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::transfer(const TCTransferReq &, TCTransferReply *)
-{
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::sendTransferQueryReq(const TCTransferQueryReq &)
-{
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
-}
-
-int32_t CTradelinkImp::sendAllFundReq(const TCAllFundReq &)
-{
-    HVTRADEAPI_CHECK_ONLY(true);
-    return TC_NOT_CONNECTED;
 }
 
 } // namespace hvtradeapi

@@ -6,6 +6,7 @@
 #include "KalApiGateway.pb.h"
 #include "ReplyLimits.h"
 #include "StringCipher.h"
+#include "trellon.transaction.push.pb.h"
 
 #include <atomic>
 #include <chrono>
@@ -199,6 +200,30 @@ private:
     void decodeMdcSecurityInfoReplyMsg(const kal::KalMessage &message);
     void decodeNoLoginMsg();
 
+    // Orders, queries, pushes and counter transfers (CTradelinkOrders.cpp).
+    void fillRequestParams(kal::CommonRequestParams *params, const TCCommonRequestField &head);
+    std::string terminalText() const;
+    int32_t sendTransferReq(const TCTransferReq &req);
+    void decodeKalEntrustReplyMsg(const kal::KalMessage &message);
+    void decodeKalCreditEntrustReplyMsg(const kal::KalMessage &message);
+    void decodeKalSingleCancelReplyMsg(const kal::KalMessage &message);
+    void decodeKalQueryFundReplyMsg(const kal::KalMessage &message);
+    void decodeKalQueryStockReplyMsg(const kal::KalMessage &message);
+    void decodeKalQueryEntrustReplyMsg(const kal::KalMessage &message);
+    void decodeKalQueryExecutionReplyMsg(const kal::KalMessage &message);
+    void decodeKalQueryCreditContractInfoReplyMsg(const kal::KalMessage &message);
+    // On the loop thread: one task per part, in the order of the push's type.
+    void splitPush(kal::KalMessage &envelope);
+    void decodeKalPushEntrust(const com::halvanesec::trellon::transaction::push::EntrustPush &part);
+    void decodeKalPushExecution(const com::halvanesec::trellon::transaction::push::ExecutionPush &part);
+    void decodeKalPushFund(const com::halvanesec::trellon::transaction::push::FundPush &part);
+    void decodeKalPushShare(const com::halvanesec::trellon::transaction::push::SharePush &part);
+    void decodeKalPushCreditContractInfo(
+        const com::halvanesec::trellon::transaction::push::CreditContractInfoPush &part);
+    void decodeTransferReplyMsg(const kal::KalMessage &message);
+    void decodeTransferQueryReplyMsg(const kal::KalMessage &message);
+    void decodeAllFundReplyMsg(const kal::KalMessage &message);
+
     std::mutex m_loginLock;
     PendingReply<LoginReplyRecord> m_loginReply;
     PendingReply<RoleReplyRecord> m_roleReply;
@@ -206,6 +231,8 @@ private:
     PendingReply<TradingAccountReplyRecord> m_tradingAccountReply;
     PendingReply<FundAccountReplyRecord> m_fundAccountReply;
     PendingReply<StockAccountReplyRecord> m_stockAccountReply;
+    std::mutex m_transferLock; // one transfer at a time
+    PendingReply<TCTransferReply> m_transferReply; // keyed by the client sequence id
 
     mutable std::mutex m_textLock; // guards the texts below
     std::string m_address;
@@ -222,6 +249,7 @@ private:
     std::atomic<int32_t> m_replyWaitMs { 5000 };
     std::atomic<std::uint64_t> m_maxRecordBytes { vex::ReplyLimits().maxRecordBytes };
     std::atomic<std::int64_t> m_maxListItems { vex::ReplyLimits().maxListItems };
+    std::atomic<std::uint64_t> m_queueReport { 100000 };
     bool m_inline = false;
 
     // Requests hold it shared while they use the transport; init and destroy hold it alone.

@@ -89,6 +89,50 @@ int main(int argc, char **argv)
     written += write(dir, "security-info-reply", answer(gw, "MessageType: MdcSecurityInfoQueryMsg"));
     written
         += write(dir, "no-login", LegacyTradeGateway::envelope("MessageType: NoLoginMsg NoLogin { userName: \"u\" }"));
+    written += write(dir, "entrust-reply",
+        LegacyTradeGateway::envelope("MessageType: EntrustResponseMsg EntrustResponse { responseParams { errorCode: 1"
+                                     " errorMessage: \"拒绝\" counterType: SPX_SPOT } entrustNo: 7 ordStatus: REJECTED"
+                                     " ordRejReason: \"资金不足\" kalOrderNo: \"K1\" }"));
+    written += write(dir, "credit-entrust-reply",
+        LegacyTradeGateway::envelope("MessageType: CreditEntrustResponseMsg CreditEntrustResponse { entrustNo: 8"
+                                     " positionEffect: POS_EFFECT_OPEN ordRejReason: \"r\" }"));
+    written += write(dir, "cancel-reply",
+        LegacyTradeGateway::envelope("MessageType: SingleCancellationResponseMsg SingleCancellationResponse {"
+                                     " origEntrustNo: 7 ordStatus: CANCELED }"));
+    written += write(dir, "fund-reply",
+        LegacyTradeGateway::envelope("MessageType: QueryBalanceResponseMsg QueryBalanceResponse { availableT1: 5"
+                                     " creditBalanceInfo { totalAssets: 9 } }"));
+    written += write(dir, "stock-reply",
+        LegacyTradeGateway::envelope("MessageType: StockQueryResponseMsg QueryStockResponse { recordNum: 3"
+                                     " innerQueryStockResponse { securityCode: \"600000\" sharesLiabilityInfo {"
+                                     " realTimeQty: 1 } } innerQueryStockResponse { } }"));
+    written += write(dir, "entrust-query-reply",
+        LegacyTradeGateway::envelope("MessageType: QueryEntrustResponseMsg QueryEntrustResponse { recordNum: 2"
+                                     " innerEntrustResponse { entrustNo: 1 } innerEntrustResponse { entrustNo: 2 } }"));
+    written += write(dir, "execution-query-reply",
+        LegacyTradeGateway::envelope("MessageType: QueryExecutionResponseMsg QueryExecutionResponse { recordNum: 1"
+                                     " executionResponse { entrustNo: 1 dealNo: \"D\" } }"));
+    written += write(dir, "contract-query-reply",
+        LegacyTradeGateway::envelope("MessageType: CreditContractInfoQueryResponseMsg CreditContractInfoQueryResponse {"
+                                     " recordNum: 1 contractInfos { securityCode: \"600000\" closeOutFlag:"
+                                     " CO_FLAG_CLOSED } }"));
+    written += write(dir, "push-all",
+        LegacyTradeGateway::envelope("MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: 5"
+                                     " ExecutionPush { entrustNo: 1 } EntrustPush { entrustNo: 1 password: \"p\" }"
+                                     " FundPush { fundAccount: \"F\" creditBalanceInfo { } } SharePush {"
+                                     " securityCode: \"600000\" sharesLiabilityInfo { } } }"));
+    written += write(dir, "push-contract",
+        LegacyTradeGateway::envelope("MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: 6"
+                                     " CreditContractInfoPush { fundAccount: \"F\" contractInfo { } } }"));
+    written += write(dir, "transfer-reply",
+        LegacyTradeGateway::envelope("MessageType: TransferReplyMsg TransferReply { error_code: 100000"
+                                     " client_seq_id: 5 }"));
+    written += write(dir, "transfer-query-reply",
+        LegacyTradeGateway::envelope("MessageType: TransferQueryReplyMsg TransferQueryReply { data_length: 2"
+                                     " record { serial_no: \"1\" } record { } record { } }"));
+    written += write(dir, "all-fund-reply",
+        LegacyTradeGateway::envelope("MessageType: AllFundReplyMsg AllFundReply { fund_info { partition_id: 1"
+                                     " partition_name: \"普通\" } fund_info { } }"));
     std::printf("%d seeds written to %s\n", written, argv[1]);
-    return written == 11 ? 0 : 1;
+    return written == 24 ? 0 : 1;
 }

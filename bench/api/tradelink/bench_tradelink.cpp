@@ -3,7 +3,9 @@
 //                       returned, with the 99th-percentile delay (counter p99_us, queueing in the burst included);
 //   BM_PushOneByOne      the same for one push at a time (p50_us, p99_us);
 //   BM_SecurityListParse one 20,000-item security-list reply, received body -> callback returned;
-//   BM_SendEntrust       orders per second through sendEntrustReq into a connected transport.
+//   BM_SendEntrust       orders per second through sendEntrustReq into a connected transport;
+//   BM_OrderRoundTrip    one order at a time, sendEntrustReq -> the gateway's reply in onSingleEntrustReply (p50_us,
+//                        p99_us), as bench_legacytradeapi measures the standalone client.
 
 #include "BenchLatency.h"
 #include "CTradelinkImp.h"
@@ -56,6 +58,7 @@ public:
     void onEntrustPush(const TSEntrustEntityField &r) override { arrived(r.OrderRef); }
     void onExecutionPush(const TSExecutionEntityField &r) override { arrived(r.OrderRef); }
     void onQueryMDCSecurityInfoReply(const TSQueryMdcSecurityInfoReplyField &) override { arrived(0); }
+    void onSingleEntrustReply(const TSSingleEntrustReplyField &) override { arrived(0); }
 
     void arrived(qint64 sentNs)
     {
@@ -70,6 +73,11 @@ public:
     {
         std::unique_lock<std::mutex> lock(mutex);
         cond.wait(lock, [&] { return count >= target; });
+    }
+    bool waitFor(long target, std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cond.wait_for(lock, limit, [&] { return count >= target; });
     }
     bool waitConnected()
     {
@@ -219,6 +227,41 @@ void BM_SecurityListParse(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * int64_t(body.size()));
 }
 BENCHMARK(BM_SecurityListParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OrderRoundTrip(benchmark::State &state)
+{
+    Session &s = session();
+    TSSingleEntrustField order;
+    std::memset(&order, 0, sizeof order);
+    RecordText::fill(order.requestParams.fundAccount, "100200300");
+    RecordText::fill(order.requestParams.clientSeqId, "seq-000001");
+    RecordText::fill(order.securityCode, "600000");
+    order.marketCode = TSMarketCodeEnum(101);
+    order.side = TSSideEnum(1);
+    order.orderType = TSOrderTypeEnum(2);
+    order.entrustPrice = 10.25;
+    order.entrustQuantity = 1000;
+    s.gateway.setAutoReply(true); // the gateway's default order reply; off again for the other benchmarks
+    long target;
+    {
+        std::lock_guard<std::mutex> lock(s.spi.mutex);
+        target = s.spi.count;
+    }
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const qint64 sent = nowNs();
+        s.api->sendEntrustReq(order);
+        if (!s.spi.waitFor(++target, std::chrono::seconds(5))) {
+            state.SkipWithError("no order reply from the loopback gateway");
+            break;
+        }
+        micros.push_back(double(nowNs() - sent) / 1000.0);
+    }
+    s.gateway.setAutoReply(false);
+    vexbench::setLatencyCounters(state, micros);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OrderRoundTrip)->UseRealTime();
 
 void BM_SendEntrust(benchmark::State &state)
 {

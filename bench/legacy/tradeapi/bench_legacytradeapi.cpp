@@ -2,7 +2,12 @@
 //  - BM_Login50Accounts: one whole login (login, role, binding, and per bound account its trading, fund and stock
 //    accounts: 153 round trips) with 50 bound accounts, from the call of login to its return.
 //  - BM_IdleCpu: the process's CPU share while a client sits connected over TLS with nothing to receive.
+//  - BM_OrderRoundTrip: one order at a time, sendKalEntrustReq -> the gateway's reply in onEntrustReply (p50_us,
+//    p99_us), plain TCP as bench_tradelink's.
+//  - BM_PushToCallback: order and execution pushes in bursts of 1000, frame sent -> callback returned, with the
+//    99th-percentile delay (queueing in the burst included), plain TCP as bench_tradelink's.
 
+#include "BenchLatency.h"
 #include "CTradelink.h"
 #include "LegacyTradeGateway.h"
 
@@ -16,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using vextest::LegacyTradeGateway;
 
@@ -23,9 +29,42 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
 class QuietSpi final : public CTradelinkSpi
 {
 public:
+    // Counts order replies and pushes; a push carries its send time in `timestamp`.
+    void arrived(qint64 sentNs)
+    {
+        const qint64 now = nowNs();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (sentNs)
+            delays.push_back(double(now - sentNs) / 1000.0);
+        ++count;
+        m_cv.notify_all();
+    }
+    bool waitFor(long target)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return count >= target; });
+    }
+    long current()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return count;
+    }
+    std::vector<double> takeDelays()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<double> out;
+        out.swap(delays);
+        return out;
+    }
+
     bool waitConnected()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -41,14 +80,14 @@ public:
     void onNoLoginReply() override { }
     void onQueryMDCSecurityInfoReply(TCMdcSecurityInfoReply *) override { }
     void onBizHeartbeatReply(TCBizHeartbeatReply *) override { }
-    void onEntrustReply(TCEntrustReply *) override { }
+    void onEntrustReply(TCEntrustReply *) override { arrived(0); }
     void onSingleCancellationReply(TCSingleCancellationReply *) override { }
     void onQueryFundReply(TCQueryFundReply *) override { }
     void onQueryStockReply(TCQueryStockReply *) override { }
     void onQueryEntrustReply(TCQueryEntrustReply *) override { }
     void onQueryExecutionReply(TCQueryExecutionReply *) override { }
-    void onEntrustPush(TCEntrustPush *) override { }
-    void onExecutionPush(TCExecutionPush *) override { }
+    void onEntrustPush(TCEntrustPush *p) override { arrived(p->timestamp); }
+    void onExecutionPush(TCExecutionPush *p) override { arrived(p->timestamp); }
     void onFundPush(TCFundPush *) override { }
     void onSharePush(TCSharePush *) override { }
     void onCreditEntrustReply(TCCreditEntrustReply *) override { }
@@ -61,6 +100,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_connected = false;
+    long count = 0;
+    std::vector<double> delays;
 };
 
 struct ApiDeleter
@@ -69,7 +110,7 @@ struct ApiDeleter
 };
 using Api = std::unique_ptr<CTradelink, ApiDeleter>;
 
-Api connectedClient(LegacyTradeGateway &gw, QuietSpi &spi)
+Api connectedClient(LegacyTradeGateway &gw, QuietSpi &spi, bool tls = true)
 {
     Api api(CTradelink::createTradeApi());
     TCTradeApiSettings settings {};
@@ -77,9 +118,119 @@ Api connectedClient(LegacyTradeGateway &gw, QuietSpi &spi)
     setTradeApiSettings(api.get(), &settings);
     api->init("127.0.0.1", gw.port());
     api->registerSpi(&spi);
-    api->connect(false, true);
+    api->connect(false, tls);
     return spi.waitConnected() ? std::move(api) : nullptr;
 }
+
+// A plain session logged in at its own gateway, shared by the order and push benchmarks.
+struct Session
+{
+    LegacyTradeGateway gw;
+    QuietSpi spi;
+    Api api;
+    bool ready = false;
+
+    Session()
+    {
+        api = connectedClient(gw, spi, false);
+        if (!api)
+            return;
+        TCLoginReq req {};
+        std::strcpy(req.userName, "bench");
+        std::strcpy(req.password, "123456");
+        TCLoginAccountInfo out {};
+        ready = api->login(req, &out) == 0;
+        freeLoginAccountInfo(&out);
+    }
+};
+
+Session &session()
+{
+    static Session *s = new Session; // lives for the process: the benchmarks share it
+    return *s;
+}
+
+void BM_OrderRoundTrip(benchmark::State &state)
+{
+    Session &s = session();
+    if (!s.ready) {
+        state.SkipWithError("no session at the loopback gateway");
+        return;
+    }
+    TCEntrustReq order {};
+    std::strcpy(order.head.fundAccount, "100200300");
+    std::strcpy(order.securityCode, "600000");
+    order.marketCode = 101;
+    order.side = 1;
+    order.orderType = 2;
+    order.entrustPrice = 10.25;
+    order.entrustQuantity = 1000;
+    std::strcpy(order.kalOrderNo, "seq-000001");
+    long target = s.spi.current();
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const qint64 sent = nowNs();
+        s.api->sendKalEntrustReq(order);
+        if (!s.spi.waitFor(++target)) {
+            state.SkipWithError("no order reply from the loopback gateway");
+            break;
+        }
+        micros.push_back(double(nowNs() - sent) / 1000.0);
+    }
+    vexbench::setLatencyCounters(state, micros);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OrderRoundTrip)->UseRealTime();
+
+// An order push (type 2) or an execution push (type 1) carrying `sentNs` in its timestamp.
+QByteArray pushBody(bool execution, qint64 sentNs)
+{
+    static std::unique_ptr<google::protobuf::Message> orderPush = [] {
+        return LegacyTradeGateway::parse(LegacyTradeGateway::envelope(
+            "MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: 2 EntrustPush {"
+            " entrustNo: 1 securityCode: \"600000\" ordStatus: PARTIAL_FILLED entrustQuantity: 1000"
+            " entrustPrice: 10.25 fundAccount: \"100200300\" } }"));
+    }();
+    static std::unique_ptr<google::protobuf::Message> fillPush = [] {
+        return LegacyTradeGateway::parse(LegacyTradeGateway::envelope(
+            "MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: 1 ExecutionPush {"
+            " entrustNo: 1 dealNo: \"D000001\" dealQuantity: 100 dealPrice: 10.25 fundAccount: \"100200300\" } }"));
+    }();
+    google::protobuf::Message &m = execution ? *fillPush : *orderPush;
+    const auto *envelopeType = m.GetDescriptor();
+    google::protobuf::Message *push
+        = m.GetReflection()->MutableMessage(&m, envelopeType->FindFieldByName("TrellonTransactionPush"));
+    google::protobuf::Message *part = execution
+        ? push->GetReflection()->MutableMessage(push, push->GetDescriptor()->FindFieldByName("ExecutionPush"))
+        : push->GetReflection()->MutableRepeatedMessage(push, push->GetDescriptor()->FindFieldByName("EntrustPush"), 0);
+    part->GetReflection()->SetInt64(part, part->GetDescriptor()->FindFieldByName("timestamp"), sentNs);
+    const std::string bytes = m.SerializeAsString();
+    return QByteArray(bytes.data(), int(bytes.size()));
+}
+
+void BM_PushToCallback(benchmark::State &state)
+{
+    Session &s = session();
+    if (!s.ready) {
+        state.SkipWithError("no session at the loopback gateway");
+        return;
+    }
+    const int batch = 1000;
+    s.spi.takeDelays();
+    long target = s.spi.current();
+    for (auto _ : state) {
+        for (int i = 0; i < batch; ++i)
+            s.gw.send(pushBody(i % 2 == 1, nowNs()), 3130);
+        target += batch;
+        if (!s.spi.waitFor(target)) {
+            state.SkipWithError("pushes lost");
+            break;
+        }
+    }
+    vexbench::setLatencyCounters(state, s.spi.takeDelays());
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_PushToCallback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Login50Accounts(benchmark::State &state)
 {

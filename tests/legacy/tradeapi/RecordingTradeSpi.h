@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class RecordingTradeSpi final : public CTradelinkSpi
 {
@@ -90,23 +91,98 @@ public:
         m_events << QString("heartbeat:%1").arg(QString::fromUtf8(r->userName));
         m_threads << std::this_thread::get_id();
     }
-    void onEntrustReply(TCEntrustReply *) override { add("entrust"); }
-    void onSingleCancellationReply(TCSingleCancellationReply *) override { add("cancel"); }
-    void onQueryFundReply(TCQueryFundReply *) override { add("fund"); }
-    void onQueryStockReply(TCQueryStockReply *) override { add("stock"); }
-    void onQueryEntrustReply(TCQueryEntrustReply *) override { add("entrusts"); }
-    void onQueryExecutionReply(TCQueryExecutionReply *) override { add("executions"); }
-    void onEntrustPush(TCEntrustPush *) override { add("entrustpush"); }
-    void onExecutionPush(TCExecutionPush *) override { add("executionpush"); }
-    void onFundPush(TCFundPush *) override { add("fundpush"); }
-    void onSharePush(TCSharePush *) override { add("sharepush"); }
-    void onCreditEntrustReply(TCCreditEntrustReply *) override { add("creditentrust"); }
-    void onQueryCreditContractInfoReply(TCQueryCreditContractInfoReply *) override { add("contracts"); }
-    void onCreditContractInfoPush(TCCreditContractInfoPush *) override { add("contractpush"); }
-    void onTransferQueryReply(TCTransferQueryReply *) override { add("transfers"); }
-    void onAllFundReply(TCAllFundReply *) override { add("allfund"); }
+    void onEntrustReply(TCEntrustReply *r) override
+    {
+        keep(entrustReplies, *r);
+        add(QString("entrust:%1").arg(QString::fromUtf8(r->kalOrderNo)));
+    }
+    void onSingleCancellationReply(TCSingleCancellationReply *r) override
+    {
+        keep(cancelReplies, *r);
+        add(QString("cancel:%1").arg(r->origEntrustNo));
+    }
+    void onQueryFundReply(TCQueryFundReply *r) override
+    {
+        keep(fundReplies, *r);
+        add("fund");
+    }
+    void onQueryStockReply(TCQueryStockReply *r) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            stockItems.assign(r->items, r->items + (r->items ? r->recordNum : 0));
+            stockHead = r->head;
+        }
+        add(QString("stock:%1:%2").arg(r->recordNum).arg(r->items ? "items" : "null"));
+    }
+    void onQueryEntrustReply(TCQueryEntrustReply *r) override
+    {
+        add(QString("entrusts:%1:%2").arg(r->recordNum).arg(r->items ? "items" : "null"));
+    }
+    void onQueryExecutionReply(TCQueryExecutionReply *r) override
+    {
+        add(QString("executions:%1:%2").arg(r->recordNum).arg(r->items ? "items" : "null"));
+    }
+    void onEntrustPush(TCEntrustPush *p) override
+    {
+        keep(entrustPushes, *p);
+        add(QString("entrustpush:%1").arg(p->entrustNo));
+    }
+    void onExecutionPush(TCExecutionPush *p) override
+    {
+        keep(executionPushes, *p);
+        add(QString("executionpush:%1").arg(p->entrustNo));
+    }
+    void onFundPush(TCFundPush *p) override
+    {
+        keep(fundPushes, *p);
+        add(QString("fundpush:%1").arg(QString::fromUtf8(p->fundAccount)));
+    }
+    void onSharePush(TCSharePush *p) override
+    {
+        keep(sharePushes, *p);
+        add(QString("sharepush:%1").arg(QString::fromUtf8(p->securityCode)));
+    }
+    void onCreditEntrustReply(TCCreditEntrustReply *r) override
+    {
+        add(QString("creditentrust:%1").arg(QString::fromUtf8(r->ordRejReason)));
+    }
+    void onQueryCreditContractInfoReply(TCQueryCreditContractInfoReply *r) override
+    {
+        add(QString("contracts:%1:%2").arg(r->recordNum).arg(r->items ? "items" : "null"));
+    }
+    void onCreditContractInfoPush(TCCreditContractInfoPush *p) override
+    {
+        add(QString("contractpush:%1").arg(QString::fromUtf8(p->contractInfo.securityCode)));
+    }
+    void onTransferQueryReply(TCTransferQueryReply *r) override
+    {
+        add(QString("transfers:%1:%2").arg(r->dataLength).arg(r->items ? "items" : "null"));
+    }
+    void onAllFundReply(TCAllFundReply *r) override { add(QString("allfund:%1").arg(r->count)); }
+
+    template <typename T> std::vector<T> copyOf(const std::vector<T> &list) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return list;
+    }
+
+    std::vector<TCEntrustReply> entrustReplies;
+    std::vector<TCSingleCancellationReply> cancelReplies;
+    std::vector<TCQueryFundReply> fundReplies;
+    std::vector<TCQueryStockField> stockItems;
+    TCCommonResponseField stockHead {};
+    std::vector<TCEntrustPush> entrustPushes;
+    std::vector<TCExecutionPush> executionPushes;
+    std::vector<TCFundPush> fundPushes;
+    std::vector<TCSharePush> sharePushes;
 
 private:
+    template <typename T> void keep(std::vector<T> &list, const T &record)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        list.push_back(record);
+    }
     void add(const QString &event)
     {
         std::lock_guard<std::mutex> lock(m_mutex);

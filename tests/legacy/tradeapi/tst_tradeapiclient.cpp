@@ -117,7 +117,6 @@ private:
             std::strncpy(settings.caFile, gw.caFile().toLocal8Bit().constData(), sizeof settings.caFile - 1);
             setTradeApiSettings(api.get(), &settings);
         }
-        setTradeApiReplyWait(api.get(), 300);
         api->init("127.0.0.1", gw.port());
         api->registerSpi(&spi);
         api->connect(reconnect, tls);
@@ -200,8 +199,18 @@ void tst_tradeapiclient::lifecycle()
     gw.send(sentinel());
     gw.send(sentinel());
     QVERIFY(gw.peer().waitForFrames(2));
+    capture()->clear();
+    // The held callback lets go once the callback thread has been told to stop.
     std::thread opener([&spi] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // lets destroy start joining the held thread
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto told = [] {
+            for (const QString &line : capture()->lines())
+                if (line.startsWith("[hv_asyn_thd]stopping:"))
+                    return true;
+            return false;
+        };
+        while (!told() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
         spi.open();
     });
     api->destroy();
@@ -554,8 +563,10 @@ void tst_tradeapiclient::loginTimeouts()
     RecordingTradeSpi spi;
     Api api = connected(gw, spi);
     QVERIFY(api);
+    setTradeApiReplyWait(api.get(), 300); // the silent step's wait
     TCLoginAccountInfo out {};
     QCOMPARE(api->login(loginReq(), &out), int32_t(result));
+    setTradeApiReplyWait(api.get(), 0); // back to 5 s
     if (result == 0) {
         QCOMPARE(QByteArray(out.tradeAccounts[0].tradeAccount), QByteArray("T001"));
         QCOMPARE(out.tradeAccounts[0].stockAccountCount, 0);
@@ -592,6 +603,7 @@ void tst_tradeapiclient::lateAccountReply()
     RecordingTradeSpi spi;
     Api api = connected(gw, spi);
     QVERIFY(api);
+    setTradeApiReplyWait(api.get(), 1000); // the first account's wait ends; the others' replies come well before
     TCLoginAccountInfo out {};
     QCOMPARE(api->login(loginReq(), &out), int32_t(TC_OK));
     QCOMPARE(QByteArray(out.tradeAccounts[0].fundAccount), QByteArray());

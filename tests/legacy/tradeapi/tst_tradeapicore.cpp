@@ -2,9 +2,13 @@
 // source, the conversion of received texts, the password cipher's known answers and the callback thread.
 
 #include "CRingDispatch.h"
+#include "EnumMapping.h"
+#include "HvLogModule.h"
 #include "MachineInfo.h"
 #include "StringCipher.h"
 #include "TextCodec.h"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <QtTest>
 
@@ -75,6 +79,9 @@ private slots:
     void cipherKnownAnswers_data();
     void cipherKnownAnswers();
     void dispatcherSurvivesFailingTasks();
+    void slowCallerLoggedOnce();
+    void mapping_data();
+    void mapping();
 };
 
 void tst_tradeapicore::machineFacts_data()
@@ -275,6 +282,78 @@ void tst_tradeapicore::dispatcherSurvivesFailingTasks()
     QVERIFY(worker.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
     QVERIFY(worker.get() != std::this_thread::get_id());
     QCOMPARE(order, (std::vector<int> { 0, 1, 2, 3, 4 }));
+}
+
+void tst_tradeapicore::slowCallerLoggedOnce()
+{
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000);
+    HvLogModule::getInstance()->logger->sinks().push_back(sink);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> ran { 0 };
+    {
+        CRingDispatch dispatch("slow", 3);
+        dispatch.post([gate] { gate.wait(); });
+        for (int i = 0; i < 10; ++i)
+            dispatch.post([&ran] { ++ran; });
+        release.set_value();
+        std::promise<void> done;
+        dispatch.post([&done] { done.set_value(); });
+        QVERIFY(done.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+    }
+    QCOMPARE(ran.load(), 10); // nothing was dropped
+    int lines = 0;
+    for (const std::string &line : sink->last_formatted())
+        lines += line.find("[slow]callback queue holds") != std::string::npos ? 1 : 0;
+    QCOMPARE(lines, 1);
+}
+
+void tst_tradeapicore::mapping_data()
+{
+    QTest::addColumn<QString>("conversion");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("expected");
+
+    const struct
+    {
+        const char *name;
+        std::vector<int> pass;
+        std::vector<int> zero;
+    } tables[] = {
+        { "business", { 1, 2, 12, 13, 15, 17, 20, 22, 97, 99, 100, 101 }, { 3, 7, 98, 102, -1 } },
+        { "market", { 1, 2, 3, 4, 5, 6, 8, 9, 10, 100, 101, 102 }, { 7, 11, 99, 103, -2 } },
+        { "orderType", { 1, 5, 10 }, { 0, 11, -1 } },
+        { "side", { 1, 13, 25, 99 }, { 26, 98, 100, -1 } },
+        { "orderStatus", { 1, 2, 3, 5, 7, 8, 9, 12, 17, 18 }, { 4, 6, 10, 11, 13, 14, 15, 16, 19, -1 } },
+        { "execType", { 1, 2, 3, 8, 9 }, { 4, 7, 10, -1 } },
+        { "counterType", { 1, 8 }, { 9, -1 } },
+        { "three", { 1, 2, 3 }, { 4, -1 } },
+        { "two", { 1, 2 }, { 3, -1 } },
+        { "flag", { 1 }, { 2, -1 } },
+    };
+    for (const auto &t : tables) {
+        for (int v : t.pass)
+            QTest::newRow(qPrintable(QString("%1 %2 passes").arg(t.name).arg(v))) << t.name << v << v;
+        for (int v : t.zero)
+            QTest::newRow(qPrintable(QString("%1 %2 gives 0").arg(t.name).arg(v))) << t.name << v << 0;
+    }
+    const std::pair<int, int> cash[]
+        = { { 1, 0 }, { 13, 2 }, { 14, 2 }, { 15, 3 }, { 16, 3 }, { 20, 3 }, { 21, 3 }, { 17, 0 }, { -1, 0 } };
+    for (const auto &c : cash)
+        QTest::newRow(qPrintable(QString("cash/margin of side %1").arg(c.first))) << "cash" << c.first << c.second;
+}
+
+void tst_tradeapicore::mapping()
+{
+    QFETCH(QString, conversion);
+    QFETCH(int, value);
+    QFETCH(int, expected);
+    const QMap<QString, int32_t (*)(int32_t)> conversions { { "business", &mapping::businessType },
+        { "market", &mapping::market }, { "orderType", &mapping::orderType }, { "side", &mapping::side },
+        { "orderStatus", &mapping::orderStatus }, { "execType", &mapping::execType },
+        { "counterType", &mapping::counterType }, { "three", &mapping::threeValued }, { "two", &mapping::twoValued },
+        { "flag", &mapping::flag }, { "cash", &mapping::cashMarginOfSide } };
+    QCOMPARE(conversions.value(conversion)(value), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_tradeapicore)

@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/text_format.h>
 
+#include <QAtomicInteger>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
@@ -48,6 +49,7 @@ struct LegacyTradeGateway::Private
     QMap<int, int> delays;
     QMap<int, int> copies;
     QMap<int, QList<QByteArray>> received;
+    QAtomicInteger<qint64> nextOrder { 1000 };
     mutable std::mutex waitMutex;
     mutable std::condition_variable arrived;
 
@@ -87,8 +89,15 @@ struct LegacyTradeGateway::Private
         }
     }
 
+    // Held by a running handler; the destructor takes it to wait for one that is still answering.
+    std::mutex handlerMutex;
+    bool closing = false;
+
     void onFrame(TestPeer &p, const PeerFrame &frame, const LegacyTradeGateway &gw)
     {
+        std::lock_guard<std::mutex> running(handlerMutex);
+        if (closing)
+            return;
         std::unique_ptr<gp::Message> request = LegacyTradeGateway::parse(frame.body);
         if (!request)
             return;
@@ -248,6 +257,10 @@ LegacyTradeGateway::LegacyTradeGateway(const Options &options)
 
 LegacyTradeGateway::~LegacyTradeGateway()
 {
+    {
+        std::lock_guard<std::mutex> running(d->handlerMutex);
+        d->closing = true;
+    }
     d->peer->setFrameHandler(nullptr);
     {
         std::lock_guard<std::mutex> lock(d->delayMutex);
@@ -371,6 +384,34 @@ QByteArray LegacyTradeGateway::defaultReply(const gp::Message &request) const
         return envelope(
             QString("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: %1 RetCode: 0 kpmrSiteNo: \"0001\" }")
                 .arg(quoted(user)));
+    }
+    case 3005: {
+        const QString kal = field(request, QStringLiteral("EntrustRequest.kalOrderNo"));
+        const QString code = field(request, QStringLiteral("EntrustRequest.securityCode"));
+        const QString fund = field(request, QStringLiteral("EntrustRequest.requestParams.fundAccount"));
+        const qint64 number = d->nextOrder.fetchAndAddRelaxed(1);
+        return envelope(QString("MessageType: EntrustResponseMsg EntrustResponse { responseParams { fundAccount: %1 }"
+                                " entrustNo: %2 securityCode: %3 kalOrderNo: %4 ordStatus: NEW marketCode: SH }")
+                            .arg(quoted(fund))
+                            .arg(number)
+                            .arg(quoted(code), quoted(kal)));
+    }
+    case 3013: {
+        const QString number = field(request, QStringLiteral("SingleCancellationRequest.origEntrustNo"));
+        return envelope(QString("MessageType: SingleCancellationResponseMsg SingleCancellationResponse {"
+                                " origEntrustNo: %1 entrustNo: %1 ordStatus: CANCELED }")
+                            .arg(number.toLongLong()));
+    }
+    case 3019: {
+        const QString fund = field(request, QStringLiteral("QueryBalanceRequest.requestParams.fundAccount"));
+        return envelope(QString("MessageType: QueryBalanceResponseMsg QueryBalanceResponse { responseParams {"
+                                " fundAccount: %1 } fundBalance: 100000 availableT1: 90000 currency: CNY }")
+                            .arg(quoted(fund)));
+    }
+    case 2503: {
+        const QString seq = field(request, QStringLiteral("TransferRequest.client_seq_id"));
+        return envelope(QString("MessageType: TransferReplyMsg TransferReply { error_code: 100000 client_seq_id: %1 }")
+                            .arg(seq.toULongLong()));
     }
     case 2025:
         return envelope(QStringLiteral(

@@ -7,8 +7,9 @@
 //
 // It records every envelope it receives and answers the login conversation from its script (user, role ids, role
 // types and the account tree: per bound trading account its fund account, asset property, states and stock
-// accounts), the logout, the heartbeat and the security-information query, unless a request kind is scripted
-// otherwise. Replies may be delayed or sent twice; pushes, malformed frames and drops go out on request.
+// accounts), the logout, the heartbeat, the security-information query, orders (numbered from 1000), cancels, the
+// fund query and transfers (accepted, 100000), unless a request kind is scripted otherwise. Replies may be delayed or
+// sent twice; pushes, malformed frames and drops go out on request.
 //
 // Threads: answers are built on the peer's I/O thread, delayed ones sent from a thread of the gateway's own; every
 // public function may be called from any thread.

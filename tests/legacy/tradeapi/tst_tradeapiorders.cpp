@@ -1,0 +1,593 @@
+// hvtradeapi's orders, queries, pushes and counter transfers against its loopback gateway over real TCP on
+// 127.0.0.1: the requests on the wire, the list replies sized by what arrived and bounded by the reply limits, the
+// split of pushes and its order, the transfer's bounded and matched wait, and no password of a push in the log.
+
+#include "CTradelink.h"
+#include "HvLogModule.h"
+#include "LegacyTradeGateway.h"
+#include "RecordingTradeSpi.h"
+
+#include <spdlog/sinks/base_sink.h>
+
+#include <QtTest>
+
+#include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
+
+using vextest::LegacyTradeGateway;
+
+namespace {
+
+struct ApiDeleter
+{
+    void operator()(CTradelink *api) const { destroyTradeApi(api); }
+};
+using Api = std::unique_ptr<CTradelink, ApiDeleter>;
+
+class CaptureSink final : public spdlog::sinks::base_sink<std::mutex>
+{
+public:
+    QStringList lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_linesMutex);
+        return m_lines;
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg &msg) override
+    {
+        std::lock_guard<std::mutex> lock(m_linesMutex);
+        m_lines << QString::fromUtf8(msg.payload.data(), int(msg.payload.size()));
+    }
+    void flush_() override { }
+
+private:
+    mutable std::mutex m_linesMutex;
+    QStringList m_lines;
+};
+
+QString at(const LegacyTradeGateway &gw, int kind, const QString &path, int index = 0)
+{
+    const QList<QByteArray> bodies = gw.received(kind);
+    if (index >= bodies.size())
+        return QStringLiteral("<none>");
+    std::unique_ptr<google::protobuf::Message> m = LegacyTradeGateway::parse(bodies.at(index));
+    return m ? LegacyTradeGateway::field(*m, path) : QStringLiteral("<bad>");
+}
+
+QByteArray sentinel()
+{
+    return LegacyTradeGateway::envelope(
+        QStringLiteral("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"end\" }"));
+}
+
+TCEntrustReq order(int side, const char *kalOrderNo = "K1")
+{
+    TCEntrustReq req {};
+    std::strcpy(req.head.fundAccount, "F001");
+    std::strcpy(req.head.custId, "C001");
+    std::strcpy(req.securityCode, "600000");
+    req.marketCode = 1;
+    req.entrustPrice = 10.5;
+    req.entrustQuantity = 300;
+    req.orderType = 2;
+    req.side = side;
+    req.businessType = 1;
+    std::strcpy(req.kalOrderNo, kalOrderNo);
+    return req;
+}
+
+TCTransferReq transferReq(uint64_t seq)
+{
+    TCTransferReq req {};
+    req.clientSeqId = seq;
+    std::strcpy(req.tradeAccount, "T001");
+    std::strcpy(req.custId, "C001");
+    std::strcpy(req.partitionTypeFrom, "A");
+    std::strcpy(req.partitionTypeTo, "B");
+    req.partitionIdTo = 2;
+    req.transferAmount = 1000.5;
+    return req;
+}
+
+} // namespace
+
+class tst_tradeapiorders : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A client logged in at `gw`, with `spi` registered.
+    Api loggedIn(LegacyTradeGateway &gw, RecordingTradeSpi &spi, bool tls = false)
+    {
+        Api api(CTradelink::createTradeApi());
+        if (tls) {
+            TCTradeApiSettings settings {};
+            std::strncpy(settings.caFile, gw.caFile().toLocal8Bit().constData(), sizeof settings.caFile - 1);
+            setTradeApiSettings(api.get(), &settings);
+        }
+        api->init("127.0.0.1", gw.port());
+        api->registerSpi(&spi);
+        api->connect(false, tls);
+        if (!QTest::qWaitFor([&] { return spi.count("notify:0") >= 1; }, 5000))
+            return nullptr;
+        TCLoginReq req {};
+        std::strcpy(req.userName, "trader1");
+        std::strcpy(req.password, "123456");
+        TCLoginAccountInfo out {};
+        const int32_t rc = api->login(req, &out);
+        freeLoginAccountInfo(&out);
+        return rc == 0 ? std::move(api) : nullptr;
+    }
+
+    bool deliver(LegacyTradeGateway &gw, RecordingTradeSpi &spi, const QByteArray &body)
+    {
+        const int before = spi.count("heartbeat:end");
+        if (!body.isNull())
+            gw.send(body);
+        gw.send(sentinel());
+        return QTest::qWaitFor([&] { return spi.count("heartbeat:end") == before + 1; }, 5000);
+    }
+
+    // The callbacks `body` caused, without the sentinel's.
+    QStringList eventsOf(LegacyTradeGateway &gw, RecordingTradeSpi &spi, const QByteArray &body)
+    {
+        const int before = spi.events().size();
+        if (!deliver(gw, spi, body))
+            return { "<timeout>" };
+        QStringList out = spi.events().mid(before);
+        out.removeAll("heartbeat:end");
+        return out;
+    }
+
+private slots:
+    void cashMarginBySide_data();
+    void cashMarginBySide();
+    void requestsOnTheWire();
+    void listSizes_data();
+    void listSizes();
+    void fundReply();
+    void replyLimits();
+    void pushSplit_data();
+    void pushSplit();
+    void pushRecords();
+    void transfer_data();
+    void transfer();
+    void transferLateAndConcurrent();
+    void endToEndOverTls();
+};
+
+void tst_tradeapiorders::cashMarginBySide_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("cashMargin");
+    QTest::addColumn<QString>("wireSide");
+
+    QTest::newRow("buy: none") << 1 << "0"
+                               << "1";
+    QTest::newRow("short sell: open") << 13 << "2"
+                                      << "13";
+    QTest::newRow("margin buy: open") << 14 << "2"
+                                      << "14";
+    QTest::newRow("sell to repay: close") << 15 << "3"
+                                          << "15";
+    QTest::newRow("buy to repay: close") << 16 << "3"
+                                         << "16";
+    QTest::newRow("security repay: close") << 20 << "3"
+                                           << "20";
+    QTest::newRow("direct repay: close") << 21 << "3"
+                                         << "21";
+    QTest::newRow("unknown side goes out as 0") << 26 << "0"
+                                                << "0";
+}
+
+void tst_tradeapiorders::cashMarginBySide()
+{
+    QFETCH(int, side);
+    QFETCH(QString, cashMargin);
+    QFETCH(QString, wireSide);
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    QCOMPARE(api->sendKalEntrustReq(order(side)), int32_t(TC_OK));
+    TCCreditEntrustReq credit {};
+    credit.side = side;
+    credit.enforceFlag = 2; // a flag of 2 goes out as 0
+    QCOMPARE(api->sendKalCreditEntrustReq(credit), int32_t(TC_OK));
+    QVERIFY(gw.waitForRequest(3005));
+    QVERIFY(gw.waitForRequest(3132));
+    QCOMPARE(at(gw, 3005, "EntrustRequest.cashMargin"), cashMargin);
+    QCOMPARE(at(gw, 3005, "EntrustRequest.side"), wireSide);
+    QCOMPARE(at(gw, 3005, "EntrustRequest.orderSource"), QString("8"));
+    QCOMPARE(at(gw, 3132, "CreditEntrustRequest.cashMargin"), cashMargin);
+    QCOMPARE(at(gw, 3132, "CreditEntrustRequest.orderSource"), QString("8"));
+    QCOMPARE(at(gw, 3132, "CreditEntrustRequest.enforceFlag"), QString("0"));
+}
+
+void tst_tradeapiorders::requestsOnTheWire()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    TCEntrustReq entrust = order(1);
+    entrust.marketCode = 7; // undefined on the wire
+    entrust.tradeCurrency = 1;
+    QCOMPARE(api->sendKalEntrustReq(entrust), int32_t(TC_OK));
+    QVERIFY(gw.waitForRequest(3005));
+    QCOMPARE(at(gw, 3005, "EntrustRequest.marketCode"), QString("0"));
+    QCOMPARE(at(gw, 3005, "EntrustRequest.securityCode"), QString("600000"));
+    QCOMPARE(at(gw, 3005, "EntrustRequest.entrustPrice"), QString("10.5"));
+    QCOMPARE(at(gw, 3005, "EntrustRequest.kalOrderNo"), QString("K1"));
+    QCOMPARE(at(gw, 3005, "EntrustRequest.requestParams.fundAccount"), QString("F001"));
+    QCOMPARE(at(gw, 3005, "EntrustRequest.requestParams.reqAddress"), QString("127.0.0.1"));
+    QVERIFY(at(gw, 3005, "EntrustRequest.requestParams.clientFeatureCode").startsWith("#HK03PC;IIP=127.0.0.1;IPORT="));
+    QVERIFY(at(gw, 3005, "EntrustRequest.requestParams.clientFeatureCode").endsWith("@HVKTRADEAPI;V1.0.12"));
+    // fields the client leaves unset do not go out
+    std::unique_ptr<google::protobuf::Message> sent = LegacyTradeGateway::parse(gw.received(3005).at(0));
+    QVERIFY(sent);
+    const auto &r = sent->GetReflection()->GetMessage(*sent, sent->GetDescriptor()->FindFieldByName("EntrustRequest"));
+    for (const char *unset : { "initDate", "batchNo", "timeInForce", "minQty", "maxPriceLevels", "algoTaskNo" })
+        QVERIFY2(!r.GetReflection()->HasField(r, r.GetDescriptor()->FindFieldByName(unset)), unset);
+
+    TCQueryEntrustReq query {};
+    query.positionNum = 3;
+    query.positions[0] = 7;
+    query.positions[1] = 8;
+    query.positions[2] = 9;
+    QCOMPARE(api->sendKalQueryEntrustReq(query), int32_t(TC_OK));
+    query.positionNum = 0;
+    QCOMPARE(api->sendKalQueryEntrustReq(query), int32_t(TC_OK));
+    QVERIFY(gw.waitForRequest(3023, 2));
+    QCOMPARE(at(gw, 3023, "QueryEntrustRequest.position[2]"), QString("9"));
+    QCOMPARE(at(gw, 3023, "QueryEntrustRequest.position[0]", 1), QString());
+
+    TCSingleCancellationReq cancel {};
+    cancel.entrustNo = 1000;
+    QCOMPARE(api->sendKalSingleCancellationReq(cancel), int32_t(TC_OK));
+    QVERIFY(gw.waitForRequest(3013));
+    QCOMPARE(at(gw, 3013, "SingleCancellationRequest.origEntrustNo"), QString("1000"));
+
+    TCAllFundReq all {};
+    all.clientSeqId = 77;
+    QCOMPARE(api->sendAllFundReq(all), int32_t(TC_OK));
+    QVERIFY(gw.waitForRequest(2507));
+    QCOMPARE(at(gw, 2507, "AllFundRequest.client_seq_id"), QString("77"));
+    QVERIFY(at(gw, 2507, "AllFundRequest.client_feature_code").startsWith("#HK03PC;"));
+}
+
+void tst_tradeapiorders::listSizes_data()
+{
+    QTest::addColumn<QString>("recordNum");
+    QTest::addColumn<QString>("event");
+
+    QTest::newRow("count smaller: 1 of 2") << "1"
+                                           << "stock:1:items";
+    QTest::newRow("count equal") << "2"
+                                 << "stock:2:items";
+    QTest::newRow("count larger: the 2 that came") << "3"
+                                                   << "stock:2:items";
+    QTest::newRow("negative count: none") << "-5"
+                                          << "stock:0:null";
+    QTest::newRow("2^31-1: the 2 that came") << "2147483647"
+                                             << "stock:2:items";
+    QTest::newRow("count 0: none") << "0"
+                                   << "stock:0:null";
+}
+
+void tst_tradeapiorders::listSizes()
+{
+    QFETCH(QString, recordNum);
+    QFETCH(QString, event);
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    const QByteArray reply = LegacyTradeGateway::envelope(
+        QString("MessageType: StockQueryResponseMsg QueryStockResponse { recordNum: %1"
+                " innerQueryStockResponse { securityCode: \"600000\" marketCode: SH sharesLiabilityInfo {"
+                " realTimeQty: 5 } } innerQueryStockResponse { securityCode: \"000001\" marketCode: 7 } }")
+            .arg(recordNum));
+    QCOMPARE(eventsOf(gw, spi, reply), QStringList { event });
+    const std::vector<TCQueryStockField> items = spi.copyOf(spi.stockItems);
+    if (items.size() >= 1) {
+        QCOMPARE(QByteArray(items[0].securityCode), QByteArray("600000"));
+        QCOMPARE(double(items[0].sharesLiabilityInfo.realTimeQty), 5.0);
+    }
+    if (items.size() == 2) {
+        QCOMPARE(int(items[1].marketCode), 0); // market 7 is unknown: 0
+        QCOMPARE(double(items[1].sharesLiabilityInfo.realTimeQty), 0.0);
+    }
+    // a contract reply with 0 and the other list replies
+    QCOMPARE(eventsOf(gw, spi,
+                 LegacyTradeGateway::envelope("MessageType: CreditContractInfoQueryResponseMsg"
+                                              " CreditContractInfoQueryResponse { recordNum: 0 contractInfos { } }")),
+        QStringList { "contracts:0:null" });
+}
+
+void tst_tradeapiorders::fundReply()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    deliver(gw, spi,
+        LegacyTradeGateway::envelope("MessageType: QueryBalanceResponseMsg QueryBalanceResponse { responseParams {"
+                                     " fundAccount: \"F001\" counterType: 9 errorCode: 0 } availableT1: 5 }"));
+    deliver(gw, spi,
+        LegacyTradeGateway::envelope("MessageType: QueryBalanceResponseMsg QueryBalanceResponse { responseParams {"
+                                     " counterType: 3 } creditBalanceInfo { totalAssets: 12 securityRequiredAmount: 34"
+                                     " } }"));
+    const std::vector<TCQueryFundReply> replies = spi.copyOf(spi.fundReplies);
+    QCOMPARE(int(replies.size()), 2);
+    QCOMPARE(bool(replies[0].hasCreditBalanceInfo), false);
+    QCOMPARE(double(replies[0].creditBalanceInfo.totalAssets), 0.0);
+    QCOMPARE(int(replies[0].head.counterType), 0); // 9 is unknown
+    QCOMPARE(double(replies[0].availableT1), 5.0);
+    QCOMPARE(bool(replies[1].hasCreditBalanceInfo), true);
+    QCOMPARE(double(replies[1].creditBalanceInfo.totalAssets), 12.0);
+    QCOMPARE(double(replies[1].creditBalanceInfo.securityRequiredAmount), 34.0);
+    QCOMPARE(int(replies[1].head.counterType), 3);
+    // a reply without its body field reads zeros
+    QCOMPARE(eventsOf(gw, spi, LegacyTradeGateway::envelope("MessageType: QueryEntrustResponseMsg")),
+        QStringList { "entrusts:0:null" });
+    // credit and cancel replies keep their reasons as received
+    QCOMPARE(eventsOf(gw, spi,
+                 LegacyTradeGateway::envelope("MessageType: CreditEntrustResponseMsg CreditEntrustResponse {"
+                                              " ordRejReason: \"额度不足\" }")),
+        QStringList { QString("creditentrust:额度不足") });
+}
+
+void tst_tradeapiorders::replyLimits()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api(CTradelink::createTradeApi());
+    TCTradeApiSettings settings {};
+    settings.maxListItems = 3;
+    setTradeApiSettings(api.get(), &settings);
+    api->init("127.0.0.1", gw.port());
+    api->registerSpi(&spi);
+    api->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QString four;
+    for (int i = 0; i < 4; ++i)
+        four += QString(" innerQueryStockResponse { securityCode: \"%1\" }").arg(i);
+    QCOMPARE(eventsOf(gw, spi,
+                 LegacyTradeGateway::envelope(
+                     QString("MessageType: StockQueryResponseMsg QueryStockResponse { recordNum: 4%1 }").arg(four))),
+        QStringList { "stock:0:null" });
+    QCOMPARE(int(spi.stockHead.errorCode), -1);
+    QCOMPARE(QString::fromUtf8(spi.stockHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
+    // three pass
+    QCOMPARE(eventsOf(gw, spi,
+                 LegacyTradeGateway::envelope(
+                     QString("MessageType: StockQueryResponseMsg QueryStockResponse { recordNum: 3%1 }").arg(four))),
+        QStringList { "stock:3:items" });
+}
+
+void tst_tradeapiorders::pushSplit_data()
+{
+    QTest::addColumn<QString>("push");
+    QTest::addColumn<QStringList>("events");
+
+    const QString execution = "ExecutionPush { entrustNo: 11 dealNo: \"D1\" }";
+    const QString orders = "EntrustPush { entrustNo: 21 } EntrustPush { entrustNo: 22 } EntrustPush { entrustNo: 23 }";
+    const QString fund = "FundPush { fundAccount: \"F001\" }";
+    const QString positions = "SharePush { securityCode: \"600000\" }";
+    QTest::newRow("1: the execution") << "messageType: 1 " + execution << QStringList { "executionpush:11" };
+    QTest::newRow("1 without an execution: dropped") << "messageType: 1" << QStringList {};
+    QTest::newRow("1 with order number 0: dropped")
+        << "messageType: 1 ExecutionPush { dealNo: \"D0\" }" << QStringList {};
+    QTest::newRow("2: every order in list order")
+        << "messageType: 2 " + orders << QStringList { "entrustpush:21", "entrustpush:22", "entrustpush:23" };
+    QTest::newRow("2 with an empty list") << "messageType: 2" << QStringList {};
+    QTest::newRow("3: the fund") << "messageType: 3 " + fund << QStringList { "fundpush:F001" };
+    QTest::newRow("3 without an account: dropped") << "messageType: 3 FundPush { availableT1: 5 }" << QStringList {};
+    QTest::newRow("4: the positions") << "messageType: 4 " + positions + " SharePush { securityCode: \"000001\" }"
+                                      << QStringList { "sharepush:600000", "sharepush:000001" };
+    QTest::newRow("5: execution, orders, fund, positions")
+        << "messageType: 5 " + positions + " " + fund + " EntrustPush { entrustNo: 21 } EntrustPush { entrustNo: 22 } "
+            + execution
+        << QStringList { "executionpush:11", "entrustpush:21", "entrustpush:22", "fundpush:F001", "sharepush:600000" };
+    QTest::newRow("5 without execution and fund") << "messageType: 5 EntrustPush { entrustNo: 21 } " + positions
+                                                  << QStringList { "entrustpush:21", "sharepush:600000" };
+    QTest::newRow("6: the contract") << "messageType: 6 CreditContractInfoPush { contractInfo { securityCode: \"X\" } }"
+                                     << QStringList { "contractpush:X" };
+    QTest::newRow("0: nothing") << "messageType: 0 " + execution << QStringList {};
+    QTest::newRow("7: nothing") << "messageType: 7 " + execution << QStringList {};
+    QTest::newRow("9: nothing") << "messageType: 9 " + orders << QStringList {};
+}
+
+void tst_tradeapiorders::pushSplit()
+{
+    QFETCH(QString, push);
+    QFETCH(QStringList, events);
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    const QByteArray body = LegacyTradeGateway::envelope(
+        QString("MessageType: TrellonTransactionPushMsg TrellonTransactionPush { %1 }").arg(push));
+    QVERIFY(!body.isEmpty());
+    QCOMPARE(eventsOf(gw, spi, body), events);
+}
+
+void tst_tradeapiorders::pushRecords()
+{
+    static std::shared_ptr<CaptureSink> capture = [] {
+        auto s = std::make_shared<CaptureSink>();
+        HvLogModule::getInstance()->logger->sinks().push_back(s);
+        return s;
+    }();
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    const QByteArray body = LegacyTradeGateway::envelope(
+        "MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: 5"
+        " EntrustPush { entrustNo: 31 ordStatus: ACCEPTED fundAccount: \"F001\" password: \"pushsecret\""
+        " userInfo: \"userblob\" assetProp: \"0\" }"
+        " SharePush { securityCode: \"600000\" last_float_pl: 1.5 sharesLiabilityInfo { publicAmountOccupied: 9 } }"
+        " SharePush { securityCode: \"000001\" }"
+        " FundPush { fundAccount: \"F001\" creditBalanceInfo { netAssets: 3 } } }");
+    QVERIFY(!body.isEmpty());
+    QVERIFY(deliver(gw, spi, body));
+    const auto orders = spi.copyOf(spi.entrustPushes);
+    QCOMPARE(int(orders.size()), 1);
+    QCOMPARE(int(orders[0].ordStatus), 0); // ACCEPTED (16) reaches the caller as 0
+    QCOMPARE(QByteArray(orders[0].fundAccount), QByteArray("F001"));
+    const auto positions = spi.copyOf(spi.sharePushes);
+    QCOMPARE(int(positions.size()), 2);
+    QCOMPARE(bool(positions[0].hasSharesLiabilityInfo), true);
+    QCOMPARE(double(positions[0].sharesLiabilityInfo.publicAmountOccupied), 9.0);
+    QCOMPARE(double(positions[0].lastFloatPl), 1.5);
+    QCOMPARE(bool(positions[1].hasSharesLiabilityInfo), false);
+    const auto funds = spi.copyOf(spi.fundPushes);
+    QCOMPARE(int(funds.size()), 1);
+    QCOMPARE(bool(funds[0].hasCreditBalanceInfo), true);
+    QCOMPARE(double(funds[0].creditBalanceInfo.netAssets), 3.0);
+    for (const QString &line : capture->lines()) {
+        QVERIFY2(!line.contains("pushsecret"), qPrintable(line));
+        QVERIFY2(!line.contains("userblob"), qPrintable(line));
+    }
+}
+
+void tst_tradeapiorders::transfer_data()
+{
+    QTest::addColumn<QString>("reply"); // %1: the client sequence id
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("100000 is done") << "error_code: 100000 client_seq_id: %1" << 0 << QByteArray();
+    QTest::newRow("0 is -99") << "error_code: 0 client_seq_id: %1" << -99
+                              << QByteArray("\xbd\xbb\xd2\xd7\xcd\xf8\xb9\xd8\xb7\xb5\xbb\xd8\xb3\xf6\xb4\xed");
+    QTest::newRow("2001 with its text") << "error_code: 2001 error_info: \"余额不足\" client_seq_id: %1" << 2001
+                                        << QString("余额不足").toUtf8();
+    QTest::newRow("another sequence id times out") << "error_code: 100000 client_seq_id: 999" << -9
+                                                   << QByteArray("\xd7\xca\xbd\xf0\xbb\xae\xb2\xa6\xcf\xec\xd3\xa6\xb3"
+                                                                 "\xac\xca\xb1\xa3\xac\xc7\xeb\xd6\xd8\xca\xd4");
+}
+
+void tst_tradeapiorders::transfer()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, result);
+    QFETCH(QByteArray, text);
+    LegacyTradeGateway gw;
+    gw.setScript(2503, [reply](const google::protobuf::Message &req) {
+        const QString seq = LegacyTradeGateway::field(req, "TransferRequest.client_seq_id");
+        return LegacyTradeGateway::envelope(QString("MessageType: TransferReplyMsg TransferReply { %1 }")
+                                                .arg(reply.contains("%1") ? reply.arg(seq) : reply));
+    });
+    gw.setCopies(2503, 2); // a second reply with the pending id is ignored
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    if (result == TC_TRANSFER_TIMEOUT)
+        setTradeApiReplyWait(api.get(), 300);
+    TCTransferReply out {};
+    QCOMPARE(api->transfer(transferReq(5), &out), int32_t(result));
+    if (result != -9)
+        QCOMPARE(uint64_t(out.clientSeqId), uint64_t(5));
+    if (!text.isEmpty())
+        QCOMPARE(QByteArray(api->getErrorMsg(result)), text);
+    QCOMPARE(at(gw, 2503, "TransferRequest.transfer_amount"), QString("1000.5"));
+    QCOMPARE(at(gw, 2503, "TransferRequest.partition_id_to"), QString("2"));
+    QVERIFY(at(gw, 2503, "TransferRequest.client_feature_code").startsWith("#HK03PC;"));
+}
+
+void tst_tradeapiorders::transferLateAndConcurrent()
+{
+    LegacyTradeGateway gw;
+    // not logged in: -2 and nothing sent
+    {
+        RecordingTradeSpi spi;
+        Api api(CTradelink::createTradeApi());
+        api->init("127.0.0.1", gw.port());
+        api->registerSpi(&spi);
+        api->connect(false, false);
+        QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+        TCTransferReply out {};
+        QCOMPARE(api->transfer(transferReq(1), &out), int32_t(TC_NOT_LOGGED_IN));
+        QVERIFY(gw.received(2503).isEmpty());
+    }
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    // the first transfer's reply comes late, while the second waits: it must not answer the second
+    gw.setDelay(2503, 600);
+    setTradeApiReplyWait(api.get(), 300);
+    TCTransferReply out {};
+    QCOMPARE(api->transfer(transferReq(41), &out), int32_t(TC_TRANSFER_TIMEOUT));
+    setTradeApiReplyWait(api.get(), 0);
+    gw.setDelay(2503, 100);
+    QCOMPARE(api->transfer(transferReq(42), &out), int32_t(TC_OK));
+    QCOMPARE(uint64_t(out.clientSeqId), uint64_t(42));
+    // two threads at once: each gets its own answer
+    gw.setDelay(2503, 0);
+    auto one = std::async(std::launch::async, [&] {
+        TCTransferReply r {};
+        return api->transfer(transferReq(51), &r) == 0 && r.clientSeqId == 51;
+    });
+    auto two = std::async(std::launch::async, [&] {
+        TCTransferReply r {};
+        return api->transfer(transferReq(52), &r) == 0 && r.clientSeqId == 52;
+    });
+    QVERIFY(one.get());
+    QVERIFY(two.get());
+}
+
+void tst_tradeapiorders::endToEndOverTls()
+{
+    LegacyTradeGateway::Options options;
+    options.tls = true;
+    LegacyTradeGateway gw(options);
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi, true);
+    QVERIFY(api);
+    QCOMPARE(api->sendKalEntrustReq(order(1, "E2E-1")), int32_t(TC_OK));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrust:E2E-1"), 1, 5000);
+    const TCEntrustReply reply = spi.copyOf(spi.entrustReplies).at(0);
+    QCOMPARE(int(reply.ordStatus), 2);
+    QCOMPARE(QByteArray(reply.head.fundAccount), QByteArray("F001"));
+    const long long number = reply.entrustNo;
+    gw.send(LegacyTradeGateway::envelope(
+        QString("MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: 5"
+                " ExecutionPush { entrustNo: %1 dealQuantity: 300 } EntrustPush { entrustNo: %1 ordStatus: FILLED }"
+                " FundPush { fundAccount: \"F001\" availableT1: 1 } }")
+            .arg(number)));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("fundpush:F001"), 1, 5000);
+    QCOMPARE(spi.count(QString("executionpush:%1").arg(number)), 1);
+    QCOMPARE(spi.count(QString("entrustpush:%1").arg(number)), 1);
+    TCSingleCancellationReq cancel {};
+    cancel.entrustNo = number;
+    QCOMPARE(api->sendKalSingleCancellationReq(cancel), int32_t(TC_OK));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count(QString("cancel:%1").arg(number)), 1, 5000);
+    TCQueryFundReq fund {};
+    QCOMPARE(api->sendKalQueryFundReq(fund), int32_t(TC_OK));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("fund"), 1, 5000);
+    // a query of 10,000 orders
+    gw.setScript(3023, [](const google::protobuf::Message &) {
+        QString list;
+        for (int i = 0; i < 10000; ++i)
+            list += QString(" innerEntrustResponse { entrustNo: %1 securityCode: \"600000\" }").arg(i + 1);
+        return LegacyTradeGateway::envelope(
+            QString("MessageType: QueryEntrustResponseMsg QueryEntrustResponse { recordNum: 10000%1 }").arg(list));
+    });
+    QCOMPARE(api->sendKalQueryEntrustReq(TCQueryEntrustReq {}), int32_t(TC_OK));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrusts:10000:items"), 1, 10000);
+    TCTransferReply out {};
+    QCOMPARE(api->transfer(transferReq(9), &out), int32_t(TC_OK));
+    TCLoginReq logout {};
+    std::strcpy(logout.userName, "trader1");
+    QCOMPARE(api->sendLogoutReq(logout), int32_t(TC_OK));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("logout:1"), 1, 5000);
+    QCOMPARE(api->sendKalEntrustReq(order(1)), int32_t(TC_NOT_LOGGED_IN));
+}
+
+QTEST_GUILESS_MAIN(tst_tradeapiorders)
+#include "tst_tradeapiorders.moc"
