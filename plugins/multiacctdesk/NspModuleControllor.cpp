@@ -1,5 +1,6 @@
 #include "NspModuleControllor.h"
 
+#include "NewPurchaseBackstage.h"
 #include "SignalCenter.h"
 
 #include <HVMessageBox.h>
@@ -24,8 +25,9 @@ const QStringList &NspModuleControllor::eventTypes()
     return types;
 }
 
-NspModuleControllor::NspModuleControllor(const QString &moduleId, QObject *parent)
+NspModuleControllor::NspModuleControllor(const QString &moduleId, QObject *parent, int batchTimeoutMs)
     : ModuleController(moduleId, parent)
+    , m_backstage(std::make_unique<NewPurchaseBackstage>(batchTimeoutMs))
 {
 }
 
@@ -37,6 +39,8 @@ NspModuleControllor::~NspModuleControllor()
         subscribeAll(2);
         UnReg(GetPluginID(), this);
     }
+    // Its timer stops and its thread is quit and joined.
+    m_backstage.reset();
 }
 
 void NspModuleControllor::subscribeAll(int flag)

@@ -5,7 +5,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace multiacctdesk {
+
+class NewPurchaseBackstage;
 
 // The new-issue pages' bus endpoint, chained behind the desk's endpoint: it subscribes the new-issue replies
 // under its own id, re-emits each as a signal that is relayed (queued) to SignalCenter, and shows the message
@@ -16,11 +20,14 @@ class NspModuleControllor : public ModuleController
     Q_OBJECT
 
 public:
-    NspModuleControllor(const QString &moduleId, QObject *parent = nullptr);
+    // Creates the subscription backstage (and starts its thread); batchTimeoutMs is how long a batch of
+    // subscriptions waits for its replies.
+    NspModuleControllor(const QString &moduleId, QObject *parent = nullptr, int batchTimeoutMs = 30000);
     // Withdraws the subscriptions and unregisters before anything of the endpoint is gone.
     ~NspModuleControllor() override;
 
     void init();
+    NewPurchaseBackstage *backstage() const { return m_backstage.get(); }
 
     void ProcMsg(const QString &source, const QVariant &type, QVariant &data) override;
     void ProcEvent(const QString &source, const QVariant &type, QVariant &data) override;
@@ -47,6 +54,7 @@ private:
     void subscribeAll(int flag);
 
     bool m_registered = false;
+    std::unique_ptr<NewPurchaseBackstage> m_backstage;
 };
 
 } // namespace multiacctdesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NewPurchaseRecords.h"
+
 #include <TradeRecords.h>
 
 #include <QObject>
@@ -19,13 +21,23 @@ public:
 
 signals:
     void signalStartBackstageTimer();
+    void signalUpdateFundAccount(QMap<QString, StockFundAccountInfo> info);
+    void signalUpdateStockInfo(QMap<QString, QList<StockInfo>> info);
+    void signalUpdateStockCountRealInfo(QMap<QString, QList<StockInfo>> info);
+    void signalUpdateBondInfo(QMap<QString, QList<StockInfo>> info);
     void signalSendQueryNewShareQuota();
     void signalOnQueryAllFundsQuoto(QVariantMap data);
     void signalSendQueryAllStockInfo(TSSecurityTypeEnum type);
     void signalOnQueryAllStockInfo(QVariantMap data);
+    void signalStockSendNewSharePurchase(QMap<QString, QList<QString>> checked);
+    void signalBondSendNewSharePurchase(QMap<QString, QList<QString>> checked);
     void signalOnNewSharePurchase(QVariantMap data);
     void signalNspMessageBox(QVariantMap data);
     void signalHvMessageBox(QString data);
+    void signalResetStockFirstTime();
+    void signalResetBondFirstTime();
+    void signalStockCountChanged(QString key, int count);
+    void signalBondCountChanged(QString key, int count);
     void onDistuibuteNumSerReply(QVariantMap data);
     void onLotterySerReply(QVariantMap data);
 

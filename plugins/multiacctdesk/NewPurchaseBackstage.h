@@ -1,0 +1,93 @@
+#pragma once
+
+#include "NewPurchaseRecords.h"
+
+#include <TradeRecords.h>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QThread;
+class QTimer;
+
+namespace multiacctdesk {
+
+// The worker behind the new stock and new bond pages, on a thread of its own: it queries the quotas and the
+// day's new issues of every logged-in subscription account, builds per account the issues with the quantity to
+// subscribe, hands them to the pages at most once per 100 ms tick, sends the subscriptions and reports one
+// summary per batch. Everything goes through SignalCenter. The new-issue endpoint owns it; its destructor
+// quits and joins the thread.
+class NewPurchaseBackstage : public QObject
+{
+    Q_OBJECT
+
+public:
+    // batchTimeoutMs: how long a batch of subscriptions waits for its replies before its summary names the
+    // unanswered rows.
+    explicit NewPurchaseBackstage(int batchTimeoutMs = 30000);
+    ~NewPurchaseBackstage() override;
+
+    QThread *workerThread() const { return m_thread.get(); }
+
+public slots:
+    void slotQueryAllFundsQuoto();
+    void slotOnQueryAllFundsQuoto(QVariantMap data);
+    void slotQueryAllStockInfo(TSSecurityTypeEnum type);
+    void slotOnQueryStockInfo(QVariantMap data);
+    void onTimeOut();
+    void slotStartTimer();
+    void slotSendStockNewPurchase(QMap<QString, QList<QString>> checked);
+    void slotSendBondNewPurchase(QMap<QString, QList<QString>> checked);
+    void slotBondResetFirstTime();
+    void slotStockResetFirstTime();
+    void slotStockCountChanged(QString key, int count);
+    void slotBondCountChanged(QString key, int count);
+    void slotOnNewSharePurchase(QVariantMap data);
+    void slotFundAccountLogin(QVariantMap data);
+
+private:
+    // One batch of subscriptions: the rows still unanswered (sequence id -> "account code") and its counts.
+    struct Batch
+    {
+        int id = 0;
+        int securityType = 2;
+        QMap<QString, QString> pending;
+        int sent = 0;
+        int successes = 0;
+        int failures = 0;
+        QTimer *timeout = nullptr; // a child of the backstage, on its thread
+    };
+
+    void sendPurchases(const QMap<QString, QList<QString>> &checked, QMap<QString, QList<StockInfo>> &rows, int type);
+    void sendOne(const StockInfo &row, Batch &batch);
+    void buildLists(const QString &fundAccount, int securityType);
+    void reclamp(const QString &fundAccount, const StockFundAccountInfo &quota, const QString &marketName);
+    void addPending(int kind);
+    void finishBatch(int batchId, bool timedOut);
+    bool loggedIn(const QString &fundAccount) const;
+    template <typename Request> void fillCommon(Request &request, const QString &fundAccount, QString &seq) const;
+
+    std::unique_ptr<QThread> m_thread;
+    QStringList m_ipoFundAccounts;
+    QTimer *m_timer = nullptr;
+    QMap<QString, StockFundAccountInfo> m_mapFundAccountInfo;
+    QMap<QString, QList<StockInfo>> m_mapStockInfo;
+    QMap<QString, QList<StockInfo>> m_mapBondInfo;
+    int m_replyCount = 0;
+    int m_queryCount = 0;
+    QStringList m_errorTexts;
+    bool m_stockFirstTime = true;
+    bool m_bondFirstTime = true;
+    QList<int> m_pendingUpdates;
+    QMap<QString, QString> m_mapSeqIdToCode;
+    QMap<int, Batch> m_batches;
+    int m_nextBatch = 1;
+    int m_batchTimeoutMs;
+};
+
+} // namespace multiacctdesk
