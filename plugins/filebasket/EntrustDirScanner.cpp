@@ -1,6 +1,8 @@
 #include "EntrustDirScanner.h"
 
 #include "AlgoFileValidator.h"
+#include "CancelFileValidator.h"
+#include "CancelResult.h"
 #include "EntrustOrderManager.h"
 #include "FileOrderVocabulary.h"
 #include "FileStatisticStore.h"
@@ -57,15 +59,20 @@ void FileDealThread::run()
     }
 }
 
-EntrustDirScanner::EntrustDirScanner(IntakeTargets targets)
-    : m_targets(std::move(targets))
+EntrustDirScanner::EntrustDirScanner(IntakeTargets targets, bool cancelSide)
+    : m_cancelSide(cancelSide)
+    , m_targets(std::move(targets))
 {
     if (!m_targets.store)
         m_targets.store = FileStatisticStore::GetInstance();
-    if (!m_targets.results)
+    if (!m_cancelSide && !m_targets.results)
         m_targets.results = OrderResult::getInstance();
-    if (!m_targets.sender)
-        m_targets.sender = EntrustOrderManager::instance();
+    if (m_cancelSide && !m_targets.cancelResults)
+        m_targets.cancelResults = CancelResult::getInstance();
+    if (!m_targets.sender) {
+        m_targets.sender = m_cancelSide ? static_cast<EntrustOrderManager *>(EntrustCancelOrderManager::instance())
+                                        : EntrustOrderManager::instance();
+    }
     if (!m_targets.today)
         m_targets.today = [] { return QDate::currentDate(); };
     const int count = workerCount(m_targets.workers);
@@ -186,9 +193,14 @@ void EntrustDirScanner::scanOnce()
     }
     if (dirPath.isEmpty())
         return;
-    QStringList patterns { QStringLiteral("order_*_*.csv"), QStringLiteral("marginorder_*_*.csv") };
-    if (algoAllowed())
-        patterns << PATTERN_ALGO_CREATE << PATTERN_ALGO_CMD;
+    QStringList patterns;
+    if (m_cancelSide) {
+        patterns << QStringLiteral("cancel_*_*.csv") << QStringLiteral("margincancel_*_*.csv");
+    } else {
+        patterns << QStringLiteral("order_*_*.csv") << QStringLiteral("marginorder_*_*.csv");
+        if (algoAllowed())
+            patterns << PATTERN_ALGO_CREATE << PATTERN_ALGO_CMD;
+    }
     QDir dir(dirPath);
     // Regular files only: a link in the request directory could make the terminal read and archive anything.
     const QFileInfoList listed
@@ -260,8 +272,10 @@ void EntrustDirScanner::fileDone()
     --m_inWork;
 }
 
-int EntrustDirScanner::fileKindOf(const QString &fileName)
+int EntrustDirScanner::fileKindOf(const QString &fileName) const
 {
+    if (m_cancelSide)
+        return fileName.startsWith(PREFIX_MARGIN) ? CancelFileKindMarginCancel : CancelFileKindCancel;
     if (fileName.startsWith(PREFIX_MARGIN))
         return FileKindMarginOrder;
     if (fileName.startsWith(PREFIX_ALGO_CREATE))
@@ -302,21 +316,44 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         return;
     }
     const int kind = fileKindOf(file.fileName());
-    const int typeCode = kind == FileKindMarginOrder ? ResultTypeMarginOrder
-        : kind == FileKindAlgoCreate                 ? ResultTypeAlgoCreate
-        : kind == FileKindAlgoCmd                    ? ResultTypeAlgoCmd
-                                                     : ResultTypeOrder;
     QFile input(archived);
     if (!input.open(QIODevice::ReadOnly)) {
-        OrderResultRecord result;
-        result.fileName = base;
-        result.type = typeCode;
-        result.errorInfo = QStringLiteral("文件无法正常打开");
-        m_targets.results->Write(result);
+        // Claimed, so never taken again: one row says that it could not be read.
+        writeUnreadable(base, kind);
         qWarning().noquote() << "读取文件内容失败,文件无法正常打开," << base;
         return;
     }
-    const QFileInfo archivedInfo(archived);
+    if (m_cancelSide)
+        readCancelFile(input, QFileInfo(archived), kind);
+    else
+        readOrderFile(input, QFileInfo(archived), kind);
+    qDebug().noquote() << "OpenThread::dealFile filename: " << file.fileName() << " end.";
+}
+
+void EntrustDirScanner::writeUnreadable(const QString &base, int kind)
+{
+    const QString message = QStringLiteral("文件无法正常打开");
+    if (m_cancelSide) {
+        CancelResultRecord result;
+        result.fileName = base;
+        result.type = kind == CancelFileKindMarginCancel ? ResultTypeMarginOrder : ResultTypeOrder;
+        result.errorInfo = message;
+        m_targets.cancelResults->Write(result);
+        return;
+    }
+    OrderResultRecord result;
+    result.fileName = base;
+    result.type = kind == FileKindMarginOrder ? ResultTypeMarginOrder
+        : kind == FileKindAlgoCreate          ? ResultTypeAlgoCreate
+        : kind == FileKindAlgoCmd             ? ResultTypeAlgoCmd
+                                              : ResultTypeOrder;
+    result.errorInfo = message;
+    m_targets.results->Write(result);
+}
+
+void EntrustDirScanner::readOrderFile(QFile &input, const QFileInfo &archivedInfo, int kind)
+{
+    const QString base = archivedInfo.completeBaseName();
     QList<FileRequestRecord> toSend;
     std::vector<std::unique_ptr<FileRequestRecord>> counted;
     auto keep
@@ -330,14 +367,14 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
             keep(record);
         } else {
             m_targets.results->Write(result);
-            qInfo().noquote() << file.fileName() << ": " << result.errorInfo;
+            qInfo().noquote() << archivedInfo.fileName() << ": " << result.errorInfo;
         }
     } else {
         QTextStream stream(&input);
         stream.setCodec("UTF-8");
         int index = 0;
         while (!stream.atEnd()) {
-            QString line = stream.readLine();
+            const QString line = stream.readLine();
             FileRequestRecord record {};
             OrderResultRecord result;
             bool accepted = false;
@@ -354,7 +391,8 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
                 }
             } else {
                 m_targets.results->Write(result);
-                qInfo().noquote() << file.fileName() << " line: " << index << " [" << line << "]:" << result.errorInfo;
+                qInfo().noquote() << archivedInfo.fileName() << " line: " << index << " [" << line
+                                  << "]:" << result.errorInfo;
                 if (index == 0)
                     break;
                 keep(record);
@@ -362,7 +400,6 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
             ++index;
         }
     }
-    input.close();
     QList<FileRequestRecord *> statistics;
     for (auto &record : counted)
         statistics << record.get();
@@ -370,7 +407,44 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         m_targets.store->AddOrderFile(base, statistics);
     if (!toSend.isEmpty())
         m_targets.sender->enqueue(toSend);
-    qDebug().noquote() << "OpenThread::dealFile filename: " << file.fileName() << " end.";
+}
+
+void EntrustDirScanner::readCancelFile(QFile &input, const QFileInfo &archivedInfo, int kind)
+{
+    const QString base = archivedInfo.completeBaseName();
+    QList<FileRequestRecord> toSend;
+    std::vector<std::unique_ptr<FileRequestRecord>> counted;
+    QTextStream stream(&input);
+    stream.setCodec("UTF-8");
+    int index = 0;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        FileRequestRecord record {};
+        CancelResultRecord result;
+        const bool accepted = kind == CancelFileKindMarginCancel
+            ? checkMarginCancelLine(line, index, archivedInfo, result, record, kind)
+            : checkCancelLine(line, index, archivedInfo, result, record, kind);
+        if (accepted) {
+            if (index > 0) {
+                toSend << record;
+                counted.push_back(std::make_unique<FileRequestRecord>(record));
+            }
+        } else {
+            m_targets.cancelResults->Write(result);
+            qInfo().noquote() << archivedInfo.fileName() << ": " << result.errorInfo;
+            if (index == 0)
+                break;
+            counted.push_back(std::make_unique<FileRequestRecord>(record));
+        }
+        ++index;
+    }
+    QList<FileRequestRecord *> statistics;
+    for (auto &record : counted)
+        statistics << record.get();
+    if (!statistics.isEmpty())
+        m_targets.store->AddCancelFile(base, statistics);
+    if (!toSend.isEmpty())
+        m_targets.sender->enqueue(toSend);
 }
 
 } // namespace filebasket

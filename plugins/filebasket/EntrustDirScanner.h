@@ -9,6 +9,7 @@
 #include "FileOrderRecords.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -25,17 +26,19 @@
 
 namespace filebasket {
 
+class CancelResult;
 class EntrustOrderManager;
 class FileStatisticStore;
 class OrderResult;
 class EntrustDirScanner;
 
-// Where the intake's results go; null members are the process-wide objects.
+// Where the intake's results go; null members are the process-wide objects of the side.
 struct IntakeTargets
 {
     FileStatisticStore *store = nullptr;
-    OrderResult *results = nullptr;
-    EntrustOrderManager *sender = nullptr;
+    OrderResult *results = nullptr; // order side
+    CancelResult *cancelResults = nullptr; // cancel side
+    EntrustOrderManager *sender = nullptr; // the side's send queues
     std::function<QDate()> today;
     int workers = 0; // 0: 4, or processors / 2 + 2 above 8 processors
 };
@@ -55,7 +58,7 @@ private:
 class EntrustDirScanner : public QThread
 {
 public:
-    explicit EntrustDirScanner(IntakeTargets targets = {});
+    explicit EntrustDirScanner(IntakeTargets targets = {}, bool cancelSide = false);
     ~EntrustDirScanner() override;
 
     void setRequestDir(const QString &dir);
@@ -74,7 +77,7 @@ public:
     // Handles one file (the workers' work), on the caller's thread.
     void dealFile(const QFileInfo &file);
 
-    static int fileKindOf(const QString &fileName);
+    int fileKindOf(const QString &fileName) const;
 
 protected:
     void run() override;
@@ -85,7 +88,11 @@ private:
     void fileDone();
     bool algoAllowed() const;
     void logOnce(const QString &name, const QString &line);
+    void readOrderFile(QFile &input, const QFileInfo &archived, int kind);
+    void readCancelFile(QFile &input, const QFileInfo &archived, int kind);
+    void writeUnreadable(const QString &base, int kind);
 
+    const bool m_cancelSide;
     IntakeTargets m_targets;
     mutable std::mutex m_mutex; // settings, queue, states
     std::condition_variable m_wake;
@@ -102,6 +109,17 @@ private:
     QHash<QString, QPair<qint64, qint64>> m_lastSeen; // size, modification time of a file not yet taken
     QSet<QString> m_logged;
     std::vector<std::unique_ptr<FileDealThread>> m_workers;
+};
+
+// The cancel side's request directory: "cancel_*_*.csv" and "margincancel_*_*.csv", claimed and read the same way,
+// rows to the cancel result files, requests to the cancel send queues.
+class EntrustCancelOrderDirScanner : public EntrustDirScanner
+{
+public:
+    explicit EntrustCancelOrderDirScanner(IntakeTargets targets = {})
+        : EntrustDirScanner(std::move(targets), true)
+    {
+    }
 };
 
 } // namespace filebasket

@@ -51,7 +51,7 @@ void EntrustOrderThread::run()
     while (m_manager->waitForBatch(this, batch, &account)) {
         // A batch once taken is sent to its end.
         for (const FileRequestRecord &record : batch)
-            EntrustOrderManager::sendRecord(record);
+            m_manager->send(record);
         batch.clear();
         m_manager->finishBatch(account);
     }
@@ -63,7 +63,10 @@ EntrustOrderManager *EntrustOrderManager::instance()
     return &manager;
 }
 
-EntrustOrderManager::EntrustOrderManager() = default;
+EntrustOrderManager::EntrustOrderManager(int batchLimit)
+    : m_batchLimit(batchLimit)
+{
+}
 
 EntrustOrderManager::~EntrustOrderManager()
 {
@@ -106,7 +109,7 @@ void EntrustOrderManager::stop()
     stopSenders();
 }
 
-QString EntrustOrderManager::queueKey(const FileRequestRecord &record)
+QString EntrustOrderManager::queueKey(const FileRequestRecord &record) const
 {
     switch (record.kind) {
     case FileKindOrder:
@@ -152,8 +155,13 @@ bool EntrustOrderManager::takeLocked(QList<FileRequestRecord> &out, QString *acc
         QList<FileRequestRecord> &queue = m_queues[key];
         if (queue.isEmpty())
             continue;
-        out.swap(queue);
-        queue.clear();
+        if (m_batchLimit > 0 && queue.size() > m_batchLimit) {
+            out = queue.mid(0, m_batchLimit);
+            queue.erase(queue.begin(), queue.begin() + m_batchLimit);
+        } else {
+            out.swap(queue);
+            queue.clear();
+        }
         m_held.insert(key);
         if (account)
             *account = key;
@@ -194,7 +202,7 @@ int EntrustOrderManager::queuedCount() const
     return count;
 }
 
-void EntrustOrderManager::sendRecord(const FileRequestRecord &record)
+void EntrustOrderManager::send(const FileRequestRecord &record)
 {
     VexBizLogic *logic = VexBizLogic::GetInstance();
     switch (record.kind) {
@@ -243,6 +251,35 @@ void EntrustOrderManager::sendRecord(const FileRequestRecord &record)
         qCritical() << "entrust order filetype error: " << record.kind;
         break;
     }
+}
+
+EntrustCancelOrderManager *EntrustCancelOrderManager::instance()
+{
+    static EntrustCancelOrderManager manager;
+    return &manager;
+}
+
+EntrustCancelOrderManager::EntrustCancelOrderManager()
+    : EntrustOrderManager(1)
+{
+}
+
+EntrustCancelOrderManager::~EntrustCancelOrderManager()
+{
+    // The senders call send(), which is this class's: they end before it goes.
+    stopSenders();
+}
+
+QString EntrustCancelOrderManager::queueKey(const FileRequestRecord &record) const
+{
+    return recordText(
+        record.payload.cancel.requestParams.fundAccount, sizeof record.payload.cancel.requestParams.fundAccount);
+}
+
+void EntrustCancelOrderManager::send(const FileRequestRecord &record)
+{
+    const TSSingleCancellationField request = record.payload.cancel;
+    VexBizLogic::GetInstance()->sendSingleCancellationReq(request);
 }
 
 } // namespace filebasket

@@ -43,9 +43,9 @@ class EntrustOrderManager
 public:
     static EntrustOrderManager *instance();
 
-    // A manager of its own (tests, benchmarks).
-    EntrustOrderManager();
-    ~EntrustOrderManager();
+    // A manager of its own (tests, benchmarks). batchLimit 0 takes an account's whole backlog per batch.
+    explicit EntrustOrderManager(int batchLimit = 0);
+    virtual ~EntrustOrderManager();
     EntrustOrderManager(const EntrustOrderManager &) = delete;
     EntrustOrderManager &operator=(const EntrustOrderManager &) = delete;
 
@@ -63,16 +63,20 @@ public:
     void stop();
     int queuedCount() const;
 
-    static QString queueKey(const FileRequestRecord &record);
+    virtual QString queueKey(const FileRequestRecord &record) const;
     // Sends one record through the business logic by its kind.
-    static void sendRecord(const FileRequestRecord &record);
+    virtual void send(const FileRequestRecord &record);
+
+protected:
+    void stopSenders();
 
 private:
     friend class EntrustOrderThread;
     // Blocks until a batch is taken (true) or the sender is told to stop (false).
     bool waitForBatch(EntrustOrderThread *sender, QList<FileRequestRecord> &out, QString *account);
     bool takeLocked(QList<FileRequestRecord> &out, QString *account);
-    void stopSenders();
+
+    const int m_batchLimit;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_work;
@@ -81,6 +85,19 @@ private:
     int m_nextIndex = 0;
     QSet<QString> m_held;
     std::vector<std::unique_ptr<EntrustOrderThread>> m_senders;
+};
+
+// The cancel side's twin: one cancel per take, so the accounts interleave cancel by cancel, and an account's
+// cancels still leave in file order.
+class EntrustCancelOrderManager : public EntrustOrderManager
+{
+public:
+    static EntrustCancelOrderManager *instance();
+    EntrustCancelOrderManager();
+    ~EntrustCancelOrderManager() override;
+
+    QString queueKey(const FileRequestRecord &record) const override;
+    void send(const FileRequestRecord &record) override;
 };
 
 } // namespace filebasket
