@@ -354,10 +354,13 @@ void EntrustDirScanner::writeUnreadable(const QString &base, int kind)
 void EntrustDirScanner::readOrderFile(QFile &input, const QFileInfo &archivedInfo, int kind)
 {
     const QString base = archivedInfo.completeBaseName();
-    QList<FileRequestRecord> toSend;
-    std::vector<std::unique_ptr<FileRequestRecord>> counted;
-    auto keep
-        = [&](const FileRequestRecord &record) { counted.push_back(std::make_unique<FileRequestRecord>(record)); };
+    QVector<FileRequestRecord> toSend;
+    std::vector<FileRequestRecord> counted;
+    // About 60 bytes a line: room for every line of the file at once.
+    const int expected = int(qMin<qint64>(input.size() / 40 + 1, 1000000));
+    toSend.reserve(expected);
+    counted.reserve(std::size_t(expected));
+    auto keep = [&](const FileRequestRecord &record) { counted.push_back(record); };
     if (kind == FileKindAlgoCreate) {
         const QByteArray bytes = input.readAll();
         FileRequestRecord record {};
@@ -401,8 +404,8 @@ void EntrustDirScanner::readOrderFile(QFile &input, const QFileInfo &archivedInf
         }
     }
     QList<FileRequestRecord *> statistics;
-    for (auto &record : counted)
-        statistics << record.get();
+    for (FileRequestRecord &record : counted)
+        statistics << &record;
     if (!statistics.isEmpty())
         m_targets.store->AddOrderFile(base, statistics);
     if (!toSend.isEmpty())
@@ -412,8 +415,8 @@ void EntrustDirScanner::readOrderFile(QFile &input, const QFileInfo &archivedInf
 void EntrustDirScanner::readCancelFile(QFile &input, const QFileInfo &archivedInfo, int kind)
 {
     const QString base = archivedInfo.completeBaseName();
-    QList<FileRequestRecord> toSend;
-    std::vector<std::unique_ptr<FileRequestRecord>> counted;
+    QVector<FileRequestRecord> toSend;
+    std::vector<FileRequestRecord> counted;
     QTextStream stream(&input);
     stream.setCodec("UTF-8");
     int index = 0;
@@ -427,20 +430,20 @@ void EntrustDirScanner::readCancelFile(QFile &input, const QFileInfo &archivedIn
         if (accepted) {
             if (index > 0) {
                 toSend << record;
-                counted.push_back(std::make_unique<FileRequestRecord>(record));
+                counted.push_back(record);
             }
         } else {
             m_targets.cancelResults->Write(result);
             qInfo().noquote() << archivedInfo.fileName() << ": " << result.errorInfo;
             if (index == 0)
                 break;
-            counted.push_back(std::make_unique<FileRequestRecord>(record));
+            counted.push_back(record);
         }
         ++index;
     }
     QList<FileRequestRecord *> statistics;
-    for (auto &record : counted)
-        statistics << record.get();
+    for (FileRequestRecord &record : counted)
+        statistics << &record;
     if (!statistics.isEmpty())
         m_targets.store->AddCancelFile(base, statistics);
     if (!toSend.isEmpty())

@@ -46,7 +46,7 @@ EntrustOrderThread::EntrustOrderThread(EntrustOrderManager *manager)
 
 void EntrustOrderThread::run()
 {
-    QList<FileRequestRecord> batch;
+    QVector<FileRequestRecord> batch;
     QString account;
     while (m_manager->waitForBatch(this, batch, &account)) {
         // A batch once taken is sent to its end.
@@ -124,7 +124,7 @@ QString EntrustOrderManager::queueKey(const FileRequestRecord &record) const
     }
 }
 
-void EntrustOrderManager::enqueue(const QList<FileRequestRecord> &records)
+void EntrustOrderManager::enqueue(const QVector<FileRequestRecord> &records)
 {
     if (records.isEmpty())
         return;
@@ -143,7 +143,7 @@ void EntrustOrderManager::enqueue(const QList<FileRequestRecord> &records)
     m_work.notify_all();
 }
 
-bool EntrustOrderManager::takeLocked(QList<FileRequestRecord> &out, QString *account)
+bool EntrustOrderManager::takeLocked(QVector<FileRequestRecord> &out, QString *account)
 {
     const int size = m_accountOrder.size();
     for (int tried = 0; tried < size; ++tried) {
@@ -152,7 +152,7 @@ bool EntrustOrderManager::takeLocked(QList<FileRequestRecord> &out, QString *acc
         const QString &key = m_accountOrder.at(idx);
         if (m_held.contains(key))
             continue;
-        QList<FileRequestRecord> &queue = m_queues[key];
+        QVector<FileRequestRecord> &queue = m_queues[key];
         if (queue.isEmpty())
             continue;
         if (m_batchLimit > 0 && queue.size() > m_batchLimit) {
@@ -170,7 +170,7 @@ bool EntrustOrderManager::takeLocked(QList<FileRequestRecord> &out, QString *acc
     return false;
 }
 
-bool EntrustOrderManager::takeBatch(QList<FileRequestRecord> &out, QString *account)
+bool EntrustOrderManager::takeBatch(QVector<FileRequestRecord> &out, QString *account)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return takeLocked(out, account);
@@ -185,7 +185,7 @@ void EntrustOrderManager::finishBatch(const QString &account)
     m_work.notify_all();
 }
 
-bool EntrustOrderManager::waitForBatch(EntrustOrderThread *sender, QList<FileRequestRecord> &out, QString *account)
+bool EntrustOrderManager::waitForBatch(EntrustOrderThread *sender, QVector<FileRequestRecord> &out, QString *account)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     bool taken = false;

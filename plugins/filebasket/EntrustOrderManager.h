@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
 #include <condition_variable>
@@ -52,10 +53,10 @@ public:
     // Replaces the sender pool by count new, not yet started senders; the old ones are stopped and joined first.
     void createThreads(int count);
     // Appends a copy of each record to its fund account's queue, in the given order.
-    void enqueue(const QList<FileRequestRecord> &records);
+    void enqueue(const QVector<FileRequestRecord> &records);
     // Moves the whole backlog of the next account with work that no other sender holds into out; the account
     // stays held until finishBatch. False when no such account has work.
-    bool takeBatch(QList<FileRequestRecord> &out, QString *account);
+    bool takeBatch(QVector<FileRequestRecord> &out, QString *account);
     void finishBatch(const QString &account);
     // Starts the senders (inherited priority). Starting a running sender does nothing.
     void start();
@@ -73,14 +74,14 @@ protected:
 private:
     friend class EntrustOrderThread;
     // Blocks until a batch is taken (true) or the sender is told to stop (false).
-    bool waitForBatch(EntrustOrderThread *sender, QList<FileRequestRecord> &out, QString *account);
-    bool takeLocked(QList<FileRequestRecord> &out, QString *account);
+    bool waitForBatch(EntrustOrderThread *sender, QVector<FileRequestRecord> &out, QString *account);
+    bool takeLocked(QVector<FileRequestRecord> &out, QString *account);
 
     const int m_batchLimit;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_work;
-    QMap<QString, QList<FileRequestRecord>> m_queues;
+    QMap<QString, QVector<FileRequestRecord>> m_queues;
     QStringList m_accountOrder;
     int m_nextIndex = 0;
     QSet<QString> m_held;

@@ -186,8 +186,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000));
 
         EntrustCancelOrderManager manager;
-        QList<FileRequestRecord> a;
-        QList<FileRequestRecord> b;
+        QVector<FileRequestRecord> a;
+        QVector<FileRequestRecord> b;
         for (int i = 0; i < 3; ++i) {
             a << cancelRecord("A", 100 + i);
             b << cancelRecord("B", 200 + i);
@@ -195,7 +195,7 @@ private slots:
         manager.enqueue(a);
         manager.enqueue(b);
         QStringList taken;
-        QList<FileRequestRecord> one;
+        QVector<FileRequestRecord> one;
         QString account;
         while (manager.takeBatch(one, &account)) {
             QCOMPARE(one.size(), 1);

@@ -66,10 +66,10 @@ class tst_EntrustDirScanner : public QObject
         m_scanner->scanOnce();
         QTRY_COMPARE_WITH_TIMEOUT(m_scanner->filesInWork(), 0, 5000);
     }
-    QList<FileRequestRecord> queued()
+    QVector<FileRequestRecord> queued()
     {
-        QList<FileRequestRecord> all;
-        QList<FileRequestRecord> batch;
+        QVector<FileRequestRecord> all;
+        QVector<FileRequestRecord> batch;
         QString account;
         while (m_sender->takeBatch(batch, &account)) {
             all += batch;
@@ -169,7 +169,7 @@ private slots:
     {
         drop("order_mix_20261218100000002.csv", { header(), orderLine(), orderLine("1O0"), "", orderLine("300") });
         scanAndSettle();
-        const QList<FileRequestRecord> sent = queued();
+        const QVector<FileRequestRecord> sent = queued();
         QCOMPARE(sent.size(), 2);
         QCOMPARE(double(sent.at(0).payload.entrust.entrustQuantity), 100.0);
         QCOMPARE(double(sent.at(1).payload.entrust.entrustQuantity), 300.0);

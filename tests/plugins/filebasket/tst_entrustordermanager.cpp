@@ -35,7 +35,7 @@ FileRequestRecord orderRecord(const QByteArray &account, quint64 number)
     return record;
 }
 
-QStringList numbersOf(const QList<FileRequestRecord> &batch)
+QStringList numbersOf(const QVector<FileRequestRecord> &batch)
 {
     QStringList numbers;
     for (const FileRequestRecord &r : batch)
@@ -66,7 +66,7 @@ private slots:
     void roundRobinBatches()
     {
         EntrustOrderManager manager;
-        QList<FileRequestRecord> out;
+        QVector<FileRequestRecord> out;
         QVERIFY(!manager.takeBatch(out, nullptr));
         manager.enqueue({ orderRecord("A", 1), orderRecord("A", 2), orderRecord("B", 3) });
         manager.enqueue({ orderRecord("A", 4), orderRecord("C", 5) });
@@ -78,15 +78,15 @@ private slots:
 
         // While A's batch is held, A's new backlog waits; B and C go first.
         manager.enqueue({ orderRecord("A", 6) });
-        QList<FileRequestRecord> second;
+        QVector<FileRequestRecord> second;
         QVERIFY(manager.takeBatch(second, &account));
         QCOMPARE(account, QStringLiteral("B"));
         manager.finishBatch("B");
-        QList<FileRequestRecord> third;
+        QVector<FileRequestRecord> third;
         QVERIFY(manager.takeBatch(third, &account));
         QCOMPARE(account, QStringLiteral("C"));
         manager.finishBatch("C");
-        QList<FileRequestRecord> none;
+        QVector<FileRequestRecord> none;
         QVERIFY(!manager.takeBatch(none, &account));
         manager.finishBatch("A");
         QVERIFY(manager.takeBatch(none, &account));
@@ -107,7 +107,7 @@ private slots:
         const int perAccount = 120;
         for (int i = 0; i < perAccount; i += 4) {
             for (int a = 0; a < 3; ++a) {
-                QList<FileRequestRecord> file;
+                QVector<FileRequestRecord> file;
                 for (int j = i; j < i + 4; ++j)
                     file << orderRecord(accounts[a], quint64(700000 + a * 1000 + j));
                 manager.enqueue(file);
@@ -191,7 +191,7 @@ private slots:
     {
         EntrustOrderManager manager;
         manager.createThreads(1);
-        QList<FileRequestRecord> file;
+        QVector<FileRequestRecord> file;
         for (int i = 0; i < 500; ++i)
             file << orderRecord(kSpot, quint64(800000 + i));
         manager.enqueue(file);
