@@ -6,6 +6,7 @@
 #include <TradeRecords.h>
 
 #include <QString>
+#include <QTypeInfo>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -61,6 +62,13 @@ struct FileRequestRecord
 };
 
 static_assert(std::is_trivially_copyable<FileRequestRecord>::value, "request records are copied with their bytes");
+
+} // namespace filebasket
+
+// Moved with memcpy when a queue grows, not element by element.
+Q_DECLARE_TYPEINFO(filebasket::FileRequestRecord, Q_PRIMITIVE_TYPE);
+
+namespace filebasket {
 
 // Result row type codes.
 enum ResultType : int32_t {

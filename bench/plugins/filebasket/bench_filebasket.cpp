@@ -1,3 +1,5 @@
+// The file-order pipeline's two roads measured here.
+//
 // The order-side result writer: 10,000 entrust replies handed over as the bus thread does, each turned into a row of
 // the day's result file by the writer thread (statistics look-up, the row, the per-row flush). Rows per second and
 // the delay from the hand-over to the row written; beside it, as the anchor, plain flushed line writes of rows of
@@ -5,10 +7,16 @@
 
 #include "BenchLatency.h"
 
+#include <EntrustDirScanner.h>
+#include <EntrustOrderManager.h>
+#include <FileOrderPipeline.h>
 #include <FileStatisticStore.h>
 #include <MessageIdentifiers.h>
+#include <OrderFileValidator.h>
 #include <OrderResult.h>
 #include <RecordText.h>
+#include <TradeGateway.h>
+#include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
 #include <QCoreApplication>
@@ -16,11 +24,16 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include <QDate>
+#include <QDir>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace filebasket;
@@ -135,12 +148,164 @@ void BM_PlainFlushedLineWrites(benchmark::State &state)
 }
 BENCHMARK(BM_PlainFlushedLineWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The intake road: a file of 10,000 orders renamed into the request directory, scanned, claimed, validated line by
+// line, registered and sent by three senders through the business logic, until the 10,000th order is at the
+// gateway on loopback. Beside it the same 10,000 orders sent straight through VexBizLogic::sendEntrustReq.
+vextest::TradeGateway *g_gateway = nullptr;
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+const char *kStockAccount = "A100000001";
+
+void seedForOrders()
+{
+    seedAccount();
+    TSStockAccountField account {};
+    RecordText::fill(account.StockAccount, kStockAccount);
+    RecordText::fill(account.FundAccount, kAccount);
+    account.ExchangeType = 101;
+    VexBusinessData::GetInstance()->AddStockAccounts(QString::fromLatin1(kAccount), &account, 1);
+    TSTradingUserInfoField user {};
+    RecordText::fill(user.UserName, "bench");
+    VexBusinessData::GetInstance()->SetLoginAccount(user);
+}
+
+QByteArray orderFileText()
+{
+    QByteArray text = orderFileColumns().join(QLatin1Char(',')).toUtf8() + '\n';
+    for (int i = 0; i < kReplies; ++i)
+        text += QByteArray("C001,") + kAccount + ',' + kStockAccount + ",600000,101,1,2,10.5,100,,,,,\n";
+    return text;
+}
+
+void BM_OrderFileToGateway(benchmark::State &state)
+{
+    seedForOrders();
+    QTemporaryDir requests;
+    QTemporaryDir replies;
+    FileStatisticStore store;
+    OrderResult results(&store);
+    results.open(replies.path());
+    EntrustOrderManager sender;
+    sender.createThreads(3);
+    sender.start();
+    IntakeTargets targets;
+    targets.store = &store;
+    targets.results = &results;
+    targets.sender = &sender;
+    EntrustDirScanner scanner(targets);
+    scanner.setRequestDir(requests.path());
+    const QByteArray text = orderFileText();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    int sequence = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = QStringLiteral("order_bench_%1%2.csv").arg(today).arg(++sequence, 9, 10, QLatin1Char('0'));
+        QFile file(requests.filePath(QStringLiteral(".writing")));
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        file.close();
+        const int before = g_gateway->receivedCount(pb::EntrustRequestMsg);
+        state.ResumeTiming();
+        QFile::rename(file.fileName(), requests.filePath(name));
+        scanner.scanOnce();
+        if (!g_gateway->waitForMessage(pb::EntrustRequestMsg, before + kReplies, 60000)) {
+            state.SkipWithError("orders did not all arrive");
+            break;
+        }
+    }
+    sender.stop();
+    state.SetItemsProcessed(state.iterations() * kReplies);
+}
+BENCHMARK(BM_OrderFileToGateway)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_DirectSendEntrust(benchmark::State &state)
+{
+    seedForOrders();
+    std::vector<TSSingleEntrustField> orders(kReplies);
+    for (int i = 0; i < kReplies; ++i) {
+        TSSingleEntrustField &e = orders[std::size_t(i)];
+        std::memset(&e, 0, sizeof e);
+        RecordText::fill(e.requestParams.fundAccount, kAccount);
+        RecordText::fill(e.requestParams.stockAcc, kStockAccount);
+        RecordText::fill(e.requestParams.clientSeqId, QByteArray::number(5000000 + i).toStdString());
+        RecordText::fill(e.securityCode, "600000");
+        e.marketCode = TSMarketCode_XSHG;
+        e.side = TSSide_BUY;
+        e.orderType = TSOrderType_LIMIT;
+        e.entrustPrice = 10.5;
+        e.entrustQuantity = 100;
+        e.businessType = TSBusinessType_CASH_AUCTION;
+    }
+    for (auto _ : state) {
+        const int before = g_gateway->receivedCount(pb::EntrustRequestMsg);
+        for (const TSSingleEntrustField &order : orders)
+            VexBizLogic::GetInstance()->sendEntrustReq(order);
+        if (!g_gateway->waitForMessage(pb::EntrustRequestMsg, before + kReplies, 60000)) {
+            state.SkipWithError("orders did not all arrive");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kReplies);
+}
+BENCHMARK(BM_DirectSendEntrust)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+double idleCpuPercent(benchmark::State &state)
+{
+    double busy = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        timespec cpu0 {};
+        timespec cpu1 {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+        const auto start = Clock::now();
+        // The measurement is of a process left alone: the bench thread waits without working.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+        wall += std::chrono::duration<double>(Clock::now() - start).count();
+        busy += double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+    }
+    return wall > 0 ? 100.0 * busy / wall : 0;
+}
+
+// The anchor of the idle figure: the same process (session connected to the gateway on loopback) without the
+// pipeline running.
+void BM_IdleBaselineCpu(benchmark::State &state)
+{
+    state.counters["cpu_percent_of_a_core"] = idleCpuPercent(state);
+}
+BENCHMARK(BM_IdleBaselineCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The whole pipeline of both sides started on an empty request directory (scans every 100 ms): the CPU it takes
+// while there is nothing to do, as a share of one core.
+void BM_IdlePipelineCpu(benchmark::State &state)
+{
+    QTemporaryDir requests;
+    QTemporaryDir replies;
+    FileOrderPipeline *pipeline = FileOrderPipeline::getInstance();
+    pipeline->init(requests.path(), 100, replies.path(), 3, 1);
+    pipeline->startAll();
+    pipeline->setPaused(false);
+    const double percent = idleCpuPercent(state);
+    pipeline->stopAll();
+    state.counters["cpu_percent_of_a_core"] = percent;
+}
+BENCHMARK(BM_IdlePipelineCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    vextest::TradeGateway gateway(vextest::TradeGateway::Options { true, false });
+    g_gateway = &gateway;
+    qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
+    VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    VexBizLogic::GetInstance()->connect();
+    if (!gateway.waitForConnections(1, 10000))
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,0 +1,125 @@
+#pragma once
+
+// The request directory of the order side: the scanner lists order, margin order and (with the algo function)
+// algo request files of today, and a pool of intake workers claims each file by renaming it into the day's
+// archive directory, reads the archived copy as UTF-8, validates every line, writes a result row for every
+// rejected line, registers the file's lines with the statistics store and hands the accepted requests to the send
+// queues. The rename is the guard against taking a file twice.
+
+#include "FileOrderRecords.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace filebasket {
+
+class CancelResult;
+class EntrustOrderManager;
+class FileStatisticStore;
+class OrderResult;
+class EntrustDirScanner;
+
+// Where the intake's results go; null members are the process-wide objects of the side.
+struct IntakeTargets
+{
+    FileStatisticStore *store = nullptr;
+    OrderResult *results = nullptr; // order side
+    CancelResult *cancelResults = nullptr; // cancel side
+    EntrustOrderManager *sender = nullptr; // the side's send queues
+    std::function<QDate()> today;
+    int workers = 0; // 0: 4, or processors / 2 + 2 above 8 processors
+};
+
+class FileDealThread : public QThread
+{
+public:
+    explicit FileDealThread(EntrustDirScanner *scanner);
+
+protected:
+    void run() override;
+
+private:
+    EntrustDirScanner *m_scanner;
+};
+
+class EntrustDirScanner : public QThread
+{
+public:
+    explicit EntrustDirScanner(IntakeTargets targets = {}, bool cancelSide = false);
+    ~EntrustDirScanner() override;
+
+    void setRequestDir(const QString &dir);
+    void setInterval(int ms);
+    // False wakes the scanner; in mode 2 it makes one pass and pauses again.
+    void setPaused(bool paused);
+    void setMode(int mode);
+    void setStopped(bool stopped);
+    // Stops the scan thread and waits for it.
+    void stopScanning();
+
+    // One pass over the directory on the caller's thread.
+    void scanOnce();
+    // Files queued and not yet finished by a worker.
+    int filesInWork() const;
+    // Handles one file (the workers' work), on the caller's thread.
+    void dealFile(const QFileInfo &file);
+
+    int fileKindOf(const QString &fileName) const;
+
+protected:
+    void run() override;
+
+private:
+    friend class FileDealThread;
+    bool takeFile(QFileInfo *file, FileDealThread *worker);
+    void fileDone();
+    bool algoAllowed() const;
+    void logOnce(const QString &name, const QString &line);
+    void readOrderFile(QFile &input, const QFileInfo &archived, int kind);
+    void readCancelFile(QFile &input, const QFileInfo &archived, int kind);
+    void writeUnreadable(const QString &base, int kind);
+
+    const bool m_cancelSide;
+    IntakeTargets m_targets;
+    mutable std::mutex m_mutex; // settings, queue, states
+    std::condition_variable m_wake;
+    std::condition_variable m_queueWake;
+    QString m_requestDir;
+    int m_interval = 1000;
+    bool m_paused = true;
+    int m_mode = 1;
+    bool m_stopped = false;
+    bool m_workersStopping = false;
+    QList<QFileInfo> m_queue;
+    int m_inWork = 0;
+    QHash<QString, int> m_fileStates;
+    QHash<QString, QPair<qint64, qint64>> m_lastSeen; // size, modification time of a file not yet taken
+    QSet<QString> m_logged;
+    std::vector<std::unique_ptr<FileDealThread>> m_workers;
+};
+
+// The cancel side's request directory: "cancel_*_*.csv" and "margincancel_*_*.csv", claimed and read the same way,
+// rows to the cancel result files, requests to the cancel send queues.
+class EntrustCancelOrderDirScanner : public EntrustDirScanner
+{
+public:
+    explicit EntrustCancelOrderDirScanner(IntakeTargets targets = {})
+        : EntrustDirScanner(std::move(targets), true)
+    {
+    }
+};
+
+} // namespace filebasket

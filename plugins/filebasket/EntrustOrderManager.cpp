@@ -1,0 +1,285 @@
+#include "EntrustOrderManager.h"
+
+#include <RecordText.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+
+#include <QDebug>
+
+#include <cstring>
+
+namespace filebasket {
+
+namespace {
+
+QString recordText(const char *text, std::size_t width)
+{
+    return QString::fromUtf8(text, int(strnlen(text, width)));
+}
+
+template <std::size_t N, std::size_t M> void copyText(char (&to)[N], const char (&from)[M])
+{
+    RecordText::fill(to, from, strnlen(from, M));
+}
+
+// The common part of both algo requests.
+void fillAlgoCommon(TSCommonRequestParamsField &params, const FileAlgoRequest &algo, bool lastStockAccount)
+{
+    copyText(params.custId, algo.custId);
+    copyText(params.fundAccount, algo.fundAccount);
+    TSLoginParamField login {};
+    VexBizLogic::GetInstance()->getUserParam(login);
+    copyText(params.traderName, login.UserName);
+    const QList<TSStockAccountField> accounts = VexBusinessData::GetInstance()->GetStockAccounts(
+        recordText(algo.fundAccount, sizeof algo.fundAccount), algo.marketId);
+    if (!accounts.isEmpty())
+        copyText(params.stockAcc, (lastStockAccount ? accounts.last() : accounts.first()).StockAccount);
+    copyText(params.assetProp, algo.assetProp);
+}
+
+} // namespace
+
+EntrustOrderThread::EntrustOrderThread(EntrustOrderManager *manager)
+    : m_manager(manager)
+{
+}
+
+void EntrustOrderThread::run()
+{
+    QVector<FileRequestRecord> batch;
+    QString account;
+    while (m_manager->waitForBatch(this, batch, &account)) {
+        // A batch once taken is sent to its end.
+        for (const FileRequestRecord &record : batch)
+            m_manager->send(record);
+        batch.clear();
+        m_manager->finishBatch(account);
+    }
+}
+
+EntrustOrderManager *EntrustOrderManager::instance()
+{
+    static EntrustOrderManager manager;
+    return &manager;
+}
+
+EntrustOrderManager::EntrustOrderManager(int batchLimit)
+    : m_batchLimit(batchLimit)
+{
+}
+
+EntrustOrderManager::~EntrustOrderManager()
+{
+    stopSenders();
+    // What is still queued is dropped unsent.
+}
+
+void EntrustOrderManager::stopSenders()
+{
+    for (auto &sender : m_senders)
+        sender->setStop(true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+    m_work.notify_all();
+    for (auto &sender : m_senders)
+        sender->wait();
+}
+
+void EntrustOrderManager::createThreads(int count)
+{
+    stopSenders();
+    m_senders.clear();
+    for (int i = 0; i < count; ++i)
+        m_senders.push_back(std::make_unique<EntrustOrderThread>(this));
+}
+
+void EntrustOrderManager::start()
+{
+    for (auto &sender : m_senders) {
+        if (sender->isRunning())
+            continue;
+        sender->setStop(false);
+        sender->start(QThread::InheritPriority);
+    }
+}
+
+void EntrustOrderManager::stop()
+{
+    stopSenders();
+}
+
+QString EntrustOrderManager::queueKey(const FileRequestRecord &record) const
+{
+    switch (record.kind) {
+    case FileKindOrder:
+    case FileKindMarginOrder:
+        return recordText(
+            record.payload.entrust.requestParams.fundAccount, sizeof record.payload.entrust.requestParams.fundAccount);
+    case FileKindAlgoCreate:
+    case FileKindAlgoCmd:
+        return recordText(record.payload.algo.fundAccount, sizeof record.payload.algo.fundAccount);
+    default:
+        return QString();
+    }
+}
+
+void EntrustOrderManager::enqueue(const QVector<FileRequestRecord> &records)
+{
+    if (records.isEmpty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const FileRequestRecord &record : records) {
+            const QString key = queueKey(record);
+            auto found = m_queues.find(key);
+            if (found == m_queues.end()) {
+                found = m_queues.insert(key, {});
+                m_accountOrder.append(key);
+            }
+            found->append(record);
+        }
+    }
+    m_work.notify_all();
+}
+
+bool EntrustOrderManager::takeLocked(QVector<FileRequestRecord> &out, QString *account)
+{
+    const int size = m_accountOrder.size();
+    for (int tried = 0; tried < size; ++tried) {
+        const int idx = m_nextIndex % size;
+        m_nextIndex = idx + 1;
+        const QString &key = m_accountOrder.at(idx);
+        if (m_held.contains(key))
+            continue;
+        QVector<FileRequestRecord> &queue = m_queues[key];
+        if (queue.isEmpty())
+            continue;
+        if (m_batchLimit > 0 && queue.size() > m_batchLimit) {
+            out = queue.mid(0, m_batchLimit);
+            queue.erase(queue.begin(), queue.begin() + m_batchLimit);
+        } else {
+            out.swap(queue);
+            queue.clear();
+        }
+        m_held.insert(key);
+        if (account)
+            *account = key;
+        return true;
+    }
+    return false;
+}
+
+bool EntrustOrderManager::takeBatch(QVector<FileRequestRecord> &out, QString *account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return takeLocked(out, account);
+}
+
+void EntrustOrderManager::finishBatch(const QString &account)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held.remove(account);
+    }
+    m_work.notify_all();
+}
+
+bool EntrustOrderManager::waitForBatch(EntrustOrderThread *sender, QVector<FileRequestRecord> &out, QString *account)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    bool taken = false;
+    m_work.wait(lock, [&] { return sender->stopRequested() || (taken = takeLocked(out, account)); });
+    return taken;
+}
+
+int EntrustOrderManager::queuedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int count = 0;
+    for (const auto &queue : m_queues)
+        count += queue.size();
+    return count;
+}
+
+void EntrustOrderManager::send(const FileRequestRecord &record)
+{
+    VexBizLogic *logic = VexBizLogic::GetInstance();
+    switch (record.kind) {
+    case FileKindOrder:
+    case FileKindMarginOrder: {
+        const TSSingleEntrustField request = record.payload.entrust;
+        logic->sendEntrustReq(request);
+        break;
+    }
+    case FileKindAlgoCreate: {
+        const FileAlgoRequest &algo = record.payload.algo;
+        TSAlgoTaskField task {};
+        fillAlgoCommon(task.requestParams, algo, true);
+        task.marketCode = TSMarketCodeEnum(algo.marketId);
+        copyText(task.securityCode, algo.securityId);
+        task.entrustPrice = algo.price;
+        task.entrustQuantity = algo.quantity;
+        task.orderType = TSOrderTypeEnum(algo.orderType);
+        task.side = TSSideEnum(algo.side);
+        copyText(task.strategyName, algo.algoName);
+        task.timeStart = algo.startTime;
+        task.timeEnd = algo.endTime;
+        copyText(task.strategyParam, algo.params);
+        RecordText::fill(task.kalOrderNo, QByteArray::number(quint64(algo.taskClientNo)).toStdString());
+        copyText(task.algoTaskName, algo.taskName);
+        logic->sendAlgoTaskReq(task);
+        break;
+    }
+    case FileKindAlgoCmd: {
+        const FileAlgoRequest &algo = record.payload.algo;
+        TSAlgoOperateFiled operate {};
+        fillAlgoCommon(operate.requestParams, algo, false);
+        operate.marketCode = TSMarketCodeEnum(algo.marketId);
+        operate.algoTaskNo = int32_t(algo.origTaskNo);
+        operate.operateType = TSAlgoOperateTypeEnum(algo.opType);
+        operate.entrustPrice = algo.price;
+        operate.entrustQuantity = algo.quantity;
+        operate.timeStart = algo.startTime;
+        operate.timeEnd = algo.endTime;
+        copyText(operate.strategyParam, algo.params);
+        RecordText::fill(operate.kalOrderNo, QByteArray::number(quint64(algo.taskClientNo)).toStdString());
+        logic->sendAlgoOperateReq(operate);
+        break;
+    }
+    default:
+        qCritical() << "entrust order filetype error: " << record.kind;
+        break;
+    }
+}
+
+EntrustCancelOrderManager *EntrustCancelOrderManager::instance()
+{
+    static EntrustCancelOrderManager manager;
+    return &manager;
+}
+
+EntrustCancelOrderManager::EntrustCancelOrderManager()
+    : EntrustOrderManager(1)
+{
+}
+
+EntrustCancelOrderManager::~EntrustCancelOrderManager()
+{
+    // The senders call send(), which is this class's: they end before it goes.
+    stopSenders();
+}
+
+QString EntrustCancelOrderManager::queueKey(const FileRequestRecord &record) const
+{
+    return recordText(
+        record.payload.cancel.requestParams.fundAccount, sizeof record.payload.cancel.requestParams.fundAccount);
+}
+
+void EntrustCancelOrderManager::send(const FileRequestRecord &record)
+{
+    const TSSingleCancellationField request = record.payload.cancel;
+    VexBizLogic::GetInstance()->sendSingleCancellationReq(request);
+}
+
+} // namespace filebasket

@@ -1,0 +1,104 @@
+#pragma once
+
+// The send queues of the order side: one first-in-first-out queue per fund account, emptied by a small pool of
+// sender threads through the business logic. One account's requests go out in file order: while a sender holds an
+// account's batch, the other senders pass that account by. Senders sleep on a condition until work arrives.
+
+#include "FileOrderRecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVector>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace filebasket {
+
+class EntrustOrderManager;
+
+class EntrustOrderThread : public QThread
+{
+public:
+    explicit EntrustOrderThread(EntrustOrderManager *manager);
+    void setStop(bool stop) { m_stopped = stop; }
+    bool stopRequested() const { return m_stopped; }
+
+protected:
+    void run() override;
+
+private:
+    EntrustOrderManager *m_manager;
+    std::atomic<bool> m_stopped { false };
+};
+
+class EntrustOrderManager
+{
+public:
+    static EntrustOrderManager *instance();
+
+    // A manager of its own (tests, benchmarks). batchLimit 0 takes an account's whole backlog per batch.
+    explicit EntrustOrderManager(int batchLimit = 0);
+    virtual ~EntrustOrderManager();
+    EntrustOrderManager(const EntrustOrderManager &) = delete;
+    EntrustOrderManager &operator=(const EntrustOrderManager &) = delete;
+
+    // Replaces the sender pool by count new, not yet started senders; the old ones are stopped and joined first.
+    void createThreads(int count);
+    // Appends a copy of each record to its fund account's queue, in the given order.
+    void enqueue(const QVector<FileRequestRecord> &records);
+    // Moves the whole backlog of the next account with work that no other sender holds into out; the account
+    // stays held until finishBatch. False when no such account has work.
+    bool takeBatch(QVector<FileRequestRecord> &out, QString *account);
+    void finishBatch(const QString &account);
+    // Starts the senders (inherited priority). Starting a running sender does nothing.
+    void start();
+    // Tells the senders to stop and waits for them: a sender ends after the batch in its hands, which is finite.
+    void stop();
+    int queuedCount() const;
+
+    virtual QString queueKey(const FileRequestRecord &record) const;
+    // Sends one record through the business logic by its kind.
+    virtual void send(const FileRequestRecord &record);
+
+protected:
+    void stopSenders();
+
+private:
+    friend class EntrustOrderThread;
+    // Blocks until a batch is taken (true) or the sender is told to stop (false).
+    bool waitForBatch(EntrustOrderThread *sender, QVector<FileRequestRecord> &out, QString *account);
+    bool takeLocked(QVector<FileRequestRecord> &out, QString *account);
+
+    const int m_batchLimit;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_work;
+    QMap<QString, QVector<FileRequestRecord>> m_queues;
+    QStringList m_accountOrder;
+    int m_nextIndex = 0;
+    QSet<QString> m_held;
+    std::vector<std::unique_ptr<EntrustOrderThread>> m_senders;
+};
+
+// The cancel side's twin: one cancel per take, so the accounts interleave cancel by cancel, and an account's
+// cancels still leave in file order.
+class EntrustCancelOrderManager : public EntrustOrderManager
+{
+public:
+    static EntrustCancelOrderManager *instance();
+    EntrustCancelOrderManager();
+    ~EntrustCancelOrderManager() override;
+
+    QString queueKey(const FileRequestRecord &record) const override;
+    void send(const FileRequestRecord &record) override;
+};
+
+} // namespace filebasket

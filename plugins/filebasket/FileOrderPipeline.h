@@ -1,0 +1,53 @@
+#pragma once
+
+// The one control of the file-order pipeline: every operation applies to the order side (scanner, send queues,
+// result writer) and to the cancel side at once. It holds no state of its own beyond which objects it drives.
+
+#include <QString>
+
+namespace filebasket {
+
+class CancelResult;
+class EntrustCancelOrderManager;
+class EntrustDirScanner;
+class EntrustOrderManager;
+class OrderResult;
+
+class FileOrderPipeline
+{
+public:
+    struct Parts
+    {
+        EntrustDirScanner *orderScanner = nullptr;
+        EntrustOrderManager *orderSender = nullptr;
+        OrderResult *orderResults = nullptr;
+        EntrustDirScanner *cancelScanner = nullptr;
+        EntrustOrderManager *cancelSender = nullptr;
+        CancelResult *cancelResults = nullptr;
+    };
+
+    static FileOrderPipeline *getInstance();
+    // A pipeline over parts of its own (tests).
+    explicit FileOrderPipeline(const Parts &parts);
+
+    // Creates the senders (not started), sets both scanners and opens the result files; true when all opened.
+    bool init(const QString &requestDir, int interval, const QString &replyDir, int threadCount, int mode);
+    bool openReplyFiles(const QString &replyDir);
+    void setRequestDir(const QString &dir);
+    void setInterval(int ms);
+    void setMode(int mode);
+    // False starts scanning (in mode 2 for one pass).
+    void setPaused(bool paused);
+    void startAll();
+    // Stops scanners, senders and writers and waits for them; a sender ends after the batch in its hands.
+    void stopAll();
+
+    // Whoever can write into the request directory trades for the user: true when group or others may write.
+    static bool requestDirIsShared(const QString &dir);
+
+private:
+    Parts m_parts;
+    QString m_requestDir;
+};
+
+} // namespace filebasket
