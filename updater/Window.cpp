@@ -40,6 +40,7 @@ Window::Window(const QMap<QString, QString> &packages, QWidget *parent, const QS
     , m_packageMode(!packages.isEmpty())
 {
     m_downloadPath = m_programDir + QStringLiteral("/download");
+    m_updateManager->setProgramDir(m_programDir);
     buildForm();
     setWindowFlags(windowFlags() | Qt::Dialog);
     setWindowModality(Qt::WindowModal);

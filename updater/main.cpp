@@ -21,8 +21,8 @@ namespace {
 
 // Another updater of this install runs; the first one is left alone.
 constexpr int kExitAlreadyRunning = 2;
-// The packages were chosen but this build has no download step to hand them to.
-constexpr int kExitNoDownloadStep = 3;
+// The packages are downloaded and verified, but this build has no installation step to hand them to.
+constexpr int kExitNoInstallStep = 3;
 
 } // namespace
 
@@ -63,15 +63,16 @@ int main(int argc, char *argv[])
         QObject::connect(
             &window, &Window::runEnded, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
         QObject::connect(
-            UpdateManager::instance(), &UpdateManager::packagesSet, &app,
+            UpdateManager::instance(), &UpdateManager::sigAllDownloaded, &app,
             [] {
-                qWarning() << "the packages were chosen; the download step is not part of this build";
-                QCoreApplication::exit(kExitNoDownloadStep);
+                qWarning() << "the packages are downloaded and verified; the installation is not part of this build";
+                QCoreApplication::exit(kExitNoInstallStep);
             },
             Qt::QueuedConnection);
         QTimer::singleShot(0, &window, &Window::start);
         exitCode = app.exec();
     }
+    UpdateManager::destroyInstance();
     qDebug() << "halvaneUpdater ends with exit code" << exitCode;
     updater::removeLogHandler();
     lock.release();

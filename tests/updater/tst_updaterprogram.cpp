@@ -2,6 +2,7 @@
 
 #include <UpdateServer.h>
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QtTest>
 
@@ -92,8 +93,10 @@ private slots:
             << "404" << description("2.0", {}) << 1 << QByteArray("message box: 文件下载失败，请稍后重试！！");
         QTest::newRow("not available: nothing to do")
             << "" << description("2.0", {}, false) << 0 << QByteArray("message box: 当前更新不可用！");
-        QTest::newRow("newer: the whole application handed on")
-            << "" << description("2.0", {}) << 3 << QByteArray("UpdateManager:: package halvaneKal http://127.0.0.1:");
+        QTest::newRow("newer: the whole application downloaded and verified")
+            << "" << description("2.0", {}) << 3 << QByteArray("the packages are downloaded and verified");
+        QTest::newRow("newer, wrong digest: failed") << "wrong digest" << description("2.0", {}) << 1
+                                                     << QByteArray("message box: 升级包halvaneKal校验失败，已取消升级");
     }
     void exitCodes()
     {
@@ -104,6 +107,11 @@ private slots:
         Install install;
         QVERIFY(installUpdater(install));
         QVERIFY(install.installDescription(description("1.0", {})));
+        // The whole application as the description names it, with its digest.
+        const QByteArray archive("the whole application");
+        QVERIFY(Install::write(install.served.filePath("halvaneKal.zip"), archive));
+        if (misbehaviour != "wrong digest")
+            served.replace("APPMD5", QCryptographicHash::hash(archive, QCryptographicHash::Md5).toHex());
         QVERIFY(install.serve(served));
         vextest::UpdateServer updates({ install.served.path(), "pfx", true });
         QVERIFY(updates.start());

@@ -52,6 +52,10 @@ class TestUpdaterWindow : public QObject
     }
 
 private slots:
+    // The choice is what these tests look at: the engine keeps the packages and requests nothing.
+    void initTestCase() { UpdateManager::instance()->setDownloadsEnabled(false); }
+    void cleanupTestCase() { UpdateManager::destroyInstance(); }
+
     void init()
     {
         m_boxes.clear();

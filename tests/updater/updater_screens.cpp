@@ -1,5 +1,6 @@
-// updater_screens <folder>: pictures of the updater's result window after an update and of a failure box
-// (updater-result.png, updater-failure.png), taken offscreen or under Xvfb.
+// updater_screens <folder>: pictures of the updater's progress window during a download, of its result window
+// after an update and of two failure boxes (updater-progress.png, updater-result.png, updater-failure.png,
+// updater-digest.png), taken offscreen or under Xvfb.
 
 #include "UpdateManager.h"
 #include "UpdaterMessages.h"
@@ -58,12 +59,23 @@ int main(int argc, char *argv[])
 
     // The check hands its packages on; nothing may wait for a click here.
     updater::setMessageHook([](const updater::MessageBoxRecord &) {});
+    UpdateManager::instance()->setDownloadsEnabled(false);
     Window window({ { QStringLiteral("HalvaneKal"), QStringLiteral("/HalvaneKal.zip") } }, nullptr, install.path());
     window.start();
     emit UpdateManager::instance()->sigUpdateFinished();
     bool ok = save(&window, folder + QStringLiteral("/updater-result.png"));
 
+    UpdateManager *progress = UpdateManager::instance();
+    progress->updateProgress(1500 * 1024, 2048 * 1024);
+    ok = save(progress, folder + QStringLiteral("/updater-progress.png")) && ok;
+    progress->hide();
+
+    QMessageBox digest(QMessageBox::Information, QStringLiteral("升级失败"),
+        QStringLiteral("升级包HalvaneKal校验失败，已取消升级"), QMessageBox::Ok);
+    ok = save(&digest, folder + QStringLiteral("/updater-digest.png")) && ok;
+
     QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("文件下载失败，请稍后重试！！"), QMessageBox::Ok);
     ok = save(&box, folder + QStringLiteral("/updater-failure.png")) && ok;
+    UpdateManager::destroyInstance();
     return ok ? 0 : 1;
 }

@@ -26,7 +26,7 @@ namespace {
 
 struct Switch
 {
-    enum Kind { NotFound, Cut, Trickle, Stall, Redirect } kind;
+    enum Kind { NotFound, Cut, Trickle, Stall, Redirect, NoLength } kind;
     qint64 value = 0;
     QByteArray location;
 };
@@ -118,8 +118,11 @@ struct UpdateServer::Private
             socket->disconnectFromHost();
             return;
         }
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-            + QByteArray::number(source->size()) + "\r\nConnection: close\r\n\r\n");
+        if (hasSwitch && sw.kind == Switch::NoLength)
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
+        else
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                + QByteArray::number(source->size()) + "\r\nConnection: close\r\n\r\n");
         if (hasSwitch && sw.kind == Switch::Stall)
             return;
         if (hasSwitch && sw.kind == Switch::Trickle) {
@@ -320,6 +323,12 @@ void UpdateServer::setStall(const QString &path)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->switches.insert(path, { Switch::Stall, 0, {} });
+}
+
+void UpdateServer::setNoLength(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->switches.insert(path, { Switch::NoLength, 0, {} });
 }
 
 void UpdateServer::setRedirect(const QString &path, const QByteArray &location)

@@ -43,6 +43,8 @@ public:
     void setCutAfter(const QString &path, qint64 bytes);
     void setTrickle(const QString &path, int intervalMs);
     void setStall(const QString &path);
+    // The body without a Content-Length, ended by closing the connection.
+    void setNoLength(const QString &path);
     void setRedirect(const QString &path, const QByteArray &location);
     void clearSwitches();
 
