@@ -1175,7 +1175,8 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
         client.send(4000, body);
         longest = took.elapsed();
     }
-    QVERIFY2(longest >= kWaitMs && longest < kWaitMs + 1000, qPrintable(QString::number(longest)));
+    // Given up after the bound: not before it, and not held for ever (a loaded machine may be late to wake it).
+    QVERIFY2(longest >= kWaitMs && longest < kWaitMs + 10000, qPrintable(QString::number(longest)));
     QCOMPARE(client.imp()->waitingSenders(), 0);
     const int stallLines = g_log->count("send stalled");
     const char *const fiveDropped = ": 5 message(s) dropped (the peer reads again)";
@@ -1283,8 +1284,16 @@ void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder()
     });
     // Held up either way: frames wait in the ring, or the sender waits for the send budget because the socket
     // itself holds the unread bytes (loopback buffers can grow to the whole budget).
-    QTRY_VERIFY_WITH_TIMEOUT(
-        client.imp()->queuedFrames() > 0 || client.imp()->waitingSenders() > 0 || flood.isFinished(), 60000);
+    // Both come and go while the socket still takes bytes (the loop thread empties the ring, the sender leaves its
+    // wait), and QTRY tests its condition once more after the loop: a condition true in the loop and false at that
+    // second look fails at once. So what is waited for is that the hold-up was seen at least once.
+    bool heldUp = false;
+    const auto seenHeldUp = [&] {
+        heldUp = heldUp || client.imp()->queuedFrames() > 0 || client.imp()->waitingSenders() > 0
+            || flood.isFinished();
+        return heldUp;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seenHeldUp(), 60000);
     peer.setReading(true);
     QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames, 60000);

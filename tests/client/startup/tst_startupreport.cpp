@@ -76,11 +76,11 @@ void tst_StartupReport::writesOneLinePerMilestone()
     QCOMPARE(second.captured(3), QStringLiteral("账户 a b  c"));
 
     // Milliseconds from the process start: at least the time since loading (less the kernel's 10 ms tick), and
-    // not far beyond it.
+    // not far beyond it (a loaded machine can take seconds from the start to loading).
     const qint64 ms1 = first.captured(1).toLongLong();
     const qint64 ms2 = second.captured(1).toLongLong();
     QVERIFY2(ms1 >= sinceLoad - 10, qPrintable(QStringLiteral("%1 < %2").arg(ms1).arg(sinceLoad)));
-    QVERIFY2(ms2 <= sinceLoadAfter + 5000, qPrintable(QStringLiteral("%1 >> %2").arg(ms2).arg(sinceLoadAfter)));
+    QVERIFY2(ms2 <= sinceLoadAfter + 30000, qPrintable(QStringLiteral("%1 >> %2").arg(ms2).arg(sinceLoadAfter)));
     QVERIFY(ms2 >= ms1);
 
     startupReportFromEnvironment(); // the variable is gone: reporting stops

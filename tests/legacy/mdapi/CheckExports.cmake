@@ -10,7 +10,7 @@ string(REPLACE "\n" ";" _symbols "${_symbols}")
 set(_leaks)
 set(_found)
 foreach(_line IN LISTS _symbols)
-    if(_line MATCHES "com::halvanesec|descriptor_table_|TableStruct_|_default_instance_|hvmdapi::|StringCipher")
+    if(_line MATCHES "com::halvanesec|stockTrade::|descriptor_table_|TableStruct_|_default_instance_|hvmdapi::|StringCipher")
         list(APPEND _leaks "${_line}")
     endif()
     foreach(_name createQuotelink destroyQuotelink setQuotelinkSettings setQuotelinkQueueBound getQuotelinkDropCounts

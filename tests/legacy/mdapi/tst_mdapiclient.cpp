@@ -522,7 +522,8 @@ void tst_mdapiclient::tls()
     RecordingMdSpi spi;
     Client client = connected(gw, spi, true);
     QVERIFY(client);
-    QCOMPARE(gw.peer().handshakeCount(), 1);
+    // The client may see its handshake done before the gateway's thread has counted its side.
+    QTRY_COMPARE(gw.peer().handshakeCount(), 1);
     const SMDGwLoginReq req = loginReq("secure", "demo123");
     client->login(&req);
     QVERIFY(gw.waitForRequest(301));

@@ -1,0 +1,421 @@
+#include "FileStatisticStore.h"
+
+#include <TradeApiConvert.h>
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <cstring>
+
+namespace filebasket {
+
+namespace {
+
+const QString kStampFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+const QString kMinuteFormat = QStringLiteral("yyyyMMddhhmm");
+
+QString recordText(const char *text, std::size_t width)
+{
+    return QString::fromUtf8(text, int(strnlen(text, width)));
+}
+
+quint64 unsignedOf(const QString &text)
+{
+    bool ok = false;
+    const quint64 value = text.toULongLong(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+FileStatisticStore *FileStatisticStore::GetInstance()
+{
+    static FileStatisticStore store;
+    return &store;
+}
+
+FileStatisticStore::FileStatisticStore(Clock clock)
+    : m_clock(std::move(clock))
+{
+}
+
+QString FileStatisticStore::detailKey(const QString &fundAccount, const QString &clientSeqId)
+{
+    return QStringLiteral("%1_%2").arg(fundAccount, clientSeqId);
+}
+
+QDateTime FileStatisticStore::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+// The local time text of every answered row. Turning a time into local time asks the system's time-zone data
+// each time; the text of the current second is kept and only the milliseconds are added per row.
+QString FileStatisticStore::stamp(qint64 *msecs) const
+{
+    if (m_clock) {
+        const QDateTime when = m_clock();
+        if (msecs)
+            *msecs = when.toMSecsSinceEpoch();
+        return when.toString(kStampFormat);
+    }
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (msecs)
+        *msecs = ms;
+    const qint64 second = ms / 1000;
+    QString text;
+    {
+        QMutexLocker lock(&m_stampMutex);
+        if (second != m_stampSecond) {
+            m_stampSecond = second;
+            m_stampText
+                = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss."));
+        }
+        text = m_stampText;
+    }
+    const int milli = int(ms % 1000);
+    text += QLatin1Char(char('0' + milli / 100));
+    text += QLatin1Char(char('0' + milli / 10 % 10));
+    text += QLatin1Char(char('0' + milli % 10));
+    return text;
+}
+
+QString FileStatisticStore::cutoffMinute() const
+{
+    return now().addSecs(-300).toString(kMinuteFormat);
+}
+
+FileStatisticStore::FileFamily FileStatisticStore::familyOf(const QString &fileName) const
+{
+    if (fileName.startsWith(QLatin1String("order")) || fileName.startsWith(QLatin1String("marginorder")))
+        return FileFamily::Order;
+    if (fileName.startsWith(QLatin1String("cancel")) || fileName.startsWith(QLatin1String("margincancel")))
+        return FileFamily::Cancel;
+    return FileFamily::Other;
+}
+
+bool FileStatisticStore::HasFile(const QString &fileName)
+{
+    QReadLocker lock(&m_fileLock);
+    return m_files.contains(fileName);
+}
+
+void FileStatisticStore::AddOrderFile(const QString &fileName, const QList<FileRequestRecord *> &records)
+{
+    QMap<QString, AccountStatistic> tally;
+    int fileType = 0;
+    {
+        QWriteLocker lock(&m_idLock);
+        for (const FileRequestRecord *record : records) {
+            QString id;
+            QString account;
+            if (record->kind == FileKindOrder || record->kind == FileKindMarginOrder) {
+                const TSSingleEntrustField &entrust = record->payload.entrust;
+                id = recordText(entrust.requestParams.clientSeqId, sizeof entrust.requestParams.clientSeqId);
+                account = recordText(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount);
+                fileType = 1;
+                const QString key = detailKey(account, id);
+                AddPendingDetail(key, fileName, *record, false);
+                if (record->errorText[0]) {
+                    DetailInfo rejected;
+                    rejected.errorText = recordText(record->errorText, sizeof record->errorText);
+                    FinishDetail(key, rejected);
+                }
+            } else {
+                const FileAlgoRequest &algo = record->payload.algo;
+                id = QString::number(algo.taskClientNo);
+                account = recordText(algo.fundAccount, sizeof algo.fundAccount);
+                fileType = record->kind == FileKindAlgoCmd ? 4 : 3;
+            }
+            m_fileNameById.insert(id, fileName);
+            AccountStatistic &counts = tally[account];
+            counts.fundAccount = account;
+            if (record->kind == FileKindAlgoCmd)
+                ++counts.cancelTotal;
+            else
+                ++counts.orderTotal;
+        }
+    }
+    for (auto it = tally.cbegin(); it != tally.cend(); ++it)
+        AddAccountTotals(it.key(), it.value());
+    FileStatistic stat;
+    stat.fileType = fileType;
+    AddFileStatistic(stat, fileName, records, false);
+}
+
+void FileStatisticStore::AddCancelFile(const QString &fileName, const QList<FileRequestRecord *> &records)
+{
+    QMap<QString, AccountStatistic> tally;
+    {
+        QWriteLocker lock(&m_idLock);
+        for (const FileRequestRecord *record : records) {
+            const TSSingleCancellationField &cancel = record->payload.cancel;
+            const QString id = recordText(cancel.requestParams.clientSeqId, sizeof cancel.requestParams.clientSeqId);
+            const QString account
+                = recordText(cancel.requestParams.fundAccount, sizeof cancel.requestParams.fundAccount);
+            m_fileNameById.insert(id, fileName);
+            const QString key = detailKey(account, id);
+            AddPendingDetail(key, fileName, *record, true);
+            if (record->errorText[0]) {
+                DetailInfo rejected;
+                rejected.errorText = recordText(record->errorText, sizeof record->errorText);
+                FinishDetail(key, rejected);
+            }
+            AccountStatistic &counts = tally[account];
+            counts.fundAccount = account;
+            ++counts.cancelTotal;
+        }
+    }
+    for (auto it = tally.cbegin(); it != tally.cend(); ++it)
+        AddAccountTotals(it.key(), it.value());
+    FileStatistic stat;
+    stat.fileType = 2;
+    AddFileStatistic(stat, fileName, records, true);
+}
+
+void FileStatisticStore::AddAccountTotals(const QString &account, const AccountStatistic &tally)
+{
+    const QString minute = now().toString(kMinuteFormat);
+    const QString cutoff = cutoffMinute();
+    QWriteLocker lock(&m_accountLock);
+    auto found = m_accounts.find(account);
+    if (found == m_accounts.end()) {
+        found = m_accounts.insert(account, tally);
+    } else {
+        found->orderTotal += tally.orderTotal;
+        found->cancelTotal += tally.cancelTotal;
+    }
+    found->ordersByMinute[minute] += tally.orderTotal;
+    found->cancelsByMinute[minute] += tally.cancelTotal;
+    for (QMap<QString, int> *buckets : { &found->ordersByMinute, &found->cancelsByMinute }) {
+        while (!buckets->isEmpty() && buckets->firstKey() < cutoff)
+            buckets->erase(buckets->begin());
+    }
+}
+
+void FileStatisticStore::AddFileStatistic(
+    FileStatistic stat, const QString &fileName, const QList<FileRequestRecord *> &records, bool cancelSide)
+{
+    stat.totalCount = records.size();
+    stat.fileName = fileName;
+    stat.startTime = stamp();
+    stat.status = 2;
+    {
+        QWriteLocker lock(&m_fileLock);
+        if (!m_files.contains(fileName)) {
+            m_files.insert(fileName, stat);
+            m_filesByTime.insert(QDateTime::fromString(stat.startTime, kStampFormat).toMSecsSinceEpoch(), fileName);
+        }
+    }
+    const FileFamily family = familyOf(fileName);
+    for (const FileRequestRecord *record : records) {
+        if (!record->errorText[0])
+            continue;
+        if (family == FileFamily::Other)
+            continue;
+        const TSCommonRequestParamsField &params
+            = cancelSide ? record->payload.cancel.requestParams : record->payload.entrust.requestParams;
+        const QString account = recordText(params.fundAccount, sizeof params.fundAccount);
+        Delta file;
+        file.fail = 1;
+        Delta processed;
+        if (family == FileFamily::Order)
+            processed.orderProcessed = 1;
+        else
+            processed.cancelProcessed = 1;
+        QWriteLocker lock(&m_idLock);
+        UpdateFileStatistic(fileName, file);
+        UpdateAccountStatistic(account, processed);
+    }
+}
+
+QString FileStatisticStore::FileNameOf(const QString &clientSeqId)
+{
+    QReadLocker lock(&m_idLock);
+    return m_fileNameById.value(clientSeqId);
+}
+
+void FileStatisticStore::OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind)
+{
+    QWriteLocker lock(&m_idLock);
+    const QString name = m_fileNameById.value(clientSeqId);
+    Delta file;
+    (errorCode == 0 ? file.success : file.fail) = 1;
+    UpdateFileStatistic(name, file);
+    Delta processed;
+    (kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed) = 1;
+    UpdateAccountStatistic(fundAccount, processed);
+}
+
+void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId)
+{
+    QWriteLocker lock(&m_idLock);
+    const QString name = m_fileNameById.value(clientSeqId);
+    Delta file;
+    (errorCode == 0 ? file.success : file.fail) = 1;
+    UpdateFileStatistic(name, file);
+    Delta processed;
+    processed.cancelProcessed = 1;
+    UpdateAccountStatistic(fundAccount, processed);
+}
+
+void FileStatisticStore::UpdateFileStatistic(const QString &name, const Delta &delta)
+{
+    qint64 ms = 0;
+    const QString when = stamp(&ms);
+    QWriteLocker lock(&m_fileLock);
+    FileStatistic &stat = m_files[name];
+    if (stat.startTime.isEmpty()) {
+        stat.startTime = when;
+        m_filesByTime.insert(ms, name);
+    }
+    stat.failCount += delta.fail;
+    stat.successCount += delta.success;
+    const int answered = stat.successCount + stat.failCount;
+    if (answered == stat.totalCount) {
+        stat.progress = 100;
+        stat.status = 1;
+        stat.endTime = when;
+    } else {
+        stat.status = 2;
+        // In whole numbers: 29 of 100 is 29 %, where a floating-point quotient truncates to 28.
+        stat.progress = stat.totalCount == 0 ? 0 : int(qint64(answered) * 100 / stat.totalCount);
+    }
+}
+
+void FileStatisticStore::UpdateAccountStatistic(const QString &account, const Delta &delta)
+{
+    const QString when = stamp();
+    QWriteLocker lock(&m_accountLock);
+    AccountStatistic &stat = m_accounts[account];
+    stat.fundAccount = account;
+    stat.updateTime = when;
+    stat.cancelProcessed += delta.cancelProcessed;
+    stat.orderProcessed += delta.orderProcessed;
+}
+
+void FileStatisticStore::AddPendingDetail(
+    const QString &key, const QString &fileName, const FileRequestRecord &record, bool cancelSide)
+{
+    DetailInfo detail;
+    detail.fileName = fileName;
+    detail.rowKind = record.kind;
+    const FileFamily family = familyOf(fileName);
+    if (!cancelSide && family == FileFamily::Order) {
+        const TSSingleEntrustField &entrust = record.payload.entrust;
+        detail.priceTypeText = entrust.orderType == TSOrderType_LIMIT ? QStringLiteral("限价")
+            : entrust.orderType == TSOrderType_NULL_TYPE              ? QStringLiteral("非法类型")
+                                                                      : QStringLiteral("市价");
+        detail.marketText
+            = entrust.marketCode == TSMarketCode_XSHG ? QStringLiteral("上交所") : QStringLiteral("深交所");
+        detail.fundAccount = recordText(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount);
+        detail.clientOrderNo = unsignedOf(recordText(entrust.kalOrderNo, sizeof entrust.kalOrderNo));
+        detail.securityCode = recordText(entrust.securityCode, sizeof entrust.securityCode);
+        detail.orderQty = entrust.entrustQuantity;
+        detail.orderPrice = entrust.entrustPrice;
+        detail.sideText = TradeApiConvert::convertTSSideEnumToString(entrust.side);
+    } else if (cancelSide && family == FileFamily::Cancel) {
+        const TSSingleCancellationField &cancel = record.payload.cancel;
+        detail.fundAccount = recordText(cancel.requestParams.fundAccount, sizeof cancel.requestParams.fundAccount);
+        detail.clientOrderNo = unsignedOf(recordText(cancel.kalOrderNo, sizeof cancel.kalOrderNo));
+        detail.origEntrustNo = recordText(cancel.origEntrustNo, sizeof cancel.origEntrustNo);
+    }
+    QMutexLocker lock(&m_pendingMutex);
+    m_pendingDetails.insert(key, detail);
+}
+
+void FileStatisticStore::FinishDetail(const QString &key, const DetailInfo &reply)
+{
+    DetailInfo detail;
+    {
+        QMutexLocker lock(&m_pendingMutex);
+        const auto found = m_pendingDetails.constFind(key);
+        if (found == m_pendingDetails.cend())
+            return;
+        detail = found.value();
+        m_pendingDetails.remove(key);
+    }
+    detail.entrustNo = reply.entrustNo;
+    detail.statusText = reply.statusText;
+    detail.errorCode = reply.errorCode;
+    detail.errorText = reply.errorText;
+    detail.remark = reply.errorText;
+    QMutexLocker lock(&m_detailMutex);
+    m_finishedDetails[detail.fileName].append(detail);
+}
+
+int FileStatisticStore::GetFileStatistic(const QString &clientSeqId, FileStatistic &out)
+{
+    QString name;
+    {
+        QReadLocker lock(&m_idLock);
+        const auto found = m_fileNameById.constFind(clientSeqId);
+        if (found == m_fileNameById.cend())
+            return 0;
+        name = found.value();
+    }
+    QReadLocker lock(&m_fileLock);
+    const auto found = m_files.constFind(name);
+    if (found == m_files.cend())
+        return 0;
+    out = found.value();
+    return 1;
+}
+
+AccountStatisticRow FileStatisticStore::rowOf(const AccountStatistic &stat, const QString &cutoff) const
+{
+    AccountStatisticRow row;
+    row.fundAccount = stat.fundAccount;
+    row.orderTotal = stat.orderTotal;
+    row.orderProcessed = stat.orderProcessed;
+    row.cancelTotal = stat.cancelTotal;
+    row.cancelProcessed = stat.cancelProcessed;
+    row.updateTime = stat.updateTime;
+    for (auto it = stat.ordersByMinute.lowerBound(cutoff); it != stat.ordersByMinute.cend(); ++it)
+        row.ordersInFiveMinutes += it.value();
+    for (auto it = stat.cancelsByMinute.lowerBound(cutoff); it != stat.cancelsByMinute.cend(); ++it)
+        row.cancelsInFiveMinutes += it.value();
+    return row;
+}
+
+int FileStatisticStore::GetAccountStatistic(const QString &fundAccount, AccountStatisticRow &out)
+{
+    const QString cutoff = cutoffMinute();
+    QReadLocker lock(&m_accountLock);
+    const auto found = m_accounts.constFind(fundAccount);
+    if (found == m_accounts.cend())
+        return 0;
+    out = rowOf(found.value(), cutoff);
+    return 1;
+}
+
+void FileStatisticStore::AllFileStatistics(QList<FileStatistic> &out)
+{
+    QReadLocker lock(&m_fileLock);
+    // Among files of the same millisecond the later registration sits first in its range.
+    auto it = m_filesByTime.cend();
+    while (it != m_filesByTime.cbegin()) {
+        --it;
+        const qint64 key = it.key();
+        auto first = m_filesByTime.lowerBound(key);
+        for (auto same = first; same != m_filesByTime.cend() && same.key() == key; ++same)
+            out.append(m_files.value(same.value()));
+        it = first;
+    }
+}
+
+void FileStatisticStore::AllAccountStatistics(QList<AccountStatisticRow> &out)
+{
+    const QString cutoff = cutoffMinute();
+    QReadLocker lock(&m_accountLock);
+    for (const AccountStatistic &stat : m_accounts)
+        out.append(rowOf(stat, cutoff));
+}
+
+void FileStatisticStore::DetailsOf(const QString &fileName, QList<DetailInfo> &out)
+{
+    QMutexLocker lock(&m_detailMutex);
+    out = m_finishedDetails.value(fileName);
+}
+
+} // namespace filebasket

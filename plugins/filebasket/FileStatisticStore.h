@@ -1,0 +1,149 @@
+#pragma once
+
+// The in-memory bookkeeping of the file-order pipeline: per request file its rows, successes, failures and
+// progress; per fund account its order and cancel counters with a five-minute rate; per order or cancel row a
+// detail that waits for its reply. The intakes register, the result writers and the form's reply slots answer,
+// and the form reads copies. Every operation may be called from any thread.
+
+#include "FileOrderRecords.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMultiMap>
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QString>
+
+#include <functional>
+
+namespace filebasket {
+
+struct FileStatistic
+{
+    QString fileName;
+    int fileType = 0; // 1 order (and margin order), 2 cancel (and margin cancel), 3 algo create, 4 algo command
+    int totalCount = 0;
+    QString startTime;
+    QString endTime;
+    int successCount = 0;
+    int failCount = 0;
+    int status = 0; // 0 not started, 1 finished, 2 running
+    int progress = 0;
+};
+
+struct AccountStatisticRow
+{
+    QString fundAccount;
+    int orderTotal = 0;
+    int orderProcessed = 0;
+    int cancelTotal = 0;
+    int cancelProcessed = 0;
+    QString updateTime;
+    int ordersInFiveMinutes = 0;
+    int cancelsInFiveMinutes = 0;
+};
+
+struct DetailInfo
+{
+    QString fileName;
+    int rowKind = 0;
+    QString fundAccount;
+    quint64 clientOrderNo = 0;
+    QString entrustNo;
+    QString origEntrustNo;
+    int errorCode = 0;
+    QString errorText;
+    QString securityCode;
+    QString marketText;
+    double orderQty = 0;
+    double orderPrice = 0;
+    QString sideText;
+    qint64 entrustTime = 0;
+    double dealQty = 0;
+    double dealPrice = 0;
+    QString statusText;
+    QString priceTypeText;
+    QString remark;
+};
+
+class FileStatisticStore
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static FileStatisticStore *GetInstance();
+
+    // A store of its own (tests); an empty clock reads the wall clock.
+    explicit FileStatisticStore(Clock clock = Clock());
+    FileStatisticStore(const FileStatisticStore &) = delete;
+    FileStatisticStore &operator=(const FileStatisticStore &) = delete;
+
+    bool HasFile(const QString &fileName);
+    void AddOrderFile(const QString &fileName, const QList<FileRequestRecord *> &records);
+    void AddCancelFile(const QString &fileName, const QList<FileRequestRecord *> &records);
+    QString FileNameOf(const QString &clientSeqId);
+    void OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind);
+    void CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId);
+    void FinishDetail(const QString &key, const DetailInfo &reply);
+    int GetFileStatistic(const QString &clientSeqId, FileStatistic &out);
+    int GetAccountStatistic(const QString &fundAccount, AccountStatisticRow &out);
+    void AllFileStatistics(QList<FileStatistic> &out);
+    void AllAccountStatistics(QList<AccountStatisticRow> &out);
+    void DetailsOf(const QString &fileName, QList<DetailInfo> &out);
+
+    static QString detailKey(const QString &fundAccount, const QString &clientSeqId);
+
+private:
+    struct AccountStatistic
+    {
+        QString fundAccount;
+        int orderTotal = 0;
+        int orderProcessed = 0;
+        int cancelTotal = 0;
+        int cancelProcessed = 0;
+        QString updateTime;
+        QMap<QString, int> ordersByMinute;
+        QMap<QString, int> cancelsByMinute;
+    };
+    struct Delta
+    {
+        int success = 0;
+        int fail = 0;
+        int orderProcessed = 0;
+        int cancelProcessed = 0;
+    };
+    enum class FileFamily { Order, Cancel, Other };
+
+    QDateTime now() const;
+    QString stamp(qint64 *msecs = nullptr) const;
+    QString cutoffMinute() const;
+    FileFamily familyOf(const QString &fileName) const;
+    void AddAccountTotals(const QString &account, const AccountStatistic &tally);
+    void AddFileStatistic(
+        FileStatistic stat, const QString &fileName, const QList<FileRequestRecord *> &records, bool cancelSide);
+    void UpdateFileStatistic(const QString &name, const Delta &delta);
+    void UpdateAccountStatistic(const QString &account, const Delta &delta);
+    void AddPendingDetail(
+        const QString &key, const QString &fileName, const FileRequestRecord &record, bool cancelSide);
+    AccountStatisticRow rowOf(const AccountStatistic &stat, const QString &cutoff) const;
+
+    Clock m_clock;
+    mutable QMutex m_stampMutex;
+    mutable qint64 m_stampSecond = -1;
+    mutable QString m_stampText;
+    QReadWriteLock m_idLock;
+    QHash<QString, QString> m_fileNameById;
+    QReadWriteLock m_fileLock;
+    QMap<QString, FileStatistic> m_files;
+    QMultiMap<qint64, QString> m_filesByTime;
+    QReadWriteLock m_accountLock;
+    QMap<QString, AccountStatistic> m_accounts;
+    QMutex m_pendingMutex;
+    QMap<QString, DetailInfo> m_pendingDetails;
+    QMutex m_detailMutex;
+    QMap<QString, QList<DetailInfo>> m_finishedDetails;
+};
+
+} // namespace filebasket

@@ -1,0 +1,372 @@
+#include "OrderFileValidator.h"
+
+#include "FileCodes.h"
+
+#include <RecordText.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+#include <VexComUtils.h>
+
+#include <QDebug>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+
+namespace filebasket {
+
+namespace {
+
+enum Column {
+    ColCustId,
+    ColFundAccount,
+    ColAccountId,
+    ColSecurityId,
+    ColMarketId,
+    ColSide,
+    ColOrderType,
+    ColPrice,
+    ColOrderQty,
+    ColMinQty,
+    ColMaxPriceLevels,
+    ColTimeInForce,
+    ColClientOrderId,
+    ColBusinessType,
+    ColAssetProp,
+    ColCashMargin,
+};
+
+constexpr int kOrderColumns = 14;
+constexpr int kMarginColumns = 16;
+constexpr int kRequiredColumns = ColOrderQty + 1;
+
+template <std::size_t N> void fillLatin1(char (&member)[N], const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()));
+}
+
+template <std::size_t N> void fillUtf8(char (&member)[N], const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()));
+}
+
+QString recordText(const char *text, std::size_t width)
+{
+    return QString::fromUtf8(text, int(strnlen(text, width)));
+}
+
+bool checkHeader(
+    const QStringList &fields, const QStringList &expected, OrderResultRecord &result, FileRequestRecord &record)
+{
+    if (fields.size() != expected.size()) {
+        rejectWith(
+            result, record, QStringLiteral("标题数量有误，应有%1，实际为%2").arg(expected.size()).arg(fields.size()));
+        return false;
+    }
+    for (int i = 0; i < expected.size(); ++i) {
+        if (fields.at(i) != expected.at(i)) {
+            rejectWith(result, record,
+                QStringLiteral("标题有误，应为") + expected.at(i) + QStringLiteral("，实际为") + fields.at(i));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool accountHasStockAccount(const QString &fundAccount, const QString &stockAccount)
+{
+    const QList<TSStockAccountField> accounts = VexBusinessData::GetInstance()->GetStockAccounts(fundAccount, -1);
+    for (const TSStockAccountField &account : accounts) {
+        if (recordText(account.StockAccount, sizeof account.StockAccount) == stockAccount)
+            return true;
+    }
+    return false;
+}
+
+QString rangeMessage(const QString &column, const QString &text)
+{
+    return column + QStringLiteral("取值不在规定范围内") + text;
+}
+
+// The numbers a line must carry as plain decimals: a quantity above 0, a price and a minimum quantity not below
+// 0. A text that is no such number is refused rather than sent as 0.
+bool checkNumbers(const QStringList &fields, OrderResultRecord &result, FileRequestRecord &record)
+{
+    double value = 0;
+    if (!parseFileDecimal(fields.at(ColOrderQty), &value) || value <= 0) {
+        rejectWith(result, record, rangeMessage(QStringLiteral("order_qty"), fields.at(ColOrderQty)));
+        return false;
+    }
+    if (!parseFileDecimal(fields.at(ColPrice), &value)) {
+        rejectWith(result, record, rangeMessage(QStringLiteral("price"), fields.at(ColPrice)));
+        return false;
+    }
+    if (!fields.at(ColMinQty).isEmpty() && !parseFileDecimal(fields.at(ColMinQty), &value)) {
+        rejectWith(result, record, rangeMessage(QStringLiteral("min_qty"), fields.at(ColMinQty)));
+        return false;
+    }
+    return true;
+}
+
+bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
+    FileRequestRecord &record, int kind, bool margin)
+{
+    result.fileName = fileInfo.completeBaseName();
+    result.type = margin ? ResultTypeMarginOrder : ResultTypeOrder;
+    const int expectedKind = margin ? FileKindMarginOrder : FileKindOrder;
+    std::memset(&record.payload, 0, sizeof record.payload);
+    record.errorText[0] = 0;
+    if (kind != expectedKind) {
+        rejectWith(result, record, QStringLiteral("资金账户属性错误，filetype:%1").arg(kind));
+        return false;
+    }
+    record.kind = expectedKind;
+
+    const QStringList &columns = margin ? marginOrderFileColumns() : orderFileColumns();
+    const QStringList fields = line.split(QLatin1Char(','));
+    if (lineIndex == 0)
+        return checkHeader(fields, columns, result, record);
+
+    const int expected = margin ? kMarginColumns : kOrderColumns;
+    if (fields.size() != expected) {
+        rejectWith(result, record,
+            QStringLiteral("第%3行内容数量有误，应有%1，实际为%2").arg(expected).arg(fields.size()).arg(lineIndex));
+        return false;
+    }
+    const QString prefix = QStringLiteral("第%1行 ").arg(lineIndex);
+    for (int i = 0; i < kRequiredColumns; ++i) {
+        if (fields.at(i).isEmpty()) {
+            rejectWith(result, record, prefix + columns.at(i) + QStringLiteral("为空"));
+            return false;
+        }
+    }
+
+    TSSingleEntrustField &req = record.payload.entrust;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const QString &fundAccount = fields.at(ColFundAccount);
+    fillLatin1(req.requestParams.custId, fields.at(ColCustId));
+    fillLatin1(req.requestParams.fundAccount, fundAccount);
+    fillLatin1(req.requestParams.stockAcc, fields.at(ColAccountId));
+    fillLatin1(req.securityCode, fields.at(ColSecurityId));
+    req.marketCode = TSMarketCodeEnum(fields.at(ColMarketId).toUInt());
+    const QString &sideText = fields.at(ColSide);
+    req.side = TSSideEnum(margin ? parseFileSide(sideText) : parseOrderFileSide(sideText));
+    double price = 0;
+    double quantity = 0;
+    double minQty = 0;
+    parseFileDecimal(fields.at(ColPrice), &price);
+    parseFileDecimal(fields.at(ColOrderQty), &quantity);
+    parseFileDecimal(fields.at(ColMinQty), &minQty);
+    req.entrustPrice = price;
+    req.entrustQuantity = quantity;
+    req.minQty = minQty;
+    const unsigned maxPriceLevels = fields.at(ColMaxPriceLevels).toUInt();
+    req.maxPriceLevels = int32_t(maxPriceLevels);
+    fillLatin1(req.timeInForce, fields.at(ColTimeInForce));
+    unsigned businessType = fields.at(ColBusinessType).isEmpty() ? 1u : fields.at(ColBusinessType).toUInt();
+    if (businessType == 99 || businessType == 100 || businessType == 101)
+        businessType = 99;
+    req.businessType = TSBusinessTypeEnum(businessType);
+    const bool marketSell = margin && req.side == TSSide_SECURITY_REPAY;
+    req.orderType = marketSell ? TSOrderType_MARKET
+                               : TSOrderTypeEnum(mapFileOrderType(fields.at(ColOrderType), fields.at(ColTimeInForce),
+                                   maxPriceLevels, qint64(minQty), quantity));
+    fillUtf8(req.requestParams.clientFeatureCode, VexBizLogic::GetInstance()->getClientFeatureCode());
+    {
+        const TSTradingUserInfoField &user = store->GetLoginAccount();
+        RecordText::fill(req.requestParams.traderName, user.UserName, strnlen(user.UserName, sizeof user.UserName));
+    }
+    req.requestParams.assetProp[0] = margin ? '7' : '0'; // the payload was zeroed above
+    RecordText::fill(
+        req.requestParams.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()).toStdString());
+    req.orderSource = TSOrderSource_TSI;
+
+    result.custId = recordText(req.requestParams.custId, sizeof req.requestParams.custId);
+    result.fundAccount = recordText(req.requestParams.fundAccount, sizeof req.requestParams.fundAccount);
+    result.securityCode = recordText(req.securityCode, sizeof req.securityCode);
+    result.marketId = req.marketCode;
+
+    const QString &clientOrderId = fields.at(ColClientOrderId);
+    if (!clientOrderId.isEmpty()) {
+        bool ok = false;
+        const qulonglong value = clientOrderId.toULongLong(&ok);
+        if (!ok || value == 0) {
+            rejectWith(result, record,
+                QStringLiteral("client_order_id应为不超过uint64(即18446744073709551616)的正整数。现在为：")
+                    + clientOrderId);
+            return false;
+        }
+        RecordText::fill(req.kalOrderNo, QByteArray::number(value).toStdString());
+    } else {
+        RecordText::fill(
+            req.kalOrderNo, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()).toStdString());
+    }
+
+    if (!margin)
+        qDebug() << "运行到检测资金账号是否一致";
+    if (!store->GetAllFundAccounts().contains(fundAccount)) {
+        rejectWith(result, record, QStringLiteral("资金账户与用户登录不符，账号为") + fundAccount);
+        return false;
+    }
+    const int accountType = store->GetFundAccountType(fundAccount);
+    if (!margin && accountType != TSFundAccountType_SPOT) {
+        rejectWith(result, record, QStringLiteral("资金账户不是现货账户，账号为") + fundAccount);
+        return false;
+    }
+    if (margin && accountType != TSFundAccountType_CREDIT) {
+        rejectWith(result, record, QStringLiteral("资金账户不是信用账户，账号为") + fundAccount);
+        return false;
+    }
+    if (!accountHasStockAccount(fundAccount, fields.at(ColAccountId))) {
+        rejectWith(result, record,
+            QStringLiteral("股东账户: %1,与资金账户: %2 不匹配").arg(fields.at(ColAccountId), fundAccount));
+        return false;
+    }
+
+    const QString &orderType = fields.at(ColOrderType);
+    const bool knownOrderType = orderType == QLatin1String("1") || orderType == QLatin1String("2")
+        || orderType == QLatin1String("U") || orderType == QLatin1String("11");
+    const bool knownMarket = req.marketCode == TSMarketCode_XSHG || req.marketCode == TSMarketCode_XSHE;
+    const QString mappingMessage = QStringLiteral("委托方式不在字典范围内，无法确定该委托为限价或市价委托。");
+    if (!margin) {
+        if (sideText.size() > 1 || req.side == TSSide_INVALID_SIDE) {
+            rejectWith(result, record, QStringLiteral("side取值不在规定范围内") + sideText);
+            return false;
+        }
+        if (req.orderType == TSOrderType_NULL_TYPE) {
+            rejectWith(result, record, mappingMessage);
+            return false;
+        }
+        if (!knownMarket) {
+            rejectWith(result, record, rangeMessage(QStringLiteral("market_id"), fields.at(ColMarketId)));
+            return false;
+        }
+        if (!knownOrderType) {
+            rejectWith(result, record, rangeMessage(QStringLiteral("order_type"), orderType));
+            return false;
+        }
+        if (!checkNumbers(fields, result, record))
+            return false;
+        if (req.businessType != TSBusinessType_CASH_AUCTION && req.businessType != TSBusinessType_REPO) {
+            rejectWith(result, record, rangeMessage(QStringLiteral("business_type"), fields.at(ColBusinessType)));
+            return false;
+        }
+        return true;
+    }
+
+    if (!knownMarket) {
+        rejectWith(result, record, rangeMessage(QStringLiteral("market_id"), fields.at(ColMarketId)));
+        return false;
+    }
+    if (!knownOrderType) {
+        rejectWith(result, record, rangeMessage(QStringLiteral("order_type"), orderType));
+        return false;
+    }
+    if (!checkNumbers(fields, result, record))
+        return false;
+    if (businessType != 1 && businessType != 2 && businessType != 99) {
+        rejectWith(result, record, rangeMessage(QStringLiteral("business_type"), fields.at(ColBusinessType)));
+        return false;
+    }
+    if (req.side == TSSide_INVALID_SIDE) {
+        rejectWith(result, record, QStringLiteral("side取值不在规定范围内") + sideText);
+        return false;
+    }
+    if (req.orderType == TSOrderType_NULL_TYPE) {
+        rejectWith(result, record, mappingMessage);
+        return false;
+    }
+    const QString &assetProp = fields.at(ColAssetProp);
+    if (!assetProp.isEmpty() && assetProp.toInt() != 7) {
+        rejectWith(result, record, QStringLiteral("资产账户属性字段不正确：") + assetProp);
+        return false;
+    }
+    const QString &cashMargin = fields.at(ColCashMargin);
+    if (!cashMargin.isEmpty()) {
+        const int flag = cashMargin.toInt();
+        if (flag < 1 || flag > 3) {
+            rejectWith(result, record, QStringLiteral("信用账户标识字段不正确：") + cashMargin);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+const QStringList &orderFileColumns()
+{
+    static const QStringList columns { QStringLiteral("cust_id"), QStringLiteral("fund_account_id"),
+        QStringLiteral("account_id"), QStringLiteral("security_id"), QStringLiteral("market_id"),
+        QStringLiteral("side"), QStringLiteral("order_type"), QStringLiteral("price"), QStringLiteral("order_qty"),
+        QStringLiteral("min_qty"), QStringLiteral("max_price_levels"), QStringLiteral("time_in_force"),
+        QStringLiteral("client_order_id"), QStringLiteral("business_type") };
+    return columns;
+}
+
+const QStringList &marginOrderFileColumns()
+{
+    static const QStringList columns
+        = orderFileColumns() + QStringList { QStringLiteral("asset_prop"), QStringLiteral("cash_margin") };
+    return columns;
+}
+
+int mapFileOrderType(
+    const QString &orderType, const QString &timeInForce, unsigned maxPriceLevels, qint64 minQty, double quantity)
+{
+    const bool plainTif = timeInForce.isEmpty() || timeInForce == QLatin1String("0");
+    const bool iocTif = timeInForce == QLatin1String("3");
+    const bool one = orderType == QLatin1String("1");
+    if (orderType == QLatin1String("2") && plainTif && maxPriceLevels == 0 && minQty == 0)
+        return TSOrderType_LIMIT;
+    if (orderType == QLatin1String("U") && plainTif && maxPriceLevels == 0 && minQty == 0)
+        return TSOrderType_OPTIMAL;
+    if (one && plainTif && maxPriceLevels == 1 && minQty == 0)
+        return TSOrderType_OP_OPTIMAL;
+    if (one && iocTif && maxPriceLevels == 0 && minQty == 0)
+        return TSOrderType_SZ_REST_CANCEL;
+    if (one && iocTif && maxPriceLevels == 0 && minQty == qint64(quantity + 0.5))
+        return TSOrderType_SZ_FULL_DEAL_CANCEL;
+    if (one && iocTif && maxPriceLevels == 5 && minQty == 0)
+        return TSOrderType_MAX_LVL5_CANCEL;
+    if ((one || orderType == QLatin1String("11")) && plainTif && maxPriceLevels == 5 && minQty == 0)
+        return TSOrderType_SH_MAX_LVL5_LIMIT;
+    return TSOrderType_NULL_TYPE;
+}
+
+bool parseFileDecimal(const QString &text, double *value)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\+?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    *value = 0;
+    if (!plain.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const double parsed = text.toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool checkOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
+    FileRequestRecord &record, int kind)
+{
+    return checkLine(line, lineIndex, fileInfo, result, record, kind, false);
+}
+
+bool checkMarginOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
+    FileRequestRecord &record, int kind)
+{
+    return checkLine(line, lineIndex, fileInfo, result, record, kind, true);
+}
+
+void rejectWith(OrderResultRecord &result, FileRequestRecord &record, const QString &message)
+{
+    result.errorInfo = message;
+    const QByteArray bytes = message.toUtf8();
+    RecordText::fill(record.errorText, bytes.constData(), std::size_t(bytes.size()));
+}
+
+} // namespace filebasket

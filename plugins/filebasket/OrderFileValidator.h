@@ -1,0 +1,36 @@
+#pragma once
+
+// Validation of the lines of order files ("order_*_*.csv") and margin order files ("marginorder_*_*.csv").
+// An accepted data line fills the record's order request; a rejected line leaves its message in the result's
+// error text (and in the record's). Reentrant: each call uses only its own line and records and reads the store
+// through its thread-safe getters.
+
+#include "FileOrderRecords.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+namespace filebasket {
+
+// The header columns of the two files, in order.
+const QStringList &orderFileColumns();
+const QStringList &marginOrderFileColumns();
+
+// Order type from the columns order_type, time_in_force, max_price_levels and min_qty (with the quantity for the
+// fill-or-kill row); 0 when no row of the mapping matches.
+int mapFileOrderType(
+    const QString &orderType, const QString &timeInForce, unsigned maxPriceLevels, qint64 minQty, double quantity);
+
+// True for a finite, non-negative plain decimal ("12", "10.5", ".5"); false for "1O.5", "inf", "nan", "-1", "1e3".
+bool parseFileDecimal(const QString &text, double *value);
+
+bool checkOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
+    FileRequestRecord &record, int kind);
+bool checkMarginOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
+    FileRequestRecord &record, int kind);
+
+// Sets a rejection's message in both records (the request's copy cut to its width on a character boundary).
+void rejectWith(OrderResultRecord &result, FileRequestRecord &record, const QString &message);
+
+} // namespace filebasket

@@ -1,0 +1,252 @@
+#include "ResultFiles.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileOrderVocabulary.h"
+
+namespace filebasket {
+
+QString resultField(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+ResultFile::ResultFile(QString nameTemplate, QString header)
+    : m_template(std::move(nameTemplate))
+    , m_header(header.toUtf8())
+{
+}
+
+ResultFile::~ResultFile()
+{
+    close();
+}
+
+void ResultFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool ResultFile::open(const QString &dir, const QDate &day)
+{
+    close();
+    m_path = dir + QLatin1Char('/') + m_template.arg(day.toString(FMT_DAY));
+    return openPath();
+}
+
+// Opened without following a symbolic link and only as a regular file: outside programs read these files, and a
+// link planted in the reply directory must not make the terminal append to some other file.
+bool ResultFile::openPath()
+{
+    close();
+    const QByteArray native = QFile::encodeName(m_path);
+    const int fd = ::open(
+        native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        qWarning().noquote() << "打开文件失败" << m_path << std::strerror(errno);
+        return false;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        qWarning().noquote() << "打开文件失败" << m_path << "is not a regular file";
+        ::close(fd);
+        return false;
+    }
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        qWarning().noquote() << "设置文件权限失败," << m_path << std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    if (info.st_size == 0 && !writeAll(m_header)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+// Deleted, or replaced by a rename or a link: the open file has no name left. Asked of the open descriptor, so
+// no path is walked per row.
+bool ResultFile::stillOurs() const
+{
+    struct stat info
+    {
+    };
+    return ::fstat(m_fd, &info) == 0 && info.st_nlink > 0;
+}
+
+bool ResultFile::writeAll(const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            qWarning().noquote() << "写入文件失败" << m_path << std::strerror(errno);
+            return false;
+        }
+        data += written;
+        left -= std::size_t(written);
+    }
+    return true;
+}
+
+bool ResultFile::append(const QByteArray &row)
+{
+    if (m_path.isEmpty())
+        return false;
+    // A file deleted or replaced while the terminal runs is made again, header first.
+    if (m_fd < 0 || !stillOurs()) {
+        if (!openPath())
+            return false;
+    }
+    return writeAll(row);
+}
+
+ResultFileSet::ResultFileSet(std::vector<std::pair<QString, QString>> files, Clock clock)
+    : m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    for (auto &file : files)
+        m_files.push_back(std::make_unique<ResultFile>(file.first, file.second));
+}
+
+bool ResultFileSet::openAll()
+{
+    m_day = QDateTime::fromMSecsSinceEpoch(m_clock()).date();
+    m_nextDayAt = QDateTime(m_day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+    m_opened = true;
+    bool all = true;
+    for (auto &file : m_files)
+        all = file->open(m_dir, m_day) && all;
+    return all;
+}
+
+bool ResultFileSet::open(const QString &dir)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dir = dir;
+    return openAll();
+}
+
+bool ResultFileSet::opened() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_opened;
+}
+
+QString ResultFileSet::path(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_files.at(std::size_t(index))->path();
+}
+
+bool ResultFileSet::append(int index, const QByteArray &row, const char *what)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_opened) {
+        qWarning() << "mFile or mCreditFile is null in" << what;
+        return false;
+    }
+    // Past local midnight the rows go to the new day's files.
+    if (m_clock() >= m_nextDayAt)
+        openAll();
+    ResultFile &file = *m_files.at(std::size_t(index));
+    if (!file.append(row)) {
+        qWarning().noquote() << what << "row not written to" << file.path() << ":" << row.left(200);
+        return false;
+    }
+    return true;
+}
+
+WriteThread::WriteThread(BatchWriter writer)
+    : m_writer(std::move(writer))
+{
+}
+
+WriteThread::~WriteThread()
+{
+    stopWriting();
+}
+
+void WriteThread::add(const QVariantMap &reply)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.append(reply);
+    }
+    m_wake.notify_one();
+}
+
+void WriteThread::startWriting()
+{
+    if (isRunning())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = false;
+    }
+    start(QThread::InheritPriority);
+}
+
+void WriteThread::stopWriting()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+    }
+    m_wake.notify_one();
+    wait();
+}
+
+bool WriteThread::writePending()
+{
+    std::lock_guard<std::mutex> batchLock(m_batchMutex);
+    QList<QVariantMap> batch;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        batch.swap(m_pending);
+    }
+    if (batch.isEmpty())
+        return false;
+    m_writer(batch);
+    return true;
+}
+
+void WriteThread::run()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopped || !m_pending.isEmpty(); });
+            if (m_stopped && m_pending.isEmpty())
+                return;
+        }
+        writePending();
+    }
+}
+
+} // namespace filebasket
