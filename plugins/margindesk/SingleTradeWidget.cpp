@@ -156,7 +156,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     if (height >= 900)
         m_splitter->setSizes({ 600, 368 });
     else
-        m_splitter->setSizes({ 550, height - 630 });
+        m_splitter->setSizes({ 550, qMax(150, height - 630) }); // never a negative or collapsed split table
     m_priceEdit->installEventFilter(this);
     m_qtyEdit->installEventFilter(this);
     m_entrust->installEventFilter(this);
@@ -289,6 +289,7 @@ void SingleTradeWidget::buildForm()
     m_split->setMinimumHeight(150);
     m_split->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_splitter->addWidget(m_split);
+    m_splitter->setCollapsible(1, false);
 
     m_maxQtyEdit->setEnabled(false);
     m_availableEdit->setEnabled(false);
