@@ -87,7 +87,7 @@ TSSingleEntrustField MarginOrderRequests::buildEntrustField(
     }
     order.side = TSSideEnum(side);
     order.entrustQuantity = quantity;
-    order.businessType = TSBusinessTypeEnum(99);
+    order.businessType = TSBusinessTypeEnum(in.businessType);
     if (side == 13)
         order.stockCreditType = TSStockCreditTypeEnum(in.lendingKind);
     const double price = in.priceText.toDouble();

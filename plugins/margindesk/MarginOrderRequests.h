@@ -25,6 +25,7 @@ struct MarginOrderInputs
     int offerType = 2; // the header's codes
     QString priceText;
     int lendingKind = 2; // short sell: 2 private, 1 public
+    int businessType = 99; // 99 credit trading; collateral orders are plain cash auction (1)
     // Algo tasks.
     QString algoCode;
     QString algoAgentCode;

@@ -13,6 +13,7 @@
 #include <MessageIdentifiers.h>
 #include <OrderMessageWidget.h>
 #include <ParamSettingWidget1.h>
+#include <SingleTradeWidget.h>
 #include <SkinChangeInterface.h>
 #include <SplitOrderWidget.h>
 #include <SubjectInfoWidget.h>
@@ -22,6 +23,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -243,5 +246,21 @@ int main(int argc, char **argv)
     algo.close();
 
     shootQueryPages(out, suffix);
+
+    // The collateral buy page with a price, a quantity and the split over the credit accounts.
+    SingleTradeWidget collateral;
+    collateral.resize(688, 980);
+    collateral.show();
+    collateral.setSide(1);
+    collateral.slotSecurityIdChanged(QStringLiteral("688981.101"));
+    for (const auto &account : { "98800001", "98800002", "98800003" }) {
+        auto &rows = const_cast<std::map<QString, SplitAccountInfo> &>(collateral.splitTable()->accounts());
+        rows[QString::fromLatin1(account)].maxOrderQty = 50000;
+    }
+    collateral.findChild<QLineEdit *>(QStringLiteral("lineEdit_price"))->setText(QStringLiteral("10.50"));
+    collateral.slotPriceLineEditFinished();
+    collateral.slotQtyLineEditTextChanged(QStringLiteral("3000"));
+    QApplication::processEvents();
+    save(collateral, out, QStringLiteral("collateral"), suffix);
     return 0;
 }
