@@ -1,0 +1,314 @@
+#include "EntrustViewBase.h"
+
+#include "EntrustDetailParts.h"
+#include "EntrustModelBase.h"
+#include "FilterConditions.h"
+#include "LegacyBusinessData.h"
+#include "MulAccountListDelegate.h"
+#include "SecurityTool.h"
+#include "SecurityTools.h"
+#include "VexLoadingWidget.h"
+
+#include <HVToolTips.h>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+QString loadSheet(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QLabel *fixedLabel(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    return label;
+}
+
+} // namespace
+
+EntrustViewBase::EntrustViewBase(QWidget *parent)
+    : QWidget(parent)
+    , askSaveFileName([](QWidget *owner, const QString &caption, const QString &name, const QString &filter) {
+        return QFileDialog::getSaveFileName(owner, caption, name, filter);
+    })
+{
+    buildForm();
+    loading = new VexLoadingWidget(this);
+    loading->hide();
+    loading->setGeometry(geometry());
+    lineEditSecurityCode->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(\\d+)$")), this));
+    accountList.setFundAccounts(LegacyBusinessData::GetInstance()->GetFundAccounts());
+    MulAccountListDelegate *accounts = initUIAccountComboBox(btnFundAccount, &accountList);
+    connect(accounts, &MulAccountListDelegate::onMouseClicked, this, &EntrustViewBase::slotFilterConditionsChanged);
+    connect(lineEditSecurityCode, &QLineEdit::textChanged, this, &EntrustViewBase::slotFilterConditionsChanged);
+    connect(checkBoxOnlyRevocable, &QCheckBox::clicked, this, &EntrustViewBase::slotFilterConditionsChanged);
+
+    header = new EntrustDetailHeaderView(Qt::Horizontal);
+    tableViewEntrust->setHorizontalHeader(header);
+    header->setStretchLastSection(true);
+
+    rowDelegate = std::make_unique<EntrustDetailDelegate>();
+    connect(rowDelegate.get(), &EntrustDetailDelegate::cursorChanged, this, &EntrustViewBase::slotCursorChanged);
+    tableViewEntrust->setItemDelegate(rowDelegate.get());
+}
+
+EntrustViewBase::~EntrustViewBase()
+{
+    // The table goes with the children, after the model and delegate: let it forget them first.
+    tableViewEntrust->setItemDelegate(nullptr);
+    tableViewEntrust->setModel(nullptr);
+}
+
+void EntrustViewBase::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("EntrustDetailWidget"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(811, 350);
+    auto *vertical = new QVBoxLayout(this);
+    vertical->setObjectName(QStringLiteral("verticalLayout"));
+    vertical->setSpacing(10);
+    vertical->setContentsMargins(10, 10, 10, 10);
+    auto *bar = new QHBoxLayout;
+    bar->setObjectName(QStringLiteral("horizontalLayout_3"));
+    bar->setSpacing(20);
+    vertical->addLayout(bar);
+
+    QFont song;
+    song.setFamily(QStringLiteral("宋体"));
+    auto *accountBox = new QHBoxLayout;
+    accountBox->setObjectName(QStringLiteral("horizontalLayout"));
+    accountBox->addWidget(fixedLabel(QStringLiteral("资金账户："), QStringLiteral("label_8"), this));
+    btnFundAccount = new QPushButton(QStringLiteral("选择账户"), this);
+    btnFundAccount->setObjectName(QStringLiteral("btnFundAccount"));
+    btnFundAccount->setFixedSize(180, 30);
+    btnFundAccount->setFont(song);
+    accountBox->addWidget(btnFundAccount);
+    bar->addLayout(accountBox);
+
+    auto *codeBox = new QHBoxLayout;
+    codeBox->setObjectName(QStringLiteral("horizontalLayout_2"));
+    codeBox->addWidget(fixedLabel(QStringLiteral("证券代码："), QStringLiteral("label_19"), this));
+    lineEditSecurityCode = new QLineEdit(this);
+    lineEditSecurityCode->setObjectName(QStringLiteral("lineEditSecurityCode"));
+    lineEditSecurityCode->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    lineEditSecurityCode->setMinimumSize(176, 0);
+    lineEditSecurityCode->setMaximumSize(176, 16777215);
+    codeBox->addWidget(lineEditSecurityCode);
+    bar->addLayout(codeBox);
+
+    checkBoxOnlyRevocable = new QCheckBox(QStringLiteral("仅显示可撤委托"), this);
+    checkBoxOnlyRevocable->setObjectName(QStringLiteral("checkBoxOnlyRevocable"));
+    bar->addWidget(checkBoxOnlyRevocable);
+    bar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    btnRepeal = new QPushButton(QStringLiteral("撤 单"), this);
+    btnRepeal->setObjectName(QStringLiteral("btnRepeal"));
+    btnRepeal->setFixedSize(80, 30);
+    btnRepeal->setFont(song);
+    btnRepeal->setMouseTracking(true);
+    bar->addWidget(btnRepeal);
+    btnRecord = new QPushButton(QStringLiteral("导出"), this);
+    btnRecord->setObjectName(QStringLiteral("btnRecord"));
+    btnRecord->setFixedSize(80, 30);
+    bar->addWidget(btnRecord);
+
+    tableViewEntrust = new QTableView(this);
+    tableViewEntrust->setObjectName(QStringLiteral("tableViewEntrust"));
+    tableViewEntrust->setMinimumSize(100, 30);
+    tableViewEntrust->setMouseTracking(true);
+    tableViewEntrust->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tableViewEntrust->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableViewEntrust->setSelectionMode(QAbstractItemView::NoSelection);
+    tableViewEntrust->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tableViewEntrust->setShowGrid(false);
+    tableViewEntrust->verticalHeader()->setVisible(false);
+    tableViewEntrust->verticalHeader()->setMinimumSectionSize(35);
+    tableViewEntrust->verticalHeader()->setDefaultSectionSize(35);
+    vertical->addWidget(tableViewEntrust);
+}
+
+void EntrustViewBase::wire(const Wiring &wiring)
+{
+    entrustModel.reset(wiring.model);
+    filter = wiring.filter;
+    filter->setAcceptFundAccounts(accountList.selectedFundAccounts());
+    EntrustModelBase *model = entrustModel.get();
+    connect(wiring.sourceRunnable, SIGNAL(readCacheStarted()), model, SLOT(slotReadCacheStarted()));
+    connect(wiring.sourceRunnable, SIGNAL(sourceDataChanged()), model, SLOT(slotSourceDataChanged()));
+    if (wiring.callerFilter) {
+        tableViewEntrust->setModel(model);
+        model->updateModelData();
+    } else {
+        model->updateModelData();
+        tableViewEntrust->setModel(model);
+    }
+    connect(header, &EntrustDetailHeaderView::stateChanged, model, &EntrustModelBase::slotCheckStateChagned,
+        Qt::DirectConnection);
+    connect(model, &EntrustModelBase::stateChagned, header, &EntrustDetailHeaderView::slotStateChanged,
+        Qt::QueuedConnection);
+    connect(btnRepeal, &QPushButton::clicked, this, &EntrustViewBase::slotBtnRepealClicked);
+    connect(model, &DetailModel::beginLoading, this, &EntrustViewBase::slotBeginLoading, Qt::QueuedConnection);
+    connect(model, &DetailModel::endLoading, this, &EntrustViewBase::slotEndLoading, Qt::QueuedConnection);
+    // The two counts arrive in the order the worker emits them: the skipped ones first.
+    connect(model, &EntrustModelBase::repealSkipped, this, &EntrustViewBase::slotRepealSkipped, Qt::QueuedConnection);
+    connect(model, &EntrustModelBase::repealCount, this, &EntrustViewBase::slotRepealCount, Qt::QueuedConnection);
+
+    header->setSortIndicatorShown(false);
+    connect(header, &EntrustDetailHeaderView::columnClicked, this, &EntrustViewBase::slotHeaderSectionClicked);
+    tableViewEntrust->setAlternatingRowColors(true);
+    for (int column : wiring.hiddenColumns)
+        tableViewEntrust->hideColumn(column);
+
+    securityTool = wiring.tool ? wiring.tool : new SecurityTool(this);
+    if (wiring.securityTools)
+        wiring.securityTools->setLineEditForSecurityCode(lineEditSecurityCode, securityTool);
+    if (wiring.callerFilter) {
+        tableViewEntrust->setColumnWidth(0, 40);
+        tableViewEntrust->setColumnWidth(1, 40);
+        tableViewEntrust->setColumnWidth(3, 250);
+    }
+    setStyleSheet(loadSheet(QStringLiteral(":/new/prefix1/qss/entrustDetailWidget.qss")));
+    connect(btnRecord, &QPushButton::clicked, this, &EntrustViewBase::slotBtnRecordClicked);
+    connect(model, &DetailModel::recordResult, this, &EntrustViewBase::slotRecordResult);
+}
+
+void EntrustViewBase::filterModelData()
+{
+    entrustModel->filterModelData();
+}
+
+QString EntrustViewBase::defaultRecordName(const QDateTime &now)
+{
+    return QStringLiteral("%1/entrust_%2.csv")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+            now.toString(QStringLiteral("yyyyMMddhhmmss")));
+}
+
+void EntrustViewBase::slotFilterConditionsChanged()
+{
+    filter->setAcceptFundAccounts(accountList.selectedFundAccounts());
+    filter->setAcceptSecurityCode(lineEditSecurityCode->text());
+    filter->setAcceptRevocable(checkBoxOnlyRevocable->isChecked());
+    entrustModel->filterModelData();
+}
+
+void EntrustViewBase::slotCursorChanged(int sharp)
+{
+    switch (sharp) {
+    case 1:
+        setCursor(Qt::PointingHandCursor);
+        break;
+    case 2:
+        setCursor(Qt::ForbiddenCursor);
+        break;
+    default:
+        setCursor(Qt::ArrowCursor);
+        break;
+    }
+}
+
+void EntrustViewBase::slotBtnRepealClicked()
+{
+    entrustModel->repealSelectEntrusts();
+}
+
+void EntrustViewBase::slotBeginLoading()
+{
+    loading->setGeometry(geometry());
+    loading->show();
+}
+
+void EntrustViewBase::slotEndLoading()
+{
+    loading->hide();
+}
+
+void EntrustViewBase::slotHeaderSectionClicked(int column)
+{
+    if (column != 2 && column != 11) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicatorShown(true);
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    header->setSortIndicator(column, order);
+    entrustModel->sortModelData(column, order);
+}
+
+void EntrustViewBase::slotBtnRecordClicked()
+{
+    const QString fileName = askSaveFileName(
+        this, QStringLiteral("保存"), defaultRecordName(QDateTime::currentDateTime()), tr("Files(*.csv)"));
+    if (fileName.isEmpty())
+        return;
+    entrustModel->record(fileName);
+}
+
+void EntrustViewBase::slotRecordResult(bool success, int count)
+{
+    if (success)
+        showToast(QStringLiteral("导出成功！"), QStringLiteral("已导出%1条数据！").arg(count));
+    else
+        showToast(QStringLiteral("导出失败！"), QStringLiteral("无法生成文件！"));
+}
+
+void EntrustViewBase::slotRepealSkipped(int count)
+{
+    pendingSkipped += count;
+}
+
+void EntrustViewBase::slotRepealCount(int count)
+{
+    // Say what happened: a cancel request went out only when count > 0, and orders left out are named.
+    const int skipped = pendingSkipped;
+    pendingSkipped = 0;
+    QString message;
+    if (count > 0)
+        message = QStringLiteral("已发送撤单请求！");
+    else
+        message = QStringLiteral("未发送撤单请求！");
+    if (skipped > 0)
+        message += QStringLiteral("%1笔委托不可撤。").arg(skipped);
+    showToast(QStringLiteral("撤销"), message);
+}
+
+void EntrustViewBase::slotRepealEntrustResult(QVariantMap data)
+{
+    Q_UNUSED(data);
+}
+
+void EntrustViewBase::showToast(const QString &heading, const QString &message)
+{
+    auto *toast = new HVToolTips(this, heading, message, QStringLiteral("知道了"), 5);
+    toast->showToolTips(1);
+}
+
+void EntrustViewBase::resizeEvent(QResizeEvent *event)
+{
+    loading->setGeometry(geometry());
+    QWidget::resizeEvent(event);
+}
+
+} // namespace legacy
