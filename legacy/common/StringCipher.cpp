@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace hvmdapi {
+namespace hvlegacy {
 
 const char StringCipher::kDefaultKey[17] = "9F07C5E3B1D86A24";
 const char StringCipher::kDefaultIv[17] = "5B3D7F19E2C4A680";
@@ -73,4 +73,4 @@ std::string StringCipher::encryptText(const std::string &plain) const
     return text;
 }
 
-} // namespace hvmdapi
+} // namespace hvlegacy

@@ -1,11 +1,12 @@
 #pragma once
 
-// The password cipher the gateway reads: AES-128-CBC, PKCS#7 padding, standard base64. The terminal's trade
-// client has the same cipher; this is the library's own copy, free of Qt and never exported.
+// The password cipher the gateway reads: AES-128-CBC, PKCS#7 padding, standard base64, with the same known
+// answers as the terminal's trade client. Free of Qt; compiled into each standalone client with its symbols hidden,
+// so that neither exports it.
 
 #include <string>
 
-namespace hvmdapi {
+namespace hvlegacy {
 
 class StringCipher
 {
@@ -30,4 +31,4 @@ private:
     bool m_valid = true;
 };
 
-} // namespace hvmdapi
+} // namespace hvlegacy

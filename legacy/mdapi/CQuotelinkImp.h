@@ -15,6 +15,8 @@
 
 namespace hvmdapi {
 
+using hvlegacy::StringCipher;
+
 namespace gateway = com::halvanesec::mdc::model::gateway;
 
 class CQuotelinkImp final : public CQuotelink

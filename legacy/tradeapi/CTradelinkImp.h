@@ -20,6 +20,8 @@
 
 namespace hvtradeapi {
 
+using hvlegacy::StringCipher;
+
 namespace kal = com::halvanesec::trellon::kal::model;
 namespace am = com::halvanesec::trellon::accountmgr::protobuf;
 

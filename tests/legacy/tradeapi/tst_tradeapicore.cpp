@@ -18,6 +18,7 @@
 #include <thread>
 
 using namespace hvtradeapi;
+using hvlegacy::StringCipher;
 
 namespace {
 
