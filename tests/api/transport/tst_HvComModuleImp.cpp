@@ -1188,14 +1188,26 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
     QCOMPARE(g_log->count("send stalled"), stallLines); // logged when the stall ends, not per frame
 
     peer.setReading(true);
-    QTRY_COMPARE(g_log->count("send stalled"), stallLines + 1);
-    QCOMPARE(g_log->count("send stalled for"), stallLines + 1);
-    // Under TLS the frames first turn into records, whose credit moves on its own: the count is exact only
-    // on a plain connection.
-    if (!tls)
+    const auto after = [](const vextest::PeerFrame &f) { return f.type == 4001; };
+    if (!tls) {
+        QTRY_COMPARE(g_log->count("send stalled"), stallLines + 1);
+        QCOMPARE(g_log->count("send stalled for"), stallLines + 1);
         QCOMPARE(g_log->count(fiveDropped), fiveBefore + 1);
-    client.send(4001, "after");
-    QVERIFY(peer.waitForFrame([](const vextest::PeerFrame &f) { return f.type == 4001; }));
+        client.send(4001, "after");
+        QVERIFY(peer.waitForFrame(after));
+    } else {
+        // Under TLS the frames first turn into records, whose credit moves on its own: every record may have
+        // left for the socket before the peer reads again, and then the stall ends with the next write. Frames
+        // sent until then are dropped at once; one of them gets through, and the stall is logged once.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                client.send(4001, "after");
+                return peer.waitForFrame(after, nullptr, 50);
+            },
+            20000));
+        QTRY_COMPARE(g_log->count("send stalled"), stallLines + 1);
+        QCOMPARE(g_log->count("send stalled for"), stallLines + 1);
+    }
     QCOMPARE(client.rec.codes(), kConnected);
     client.release();
 }
