@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <string>
 
 using namespace fdtest;
 
@@ -409,7 +410,24 @@ void tst_BankTransfer::historyTakesOnlyTheLatestQuery()
     QCOMPARE(model->rowCount(), 0);
     detail->setCurrentIndex(0);
     QTest::mouseClick(child<QPushButton>("searchBtn"), Qt::LeftButton);
-    const pb::KalMessage third = request(m_link->gateway, pb::BankSecTransferQueryMsg, before + 3);
+    // The query the page waits for, found by its sequence id: counting queries would take another one that
+    // is still on its way for the one just sent.
+    QCOMPARE(m_page->pendingHistoryIds().size(), 1);
+    const std::string pending = std::to_string(m_page->pendingHistoryIds().constFirst());
+    pb::KalMessage third;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int received = m_link->gateway.receivedCount(pb::BankSecTransferQueryMsg);
+            for (int n = before + 1; n <= received; ++n) {
+                const pb::KalMessage query = request(m_link->gateway, pb::BankSecTransferQueryMsg, n);
+                if (query.banksectransferquery().requestparams().clientseqid() == pending) {
+                    third = query;
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000));
     emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(reply(third, "3"));
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 9).data().toString(), QStringLiteral("3.00"));
