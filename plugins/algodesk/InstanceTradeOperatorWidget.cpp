@@ -26,9 +26,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSet>
 #include <QSpacerItem>
 #include <QTextCodec>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -210,8 +212,22 @@ InstanceTradeOperatorWidget::InstanceTradeOperatorWidget(QWidget *parent) : QWid
     for (int column = 0; column < int(sizeof(widths) / sizeof(widths[0])); ++column)
         m_table->setColumnWidth(column, widths[column]);
 
-    connect(AlgodeskSignalCenter::GetInstance(), &AlgodeskSignalCenter::signalQuoteUpdated, m_model,
-        &OperatorDetailModel::stockQuoteUpdate);
+    // Quotes arrive far faster than a screen shows them: the bus thread only notes the key, and the table takes
+    // the newest prices of every noted row once per refresh, instead of waking the GUI thread for each quote.
+    std::shared_ptr<QuoteInbox> inbox = m_quoteInbox;
+    connect(
+        AlgodeskSignalCenter::GetInstance(), &AlgodeskSignalCenter::signalQuoteUpdated, this,
+        [this, inbox](const QVariantMap &data) {
+            QMutexLocker lock(&inbox->mutex);
+            inbox->keys.insert(data.value(QStringLiteral("10004")).toString());
+            if (inbox->scheduled)
+                return;
+            inbox->scheduled = true;
+            QMetaObject::invokeMethod(
+                this, [this] { QTimer::singleShot(QuoteRefreshMs, this, &InstanceTradeOperatorWidget::flushQuotes); },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     connect(m_model, &OperatorDetailModel::signalCurrentRowEntrust, this,
         &InstanceTradeOperatorWidget::signalCurrentRowEntrust);
     connect(m_model, &OperatorDetailModel::signalTotalAmount, this, &InstanceTradeOperatorWidget::signalTotalAmount);
@@ -228,6 +244,18 @@ InstanceTradeOperatorWidget::InstanceTradeOperatorWidget(QWidget *parent) : QWid
 InstanceTradeOperatorWidget::~InstanceTradeOperatorWidget()
 {
     delete ui;
+}
+
+void InstanceTradeOperatorWidget::flushQuotes()
+{
+    QSet<QString> keys;
+    {
+        QMutexLocker lock(&m_quoteInbox->mutex);
+        keys.swap(m_quoteInbox->keys);
+        m_quoteInbox->scheduled = false;
+    }
+    for (const QString &key : qAsConst(keys))
+        m_model->stockQuoteUpdate(QVariantMap { { QStringLiteral("10004"), key } });
 }
 
 bool InstanceTradeOperatorWidget::isPositionBasket() const
@@ -313,6 +341,7 @@ InstanceFileReport InstanceTradeOperatorWidget::loadInstanceFile(const QString &
     report.fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     QStringList errorLines;
     QStringList duplicateLines;
+    QSet<QString> loaded;
 
     QFile file(path);
     QByteArray bytes;
@@ -377,7 +406,7 @@ InstanceFileReport InstanceTradeOperatorWidget::loadInstanceFile(const QString &
             error();
             continue;
         }
-        if (m_loadedKeys.contains(key)) {
+        if (loaded.contains(key)) {
             ++report.duplicates;
             duplicateLines << QString::number(lineNo);
             continue;
@@ -390,6 +419,7 @@ InstanceFileReport InstanceTradeOperatorWidget::loadInstanceFile(const QString &
         subject.market = fields.at(1).toInt();
         subject.checked = true;
         m_loadedKeys.append(key);
+        loaded.insert(key);
         SubjectInfoTrade row = subject.toTrade();
         row.orderQuantity = quantityText.toULongLong();
         row.side = side;

@@ -5,10 +5,14 @@
 #include "SubjectInfoTrade.h"
 
 #include <QList>
+#include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+
+#include <memory>
 
 class HVHorizontalHeaderView;
 class HVTableView;
@@ -76,7 +80,16 @@ public slots:
 
 private:
     struct Form;
+    // Quotes named by the hub on the bus's thread, waiting for the next refresh of the table.
+    struct QuoteInbox
+    {
+        QMutex mutex;
+        QSet<QString> keys;
+        bool scheduled = false;
+    };
+    static constexpr int QuoteRefreshMs = 40;
     bool isPositionBasket() const;
+    void flushQuotes();
 
     Form *ui;
     HVTableView *m_table = nullptr;
@@ -91,6 +104,7 @@ private:
     QStringList m_loadedKeys;
     QList<SubjectInfoTrade> m_basketSubjects;
     int quoteAttempts = 0;
+    std::shared_ptr<QuoteInbox> m_quoteInbox = std::make_shared<QuoteInbox>();
 };
 
 } // namespace algodesk

@@ -4,6 +4,7 @@
 
 #include "AlgodeskFixture.h"
 
+#include <AlgodeskSignalCenter.h>
 #include <CommonInfo.h>
 #include <HVCommonDialog.h>
 #include <HVHorizontalHeaderView.h>
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 using algodesk::BasketEntrustItem;
 using algodesk::InstanceFileReport;
@@ -101,6 +103,7 @@ private slots:
     void headerFollowsRows();
     void entrustItemsCreditQuestion();
     void entrustItemsRefusals();
+    void quotesFromTheBusThreadReachTheRows();
 };
 
 QString tst_AlgodeskOperator::writeFile(const QString &name, const QByteArray &bytes)
@@ -457,6 +460,23 @@ void tst_AlgodeskOperator::entrustItemsRefusals()
     QVERIFY(!page().getEntrustItems(items));
     QVERIFY2(text.contains(QStringLiteral("601398")) && text.contains(QStringLiteral("超出上限")), qPrintable(text));
     QVERIFY(items.isEmpty());
+}
+
+// The hub announces quotes on the bus's thread; a burst reaches the rows with the newest prices.
+void tst_AlgodeskOperator::quotesFromTheBusThreadReachTheRows()
+{
+    loadBasket({ adtest::row("600036", 101, 100), adtest::row("600519", 101, 100) });
+    std::thread bus([] {
+        for (int n = 1; n <= 50; ++n) {
+            adtest::putQuote(QStringLiteral("600036.101"), 2, 35.0 + n / 100.0, 34.0, 37.4, 30.6);
+            emit algodesk::AlgodeskSignalCenter::GetInstance()->signalQuoteUpdated(
+                QVariantMap { { QStringLiteral("10004"), QStringLiteral("600036.101") } });
+        }
+    });
+    bus.join();
+    QTRY_COMPARE(model().record(QStringLiteral("600036.101")).lastPrice, 35.5);
+    QCOMPARE(model().record(QStringLiteral("600519.101")).lastPrice, 1500.0);
+    adtest::putQuote(QStringLiteral("600036.101"), 2, 35.0, 34.0, 37.4, 30.6);
 }
 
 QTEST_MAIN(tst_AlgodeskOperator)
