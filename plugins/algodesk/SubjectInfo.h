@@ -2,11 +2,14 @@
 
 #include "SubjectInfoTrade.h"
 
+#include <QMetaType>
+
 #include <cstdint>
 
 namespace algodesk {
 
-// One security of a stored basket. Its fields are the leading fields of SubjectInfoTrade, in the same order.
+// One security of a stored basket. Its fields are the leading fields of SubjectInfoTrade, in the same order;
+// extraInfo holds the basket's id (empty in rows made on the client).
 struct SubjectInfo
 {
     char securityCode[16] = {};
@@ -23,10 +26,12 @@ struct SubjectInfo
     double upperLimitPrice = 0;
     double lowerLimitPrice = 0;
     int32_t quoteStatusCode = 0;
-    bool checked = false;
+    bool checked = true;
 
     // A fresh basket row holding this subject's fields; the row's own fields stay as a fresh row has them.
     SubjectInfoTrade toTrade() const;
 };
 
 } // namespace algodesk
+
+Q_DECLARE_METATYPE(algodesk::SubjectInfo)
