@@ -120,11 +120,15 @@ TradeBaskets::Basket *TradeBaskets::find(const QString &user, const QString &id)
     return nullptr;
 }
 
-std::optional<KalMessage> TradeBaskets::answer(const KalMessage &request)
+std::optional<KalMessage> TradeBaskets::answer(const KalMessage &request, const QString &asUser)
 {
     const int type = request.messagetype();
     if (!handles(type))
         return std::nullopt;
+    const bool rowsRequest = type == pb::PortfolioDetailParamUpdateMsg || type == pb::PortfolioDetailParamQueryMsg;
+    const QString user = !asUser.isEmpty() ? asUser
+        : rowsRequest ? text(request.portfoliodetailparam().userparam().username())
+                      : text(request.portfolioinfoparam().userparam().username());
     std::optional<KalMessage> reply = defaultTradeReply(request);
     if (!reply)
         return std::nullopt;
@@ -134,7 +138,6 @@ std::optional<KalMessage> TradeBaskets::answer(const KalMessage &request)
         r->set_reterrorinfo(why);
     };
     if (type == pb::PortfolioInfoParamQueryMsg) {
-        const QString user = text(request.portfolioinfoparam().userparam().username());
         pm::PortfolioInfoReply *r = reply->mutable_portfolioinforeply();
         for (const Basket &b : m_baskets[user]) {
             pm::PortfolioInfo *info = r->add_portfolioinfo();
@@ -148,7 +151,7 @@ std::optional<KalMessage> TradeBaskets::answer(const KalMessage &request)
     if (type == pb::PortfolioDetailParamQueryMsg) {
         const pm::PortfolioDetailParam &param = request.portfoliodetailparam();
         pm::PortfolioDetailReply *r = reply->mutable_portfoliodetailreply();
-        const Basket *b = find(text(param.userparam().username()), text(param.portfolioid()));
+        const Basket *b = find(user, text(param.portfolioid()));
         if (!b) {
             r->set_retcode(1);
             r->set_reterrorinfo("组合不存在");
@@ -161,7 +164,7 @@ std::optional<KalMessage> TradeBaskets::answer(const KalMessage &request)
     pm::Reply *r = reply->mutable_portfolioreply();
     if (type == pb::PortfolioDetailParamUpdateMsg) {
         const pm::PortfolioDetailParam &param = request.portfoliodetailparam();
-        Basket *b = find(text(param.userparam().username()), text(param.portfolioid()));
+        Basket *b = find(user, text(param.portfolioid()));
         if (!b) {
             refuse(r, "组合不存在");
             return reply;
@@ -174,7 +177,6 @@ std::optional<KalMessage> TradeBaskets::answer(const KalMessage &request)
         return reply;
     }
     const pm::PortfolioInfoParam &param = request.portfolioinfoparam();
-    const QString user = text(param.userparam().username());
     if (type == pb::PortfolioInfoParamAddMsg) {
         const QString name = text(param.portfolioinfo().portfolioname());
         std::vector<Basket> &list = m_baskets[user];

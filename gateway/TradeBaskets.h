@@ -39,8 +39,9 @@ public:
     QVector<BasketRow> rows(const QString &user, const QString &basketId) const;
     QStringList basketNames(const QString &user) const;
 
-    // The answer to a basket request (nullopt for a type not handled here).
-    std::optional<KalMessage> answer(const KalMessage &request);
+    // The answer to a basket request (nullopt for a type not handled here), for `asUser` when given (a gateway
+    // that knows the connection's login), else for the user the request names.
+    std::optional<KalMessage> answer(const KalMessage &request, const QString &asUser = QString());
 
 private:
     struct Basket
