@@ -8,7 +8,11 @@
 #include <ClientConfig.h>
 #include <CommonInfo.h>
 #include <HVCommonDialog.h>
+#include <AlgoDataManagementThread.h>
 #include <InstanceTradeOperatorWidget.h>
+#include <PortfolioManagement.h>
+#include <SecurityFilterWidget.h>
+#include <SubjectDetailsModel.h>
 #include <SkinChangeInterface.h>
 
 #include <QApplication>
@@ -17,6 +21,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cstring>
+#include <utility>
 
 using namespace algodesk;
 
@@ -100,5 +107,55 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     confirm.grab().save(out + QStringLiteral("/algodesk-confirm%1.png").arg(suffix));
     confirm.close();
+
+    // The basket manager with a basket open and two rows checked.
+    AlgoDataManagementThread::GetInstance();
+    PortfolioManagement manager;
+    manager.resize(1107, 520);
+    manager.show();
+    QList<TSPortfolioInfoField> baskets;
+    for (const auto &b : { std::make_pair("1001", "演示组合"), std::make_pair("1002", "蓝筹组合"),
+             std::make_pair("1003", "新建组合1") }) {
+        TSPortfolioInfoField f {};
+        adtest::setText(f.PortfolioId, b.first);
+        adtest::setText(f.portfolioName, b.second);
+        baskets << f;
+    }
+    manager.slotBasketTreeChanged(QVariant::fromValue(baskets));
+    manager.openABasket(QStringLiteral("蓝筹组合"), QModelIndex());
+    QList<SubjectInfo> subjects;
+    for (int i = 0; i < rows.size(); ++i) {
+        SubjectInfo s;
+        std::memcpy(static_cast<void *>(&s), static_cast<const void *>(&rows[i]), offsetof(SubjectInfo, checked));
+        s.weight = 10 + 5 * i;
+        s.checked = false;
+        subjects << s;
+    }
+    manager.slotBasketDetails(QVariant::fromValue(subjects));
+    manager.detailModel()->setData(manager.detailModel()->index(1, 0), true, SubjectDetailsModel::CheckedRole);
+    manager.detailModel()->setData(manager.detailModel()->index(3, 0), true, SubjectDetailsModel::CheckedRole);
+    QApplication::processEvents();
+    manager.grab().save(out + QStringLiteral("/algodesk-baskets%1.png").arg(suffix));
+
+    // The margin basket proposal of a credit account.
+    TSFundAccountField credit {};
+    adtest::setText(credit.FundAccount, "20990001");
+    adtest::setText(credit.AssetProp, "7");
+    VexBusinessData::GetInstance()->AddFundAccounts({ credit });
+    const std::pair<const char *, double> lendable[] = { { "600000", 12000 }, { "600036", 3500.6 }, { "601398", 50000 } };
+    for (const auto &l : lendable) {
+        TSMarginSecuritiesLendingMinLimitInfoField limit {};
+        adtest::setText(limit.securityCode, l.first);
+        limit.marketCode = TSMarketCodeEnum(101);
+        limit.volumn = l.second + 1000;
+        limit.reserveVolumn = 1000;
+        VexBusinessData::GetInstance()->AddKalCreditMarginLimitAmount("20990001", "20990001", limit);
+    }
+    SecurityFilterWidget margin(&manager);
+    margin.show();
+    margin.onBtnCalculateClick();
+    margin.model()->setData(margin.model()->index(0, 0), true, SecurityFilterModel::CheckedRole);
+    QApplication::processEvents();
+    margin.grab().save(out + QStringLiteral("/algodesk-margin%1.png").arg(suffix));
     return 0;
 }
