@@ -109,6 +109,10 @@ bool AppendFile::write(const QByteArray &bytes)
 {
     if (m_fd < 0)
         return false;
+    struct stat before
+    {
+    };
+    const bool sized = ::fstat(m_fd, &before) == 0;
     const char *data = bytes.constData();
     std::size_t left = std::size_t(bytes.size());
     while (left > 0) {
@@ -117,6 +121,10 @@ bool AppendFile::write(const QByteArray &bytes)
             if (errno == EINTR)
                 continue;
             qWarning().noquote() << "fail to write file:" << m_path << std::strerror(errno);
+            // A line cut in half would be read as a line by outside tools: the file goes back to its last whole
+            // line.
+            if (sized && ::ftruncate(m_fd, before.st_size) != 0)
+                qWarning().noquote() << "fail to restore file:" << m_path << std::strerror(errno);
             return false;
         }
         data += written;
