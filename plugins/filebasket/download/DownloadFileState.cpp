@@ -8,7 +8,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QTextStream>
 
 namespace filebasket {
 
@@ -16,19 +15,12 @@ namespace {
 
 QString key(const QString &fundAccount, const QString &id)
 {
-    return QStringLiteral("%1_%2").arg(fundAccount, id);
+    return fundAccount + QLatin1Char('_') + id;
 }
 
 template <std::size_t N> QString text(const char (&member)[N])
 {
     return QString::fromLatin1(member, int(qstrnlen(member, N)));
-}
-
-int toInt(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 0;
 }
 
 int truncatedQty(double value)
@@ -38,20 +30,50 @@ int truncatedQty(double value)
     return int(value);
 }
 
-// Reads a journal line by line after its header; `take` gets the fields of each line.
+// Reads a journal after its header; `take` gets the fields of each line. The file is read whole and split as bytes:
+// a day's journal of 100,000 lines is read back at start.
 template <typename Take> bool readLines(const QString &path, Take take)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    file.readLine();
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine());
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        take(line);
+    const QByteArray data = file.readAll();
+    int at = data.indexOf('\n');
+    if (at < 0)
+        return true;
+    ++at;
+    QList<QByteArray> fields;
+    while (at < data.size()) {
+        int end = data.indexOf('\n', at);
+        if (end < 0)
+            end = data.size();
+        int stop = end;
+        while (stop > at && data.at(stop - 1) == '\r')
+            --stop;
+        fields.clear();
+        int from = at;
+        for (int i = at; i <= stop; ++i) {
+            if (i == stop || data.at(i) == ',') {
+                fields.append(QByteArray::fromRawData(data.constData() + from, i - from));
+                from = i + 1;
+            }
+        }
+        take(stop - at, fields);
+        at = end + 1;
     }
     return true;
+}
+
+int toInt(const QByteArray &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+QString toText(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace
@@ -84,14 +106,13 @@ bool DownloadFileState::isLoaded(const QString &dir, const QDate &day) const
 
 int DownloadFileState::init(const QString &dir, const QStringList &fundAccounts, const QDate &day)
 {
-    {
-        QMutexLocker lock(&m_loadLock);
-        if (m_loaded && (m_dir != dir || m_day != day))
-            clear();
-        m_dir = dir;
-        m_day = day;
-        m_loaded = true;
-    }
+    // Held for the whole load, so a writer asking isLoaded waits until the day's files are read.
+    QMutexLocker loadLock(&m_loadLock);
+    if (m_loaded && (m_dir != dir || m_day != day))
+        clear();
+    m_dir = dir;
+    m_day = day;
+    m_loaded = true;
     const QString date = day.toString(FMT_DAY);
     VexBusinessData *store = VexBusinessData::GetInstance();
     for (const QString &account : fundAccounts) {
@@ -118,11 +139,10 @@ int DownloadFileState::init(const QString &dir, const QStringList &fundAccounts,
 bool DownloadFileState::readEntrustFile(const QString &path, int)
 {
     QMutexLocker lock(&m_entrustLock);
-    return readLines(path, [&](const QString &line) {
-        const QStringList f = line.split(QLatin1Char(','));
+    return readLines(path, [&](int, const QList<QByteArray> &f) {
         if (f.size() <= 17)
             return;
-        DownloadRecordState state { f[1], f[14], toInt(f[9]), toInt(f[11]) };
+        DownloadRecordState state { toText(f[1]), toText(f[14]), toInt(f[9]), toInt(f[11]) };
         const QString k = key(state.fundAccount, state.id);
         auto it = m_entrusts.find(k);
         if (it == m_entrusts.end())
@@ -135,26 +155,22 @@ bool DownloadFileState::readEntrustFile(const QString &path, int)
 bool DownloadFileState::readDealFile(const QString &path, int)
 {
     QMutexLocker lock(&m_dealLock);
-    return readLines(path, [&](const QString &line) {
-        const QStringList f = line.split(QLatin1Char(','));
+    return readLines(path, [&](int, const QList<QByteArray> &f) {
         if (f.size() <= 16)
             return;
-        m_deals.insert(key(f[1], f[13]));
+        m_deals.insert(key(toText(f[1]), toText(f[13])));
     });
 }
 
 bool DownloadFileState::readAlgoStatusFile(const QString &path)
 {
     QMutexLocker lock(&m_algoLock);
-    return readLines(path, [&](const QString &line) {
-        if (line.size() < 16)
-            return;
-        const QStringList f = line.split(QLatin1Char(','));
-        if (f.size() < 12)
+    return readLines(path, [&](int length, const QList<QByteArray> &f) {
+        if (length < 16 || f.size() < 12)
             return;
         bool ok = false;
-        const double qty = f[11].toDouble(&ok);
-        DownloadRecordState state { f[2], f[0], toInt(f[5]), ok ? truncatedQty(qty) : 0 };
+        const double qty = f[11].trimmed().toDouble(&ok);
+        DownloadRecordState state { toText(f[2]), toText(f[0]), toInt(f[5]), ok ? truncatedQty(qty) : 0 };
         const QString k = key(state.fundAccount, state.id);
         auto it = m_algos.find(k);
         if (it == m_algos.end())
