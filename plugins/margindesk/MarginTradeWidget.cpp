@@ -80,6 +80,16 @@ MarginTradeWidget::~MarginTradeWidget()
     delete m_algoOrderDialog;
 }
 
+OrderMessageWidget *MarginTradeWidget::orderDialog() const
+{
+    return m_orderDialog;
+}
+
+AlgoOrderMessageWidget *MarginTradeWidget::algoOrderDialog() const
+{
+    return m_algoOrderDialog;
+}
+
 bool MarginTradeWidget::securityInfo(TSMdcSecurityInfoField &info) const
 {
     return VexBusinessData::GetInstance()->GetSecurityInfoByID(m_securityId, info) == 1;

@@ -62,8 +62,8 @@ public:
     bool singleMode() const { return m_singleMode; }
     const QStringList &pendingAlgoOrderNos() const { return m_requests.pendingAlgoOrderNos; }
     const std::map<quint64, PendingMaxQtyQuery> &pendingMaxQtyQueries() const { return m_maxQty.pending(); }
-    OrderMessageWidget *orderDialog() const { return m_orderDialog; }
-    AlgoOrderMessageWidget *algoOrderDialog() const { return m_algoOrderDialog; }
+    OrderMessageWidget *orderDialog() const;
+    AlgoOrderMessageWidget *algoOrderDialog() const;
     ParamSettingWidget1 *header() const { return m_header; }
     SplitOrderWidget *splitTable() const { return m_split; }
     SingleQuoteShow *quotePanel() const { return m_quotePanel; }
