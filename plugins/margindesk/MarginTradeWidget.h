@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AlgoOrderMessageWidget.h"
 #include "MarginOrderRequests.h"
+#include "OrderMessageWidget.h"
 
 #include <TradeRecords.h>
 
@@ -43,6 +45,8 @@ public:
 
     void setSide(int side);
     void setAlgoEnabled(bool enabled);
+    // Puts a unit label of fixed width at the right end inside the edit; the desk's other pages use it too.
+    static QLabel *addUnitLabel(QLineEdit *edit, const QString &unit);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The check codes: 7 unknown security, 8 no account, -1 no quantity, 3 no price, 9 no protection price,

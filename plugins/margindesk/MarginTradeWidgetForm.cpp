@@ -86,8 +86,9 @@ QToolButton *stepButton(const QString &objectName, const QString &text, const ch
     return button;
 }
 
-// A unit label at the right end inside an edit.
-QLabel *addUnitLabel(QLineEdit *edit, const QString &unit)
+} // namespace
+
+QLabel *MarginTradeWidget::addUnitLabel(QLineEdit *edit, const QString &unit)
 {
     auto *layout = new QHBoxLayout(edit);
     layout->setSpacing(0);
@@ -98,8 +99,6 @@ QLabel *addUnitLabel(QLineEdit *edit, const QString &unit)
     layout->addWidget(label);
     return label;
 }
-
-} // namespace
 
 void MarginTradeWidget::buildForm()
 {
