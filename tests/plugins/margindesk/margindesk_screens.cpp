@@ -9,6 +9,7 @@
 #include <FundAccountModel.h>
 #include <FundAccountWidget.h>
 #include <MarginSymbolWidget.h>
+#include <MarginTradeWidget.h>
 #include <MargindeskBackstage.h>
 #include <MessageIdentifiers.h>
 #include <OrderMessageWidget.h>
@@ -29,6 +30,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 using namespace margindesk;
 
@@ -262,5 +265,34 @@ int main(int argc, char **argv)
     collateral.slotQtyLineEditTextChanged(QStringLiteral("3000"));
     QApplication::processEvents();
     save(collateral, out, QStringLiteral("collateral"), suffix);
+
+    // The margin buy page split over the credit accounts, the sell-to-repay page and the direct cash repay page.
+    MarginTradeWidget margin;
+    margin.resize(678, 980);
+    margin.show();
+    margin.setSide(14);
+    margin.slotSecurityIdChanged(QStringLiteral("688981.101"));
+    for (const auto &account : { "98800001", "98800002", "98800003" }) {
+        auto &rows = const_cast<std::map<QString, SplitAccountInfo> &>(margin.splitTable()->accounts());
+        rows[QString::fromLatin1(account)].maxOrderQty = 40000;
+    }
+    margin.findChild<QLineEdit *>(QStringLiteral("lineEdit_price"))->setText(QStringLiteral("10.50"));
+    margin.slotPriceLineEditFinished();
+    margin.slotQtyLineEditTextChanged(QStringLiteral("5000"));
+    QApplication::processEvents();
+    save(margin, out, QStringLiteral("marginbuy"), suffix);
+    margin.setSide(15);
+    margin.slotQtyLineEditTextChanged(QStringLiteral("800"));
+    QApplication::processEvents();
+    save(margin, out, QStringLiteral("sellrepay"), suffix);
+    VexKalFund fund;
+    std::memset(&fund, 0, sizeof fund);
+    mdtest::setText(fund.fundAccount, "98800001");
+    fund.available = 1250000.45;
+    VexBusinessData::GetInstance()->AddKalFund(fund);
+    margin.setSide(21);
+    margin.slotRepayMoneyTextChanged(QStringLiteral("20000.5"));
+    QApplication::processEvents();
+    save(margin, out, QStringLiteral("directrepay"), suffix);
     return 0;
 }
