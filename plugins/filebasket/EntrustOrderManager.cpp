@@ -49,9 +49,7 @@ void EntrustOrderThread::run()
     QVector<FileRequestRecord> batch;
     QString account;
     while (m_manager->waitForBatch(this, batch, &account)) {
-        // A batch once taken is sent to its end.
-        for (const FileRequestRecord &record : batch)
-            m_manager->send(record);
+        m_manager->sendBatch(batch);
         batch.clear();
         m_manager->finishBatch(account);
     }
@@ -107,6 +105,32 @@ void EntrustOrderManager::start()
 void EntrustOrderManager::stop()
 {
     stopSenders();
+}
+
+void EntrustOrderManager::setJournal(FileOrderJournal *journal, FileOrderJournal::Side side)
+{
+    m_journal = journal;
+    m_side = side;
+}
+
+// A batch once taken is sent to its end. It is journalled as taken before its first send, so that after a crash
+// the requests of a batch are known to be in doubt rather than unsent; each send is marked after it.
+void EntrustOrderManager::sendBatch(const QVector<FileRequestRecord> &batch)
+{
+    if (!m_journal) {
+        for (const FileRequestRecord &record : batch)
+            send(record);
+        return;
+    }
+    if (!m_journal->taking(m_side, batch)) {
+        // Sending what could not be journalled would risk sending it twice after a crash.
+        qCritical() << "文件委托日志写入失败，本批" << batch.size() << "笔请求未发送";
+        return;
+    }
+    for (const FileRequestRecord &record : batch) {
+        send(record);
+        m_journal->sent(m_side, record);
+    }
 }
 
 QString EntrustOrderManager::queueKey(const FileRequestRecord &record) const

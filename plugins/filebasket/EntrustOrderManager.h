@@ -4,6 +4,7 @@
 // sender threads through the business logic. One account's requests go out in file order: while a sender holds an
 // account's batch, the other senders pass that account by. Senders sleep on a condition until work arrives.
 
+#include "FileOrderJournal.h"
 #include "FileOrderRecords.h"
 
 #include <QList>
@@ -63,6 +64,8 @@ public:
     // Tells the senders to stop and waits for them: a sender ends after the batch in its hands, which is finite.
     void stop();
     int queuedCount() const;
+    // The journal each taken batch (before its first send) and each send are recorded in; none by default.
+    void setJournal(FileOrderJournal *journal, FileOrderJournal::Side side);
 
     virtual QString queueKey(const FileRequestRecord &record) const;
     // Sends one record through the business logic by its kind.
@@ -76,8 +79,11 @@ private:
     // Blocks until a batch is taken (true) or the sender is told to stop (false).
     bool waitForBatch(EntrustOrderThread *sender, QVector<FileRequestRecord> &out, QString *account);
     bool takeLocked(QVector<FileRequestRecord> &out, QString *account);
+    void sendBatch(const QVector<FileRequestRecord> &batch);
 
     const int m_batchLimit;
+    FileOrderJournal *m_journal = nullptr;
+    FileOrderJournal::Side m_side = FileOrderJournal::OrderSide;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_work;
