@@ -422,28 +422,70 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
     }
 }
 
-// Accepted requests are journalled (and synced) before anything of the file can be sent; the rows of rejected
-// lines follow, then the mark that the file was read through. A crash in between leaves a journal from which the
-// start-up writes exactly the rows still missing.
+// The file goes to the send queue in parts, so that sending starts while the rest is still being read: the first
+// part is small, the later ones larger (fewer syncs). Each part's accepted requests are journalled and synced,
+// then registered with the statistics, then queued; the rows of rejected lines follow the last part, then the
+// mark that the file was read through. A crash anywhere leaves a journal from which the start-up writes exactly
+// the rows still missing, and no request is queued that the journal does not hold.
 void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int kind)
 {
+    constexpr int kFirstPart = 128;
+    constexpr int kLargestPart = 2048;
     const QString base = archivedInfo.completeBaseName();
+    // Records are large (an algo request holds its whole parameter text): each is copied once, into the part that
+    // goes to the send queue; the statistics read them there by pointer. Parts stay small enough for the
+    // allocator to reuse their memory from file to file.
+    int partLimit = kFirstPart;
     QVector<FileRequestRecord> toSend;
     QVector<int> lines;
-    std::vector<FileRequestRecord> counted;
+    std::vector<FileRequestRecord> rejected;
+    QVector<int> lineOrder; // >= 0: index into toSend, < 0: -1 - index into rejected
     QVector<OrderResultRecord> orderRows;
     QVector<CancelResultRecord> cancelRows;
-    // About 60 bytes a line: room for every line of the file at once.
-    const int expected = int(qMin<qint64>(input.size() / 40 + 1, 1000000));
-    toSend.reserve(expected);
-    lines.reserve(expected);
-    counted.reserve(std::size_t(expected));
+    bool registered = false;
+    const auto handOver = [&] {
+        if (m_journal && !toSend.isEmpty()) {
+            QVector<FileOrderJournal::Accepted> accepted;
+            accepted.reserve(toSend.size());
+            for (int i = 0; i < toSend.size(); ++i)
+                accepted.append({ lines.at(i), &toSend.at(i) });
+            if (!m_journal->accepted(side(), archivedInfo.fileName(), accepted)) {
+                // Unjournalled requests are never sent: each gets its row now.
+                for (const FileRequestRecord &record : qAsConst(toSend))
+                    writeNotSent(record, archivedInfo, kind, QStringLiteral("未发送：文件委托日志写入失败"));
+                toSend.clear();
+            }
+        }
+        if (!lineOrder.isEmpty()) {
+            QList<FileRequestRecord *> statistics;
+            statistics.reserve(lineOrder.size());
+            FileRequestRecord *accepted = toSend.data();
+            for (int at : qAsConst(lineOrder))
+                statistics << (at >= 0 ? accepted + at : &rejected[std::size_t(-1 - at)]);
+            if (m_cancelSide)
+                m_targets.store->AddCancelFile(base, statistics, registered);
+            else
+                m_targets.store->AddOrderFile(base, statistics, registered);
+            registered = true;
+        }
+        if (!toSend.isEmpty())
+            m_targets.sender->enqueue(std::move(toSend));
+        toSend = QVector<FileRequestRecord>();
+        lines.clear();
+        rejected.clear();
+        lineOrder.clear();
+        partLimit = qMin(partLimit * 2, kLargestPart);
+        toSend.reserve(partLimit);
+    };
+    toSend.reserve(partLimit);
     validateLines(input, archivedInfo, kind, [&](const LineOutcome &outcome) {
         if (outcome.accepted) {
             if (outcome.request) {
+                lineOrder << toSend.size();
                 toSend << outcome.record;
                 lines << outcome.index;
-                counted.push_back(outcome.record);
+                if (toSend.size() >= partLimit)
+                    handOver();
             }
             return;
         }
@@ -451,38 +493,18 @@ void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, in
             cancelRows << outcome.cancelRow;
         else
             orderRows << outcome.orderRow;
-        if (outcome.index > 0)
-            counted.push_back(outcome.record);
-    });
-    if (m_journal && !toSend.isEmpty()) {
-        QVector<FileOrderJournal::Accepted> accepted;
-        accepted.reserve(toSend.size());
-        for (int i = 0; i < toSend.size(); ++i)
-            accepted.append({ lines.at(i), &toSend.at(i) });
-        if (!m_journal->accepted(side(), archivedInfo.fileName(), accepted)) {
-            // Unjournalled requests are never sent: each gets its row now.
-            for (int i = 0; i < toSend.size(); ++i)
-                writeNotSent(toSend.at(i), archivedInfo, kind, QStringLiteral("未发送：文件委托日志写入失败"));
-            toSend.clear();
+        if (outcome.index > 0) {
+            lineOrder << -1 - int(rejected.size());
+            rejected.push_back(outcome.record);
         }
-    }
-    for (const OrderResultRecord &row : orderRows)
+    });
+    handOver();
+    for (const OrderResultRecord &row : qAsConst(orderRows))
         m_targets.results->Write(row);
-    for (const CancelResultRecord &row : cancelRows)
+    for (const CancelResultRecord &row : qAsConst(cancelRows))
         m_targets.cancelResults->Write(row);
     if (m_journal)
         m_journal->fileRead(side(), archivedInfo.fileName());
-    QList<FileRequestRecord *> statistics;
-    for (FileRequestRecord &record : counted)
-        statistics << &record;
-    if (!statistics.isEmpty()) {
-        if (m_cancelSide)
-            m_targets.store->AddCancelFile(base, statistics);
-        else
-            m_targets.store->AddOrderFile(base, statistics);
-    }
-    if (!toSend.isEmpty())
-        m_targets.sender->enqueue(toSend);
 }
 
 void EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
@@ -637,7 +659,11 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             FileRequestRecord record = outcome.record;
             record.kind = kind;
             if (journalled == byLine.constEnd()) {
-                // Accepted but not journalled: the crash came before anything of the file could be sent.
+                // A file read through journalled every line it accepted: this one was rejected then, and has its
+                // row.
+                if (file.read)
+                    return;
+                // Accepted but not journalled: the crash came before this part of the file could be queued.
                 writeNotSent(record, info, kind, kNotSent);
                 ++done.rows;
                 ++done.notSent;

@@ -55,6 +55,8 @@ public:
     void createThreads(int count);
     // Appends a copy of each record to its fund account's queue, in the given order.
     void enqueue(const QVector<FileRequestRecord> &records);
+    // The same, taking the records over: an account whose queue is empty takes the vector whole, without a copy.
+    void enqueue(QVector<FileRequestRecord> &&records);
     // Moves the whole backlog of the next account with work that no other sender holds into out; the account
     // stays held until finishBatch. False when no such account has work.
     bool takeBatch(QVector<FileRequestRecord> &out, QString *account);
@@ -87,7 +89,16 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_work;
-    QMap<QString, QVector<FileRequestRecord>> m_queues;
+    // An account's queue: records before head are taken already, so taking one at a time does not move the rest.
+    struct Queue
+    {
+        QVector<FileRequestRecord> records;
+        int head = 0;
+        int size() const { return records.size() - head; }
+        bool isEmpty() const { return size() == 0; }
+        void append(const FileRequestRecord &record) { records.append(record); }
+    };
+    QMap<QString, Queue> m_queues;
     QStringList m_accountOrder;
     int m_nextIndex = 0;
     QSet<QString> m_held;

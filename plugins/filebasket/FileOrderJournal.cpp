@@ -21,7 +21,12 @@ const QString kJournalName = QStringLiteral("filejournal.log");
 
 QByteArray field(const QString &text)
 {
-    return text.toUtf8().toPercentEncoding();
+    QByteArray bytes = text.toUtf8();
+    for (const char c : qAsConst(bytes)) {
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r' || uchar(c) < 0x20 || uchar(c) >= 0x7f)
+            return bytes.toPercentEncoding();
+    }
+    return bytes; // ids and plain names, as they are
 }
 
 QString textOf(const char *text, std::size_t width)
@@ -192,10 +197,14 @@ bool FileOrderJournal::taking(Side side, const QVector<FileRequestRecord> &batch
     return ok;
 }
 
-bool FileOrderJournal::sent(Side side, const FileRequestRecord &record)
+bool FileOrderJournal::sent(Side side, const QVector<FileRequestRecord> &batch, int first, int count)
 {
-    point("sent");
-    const bool ok = append(QByteArray("S\t") + char(side) + '\t' + field(keyOf(record, side)) + '\n', false);
+    const QByteArray prefix = QByteArray("S\t") + char(side) + '\t';
+    QByteArray bytes;
+    bytes.reserve(count * (prefix.size() + 24));
+    for (int i = first; i < first + count; ++i)
+        bytes += prefix + field(keyOf(batch.at(i), side)) + '\n';
+    const bool ok = append(bytes, false);
     point("marked");
     return ok;
 }

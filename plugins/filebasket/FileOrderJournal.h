@@ -66,7 +66,8 @@ public:
     bool fileRead(Side side, const QString &fileName);
     // The batch a sender took, in one write, then synced.
     bool taking(Side side, const QVector<FileRequestRecord> &batch);
-    bool sent(Side side, const FileRequestRecord &record);
+    // Marks count requests of a batch from first as handed to the session, in one write.
+    bool sent(Side side, const QVector<FileRequestRecord> &batch, int first, int count);
 
     // What a journal holds, per side.
     struct Request
