@@ -470,14 +470,13 @@ void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, in
         }
         if (!toSend.isEmpty())
             m_targets.sender->enqueue(std::move(toSend));
-        toSend = QVector<FileRequestRecord>();
         lines.clear();
         rejected.clear();
         lineOrder.clear();
         partLimit = qMin(partLimit * 2, kLargestPart);
-        toSend.reserve(partLimit);
+        toSend = m_targets.sender->spareBuffer(partLimit);
     };
-    toSend.reserve(partLimit);
+    toSend = m_targets.sender->spareBuffer(partLimit);
     validateLines(input, archivedInfo, kind, [&](const LineOutcome &outcome) {
         if (outcome.accepted) {
             if (outcome.request) {
@@ -503,8 +502,10 @@ void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, in
         m_targets.results->Write(row);
     for (const CancelResultRecord &row : qAsConst(cancelRows))
         m_targets.cancelResults->Write(row);
-    if (m_journal)
+    if (m_journal) {
+        m_journal->point("rows");
         m_journal->fileRead(side(), archivedInfo.fileName());
+    }
 }
 
 void EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
@@ -592,13 +593,8 @@ void restoreIds(FileRequestRecord &record, bool cancelSide, const FileOrderJourn
 
 } // namespace
 
-QString EntrustDirScanner::rowKey(const QString &base, const QString &clientOrderNo)
-{
-    return base + QLatin1Char('\x1f') + clientOrderNo;
-}
-
 EntrustDirScanner::Recovery EntrustDirScanner::recover(
-    const FileOrderJournal::Day &day, const QSet<QString> &rowsOnDisk, const HoldingLookup &lookup)
+    const FileOrderJournal::Day &day, const RowsOnDisk &rowsOnDisk, const HoldingLookup &lookup)
 {
     Recovery done;
     QString requestDir;
@@ -622,9 +618,17 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         QHash<int, int> byLine;
         for (int at : file.requests)
             byLine.insert(requests.at(at).line, at);
+        // Rows of this file that answer none of its journalled requests are the rows of its rejected lines (or the
+        // one row of an unreadable file), written in line order: so many of its rejected lines have theirs.
+        const QHash<QString, int> fileRows = rowsOnDisk.value(base);
+        int rejectedOnDisk = 0;
+        for (auto it = fileRows.cbegin(); it != fileRows.cend(); ++it)
+            rejectedOnDisk += it.value();
+        for (int at : file.requests)
+            rejectedOnDisk -= qMin(1, fileRows.value(requests.at(at).clientOrderNo));
         QFile input(info.filePath());
         if (info.isSymLink() || !input.open(QIODevice::ReadOnly)) {
-            if (!file.read) {
+            if (!file.read && rejectedOnDisk == 0) {
                 writeUnreadable(base, kind);
                 ++done.rows;
             }
@@ -642,8 +646,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             const auto journalled = byLine.constFind(outcome.index);
             const bool request = outcome.request || journalled != byLine.constEnd();
             if (!outcome.accepted && journalled == byLine.constEnd()) {
-                // Rejected then as now: its row was written with the file's read mark.
-                if (!file.read) {
+                // Rejected then as now: its row was written before the file's read mark, or is written now.
+                if (!file.read && rejectedOnDisk-- <= 0) {
                     if (m_cancelSide)
                         m_targets.cancelResults->Write(outcome.cancelRow);
                     else
@@ -675,7 +679,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             const FileOrderJournal::Request &entry = requests.at(*journalled);
             restoreIds(record, m_cancelSide, entry);
             counted.push_back(record);
-            if (rowsOnDisk.contains(rowKey(base, entry.clientOrderNo))) {
+            if (fileRows.value(entry.clientOrderNo) > 0) {
                 ++done.answered;
                 return;
             }

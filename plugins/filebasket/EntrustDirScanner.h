@@ -56,6 +56,9 @@ struct GatewayHolding
 using HoldingLookup = std::function<GatewayHolding(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)>;
 
+// The rows of today's result files: per request file (its base name) how many rows each client order number has.
+using RowsOnDisk = QHash<QString, QHash<QString, int>>;
+
 class FileDealThread : public QThread
 {
 public:
@@ -96,8 +99,9 @@ public:
     void setJournal(FileOrderJournal *journal) { m_journal = journal; }
     FileOrderJournal::Side side() const;
 
-    // At start: every file of this side that today's journal holds gets the rows it still lacks (rowsOnDisk holds
-    // rowKey() of every row of today's result files): a request never taken by a sender "not sent", one taken but
+    // At start: every file of this side that today's journal holds gets the rows it still lacks (rowsOnDisk counts
+    // the rows of today's result files): a rejected line of a file not read through its rejection, unless a row of
+    // it is on disk (they are written in line order), a request never taken by a sender "not sent", one taken but
     // not answered the row of what the gateway holds under its client order number, or "unknown". Nothing is
     // sent. The files and their requests are registered again, so the names stay taken and replies find them.
     struct Recovery
@@ -109,8 +113,7 @@ public:
         int unknown = 0;
         int answered = 0; // requests whose row was already on disk
     };
-    Recovery recover(const FileOrderJournal::Day &day, const QSet<QString> &rowsOnDisk, const HoldingLookup &lookup);
-    static QString rowKey(const QString &base, const QString &clientOrderNo);
+    Recovery recover(const FileOrderJournal::Day &day, const RowsOnDisk &rowsOnDisk, const HoldingLookup &lookup);
 
 protected:
     void run() override;

@@ -50,7 +50,8 @@ void EntrustOrderThread::run()
     QString account;
     while (m_manager->waitForBatch(this, batch, &account)) {
         m_manager->sendBatch(batch);
-        batch.clear();
+        m_manager->recycle(std::move(batch));
+        batch = QVector<FileRequestRecord>();
         m_manager->finishBatch(account);
     }
 }
@@ -208,6 +209,34 @@ void EntrustOrderManager::enqueue(QVector<FileRequestRecord> &&records)
         }
     }
     m_work.notify_all();
+    recycle(std::move(records));
+}
+
+QVector<FileRequestRecord> EntrustOrderManager::spareBuffer(int capacity)
+{
+    QVector<FileRequestRecord> buffer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_spare.empty()) {
+            buffer.swap(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    buffer.reserve(capacity);
+    return buffer;
+}
+
+void EntrustOrderManager::recycle(QVector<FileRequestRecord> &&buffer)
+{
+    // At most three parts of 2048 records (about 16 MB) are kept; larger vectors (a backlog) go back at once.
+    constexpr int kSpareBuffers = 3;
+    constexpr int kLargestSpare = 2048;
+    if (buffer.capacity() == 0 || buffer.capacity() > kLargestSpare || !buffer.isDetached())
+        return;
+    buffer.clear(); // keeps its memory
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (int(m_spare.size()) < kSpareBuffers)
+        m_spare.push_back(std::move(buffer));
 }
 
 bool EntrustOrderManager::takeLocked(QVector<FileRequestRecord> &out, QString *account)

@@ -66,6 +66,9 @@ public:
     // Tells the senders to stop and waits for them: a sender ends after the batch in its hands, which is finite.
     void stop();
     int queuedCount() const;
+    // An empty vector with room for capacity records, whose memory has served a sent batch before if one is spare:
+    // records are large, and fresh memory for each part of a file costs a page fault every page.
+    QVector<FileRequestRecord> spareBuffer(int capacity);
     // The journal each taken batch (before its first send) and each send are recorded in; none by default.
     void setJournal(FileOrderJournal *journal, FileOrderJournal::Side side);
 
@@ -82,6 +85,7 @@ private:
     bool waitForBatch(EntrustOrderThread *sender, QVector<FileRequestRecord> &out, QString *account);
     bool takeLocked(QVector<FileRequestRecord> &out, QString *account);
     void sendBatch(const QVector<FileRequestRecord> &batch);
+    void recycle(QVector<FileRequestRecord> &&buffer);
 
     const int m_batchLimit;
     FileOrderJournal *m_journal = nullptr;
@@ -102,6 +106,7 @@ private:
     QStringList m_accountOrder;
     int m_nextIndex = 0;
     QSet<QString> m_held;
+    std::vector<QVector<FileRequestRecord>> m_spare;
     std::vector<std::unique_ptr<EntrustOrderThread>> m_senders;
 };
 

@@ -35,7 +35,7 @@ public:
     enum Side : char { OrderSide = 'o', CancelSide = 'c' };
 
     using Today = std::function<QDate()>;
-    // Told at each named point of the road ("claimed", "journalled", "batch", "sent", "marked"); the crash tests
+    // Told at each named point of the road ("claimed", "journalled", "rows", "batch", "sent", "marked"); the crash tests
     // stop the process there.
     using PointHook = std::function<void(const char *point)>;
 

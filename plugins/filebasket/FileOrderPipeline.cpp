@@ -111,9 +111,9 @@ void FileOrderPipeline::stopAll()
     m_parts.cancelResults->stop();
 }
 
-QSet<QString> FileOrderPipeline::rowKeysOf(const QStringList &paths)
+RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
 {
-    QSet<QString> keys;
+    RowsOnDisk keys;
     for (const QString &path : paths) {
         QFile file(path);
         if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
@@ -133,7 +133,7 @@ QSet<QString> FileOrderPipeline::rowKeysOf(const QStringList &paths)
             const QList<QByteArray> fields = lines.at(i).split(',');
             if (fields.size() <= column)
                 continue;
-            keys.insert(EntrustDirScanner::rowKey(QString::fromUtf8(fields.first()), QString::fromUtf8(fields.at(column))));
+            ++keys[QString::fromUtf8(fields.first())][QString::fromUtf8(fields.at(column))];
         }
     }
     return keys;
@@ -189,7 +189,7 @@ FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &look
     done.tornBytes = day.tornBytes;
     if (day.tornBytes > 0)
         qWarning() << "文件委托日志末尾有" << day.tornBytes << "字节不完整的记录，已忽略";
-    const QSet<QString> rows = rowKeysOf({ m_parts.orderResults->filePath(OrderResult::OrderFile),
+    const RowsOnDisk rows = rowsOf({ m_parts.orderResults->filePath(OrderResult::OrderFile),
         m_parts.orderResults->filePath(OrderResult::MarginOrderFile),
         m_parts.orderResults->filePath(OrderResult::AlgoFile), m_parts.orderResults->filePath(OrderResult::AlgoCmdFile),
         m_parts.cancelResults->filePath(CancelResult::CancelFile),

@@ -56,8 +56,8 @@ public:
     Recovery recover(const HoldingLookup &lookup = storedHolding);
     static GatewayHolding storedHolding(
         bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo);
-    // The rowKey() of every row of the given result files.
-    static QSet<QString> rowKeysOf(const QStringList &paths);
+    // The rows of the given result files, per request file and client order number.
+    static RowsOnDisk rowsOf(const QStringList &paths);
     // Stops scanners, senders and writers and waits for them; a sender ends after the batch in its hands.
     void stopAll();
 

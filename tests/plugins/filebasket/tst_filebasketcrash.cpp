@@ -281,7 +281,10 @@ class tst_FilebasketCrash : public QObject
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
             ++f;
             const QString base = QFileInfo(it.key()).completeBaseName();
-            QCOMPARE(rejectedRows.value(base), it.value() / kRejectedEvery);
+            QVERIFY2(rejectedRows.value(base) == it.value() / kRejectedEvery,
+                qPrintable(QStringLiteral("%1: %2 has %3 rows of rejected lines")
+                               .arg(label, base)
+                               .arg(rejectedRows.value(base))));
             for (int n = 1; n <= it.value(); ++n) {
                 if (n % kRejectedEvery == 0)
                     continue;
@@ -396,6 +399,7 @@ private slots:
         QTest::newRow("after the first claim") << QByteArray("claimed") << 1;
         QTest::newRow("after the second claim") << QByteArray("claimed") << 2;
         QTest::newRow("after journalling the first part") << QByteArray("journalled") << 1;
+        QTest::newRow("after the rows of rejected lines, before the read mark") << QByteArray("rows") << 1;
         QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1;
         QTest::newRow("halfway through a batch") << QByteArray("sent") << 64;
         QTest::newRow("after a send, before its mark") << QByteArray("sent") << 300;
