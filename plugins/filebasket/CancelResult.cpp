@@ -21,8 +21,8 @@ CancelResult *CancelResult::getInstance()
 
 CancelResult::CancelResult(FileStatisticStore *store, ResultFileSet::Clock clock)
     : ResultWriter(store,
-          { { FILE_CANCEL_RESULT, HEADER_CANCEL_RESULT }, { FILE_MARGIN_CANCEL_RESULT, HEADER_MARGIN_CANCEL_RESULT } },
-          std::move(clock))
+        { { FILE_CANCEL_RESULT, HEADER_CANCEL_RESULT }, { FILE_MARGIN_CANCEL_RESULT, HEADER_MARGIN_CANCEL_RESULT } },
+        std::move(clock))
 {
 }
 

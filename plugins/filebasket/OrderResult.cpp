@@ -21,9 +21,9 @@ OrderResult *OrderResult::getInstance()
 
 OrderResult::OrderResult(FileStatisticStore *store, ResultFileSet::Clock clock)
     : ResultWriter(store,
-          { { FILE_ORDER_RESULT, HEADER_ORDER_RESULT }, { FILE_MARGIN_ORDER_RESULT, HEADER_MARGIN_ORDER_RESULT },
-              { FILE_ALGO_RESULT, HEADER_ALGO_RESULT }, { FILE_ALGO_CMD_RESULT, HEADER_ALGO_CMD_RESULT } },
-          std::move(clock))
+        { { FILE_ORDER_RESULT, HEADER_ORDER_RESULT }, { FILE_MARGIN_ORDER_RESULT, HEADER_MARGIN_ORDER_RESULT },
+            { FILE_ALGO_RESULT, HEADER_ALGO_RESULT }, { FILE_ALGO_CMD_RESULT, HEADER_ALGO_CMD_RESULT } },
+        std::move(clock))
 {
 }
 
