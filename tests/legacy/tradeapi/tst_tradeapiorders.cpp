@@ -48,6 +48,52 @@ private:
     QStringList m_lines;
 };
 
+std::shared_ptr<CaptureSink> capture()
+{
+    static std::shared_ptr<CaptureSink> sink = [] {
+        auto s = std::make_shared<CaptureSink>();
+        HvLogModule::getInstance()->logger->sinks().push_back(s);
+        return s;
+    }();
+    return sink;
+}
+
+int linesWith(const QString &text)
+{
+    int n = 0;
+    for (const QString &line : capture()->lines())
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+// The process's peak resident size in MiB since the last resetPeak().
+long peakMiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+void putVarint(QByteArray &out, quint64 value)
+{
+    while (value >= 0x80) {
+        out.append(char((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out.append(char(value));
+}
+
 QString at(const LegacyTradeGateway &gw, int kind, const QString &path, int index = 0)
 {
     const QList<QByteArray> bodies = gw.received(kind);
@@ -100,7 +146,7 @@ class tst_tradeapiorders : public QObject
 
 private:
     // A client logged in at `gw`, with `spi` registered.
-    Api loggedIn(LegacyTradeGateway &gw, RecordingTradeSpi &spi, bool tls = false)
+    Api loggedIn(LegacyTradeGateway &gw, RecordingTradeSpi &spi, bool tls = false, bool reconnect = false)
     {
         Api api(CTradelink::createTradeApi());
         if (tls) {
@@ -110,7 +156,7 @@ private:
         }
         api->init("127.0.0.1", gw.port());
         api->registerSpi(&spi);
-        api->connect(false, tls);
+        api->connect(reconnect, tls);
         if (!QTest::qWaitFor([&] { return spi.count("notify:0") >= 1; }, 5000))
             return nullptr;
         TCLoginReq req {};
@@ -150,6 +196,7 @@ private slots:
     void listSizes();
     void fundReply();
     void replyLimits();
+    void hostileReplyRefusedBeforeParsing();
     void pushSplit_data();
     void pushSplit();
     void pushRecords();
@@ -362,11 +409,61 @@ void tst_tradeapiorders::replyLimits()
         QStringList { "stock:0:null" });
     QCOMPARE(int(spi.stockHead.errorCode), -1);
     QCOMPARE(QString::fromUtf8(spi.stockHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
-    // three pass
+    // four on the wire are refused even when only three are announced: the parsed list alone is past the limit
     QCOMPARE(eventsOf(gw, spi,
                  LegacyTradeGateway::envelope(
                      QString("MessageType: StockQueryResponseMsg QueryStockResponse { recordNum: 3%1 }").arg(four))),
+        QStringList { "stock:0:null" });
+    QCOMPARE(int(spi.stockHead.errorCode), -1);
+    // three pass, however many are announced
+    const QString three = four.section(" innerQueryStockResponse", 0, 3);
+    QCOMPARE(eventsOf(gw, spi,
+                 LegacyTradeGateway::envelope(
+                     QString("MessageType: StockQueryResponseMsg QueryStockResponse { recordNum: 4%1 }").arg(three))),
         QStringList { "stock:3:items" });
+    QCOMPARE(int(spi.stockHead.errorCode), 0);
+}
+
+void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api(CTradelink::createTradeApi());
+    api->init("127.0.0.1", gw.port());
+    api->registerSpi(&spi);
+    api->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    capture();
+    // An order query reply announcing 2^31-1 orders, followed by 60 MiB of empty entries (two bytes each, about
+    // 31 million): parsed, each would be a whole order message.
+    const int kReply = 54; // KalMessage.QueryEntrustResponse
+    const int kEntries = 3; // QueryEntrustResponse.innerEntrustResponse
+    QByteArray body = LegacyTradeGateway::envelope("MessageType: QueryEntrustResponseMsg QueryEntrustResponse {"
+                                                   " recordNum: 2147483647 responseParams { errorCode: 0 } }");
+    QVERIFY(!body.isEmpty());
+    const int entryBytes = 60 << 20;
+    putVarint(body, quint64(kReply) << 3 | 2);
+    putVarint(body, quint64(entryBytes));
+    const int head = body.size();
+    body.resize(head + entryBytes);
+    for (int i = head; i < body.size(); i += 2) {
+        body[i] = char(kEntries << 3 | 2);
+        body[i + 1] = 0;
+    }
+    resetPeak();
+    const long before = peakMiB();
+    gw.send(body, 3024);
+    body.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 60000);
+    QCOMPARE(spi.events().filter("entrusts:").value(0), QString("entrusts:0:null"));
+    QCOMPARE(int(spi.entrustsHead.errorCode), -1);
+    QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
+    QCOMPARE(linesWith("[decodeKalQueryEntrustReplyMsg]reply refused: a list of more than 200000 items"), 1);
+    // the frame's own copies (the gateway's and the client's) and nothing like the parsed list
+    const long peak = peakMiB();
+    QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+    // the session goes on
+    QVERIFY(deliver(gw, spi, QByteArray()));
 }
 
 void tst_tradeapiorders::pushSplit_data()
@@ -418,11 +515,6 @@ void tst_tradeapiorders::pushSplit()
 
 void tst_tradeapiorders::pushRecords()
 {
-    static std::shared_ptr<CaptureSink> capture = [] {
-        auto s = std::make_shared<CaptureSink>();
-        HvLogModule::getInstance()->logger->sinks().push_back(s);
-        return s;
-    }();
     LegacyTradeGateway gw;
     RecordingTradeSpi spi;
     Api api = loggedIn(gw, spi);
@@ -450,7 +542,7 @@ void tst_tradeapiorders::pushRecords()
     QCOMPARE(int(funds.size()), 1);
     QCOMPARE(bool(funds[0].hasCreditBalanceInfo), true);
     QCOMPARE(double(funds[0].creditBalanceInfo.netAssets), 3.0);
-    for (const QString &line : capture->lines()) {
+    for (const QString &line : capture()->lines()) {
         QVERIFY2(!line.contains("pushsecret"), qPrintable(line));
         QVERIFY2(!line.contains("userblob"), qPrintable(line));
     }
