@@ -94,6 +94,13 @@ void putVarint(QByteArray &out, quint64 value)
     out.append(char(value));
 }
 
+QByteArray orderPush(int entrustNo)
+{
+    return LegacyTradeGateway::envelope(QString("MessageType: TrellonTransactionPushMsg TrellonTransactionPush {"
+                                                " messageType: 2 EntrustPush { entrustNo: %1 fundAccount: \"F001\" } }")
+                                            .arg(entrustNo));
+}
+
 QString at(const LegacyTradeGateway &gw, int kind, const QString &path, int index = 0)
 {
     const QList<QByteArray> bodies = gw.received(kind);
@@ -197,6 +204,7 @@ private slots:
     void fundReply();
     void replyLimits();
     void hostileReplyRefusedBeforeParsing();
+    void slowCallbacksHoldNothingElse();
     void pushSplit_data();
     void pushSplit();
     void pushRecords();
@@ -466,6 +474,52 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
     QVERIFY(deliver(gw, spi, QByteArray()));
 }
 
+void tst_tradeapiorders::slowCallbacksHoldNothingElse()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api(CTradelink::createTradeApi());
+    TCTradeApiSettings settings {};
+    settings.callbackQueueReport = 100;
+    setTradeApiSettings(api.get(), &settings);
+    api->init("127.0.0.1", gw.port());
+    api->registerSpi(&spi);
+    api->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    capture();
+    const QString sizeLine = "[hv_asyn_thd]callback queue holds 101 tasks";
+    const int linesBefore = linesWith("callback queue holds");
+    // The caller's callback blocks (for as long as the gate stays shut) while the gateway pushes 1000 orders.
+    spi.closeGate();
+    gw.send(LegacyTradeGateway::envelope("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"slow\" }"));
+    QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
+    for (int i = 1; i <= 500; ++i)
+        gw.send(orderPush(i));
+    // login and transfer still get their replies
+    TCLoginReq req {};
+    std::strcpy(req.userName, "trader1");
+    std::strcpy(req.password, "123456");
+    TCLoginAccountInfo out {};
+    QCOMPARE(api->login(req, &out), int32_t(TC_OK));
+    freeLoginAccountInfo(&out);
+    TCTransferReply transferred {};
+    QCOMPARE(api->transfer(transferReq(77), &transferred), int32_t(TC_OK));
+    QCOMPARE(uint64_t(transferred.clientSeqId), uint64_t(77));
+    for (int i = 501; i <= 1000; ++i)
+        gw.send(orderPush(i));
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(sizeLine), 1, 5000);
+    QVERIFY(spi.holding());
+    QCOMPARE(spi.countPrefix("entrustpush:"), 0);
+    // once it resumes, every push arrives, in order, and the size was said once
+    spi.open();
+    QVERIFY(deliver(gw, spi, QByteArray()));
+    const auto pushes = spi.copyOf(spi.entrustPushes);
+    QCOMPARE(int(pushes.size()), 1000);
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(pushes[std::size_t(i)].entrustNo, decltype(pushes[0].entrustNo)(i + 1));
+    QCOMPARE(linesWith("callback queue holds") - linesBefore, 1);
+}
+
 void tst_tradeapiorders::pushSplit_data()
 {
     QTest::addColumn<QString>("push");
@@ -639,7 +693,7 @@ void tst_tradeapiorders::endToEndOverTls()
     options.tls = true;
     LegacyTradeGateway gw(options);
     RecordingTradeSpi spi;
-    Api api = loggedIn(gw, spi, true);
+    Api api = loggedIn(gw, spi, true, true);
     QVERIFY(api);
     QCOMPARE(api->sendKalEntrustReq(order(1, "E2E-1")), int32_t(TC_OK));
     QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrust:E2E-1"), 1, 5000);
@@ -672,6 +726,19 @@ void tst_tradeapiorders::endToEndOverTls()
     });
     QCOMPARE(api->sendKalQueryEntrustReq(TCQueryEntrustReq {}), int32_t(TC_OK));
     QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrusts:10000:items"), 1, 10000);
+    // the gateway restarts: the link drops, nothing listens for a while, then the client is back by itself
+    gw.peer().stopListening();
+    gw.drop();
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:14") + spi.count("notify:1"), 1, 5000);
+    QCOMPARE(api->sendKalEntrustReq(order(1, "E2E-LOST")), int32_t(TC_NOT_CONNECTED));
+    QVERIFY(gw.peer().resumeListening());
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 2, 15000);
+    QCOMPARE(api->sendKalEntrustReq(order(2, "E2E-2")), int32_t(TC_OK));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrust:E2E-2"), 1, 5000);
+    QCOMPARE(spi.count("entrust:E2E-LOST"), 0);
+    gw.send(LegacyTradeGateway::envelope("MessageType: TrellonTransactionPushMsg TrellonTransactionPush {"
+                                         " messageType: 1 ExecutionPush { entrustNo: 1001 dealQuantity: 100 } }"));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("executionpush:1001"), 1, 5000);
     TCTransferReply out {};
     QCOMPARE(api->transfer(transferReq(9), &out), int32_t(TC_OK));
     TCLoginReq logout {};
