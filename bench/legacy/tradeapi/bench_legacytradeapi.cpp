@@ -214,8 +214,9 @@ QByteArray pushBody(bool execution, qint64 sentNs)
     google::protobuf::Message &m = execution ? *fillPush : *orderPush;
     google::protobuf::Message *part = execution ? fillPart : orderPart;
     part->GetReflection()->SetInt64(part, execution ? fillStamp : orderStamp, sentNs);
-    const std::string bytes = m.SerializeAsString();
-    return QByteArray(bytes.data(), int(bytes.size()));
+    QByteArray bytes(int(m.ByteSizeLong()), Qt::Uninitialized);
+    m.SerializeWithCachedSizesToArray(reinterpret_cast<google::protobuf::uint8 *>(bytes.data()));
+    return bytes;
 }
 
 void BM_PushToCallback(benchmark::State &state)
