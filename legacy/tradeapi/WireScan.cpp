@@ -21,7 +21,8 @@ using google::protobuf::io::CodedOutputStream;
 using google::protobuf::io::StringOutputStream;
 using google::protobuf::internal::WireFormatLite;
 
-constexpr int kMaxDepth = 64; // the parser's own limit is 100; no schema of ours nests this deep
+// The parser refuses a body nested deeper than 100 messages; anything it accepts is scanned whole.
+constexpr int kMaxDepth = 100;
 
 // What an empty message of `type` takes once parsed, the same figure for every entry of that type.
 std::uint64_t objectBytes(const Descriptor *type)
