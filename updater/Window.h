@@ -3,7 +3,9 @@
 #include "UpdateCheck.h"
 
 #include <QMainWindow>
+#include <QList>
 #include <QMap>
+#include <QSslCertificate>
 #include <QString>
 
 class QNetworkAccessManager;
@@ -80,4 +82,5 @@ private:
     QByteArray m_received;
     QString m_abortReason;
     bool m_ended = false;
+    QList<QSslCertificate> m_caCertificates;
 };
