@@ -24,7 +24,7 @@ QString linkTarget(const QString &link)
 
 bool holdsOpen(const QString &pid, const QString &file)
 {
-    const QFileInfoList fds = QDir(QStringLiteral("/proc/") + pid + QStringLiteral("/fd")).entryInfoList(QDir::System);
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/") + pid + QStringLiteral("/fd")).entryInfoList(QDir::AllEntries | QDir::System);
     for (const QFileInfo &fd : fds) {
         if (linkTarget(fd.filePath()) == file)
             return true;
