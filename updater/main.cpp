@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -105,8 +106,15 @@ int main(int argc, char *argv[])
         UpdateManager *manager = UpdateManager::instance();
         QObject::connect(
             &window, &Window::runEnded, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
-        QObject::connect(manager, &UpdateManager::sigOnePackageFinished, &app,
-            [manager] { picture(manager, QStringLiteral("updater-downloading.png")); });
+        if (auto *bar = manager->findChild<QProgressBar *>(QStringLiteral("progressBar"))) {
+            QObject::connect(bar, &QProgressBar::valueChanged, &app, [manager, taken = false](int value) mutable {
+                // Once the label under the bar tells the same progress.
+                if (!taken && value >= 30 && value < 100 && !manager->isInstalling()) {
+                    taken = true;
+                    QTimer::singleShot(0, manager, [manager] { picture(manager, QStringLiteral("updater-downloading.png")); });
+                }
+            });
+        }
         QObject::connect(
             manager, &UpdateManager::stagingDone, &app,
             [manager] {
