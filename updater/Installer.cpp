@@ -62,9 +62,19 @@ QString temporaryFor(const QString &path)
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + kTemporarySuffix;
 }
 
-// Copies `source` to `target` so that `target` is either its old self or the whole new file: a temporary file
-// in the target's folder, synced, then renamed over it. Never follows a link at the temporary name.
-bool placeFile(const QString &source, const QString &target, QString *error)
+bool syncFileSystem(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies `source` to the temporary file of `target` in the target's folder, synced when `sync` (else the caller
+// syncs the file system before the rename). Never follows a link at the temporary name.
+bool writeTemporary(const QString &source, const QString &target, bool sync, QString *error)
 {
     const QString temporary = temporaryFor(target);
     const QByteArray temporaryName = QFile::encodeName(temporary);
@@ -118,7 +128,7 @@ bool placeFile(const QString &source, const QString &target, QString *error)
             break;
     }
     ::close(in);
-    if (ok && (::fchmod(out, mode) != 0 || ::fsync(out) != 0)) {
+    if (ok && (::fchmod(out, mode) != 0 || (sync && ::fsync(out) != 0))) {
         *error = QStringLiteral("cannot write %1: %2").arg(temporary, errnoText());
         ok = false;
     }
@@ -126,13 +136,27 @@ bool placeFile(const QString &source, const QString &target, QString *error)
         *error = QStringLiteral("cannot write %1: %2").arg(temporary, errnoText());
         ok = false;
     }
-    if (ok && ::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0) {
-        *error = QStringLiteral("cannot rename %1 to %2: %3").arg(temporary, target, errnoText());
-        ok = false;
-    }
     if (!ok)
         ::unlink(temporaryName.constData());
     return ok;
+}
+
+// The temporary file written for `target` takes its place in one rename.
+bool commitTemporary(const QString &target, QString *error)
+{
+    const QString temporary = temporaryFor(target);
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        *error = QStringLiteral("cannot rename %1 to %2: %3").arg(temporary, target, errnoText());
+        ::unlink(QFile::encodeName(temporary).constData());
+        return false;
+    }
+    return true;
+}
+
+// `target` becomes a copy of `source`, either its old self or the whole new file, never half-written.
+bool placeFile(const QString &source, const QString &target, QString *error)
+{
+    return writeTemporary(source, target, true, error) && commitTemporary(target, error);
 }
 
 QString backupName(const QString &path, const QString &stamp)
@@ -333,15 +357,25 @@ Installer::Result Installer::run(Journal journal) const
     if (journal.phase == QLatin1String("backup")) {
         if (!writeJournal(journal, &result.error))
             return result;
-        // The old files are copied, never moved: until its rename each one stays where the client looks.
+        // The old files are copied, never moved: until its rename each one stays where the client looks. All
+        // copies are written first and put on the disk with one sync, then each takes its name.
         for (const Entry &entry : qAsConst(journal.entries)) {
             if (!entry.existed)
                 continue;
             const QString target = absolute(entry.path);
-            if (!placeFile(target, backupName(target, journal.stamp), &result.error)) {
+            if (!writeTemporary(target, backupName(target, journal.stamp), false, &result.error)) {
                 result.error = QStringLiteral("cannot back up %1: %2").arg(entry.path, result.error);
                 return rollBack(journal, result.error);
             }
+        }
+        if (!syncFileSystem(m_programDir))
+            return rollBack(journal, QStringLiteral("cannot sync the backups"));
+        for (const Entry &entry : qAsConst(journal.entries)) {
+            if (!entry.existed)
+                continue;
+            const QString target = absolute(entry.path);
+            if (!commitTemporary(backupName(target, journal.stamp), &result.error))
+                return rollBack(journal, QStringLiteral("cannot back up %1: %2").arg(entry.path, result.error));
             folders.insert(QFileInfo(target).absolutePath());
         }
         for (const QString &folder : qAsConst(folders))
@@ -351,18 +385,24 @@ Installer::Result Installer::run(Journal journal) const
             return rollBack(journal, result.error);
         killPoint("backup");
     }
-    const int halfway = journal.entries.size() / 2;
-    for (int i = 0; i < journal.entries.size(); ++i) {
-        const Entry &entry = journal.entries.at(i);
+    // Every new file is written beside its target and put on the disk first; the renames come after.
+    for (const Entry &entry : qAsConst(journal.entries)) {
         const QString target = absolute(entry.path);
         const QString folder = QFileInfo(target).absolutePath();
-        if (!QDir().mkpath(folder)) {
+        if (!QDir().mkpath(folder))
             return rollBack(journal, QStringLiteral("cannot create %1").arg(folder));
-        }
         QString error;
-        if (!placeFile(absolute(entry.staged), target, &error))
+        if (!writeTemporary(absolute(entry.staged), target, false, &error))
             return rollBack(journal, error);
         folders.insert(folder);
+    }
+    if (!syncFileSystem(m_programDir))
+        return rollBack(journal, QStringLiteral("cannot sync the new files"));
+    const int halfway = journal.entries.size() / 2;
+    for (int i = 0; i < journal.entries.size(); ++i) {
+        QString error;
+        if (!commitTemporary(absolute(journal.entries.at(i).path), &error))
+            return rollBack(journal, error);
         ++result.files;
         if (i + 1 == halfway)
             killPoint("halfway");

@@ -210,9 +210,8 @@ QString extract(QuaZip &zip, const QList<QuaZipFileInfo64> &entries, const QStri
             error = QStringLiteral("%1 is shorter than the archive declares").arg(name);
         if (error.isEmpty() && ::fchmod(fd, permissions) != 0)
             error = QStringLiteral("cannot set the mode of %1: %2").arg(path, errnoText());
-        if (error.isEmpty() && ::fsync(fd) != 0)
+        if (::close(fd) != 0 && error.isEmpty())
             error = QStringLiteral("cannot write %1: %2").arg(path, errnoText());
-        ::close(fd);
         if (!error.isEmpty())
             return error;
     }
@@ -253,7 +252,15 @@ QString unpackArchive(const QString &archive, const QString &target, const Archi
         return result.error;
     if (::mkdir(QFile::encodeName(target).constData(), 0755) != 0)
         return QStringLiteral("cannot create %1: %2").arg(target, errnoText());
-    const QString error = extract(zip, result.entries, target, limits);
+    QString error = extract(zip, result.entries, target, limits);
+    // One sync of the file system for all entries: thousands of small files cost one wait, not thousands.
+    if (error.isEmpty()) {
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || ::syncfs(fd) != 0)
+            error = QStringLiteral("cannot sync %1: %2").arg(target, errnoText());
+        if (fd >= 0)
+            ::close(fd);
+    }
     if (!error.isEmpty())
         removeTree(target);
     return error;

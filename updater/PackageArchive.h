@@ -22,7 +22,7 @@ QString checkArchive(const QString &archive, const ArchiveLimits &limits, QStrin
 // Checks the archive, then unpacks it into `target`, which must not exist yet. Files are created new (never
 // through a link, never over an existing file), with the owner's read and write bits and the execute bit the
 // archive gives, never set-user or set-group bits. The bytes actually written count against the limit as well,
-// whatever the archive declares. Written files are flushed to the disk. On any failure the target folder is
+// whatever the archive declares. The written files are on the disk when it returns. On any failure the target folder is
 // removed again and the reason returned.
 QString unpackArchive(const QString &archive, const QString &target, const ArchiveLimits &limits = {});
 

@@ -289,8 +289,11 @@ void UpdateManager::updateProgress(qint64 received, qint64 total)
     if (total > 0) {
         m_progress->setRange(0, 100);
         m_progress->setValue(int(received * 100 / total));
-        m_label->setText(QStringLiteral("下载") + m_current.name + QStringLiteral(" (") + sizeText(received)
-            + QLatin1Char(' ') + tr("of") + QLatin1Char(' ') + sizeText(total) + QLatin1Char(')'));
+        const QString text = QStringLiteral("下载") + m_current.name + QStringLiteral(" (") + sizeText(received)
+            + QLatin1Char(' ') + tr("of") + QLatin1Char(' ') + sizeText(total) + QLatin1Char(')');
+        // Progress arrives per network chunk; the label is laid out again only when its text changes.
+        if (m_label->text() != text)
+            m_label->setText(text);
     } else {
         m_progress->setRange(0, 0);
         m_label->setText(QStringLiteral("下载") + m_current.name);
