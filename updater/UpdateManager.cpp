@@ -535,9 +535,10 @@ void UpdateManager::onInstallDone(const updater::Installer::Result &result)
         return;
     }
     if (!result.ok) {
-        const QString kept = result.rolledBack
-            ? QStringLiteral("程序文件已恢复为升级前的版本。")
-            : QStringLiteral("升级前的文件保存在以_%1结尾的备份中。").arg(result.stamp);
+        // Refused before any file changed, put back, or kept in the backups that the box names.
+        const QString kept = result.stamp.isEmpty() ? QStringLiteral("程序文件未改动。")
+            : result.rolledBack                     ? QStringLiteral("程序文件已恢复为升级前的版本。")
+                                : QStringLiteral("升级前的文件保存在以_%1结尾的备份中。").arg(result.stamp);
         failInstall(result.error, QStringLiteral("安装升级失败：%1\n%2").arg(result.error.left(300), kept));
         return;
     }

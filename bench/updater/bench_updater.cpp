@@ -3,7 +3,8 @@
 // BM_PackageDownload: a 200 MB package from the local update server over verified HTTPS (its CA trusted), from the
 //   hand-over of the package list to the verified archive in download/ (written, synced, SHA-256 and MD5
 //   checked). updater_MB_per_s beside curl_MB_per_s: curl fetching the same package from the same server into the
-//   same folder in the same run; ratio = updater / curl.
+//   same folder in the same run; ratio = updater / curl. curl_synced_MB_per_s and ratio_synced: curl's file
+//   also synced to the disk afterwards, as the updater syncs each archive before it takes its name.
 // BM_Install5000Files: a package of 5,000 files (1 KiB each, in 50 folders) over a program folder holding the
 //   previous version of each: unpacking into staging, the dated backups, every file placed by a synced rename,
 //   the journal, download/ removed. install_ms per run.
@@ -30,6 +31,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +78,7 @@ void BM_PackageDownload(benchmark::State &state)
 
     double updaterSeconds = 0;
     double curlSeconds = 0;
+    double curlSyncedSeconds = 0;
     for (auto _ : state) {
         QEventLoop loop;
         bool ok = false;
@@ -105,13 +109,22 @@ void BM_PackageDownload(benchmark::State &state)
             return;
         }
         curlSeconds += clock.nsecsElapsed() / 1e9;
+        {
+            // What the updater does besides: the last byte on the disk before the archive is used.
+            QFile file(install.filePath(QStringLiteral("download/curl.zip")));
+            file.open(QIODevice::ReadOnly);
+            ::fsync(file.handle());
+        }
+        curlSyncedSeconds += clock.nsecsElapsed() / 1e9;
         QFile::remove(install.filePath(QStringLiteral("download/curl.zip")));
         state.ResumeTiming();
     }
     const double mb = double(kPackageBytes) / (1024 * 1024) * double(state.iterations());
     state.counters["updater_MB_per_s"] = mb / updaterSeconds;
     state.counters["curl_MB_per_s"] = mb / curlSeconds;
+    state.counters["curl_synced_MB_per_s"] = mb / curlSyncedSeconds;
     state.counters["ratio"] = curlSeconds / updaterSeconds;
+    state.counters["ratio_synced"] = curlSyncedSeconds / updaterSeconds;
 }
 BENCHMARK(BM_PackageDownload)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
