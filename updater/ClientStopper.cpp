@@ -24,7 +24,8 @@ QString linkTarget(const QString &link)
 
 bool holdsOpen(const QString &pid, const QString &file)
 {
-    const QFileInfoList fds = QDir(QStringLiteral("/proc/") + pid + QStringLiteral("/fd")).entryInfoList(QDir::AllEntries | QDir::System);
+    const QFileInfoList fds
+        = QDir(QStringLiteral("/proc/") + pid + QStringLiteral("/fd")).entryInfoList(QDir::AllEntries | QDir::System);
     for (const QFileInfo &fd : fds) {
         if (linkTarget(fd.filePath()) == file)
             return true;
@@ -64,7 +65,9 @@ QList<pid_t> ClientStopper::findClients(const QString &programDir)
         const pid_t pid = pid_t(entry.toInt(&number));
         if (!number || pid == ::getpid())
             continue;
-        struct stat status {};
+        struct stat status
+        {
+        };
         if (::stat(QFile::encodeName(QStringLiteral("/proc/") + entry).constData(), &status) != 0
             || status.st_uid != me)
             continue;

@@ -84,7 +84,9 @@ bool writeTemporary(const QString &source, const QString &target, bool sync, QSt
         *error = QStringLiteral("cannot read %1: %2").arg(source, errnoText());
         return false;
     }
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(in);
         *error = QStringLiteral("%1 is not a file").arg(source);
@@ -215,8 +217,8 @@ QString Installer::plan(QList<Entry> *entries) const
 {
     // Later packages win over earlier ones for the same file, as their copies would.
     QMap<QString, QString> files;
-    const QFileInfoList packages = QDir(downloadDir()).entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    const QFileInfoList packages
+        = QDir(downloadDir()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &package : packages) {
         const QString root = package.absoluteFilePath();
         QDirIterator it(root, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
@@ -267,11 +269,11 @@ bool Installer::writeJournal(const Journal &journal, QString *error) const
 {
     QJsonArray files;
     for (const Entry &entry : journal.entries)
-        files.append(QJsonObject { { "path", entry.path }, { "staged", entry.staged },
-            { "size", double(entry.size) }, { "existed", entry.existed } });
-    const QByteArray bytes = QJsonDocument(QJsonObject { { "stamp", journal.stamp }, { "phase", journal.phase },
-                                               { "files", files } })
-                                 .toJson(QJsonDocument::Compact);
+        files.append(QJsonObject { { "path", entry.path }, { "staged", entry.staged }, { "size", double(entry.size) },
+            { "existed", entry.existed } });
+    const QByteArray bytes = QJsonDocument(
+        QJsonObject { { "stamp", journal.stamp }, { "phase", journal.phase },
+            { "files", files } }).toJson(QJsonDocument::Compact);
     QSaveFile file(journalPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
         || ::fsync(file.handle()) != 0 || !file.commit() || !syncDirectory(downloadDir())) {

@@ -120,7 +120,8 @@ Scan scan(QuaZip &zip, const ArchiveLimits &limits)
         return result;
     }
     if (result.entries.size() != count) {
-        result.error = QStringLiteral("the archive lists %1 entries but holds %2").arg(count).arg(result.entries.size());
+        result.error
+            = QStringLiteral("the archive lists %1 entries but holds %2").arg(count).arg(result.entries.size());
         return result;
     }
     // A file may not stand where another entry needs a folder.

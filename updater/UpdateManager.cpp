@@ -518,9 +518,8 @@ void UpdateManager::onClientStopped()
     updater::Installer installer(m_programDir);
     const bool resuming = m_resuming;
     const QDateTime now = QDateTime::currentDateTime();
-    QtConcurrent::run([this, installer, resuming, now] {
-        emit installDone(resuming ? installer.resume() : installer.install(now));
-    });
+    QtConcurrent::run(
+        [this, installer, resuming, now] { emit installDone(resuming ? installer.resume() : installer.install(now)); });
 }
 
 void UpdateManager::onInstallDone(const updater::Installer::Result &result)

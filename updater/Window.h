@@ -2,8 +2,8 @@
 
 #include "UpdateCheck.h"
 
-#include <QMainWindow>
 #include <QList>
+#include <QMainWindow>
 #include <QMap>
 #include <QSslCertificate>
 #include <QString>

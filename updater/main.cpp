@@ -48,8 +48,8 @@ int resumeInstall(QApplication &app)
     UpdateManager *manager = UpdateManager::instance();
     QObject::connect(manager, &UpdateManager::sigResumeFinished, &app, [](const updater::Installer::Result &result) {
         if (result.ok) {
-            updater::showMessage(nullptr, QMessageBox::Information, QStringLiteral("升级"),
-                QStringLiteral("上次中断的升级已完成安装"));
+            updater::showMessage(
+                nullptr, QMessageBox::Information, QStringLiteral("升级"), QStringLiteral("上次中断的升级已完成安装"));
             QCoreApplication::exit(Window::Success);
             return;
         }
@@ -59,8 +59,9 @@ int resumeInstall(QApplication &app)
                               : QStringLiteral("上次中断的升级无法完成：%1").arg(result.error.left(300)));
         QCoreApplication::exit(Window::Failed);
     });
-    QObject::connect(manager, &UpdateManager::sigUpdateFailed, &app,
-        [] { QCoreApplication::exit(Window::Failed); }, Qt::QueuedConnection);
+    QObject::connect(
+        manager, &UpdateManager::sigUpdateFailed, &app, [] { QCoreApplication::exit(Window::Failed); },
+        Qt::QueuedConnection);
     QTimer::singleShot(0, manager, &UpdateManager::resumeInstall);
     return app.exec();
 }
@@ -111,7 +112,8 @@ int main(int argc, char *argv[])
                 // Once the label under the bar tells the same progress.
                 if (!taken && value >= 30 && value < 100 && !manager->isInstalling()) {
                     taken = true;
-                    QTimer::singleShot(0, manager, [manager] { picture(manager, QStringLiteral("updater-downloading.png")); });
+                    QTimer::singleShot(
+                        0, manager, [manager] { picture(manager, QStringLiteral("updater-downloading.png")); });
                 }
             });
         }

@@ -66,8 +66,8 @@ void HalvaneUpdateService::readFromConfig()
     caCertificates.clear();
     const QString caFile = settings.value(QStringLiteral("Update/caFile")).toString();
     if (!caFile.isEmpty()) {
-        caCertificates = QSslCertificate::fromPath(QDir(installDir).absoluteFilePath(caFile), QSsl::Pem,
-            QSslCertificate::PatternSyntax::FixedString);
+        caCertificates = QSslCertificate::fromPath(
+            QDir(installDir).absoluteFilePath(caFile), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
         if (caCertificates.isEmpty())
             qWarning().noquote() << "HalvaneUpdateService:: Update/caFile" << caFile << "holds no readable certificate";
     }

@@ -45,8 +45,8 @@ bool writeZip(const QString &path, const QList<ZipEntry> &entries)
 QStringList tree(const QString &root)
 {
     QStringList paths;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         paths << it.next().mid(root.size() + 1);
     paths.sort();
@@ -82,9 +82,10 @@ private slots:
         QTest::newRow("empty component") << Entries { good, { "a//b", "x" } } << 0LL << "leaving";
         QTest::newRow("device") << Entries { good, { "dev", "", 0020644 } } << 0LL << "special";
         QTest::newRow("name twice") << Entries { good, { "HalvaneKal", "other" } } << 0LL << "twice";
-        QTest::newRow("a file and a folder") << Entries { { "a", "x" }, { "a/b", "y" } } << 0LL << "a file and a folder";
-        QTest::newRow("more bytes than allowed") << Entries { good, { "big", QByteArray(4096, 'z') } } << 4000LL
-                                                 << "bytes";
+        QTest::newRow("a file and a folder")
+            << Entries { { "a", "x" }, { "a/b", "y" } } << 0LL << "a file and a folder";
+        QTest::newRow("more bytes than allowed")
+            << Entries { good, { "big", QByteArray(4096, 'z') } } << 4000LL << "bytes";
     }
     void hostileRefusedWhole()
     {
@@ -154,11 +155,14 @@ private slots:
 
         const QString target = root.filePath("p");
         QCOMPARE(updater::unpackArchive(archive, target), QString());
-        QCOMPARE(tree(target), (QStringList { "HalvaneKal", "pluginlist.json", "plugins", "plugins/libquickorder.so" }));
+        QCOMPARE(
+            tree(target), (QStringList { "HalvaneKal", "pluginlist.json", "plugins", "plugins/libquickorder.so" }));
         QFile client(target + "/HalvaneKal");
         QVERIFY(client.open(QIODevice::ReadOnly));
         QCOMPARE(client.readAll(), QByteArray("client"));
-        struct stat status {};
+        struct stat status
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(client.fileName()).constData(), &status), 0);
         QVERIFY(status.st_mode & S_IXUSR);
         QCOMPARE(status.st_mode & (S_ISUID | S_ISGID), 0u);

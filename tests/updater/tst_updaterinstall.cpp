@@ -160,15 +160,16 @@ class TestUpdaterInstall : public QObject
     {
         const QString updater = install.path("halvaneKalUpdater2.0");
         if (!QFile::copy(QStringLiteral(VEX_UPDATER_PROGRAM), updater)
-            || !QFile::setPermissions(updater, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            || !QFile::setPermissions(
+                updater, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return false;
         const Version old = oldVersion();
         for (auto it = old.files.cbegin(); it != old.files.cend(); ++it) {
             if (!Install::write(install.path(it.key()), it.value()))
                 return false;
         }
-        QFile::setPermissions(install.path("HalvaneKal"),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            install.path("HalvaneKal"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         install.writeSettings(updates.port(), "https");
         QSettings settings(install.path("config/config.ini"), QSettings::IniFormat);
         settings.setValue("Update/caFile", "config/updates-ca.pem");
@@ -179,10 +180,7 @@ class TestUpdaterInstall : public QObject
     }
 
     // What the client leaves before it starts the updater in package mode.
-    bool leaveUpdate(const Install &install)
-    {
-        return install.leaveNewDescription(m_newDescription);
-    }
+    bool leaveUpdate(const Install &install) { return install.leaveNewDescription(m_newDescription); }
 
     Run runUpdater(const Install &install, const QString &killAt = QString())
     {
@@ -230,9 +228,8 @@ private slots:
         QCOMPARE(Install::read(install.path("updateConfig.json")), m_newDescription);
         QVERIFY(!QFileInfo::exists(install.path("stale.txt")));
         QVERIFY(!QFileInfo::exists(install.path("download")));
-        QVERIFY(!QFileInfo::exists(install.path("added.txt_") + QDir(install.path()).entryList({ "version.txt_*" })
-                                                                          .value(0)
-                                                                          .mid(12)));
+        QVERIFY(!QFileInfo::exists(
+            install.path("added.txt_") + QDir(install.path()).entryList({ "version.txt_*" }).value(0).mid(12)));
         QVERIFY(QFileInfo(install.path("HalvaneKal")).isExecutable());
         QVERIFY2(log.contains("updated from 1.0 to 2.0"), log.constData());
         QCOMPARE(startClient(install), 0);
@@ -296,8 +293,8 @@ private slots:
         Install other;
         for (const Install *install : { &mine, &other }) {
             QVERIFY(QFile::copy(QStringLiteral(VEX_CLIENT_PROGRAM), install->path("HalvaneKal")));
-            QVERIFY(QFile::setPermissions(install->path("HalvaneKal"),
-                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            QVERIFY(QFile::setPermissions(
+                install->path("HalvaneKal"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         }
         QProcess myClient;
         QProcess otherClient;
@@ -307,7 +304,8 @@ private slots:
             client->start(install->path("HalvaneKal"), QStringList());
             QVERIFY(client->waitForStarted(10000));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(ClientStopper::findClients(mine.path()), (QList<pid_t> { pid_t(myClient.processId()) }), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ClientStopper::findClients(mine.path()), (QList<pid_t> { pid_t(myClient.processId()) }), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(
             ClientStopper::findClients(other.path()), (QList<pid_t> { pid_t(otherClient.processId()) }), 60000);
 
