@@ -11,6 +11,7 @@
 #include <QLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -58,7 +59,7 @@ CommonQuotes::CommonQuotes(QWidget *parent, const QuotesSubType &subType)
         connect(controller, &QuotesControllor::signalQuoteUpdated, this, &CommonQuotes::quoteArrived);
     connect(&tickTimer, &QTimer::timeout, this, &CommonQuotes::tickUpdate);
     refreshTimer.setSingleShot(true);
-    refreshTimer.setInterval(16);
+    refreshTimer.setInterval(40);
     connect(&refreshTimer, &QTimer::timeout, this, [this] {
         quotesUpdate(QVariantMap { { LEGACY_KEY_SECURITY, currentSecurity } });
     });
@@ -111,6 +112,9 @@ void CommonQuotes::securityCodeChanged(const QString &symbol)
     parts.purchaseTable->setPurchaseLevels({}, 0, 2);
     if (subType == SnapshotAndTicks && tickColumn) {
         parts.tradeTable->setTicks(0, {}, 2);
+        shownTrades.clear();
+        shownClose = 0;
+        shownType = 2;
         for (int key : { 11, 13, 15, 17, 19, 21 })
             parts.tickTitle->setLabelText(key, kNoValue);
     }
@@ -231,5 +235,16 @@ void CommonQuotes::tickUpdate()
         return;
     const QString closeText = parts.tickTitle->labelText(11);
     const double close = closeText == kNoValue ? 0 : closeText.toDouble();
+    // Ten rereads a second mostly find what is shown; only a change costs a reset and a repaint.
+    const bool same = close == shownClose && info.SecurityType == shownType && kept.size() == shownTrades.size()
+        && std::equal(kept.cbegin(), kept.cend(), shownTrades.cbegin(),
+            [](const VexSecurityTransaction &a, const VexSecurityTransaction &b) {
+                return std::memcmp(&a, &b, sizeof a) == 0;
+            });
+    if (same)
+        return;
+    shownClose = close;
+    shownType = info.SecurityType;
+    shownTrades = kept;
     parts.tradeTable->setTicks(close, kept, info.SecurityType);
 }

@@ -3,6 +3,8 @@
 #include "QuotePanelWidgets.h"
 #include "VexReuseGlobal.h"
 
+#include <VexBusinessRecords.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,7 +36,7 @@ public:
     QString getUpPriceText();
     QString getDownPriceText();
 
-    // How long snapshot messages are gathered before one refresh (16 ms by default).
+    // How long snapshot messages are gathered before one refresh (40 ms by default).
     void setRefreshInterval(int ms) { refreshTimer.setInterval(ms); }
     // The trade reread's timer (100 ms once a security is shown in the tick variant).
     QTimer *tickTimerForTest() { return &tickTimer; }
@@ -65,4 +67,8 @@ private:
     QPointer<QuotesControllor> controller;
     QTimer tickTimer;
     QTimer refreshTimer;
+    // What the trade table shows, so that a reread that finds the same trades leaves it alone.
+    QList<VexSecurityTransaction> shownTrades;
+    double shownClose = 0;
+    int shownType = 2;
 };
