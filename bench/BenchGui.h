@@ -2,15 +2,17 @@
 
 // What the benchmarks of widgets share: an off-screen platform unless one is named, a real event loop run for a
 // while, the CPU time of the calling thread, paced pushes against the GUI thread and the run of the benchmarks
-// the command line names.
+// the command line names, and the probe of the GUI thread's longest stall.
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -66,6 +68,40 @@ inline void pacedPushes(benchmark::State &state, int count, int perSecond, const
     const double wallNs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
     state.counters["gui_busy_pct"] = 100.0 * double(threadCpuNs() - cpuStart) / wallNs;
 }
+
+// The longest time the GUI thread could not serve a 1 ms heartbeat timer: its longest stall.
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last > 0) {
+                longestNs = std::max(longestNs, now - last - 1000000);
+                over16 += now - last - 1000000 > 16000000 ? 1 : 0;
+            }
+            last = now;
+        });
+    }
+    void start()
+    {
+        longestNs = 0;
+        over16 = 0;
+        last = 0;
+        clock.start();
+        heartbeat.start();
+    }
+    void stop() { heartbeat.stop(); }
+
+    QTimer heartbeat;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestNs = 0;
+    int over16 = 0;
+};
 
 // Runs the benchmarks the command line names; 1 for an argument it does not know.
 inline int runSpecified(int &argc, char **argv)
