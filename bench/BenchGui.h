@@ -103,6 +103,43 @@ public:
     int over16 = 0;
 };
 
+// `count` pushes (`push(n)`) from a thread at `perSecond` (none for a rate of 0: `idleMs` of quiet instead) while
+// this thread runs its event loop, then `settleMs` for the last ones to show. Sets the manual iteration time and
+// "busy_pct" (the share of the wall time this thread spent working), "longest_stall_ms" and "stalls_over_16ms".
+inline void measurePaced(
+    benchmark::State &state, int count, int perSecond, int idleMs, int settleMs, const std::function<void(int n)> &push)
+{
+    using Clock = std::chrono::steady_clock;
+    StallProbe probe;
+    probe.start();
+    std::atomic<bool> done { false };
+    const qint64 cpuStart = threadCpuNs();
+    QElapsedTimer wall;
+    wall.start();
+    std::thread pusher([&] {
+        if (perSecond <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+        auto next = Clock::now();
+        const auto step = std::chrono::nanoseconds(1000000000 / std::max(perSecond, 1));
+        for (int n = 0; perSecond > 0 && n < count; ++n) {
+            push(n);
+            next += step;
+            std::this_thread::sleep_until(next);
+        }
+        done = true;
+    });
+    while (!done.load())
+        runLoop(20);
+    pusher.join();
+    runLoop(settleMs);
+    probe.stop();
+    const qint64 busyNs = threadCpuNs() - cpuStart;
+    state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+    state.counters["busy_pct"] = 100.0 * double(busyNs) / double(wall.nsecsElapsed());
+    state.counters["longest_stall_ms"] = double(probe.longestNs) / 1e6;
+    state.counters["stalls_over_16ms"] = probe.over16;
+}
+
 // Runs the benchmarks the command line names; 1 for an argument it does not know.
 inline int runSpecified(int &argc, char **argv)
 {

@@ -63,6 +63,26 @@ QStringList accounts()
     return out;
 }
 
+// Order i of the store: status and filled quantity as given.
+TSEntrustEntityField orderRecord(int i, int status, double filled)
+{
+    TSEntrustEntityField record {};
+    put(record.custId, account(i).toLatin1());
+    put(record.entrustNo, QByteArray::number(1000000 + i));
+    put(record.kalOrderNo, "K" + QByteArray::number(i));
+    put(record.securityCode, i % 2 ? "600000" : "000001");
+    record.marketCode = TSMarketCodeEnum(i % 2 ? 101 : 102);
+    record.side = TSSideEnum(i % 3 ? 1 : 2);
+    record.orderType = TSOrderTypeEnum(2);
+    record.ordStatus = TSOrderStatusEnum(status);
+    record.entrustQuantity = 1000;
+    record.cumQty = filled;
+    record.entrustPrice = 10 + (i % 100) * 0.01;
+    record.InsertTime = 93000000 + (i % 5400) * 1000;
+    record.TradingDay = 20261218;
+    return record;
+}
+
 // The store as bench_orderview fills it, and both namespaces' source data read from it once, as the update
 // workers do on a full reread.
 void fill()
@@ -91,22 +111,8 @@ void fill()
     b.MarketCode = TSMarketCodeEnum(102);
     b.SecurityType = 2;
     store->AddSecurityInfo({ a, b });
-    for (int i = 0; i < kOrders; ++i) {
-        TSEntrustEntityField record {};
-        put(record.custId, account(i).toLatin1());
-        put(record.entrustNo, QByteArray::number(1000000 + i));
-        put(record.kalOrderNo, "K" + QByteArray::number(i));
-        put(record.securityCode, i % 2 ? "600000" : "000001");
-        record.marketCode = TSMarketCodeEnum(i % 2 ? 101 : 102);
-        record.side = TSSideEnum(i % 3 ? 1 : 2);
-        record.orderType = TSOrderTypeEnum(2);
-        record.ordStatus = TSOrderStatusEnum(2);
-        record.entrustQuantity = 1000;
-        record.entrustPrice = 10 + (i % 100) * 0.01;
-        record.InsertTime = 93000000 + (i % 5400) * 1000;
-        record.TradingDay = 20261218;
-        store->AddKalOrder(record);
-    }
+    for (int i = 0; i < kOrders; ++i)
+        store->AddKalOrder(orderRecord(i, 2, 0));
     const auto read = [](auto *data) {
         using Data = std::remove_pointer_t<decltype(data)>;
         QList<typename Data::Order> records;
@@ -247,57 +253,18 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         state.SkipWithError("the view did not fill");
         return;
     }
-    vexbench::StallProbe probe;
     const int seconds = int(state.range(0));
     const int perSecond = int(state.range(1));
     for (auto _ : state) {
-        probe.start();
-        const qint64 cpuStart = vexbench::threadCpuNs();
         const int shownBefore = shown;
-        std::atomic<bool> done { false };
-        QElapsedTimer wall;
-        wall.start();
-        std::thread publisher([&] {
-            VexBusinessData *store = VexBusinessData::GetInstance();
-            auto next = std::chrono::steady_clock::now();
-            if (perSecond == 0)
-                std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            const auto step = std::chrono::microseconds(1000000 / std::max(perSecond, 1));
-            for (int n = 0; n < perSecond * seconds; ++n) {
-                const int i = (n * 7919) % kOrders;
-                TSEntrustEntityField record {};
-                put(record.custId, account(i).toLatin1());
-                put(record.entrustNo, QByteArray::number(1000000 + i));
-                put(record.kalOrderNo, "K" + QByteArray::number(i));
-                put(record.securityCode, i % 2 ? "600000" : "000001");
-                record.marketCode = TSMarketCodeEnum(i % 2 ? 101 : 102);
-                record.side = TSSideEnum(i % 3 ? 1 : 2);
-                record.orderType = TSOrderTypeEnum(2);
-                record.ordStatus = TSOrderStatusEnum(n % 2 ? 7 : 2);
-                record.entrustQuantity = 1000;
-                record.cumQty = double(n % 1000);
-                record.entrustPrice = 10 + (i % 100) * 0.01;
-                record.InsertTime = 93000000 + (i % 5400) * 1000;
-                record.TradingDay = 20261218;
-                store->AddKalOrder(record);
-                MsgCenter::GetInstance()->AddEvent(account(i), EVT_OMS_ENTRUST_UPDATED,
-                    QVariantMap { { KEY_FUND_ACCOUNT, account(i) }, { KEY_ENTRUST_NO, QString::number(1000000 + i) },
-                        { KEY_ORDER_STATUS, int(record.ordStatus) } });
-                next += step;
-                std::this_thread::sleep_until(next);
-            }
-            done = true;
+        vexbench::measurePaced(state, perSecond * seconds, perSecond, seconds * 1000, 500, [](int n) {
+            const int i = (n * 7919) % kOrders;
+            const TSEntrustEntityField record = orderRecord(i, n % 2 ? 7 : 2, double(n % 1000));
+            VexBusinessData::GetInstance()->AddKalOrder(record);
+            MsgCenter::GetInstance()->AddEvent(account(i), EVT_OMS_ENTRUST_UPDATED,
+                QVariantMap { { KEY_FUND_ACCOUNT, account(i) }, { KEY_ENTRUST_NO, QString::number(1000000 + i) },
+                    { KEY_ORDER_STATUS, int(record.ordStatus) } });
         });
-        while (!done.load())
-            vexbench::runLoop(20);
-        publisher.join();
-        vexbench::runLoop(500); // the last batch reaches the screen
-        probe.stop();
-        const qint64 busyNs = vexbench::threadCpuNs() - cpuStart;
-        state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
-        state.counters["busy_pct"] = 100.0 * double(busyNs) / double(wall.nsecsElapsed());
-        state.counters["longest_stall_ms"] = double(probe.longestNs) / 1e6;
-        state.counters["stalls_over_16ms"] = probe.over16;
         state.counters["view_changes"] = shown - shownBefore;
     }
     state.counters["rows"] = model->rowCount();

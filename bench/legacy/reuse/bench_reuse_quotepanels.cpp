@@ -18,11 +18,9 @@
 #include <QLoggingCategory>
 #include <QTableView>
 
-#include <atomic>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -106,38 +104,13 @@ void BM_ReuseThreePanelsAt2000PerSecond(benchmark::State &state)
             &QAbstractItemModel::modelReset, [&refreshes] { ++refreshes; });
     }
     vexbench::runLoop(300);
-    vexbench::StallProbe probe;
     for (auto _ : state) {
         refreshes = 0;
-        probe.start();
-        std::atomic<bool> done { false };
-        const qint64 cpuStart = vexbench::threadCpuNs();
-        QElapsedTimer wall;
-        wall.start();
-        std::thread publisher([&] {
-            auto next = std::chrono::steady_clock::now();
-            const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
-            for (int n = 0; n < messages; ++n) {
-                const QString &key = kKeys.at(n % kKeys.size());
-                storeQuote(key, n);
-                MsgCenter::GetInstance()->AddQuoteMsg(
-                    key, QUOTE_SNAPSHOT_UPDATED, QVariantMap { { KEY_SECURITY, key } });
-                next += step;
-                std::this_thread::sleep_until(next);
-            }
-            done = true;
+        vexbench::measurePaced(state, messages, perSecond, 0, 200, [](int n) {
+            const QString &key = kKeys.at(n % kKeys.size());
+            storeQuote(key, n);
+            MsgCenter::GetInstance()->AddQuoteMsg(key, QUOTE_SNAPSHOT_UPDATED, QVariantMap { { KEY_SECURITY, key } });
         });
-        while (!done.load())
-            vexbench::runLoop(20);
-        publisher.join();
-        vexbench::runLoop(200); // the last snapshots reach the screen
-        probe.stop();
-        const qint64 busyNs = vexbench::threadCpuNs() - cpuStart;
-        state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
-        state.counters["busy_pct"] = 100.0 * double(busyNs) / double(wall.nsecsElapsed());
-        state.counters["busy_us_per_snapshot"] = double(busyNs) / 1000.0 / messages;
-        state.counters["longest_stall_ms"] = double(probe.longestNs) / 1e6;
-        state.counters["stalls_over_16ms"] = probe.over16;
         // The ask tables' resets: the snapshot refreshes the screen got (several snapshots within a frame make one).
         state.counters["panel_refreshes"] = refreshes;
     }
