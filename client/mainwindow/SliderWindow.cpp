@@ -11,6 +11,7 @@
 #include <VexBusinessData.h>
 
 #include <ClientConfig.h>
+#include <SettingsGroupName.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -83,7 +84,9 @@ SliderWindow::SliderWindow(QWidget *parent)
     bool autoStart123 = false;
     if (tabList.contains(107))
         autoStart107
-            = settings.value(QStringLiteral("file_upload_") + userName + QStringLiteral("/auto_start")).toInt() != 0;
+            = settings.value(settingsGroupName(QStringLiteral("file_upload_"), userName) + QStringLiteral("/auto_start"))
+                  .toInt()
+            != 0;
     if (tabList.contains(123))
         autoStart123 = settings.value(QStringLiteral("StrategeApi/autoStart")).toInt() != 0;
 

@@ -87,6 +87,15 @@ void FileDownloadService::shutdown()
 FileDownloadService *FileDownloadService::GetInstance()
 {
     static FileDownloadService instance;
+    // The timers belong to the application's thread: they are stopped and the writer thread joined while the
+    // application still runs, not during static destruction.
+    static const bool stopsWithTheApplication = [] {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &instance, [] { instance.shutdown(); },
+                Qt::DirectConnection);
+        return true;
+    }();
+    Q_UNUSED(stopsWithTheApplication)
     return &instance;
 }
 
