@@ -103,6 +103,7 @@ private slots:
     void fundPasswordIsChecked();
     void wrongPasswordsAreSlowed();
     void transfersMoveCashBetweenBankAndCounters();
+    void newIssuesQuotasAndSubscriptions();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -127,7 +128,9 @@ void tst_DemoGateway::initTestCase()
 
     m_bus = std::make_unique<SessionRecorder>(QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY,
         EVT_OMS_DEAL_UPDATED, EVT_OMS_POSITION_UPDATED, EVT_OMS_FUND_UPDATED, QUOTE_SNAPSHOT_UPDATED,
-        QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY });
+        QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY, MSG_NEW_SHARES_INFO_REPLY,
+        MSG_NEW_SHARES_QUOTA_REPLY, MSG_NEW_SHARES_PURCHASE_REPLY, MSG_NEW_SHARES_MATCHING_NO_REPLY,
+        MSG_NEW_SHARES_WINNING_LOT_REPLY });
     // The session always asks for TLS; it trusts the CA the gateway made in its data folder.
     qputenv("SSL_CERT_FILE", m_gateway->caFile().toLocal8Bit());
     VexBizLogic *session = VexBizLogic::GetInstance();
@@ -838,6 +841,116 @@ void tst_DemoGateway::transfersMoveCashBetweenBankAndCounters()
     QVERIFY(!done.contains(KEY_ERROR_CODE));
     QTRY_COMPARE_WITH_TIMEOUT(counter(0), fast + 1000, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(counter(1), central + 9000, 5000);
+}
+
+void tst_DemoGateway::newIssuesQuotasAndSubscriptions()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    QVERIFY(store->GetIPOFundAccounts().contains(kCash));
+    const auto reply = [this](const QString &type, const QString &seq) {
+        QVariantMap found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const Posting &p : m_bus->of(type))
+                    if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
+                        found = p.payload;
+                return !found.isEmpty();
+            },
+            5000);
+        return found;
+    };
+    const auto common = [this](TSCommonRequestParamsField &r, const QString &account) {
+        const QString seq = QString::number(++m_seq + 93000);
+        put(r.custId, account);
+        put(r.fundAccount, account);
+        put(r.clientSeqId, seq);
+        put(r.assetProp, account == kCredit ? QStringLiteral("7") : QStringLiteral("0"));
+        return seq;
+    };
+
+    // The day's new shares, STAR among them, and new bonds reach the store.
+    TSQueryNewSharesInfoField shares {};
+    QString seq = common(shares.requestParams, kCash);
+    shares.securityType = TSSecurityTypeEnum(2);
+    session->sendNewSharesInfoReq(shares);
+    QCOMPARE(reply(MSG_NEW_SHARES_INFO_REPLY, seq).value(KEY_RECORD_NUM).toInt(), 4);
+    QList<TSNewSharesInfoField> issues;
+    store->GetVexHrNewSharesInfo(kCash, TSSecurityTypeEnum(2), issues);
+    QStringList codes;
+    for (const TSNewSharesInfoField &i : issues)
+        codes << text(i.securityCode);
+    QVERIFY2(codes.contains(QStringLiteral("787518")), qPrintable(codes.join(',')));
+    TSQueryNewSharesInfoField bonds {};
+    seq = common(bonds.requestParams, kCash);
+    bonds.securityType = TSSecurityTypeEnum(4);
+    session->sendNewSharesInfoReq(bonds);
+    QCOMPARE(reply(MSG_NEW_SHARES_INFO_REPLY, seq).value(KEY_RECORD_NUM).toInt(), 2);
+
+    // Quotas: one message per exchange, the STAR quota with Shanghai's.
+    TSQueryNewSharesPurchaseQuotaField quota {};
+    seq = common(quota.requestParams, kCash);
+    session->sendNewSharesPurchaseQuotaReq(quota);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bus->of(MSG_NEW_SHARES_QUOTA_REPLY).size(), 2, 5000);
+    QMap<int, QPair<double, double>> quotas;
+    for (const Posting &p : m_bus->of(MSG_NEW_SHARES_QUOTA_REPLY))
+        quotas.insert(p.payload.value(KEY_MARKET_CODE).toInt(),
+            { p.payload.value(KEY_APP_QUOTA).toDouble(), p.payload.value(KEY_STAR_QUOTA).toDouble() });
+    QCOMPARE(quotas.value(101), qMakePair(5000.0, 1500.0));
+    QCOMPARE(quotas.value(102).first, 3000.0);
+
+    // A subscription within the quota is accepted and filed as a subscription order; one beyond it is refused
+    // with the gateway's text and filed under a placeholder number.
+    const auto subscribe = [&](const QString &account, const char *code, int market, double qty) {
+        TSNewSharesPurchaseField r {};
+        const QString s = common(r.requestParams, account);
+        put(r.securityCode, QString::fromLatin1(code));
+        r.marketCode = TSMarketCodeEnum(market);
+        r.entrustQuantity = uint64_t(qty);
+        r.entrustPrice = 18.62;
+        put(r.kalOrderNo, s);
+        session->sendNewSharesPurchaseReq(r);
+        return reply(MSG_NEW_SHARES_PURCHASE_REPLY, s);
+    };
+    const QVariantMap accepted = subscribe(kCash, "732168", 101, 5000);
+    QVERIFY(!accepted.isEmpty());
+    QVERIFY(!accepted.contains(KEY_ERROR_CODE));
+    const QString entrustNo = accepted.value(KEY_REPLY_ENTRUST_NO).toString();
+    QVERIFY(!entrustNo.isEmpty());
+    TSEntrustEntityField filed {};
+    QCOMPARE(store->GetKalOrderByOrderID(kCash, kCash, entrustNo, filed), 1);
+    QCOMPARE(int(filed.side), 9);
+    QCOMPARE(int(filed.ordStatus), 2);
+    QCOMPARE(text(filed.stockAcc), QStringLiteral("A100000001"));
+    const QVariantMap refused = subscribe(kCash, "787518", 101, 2000);
+    QVERIFY(refused.contains(KEY_ERROR_CODE));
+    QCOMPARE(refused.value(KEY_ERROR_MESSAGE).toString(), QStringLiteral("申购数量超过可申购额度1500"));
+    QVERIFY(refused.value(KEY_REPLY_ENTRUST_NO).toString().isEmpty());
+    QList<TSEntrustEntityField> starOrders;
+    store->GetKalOrdersBySecurityCode(kCash, TSMarketCodeEnum(101), QStringLiteral("787518"), starOrders);
+    QCOMPARE(starOrders.size(), 1);
+    QCOMPARE(int(starOrders.first().side), 9);
+    QVERIFY(!text(starOrders.first().entrustNo).isEmpty());
+    QCOMPARE(subscribe(kCash, "732168", 101, 5000).value(KEY_ERROR_MESSAGE).toString(),
+        QStringLiteral("该证券今日已申购，不可重复申购"));
+
+    // Allotment numbers and winning lots of earlier days, by date range.
+    const QDate today = QDate::currentDate();
+    TSQueryNewSharesMatchingNoField numbers {};
+    seq = common(numbers.requestParams, kCash);
+    put(numbers.startDate, today.addDays(-7).toString("yyyyMMdd"));
+    put(numbers.endDate, today.toString("yyyyMMdd"));
+    session->sendNewSharesMatchingNoReq(numbers);
+    QCOMPARE(reply(MSG_NEW_SHARES_MATCHING_NO_REPLY, seq).value(KEY_RECORD_NUM).toInt(), 3);
+    QList<TSNewSharesMatchingNoInfoField> allotted;
+    store->GetVexHrNewSharesMatchingNoInfo(kCash, allotted);
+    QCOMPARE(allotted.size(), 3);
+    TSQueryNewSharesWinningLotField lots {};
+    seq = common(lots.requestParams, kCash);
+    put(lots.start_date, today.toString("yyyyMMdd"));
+    put(lots.end_date, today.toString("yyyyMMdd"));
+    session->sendNewSharesWinningLotReq(lots);
+    QVERIFY(reply(MSG_NEW_SHARES_WINNING_LOT_REPLY, seq).contains(KEY_RESULT_CODE));
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)
