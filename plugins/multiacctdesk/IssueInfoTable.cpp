@@ -433,6 +433,8 @@ IssueInfoHeaderView::IssueInfoHeaderView(IssueKind kind, Qt::Orientation orienta
     , m_kind(kind)
     , m_fundAccount(kAll)
 {
+    setMinimumSectionSize(25);
+    setMinimumHeight(44);
     SignalCenter *hub = SignalCenter::GetInstance();
     if (kind == IssueKind::Stock) {
         connect(hub, &SignalCenter::signalSetStockAllCheckState, this, &IssueInfoHeaderView::slotSetAllCheck);
@@ -506,7 +508,8 @@ void IssueInfoHeaderView::paintSection(QPainter *painter, const QRect &rect, int
         const QRect text(rect.left() + 10, rect.top(), rect.width() - 20 - narrowing, rect.height());
         const int alignment = m_columnAlignments.value(logicalIndex, int(defaultAlignment()));
         const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
-        painter->drawText(text, alignment, title);
+        // Long titles wrap onto a second line rather than being cut.
+        painter->drawText(text, alignment | Qt::TextWordWrap, title);
     }
     if (model() && logicalIndex < model()->columnCount() - 1) {
         painter->setPen(QPen(line, 1));
