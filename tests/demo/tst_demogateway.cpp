@@ -104,6 +104,8 @@ private slots:
     void wrongPasswordsAreSlowed();
     void transfersMoveCashBetweenBankAndCounters();
     void newIssuesQuotasAndSubscriptions();
+    void maximumQuantities_data();
+    void maximumQuantities();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -130,7 +132,7 @@ void tst_DemoGateway::initTestCase()
         EVT_OMS_DEAL_UPDATED, EVT_OMS_POSITION_UPDATED, EVT_OMS_FUND_UPDATED, QUOTE_SNAPSHOT_UPDATED,
         QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY, MSG_NEW_SHARES_INFO_REPLY,
         MSG_NEW_SHARES_QUOTA_REPLY, MSG_NEW_SHARES_PURCHASE_REPLY, MSG_NEW_SHARES_MATCHING_NO_REPLY,
-        MSG_NEW_SHARES_WINNING_LOT_REPLY });
+        MSG_NEW_SHARES_WINNING_LOT_REPLY, MSG_MAX_ORDER_QTY_REPLY });
     // The session always asks for TLS; it trusts the CA the gateway made in its data folder.
     qputenv("SSL_CERT_FILE", m_gateway->caFile().toLocal8Bit());
     VexBizLogic *session = VexBizLogic::GetInstance();
@@ -164,14 +166,16 @@ void tst_DemoGateway::loginAsDemoUser()
     session->LoginReq(param, reply);
     QCOMPARE(reply.RetCode, 0);
     QCOMPARE(text(reply.UserInfo.UserName), QStringLiteral("demo"));
-    QCOMPARE(reply.fundAccountCount, 3);
+    QCOMPARE(reply.fundAccountCount, 5);
     QVERIFY(reply.funcListCount > 0);
     VexBizLogic::releaseLists(reply);
 
     VexBusinessData *store = VexBusinessData::GetInstance();
     QStringList accounts = store->GetAllFundAccounts();
     accounts.sort();
-    QCOMPARE(accounts, (QStringList { kCash, QStringLiteral("10880002"), kCredit }));
+    QCOMPARE(accounts,
+        (QStringList { kCash, QStringLiteral("10880002"), QStringLiteral("10880003"), QStringLiteral("10880004"),
+            kCredit }));
     for (const QString &account : accounts) {
         TSFundAccLoginField request {};
         put(request.UserName, QStringLiteral("demo"));
@@ -951,6 +955,54 @@ void tst_DemoGateway::newIssuesQuotasAndSubscriptions()
     put(lots.end_date, today.toString("yyyyMMdd"));
     session->sendNewSharesWinningLotReq(lots);
     QVERIFY(reply(MSG_NEW_SHARES_WINNING_LOT_REPLY, seq).contains(KEY_RESULT_CODE));
+}
+
+void tst_DemoGateway::maximumQuantities_data()
+{
+    // 10880003 holds 1,000 of 600036 and 1,000 of the one-day repo 204001, with 300,000 yuan.
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<double>("exactly"); // -1: a positive whole number of lots from the cash
+    QTest::newRow("buy: from the cash") << "10880003" << "600036" << 1 << -1.0;
+    QTest::newRow("sell: what is held") << "10880003" << "600036" << 2 << 1000.0;
+    QTest::newRow("sell of a code not held") << "10880004" << "600036" << 2 << 0.0;
+    QTest::newRow("repo lending (side 4): from the cash") << "10880003" << "204001" << 4 << -1.0;
+}
+
+void tst_DemoGateway::maximumQuantities()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, code);
+    QFETCH(int, side);
+    QFETCH(double, exactly);
+    TSQueryMaxOrderQtyField r {};
+    const QString seq = QString::number(++m_seq + 94000);
+    put(r.requestParams.custId, account);
+    put(r.requestParams.fundAccount, account);
+    put(r.requestParams.clientSeqId, seq);
+    put(r.custId, account);
+    put(r.securityCode, code);
+    r.marketCode = TSMarketCodeEnum(101);
+    r.side = TSSideEnum(side);
+    r.orderType = TSOrderType_LIMIT;
+    VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(r);
+    QVariantMap found;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const Posting &p : m_bus->of(MSG_MAX_ORDER_QTY_REPLY))
+                if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
+                    found = p.payload;
+            return !found.isEmpty();
+        },
+        5000));
+    QCOMPARE(found.value(KEY_ERROR_CODE).toInt(), 0);
+    const double most = found.value(KEY_MAX_ORDER_QTY).toDouble();
+    if (exactly >= 0) {
+        QCOMPARE(most, exactly);
+    } else {
+        QVERIFY2(most > 0 && std::fmod(most, 10) == 0, qPrintable(QString::number(most)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)
