@@ -4,15 +4,19 @@
 #include "LeftGuideWidget.h"
 #include "LottertSearchForm.h"
 #include "MulAccountTradeSignalCenter.h"
+#include "MulTransactionModel.h"
 #include "NewBond.h"
 #include "NewStock.h"
 #include "ParamSettingWidget1.h"
 #include "SignalCenter.h"
 #include "SplitOrderWidget.h"
 
+#include <HVHorizontalHeaderView.h>
 #include <HVMessageBox.h>
+#include <HVTableView.h>
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -21,6 +25,7 @@ namespace multiacctdesk {
 
 MulAccountTransWidget::MulAccountTransWidget(QWidget *parent)
     : QWidget(parent)
+    , m_overview(std::make_unique<MulTransactionModel>())
 {
     setObjectName(QStringLiteral("MulAccountTransWidget"));
     auto *layout = new QHBoxLayout(this);
@@ -53,6 +58,31 @@ MulAccountTransWidget::MulAccountTransWidget(QWidget *parent)
     m_split->setSide(1);
     trade->addWidget(m_params);
     trade->addWidget(m_split, 1);
+    m_overviewTable = new HVTableView(m_tradePage);
+    m_overviewTable->setObjectName(QStringLiteral("mulTransactionTableView"));
+    m_overviewTable->setFont(QFont(QStringLiteral("宋体")));
+    m_overviewTable->setMouseTracking(true);
+    m_overviewTable->setFocusPolicy(Qt::NoFocus);
+    m_overviewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_overviewTable->setAlternatingRowColors(true);
+    m_overviewTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_overviewTable->setShowGrid(false);
+    m_overviewTable->setModel(m_overview.get());
+    auto *header = new HVHorizontalHeaderView(true, -1, nullptr);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int column : { 0, 2, 3 })
+        header->setColumnAlignment(column, Qt::AlignCenter);
+    for (int column = 4; column <= 13; ++column)
+        header->setColumnAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    m_overviewTable->setHorizontalHeader(header);
+    m_overviewTable->setItemDelegate(new MulTransactionDelegate(m_overviewTable));
+    for (int column = 0; column < 17; ++column)
+        m_overviewTable->setColumnWidth(column, column == 0 || column == 2 || column == 3 || column == 16 ? 120 : 150);
+    header->setStretchLastSection(true);
+    m_overviewTable->verticalHeader()->hide();
+    m_overviewTable->verticalHeader()->setMinimumSectionSize(35);
+    m_overviewTable->verticalHeader()->setDefaultSectionSize(35);
+    trade->addWidget(m_overviewTable, 1);
     m_stack->addWidget(m_tradePage);
     m_stack->setCurrentIndex(0);
 
@@ -61,10 +91,15 @@ MulAccountTransWidget::MulAccountTransWidget(QWidget *parent)
         &MulAccountTransWidget::slotQueryFund);
 }
 
-MulAccountTransWidget::~MulAccountTransWidget() = default;
+MulAccountTransWidget::~MulAccountTransWidget()
+{
+    // The view goes before the model it shows.
+    delete m_overviewTable;
+}
 
 void MulAccountTransWidget::reloadAccounts()
 {
+    m_overview->reloadRows();
     m_split->reloadFundAccounts();
 }
 

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class HVTableView;
 class QStackedWidget;
 
 namespace multiacctdesk {
@@ -10,6 +13,7 @@ namespace multiacctdesk {
 class DistributeNumberSearchForm;
 class LeftGuideWidget;
 class LottertSearchForm;
+class MulTransactionModel;
 class NewBond;
 class NewStock;
 class ParamSettingWidget1;
@@ -36,6 +40,7 @@ public:
     NewBond *newBondPage() const { return m_newBond; }
     DistributeNumberSearchForm *distributeNumberPage() const { return m_distribute; }
     LottertSearchForm *lotteryPage() const { return m_lottery; }
+    MulTransactionModel *overviewModel() const { return m_overview.get(); }
 
 public slots:
     void slotGuideTypeChanged(int type);
@@ -51,6 +56,8 @@ private:
     NewBond *m_newBond = nullptr;
     DistributeNumberSearchForm *m_distribute = nullptr;
     LottertSearchForm *m_lottery = nullptr;
+    std::unique_ptr<MulTransactionModel> m_overview;
+    HVTableView *m_overviewTable = nullptr;
 };
 
 } // namespace multiacctdesk
