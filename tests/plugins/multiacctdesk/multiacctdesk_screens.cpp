@@ -155,5 +155,12 @@ int main(int argc, char **argv)
     emit hub->signalUpdateBondInfo(bonds);
     QApplication::processEvents();
     desk.grab().save(out + QStringLiteral("/multiacctdesk-newbond%1.png").arg(suffix));
+
+    // The trade page: parameters, the split table and the account overview below.
+    VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("10880001"), true, QString());
+    desk.reloadAccounts();
+    desk.slotGuideTypeChanged(1);
+    QApplication::processEvents();
+    desk.grab().save(out + QStringLiteral("/multiacctdesk-desk%1.png").arg(suffix));
     return 0;
 }
