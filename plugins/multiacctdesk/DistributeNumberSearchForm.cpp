@@ -80,9 +80,9 @@ QList<QStringList> DistributeNumberSearchForm::buildRows() const
         for (const TSNewSharesMatchingNoInfoField &record : m_infoByAccount.value(account)) {
             const DistributeNumberInfo r = displayRow(account, record);
             const QString fundAccount = cell(r.fundAccount);
-            rows << QStringList { fundAccount, accountTypeText(fundAccount), cell(r.securityName),
-                cell(r.securityCode), cell(r.signDate), cell(r.startSignNumber), cell(r.signNumberNum),
-                cell(r.exchangeName), cell(r.stockAccount) };
+            rows << QStringList { fundAccount, accountTypeText(fundAccount), cell(r.securityName), cell(r.securityCode),
+                cell(r.signDate), cell(r.startSignNumber), cell(r.signNumberNum), cell(r.exchangeName),
+                cell(r.stockAccount) };
         }
     }
     return rows;

@@ -58,15 +58,15 @@ IssueInfoModel::IssueInfoModel(IssueKind kind, QObject *parent)
         connect(hub, &SignalCenter::signalStockValidFundChanged, this, &IssueInfoModel::slotValidFundChanged);
         connect(hub, &SignalCenter::signalStockAllCheckStateChanged, this, &IssueInfoModel::slotAllCheckStateChanged);
         connect(hub, &SignalCenter::signalStockCheckStateChanged, this, &IssueInfoModel::slotCheckStateChanged);
-        connect(hub, &SignalCenter::signalStockSendNewSharePurchaseModel, this,
-            &IssueInfoModel::slotSendNewPurchaseModel);
+        connect(
+            hub, &SignalCenter::signalStockSendNewSharePurchaseModel, this, &IssueInfoModel::slotSendNewPurchaseModel);
     } else {
         connect(hub, &SignalCenter::signalUpdateBondInfo, this, &IssueInfoModel::slotUpdateInfo);
         connect(hub, &SignalCenter::signalBondValidFundChanged, this, &IssueInfoModel::slotValidFundChanged);
         connect(hub, &SignalCenter::signalBondAllCheckStateChanged, this, &IssueInfoModel::slotAllCheckStateChanged);
         connect(hub, &SignalCenter::signalBondCheckStateChanged, this, &IssueInfoModel::slotCheckStateChanged);
-        connect(hub, &SignalCenter::signalBondSendNewSharePurchaseModel, this,
-            &IssueInfoModel::slotSendNewPurchaseModel);
+        connect(
+            hub, &SignalCenter::signalBondSendNewSharePurchaseModel, this, &IssueInfoModel::slotSendNewPurchaseModel);
     }
 }
 
@@ -190,20 +190,34 @@ QVariant IssueInfoModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 1: return index.row() + 1;
-        case 2: return row.fundAccount;
-        case 3: return row.securityCode;
-        case 4: return row.securityName;
-        case 5: return QString::number(row.purchaseQty);
-        case 6: return row.price;
-        case 7: return QString::number(row.maxVolume);
-        case 8: return QString::number(row.minVolume);
-        case 9: return QString::number(row.purchasedQty);
-        case 10: return row.issueDate;
-        case 11: return row.marketName;
-        case 12: return row.securityKind;
-        case 13: return row.accountType;
-        default: return QVariant();
+        case 1:
+            return index.row() + 1;
+        case 2:
+            return row.fundAccount;
+        case 3:
+            return row.securityCode;
+        case 4:
+            return row.securityName;
+        case 5:
+            return QString::number(row.purchaseQty);
+        case 6:
+            return row.price;
+        case 7:
+            return QString::number(row.maxVolume);
+        case 8:
+            return QString::number(row.minVolume);
+        case 9:
+            return QString::number(row.purchasedQty);
+        case 10:
+            return row.issueDate;
+        case 11:
+            return row.marketName;
+        case 12:
+            return row.securityKind;
+        case 13:
+            return row.accountType;
+        default:
+            return QVariant();
         }
     case Qt::EditRole:
         return column == 5 ? QVariant(row.purchaseQty) : QVariant();
@@ -269,8 +283,8 @@ bool IssueInfoModel::setData(const QModelIndex &index, const QVariant &value, in
         else
             emit hub->signalSetBondAllCheckState(state, false);
         emit dataChanged(index, index);
-        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1),
-            { Qt::ForegroundRole });
+        emit dataChanged(
+            this->index(index.row(), 0), this->index(index.row(), columnCount() - 1), { Qt::ForegroundRole });
     }
     return true;
 }
@@ -327,8 +341,8 @@ void IssueInfoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         QStyleOptionButton box;
         box.rect = checkBoxRect(option.rect);
         box.iconSize = QSize(13, 13);
-        box.state = QStyle::State_Enabled
-            | (index.data(IssueCheckRole).toInt() == 2 ? QStyle::State_On : QStyle::State_Off);
+        box.state
+            = QStyle::State_Enabled | (index.data(IssueCheckRole).toInt() == 2 ? QStyle::State_On : QStyle::State_Off);
         QCheckBox widget;
         painter->save();
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, &widget);
@@ -339,8 +353,7 @@ void IssueInfoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QColor color = foreground.userType() == QMetaType::QBrush ? foreground.value<QBrush>().color()
                                                                         : foreground.value<QColor>();
         painter->setPen(color);
-        painter->drawText(
-            text, index.data(Qt::TextAlignmentRole).toInt() | Qt::TextWordWrap, index.data().toString());
+        painter->drawText(text, index.data(Qt::TextAlignmentRole).toInt() | Qt::TextWordWrap, index.data().toString());
     }
     painter->setPen(QPen(skinColor(QStringLiteral("delegateLineColor")), 1));
     if (index.column() != index.model()->columnCount() - 1)
@@ -384,7 +397,8 @@ void IssueInfoDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     model->setData(index, QString::number(spin->value()), Qt::EditRole);
 }
 
-void IssueInfoDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+void IssueInfoDelegate::updateEditorGeometry(
+    QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     editor->setGeometry(option.rect);
 }
@@ -491,7 +505,9 @@ void IssueInfoHeaderView::paintSection(QPainter *painter, const QRect &rect, int
         option.rect = m_checkRect;
         option.iconSize = QSize(13, 13);
         option.state = QStyle::State_Enabled
-            | (m_checkState == 0 ? QStyle::State_Off : m_checkState == 2 ? QStyle::State_On : QStyle::State_NoChange);
+            | (m_checkState == 0        ? QStyle::State_Off
+                    : m_checkState == 2 ? QStyle::State_On
+                                        : QStyle::State_NoChange);
         QCheckBox box;
         style()->drawControl(QStyle::CE_CheckBox, &option, painter, &box);
     } else {
@@ -501,8 +517,8 @@ void IssueInfoHeaderView::paintSection(QPainter *painter, const QRect &rect, int
                                                                                      : QStringLiteral("darkblue");
             const QPixmap image = QPixmap(QStringLiteral(":/resource/image/%1/headerview_editable.png").arg(folder))
                                       .scaled(16, 16, Qt::IgnoreAspectRatio);
-            painter->drawPixmap(rect.right() - 10 - image.width(), rect.top() + rect.height() / 2 - image.height() / 2,
-                image);
+            painter->drawPixmap(
+                rect.right() - 10 - image.width(), rect.top() + rect.height() / 2 - image.height() / 2, image);
             narrowing = 26;
         }
         const QRect text(rect.left() + 10, rect.top(), rect.width() - 20 - narrowing, rect.height());

@@ -151,8 +151,8 @@ void MulAccountTransWidget::slotGuideTypeChanged(int type)
         m_stack->setCurrentWidget(m_lottery);
         break;
     case 13:
-        HVMessageBox::information(this, QStringLiteral("提示"),
-            QStringLiteral("请转到信用交易功能的委托界面查看两融新股申购委托！"), 3, 0);
+        HVMessageBox::information(
+            this, QStringLiteral("提示"), QStringLiteral("请转到信用交易功能的委托界面查看两融新股申购委托！"), 3, 0);
         break;
     default:
         break;

@@ -43,9 +43,10 @@ MulTransactionModel::MulTransactionModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_headers { QStringLiteral("资金账户"), QStringLiteral("产品名称"), QStringLiteral("登录状态"),
         QStringLiteral("登录操作"), QStringLiteral("资金余额"), QStringLiteral("总可用金额"), QStringLiteral("总市值"),
-        QStringLiteral("总资产"), QStringLiteral("可取金额"), QStringLiteral("股票总市值"), QStringLiteral("债券总市值"),
-        QStringLiteral("基金总市值"), QStringLiteral("沪市可用金额"), QStringLiteral("深市可用金额"),
-        QStringLiteral("股东账户(上海)"), QStringLiteral("股东账户(深圳)"), QStringLiteral("交易柜台"), QString() }
+        QStringLiteral("总资产"), QStringLiteral("可取金额"), QStringLiteral("股票总市值"),
+        QStringLiteral("债券总市值"), QStringLiteral("基金总市值"), QStringLiteral("沪市可用金额"),
+        QStringLiteral("深市可用金额"), QStringLiteral("股东账户(上海)"), QStringLiteral("股东账户(深圳)"),
+        QStringLiteral("交易柜台"), QString() }
 {
     m_fundAccounts = VexBusinessData::GetInstance()->GetFundAccounts();
     reloadRows();
@@ -141,23 +142,40 @@ QVariant MulTransactionModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 0: return memberText(row.account.FundAccount);
-        case 1: return memberText(row.account.ProductName);
-        case 2: return loggedIn ? QStringLiteral("已登录") : QStringLiteral("未登录");
-        case 4: return amount(row.fund.fundBalance);
-        case 5: return amount(row.fund.available);
-        case 6: return amount(row.fund.MarketValue);
-        case 7: return amount(row.fund.TotalAssets);
-        case 8: return amount(row.fund.withdrawQuota);
-        case 9: return amount(row.fund.StockMarketValue);
-        case 10: return amount(row.fund.BondMarketValue);
-        case 11: return amount(row.fund.FundMarketValue);
-        case 12: return amount(row.fund.shAvailable);
-        case 13: return amount(row.fund.szAvailable);
-        case 14: return row.shanghaiAccount;
-        case 15: return row.shenzhenAccount;
-        case 16: return TradeApiConvert::convertTSCounterTypeEnumToString(row.account.counterType);
-        default: return QVariant();
+        case 0:
+            return memberText(row.account.FundAccount);
+        case 1:
+            return memberText(row.account.ProductName);
+        case 2:
+            return loggedIn ? QStringLiteral("已登录") : QStringLiteral("未登录");
+        case 4:
+            return amount(row.fund.fundBalance);
+        case 5:
+            return amount(row.fund.available);
+        case 6:
+            return amount(row.fund.MarketValue);
+        case 7:
+            return amount(row.fund.TotalAssets);
+        case 8:
+            return amount(row.fund.withdrawQuota);
+        case 9:
+            return amount(row.fund.StockMarketValue);
+        case 10:
+            return amount(row.fund.BondMarketValue);
+        case 11:
+            return amount(row.fund.FundMarketValue);
+        case 12:
+            return amount(row.fund.shAvailable);
+        case 13:
+            return amount(row.fund.szAvailable);
+        case 14:
+            return row.shanghaiAccount;
+        case 15:
+            return row.shenzhenAccount;
+        case 16:
+            return TradeApiConvert::convertTSCounterTypeEnumToString(row.account.counterType);
+        default:
+            return QVariant();
         }
     case Qt::TextAlignmentRole:
         if (column == 0 || column == 2 || column == 3)
@@ -206,7 +224,8 @@ MulTransactionDelegate::MulTransactionDelegate(QObject *parent)
 {
 }
 
-void MulTransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void MulTransactionDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!index.isValid())
         return;
@@ -218,7 +237,7 @@ void MulTransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const QRect r = option.rect;
     if (index.column() == 3) {
         const QString key = option.state & QStyle::State_MouseOver ? QStringLiteral("tableTextBtn_hover")
-            : option.state & QStyle::State_HasFocus               ? QStringLiteral("tableTextBtn_pressed")
+            : option.state & QStyle::State_HasFocus                ? QStringLiteral("tableTextBtn_pressed")
                                                                    : QStringLiteral("tableTextBtn_normal");
         painter->setPen(skinColor(key));
         const int half = r.width() / 2;

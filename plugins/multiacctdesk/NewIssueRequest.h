@@ -31,12 +31,16 @@ template <typename Request> QString fillNewIssueCommon(Request &request, const Q
     TSLoginParamField user;
     std::memset(&user, 0, sizeof user);
     VexBizLogic::GetInstance()->getUserParam(user);
-    fillRequestText(common.traderName, QString::fromUtf8(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName))), 63);
+    fillRequestText(
+        common.traderName, QString::fromUtf8(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName))), 63);
     const QString seq = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
     fillRequestText(common.clientSeqId, seq, 31);
     const int type = int(VexBusinessData::GetInstance()->GetFundAccountType(fundAccount));
     fillRequestText(common.assetProp,
-        type == 0 ? QStringLiteral("0") : type == 7 ? QStringLiteral("7") : QStringLiteral("999"), 127);
+        type == 0       ? QStringLiteral("0")
+            : type == 7 ? QStringLiteral("7")
+                        : QStringLiteral("999"),
+        127);
     return seq;
 }
 

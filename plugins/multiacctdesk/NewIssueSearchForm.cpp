@@ -209,7 +209,8 @@ QString NewIssueSearchForm::exchangeName(int market)
 QString NewIssueSearchForm::bounded(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    return QString::fromUtf8(bytes.constData(), int(RecordText::safeLength(bytes.constData(), std::size_t(bytes.size()), 63)));
+    return QString::fromUtf8(
+        bytes.constData(), int(RecordText::safeLength(bytes.constData(), std::size_t(bytes.size()), 63)));
 }
 
 void NewIssueSearchForm::startQuery()

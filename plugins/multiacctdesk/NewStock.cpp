@@ -27,9 +27,12 @@ namespace multiacctdesk {
 Qt::CursorShape issueCursorShape(int type)
 {
     switch (type) {
-    case 1: return Qt::PointingHandCursor;
-    case 2: return Qt::ForbiddenCursor;
-    default: return Qt::ArrowCursor;
+    case 1:
+        return Qt::PointingHandCursor;
+    case 2:
+        return Qt::ForbiddenCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -79,15 +82,21 @@ QVariant StockFundAccountModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: {
         const StockFundAccountInfo info = m_mapInfo.value(account);
         switch (column) {
-        case 0: return account;
-        case 1: return info.shQuota;
-        case 2: return info.szQuota;
-        case 3: return info.starQuota;
-        default: return QVariant();
+        case 0:
+            return account;
+        case 1:
+            return info.shQuota;
+        case 2:
+            return info.szQuota;
+        case 3:
+            return info.starQuota;
+        default:
+            return QVariant();
         }
     }
     case Qt::TextAlignmentRole:
-        return column >= 1 && column <= 3 ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
+        return column >= 1 && column <= 3 ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                          : int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
         return QColor(SkinChangeInterface::getInstance()->getSkinValue(
             column == 0 ? QStringLiteral("MulTransactionModel_FUNDACCOUNT") : QStringLiteral("basicFontColor")));

@@ -126,8 +126,8 @@ void tst_NewIssuePages::fundAccountLists()
     matest::addIpoAccount("10880001", "0");
     matest::addIpoAccount("10880002", "0", false);
     NewStock stock;
-    QCOMPARE(comboItems(stock.findChild<QComboBox *>("comboBox_fund")),
-        QStringList({ "全部", "10880001", "10880002" }));
+    QCOMPARE(
+        comboItems(stock.findChild<QComboBox *>("comboBox_fund")), QStringList({ "全部", "10880001", "10880002" }));
     StockFundAccountModel *quotas = stock.fundAccountModel();
     QCOMPARE(quotas->rowCount(), 2);
     QCOMPARE(quotas->columnCount(), 5);
@@ -238,13 +238,20 @@ void tst_NewIssuePages::guideToPage_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("page");
-    QTest::newRow("买入") << "买入" << "pageTrade";
-    QTest::newRow("持仓") << "持仓" << "pageTrade";
-    QTest::newRow("新股申购") << "新股申购" << "NewStock";
-    QTest::newRow("新债申购") << "新债申购" << "NewBond";
-    QTest::newRow("配号查询") << "配号查询" << "DistributeNumberSearchForm";
-    QTest::newRow("中签查询") << "中签查询" << "LottertSearchForm";
-    QTest::newRow("a group entry changes nothing") << "新股新债" << "NewBond";
+    QTest::newRow("买入") << "买入"
+                          << "pageTrade";
+    QTest::newRow("持仓") << "持仓"
+                          << "pageTrade";
+    QTest::newRow("新股申购") << "新股申购"
+                              << "NewStock";
+    QTest::newRow("新债申购") << "新债申购"
+                              << "NewBond";
+    QTest::newRow("配号查询") << "配号查询"
+                              << "DistributeNumberSearchForm";
+    QTest::newRow("中签查询") << "中签查询"
+                              << "LottertSearchForm";
+    QTest::newRow("a group entry changes nothing") << "新股新债"
+                                                   << "NewBond";
 }
 
 void tst_NewIssuePages::guideToPage()
@@ -268,15 +275,12 @@ void tst_NewIssuePages::newIssuePagesBuiltOnce()
 {
     matest::addIpoAccount("10880001", "0");
     matest::addIpoAccount("10880002", "0");
-    m_link.gateway.setScript(pb::NewSharesInfoQueryMsg, [](const vextest::KalMessage &) {
-        return std::optional<vextest::KalMessage>();
-    });
-    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, [](const vextest::KalMessage &) {
-        return std::optional<vextest::KalMessage>();
-    });
-    m_link.gateway.setScript(pb::NewSharesMatchingNoQueryMsg, [](const vextest::KalMessage &) {
-        return std::optional<vextest::KalMessage>();
-    });
+    m_link.gateway.setScript(
+        pb::NewSharesInfoQueryMsg, [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg,
+        [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+    m_link.gateway.setScript(pb::NewSharesMatchingNoQueryMsg,
+        [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
     NspModuleControllor nsp(QStringLiteral("NewSecuritiesPurchase"));
     nsp.init();
     MulAccountTransWidget desk;
@@ -309,8 +313,12 @@ void tst_NewIssuePages::subscribeOverTheGateway()
         auto *m = reply->mutable_newsharesinforeply();
         m->mutable_responseparams()->set_fundaccount(request.newsharesinfoquery().requestparams().fundaccount());
         m->set_securitytype(request.newsharesinfoquery().securitytype());
-        const struct { const char *code; int market; double max; } issues[] = { { "732001", 101, 9000 },
-            { "787001", 101, 3500 }, { "301001", 102, 400 } };
+        const struct
+        {
+            const char *code;
+            int market;
+            double max;
+        } issues[] = { { "732001", 101, 9000 }, { "787001", 101, 3500 }, { "301001", 102, 400 } };
         for (const auto &issue : issues) {
             auto *item = m->add_newsharesinfoitem();
             item->set_securitycode(issue.code);
@@ -327,7 +335,8 @@ void tst_NewIssuePages::subscribeOverTheGateway()
     m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, [](const vextest::KalMessage &request) {
         std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
         auto *m = reply->mutable_newsharespurchasequotareply();
-        m->mutable_responseparams()->set_fundaccount(request.newsharespurchasequotaquery().requestparams().fundaccount());
+        m->mutable_responseparams()->set_fundaccount(
+            request.newsharespurchasequotaquery().requestparams().fundaccount());
         auto *sh = m->add_purchasequotaitems();
         sh->set_marketcode(pb::MarketCode(101));
         sh->set_appquota(5000);
@@ -375,7 +384,9 @@ void tst_NewIssuePages::subscribeOverTheGateway()
         const auto message = m_link.gateway.waitForMessage(pb::NewSharesPurchaseRequestMsg, n);
         QVERIFY(message);
         const auto &req = message->envelope.newsharespurchaserequest();
-        sent << QStringLiteral("%1 %2 %3").arg(QString::fromStdString(req.securitycode())).arg(req.marketcode())
+        sent << QStringLiteral("%1 %2 %3")
+                    .arg(QString::fromStdString(req.securitycode()))
+                    .arg(req.marketcode())
                     .arg(req.entrustquantity());
     }
     QCOMPARE(sent, QStringList({ "732001 101 5000", "301001 102 400" }));

@@ -83,8 +83,11 @@ class tst_NewIssueSearch : public QObject
             m->mutable_responseparams()->set_errorcode(2001);
             m->mutable_responseparams()->set_errormessage("柜台忙");
         } else if (answer == Answer::Records) {
-            const struct { const char *code; int market; } items[] = { { "732001", 101 }, { "301001", 102 },
-                { "900001", 103 } };
+            const struct
+            {
+                const char *code;
+                int market;
+            } items[] = { { "732001", 101 }, { "301001", 102 }, { "900001", 103 } };
             for (const auto &item : items) {
                 auto *r = m->add_innersignitems();
                 r->set_securitycode(item.code);
@@ -103,8 +106,8 @@ class tst_NewIssueSearch : public QObject
     {
         m_link.gateway.setScript(pb::NewSharesMatchingNoQueryMsg, [this](const vextest::KalMessage &request) {
             const auto &q = request.newsharesmatchingnoquery();
-            return matchingReply(request, m_answers.value(QString::fromStdString(q.requestparams().fundaccount()),
-                Answer::Silent));
+            return matchingReply(
+                request, m_answers.value(QString::fromStdString(q.requestparams().fundaccount()), Answer::Silent));
         });
         m_link.gateway.setScript(pb::NewSharesWinningLotQueryMsg, [this](const vextest::KalMessage &request) {
             const auto &q = request.newshareswinninglotquery();
@@ -309,8 +312,8 @@ void tst_NewIssueSearch::silentAccountEndsByTimeout()
     // With nobody answering, the blank rows name the silent accounts too.
     m_answers.clear();
     form->refresh();
-    QTRY_COMPARE(form->resultText(),
-        QStringLiteral("没有对应的查询信息；资金账户10880001,10880002查询超时，未收到应答"));
+    QTRY_COMPARE(
+        form->resultText(), QStringLiteral("没有对应的查询信息；资金账户10880001,10880002查询超时，未收到应答"));
     QCOMPARE(form->tableModel()->rowCount(), 3);
     QCOMPARE(cellsOf(form->tableModel(), 0), QString(8, QLatin1Char('|')));
 }

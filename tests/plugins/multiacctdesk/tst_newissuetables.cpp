@@ -151,8 +151,7 @@ void tst_NewIssueTables::defaultTicksAndColours()
     StockInfoModel model;
     emit hub()->signalUpdateStockInfo(sample());
     // Every row not yet purchased is ticked, whatever its quantity (0 included); the purchased one is not.
-    QCOMPARE(model.checkedKeys(),
-        QStringList({ "10880001_688001", "10880001_301001", "10880002_732001" }));
+    QCOMPARE(model.checkedKeys(), QStringList({ "10880001_688001", "10880001_301001", "10880002_732001" }));
     QCOMPARE(checkedText(model.checkedCodes()), QStringLiteral("10880001:688001,301001 10880002:732001"));
     const QModelIndex bought = model.index(3, 3);
     QCOMPARE(model.index(3, 0).data(IssueCheckRole).toInt(), 0);
@@ -263,7 +262,8 @@ void tst_NewIssueTables::quantityEditor()
     QFETCH(int, stored);
     Table table(bond ? IssueKind::Bond : IssueKind::Stock);
     QSignalSpy counts(hub(), bond ? &SignalCenter::signalBondCountChanged : &SignalCenter::signalStockCountChanged);
-    const QMap<QString, QList<StockInfo>> map { { "10880001", { row("10880001", "123001", market, 800, false, 504) } } };
+    const QMap<QString, QList<StockInfo>> map { { "10880001",
+        { row("10880001", "123001", market, 800, false, 504) } } };
     if (bond)
         emit hub()->signalUpdateBondInfo(map);
     else
@@ -296,8 +296,8 @@ void tst_NewIssueTables::keysSplitAtUnderscore()
         emit hub()->signalStockCheckStateChanged(key, 0);
     QCOMPARE(checkedText(model.checkedCodes()), QStringLiteral("10880001:688001,301001 10880002:732001"));
     emit hub()->signalStockCheckStateChanged(QStringLiteral("10880009_600000"), 2);
-    QCOMPARE(checkedText(model.checkedCodes()),
-        QStringLiteral("10880001:688001,301001 10880002:732001 10880009:600000"));
+    QCOMPARE(
+        checkedText(model.checkedCodes()), QStringLiteral("10880001:688001,301001 10880002:732001 10880009:600000"));
 }
 
 void tst_NewIssueTables::stockAndBondKeptApart()
