@@ -205,6 +205,62 @@ struct Change
 };
 using Changes = QVector<Change>;
 
+// One issue on offer today: a new share (security type 2) or a new bond (4). Prices in thousandths of a yuan;
+// volumes in shares, or for bonds in hands (Shanghai) and pieces (Shenzhen).
+struct NewIssue
+{
+    QString code;
+    QString name;
+    int market = 101;
+    int securityType = 2;
+    qint64 price = 0;
+    qint64 maxVolume = 0;
+    qint64 minVolume = 0;
+    int issueDate = 0; // yyyyMMdd
+    bool star() const; // a STAR-board share, subscribed within the STAR quota
+};
+
+// An account's subscription quota on one exchange: the ordinary quota and, for Shanghai, the STAR quota.
+struct IpoQuota
+{
+    int market = 101;
+    QString stockAccount;
+    qint64 quota = 0;
+    qint64 starQuota = 0;
+};
+
+// Allotment numbers (配号) and winning lots (中签) of the account's subscriptions of earlier days.
+struct Allotment
+{
+    QString code;
+    QString name;
+    int market = 101;
+    QString stockAccount;
+    QString date; // yyyyMMdd
+    QString startNumber;
+    int count = 0;
+};
+
+struct WinningLot
+{
+    QString code;
+    QString name;
+    int market = 101;
+    QString stockAccount;
+    QString date; // yyyyMMdd
+    QString deductionDate;
+    qint64 qty = 0;
+    qint64 price = 0; // thousandths of a yuan
+};
+
+struct SubscribeResult
+{
+    bool accepted = false;
+    QString errorText;
+    QString entrustNo; // accepted subscriptions only
+    QString stockAccount;
+};
+
 struct OrderRequest
 {
     QString fundAccount;
@@ -284,6 +340,17 @@ public:
     QString fundPassword() const { return m_options.fundPassword; }
     CancelResult cancelOrder(const QString &fundAccount, const QString &entrustNo);
 
+    // New shares and bonds. Today's issues of a security type (2 shares, 4 bonds); every account of the demo user
+    // may subscribe. A share subscription is refused beyond the account's quota of its board and exchange, a bond
+    // one beyond its maximum volume; both below the minimum volume, for an unknown code and for a code the account
+    // has already subscribed today.
+    QVector<NewIssue> newIssues(int securityType) const;
+    QVector<IpoQuota> ipoQuotas(const QString &fundAccount) const;
+    SubscribeResult subscribe(const QString &fundAccount, const QString &code, int market, qint64 qty);
+    // Allotment numbers and winning lots dated within [from, to] (yyyyMMdd texts).
+    QVector<Allotment> allotments(const QString &fundAccount, const QString &from, const QString &to) const;
+    QVector<WinningLot> winningLots(const QString &fundAccount, const QString &from, const QString &to) const;
+
     // One step of every security: the walk, a new book, the tick, and the resting orders it reaches.
     Changes step();
     // Puts one security's last price at `last` (clamped to its limits), rebuilds its book around it and
@@ -346,6 +413,7 @@ private:
     QVector<Execution> m_executions;
     QVector<TransferRecord> m_bankTransfers;
     QVector<TransferRecord> m_allocations;
+    QHash<QString, QString> m_subscriptions; // "account/code.market" -> entrust number
     qint64 m_nextTransfer = 700001;
     qint64 m_nextEntrust = 100001;
     qint64 m_nextDeal = 500001;

@@ -376,6 +376,16 @@ struct DemoTradeServer::Private
             return allocate(request.transferrequest(), connection);
         case pb::TransferQueryRequestMsg:
             return allocationRecords(request.transferqueryrequest(), connection);
+        case pb::NewSharesInfoQueryMsg:
+            return newIssues(request.newsharesinfoquery(), connection);
+        case pb::NewSharesPurchaseQuotaQueryMsg:
+            return ipoQuotas(request.newsharespurchasequotaquery(), connection);
+        case pb::NewSharesPurchaseRequestMsg:
+            return subscribe(request.newsharespurchaserequest(), connection);
+        case pb::NewSharesMatchingNoQueryMsg:
+            return allotments(request.newsharesmatchingnoquery(), connection);
+        case pb::NewSharesWinningLotQueryMsg:
+            return winningLots(request.newshareswinninglotquery(), connection);
         default:
             if (const std::optional<pb::KalMessage> reply = vexgateway::defaultTradeReply(request))
                 send(*reply, connection);
@@ -930,6 +940,124 @@ struct DemoTradeServer::Private
             pageAnswer(*m->mutable_pagerepparams(), list.size(),
                 list.isEmpty() ? q(r.pageparams().index()) : QString::number(list.last().sequence),
                 r.pageparams().number());
+        }
+        send(reply, connection);
+    }
+
+    // ---- New shares and bonds ----------------------------------------------------------------------------------
+
+    void newIssues(const pb::NewSharesInfoQuery &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::NewSharesInfoReplyMsg);
+        pb::NewSharesInfoReply *m = reply.mutable_newsharesinforeply();
+        m->set_cust_id(r.cust_id());
+        m->set_securitytype(r.securitytype());
+        if (header(r.requestparams(), *m->mutable_responseparams())) {
+            for (const NewIssue &i : market.newIssues(int(r.securitytype()))) {
+                pb::NewSharesInfoItem *item = m->add_newsharesinfoitem();
+                item->set_marketcode(pb::MarketCode(i.market));
+                item->set_securitycode(s(i.code));
+                item->set_securityname(s(i.name));
+                item->set_issuedate(i.issueDate);
+                item->set_maxvolume(double(i.maxVolume));
+                item->set_minvolume(double(i.minVolume));
+                item->set_price(double(i.price) / 1000.0);
+                item->set_securitytype(pb::SecurityType(i.securityType));
+            }
+        }
+        send(reply, connection);
+    }
+
+    void ipoQuotas(const pb::NewSharesPurchaseQuotaQuery &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::NewSharesPurchaseQuotaReplyMsg);
+        pb::NewSharesPurchaseQuotaReply *m = reply.mutable_newsharespurchasequotareply();
+        m->set_cust_id(r.custid());
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            for (const IpoQuota &quota : market.ipoQuotas(a->fundAccount)) {
+                pb::NewSharesPurchaseQuotaItem *item = m->add_purchasequotaitems();
+                item->set_cust_id(s(a->fundAccount));
+                item->set_stockaccount(s(quota.stockAccount));
+                item->set_marketcode(pb::MarketCode(quota.market));
+                item->set_appquota(double(quota.quota));
+                item->set_kcbpurchasequota(double(quota.starQuota));
+            }
+        }
+        send(reply, connection);
+    }
+
+    // Accepted subscriptions carry their entrust number; refused ones none, so the client files them under a
+    // placeholder number of its own.
+    void subscribe(const pb::NewSharesPurchaseRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::NewSharesPurchaseReplyMsg);
+        pb::NewSharesPurchaseReply *m = reply.mutable_newsharespurchasereply();
+        m->set_marketcode(r.marketcode());
+        m->set_securitycode(r.securitycode());
+        m->set_entrustprice(r.entrustprice());
+        m->set_entrustquantity(r.entrustquantity());
+        m->set_kalorderno(r.kalorderno());
+        pb::CommonResponseParams *h = m->mutable_responseparams();
+        if (const std::optional<Account> a = header(r.requestparams(), *h)) {
+            const SubscribeResult result = market.subscribe(
+                a->fundAccount, q(r.securitycode()), int(r.marketcode()), qint64(r.entrustquantity()));
+            h->set_stockacc(s(result.stockAccount));
+            if (result.accepted) {
+                m->set_entrustno(s(result.entrustNo));
+            } else {
+                h->set_successflag("0");
+                h->set_errorcode(-2);
+                h->set_errormessage(s(result.errorText));
+            }
+        }
+        send(reply, connection);
+    }
+
+    void allotments(const pb::NewSharesMatchingNoQuery &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::NewSharesMatchingNoReplyMsg);
+        pb::NewSharesMatchingNoReply *m = reply.mutable_newsharesmatchingnoreply();
+        m->set_custid(r.custid());
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            for (const Allotment &x : market.allotments(a->fundAccount, q(r.startdate()), q(r.enddate()))) {
+                pb::NewSharesMatchingNoItem *item = m->add_innersignitems();
+                item->set_custid(s(a->fundAccount));
+                item->set_securitycode(s(x.code));
+                item->set_securityname(s(x.name));
+                item->set_signdate(s(x.date));
+                item->set_startsignnumber(s(x.startNumber));
+                item->set_signnumbernum(uint32_t(x.count));
+                item->set_marketcode(pb::MarketCode(x.market));
+                item->set_stockaccount(s(x.stockAccount));
+            }
+        }
+        send(reply, connection);
+    }
+
+    void winningLots(const pb::NewSharesWinningLotQuery &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::NewSharesWinningLotReplyMsg);
+        pb::NewSharesWinningLotReply *m = reply.mutable_newshareswinninglotreply();
+        m->set_custid(r.custid());
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            for (const WinningLot &x : market.winningLots(a->fundAccount, q(r.start_date()), q(r.end_date()))) {
+                pb::NewSharesWinningLotItem *item = m->add_innerwinninglotitems();
+                item->set_date(s(x.date));
+                item->set_stock_account(s(x.stockAccount));
+                item->set_marketcode(pb::MarketCode(x.market));
+                item->set_securitycode(s(x.code));
+                item->set_securityname(s(x.name));
+                item->set_biddnum(uint32_t(x.qty));
+                item->set_optbusinessprice(double(x.price) / 1000.0);
+                item->set_businessbalance(double(x.price * x.qty) / 1000.0);
+                item->set_biddamount(uint32_t(x.qty));
+                item->set_deductiondate(s(x.deductionDate));
+            }
         }
         send(reply, connection);
     }

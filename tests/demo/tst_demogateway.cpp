@@ -104,6 +104,9 @@ private slots:
     void wrongPasswordsAreSlowed();
     void transfersMoveCashBetweenBankAndCounters();
     void basketsOfTheLoggedInUser();
+    void newIssuesQuotasAndSubscriptions();
+    void maximumQuantities_data();
+    void maximumQuantities();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -128,7 +131,9 @@ void tst_DemoGateway::initTestCase()
 
     m_bus = std::make_unique<SessionRecorder>(QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY,
         EVT_OMS_DEAL_UPDATED, EVT_OMS_POSITION_UPDATED, EVT_OMS_FUND_UPDATED, QUOTE_SNAPSHOT_UPDATED,
-        QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY });
+        QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY, MSG_NEW_SHARES_INFO_REPLY,
+        MSG_NEW_SHARES_QUOTA_REPLY, MSG_NEW_SHARES_PURCHASE_REPLY, MSG_NEW_SHARES_MATCHING_NO_REPLY,
+        MSG_NEW_SHARES_WINNING_LOT_REPLY, MSG_MAX_ORDER_QTY_REPLY });
     // The session always asks for TLS; it trusts the CA the gateway made in its data folder.
     qputenv("SSL_CERT_FILE", m_gateway->caFile().toLocal8Bit());
     VexBizLogic *session = VexBizLogic::GetInstance();
@@ -162,14 +167,16 @@ void tst_DemoGateway::loginAsDemoUser()
     session->LoginReq(param, reply);
     QCOMPARE(reply.RetCode, 0);
     QCOMPARE(text(reply.UserInfo.UserName), QStringLiteral("demo"));
-    QCOMPARE(reply.fundAccountCount, 3);
+    QCOMPARE(reply.fundAccountCount, 5);
     QVERIFY(reply.funcListCount > 0);
     VexBizLogic::releaseLists(reply);
 
     VexBusinessData *store = VexBusinessData::GetInstance();
     QStringList accounts = store->GetAllFundAccounts();
     accounts.sort();
-    QCOMPARE(accounts, (QStringList { kCash, QStringLiteral("10880002"), kCredit }));
+    QCOMPARE(accounts,
+        (QStringList { kCash, QStringLiteral("10880002"), QStringLiteral("10880003"), QStringLiteral("10880004"),
+            kCredit }));
     for (const QString &account : accounts) {
         TSFundAccLoginField request {};
         put(request.UserName, QStringLiteral("demo"));
@@ -884,6 +891,164 @@ void tst_DemoGateway::basketsOfTheLoggedInUser()
     QCOMPARE(after.count, 2);
     QCOMPARE(text(after.portfolioInfo[1].portfolioName), QStringLiteral("新组合"));
     VexBizLogic::releaseLists(after);
+}
+
+void tst_DemoGateway::newIssuesQuotasAndSubscriptions()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    QVERIFY(store->GetIPOFundAccounts().contains(kCash));
+    const auto reply = [this](const QString &type, const QString &seq) {
+        QVariantMap found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const Posting &p : m_bus->of(type))
+                    if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
+                        found = p.payload;
+                return !found.isEmpty();
+            },
+            5000);
+        return found;
+    };
+    const auto common = [this](TSCommonRequestParamsField &r, const QString &account) {
+        const QString seq = QString::number(++m_seq + 93000);
+        put(r.custId, account);
+        put(r.fundAccount, account);
+        put(r.clientSeqId, seq);
+        put(r.assetProp, account == kCredit ? QStringLiteral("7") : QStringLiteral("0"));
+        return seq;
+    };
+
+    // The day's new shares, STAR among them, and new bonds reach the store.
+    TSQueryNewSharesInfoField shares {};
+    QString seq = common(shares.requestParams, kCash);
+    shares.securityType = TSSecurityTypeEnum(2);
+    session->sendNewSharesInfoReq(shares);
+    QCOMPARE(reply(MSG_NEW_SHARES_INFO_REPLY, seq).value(KEY_RECORD_NUM).toInt(), 4);
+    QList<TSNewSharesInfoField> issues;
+    store->GetVexHrNewSharesInfo(kCash, TSSecurityTypeEnum(2), issues);
+    QStringList codes;
+    for (const TSNewSharesInfoField &i : issues)
+        codes << text(i.securityCode);
+    QVERIFY2(codes.contains(QStringLiteral("787518")), qPrintable(codes.join(',')));
+    TSQueryNewSharesInfoField bonds {};
+    seq = common(bonds.requestParams, kCash);
+    bonds.securityType = TSSecurityTypeEnum(4);
+    session->sendNewSharesInfoReq(bonds);
+    QCOMPARE(reply(MSG_NEW_SHARES_INFO_REPLY, seq).value(KEY_RECORD_NUM).toInt(), 2);
+
+    // Quotas: one message per exchange, the STAR quota with Shanghai's.
+    TSQueryNewSharesPurchaseQuotaField quota {};
+    seq = common(quota.requestParams, kCash);
+    session->sendNewSharesPurchaseQuotaReq(quota);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bus->of(MSG_NEW_SHARES_QUOTA_REPLY).size(), 2, 5000);
+    QMap<int, QPair<double, double>> quotas;
+    for (const Posting &p : m_bus->of(MSG_NEW_SHARES_QUOTA_REPLY))
+        quotas.insert(p.payload.value(KEY_MARKET_CODE).toInt(),
+            { p.payload.value(KEY_APP_QUOTA).toDouble(), p.payload.value(KEY_STAR_QUOTA).toDouble() });
+    QCOMPARE(quotas.value(101), qMakePair(5000.0, 1500.0));
+    QCOMPARE(quotas.value(102).first, 3000.0);
+
+    // A subscription within the quota is accepted and filed as a subscription order; one beyond it is refused
+    // with the gateway's text and filed under a placeholder number.
+    const auto subscribe = [&](const QString &account, const char *code, int market, double qty) {
+        TSNewSharesPurchaseField r {};
+        const QString s = common(r.requestParams, account);
+        put(r.securityCode, QString::fromLatin1(code));
+        r.marketCode = TSMarketCodeEnum(market);
+        r.entrustQuantity = uint64_t(qty);
+        r.entrustPrice = 18.62;
+        put(r.kalOrderNo, s);
+        session->sendNewSharesPurchaseReq(r);
+        return reply(MSG_NEW_SHARES_PURCHASE_REPLY, s);
+    };
+    const QVariantMap accepted = subscribe(kCash, "732168", 101, 5000);
+    QVERIFY(!accepted.isEmpty());
+    QVERIFY(!accepted.contains(KEY_ERROR_CODE));
+    const QString entrustNo = accepted.value(KEY_REPLY_ENTRUST_NO).toString();
+    QVERIFY(!entrustNo.isEmpty());
+    TSEntrustEntityField filed {};
+    QCOMPARE(store->GetKalOrderByOrderID(kCash, kCash, entrustNo, filed), 1);
+    QCOMPARE(int(filed.side), 9);
+    QCOMPARE(int(filed.ordStatus), 2);
+    QCOMPARE(text(filed.stockAcc), QStringLiteral("A100000001"));
+    const QVariantMap refused = subscribe(kCash, "787518", 101, 2000);
+    QVERIFY(refused.contains(KEY_ERROR_CODE));
+    QCOMPARE(refused.value(KEY_ERROR_MESSAGE).toString(), QStringLiteral("申购数量超过可申购额度1500"));
+    QVERIFY(refused.value(KEY_REPLY_ENTRUST_NO).toString().isEmpty());
+    QList<TSEntrustEntityField> starOrders;
+    store->GetKalOrdersBySecurityCode(kCash, TSMarketCodeEnum(101), QStringLiteral("787518"), starOrders);
+    QCOMPARE(starOrders.size(), 1);
+    QCOMPARE(int(starOrders.first().side), 9);
+    QVERIFY(!text(starOrders.first().entrustNo).isEmpty());
+    QCOMPARE(subscribe(kCash, "732168", 101, 5000).value(KEY_ERROR_MESSAGE).toString(),
+        QStringLiteral("该证券今日已申购，不可重复申购"));
+
+    // Allotment numbers and winning lots of earlier days, by date range.
+    const QDate today = QDate::currentDate();
+    TSQueryNewSharesMatchingNoField numbers {};
+    seq = common(numbers.requestParams, kCash);
+    put(numbers.startDate, today.addDays(-7).toString("yyyyMMdd"));
+    put(numbers.endDate, today.toString("yyyyMMdd"));
+    session->sendNewSharesMatchingNoReq(numbers);
+    QCOMPARE(reply(MSG_NEW_SHARES_MATCHING_NO_REPLY, seq).value(KEY_RECORD_NUM).toInt(), 3);
+    QList<TSNewSharesMatchingNoInfoField> allotted;
+    store->GetVexHrNewSharesMatchingNoInfo(kCash, allotted);
+    QCOMPARE(allotted.size(), 3);
+    TSQueryNewSharesWinningLotField lots {};
+    seq = common(lots.requestParams, kCash);
+    put(lots.start_date, today.toString("yyyyMMdd"));
+    put(lots.end_date, today.toString("yyyyMMdd"));
+    session->sendNewSharesWinningLotReq(lots);
+    QVERIFY(reply(MSG_NEW_SHARES_WINNING_LOT_REPLY, seq).contains(KEY_RESULT_CODE));
+}
+
+void tst_DemoGateway::maximumQuantities_data()
+{
+    // 10880003 holds 1,000 of 600036 and 1,000 of the one-day repo 204001, with 300,000 yuan.
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<double>("exactly"); // -1: a positive whole number of lots from the cash
+    QTest::newRow("buy: from the cash") << "10880003" << "600036" << 1 << -1.0;
+    QTest::newRow("sell: what is held") << "10880003" << "600036" << 2 << 1000.0;
+    QTest::newRow("sell of a code not held") << "10880004" << "600036" << 2 << 0.0;
+    QTest::newRow("repo lending (side 4): from the cash") << "10880003" << "204001" << 4 << -1.0;
+}
+
+void tst_DemoGateway::maximumQuantities()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, code);
+    QFETCH(int, side);
+    QFETCH(double, exactly);
+    TSQueryMaxOrderQtyField r {};
+    const QString seq = QString::number(++m_seq + 94000);
+    put(r.requestParams.custId, account);
+    put(r.requestParams.fundAccount, account);
+    put(r.requestParams.clientSeqId, seq);
+    put(r.custId, account);
+    put(r.securityCode, code);
+    r.marketCode = TSMarketCodeEnum(101);
+    r.side = TSSideEnum(side);
+    r.orderType = TSOrderType_LIMIT;
+    VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(r);
+    QVariantMap found;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const Posting &p : m_bus->of(MSG_MAX_ORDER_QTY_REPLY))
+                if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
+                    found = p.payload;
+            return !found.isEmpty();
+        },
+        5000));
+    QCOMPARE(found.value(KEY_ERROR_CODE).toInt(), 0);
+    const double most = found.value(KEY_MAX_ORDER_QTY).toDouble();
+    if (exactly >= 0) {
+        QCOMPARE(most, exactly);
+    } else {
+        QVERIFY2(most > 0 && std::fmod(most, 10) == 0, qPrintable(QString::number(most)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)

@@ -72,6 +72,10 @@ private slots:
     void bankTransfers();
     void allocations_data();
     void allocations();
+    void newIssuesOnOffer();
+    void subscriptions_data();
+    void subscriptions();
+    void allotmentsAndWinningLotsByDate();
 };
 
 void tst_DemoMarket::securityList()
@@ -609,6 +613,96 @@ void tst_DemoMarket::allocations()
     QVERIFY2(restarted.restoreState(m.saveState(), &why), qPrintable(why));
     QCOMPARE(restarted.account(account)->central, after.central);
     QCOMPARE(restarted.account(account)->shanghaiPart, after.shanghaiPart);
+}
+
+void tst_DemoMarket::newIssuesOnOffer()
+{
+    DemoMarket m(fixedBook());
+    const int today = QDate::currentDate().toString("yyyyMMdd").toInt();
+    const QVector<NewIssue> shares = m.newIssues(2);
+    const QVector<NewIssue> bonds = m.newIssues(4);
+    QVERIFY(shares.size() >= 3);
+    QVERIFY(!bonds.isEmpty());
+    QVERIFY(m.newIssues(3).isEmpty());
+    bool star = false;
+    bool shenzhen = false;
+    for (const NewIssue &i : shares) {
+        QCOMPARE(i.issueDate, today);
+        QVERIFY(i.minVolume > 0 && i.minVolume <= i.maxVolume);
+        star |= i.star();
+        shenzhen |= i.market == 102;
+    }
+    QVERIFY(star && shenzhen);
+    for (const NewIssue &i : bonds)
+        QCOMPARE(i.securityType, 4);
+    // Every account of the demo user has a quota on both exchanges, with its own shareholder accounts.
+    for (const QString &account : m.accountIds()) {
+        const QVector<IpoQuota> quotas = m.ipoQuotas(account);
+        QCOMPARE(quotas.size(), 2);
+        QCOMPARE(quotas.at(0).stockAccount, m.account(account)->shanghaiAccount);
+        QVERIFY(quotas.at(0).quota > 0 && quotas.at(0).starQuota > 0 && quotas.at(1).quota > 0);
+    }
+    QVERIFY(m.ipoQuotas("99999999").isEmpty());
+}
+
+void tst_DemoMarket::subscriptions_data()
+{
+    // 10880001's quotas: Shanghai 5,000, STAR 1,500, Shenzhen 3,000.
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("market");
+    QTest::addColumn<qint64>("qty");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("Shanghai within the quota") << "732168" << 101 << qint64(5000) << "";
+    QTest::newRow("Shanghai beyond the quota") << "732168" << 101 << qint64(6000) << "申购数量超过可申购额度5000";
+    QTest::newRow("STAR within its own quota") << "787518" << 101 << qint64(1500) << "";
+    QTest::newRow("STAR beyond its own quota") << "787518" << 101 << qint64(2000) << "申购数量超过可申购额度1500";
+    QTest::newRow("Shenzhen beyond the quota") << "301589" << 102 << qint64(3500) << "申购数量超过可申购额度3000";
+    QTest::newRow("below the minimum volume") << "732168" << 101 << qint64(500) << "申购数量低于申购下限1000";
+    QTest::newRow("quantity 0") << "001389" << 102 << qint64(0) << "申购数量低于申购下限500";
+    QTest::newRow("beyond the maximum volume") << "732168" << 101 << qint64(15000) << "申购数量超过申购上限14000";
+    QTest::newRow("a bond up to its maximum, quotas aside") << "370789" << 102 << qint64(10000) << "";
+    QTest::newRow("a bond beyond its maximum") << "783456" << 101 << qint64(1001) << "申购数量超过申购上限1000";
+    QTest::newRow("unknown code") << "600000" << 101 << qint64(1000) << "无此新股新债发行信息";
+    QTest::newRow("right code, wrong exchange") << "732168" << 102 << qint64(1000) << "无此新股新债发行信息";
+}
+
+void tst_DemoMarket::subscriptions()
+{
+    QFETCH(QString, code);
+    QFETCH(int, market);
+    QFETCH(qint64, qty);
+    QFETCH(QString, error);
+    DemoMarket m(fixedBook());
+    const SubscribeResult result = m.subscribe("10880001", code, market, qty);
+    QCOMPARE(result.errorText, error);
+    QCOMPARE(result.accepted, error.isEmpty());
+    QCOMPARE(result.entrustNo.isEmpty(), !result.accepted);
+    if (!result.accepted)
+        return;
+    QCOMPARE(result.stockAccount, market == 101 ? QStringLiteral("A100000001") : QStringLiteral("0100000001"));
+    // Once a day per code and account; another account may.
+    QCOMPARE(m.subscribe("10880001", code, market, qty).errorText, QStringLiteral("该证券今日已申购，不可重复申购"));
+    QVERIFY(m.subscribe("10880002", code, market, qty).accepted);
+    // Cash is not touched by a subscription.
+    QCOMPARE(m.account("10880001")->frozen, qint64(0));
+}
+
+void tst_DemoMarket::allotmentsAndWinningLotsByDate()
+{
+    DemoMarket m(fixedBook());
+    const QDate today = QDate::currentDate();
+    const auto day = [&](int offset) { return today.addDays(offset).toString("yyyyMMdd"); };
+    const QVector<Allotment> week = m.allotments("10880001", day(-7), day(0));
+    QCOMPARE(week.size(), 3);
+    for (const Allotment &a : week)
+        QVERIFY(a.date >= day(-7) && a.date <= day(0) && a.count > 0 && !a.startNumber.isEmpty());
+    QCOMPARE(m.allotments("10880001", day(-30), day(0)).size(), 4);
+    QVERIFY(m.allotments("10880001", day(0), day(0)).isEmpty());
+    QCOMPARE(m.winningLots("10880001", day(-7), day(0)).size(), 1);
+    QCOMPARE(m.winningLots("10880002", day(-7), day(0)).size(), 2);
+    QCOMPARE(m.winningLots("10880001", day(-7), day(0)).first().price, qint64(23450));
+    QVERIFY(m.winningLots("10880001", day(0), day(0)).isEmpty());
+    QVERIFY(m.allotments("99999999", day(-7), day(0)).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_DemoMarket)

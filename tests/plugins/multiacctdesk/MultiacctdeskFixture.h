@@ -49,6 +49,18 @@ inline void addSpotAccount(const QByteArray &account, const QByteArray &product,
     store->AddKalFund(fund);
 }
 
+// A subscription account (counter type 1) of the given asset property, logged in or not.
+inline void addIpoAccount(const QByteArray &account, const QByteArray &assetProp, bool loggedIn = true)
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    TSFundAccountField record {};
+    setText(record.FundAccount, account);
+    setText(record.AssetProp, assetProp);
+    store->AddFundAccount(record);
+    store->setFundAccountInfo(QString::fromLatin1(account), assetProp.toStdString(), TSCounterTypeEnum(1));
+    store->setFundAccountLoginStatus(QString::fromLatin1(account), loggedIn, QString());
+}
+
 inline void addPosition(const QByteArray &account, const QByteArray &code, int market, double available)
 {
     TSShareEntityField share {};

@@ -6,6 +6,11 @@
 #include "MultiacctdeskFixture.h"
 
 #include <AlgoOrderMessageWidget.h>
+#include <IssueInfoTable.h>
+#include <MulAccountTransWidget.h>
+#include <NewBond.h>
+#include <NewStock.h>
+#include <SignalCenter.h>
 #include <OrderMessageWidget.h>
 #include <ParamSettingWidget1.h>
 #include <SkinChangeInterface.h>
@@ -102,5 +107,60 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     algo.grab().save(out + QStringLiteral("/multiacctdesk-algo-confirm%1.png").arg(suffix));
     algo.close();
+
+    // The new-share and new-bond pages in the desk, with the offers of three subscription accounts.
+    for (const char *account : { "10880001", "10880002", "10880003" })
+        matest::addIpoAccount(account, "0");
+    MulAccountTransWidget desk;
+    desk.resize(1280, 640);
+    desk.show();
+    desk.slotGuideTypeChanged(8);
+    const auto offer = [](const char *account, const char *code, const char *name, const char *market,
+                           const char *kind, double price, int qty, int max, int min, bool bought = false) {
+        StockInfo r;
+        r.fundAccount = QString::fromLatin1(account);
+        r.accountType = QStringLiteral("普通账户");
+        r.securityCode = QString::fromLatin1(code);
+        r.securityName = QString::fromUtf8(name);
+        r.marketName = QString::fromUtf8(market);
+        r.securityKind = QString::fromUtf8(kind);
+        r.price = price;
+        r.purchaseQty = qty;
+        r.maxVolume = max;
+        r.minVolume = min;
+        r.issueDate = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        r.purchased = bought;
+        r.purchasedQty = bought ? qty : 0;
+        return r;
+    };
+    SignalCenter *hub = SignalCenter::GetInstance();
+    emit hub->signalUpdateFundAccount({ { "10880001", { "10880001", 5000, 3000, 1500 } },
+        { "10880002", { "10880002", 12000, 8000, 2000 } }, { "10880003", { "10880003", 0, 0, 0 } } });
+    QMap<QString, QList<StockInfo>> shares;
+    shares["10880001"] = { offer("10880001", "732168", "华晟申购", "上交所", "普通股票", 18.62, 5000, 14000, 1000),
+        offer("10880001", "787518", "芯联申购", "上交所", "科创板股票", 36.80, 1500, 5500, 500),
+        offer("10880001", "301589", "创维新材", "深交所", "普通股票", 22.15, 3000, 9500, 500) };
+    shares["10880002"] = { offer("10880002", "732168", "华晟申购", "上交所", "普通股票", 18.62, 12000, 14000, 1000, true),
+        offer("10880002", "787518", "芯联申购", "上交所", "科创板股票", 36.80, 2000, 5500, 500) };
+    shares["10880003"] = { offer("10880003", "301589", "创维新材", "深交所", "普通股票", 22.15, 0, 9500, 500) };
+    emit hub->signalUpdateStockInfo(shares);
+    QApplication::processEvents();
+    desk.grab().save(out + QStringLiteral("/multiacctdesk-newstock%1.png").arg(suffix));
+
+    desk.slotGuideTypeChanged(9);
+    QMap<QString, QList<StockInfo>> bonds;
+    bonds["10880001"] = { offer("10880001", "783456", "恒通发债", "上交所", "债券", 100, 1000, 1000, 1),
+        offer("10880001", "370789", "蓝天发债", "深交所", "债券", 100, 10000, 10000, 10) };
+    bonds["10880002"] = { offer("10880002", "370789", "蓝天发债", "深交所", "债券", 100, 10000, 10000, 10) };
+    emit hub->signalUpdateBondInfo(bonds);
+    QApplication::processEvents();
+    desk.grab().save(out + QStringLiteral("/multiacctdesk-newbond%1.png").arg(suffix));
+
+    // The trade page: parameters, the split table and the account overview below.
+    VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("10880001"), true, QString());
+    desk.reloadAccounts();
+    desk.slotGuideTypeChanged(1);
+    QApplication::processEvents();
+    desk.grab().save(out + QStringLiteral("/multiacctdesk-desk%1.png").arg(suffix));
     return 0;
 }
