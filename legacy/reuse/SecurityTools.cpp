@@ -82,8 +82,12 @@ void SecurityTools::run()
         const QString id = code + QLatin1Char('.') + QString::number(static_cast<uint32_t>(info.MarketCode));
         index[code.left(1)][code.left(2)].append(id);
     }
-    QWriteLocker lock(&indexLock);
-    codeIndex.swap(index);
+    {
+        QWriteLocker lock(&indexLock);
+        codeIndex.swap(index);
+    }
+    // Ready only once the index can be read: the edits never wait for the lock, so a look-up made while it was
+    // still held would offer nothing.
     indexReady = true;
     qCDebug(lcReuseSecurity) << "SecurityTools: indexed" << list.size() << "securities";
 }
