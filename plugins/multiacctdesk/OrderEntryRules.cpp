@@ -1,0 +1,101 @@
+#include "OrderEntryRules.h"
+
+namespace multiacctdesk {
+
+namespace {
+const char *const kTwoDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,2})?)$)";
+const char *const kThreeDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,3})?)$)";
+
+double floorAtZero(double v)
+{
+    return v > 0.00001 ? v : 0;
+}
+} // namespace
+
+SecurityUnits unitsFor(int securityType, const QString &market)
+{
+    SecurityUnits u;
+    switch (securityType) {
+    case 2:
+        u = { true, QString::fromLatin1(kTwoDecimals), 2, 100, QStringLiteral("股") };
+        break;
+    case 3:
+        u = { true, QString::fromLatin1(kThreeDecimals), 3, 100, QStringLiteral("份") };
+        break;
+    case 4:
+        if (market == QLatin1String("101"))
+            u = { true, QString::fromLatin1(kThreeDecimals), 3, 1, QStringLiteral("手") };
+        else
+            u = { true, QString::fromLatin1(kThreeDecimals), 3, 10, QStringLiteral("张") };
+        break;
+    default:
+        break;
+    }
+    return u;
+}
+
+double priceFromQuote(int modeType, int offerType, int side, const QuotePrices &q, double overPrice)
+{
+    const bool buy = side == 1;
+    if (modeType == 2)
+        return buy ? q.limitUp : q.limitDown;
+    if (offerType == 2)
+        return q.last;
+    if (offerType >= 3 && offerType <= 11)
+        return buy ? q.limitUp : q.limitDown;
+    if (offerType == 12)
+        return buy ? q.last + overPrice : floorAtZero(q.last - overPrice);
+    if (offerType == 25)
+        return buy ? q.previousClose + overPrice : floorAtZero(q.previousClose - overPrice);
+    return 0;
+}
+
+qint64 clampTotalQty(qint64 total)
+{
+    return total > kMaxTotalQty ? kMaxTotalQty : total;
+}
+
+bool isRepoSecurity(const QStringList &repoCodes, const QString &securityId)
+{
+    return repoCodes.contains(securityId.section(QLatin1Char('.'), 0, 0));
+}
+
+QString entrustButtonText(int side, bool repo)
+{
+    if (side == 2)
+        return repo ? QStringLiteral("逆回购") : QStringLiteral("卖出");
+    return repo ? QStringLiteral("正回购") : QStringLiteral("买入");
+}
+
+double estimateAmount(bool repo, qint64 allocated, double price, int securityType, int marketCode)
+{
+    if (repo)
+        return double(allocated) * 100;
+    const double factor = securityType == 4 && marketCode == 101 ? 10 : 1;
+    return double(allocated) * price * factor;
+}
+
+PriceRow priceRowFor(int marketCode, int offerType)
+{
+    const QString entrust = QStringLiteral("委托价格");
+    if (marketCode == 101) {
+        if (offerType == 2)
+            return { true, entrust, true };
+        if (offerType == 12 || offerType == 25)
+            return { true, entrust, false };
+        return { true, QStringLiteral("保护限价"), true };
+    }
+    if (marketCode == 102)
+        return { true, entrust, offerType == 2 };
+    return {};
+}
+
+QList<int> splitterSizes(int availableHeight)
+{
+    const int h = availableHeight > 0 ? availableHeight : 1080;
+    if (h >= 900)
+        return { 600, 368 };
+    return { 550, h - 630 };
+}
+
+} // namespace multiacctdesk

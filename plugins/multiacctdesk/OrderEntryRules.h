@@ -1,0 +1,51 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace multiacctdesk {
+
+// The order entry's rules that do not need its widgets: units per security type, the price taken from the quote,
+// the order amount estimate, the total's cap, repo codes and the price row per market and offer type.
+
+struct SecurityUnits
+{
+    bool applies = false; // false for types other than stock, fund and bond: the panel keeps what it has
+    QString pricePattern;
+    int decimals = 3;
+    int tradeUnit = 100;
+    QString unitText;
+};
+SecurityUnits unitsFor(int securityType, const QString &market);
+
+struct QuotePrices
+{
+    double last = 0;
+    double limitUp = 0;
+    double limitDown = 0;
+    double previousClose = 0;
+};
+// modeType 1 common, 2 algo; side 1 buy, 2 sell.
+double priceFromQuote(int modeType, int offerType, int side, const QuotePrices &quote, double overPrice);
+
+constexpr qint64 kMaxTotalQty = 100000000000LL;
+qint64 clampTotalQty(qint64 total);
+
+bool isRepoSecurity(const QStringList &repoCodes, const QString &securityId);
+QString entrustButtonText(int side, bool repo);
+
+// The order amount: repo x100, Shanghai bonds x10 per unit of price, everything else quantity x price.
+double estimateAmount(bool repo, qint64 allocated, double price, int securityType, int marketCode);
+
+struct PriceRow
+{
+    bool applies = false; // markets other than 101 and 102 leave the row as it is
+    QString label;
+    bool enabled = true;
+};
+PriceRow priceRowFor(int marketCode, int offerType);
+
+// The split between the entry half and the split table for the screen's available height.
+QList<int> splitterSizes(int availableHeight);
+
+} // namespace multiacctdesk
