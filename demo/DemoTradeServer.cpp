@@ -1,6 +1,7 @@
 #include "DemoTradeServer.h"
 
 #include "FrameServer.h"
+#include "TradeBaskets.h"
 #include "TradeLogins.h"
 #include "TradeProtocol.h"
 #include "trade.pb.h"
@@ -216,11 +217,15 @@ struct DemoTradeServer::Private
         , options(o)
         , peer(serverOptionsOf(o))
     {
+        baskets.addDemoBasket(o.user);
     }
 
     DemoMarket &market;
     Options options;
     vexgateway::TradeLogins logins; // connections logged in as the demo user
+    // The demo user's baskets, from one demo basket of ten securities; served to the logged-in user only,
+    // whatever user name a request carries.
+    vexgateway::TradeBaskets baskets;
     // Held from a market operation until its answer and pushes are in the outbox.
     std::mutex orderMutex;
     // Every frame leaves through the outbox, in the order it was put there. The peer writes at once what its own
@@ -304,6 +309,11 @@ struct DemoTradeServer::Private
         default:
             if (vexgateway::TradeLogins::needsLogin(type) && !logins.isLoggedIn(connection))
                 return send(vexgateway::TradeLogins::noLoginReply(type), connection);
+        }
+        if (vexgateway::TradeBaskets::handles(type)) {
+            if (std::optional<pb::KalMessage> reply = baskets.answer(request, options.user))
+                send(*reply, connection);
+            return;
         }
         switch (type) {
         case pb::MdcSecurityInfoQueryMsg:

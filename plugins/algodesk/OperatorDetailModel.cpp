@@ -280,20 +280,25 @@ bool OperatorDetailModel::addRow(const SubjectInfoTrade &record)
 
 void OperatorDetailModel::appendRow(const SubjectInfoTrade &record)
 {
-    beginResetModel();
     const QString key = record.key();
     auto it = rowMap.find(key);
     if (it != rowMap.end()) {
         *it = record;
+        const int r = rowIndex.value(key, -1);
+        if (r >= 0)
+            emit dataChanged(index(r, 0), index(r, ColumnCount - 1));
     } else {
+        // One row inserted and indexed in place: a file of thousands of lines must not rebuild the index per line.
+        const int r = rowKeys.size();
+        beginInsertRows(QModelIndex(), r, r);
         ++checkedCount;
         rowMap.insert(key, record);
         rowKeys.append(key);
+        rowIndex.insert(key, r);
+        endInsertRows();
     }
     TSMdcSecurityInfoField info {};
     subscribeQuote(key, info);
-    rebuildRowIndex();
-    endResetModel();
 }
 
 void OperatorDetailModel::loadSubjects(QList<SubjectInfoTrade> subjects, int side, QString algoId)
@@ -624,7 +629,7 @@ void OperatorDetailModel::rebuildRowIndex()
 {
     rowIndex.clear();
     for (int r = 0; r < rowKeys.size(); ++r)
-        rowIndex.insert(rowMap.value(rowKeys.at(r)).key(), r);
+        rowIndex.insert(rowKeys.at(r), r);
 }
 
 void OperatorDetailModel::stockQuoteUpdate(QVariantMap data)

@@ -412,8 +412,8 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
                 outcome.accepted = checkAlgoCmdLine(line, index, info, outcome.orderRow, outcome.record, kind);
         }
         if (!outcome.accepted && index > 0) {
-            qInfo().noquote() << info.fileName() << " line: " << index << " [" << line << "]:"
-                              << (m_cancelSide ? outcome.cancelRow.errorInfo : outcome.orderRow.errorInfo);
+            qInfo().noquote() << info.fileName() << " line: " << index << " [" << line
+                              << "]:" << (m_cancelSide ? outcome.cancelRow.errorInfo : outcome.orderRow.errorInfo);
         }
         visit(outcome);
         if (!outcome.accepted && index == 0)

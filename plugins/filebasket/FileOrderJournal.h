@@ -35,8 +35,8 @@ public:
     enum Side : char { OrderSide = 'o', CancelSide = 'c' };
 
     using Today = std::function<QDate()>;
-    // Told at each named point of the road ("claimed", "journalled", "rows", "batch", "sent", "marked"); the crash tests
-    // stop the process there.
+    // Told at each named point of the road ("claimed", "journalled", "rows", "batch", "sent", "marked"); the crash
+    // tests stop the process there.
     using PointHook = std::function<void(const char *point)>;
 
     explicit FileOrderJournal(Today today = {});

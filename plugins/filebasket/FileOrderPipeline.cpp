@@ -144,9 +144,8 @@ GatewayHolding FileOrderPipeline::storedHolding(
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
     GatewayHolding holding;
-    const auto text = [](const char *value, std::size_t width) {
-        return QString::fromUtf8(value, int(strnlen(value, width)));
-    };
+    const auto text
+        = [](const char *value, std::size_t width) { return QString::fromUtf8(value, int(strnlen(value, width))); };
     if (!cancelSide && (kind == FileKindAlgoCreate || kind == FileKindAlgoCmd)) {
         QList<TSAlgoTaskEntityField> tasks;
         store->GetKalAlgTasksByAccount(QString(), fundAccount, tasks);
@@ -198,7 +197,8 @@ FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &look
     done.cancels = m_parts.cancelScanner->recover(day, rows, lookup);
     const int total = done.orders.rows + done.cancels.rows;
     if (total > 0)
-        qWarning().noquote() << QStringLiteral("上次运行中断：已为 %1 笔请求补写结果，未发送 %2 笔，状态未知 %3 笔，均不会自动重发")
+        qWarning().noquote() << QStringLiteral(
+            "上次运行中断：已为 %1 笔请求补写结果，未发送 %2 笔，状态未知 %3 笔，均不会自动重发")
                                     .arg(total)
                                     .arg(done.orders.notSent + done.cancels.notSent)
                                     .arg(done.orders.unknown + done.cancels.unknown);

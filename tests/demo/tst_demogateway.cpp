@@ -103,6 +103,7 @@ private slots:
     void fundPasswordIsChecked();
     void wrongPasswordsAreSlowed();
     void transfersMoveCashBetweenBankAndCounters();
+    void basketsOfTheLoggedInUser();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -838,6 +839,51 @@ void tst_DemoGateway::transfersMoveCashBetweenBankAndCounters()
     QVERIFY(!done.contains(KEY_ERROR_CODE));
     QTRY_COMPARE_WITH_TIMEOUT(counter(0), fast + 1000, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(counter(1), central + 9000, 5000);
+}
+
+// The demo user starts with one basket of ten securities; a basket added under another user's name in the
+// request still belongs to the logged-in user.
+void tst_DemoGateway::basketsOfTheLoggedInUser()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    TSPortfolioInfoParamField listRequest {};
+    put(listRequest.userParam.UserName, QStringLiteral("demo"));
+    TSPortfolioInfoReplyField list {};
+    session->queryPortfolioInfo(listRequest, list);
+    QCOMPARE(list.RetCode, 0);
+    QCOMPARE(list.count, 1);
+    QCOMPARE(text(list.portfolioInfo[0].portfolioName), QStringLiteral("演示组合"));
+    const QString id = text(list.portfolioInfo[0].PortfolioId);
+    VexBizLogic::releaseLists(list);
+
+    TSPortfolioDetailParamField rowsRequest {};
+    put(rowsRequest.portfolioId, id);
+    TSPortfolioDetailReplyField rows {};
+    session->queryPortfolioDetail(rowsRequest, rows);
+    QCOMPARE(rows.RetCode, 0);
+    QCOMPARE(rows.count, 10);
+    double total = 0;
+    for (int i = 0; i < rows.count; ++i) {
+        TSMdcSecurityInfoField info {};
+        const QString key = QStringLiteral("%1.%2").arg(text(rows.portfolioDetail[i].SecurityId)).arg(rows.portfolioDetail[i].marketId);
+        QVERIFY2(VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) == 1, qPrintable(key));
+        QCOMPARE(text(rows.portfolioDetail[i].portfolioId), id);
+        total += rows.portfolioDetail[i].relativeWeight;
+    }
+    QVERIFY(qAbs(total - 1) < 1e-9);
+    VexBizLogic::releaseLists(rows);
+
+    TSPortfolioInfoParamField add {};
+    put(add.userParam.UserName, QStringLiteral("somebody-else"));
+    put(add.portfolioInfo.portfolioName, QStringLiteral("新组合"));
+    TSPMReply added {};
+    session->addPortfolioInfo(add, added);
+    QCOMPARE(added.RetCode, 0);
+    TSPortfolioInfoReplyField after {};
+    session->queryPortfolioInfo(listRequest, after);
+    QCOMPARE(after.count, 2);
+    QCOMPARE(text(after.portfolioInfo[1].portfolioName), QStringLiteral("新组合"));
+    VexBizLogic::releaseLists(after);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)

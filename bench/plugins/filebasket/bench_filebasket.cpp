@@ -213,8 +213,7 @@ struct FileRoad
     // Written under a name the scanner ignores, aged so that the scan takes it at once.
     QString prepare()
     {
-        const QString name
-            = QStringLiteral("order_bench_%1%2.csv").arg(today).arg(++sequence, 9, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("order_bench_%1%2.csv").arg(today).arg(++sequence, 9, 10, QLatin1Char('0'));
         QFile file(requests.filePath(QStringLiteral(".writing")));
         file.open(QIODevice::WriteOnly);
         file.write(text);

@@ -209,8 +209,8 @@ class tst_FilebasketCrash : public QObject
         return files;
     }
 
-    QProcess *startChild(const QString &requests, const QString &replies, const QByteArray &point, int at,
-        bool recover, int rows)
+    QProcess *startChild(
+        const QString &requests, const QString &replies, const QByteArray &point, int at, bool recover, int rows)
     {
         auto *child = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

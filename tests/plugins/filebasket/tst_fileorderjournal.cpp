@@ -52,18 +52,21 @@ private slots:
         const QString name = QStringLiteral("order_批量\t1_20260302093000001.csv");
         QVERIFY(journal.claimed(FileOrderJournal::OrderSide, name));
         const QVector<FileRequestRecord> orders { entrust("11", "901"), entrust("12", "902"), entrust("13", "903") };
-        QVERIFY(journal.accepted(FileOrderJournal::OrderSide, name, { { 1, &orders[0] }, { 2, &orders[1] }, { 4, &orders[2] } }));
+        QVERIFY(journal.accepted(
+            FileOrderJournal::OrderSide, name, { { 1, &orders[0] }, { 2, &orders[1] }, { 4, &orders[2] } }));
         QVERIFY(journal.fileRead(FileOrderJournal::OrderSide, name));
         QVERIFY(journal.taking(FileOrderJournal::OrderSide, orders.mid(0, 2)));
         QVERIFY(journal.sent(FileOrderJournal::OrderSide, orders, 0, 1));
         const QVector<FileRequestRecord> cancels { cancel("21", "951") };
         QVERIFY(journal.claimed(FileOrderJournal::CancelSide, "cancel_a_20260302093000002.csv"));
-        QVERIFY(journal.accepted(FileOrderJournal::CancelSide, "cancel_a_20260302093000002.csv", { { 1, &cancels[0] } }));
+        QVERIFY(
+            journal.accepted(FileOrderJournal::CancelSide, "cancel_a_20260302093000002.csv", { { 1, &cancels[0] } }));
         QCOMPARE(points, QStringList({ "claimed", "journalled", "batch", "marked", "claimed", "journalled" }));
 
         const QString path = journal.pathFor(day);
         QCOMPARE(path, dir.path() + "/sourcefiles/2026-03-02/filejournal.log");
-        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QCOMPARE(QFileInfo(path).permissions()
+                & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
             QFileDevice::Permissions());
         // A record torn by a crash, and lines no writer makes, are passed over.
         {

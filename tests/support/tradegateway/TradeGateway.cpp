@@ -26,6 +26,7 @@ struct TradeGateway::Private
     mutable std::condition_variable received;
     QList<ReceivedMessage> messages;
     QHash<int, Script> scripts;
+    std::shared_ptr<vexgateway::TradeBaskets> baskets;
     bool autoReply = true;
     std::chrono::milliseconds delay { 0 };
 
@@ -143,6 +144,22 @@ void TradeGateway::setScript(int requestType, Script script)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->scripts.insert(requestType, std::move(script));
+}
+
+vexgateway::TradeBaskets &TradeGateway::serveBaskets()
+{
+    std::shared_ptr<vexgateway::TradeBaskets> book;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (!d->baskets)
+            d->baskets = std::make_shared<vexgateway::TradeBaskets>();
+        book = d->baskets;
+    }
+    namespace pb = com::halvanesec::trellon::plenwise::model;
+    for (int type : { pb::PortfolioInfoParamAddMsg, pb::PortfolioInfoParamUpdateMsg, pb::PortfolioInfoParamDelMsg,
+             pb::PortfolioInfoParamQueryMsg, pb::PortfolioDetailParamUpdateMsg, pb::PortfolioDetailParamQueryMsg })
+        setScript(type, [book](const KalMessage &request) { return book->answer(request); });
+    return *book;
 }
 
 void TradeGateway::setAutoReply(bool on)

@@ -10,6 +10,7 @@
 // be called from any thread.
 
 #include "TestPeer.h"
+#include "TradeBaskets.h"
 #include "trade.pb.h"
 
 #include <QList>
@@ -56,6 +57,9 @@ public:
     using Script = std::function<std::optional<KalMessage>(const KalMessage &request)>;
     void setScript(int requestType, Script script);
     void setAutoReply(bool on);
+    // Keeps baskets per user and answers the basket requests from them (a script set later for one of those
+    // types takes its place). Returns the book, to seed or inspect.
+    vexgateway::TradeBaskets &serveBaskets();
     void setReplyDelay(std::chrono::milliseconds delay);
 
     // Unasked messages and hostile input.

@@ -1,0 +1,153 @@
+// The basket rows editor under load. A basket of 1,000 rows on the screen follows 1,000 quotes a second, each
+// stored and announced on the desk's hub from another thread as the bus endpoint does: the GUI thread's CPU time
+// per quote (goal: under 20 µs). And loading an instance file of 5,000 lines into the shown table, from the file
+// to the rows on the screen (goal: under 2 s).
+
+#include "BenchGui.h"
+
+#include <AlgodeskSignalCenter.h>
+#include <ClientConfig.h>
+#include <InstanceTradeOperatorWidget.h>
+#include <OperatorDetailModel.h>
+#include <RecordText.h>
+#include <VexBusinessData.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kSecurities = 5000;
+QTemporaryDir *g_dir = nullptr;
+
+template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
+{
+    RecordText::fill(member, value.constData(), std::size_t(value.size()));
+}
+
+QByteArray code(int i)
+{
+    return QByteArray::number(600000 + i);
+}
+
+QString key(int i)
+{
+    return QString::fromLatin1(code(i)) + QStringLiteral(".101");
+}
+
+void putQuote(int i, double last)
+{
+    VexStockQuote quote;
+    quote.DataLevel = 2;
+    quote.StockRecord.LastPx = last;
+    quote.StockRecord.PreClosePx = 10.0;
+    quote.StockRecord.UpperLimit = 11.0;
+    quote.StockRecord.LowerLimit = 9.0;
+    VexBusinessData::GetInstance()->UpdateStockQuote(key(i), quote);
+}
+
+void setUpStore()
+{
+    QList<TSMdcSecurityInfoField> list;
+    for (int i = 0; i < kSecurities; ++i) {
+        TSMdcSecurityInfoField info {};
+        setText(info.StockCode, code(i));
+        info.MarketCode = TSMarketCodeEnum(101);
+        info.SecurityType = 2;
+        setText(info.StockName, "证券" + QByteArray::number(i));
+        list << info;
+        putQuote(i, 10.0 + (i % 50) / 100.0);
+    }
+    VexBusinessData::GetInstance()->AddSecurityInfo(list);
+}
+
+QString writeInstanceFile(int lines)
+{
+    QByteArray bytes = "证券代码,市场,数量,方向,限价\n";
+    for (int i = 0; i < lines; ++i)
+        bytes += code(i) + ",101," + QByteArray::number(100 * (1 + i % 20)) + ",1," + (i % 3 ? "" : "10.05") + "\n";
+    const QString path = g_dir->filePath(QStringLiteral("instance%1.csv").arg(lines));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+void BM_BasketFollowsQuotes(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    algodesk::InstanceTradeOperatorWidget page;
+    page.resize(1400, 800);
+    page.show();
+    QList<algodesk::SubjectInfoTrade> subjects;
+    QStringList keys;
+    for (int i = 0; i < rows; ++i) {
+        algodesk::SubjectInfoTrade row;
+        algodesk::SubjectInfoTrade::setText(row.securityCode, sizeof(row.securityCode), code(i));
+        row.market = 101;
+        row.basketQuantity = 1000;
+        row.weight = 1;
+        subjects << row;
+        keys << key(i);
+    }
+    page.slotPortfolioDetailsChanged(keys, QVariant::fromValue(subjects));
+    vexbench::runLoop(300);
+    const int quotes = rows; // one a second for each row in turn: 1,000 a second for one second per round
+    for (auto _ : state) {
+        // The same second of event loop without quotes: what the loop itself costs is not the quotes' time.
+        qint64 cpu = vexbench::threadCpuNs();
+        vexbench::pacedPushes(state, quotes, 1000, [](int) {});
+        const qint64 idleNs = vexbench::threadCpuNs() - cpu;
+        cpu = vexbench::threadCpuNs();
+        vexbench::pacedPushes(state, quotes, 1000, [rows](int n) {
+            const int i = n % rows;
+            putQuote(i, 10.0 + ((n * 7) % 100) / 100.0);
+            QVariantMap data;
+            data.insert(QStringLiteral("10004"), key(i));
+            emit algodesk::AlgodeskSignalCenter::GetInstance()->signalQuoteUpdated(data);
+        });
+        const qint64 busyNs = vexbench::threadCpuNs() - cpu;
+        state.counters["gui_us_per_quote"] = double(busyNs - idleNs) / 1000.0 / quotes;
+        state.counters["idle_loop_ms"] = double(idleNs) / 1e6;
+    }
+}
+BENCHMARK(BM_BasketFollowsQuotes)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadInstanceFile(benchmark::State &state)
+{
+    const QString path = writeInstanceFile(int(state.range(0)));
+    algodesk::InstanceTradeOperatorWidget page;
+    page.resize(1400, 800);
+    page.show();
+    vexbench::runLoop(100);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const algodesk::InstanceFileReport report = page.loadInstanceFile(path);
+        page.repaint();
+        state.counters["load_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        if (report.taken != state.range(0)) {
+            state.SkipWithError("not every line was taken");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_LoadInstanceFile)->Arg(kSecurities)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vexbench::offscreenUnlessNamed();
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false\ndefault.warning=false"));
+    QTemporaryDir dir;
+    g_dir = &dir;
+    // Without a quote session each new row's subscription is refused with a warning; the rows still stand.
+    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    setUpStore();
+    return vexbench::runSpecified(argc, argv);
+}
