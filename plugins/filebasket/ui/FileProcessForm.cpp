@@ -6,8 +6,12 @@
 #include "FileStatisticStore.h"
 #include "KeyLineEdit.h"
 #include "OrderResult.h"
+#include "StatisticsModels.h"
 
 #include <ClientConfig.h>
+#include <HVCommonDelegate.h>
+#include <HVHorizontalHeaderView.h>
+#include <HVTableView.h>
 #include <HVMessageBox.h>
 #include <MessageIdentifiers.h>
 #include <SettingsGroupName.h>
@@ -20,6 +24,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -31,6 +36,7 @@
 #include <QSettings>
 #include <QSet>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -130,6 +136,15 @@ FileProcessForm::FileProcessForm(QWidget *parent, const Parts &parts)
     // Replies arrive on the bus thread; they are only queued here and counted by the timer.
     m_parts.orderResults->setReplyListener([this](const QVariantMap &reply) { on_orderReply(reply); });
     m_parts.cancelResults->setReplyListener([this](const QVariantMap &reply) { on_cancelOrderReply(reply); });
+
+    m_fileModel = new ProcessResultModel(this);
+    m_accountModel = new BillStatisticsModel(this);
+    setUpTables();
+    onRefreshDir();
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(3000);
+    connect(m_refreshTimer, &QTimer::timeout, this, &FileProcessForm::onRefreshDir);
+    m_refreshTimer->start();
 
     m_statisticsTimer = new QTimer(this);
     m_statisticsTimer->setInterval(1000);
@@ -232,12 +247,72 @@ void FileProcessForm::buildWidgets()
     titleLayout->addWidget(titleLabel);
     titleLayout->addStretch();
 
+    m_fileTable = new HVTableView;
+    m_fileTable->setObjectName(QStringLiteral("tableViewFiles"));
+    m_accountTable = new HVTableView;
+    m_accountTable->setObjectName(QStringLiteral("tableViewRecords"));
+    auto *files = new QFrame;
+    files->setObjectName(QStringLiteral("frameContent"));
+    auto *filesLayout = new QVBoxLayout(files);
+    filesLayout->setContentsMargins(0, 0, 0, 0);
+    filesLayout->setSpacing(0);
+    filesLayout->addWidget(title);
+    filesLayout->addWidget(m_fileTable);
+    auto *records = new QFrame;
+    records->setObjectName(QStringLiteral("frameContentRecords"));
+    auto *recordsLayout = new QVBoxLayout(records);
+    recordsLayout->setContentsMargins(0, 0, 0, 0);
+    recordsLayout->addWidget(m_accountTable);
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(files);
+    splitter->addWidget(records);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(top);
     layout->addWidget(bottom);
-    layout->addWidget(title);
-    layout->addStretch();
+    layout->addWidget(splitter, 1);
+}
+
+void FileProcessForm::setUpTables()
+{
+    auto *fileHeader = new HVHorizontalHeaderView(-1, nullptr);
+    fileHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_fileTable->setHorizontalHeader(fileHeader);
+    auto *accountHeader = new HVHorizontalHeaderView(true, -1, nullptr);
+    accountHeader->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_accountTable->setHorizontalHeader(accountHeader);
+    m_accountTable->setItemDelegate(new HVCommonDelegate(-1, m_accountTable));
+    for (QTableView *table : { m_fileTable, m_accountTable }) {
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+        table->setAlternatingRowColors(true);
+        table->setShowGrid(false);
+        table->horizontalHeader()->setVisible(true);
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->verticalHeader()->setVisible(false);
+    }
+    m_fileTable->setModel(m_fileModel);
+    m_accountTable->setModel(m_accountModel);
+    const int fileWidths[] = { 48, 330, 120, 120, 100, 230, 230, 144, 144, 144 };
+    for (int c = 0; c < 10; ++c)
+        m_fileTable->setColumnWidth(c, fileWidths[c]);
+    const int accountWidths[] = { 48, 157, 156, 157, 190, 190, 190, 210, 210 };
+    for (int c = 0; c < 9; ++c)
+        m_accountTable->setColumnWidth(c, accountWidths[c]);
+}
+
+// Both tables show the store's whole state at most one reload old; the statistics refresh merges touched rows
+// in between.
+void FileProcessForm::onRefreshDir()
+{
+    QList<FileStatistic> files;
+    m_parts.store->AllFileStatistics(files);
+    m_fileModel->setRows(files);
+    QList<AccountStatisticRow> accounts;
+    m_parts.store->AllAccountStatistics(accounts);
+    m_accountModel->setRows(accounts);
 }
 
 void FileProcessForm::setWarningHandler(std::function<void(const QString &)> handler)
@@ -630,7 +705,11 @@ void FileProcessForm::onRefreshStatistics()
         return QStringLiteral("%1_%2")
             .arg(reply.value(KEY_FUND_ACCOUNT).toString(), reply.value(KEY_CLIENT_SEQ_ID).toString());
     };
+    QSet<QString> touchedAccounts;
+    QStringList touchedIds;
     for (const QVariantMap &reply : qAsConst(m_orderRepliesInWork)) {
+        touchedAccounts.insert(reply.value(KEY_FUND_ACCOUNT).toString());
+        touchedIds.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
         DetailInfo detail;
         detail.entrustNo = reply.value(KEY_ENTRUST_NO).toString();
         detail.statusText = reply.value(KEY_ORDER_STATUS).toString();
@@ -639,6 +718,8 @@ void FileProcessForm::onRefreshStatistics()
         m_parts.store->FinishDetail(keyOf(reply), detail);
     }
     for (const QVariantMap &reply : qAsConst(m_cancelRepliesInWork)) {
+        touchedAccounts.insert(reply.value(KEY_FUND_ACCOUNT).toString());
+        touchedIds.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
         DetailInfo detail;
         if (reply.contains(KEY_ERROR_CODE)) {
             detail.errorCode = reply.value(KEY_ERROR_CODE).toInt();
@@ -646,6 +727,27 @@ void FileProcessForm::onRefreshStatistics()
         }
         m_parts.store->FinishDetail(keyOf(reply), detail);
     }
+
+    QList<FileStatistic> files;
+    for (const QString &id : qAsConst(touchedIds)) {
+        FileStatistic stat;
+        if (!m_parts.store->GetFileStatistic(id, stat))
+            qDebug() << "FileProcessForm::onRefreshStatistics GetFileStatistic failed!";
+        else if (stat.fileName.isEmpty())
+            qDebug() << "[ERROR]file_name is empty";
+        else
+            files.append(stat);
+    }
+    m_fileModel->updateRows(files);
+    QList<AccountStatisticRow> accounts;
+    for (const QString &fundAccount : qAsConst(touchedAccounts)) {
+        AccountStatisticRow row;
+        if (m_parts.store->GetAccountStatistic(fundAccount, row))
+            accounts.append(row);
+        else
+            qDebug() << "FileProcessForm::onRefreshStatistics GetAccountStatistic failed!";
+    }
+    m_accountModel->updateRows(accounts);
 }
 
 } // namespace filebasket

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QShortcut;
+class QTableView;
 class QTimer;
 
 namespace filebasket {
@@ -24,8 +25,10 @@ namespace filebasket {
 class CancelResult;
 class FileOrderPipeline;
 class FileStatisticStore;
+class BillStatisticsModel;
 class KeyLineEdit;
 class OrderResult;
+class ProcessResultModel;
 
 class FileProcessForm : public QWidget
 {
@@ -52,6 +55,8 @@ public:
     QShortcut *shortcut() const { return m_shortcut; }
     // How many statistics refreshes found replies to count.
     int refreshCount() const { return m_refreshCount; }
+    ProcessResultModel *fileModel() const { return m_fileModel; }
+    BillStatisticsModel *accountModel() const { return m_accountModel; }
 
     void getFromConfig(const QString &key, QString &value) const;
     void saveToConfig(const QString &key, const QString &value) const;
@@ -78,12 +83,14 @@ public slots:
     void slotAlgoTaskReply(const QVariantMap &data);
     void slotAlgoOperateReply(const QVariantMap &data);
     void onRefreshStatistics();
+    void onRefreshDir();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWidgets();
+    void setUpTables();
     void loadConfig();
     void warn(const QString &text);
     void algoReply(const QVariantMap &data, bool operation);
@@ -104,6 +111,11 @@ private:
     QCheckBox *m_autoDownloadBox = nullptr;
     QShortcut *m_shortcut = nullptr;
     QTimer *m_statisticsTimer = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+    ProcessResultModel *m_fileModel = nullptr;
+    BillStatisticsModel *m_accountModel = nullptr;
+    QTableView *m_fileTable = nullptr;
+    QTableView *m_accountTable = nullptr;
     bool m_started = false;
     bool m_autoDownload = false;
     bool m_autoStart = false;

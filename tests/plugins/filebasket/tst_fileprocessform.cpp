@@ -14,7 +14,9 @@
 #include <MessageIdentifiers.h>
 #include <OrderFileValidator.h>
 #include <OrderResult.h>
+#include <StatisticsModels.h>
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -411,8 +413,11 @@ private slots:
     {
         makeForm();
         QVERIFY(m_orderResults->open(m_replies->path()));
+        QSignalSpy files(m_form->fileModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy accounts(m_form->accountModel(), &QAbstractItemModel::modelReset);
         m_form->onRefreshStatistics();
         QCOMPARE(m_form->refreshCount(), 0);
+        QCOMPARE(files.count() + accounts.count(), 0);
         for (int i = 0; i < 500; ++i)
             m_orderResults->addOrderReply({ { KEY_FUND_ACCOUNT, kSpot }, { KEY_CLIENT_SEQ_ID, QString::number(i) } });
         m_cancelResults->addCancelReply({ { KEY_FUND_ACCOUNT, kSpot }, { KEY_CLIENT_SEQ_ID, "900" } });
@@ -420,6 +425,8 @@ private slots:
             "FileProcessForm refresh statistic data: OrderReply.size() is 500; CancelOrderReply.size() is 1");
         m_form->onRefreshStatistics();
         QCOMPARE(m_form->refreshCount(), 1);
+        QCOMPARE(files.count(), 1);
+        QCOMPARE(accounts.count(), 1);
         m_form->onRefreshStatistics();
         QCOMPARE(m_form->refreshCount(), 1);
     }
