@@ -5,6 +5,7 @@
 
 #include <ClientConfig.h>
 #include <FileDownloadForm.h>
+#include <FileProcessForm.h>
 #include <FileDownloadService.h>
 #include <SkinChangeInterface.h>
 
@@ -63,6 +64,25 @@ int main(int argc, char **argv)
         settings.setValue(QStringLiteral("file_download_trader01/download_dir"), downloads.path());
         settings.setValue(QStringLiteral("file_download_trader01/refresh_time"), QStringLiteral("500"));
         settings.setValue(QStringLiteral("file_download_trader01/algo_status_download"), QStringLiteral("true"));
+    }
+
+    // The file upload page, set up for key-mode scans and not started.
+    QTemporaryDir requests;
+    QTemporaryDir replies;
+    {
+        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("file_upload_trader01/request_dir"), requests.path());
+        settings.setValue(QStringLiteral("file_upload_trader01/reply_dir"), replies.path());
+        settings.setValue(QStringLiteral("file_upload_trader01/refresh_mode"), QStringLiteral("2"));
+        settings.setValue(QStringLiteral("file_upload_trader01/auto_download"), QStringLiteral("1"));
+    }
+    {
+        FileProcessForm upload;
+        upload.resize(1280, 860);
+        upload.show();
+        settle();
+        if (!upload.grab().save(QDir(out).filePath(QStringLiteral("filebasket-upload-%1.png").arg(skin))))
+            return 1;
     }
 
     DownloadFileState state;
