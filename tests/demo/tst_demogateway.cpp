@@ -103,6 +103,7 @@ private slots:
     void fundPasswordIsChecked();
     void wrongPasswordsAreSlowed();
     void transfersMoveCashBetweenBankAndCounters();
+    void marginBuyOpensDebtTheCreditBalanceShows();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -127,7 +128,7 @@ void tst_DemoGateway::initTestCase()
 
     m_bus = std::make_unique<SessionRecorder>(QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY,
         EVT_OMS_DEAL_UPDATED, EVT_OMS_POSITION_UPDATED, EVT_OMS_FUND_UPDATED, QUOTE_SNAPSHOT_UPDATED,
-        QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY });
+        QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY, MSG_CREDIT_ENTRUST_REPLY });
     // The session always asks for TLS; it trusts the CA the gateway made in its data folder.
     qputenv("SSL_CERT_FILE", m_gateway->caFile().toLocal8Bit());
     VexBizLogic *session = VexBizLogic::GetInstance();
@@ -161,14 +162,14 @@ void tst_DemoGateway::loginAsDemoUser()
     session->LoginReq(param, reply);
     QCOMPARE(reply.RetCode, 0);
     QCOMPARE(text(reply.UserInfo.UserName), QStringLiteral("demo"));
-    QCOMPARE(reply.fundAccountCount, 3);
+    QCOMPARE(reply.fundAccountCount, 4);
     QVERIFY(reply.funcListCount > 0);
     VexBizLogic::releaseLists(reply);
 
     VexBusinessData *store = VexBusinessData::GetInstance();
     QStringList accounts = store->GetAllFundAccounts();
     accounts.sort();
-    QCOMPARE(accounts, (QStringList { kCash, QStringLiteral("10880002"), kCredit }));
+    QCOMPARE(accounts, (QStringList { kCash, QStringLiteral("10880002"), kCredit, QStringLiteral("98800004") }));
     for (const QString &account : accounts) {
         TSFundAccLoginField request {};
         put(request.UserName, QStringLiteral("demo"));
@@ -838,6 +839,52 @@ void tst_DemoGateway::transfersMoveCashBetweenBankAndCounters()
     QVERIFY(!done.contains(KEY_ERROR_CODE));
     QTRY_COMPARE_WITH_TIMEOUT(counter(0), fast + 1000, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(counter(1), central + 9000, 5000);
+}
+
+
+void tst_DemoGateway::marginBuyOpensDebtTheCreditBalanceShows()
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    // The login's credit queries: the related ordinary account and the credit balance with its limits.
+    const auto relatedTo = [store](const QString &account) {
+        QList<TSFundAccRelationField> relations;
+        store->GetFundAccRelationByFundAccount(account, relations);
+        return relations.isEmpty() ? QString() : text(relations.first().RelativeFundAccount);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(relatedTo(kCredit), QStringLiteral("10880002"), 5000);
+    const auto credit = [store] {
+        TSCreditBalanceInfoField info {};
+        store->GetKalCreditFundByFundAccount(kCredit, info);
+        return info;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(credit().FundLimit, 2000000.0, 5000);
+    const double cashBefore = available(kCredit);
+
+    // A margin buy fills without spending cash; the pushed credit balance shows the new debt.
+    const double upLimit = m_gateway->market().securities()[m_gateway->market().indexOf(QStringLiteral("600036"), 101)]
+                               .upLimit()
+        / 1000.0;
+    TSSingleEntrustField buy = order(kCredit, "600036", 101, 14, upLimit, 100, QString::number(++m_seq));
+    buy.businessType = TSBusinessTypeEnum(99);
+    // Credit accounts' answers come under their own message.
+    const QString seq = text(buy.requestParams.clientSeqId);
+    VexBizLogic::GetInstance()->sendEntrustReq(buy);
+    QVariantMap answer;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Posting &p : m_bus->of(MSG_CREDIT_ENTRUST_REPLY))
+                if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
+                    answer = p.payload;
+            return !answer.isEmpty();
+        }(),
+        5000);
+    QCOMPARE(answer.value(KEY_ERROR_CODE).toInt(), 0);
+    const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(m_gateway->market().order(kCredit, entrustNo)->status, 8, 5000);
+    const double debt = m_gateway->market().account(kCredit)->financingDebt() / 1000.0;
+    QVERIFY(debt > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(credit().CreditFundDebt - debt) < 0.005, 5000);
+    QCOMPARE(available(kCredit), cashBefore);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)
