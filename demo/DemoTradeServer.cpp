@@ -354,6 +354,10 @@ struct DemoTradeServer::Private
             return lendingLimits(request.marginsecuritieslendingminlimitqueryrequest(), connection);
         case pb::QueryFundAccRelationRequestMsg:
             return relations(request.queryfundaccrelationrequest(), connection);
+        case pb::QueryAlgoStrategyTypeRequestMsg:
+            return algoStrategies(connection);
+        case pb::AlgoTaskRequestMsg:
+            return algoTask(request.algotaskrequest(), connection);
         case pb::QueryEntrustRequestMsg:
             return orders(pb::QueryEntrustResponseMsg, request.queryentrustrequest(), connection, false);
         case pb::QueryCounterEntrustRequestMessage:
@@ -966,6 +970,75 @@ struct DemoTradeServer::Private
                                                                                                : r.stockcredittype());
             }
         }
+        send(reply, connection);
+    }
+
+    // Two strategies without parameters of their own, so that the desks' algo mode can be tried; tasks are taken
+    // and shown running, no child orders follow.
+    void algoStrategies(int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::QueryAlgoStrategyTypeResponseMsg);
+        pb::QueryAlgoStrategyTypeResponse *m = reply.mutable_queryalgostrategytyperesponse();
+        m->set_retcode(0);
+        const struct
+        {
+            const char *code;
+            const char *desc;
+        } list[] = { { "TWAP", "时间加权平均" }, { "VWAP", "成交量加权平均" } };
+        for (const auto &item : list) {
+            pb::AlgoStrategyType *type = m->add_algostrategytype();
+            type->set_code(item.code);
+            type->set_desc(item.desc);
+            type->set_algoparam("[]");
+            type->set_agentcode("DEMO");
+            type->set_agentname(s(QStringLiteral("演示算法")));
+            type->set_feerate(0.0);
+        }
+        send(reply, connection);
+    }
+
+    void algoTask(const pb::AlgoTaskRequest &r, int connection)
+    {
+        static std::atomic<int> nextTask { 300001 };
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::AlgoTaskResponseMsg);
+        pb::AlgoTaskResponse *m = reply.mutable_algotaskresponse();
+        m->set_tradedate(today());
+        m->set_marketcode(r.marketcode());
+        m->set_securitycode(r.securitycode());
+        m->set_entrustprice(r.entrustprice());
+        m->set_entrustquantity(r.entrustquantity());
+        m->set_ordertype(r.ordertype());
+        m->set_side(r.side());
+        m->set_strategyagentid(r.strategyagentid());
+        m->set_strategyname(r.strategyname());
+        m->set_timestart(r.timestart());
+        m->set_timeend(r.timeend());
+        m->set_strategyparam(r.strategyparam());
+        m->set_kalorderno(r.kalorderno());
+        m->set_algotaskname(r.algotaskname());
+        m->set_batchno(r.batchno());
+        m->set_transacttime(QDateTime::currentMSecsSinceEpoch());
+        const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
+        const bool known = market.indexOf(q(r.securitycode()), r.marketcode()) >= 0;
+        const qint64 qty = wholeQuantity(r.entrustquantity());
+        if (!a || !known || qty <= 0) {
+            const QString why = !a ? q(m->responseparams().errormessage())
+                : !known           ? QStringLiteral("证券代码不存在：%1").arg(q(r.securitycode()))
+                                   : QStringLiteral("委托数量必须大于零");
+            pb::CommonResponseParams *h = m->mutable_responseparams();
+            h->set_successflag("0");
+            h->set_errorcode(-1);
+            h->set_errormessage(s(why));
+            m->set_taskstatus(pb::TASK_REJECTED);
+            m->set_rejectreasoncode(-1);
+            m->set_ordrejreason(s(why));
+            return send(reply, connection);
+        }
+        m->set_algotaskno(nextTask++);
+        m->set_taskstatus(pb::TASK_RUNNING);
+        m->set_leftqty(double(qty));
         send(reply, connection);
     }
 

@@ -104,6 +104,7 @@ private slots:
     void wrongPasswordsAreSlowed();
     void transfersMoveCashBetweenBankAndCounters();
     void marginBuyOpensDebtTheCreditBalanceShows();
+    void algoStrategiesAndTasksAreAnswered();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -885,6 +886,68 @@ void tst_DemoGateway::marginBuyOpensDebtTheCreditBalanceShows()
     QVERIFY(debt > 0);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(credit().CreditFundDebt - debt) < 0.005, 5000);
     QCOMPARE(available(kCredit), cashBefore);
+}
+
+void tst_DemoGateway::algoStrategiesAndTasksAreAnswered()
+{
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    DemoGateway plain(options);
+    QString error;
+    QVERIFY2(plain.start(&error), qPrintable(error));
+    RawClient client;
+    QVERIFY(client.open(plain.tradePort()));
+    client.send(loginRequest("demo123"));
+    pb::KalMessage answer;
+    QVERIFY(client.next(&answer));
+    QCOMPARE(answer.loginreply().retcode(), 0);
+
+    pb::KalMessage query;
+    query.set_messagetype(pb::QueryAlgoStrategyTypeRequestMsg);
+    query.mutable_queryalgostrategytyperequest()->set_username("demo");
+    client.send(query);
+    QVERIFY(client.next(&answer));
+    QCOMPARE(int(answer.messagetype()), int(pb::QueryAlgoStrategyTypeResponseMsg));
+    QCOMPARE(answer.queryalgostrategytyperesponse().algostrategytype_size(), 2);
+
+    // A task of a known security is taken and numbered; one of an unknown security is refused with the reason.
+    const auto task = [&](const char *code) {
+        pb::KalMessage m;
+        m.set_messagetype(pb::AlgoTaskRequestMsg);
+        pb::AlgoTaskRequest *r = m.mutable_algotaskrequest();
+        r->mutable_requestparams()->set_fundaccount(kCredit.toStdString());
+        r->set_securitycode(code);
+        r->set_marketcode(pb::XSHG);
+        r->set_side(pb::MARGIN_BUY);
+        r->set_entrustquantity(1000);
+        r->set_strategyname("TWAP");
+        r->set_kalorderno(code);
+        client.send(m);
+        pb::KalMessage reply;
+        client.next(&reply);
+        return reply;
+    };
+    answer = task("600036");
+    QCOMPARE(int(answer.messagetype()), int(pb::AlgoTaskResponseMsg));
+    QCOMPARE(answer.algotaskresponse().responseparams().errorcode(), 0);
+    QCOMPARE(int(answer.algotaskresponse().taskstatus()), int(pb::TASK_RUNNING));
+    QVERIFY(answer.algotaskresponse().algotaskno() > 0);
+    QCOMPARE(answer.algotaskresponse().kalorderno(), std::string("600036"));
+    answer = task("999999");
+    QCOMPARE(int(answer.algotaskresponse().taskstatus()), int(pb::TASK_REJECTED));
+    QVERIFY(QString::fromStdString(answer.algotaskresponse().ordrejreason()).startsWith(QStringLiteral("证券代码不存在")));
+
+    // The relation of each credit account with its ordinary account, one per exchange.
+    pb::KalMessage relations;
+    relations.set_messagetype(pb::QueryFundAccRelationRequestMsg);
+    relations.mutable_queryfundaccrelationrequest()->mutable_requestparams()->set_fundaccount("98800004");
+    client.send(relations);
+    QVERIFY(client.next(&answer));
+    const pb::QueryFundAccRelationResponse &found = answer.queryfundaccrelationresponse();
+    QCOMPARE(found.fundrelations_size(), 2);
+    QCOMPARE(found.fundrelations(0).relativefundaccount(), std::string("10880001"));
+    QCOMPARE(found.fundrelations(1).relativestockaccount(), std::string("0100000001"));
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)
