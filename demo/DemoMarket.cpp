@@ -70,12 +70,24 @@ std::optional<TypeRule> typeRule(int orderType)
 // money: it takes the bids, the highest rates first.
 bool isBuy(const SecurityDef &def, int side)
 {
-    return side == wire::Buy || (def.kind == SecurityKind::Repo && (side == wire::Sell || side == wire::AntiRepo));
+    return side == wire::Buy || side == wire::MarginBuy || side == wire::BuyToReturn
+        || (def.kind == SecurityKind::Repo && (side == wire::Sell || side == wire::AntiRepo));
 }
 
 bool takesAsks(int side)
 {
-    return side == wire::Buy;
+    return side == wire::Buy || side == wire::MarginBuy || side == wire::BuyToReturn;
+}
+
+bool isCreditSide(int side)
+{
+    return side == wire::ShortSell || side == wire::MarginBuy || side == wire::SellToRepay || side == wire::BuyToReturn;
+}
+
+bool isDirectSide(int side)
+{
+    return side == wire::CollateralOut || side == wire::ReturnShares || side == wire::RepayCash
+        || side == wire::CollateralIn;
 }
 
 // value * part / whole without overflowing on the way.
@@ -143,6 +155,7 @@ void DemoMarket::setUpAccounts()
         qint64 cashYuan;
         qint64 centralYuan;
         QVector<Holding> holdings;
+        const char *related = "";
     };
     const QVector<Setup> setups {
         { "10880001", "普通账户一", "0", 6, 1, "A100000001", "0100000001", 1000000, 200000,
@@ -155,7 +168,9 @@ void DemoMarket::setUpAccounts()
         { "10880004", "普通账户四", "0", 6, 1, "A100000004", "0100000004", 150000, 20000,
             { { "000001", 102, 2000, 11.05 } } },
         { "98800003", "信用账户", "7", 7, 1, "E100000003", "0600000003", 800000, 50000,
-            { { "601318", 101, 2000, 47.30 }, { "002594", 102, 200, 230.00 } } },
+            { { "601318", 101, 2000, 47.30 }, { "002594", 102, 200, 230.00 } }, "10880002" },
+        { "98800004", "信用账户二", "7", 7, 1, "E100000004", "0600000004", 600000, 50000,
+            { { "600036", 101, 1000, 32.80 }, { "000001", 102, 3000, 10.90 } }, "10880001" },
     };
     for (const Setup &s : setups) {
         Account a;
@@ -169,6 +184,11 @@ void DemoMarket::setUpAccounts()
         a.partitionType = s.partitionType;
         a.shanghaiPart = a.balance * 3 / 5;
         a.central = s.centralYuan * 1000;
+        a.relatedAccount = QString::fromLatin1(s.related);
+        if (a.isCredit()) {
+            a.fundLimit = 2000000 * 1000;
+            a.stockLimit = 1000000 * 1000;
+        }
         a.banks = { { QStringLiteral("0102"), QStringLiteral("工商银行"), QStringLiteral("6222020000") + a.fundAccount.right(6) },
             { QStringLiteral("0105"), QStringLiteral("建设银行"), QStringLiteral("6217000000") + a.fundAccount.right(6) } };
         for (const Holding &h : s.holdings) {
@@ -187,6 +207,10 @@ void DemoMarket::setUpAccounts()
             a.positions.insert(key(p.code, p.market), p);
         }
         m_accounts.insert(a.fundAccount, a);
+    }
+    for (const Account &a : std::as_const(m_accounts)) {
+        if (a.isCredit() && m_accounts.contains(a.relatedAccount))
+            m_accounts[a.relatedAccount].relatedAccount = a.fundAccount;
     }
 }
 
@@ -264,7 +288,8 @@ qint64 DemoMarket::commission(const SecurityDef &def, qint64 amount)
 
 qint64 DemoMarket::stampDuty(const SecurityDef &def, int side, qint64 amount)
 {
-    return def.kind == SecurityKind::Stock && side == wire::Sell ? roundedShare(amount, 5) : 0;
+    const bool sale = side == wire::Sell || side == wire::ShortSell || side == wire::SellToRepay;
+    return def.kind == SecurityKind::Stock && sale ? roundedShare(amount, 5) : 0;
 }
 
 qint64 DemoMarket::amountOf(const SecurityDef &def, qint64 price, qint64 qty)
@@ -363,8 +388,13 @@ QString DemoMarket::rejectReason(const OrderRequest &r, int index, const Account
     const bool repo = def.kind == SecurityKind::Repo;
     if (repo && r.side != wire::Sell && r.side != wire::AntiRepo)
         return QStringLiteral("个人投资者只能融券回购（出借资金）");
-    if (!repo && r.side != wire::Buy && r.side != wire::Sell)
+    const bool credit = isCreditSide(r.side);
+    if (!repo && r.side != wire::Buy && r.side != wire::Sell && !credit)
         return QStringLiteral("演示柜台不支持该交易方向");
+    if (credit && !account.isCredit())
+        return QStringLiteral("普通账户不能进行信用交易");
+    if (credit && !creditSubjects().contains(index))
+        return QStringLiteral("%1不是融资融券标的").arg(def.code);
     if (r.qty <= 0)
         return QStringLiteral("委托数量必须大于零");
     if (r.qty > 10000000)
@@ -375,7 +405,7 @@ QString DemoMarket::rejectReason(const OrderRequest &r, int index, const Account
     if (found != account.positions.constEnd())
         held = &*found;
     // A sale may end with an odd lot only when it sells the whole available quantity.
-    const bool wholeRest = !buy && held && r.qty == held->available;
+    const bool wholeRest = !buy && r.side != wire::ShortSell && held && r.qty == held->available;
     if (r.qty % def.lot != 0 && !wholeRest)
         return QStringLiteral("委托数量必须为%1的整数倍").arg(def.lot);
 
@@ -403,7 +433,21 @@ QString DemoMarket::rejectReason(const OrderRequest &r, int index, const Account
         return QStringLiteral("无可用报价，委托无法成交");
     *workingPrice = price;
 
-    if (buy) {
+    if (r.side == wire::MarginBuy) {
+        const qint64 amount = amountOf(def, price, r.qty);
+        const qint64 need = amount + commission(def, amount);
+        const qint64 quota = account.fundLimit - account.financingDebt() - account.creditFrozen;
+        if (need > quota)
+            return QStringLiteral("融资额度不足，需要%1元，可用%2元").arg(yuan(need), yuan(quota));
+    } else if (r.side == wire::ShortSell) {
+        qint64 lent = 0;
+        for (const Contract &c : account.contracts) {
+            if (c.kind == 2 && c.code == def.code && c.market == def.market)
+                lent += c.qtyLeft();
+        }
+        if (lent + r.qty > kLendingLimit)
+            return QStringLiteral("融券可用数量不足，委托%1，可融%2").arg(r.qty).arg(kLendingLimit - lent);
+    } else if (buy) {
         const qint64 amount = amountOf(def, price, r.qty);
         const qint64 need = amount + commission(def, amount);
         if (need > account.available())
@@ -446,6 +490,10 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
     Account &account = *accountIt;
     o.assetProp = account.assetProp;
     o.stockAcc = r.market == 101 ? account.shanghaiAccount : account.shenzhenAccount;
+    if (isDirectSide(r.side)) {
+        placeDirect(o, account, result);
+        return result;
+    }
     const int index = indexOf(r.code, r.market);
     qint64 working = 0;
     result.errorText = rejectReason(r, index, account, &working);
@@ -462,7 +510,10 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
     if (isBuy(def, o.side)) {
         const qint64 amount = amountOf(def, o.price, o.qty);
         o.frozen = amount + commission(def, amount);
-        account.frozen += o.frozen;
+        // A margin buy holds part of the financing limit, not cash.
+        (o.side == wire::MarginBuy ? account.creditFrozen : account.frozen) += o.frozen;
+        pushAccount(account, result.changes);
+    } else if (o.side == wire::ShortSell) {
         pushAccount(account, result.changes);
     } else {
         Position &p = account.positions[key(def.code, def.market)];
@@ -594,9 +645,17 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
         // The frozen cash goes in proportion to the quantity; the last fill takes what is left of it.
         const qint64 release = qty >= leftBefore ? o.frozen : share(o.frozen, qty, leftBefore);
         o.frozen -= release;
-        account.frozen -= release;
-        account.balance -= amount + fee;
-        if (def.kind != SecurityKind::Repo) {
+        qint64 toPosition = qty;
+        if (o.side == wire::MarginBuy) {
+            account.creditFrozen -= release;
+            openContract(account, o, amount + fee, qty, fee);
+        } else {
+            account.frozen -= release;
+            account.balance -= amount + fee;
+            if (o.side == wire::BuyToReturn)
+                toPosition -= returnShares(account, def.code, def.market, qty);
+        }
+        if (def.kind != SecurityKind::Repo && toPosition > 0) {
             Position &p = account.positions[key(def.code, def.market)];
             if (p.code.isEmpty()) {
                 p.fundAccount = account.fundAccount;
@@ -606,16 +665,22 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
                 p.market = def.market;
                 p.stockAcc = o.stockAcc;
             }
-            p.total += qty;
+            p.total += toPosition;
             if (def.sameDaySale)
-                p.available += qty;
-            p.cost += amount + fee;
+                p.available += toPosition;
+            p.cost += toPosition == qty ? amount + fee : share(amount + fee, toPosition, qty);
         }
+    } else if (o.side == wire::ShortSell) {
+        account.balance += amount - fee;
+        openContract(account, o, amount, qty, fee);
     } else {
         Position &p = account.positions[key(def.code, def.market)];
         p.cost -= p.total > 0 ? share(p.cost, qty, p.total) : 0;
         p.total -= qty;
-        account.balance += amount - fee;
+        qint64 proceeds = amount - fee;
+        if (o.side == wire::SellToRepay)
+            proceeds -= repayFinancing(account, proceeds);
+        account.balance += proceeds;
     }
 
     Change filled;
@@ -626,7 +691,7 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
     order.order = o;
     changes << order;
     pushAccount(account, changes);
-    if (def.kind != SecurityKind::Repo)
+    if (def.kind != SecurityKind::Repo && account.positions.contains(key(def.code, def.market)))
         pushPosition(account.positions[key(def.code, def.market)], changes);
     if (o.isFinal())
         m_resting[index].removeAll(m_orderIndex.value(orderKey(o.fundAccount, o.entrustNo)));
@@ -646,8 +711,10 @@ void DemoMarket::finishRest(Order &o, int status, Changes &changes)
     order.order = o;
     changes << order;
     if (isBuy(def, o.side)) {
-        account.frozen -= o.frozen;
+        (o.side == wire::MarginBuy ? account.creditFrozen : account.frozen) -= o.frozen;
         o.frozen = 0;
+        pushAccount(account, changes);
+    } else if (o.side == wire::ShortSell) {
         pushAccount(account, changes);
     } else {
         Position &p = account.positions[key(def.code, def.market)];

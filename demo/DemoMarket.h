@@ -28,7 +28,20 @@ namespace demo {
 
 // Wire values of the trade protocol that the market speaks in.
 namespace wire {
-enum Side { Buy = 1, Sell = 2, SellRepo = 3, AntiRepo = 4 };
+enum Side {
+    Buy = 1,
+    Sell = 2,
+    SellRepo = 3,
+    AntiRepo = 4,
+    ShortSell = 13,
+    MarginBuy = 14,
+    SellToRepay = 15,
+    BuyToReturn = 16,
+    CollateralOut = 19,
+    ReturnShares = 20,
+    RepayCash = 21,
+    CollateralIn = 22
+};
 enum Status { New = 2, PartialFilled = 7, Filled = 8, PartFilledPartCanceled = 17, Canceled = 18, Rejected = 14 };
 enum OrderType {
     Market = 1,
@@ -125,6 +138,24 @@ struct Position
     qint64 cost = 0; // thousandths of a yuan, fees included
 };
 
+// A financing (kind 1, opened by margin buys) or short-sale (kind 2, opened by short sells) contract of a
+// credit account; repayments raise the repaid figures until nothing is left.
+struct Contract
+{
+    QString serial; // the opening order's number
+    QString code;
+    int market = 0;
+    int kind = 1;
+    qint64 openingAmount = 0; // thousandths of a yuan, fees included
+    qint64 openingQty = 0;
+    qint64 repaidAmount = 0;
+    qint64 repaidQty = 0;
+    qint64 commission = 0;
+    int openingDate = 0; // yyyyMMdd
+    qint64 amountLeft() const { return openingAmount - repaidAmount; }
+    qint64 qtyLeft() const { return openingQty - repaidQty; }
+};
+
 struct BankAccount
 {
     QString code;
@@ -154,6 +185,15 @@ struct Account
     qint64 central = 0;
     QVector<BankAccount> banks;
     QMap<QString, Position> positions; // by "code.market"
+    // Credit accounts: the ordinary account whose holdings are pledged in and out, the financing and
+    // short-sale limits, what working margin buys hold of the financing limit, and the contracts.
+    QString relatedAccount;
+    qint64 fundLimit = 0;
+    qint64 stockLimit = 0;
+    qint64 creditFrozen = 0;
+    QVector<Contract> contracts;
+    qint64 financingDebt() const;
+    bool isCredit() const { return assetProp == QLatin1String("7"); }
 };
 
 // One bank-securities transfer or one allocation between counters, as the records queries list them.
@@ -351,6 +391,14 @@ public:
     QVector<Allotment> allotments(const QString &fundAccount, const QString &from, const QString &to) const;
     QVector<WinningLot> winningLots(const QString &fundAccount, const QString &from, const QString &to) const;
 
+    // Credit: the stocks that may be bought on margin, sold short and pledged, and the shares the demo
+    // lends of each.
+    static constexpr qint64 kLendingLimit = 200000;
+    static constexpr double kConvertRate = 0.7;
+    QVector<int> creditSubjects() const; // indexes of securities
+    // The value of a credit account's open short sales at the walk's last prices.
+    qint64 shortDebtValue(const QString &fundAccount) const;
+
     // One step of every security: the walk, a new book, the tick, and the resting orders it reaches.
     Changes step();
     // Puts one security's last price at `last` (clamped to its limits), rebuilds its book around it and
@@ -399,6 +447,12 @@ private:
     void pushAccount(const Account &account, Changes &changes) const;
     void pushPosition(const Position &position, Changes &changes) const;
     QString rejectReason(const OrderRequest &request, int index, const Account &account, qint64 *workingPrice) const;
+    // Orders that the counter carries out at once, without the book: collateral moves and direct repayments.
+    void placeDirect(Order &order, Account &account, PlaceResult &result);
+    // What a fill of a credit side does to the account besides cash and position.
+    void openContract(Account &account, const Order &order, qint64 amount, qint64 qty, qint64 fee);
+    qint64 repayFinancing(Account &account, qint64 amount);
+    qint64 returnShares(Account &account, const QString &code, int market, qint64 qty);
     static int timeOfDay();
 
     Options m_options;

@@ -84,7 +84,7 @@ void fillEntrust(pb::EntrustEntity &m, const Order &o)
     m.set_securitycode(s(o.code));
     m.set_side(pb::Side(o.side));
     m.set_ordertype(pb::OrderType(o.orderType));
-    m.set_entrustquantity(double(o.qty));
+    m.set_entrustquantity(o.side == wire::RepayCash ? money(o.qty) : double(o.qty));
     // Market order types show what was entered (usually 0), not their protective limit.
     const bool marketType = o.orderType == wire::Market || o.orderType == wire::SzRestCancel
         || o.orderType == wire::Best5Cancel || o.orderType == wire::SzFillOrKill
@@ -95,7 +95,7 @@ void fillEntrust(pb::EntrustEntity &m, const Order &o)
     m.set_ordstatus(pb::OrderStatus(o.status));
     m.set_businesstype(pb::BusinessType(o.businessType > 0 ? o.businessType : 1));
     m.set_leftqty(double(o.isFinal() ? 0 : o.qty - o.cumQty));
-    m.set_cumqty(double(o.cumQty));
+    m.set_cumqty(o.side == wire::RepayCash ? money(o.cumQty) : double(o.cumQty));
     m.set_sequenceno(std::to_string(o.sequence));
     m.set_dealprice(o.cumQty > 0 ? money(o.cumAmount) / double(o.cumQty) : 0.0);
     m.set_dealamount(money(o.cumAmount));
@@ -355,7 +355,19 @@ struct DemoTradeServer::Private
         case pb::QueryStockRequestMsg:
             return positions(pb::QueryStockResponseMsg, request.querystockrequest(), connection);
         case pb::QueryCreditCashStockRequestMessage:
-            return positions(pb::QueryCreditCashStockResponseMessage, request.querystockrequest(), connection);
+            return positions(pb::QueryCreditCashStockResponseMessage, request.querystockrequest(), connection, true);
+        case pb::CreditSubjectsQueryRequestMsg:
+            return subjects(request.creditsubjectsqueryrequest(), connection);
+        case pb::CreditContractInfoQueryRequestMsg:
+            return contracts(request.creditcontractinfoqueryrequest(), connection);
+        case pb::MarginSecuritiesLendingMinLimitQueryRequestMsg:
+            return lendingLimits(request.marginsecuritieslendingminlimitqueryrequest(), connection);
+        case pb::QueryFundAccRelationRequestMsg:
+            return relations(request.queryfundaccrelationrequest(), connection);
+        case pb::QueryAlgoStrategyTypeRequestMsg:
+            return algoStrategies(connection);
+        case pb::AlgoTaskRequestMsg:
+            return algoTask(request.algotaskrequest(), connection);
         case pb::QueryEntrustRequestMsg:
             return orders(pb::QueryEntrustResponseMsg, request.queryentrustrequest(), connection, false);
         case pb::QueryCounterEntrustRequestMessage:
@@ -561,7 +573,8 @@ struct DemoTradeServer::Private
         o.side = r.side();
         o.orderType = r.ordertype();
         o.price = thousandths(r.entrustprice());
-        o.qty = wholeQuantity(r.entrustquantity());
+        // A direct cash repayment carries its amount in yuan where other orders carry shares.
+        o.qty = r.side() == pb::DIRECT_REPAY ? thousandths(r.entrustquantity()) : wholeQuantity(r.entrustquantity());
         o.kalOrderNo = q(r.kalorderno());
         o.clientSeqId = q(r.requestparams().clientseqid());
         o.remark = q(r.remark());
@@ -630,6 +643,16 @@ struct DemoTradeServer::Private
         m->set_cashassets(money(a->cash));
         m->set_totalassets(money(a->total));
         sendToUser(push);
+        // Credit accounts: the balances the margin desk's panels show, with debts and quotas.
+        const std::optional<Account> account = market.account(fundAccount);
+        if (account && account->isCredit()) {
+            pb::KalMessage credit;
+            credit.set_messagetype(pb::TrellonTransactionPushMsg);
+            pb::TrellonTransactionPush *c = credit.mutable_trellontransactionpush();
+            c->set_messagetype(pb::CreditAssetPush);
+            fillCreditBalance(*c->mutable_creditbalanceinfo(), *account);
+            sendToUser(credit);
+        }
     }
 
     void publishChanges(const Changes &changes)
@@ -836,25 +859,243 @@ struct DemoTradeServer::Private
         reply.set_messagetype(pb::QueryCreditBalanceResponseMsg);
         pb::QueryCreditBalanceResponse *m = reply.mutable_querycreditbalanceresponse();
         if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
-            const qint64 value = marketValue(*a);
-            pb::CreditBalanceInfo *info = m->mutable_creditbalanceinfo();
-            info->set_fundaccount(s(a->fundAccount));
-            info->set_totalassets(money(value + a->balance));
-            info->set_netassets(money(value + a->balance));
-            info->set_cashassets(money(a->balance));
-            info->set_available(money(a->available()));
-            info->set_withdrawquota(money(std::max<qint64>(0, a->available())));
-            info->set_credittotalvalue(money(value));
+            fillCreditBalance(*m->mutable_creditbalanceinfo(), *a);
         }
         send(reply, connection);
     }
 
-    void positions(int replyType, const pb::QueryStockRequest &r, int connection)
+    void fillCreditBalance(pb::CreditBalanceInfo &info, const Account &a)
+    {
+        const qint64 value = marketValue(a);
+        const qint64 fundDebt = a.financingDebt();
+        const qint64 stockDebt = market.shortDebtValue(a.fundAccount);
+        qint64 shortProceeds = 0;
+        for (const Contract &c : a.contracts) {
+            if (c.kind == 2)
+                shortProceeds += c.amountLeft();
+        }
+        const qint64 total = value + a.balance;
+        const qint64 debt = fundDebt + stockDebt;
+        const qint64 fundQuota = std::max<qint64>(0, a.fundLimit - fundDebt - a.creditFrozen);
+        const qint64 stockQuota = std::max<qint64>(0, a.stockLimit - stockDebt);
+        info.set_fundaccount(s(a.fundAccount));
+        info.set_totalassets(money(total));
+        info.set_netassets(money(total - debt));
+        info.set_totaldebt(money(debt));
+        info.set_credittotalvalue(money(value));
+        info.set_cashassets(money(a.balance));
+        info.set_available(money(a.available()));
+        info.set_nonliquidavailable(money(a.available()));
+        info.set_withdrawquota(money(std::max<qint64>(0, a.available())));
+        info.set_creditfunddebt(money(fundDebt));
+        info.set_creditfund(money(fundDebt));
+        info.set_creditfundfrozen(money(a.creditFrozen));
+        info.set_creditstockdebt(money(stockDebt));
+        info.set_creditstock(money(shortProceeds));
+        info.set_creditstockused(money(stockDebt));
+        info.set_creditstockavailable(money(stockQuota));
+        info.set_totallimit(money(a.fundLimit + a.stockLimit));
+        info.set_totalavailablequota(money(fundQuota + stockQuota));
+        info.set_stocklimit(money(a.stockLimit));
+        info.set_stockavailablequota(money(stockQuota));
+        info.set_fundlimit(money(a.fundLimit));
+        info.set_fundavailablequota(money(fundQuota));
+        info.set_creditavailable(money(fundQuota));
+        // Assets over debt; the counters show a large figure when there is no debt.
+        info.set_guaranteerate(debt > 0 ? double(total) / double(debt) : 999.0);
+    }
+
+    void subjects(const pb::CreditSubjectsQueryRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::CreditSubjectsQueryResponseMsg);
+        pb::CreditSubjectsQueryResponse *m = reply.mutable_creditsubjectsqueryresponse();
+        if (header(r.requestparams(), *m->mutable_responseparams())) {
+            for (int index : market.creditSubjects()) {
+                const SecurityDef &def = market.securities()[index];
+                if (!r.securitycode().empty() && q(r.securitycode()) != def.code)
+                    continue;
+                if (r.marketcode() != pb::NONE && int(r.marketcode()) != def.market)
+                    continue;
+                pb::SubjectInfo *info = m->add_subjectinfolist();
+                info->set_marketcode(pb::MarketCode(def.market));
+                info->set_securitycode(s(def.code));
+                info->set_convertrate(DemoMarket::kConvertRate);
+                info->set_iscreditfund(true);
+                info->set_iscreditstock(true);
+                info->set_isguarantee(true);
+                info->set_isliquid(true);
+                info->set_assetprice(money(market.quote(index).last));
+                info->set_assetpricecreditstock(money(market.quote(index).last));
+            }
+        }
+        send(reply, connection);
+    }
+
+    void contracts(const pb::CreditContractInfoQueryRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::CreditContractInfoQueryResponseMsg);
+        pb::CreditContractInfoQueryResponse *m = reply.mutable_creditcontractinfoqueryresponse();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            for (const Contract &c : a->contracts) {
+                if (r.creditidentification() != pb::CREDIT_ALL && int(r.creditidentification()) != c.kind)
+                    continue;
+                pb::ContractInfo *info = m->add_contractinfos();
+                info->set_openingserialnum(s(c.serial));
+                info->set_marketcode(pb::MarketCode(c.market));
+                info->set_securitycode(s(c.code));
+                info->set_creditidentification(pb::CreditIdentification(c.kind));
+                info->set_openingamt(money(c.openingAmount));
+                info->set_openingqty(double(c.openingQty));
+                info->set_repaidamt(money(c.repaidAmount));
+                info->set_repaidqty(double(c.repaidQty));
+                info->set_openingdate(c.openingDate);
+                info->set_expirationdate(QDate::fromString(QString::number(c.openingDate), QStringLiteral("yyyyMMdd"))
+                                             .addMonths(6)
+                                             .toString(QStringLiteral("yyyyMMdd"))
+                                             .toLongLong());
+                info->set_commission(money(c.commission));
+                info->set_creditamountpayback(money(c.amountLeft()));
+                info->set_fundamountpayback(money(c.amountLeft()));
+                info->set_timestamp(nextTimestamp());
+            }
+        }
+        send(reply, connection);
+    }
+
+    void lendingLimits(const pb::MarginSecuritiesLendingMinLimitQueryRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::MarginSecuritiesLendingMinLimitQueryResponseMsg);
+        pb::MarginSecuritiesLendingMinLimitQueryResponse *m
+            = reply.mutable_marginsecuritieslendingminlimitqueryresponsemsg();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            const int day = today();
+            for (int index : market.creditSubjects()) {
+                const SecurityDef &def = market.securities()[index];
+                qint64 lent = 0;
+                for (const Contract &c : a->contracts) {
+                    if (c.kind == 2 && c.code == def.code && c.market == def.market)
+                        lent += c.qtyLeft();
+                }
+                pb::MarginSecuritiesLendingMinLimitInfo *info = m->add_marginsecuritieslendingminlimitinfos();
+                info->set_marketcode(pb::MarketCode(def.market));
+                info->set_securitycode(s(def.code));
+                info->set_volumn(double(DemoMarket::kLendingLimit - lent));
+                info->set_reservevolumn(double(DemoMarket::kLendingLimit));
+                info->set_begindate(day);
+                info->set_enddate(day);
+                info->set_stockcredittype(r.stockcredittype() == pb::INVALID_STOCK_CREDIT_TYPE ? pb::PUBLIC_CREDIT_TYPE
+                                                                                               : r.stockcredittype());
+            }
+        }
+        send(reply, connection);
+    }
+
+    // Two strategies without parameters of their own, so that the desks' algo mode can be tried; tasks are taken
+    // and shown running, no child orders follow.
+    void algoStrategies(int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::QueryAlgoStrategyTypeResponseMsg);
+        pb::QueryAlgoStrategyTypeResponse *m = reply.mutable_queryalgostrategytyperesponse();
+        m->set_retcode(0);
+        const struct
+        {
+            const char *code;
+            const char *desc;
+        } list[] = { { "TWAP", "时间加权平均" }, { "VWAP", "成交量加权平均" } };
+        for (const auto &item : list) {
+            pb::AlgoStrategyType *type = m->add_algostrategytype();
+            type->set_code(item.code);
+            type->set_desc(item.desc);
+            type->set_algoparam("[]");
+            type->set_agentcode("DEMO");
+            type->set_agentname(s(QStringLiteral("演示算法")));
+            type->set_feerate(0.0);
+        }
+        send(reply, connection);
+    }
+
+    void algoTask(const pb::AlgoTaskRequest &r, int connection)
+    {
+        static std::atomic<int> nextTask { 300001 };
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::AlgoTaskResponseMsg);
+        pb::AlgoTaskResponse *m = reply.mutable_algotaskresponse();
+        m->set_tradedate(today());
+        m->set_marketcode(r.marketcode());
+        m->set_securitycode(r.securitycode());
+        m->set_entrustprice(r.entrustprice());
+        m->set_entrustquantity(r.entrustquantity());
+        m->set_ordertype(r.ordertype());
+        m->set_side(r.side());
+        m->set_strategyagentid(r.strategyagentid());
+        m->set_strategyname(r.strategyname());
+        m->set_timestart(r.timestart());
+        m->set_timeend(r.timeend());
+        m->set_strategyparam(r.strategyparam());
+        m->set_kalorderno(r.kalorderno());
+        m->set_algotaskname(r.algotaskname());
+        m->set_batchno(r.batchno());
+        m->set_transacttime(QDateTime::currentMSecsSinceEpoch());
+        const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
+        const bool known = market.indexOf(q(r.securitycode()), r.marketcode()) >= 0;
+        const qint64 qty = wholeQuantity(r.entrustquantity());
+        if (!a || !known || qty <= 0) {
+            const QString why = !a ? q(m->responseparams().errormessage())
+                : !known           ? QStringLiteral("证券代码不存在：%1").arg(q(r.securitycode()))
+                                   : QStringLiteral("委托数量必须大于零");
+            pb::CommonResponseParams *h = m->mutable_responseparams();
+            h->set_successflag("0");
+            h->set_errorcode(-1);
+            h->set_errormessage(s(why));
+            m->set_taskstatus(pb::TASK_REJECTED);
+            m->set_rejectreasoncode(-1);
+            m->set_ordrejreason(s(why));
+            return send(reply, connection);
+        }
+        m->set_algotaskno(nextTask++);
+        m->set_taskstatus(pb::TASK_RUNNING);
+        m->set_leftqty(double(qty));
+        send(reply, connection);
+    }
+
+    void relations(const pb::QueryFundAccRelationRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::QueryFundAccRelationResponseMsg);
+        pb::QueryFundAccRelationResponse *m = reply.mutable_queryfundaccrelationresponse();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            const std::optional<Account> related = market.account(a->relatedAccount);
+            if (related) {
+                for (int exchange : { 101, 102 }) {
+                    pb::FundAccRelation *item = m->add_fundrelations();
+                    item->set_marketcode(pb::MarketCode(exchange));
+                    item->set_fundaccount(s(a->fundAccount));
+                    item->set_stockaccount(s(exchange == 101 ? a->shanghaiAccount : a->shenzhenAccount));
+                    item->set_relativefundaccount(s(related->fundAccount));
+                    item->set_relativestockaccount(
+                        s(exchange == 101 ? related->shanghaiAccount : related->shenzhenAccount));
+                }
+            }
+        }
+        send(reply, connection);
+    }
+
+    // Credit cash positions of a credit account are the holdings of its related ordinary account, which
+    // collateral transfers pledge in.
+    void positions(int replyType, const pb::QueryStockRequest &r, int connection, bool creditCash = false)
     {
         pb::KalMessage reply;
         reply.set_messagetype(pb::KalMessageType(replyType));
         pb::QueryStockResponse *m = reply.mutable_querystockresponse();
-        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+        if (std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            if (creditCash && a->isCredit()) {
+                const std::optional<Account> related = market.account(a->relatedAccount);
+                a->positions = related ? related->positions : QMap<QString, Position> {};
+            }
             for (const Position &p : a->positions) {
                 if (!r.securitycode().empty() && q(r.securitycode()) != p.code)
                     continue;
@@ -1073,14 +1314,33 @@ struct DemoTradeServer::Private
             const SecurityDef &def = market.securities()[index];
             qint64 most = 0;
             const bool lends = def.kind == SecurityKind::Repo;
-            if (r.side() == pb::BUY || (lends && r.side() != pb::SELL_REPO)) {
+            const int side = r.side();
+            const bool cashBuy = side == pb::BUY || side == pb::BUY_SEC_REPAY;
+            auto available = [&](const Account &holder) {
+                const auto held = holder.positions.constFind(def.code + QLatin1Char('.') + QString::number(def.market));
+                return held == holder.positions.constEnd() ? qint64(0) : held->available;
+            };
+            if (cashBuy || side == pb::MARGIN_BUY || (lends && side != pb::SELL_REPO)) {
                 const qint64 price = thousandths(r.price()) > 0 ? thousandths(r.price()) : def.upLimit();
                 const qint64 perLot = DemoMarket::amountOf(def, price, def.lot);
                 const qint64 withFee = perLot + DemoMarket::commission(def, perLot);
-                most = withFee > 0 ? std::max<qint64>(0, a->available()) / withFee * def.lot : 0;
-            } else if (r.side() == pb::SELL) {
-                const auto held = a->positions.constFind(def.code + QLatin1Char('.') + QString::number(def.market));
-                most = held == a->positions.constEnd() ? 0 : held->available;
+                const qint64 spendable = side == pb::MARGIN_BUY
+                    ? a->fundLimit - a->financingDebt() - a->creditFrozen
+                    : a->available();
+                most = withFee > 0 ? std::max<qint64>(0, spendable) / withFee * def.lot : 0;
+            } else if (side == pb::SELL || side == pb::SELL_SEC_REPAY || side == pb::SECURITY_REPAY
+                || side == pb::COLLATERAL_REPAY) {
+                most = available(*a);
+            } else if (side == pb::SHORT_SELL) {
+                qint64 lent = 0;
+                for (const Contract &c : a->contracts) {
+                    if (c.kind == 2 && c.code == def.code && c.market == def.market)
+                        lent += c.qtyLeft();
+                }
+                most = std::max<qint64>(0, DemoMarket::kLendingLimit - lent) / def.lot * def.lot;
+            } else if (side == pb::COLLATERAL_SUBMIT) {
+                const std::optional<Account> related = market.account(a->relatedAccount);
+                most = related ? available(*related) : 0;
             }
             m->set_maxorderqty(double(most));
             m->set_theoreticalorderqty(double(most));

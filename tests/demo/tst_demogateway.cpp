@@ -107,6 +107,8 @@ private slots:
     void newIssuesQuotasAndSubscriptions();
     void maximumQuantities_data();
     void maximumQuantities();
+    void marginBuyOpensDebtTheCreditBalanceShows();
+    void algoStrategiesAndTasksAreAnswered();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -133,7 +135,8 @@ void tst_DemoGateway::initTestCase()
         EVT_OMS_DEAL_UPDATED, EVT_OMS_POSITION_UPDATED, EVT_OMS_FUND_UPDATED, QUOTE_SNAPSHOT_UPDATED,
         QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY, MSG_NEW_SHARES_INFO_REPLY,
         MSG_NEW_SHARES_QUOTA_REPLY, MSG_NEW_SHARES_PURCHASE_REPLY, MSG_NEW_SHARES_MATCHING_NO_REPLY,
-        MSG_NEW_SHARES_WINNING_LOT_REPLY, MSG_MAX_ORDER_QTY_REPLY });
+        MSG_NEW_SHARES_WINNING_LOT_REPLY, MSG_MAX_ORDER_QTY_REPLY,
+        MSG_CREDIT_ENTRUST_REPLY });
     // The session always asks for TLS; it trusts the CA the gateway made in its data folder.
     qputenv("SSL_CERT_FILE", m_gateway->caFile().toLocal8Bit());
     VexBizLogic *session = VexBizLogic::GetInstance();
@@ -167,7 +170,7 @@ void tst_DemoGateway::loginAsDemoUser()
     session->LoginReq(param, reply);
     QCOMPARE(reply.RetCode, 0);
     QCOMPARE(text(reply.UserInfo.UserName), QStringLiteral("demo"));
-    QCOMPARE(reply.fundAccountCount, 5);
+    QCOMPARE(reply.fundAccountCount, 6);
     QVERIFY(reply.funcListCount > 0);
     VexBizLogic::releaseLists(reply);
 
@@ -176,7 +179,7 @@ void tst_DemoGateway::loginAsDemoUser()
     accounts.sort();
     QCOMPARE(accounts,
         (QStringList { kCash, QStringLiteral("10880002"), QStringLiteral("10880003"), QStringLiteral("10880004"),
-            kCredit }));
+            kCredit, QStringLiteral("98800004") }));
     for (const QString &account : accounts) {
         TSFundAccLoginField request {};
         put(request.UserName, QStringLiteral("demo"));
@@ -1049,6 +1052,113 @@ void tst_DemoGateway::maximumQuantities()
     } else {
         QVERIFY2(most > 0 && std::fmod(most, 10) == 0, qPrintable(QString::number(most)));
     }
+}
+
+void tst_DemoGateway::marginBuyOpensDebtTheCreditBalanceShows()
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    // The login's credit queries: the related ordinary account and the credit balance with its limits.
+    const auto relatedTo = [store](const QString &account) {
+        QList<TSFundAccRelationField> relations;
+        store->GetFundAccRelationByFundAccount(account, relations);
+        return relations.isEmpty() ? QString() : text(relations.first().RelativeFundAccount);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(relatedTo(kCredit), QStringLiteral("10880002"), 5000);
+    const auto credit = [store] {
+        TSCreditBalanceInfoField info {};
+        store->GetKalCreditFundByFundAccount(kCredit, info);
+        return info;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(credit().FundLimit, 2000000.0, 5000);
+    const double cashBefore = available(kCredit);
+
+    // A margin buy fills without spending cash; the pushed credit balance shows the new debt.
+    const double upLimit = m_gateway->market().securities()[m_gateway->market().indexOf(QStringLiteral("600036"), 101)]
+                               .upLimit()
+        / 1000.0;
+    TSSingleEntrustField buy = order(kCredit, "600036", 101, 14, upLimit, 100, QString::number(++m_seq));
+    buy.businessType = TSBusinessTypeEnum(99);
+    // Credit accounts' answers come under their own message.
+    const QString seq = text(buy.requestParams.clientSeqId);
+    VexBizLogic::GetInstance()->sendEntrustReq(buy);
+    QVariantMap answer;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Posting &p : m_bus->of(MSG_CREDIT_ENTRUST_REPLY))
+                if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
+                    answer = p.payload;
+            return !answer.isEmpty();
+        }(),
+        5000);
+    QCOMPARE(answer.value(KEY_ERROR_CODE).toInt(), 0);
+    const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(m_gateway->market().order(kCredit, entrustNo)->status, 8, 5000);
+    const double debt = m_gateway->market().account(kCredit)->financingDebt() / 1000.0;
+    QVERIFY(debt > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(credit().CreditFundDebt - debt) < 0.005, 5000);
+    QCOMPARE(available(kCredit), cashBefore);
+}
+
+void tst_DemoGateway::algoStrategiesAndTasksAreAnswered()
+{
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    DemoGateway plain(options);
+    QString error;
+    QVERIFY2(plain.start(&error), qPrintable(error));
+    RawClient client;
+    QVERIFY(client.open(plain.tradePort()));
+    client.send(loginRequest("demo123"));
+    pb::KalMessage answer;
+    QVERIFY(client.next(&answer));
+    QCOMPARE(answer.loginreply().retcode(), 0);
+
+    pb::KalMessage query;
+    query.set_messagetype(pb::QueryAlgoStrategyTypeRequestMsg);
+    query.mutable_queryalgostrategytyperequest()->set_username("demo");
+    client.send(query);
+    QVERIFY(client.next(&answer));
+    QCOMPARE(int(answer.messagetype()), int(pb::QueryAlgoStrategyTypeResponseMsg));
+    QCOMPARE(answer.queryalgostrategytyperesponse().algostrategytype_size(), 2);
+
+    // A task of a known security is taken and numbered; one of an unknown security is refused with the reason.
+    const auto task = [&](const char *code) {
+        pb::KalMessage m;
+        m.set_messagetype(pb::AlgoTaskRequestMsg);
+        pb::AlgoTaskRequest *r = m.mutable_algotaskrequest();
+        r->mutable_requestparams()->set_fundaccount(kCredit.toStdString());
+        r->set_securitycode(code);
+        r->set_marketcode(pb::XSHG);
+        r->set_side(pb::MARGIN_BUY);
+        r->set_entrustquantity(1000);
+        r->set_strategyname("TWAP");
+        r->set_kalorderno(code);
+        client.send(m);
+        pb::KalMessage reply;
+        client.next(&reply);
+        return reply;
+    };
+    answer = task("600036");
+    QCOMPARE(int(answer.messagetype()), int(pb::AlgoTaskResponseMsg));
+    QCOMPARE(answer.algotaskresponse().responseparams().errorcode(), 0);
+    QCOMPARE(int(answer.algotaskresponse().taskstatus()), int(pb::TASK_RUNNING));
+    QVERIFY(answer.algotaskresponse().algotaskno() > 0);
+    QCOMPARE(answer.algotaskresponse().kalorderno(), std::string("600036"));
+    answer = task("999999");
+    QCOMPARE(int(answer.algotaskresponse().taskstatus()), int(pb::TASK_REJECTED));
+    QVERIFY(QString::fromStdString(answer.algotaskresponse().ordrejreason()).startsWith(QStringLiteral("证券代码不存在")));
+
+    // The relation of each credit account with its ordinary account, one per exchange.
+    pb::KalMessage relations;
+    relations.set_messagetype(pb::QueryFundAccRelationRequestMsg);
+    relations.mutable_queryfundaccrelationrequest()->mutable_requestparams()->set_fundaccount("98800004");
+    client.send(relations);
+    QVERIFY(client.next(&answer));
+    const pb::QueryFundAccRelationResponse &found = answer.queryfundaccrelationresponse();
+    QCOMPARE(found.fundrelations_size(), 2);
+    QCOMPARE(found.fundrelations(0).relativefundaccount(), std::string("10880001"));
+    QCOMPARE(found.fundrelations(1).relativestockaccount(), std::string("0100000001"));
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)

@@ -76,6 +76,10 @@ private slots:
     void subscriptions_data();
     void subscriptions();
     void allotmentsAndWinningLotsByDate();
+    void marginBuysOpenFinancingThatRepaymentsReduce();
+    void shortSalesOpenLendingThatReturnsReduce();
+    void collateralMovesBetweenRelatedAccounts_data();
+    void collateralMovesBetweenRelatedAccounts();
 };
 
 void tst_DemoMarket::securityList()
@@ -257,8 +261,27 @@ void tst_DemoMarket::rejections_data()
         << a << "600036" << 101 << 1 << 7 << qint64(0) << qint64(100) << QStringLiteral("该市场不支持此委托类型");
     QTest::newRow("unknown order type") << a << "600036" << 101 << 1 << 4 << qint64(35200) << qint64(100)
                                         << QStringLiteral("不支持的委托类型");
-    QTest::newRow("margin side") << a << "600036" << 101 << 14 << 2 << qint64(35200) << qint64(100)
-                                 << QStringLiteral("演示柜台不支持该交易方向");
+    QTest::newRow("unknown side") << a << "600036" << 101 << 17 << 2 << qint64(35200) << qint64(100)
+                                  << QStringLiteral("演示柜台不支持该交易方向");
+    QTest::newRow("margin buy on an ordinary account") << a << "600036" << 101 << 14 << 2 << qint64(35200)
+                                                       << qint64(100) << QStringLiteral("普通账户不能进行信用交易");
+    const QString c = QStringLiteral("98800003");
+    QTest::newRow("margin buy of a fund that is no subject")
+        << c << "510300" << 101 << 14 << 2 << qint64(3800) << qint64(100) << QStringLiteral("510300不是融资融券标的");
+    QTest::newRow("margin buy beyond the financing limit")
+        << c << "600519" << 101 << 14 << 2 << qint64(1650000) << qint64(1300) << QStringLiteral("融资额度不足");
+    QTest::newRow("short sale beyond the lending limit")
+        << c << "600036" << 101 << 13 << 2 << qint64(35200) << qint64(200100) << QStringLiteral("融券可用数量不足");
+    QTest::newRow("sell to repay what is not held")
+        << c << "600036" << 101 << 15 << 2 << qint64(35200) << qint64(100) << QStringLiteral("可用股份不足");
+    QTest::newRow("collateral in beyond the related holding")
+        << c << "600036" << 101 << 22 << 1 << qint64(0) << qint64(3100) << QStringLiteral("可划转数量不足");
+    QTest::newRow("collateral out of what is not held")
+        << c << "600519" << 101 << 19 << 1 << qint64(0) << qint64(100) << QStringLiteral("可划转数量不足");
+    QTest::newRow("returning shares never sold short")
+        << c << "601318" << 101 << 20 << 2 << qint64(0) << qint64(100) << QStringLiteral("601318没有需要归还的融券负债");
+    QTest::newRow("repaying cash with no debt")
+        << c << "" << 101 << 21 << 2 << qint64(0) << qint64(1000000) << QStringLiteral("没有需要偿还的融资负债");
     QTest::newRow("borrowing in the repo")
         << a << "204001" << 101 << 1 << 2 << qint64(1850) << qint64(100) << QStringLiteral("个人投资者只能融券回购");
     QTest::newRow("unknown fund account") << QStringLiteral("12345678") << "600036" << 101 << 1 << 2 << qint64(35200)
@@ -903,4 +926,143 @@ void tst_DemoMarket::gatewayKeepsItsStateFile()
     QVERIFY(gateway.start(&error));
     QVERIFY(gateway.market().orders(a).isEmpty());
     QVERIFY(QFile::exists(options.stateFile + QStringLiteral(".bad")));
+}
+
+void tst_DemoMarket::marginBuysOpenFinancingThatRepaymentsReduce()
+{
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("98800003");
+    const qint64 cash = m.account(a)->balance;
+
+    // Bought on credit: the cash stays, the shares come in, one financing contract owes amount and commission.
+    const PlaceResult buy = m.placeOrder(request("98800003", "600036", 101, 14, 2, 35210, 1000));
+    QVERIFY2(buy.accepted, qPrintable(buy.errorText));
+    Account acc = *m.account(a);
+    QCOMPARE(acc.balance, cash);
+    QCOMPARE(acc.frozen, 0);
+    QCOMPARE(acc.creditFrozen, 0);
+    QCOMPARE(acc.positions.value(QStringLiteral("600036.101")).total, 1000);
+    QCOMPARE(acc.contracts.size(), 1);
+    QCOMPARE(acc.contracts[0].kind, 1);
+    QCOMPARE(acc.contracts[0].serial, buy.order.entrustNo);
+    QCOMPARE(acc.contracts[0].openingQty, 1000);
+    QCOMPARE(acc.financingDebt(), 35210000 + 10563);
+
+    // A resting margin buy holds financing quota, not cash; its cancel gives the quota back.
+    const PlaceResult resting = m.placeOrder(request("98800003", "600036", 101, 14, 2, 35000, 1000));
+    QVERIFY(resting.accepted);
+    QCOMPARE(m.account(a)->creditFrozen, 35000000 + 10500);
+    QCOMPARE(m.account(a)->frozen, 0);
+    QVERIFY(m.cancelOrder(a, resting.order.entrustNo).accepted);
+    QCOMPARE(m.account(a)->creditFrozen, 0);
+
+    // Part of the debt repaid in cash, the rest by selling another holding; what is left over is cash.
+    const PlaceResult repay = m.placeOrder(request("98800003", "", 101, 21, 2, 0, 10000000));
+    QVERIFY2(repay.accepted, qPrintable(repay.errorText));
+    acc = *m.account(a);
+    QCOMPARE(acc.balance, cash - 10000000);
+    QCOMPARE(acc.financingDebt(), 35210000 + 10563 - 10000000);
+    QCOMPARE(m.order(a, repay.order.entrustNo)->status, 8);
+
+    const qint64 bid = m.quote(m.indexOf(QStringLiteral("601318"), 101)).bids[0].price;
+    const PlaceResult sale = m.placeOrder(request("98800003", "601318", 101, 15, 2, bid, 1000));
+    QVERIFY2(sale.accepted, qPrintable(sale.errorText));
+    acc = *m.account(a);
+    const qint64 amount = bid * 1000;
+    const qint64 proceeds = amount - (amount * 3 + 5000) / 10000 - (amount * 5 + 5000) / 10000;
+    QCOMPARE(acc.financingDebt(), 0);
+    QCOMPARE(acc.balance, cash - 10000000 + proceeds - (35210000 + 10563 - 10000000));
+    QCOMPARE(acc.positions.value(QStringLiteral("601318.101")).total, 1000);
+}
+
+void tst_DemoMarket::shortSalesOpenLendingThatReturnsReduce()
+{
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("98800004");
+    const qint64 cash = m.account(a)->balance;
+    const int index = m.indexOf(QStringLiteral("600036"), 101);
+
+    // Sold without holding: the proceeds come in, the held shares stay, a lending contract owes the shares.
+    const qint64 bid = m.quote(index).bids[0].price;
+    const PlaceResult shortSale = m.placeOrder(request("98800004", "600036", 101, 13, 2, bid, 1000));
+    QVERIFY2(shortSale.accepted, qPrintable(shortSale.errorText));
+    Account acc = *m.account(a);
+    const qint64 amount = bid * 1000;
+    QCOMPARE(acc.balance, cash + amount - (amount * 3 + 5000) / 10000 - (amount * 5 + 5000) / 10000);
+    QCOMPARE(acc.positions.value(QStringLiteral("600036.101")).total, 1000);
+    QCOMPARE(acc.contracts.size(), 1);
+    QCOMPARE(acc.contracts[0].kind, 2);
+    QCOMPARE(acc.contracts[0].qtyLeft(), 1000);
+    QCOMPARE(m.shortDebtValue(a), 1000 * m.quote(index).last);
+
+    // Shares bought to return go to the contract, not the holding.
+    const qint64 ask = m.quote(index).asks[0].price;
+    QVERIFY(m.placeOrder(request("98800004", "600036", 101, 16, 2, ask, 600)).accepted);
+    acc = *m.account(a);
+    QCOMPARE(acc.contracts[0].qtyLeft(), 400);
+    QCOMPARE(acc.positions.value(QStringLiteral("600036.101")).total, 1000);
+
+    // Returning held shares directly takes only what is owed.
+    const PlaceResult back = m.placeOrder(request("98800004", "600036", 101, 20, 2, 0, 1000));
+    QVERIFY2(back.accepted, qPrintable(back.errorText));
+    acc = *m.account(a);
+    QCOMPARE(acc.contracts[0].qtyLeft(), 0);
+    QCOMPARE(acc.positions.value(QStringLiteral("600036.101")).total, 600);
+    const Order done = *m.order(a, back.order.entrustNo);
+    QCOMPARE(done.cumQty, 400);
+    QCOMPARE(done.status, 17);
+}
+
+void tst_DemoMarket::collateralMovesBetweenRelatedAccounts_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+
+    QTest::newRow("in, sent on the credit account")
+        << QStringLiteral("98800003") << 22 << QStringLiteral("600036.101") << "10880002" << "98800003";
+    QTest::newRow("in, sent on the ordinary account")
+        << QStringLiteral("10880002") << 22 << QStringLiteral("600036.101") << "10880002" << "98800003";
+    QTest::newRow("out of the credit account")
+        << QStringLiteral("98800003") << 19 << QStringLiteral("601318.101") << "98800003" << "10880002";
+    QTest::newRow("in to the second credit account")
+        << QStringLiteral("98800004") << 22 << QStringLiteral("000001.102") << "10880001" << "98800004";
+}
+
+void tst_DemoMarket::collateralMovesBetweenRelatedAccounts()
+{
+    QFETCH(QString, account);
+    QFETCH(int, side);
+    QFETCH(QString, code);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+
+    DemoMarket m(fixedBook());
+    const Position source = m.account(from)->positions.value(code);
+    const qint64 before = m.account(to)->positions.value(code).total;
+    const qint64 beforeCost = m.account(to)->positions.value(code).cost;
+    OrderRequest r = request("", "", code.section(QLatin1Char('.'), 1).toInt(), side, 1, 0, 100);
+    r.fundAccount = account;
+    r.code = code.section(QLatin1Char('.'), 0, 0);
+    const PlaceResult moved = m.placeOrder(r);
+    QVERIFY2(moved.accepted, qPrintable(moved.errorText));
+    QCOMPARE(m.account(from)->positions.value(code).total, source.total - 100);
+    QCOMPARE(m.account(from)->positions.value(code).available, source.available - 100);
+    const Position arrived = m.account(to)->positions.value(code);
+    QCOMPARE(arrived.total, before + 100);
+    QCOMPARE(arrived.available, arrived.total);
+    QCOMPARE(arrived.stockAcc, code.endsWith(QLatin1String(".101")) ? m.account(to)->shanghaiAccount
+                                                                    : m.account(to)->shenzhenAccount);
+    // The cost goes along in proportion; nothing is bought or sold.
+    QCOMPARE(m.account(from)->positions.value(code).cost + arrived.cost, source.cost + beforeCost);
+    QVERIFY(arrived.cost > beforeCost);
+    QVERIFY(m.executions(account).isEmpty());
+    QCOMPARE(m.order(account, moved.order.entrustNo)->status, 8);
+    // Pushes: the order accepted and done, both accounts' cash, both positions.
+    int positions = 0;
+    for (const Change &c : moved.changes)
+        positions += c.kind == Change::PositionChanged;
+    QCOMPARE(positions, 2);
 }
