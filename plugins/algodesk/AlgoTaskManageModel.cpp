@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -327,6 +328,14 @@ QList<TSAlgoTaskEntityField> AlgoTaskManageModel::checkedTasks() const
             tasks << task;
     }
     return tasks;
+}
+
+bool AlgoTaskManageModel::hasCheckedTasks() const
+{
+    // Every update asks this: with 100,000 rows, walking the rows when no check is set would stall the screen.
+    if (std::none_of(checkStates.cbegin(), checkStates.cend(), [](int v) { return v == 2; }))
+        return false;
+    return !checkedTasks().isEmpty();
 }
 
 void AlgoTaskManageModel::slotUpdateModel(QStringList newKeys, QVariant checkState)

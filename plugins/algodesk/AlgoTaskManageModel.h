@@ -103,6 +103,8 @@ public:
     void setRowCheckState(int row, int state);
     void setGlobalCheckState(int state);
     QList<TSAlgoTaskEntityField> checkedTasks() const;
+    // Whether checkedTasks() would return any task; cheap while nothing is checked.
+    bool hasCheckedTasks() const;
     AlgoTaskModelThread *worker() const { return m_worker; }
 
 signals:

@@ -312,7 +312,7 @@ void InstanceTradeManagerWidget::slotHeaderSort(int column)
 
 void InstanceTradeManagerWidget::slotSetPushButton_batchAbort()
 {
-    pushButton_batchAbort->setEnabled(!m_model->checkedTasks().isEmpty());
+    pushButton_batchAbort->setEnabled(m_model->hasCheckedTasks());
 }
 
 void InstanceTradeManagerWidget::operateCheckedTasks(int option)
