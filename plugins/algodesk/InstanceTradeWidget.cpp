@@ -187,9 +187,6 @@ InstanceTradeWidget::InstanceTradeWidget(QWidget *parent)
     connect(m_param, &AlgoTaskParamWidget::sigExtraItemSizeChanged, this, &InstanceTradeWidget::slotAlgoCodeChanged);
     connect(hub, &AlgodeskSignalCenter::createAlgoInstanceResult, this,
         &InstanceTradeWidget::slotCreateAlgoInstanceResult);
-    connect(hub, &AlgodeskSignalCenter::sigPortfolioInfoChanged, this,
-        &InstanceTradeWidget::slotPortfolioInfoChanged);
-    connect(hub, &AlgodeskSignalCenter::showHint_management, this, &InstanceTradeWidget::on_showHint);
 }
 
 InstanceTradeWidget::~InstanceTradeWidget() = default;

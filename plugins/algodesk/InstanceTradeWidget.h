@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlgoOrderMessageWidget.h"
 #include "BasketEntrustItem.h"
 #include "SubjectInfoTrade.h"
 
@@ -25,7 +26,6 @@ class QRadioButton;
 
 namespace algodesk {
 
-class AlgoOrderMessageWidget;
 class InstanceTradeOperatorWidget;
 class PortfolioManagement;
 

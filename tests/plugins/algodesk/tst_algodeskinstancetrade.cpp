@@ -7,6 +7,7 @@
 
 #include <AlgoOrderMessageWidget.h>
 #include <AlgoTaskParamWidget.h>
+#include <ClientConfig.h>
 #include <HVMessageBox.h>
 #include <InstanceTradeWidget.h>
 #include <MessageIdentifiers.h>
@@ -140,6 +141,7 @@ void tst_AlgodeskInstanceTrade::choose(InstanceTradeWidget &entry, const QString
 void tst_AlgodeskInstanceTrade::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    ClientConfig::setFilePath(m_dir.filePath(QStringLiteral("config.ini")));
     addAccount("S1", "0");
     addAccount("C1", "7");
     addAccount("X1", "5");
