@@ -2,15 +2,17 @@
 
 // What the benchmarks of widgets share: an off-screen platform unless one is named, a real event loop run for a
 // while, the CPU time of the calling thread, paced pushes against the GUI thread and the run of the benchmarks
-// the command line names.
+// the command line names, and the probe of the GUI thread's longest stall.
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -65,6 +67,77 @@ inline void pacedPushes(benchmark::State &state, int count, int perSecond, const
     runLoop(1000);
     const double wallNs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
     state.counters["gui_busy_pct"] = 100.0 * double(threadCpuNs() - cpuStart) / wallNs;
+}
+
+// The longest time the GUI thread could not serve a 1 ms heartbeat timer: its longest stall.
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last > 0) {
+                longestNs = std::max(longestNs, now - last - 1000000);
+                over16 += now - last - 1000000 > 16000000 ? 1 : 0;
+            }
+            last = now;
+        });
+    }
+    void start()
+    {
+        longestNs = 0;
+        over16 = 0;
+        last = 0;
+        clock.start();
+        heartbeat.start();
+    }
+    void stop() { heartbeat.stop(); }
+
+    QTimer heartbeat;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestNs = 0;
+    int over16 = 0;
+};
+
+// `count` pushes (`push(n)`) from a thread at `perSecond` (none for a rate of 0: `idleMs` of quiet instead) while
+// this thread runs its event loop, then `settleMs` for the last ones to show. Sets the manual iteration time and
+// "busy_pct" (the share of the wall time this thread spent working), "longest_stall_ms" and "stalls_over_16ms".
+inline void measurePaced(
+    benchmark::State &state, int count, int perSecond, int idleMs, int settleMs, const std::function<void(int n)> &push)
+{
+    using Clock = std::chrono::steady_clock;
+    StallProbe probe;
+    probe.start();
+    std::atomic<bool> done { false };
+    const qint64 cpuStart = threadCpuNs();
+    QElapsedTimer wall;
+    wall.start();
+    std::thread pusher([&] {
+        if (perSecond <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+        auto next = Clock::now();
+        const auto step = std::chrono::nanoseconds(1000000000 / std::max(perSecond, 1));
+        for (int n = 0; perSecond > 0 && n < count; ++n) {
+            push(n);
+            next += step;
+            std::this_thread::sleep_until(next);
+        }
+        done = true;
+    });
+    while (!done.load())
+        runLoop(20);
+    pusher.join();
+    runLoop(settleMs);
+    probe.stop();
+    const qint64 busyNs = threadCpuNs() - cpuStart;
+    state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+    state.counters["busy_pct"] = 100.0 * double(busyNs) / double(wall.nsecsElapsed());
+    state.counters["longest_stall_ms"] = double(probe.longestNs) / 1e6;
+    state.counters["stalls_over_16ms"] = probe.over16;
 }
 
 // Runs the benchmarks the command line names; 1 for an argument it does not know.

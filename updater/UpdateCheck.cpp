@@ -32,6 +32,7 @@ ServerSettings readServerSettings(const QString &iniPath)
     settings.ip = ini.value(QStringLiteral("Update/ip")).toString();
     settings.port = ini.value(QStringLiteral("Update/port")).toString();
     settings.relativePath = ini.value(QStringLiteral("Update/relativePath")).toString();
+    settings.caFile = ini.value(QStringLiteral("Update/caFile")).toString();
     const QString proto = ini.value(QStringLiteral("Update/proto"), QStringLiteral("https")).toString().toLower();
     settings.useHttps = proto != QLatin1String("http");
     if (!settings.useHttps)

@@ -23,6 +23,9 @@ struct ServerSettings
     QString relativePath;
     // Verified HTTPS unless Update/proto says "http" (any case); plain HTTP is logged as a warning.
     bool useHttps = true;
+    // Update/caFile: a PEM file of CA certificates trusted for the update server besides the system's (a path
+    // relative to the program folder, or absolute); empty when not set.
+    QString caFile;
 };
 ServerSettings readServerSettings(const QString &iniPath);
 

@@ -1,5 +1,6 @@
 #include "UpdateManager.h"
 
+#include "ClientStopper.h"
 #include "UpdaterMessages.h"
 
 #include <ProgramPath.h>
@@ -18,6 +19,7 @@
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <unistd.h>
 
@@ -31,6 +33,9 @@ UpdateManager *&theInstance()
 
 const QString kDownloadFailed
     = QStringLiteral("HalvaneKalmora终文件下载失败，请检查网络后，尝试手动运行halvaneKalUpdater2.0更新");
+const QString kClientStillRuns = QStringLiteral("HalvaneKalmora终端程序仍在运行，可能升级失败。\n"
+                                                "请在任务管理器中手动关闭HalvaneKal后，\n"
+                                                "尝试手动运行halvaneKalUpdater2.0更新");
 
 bool isRedirect(int status)
 {
@@ -46,6 +51,10 @@ UpdateManager::UpdateManager(QWidget *parent)
     buildForm();
     m_networkManager = new QNetworkAccessManager(this);
     connect(this, &UpdateManager::sigOnePackageFinished, this, &UpdateManager::OnePackageFinished);
+    connect(this, &UpdateManager::sigAllDownloaded, this, &UpdateManager::on_installUpdate);
+    qRegisterMetaType<updater::Installer::Result>();
+    connect(this, &UpdateManager::stagingDone, this, &UpdateManager::onStagingDone, Qt::QueuedConnection);
+    connect(this, &UpdateManager::installDone, this, &UpdateManager::onInstallDone, Qt::QueuedConnection);
     connect(this, &UpdateManager::sigUpdateFinished, this, &QWidget::close, Qt::QueuedConnection);
 }
 
@@ -76,7 +85,30 @@ void UpdateManager::destroyInstance()
 
 void UpdateManager::setProgramDir(const QString &programDir)
 {
+    m_programDir = programDir;
     m_downloadPath = programDir + QStringLiteral("/download");
+}
+
+void UpdateManager::setInstallEnabled(bool enabled)
+{
+    m_installEnabled = enabled;
+}
+
+void UpdateManager::setCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    m_caCertificates = certificates;
+}
+
+void UpdateManager::setStopIntervals(int pollMs, int termWaitMs, int killWaitMs)
+{
+    m_pollMs = pollMs;
+    m_termWaitMs = termWaitMs;
+    m_killWaitMs = killWaitMs;
+}
+
+void UpdateManager::setArchiveLimits(const updater::ArchiveLimits &limits)
+{
+    m_limits = limits;
 }
 
 void UpdateManager::setTransferTimeout(int milliseconds)
@@ -238,6 +270,8 @@ void UpdateManager::startDownload(const QUrl &address, int hop)
         tls.setCiphers({ QSslCipher(QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256")),
             QSslCipher(QStringLiteral("ECDHE-RSA-AES128-SHA")) });
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!m_caCertificates.isEmpty())
+            tls.setCaCertificates(tls.caCertificates() + m_caCertificates);
         request.setSslConfiguration(tls);
     }
     QNetworkReply *reply = m_networkManager->get(request);
@@ -255,8 +289,11 @@ void UpdateManager::updateProgress(qint64 received, qint64 total)
     if (total > 0) {
         m_progress->setRange(0, 100);
         m_progress->setValue(int(received * 100 / total));
-        m_label->setText(QStringLiteral("下载") + m_current.name + QStringLiteral(" (") + sizeText(received)
-            + QLatin1Char(' ') + tr("of") + QLatin1Char(' ') + sizeText(total) + QLatin1Char(')'));
+        const QString text = QStringLiteral("下载") + m_current.name + QStringLiteral(" (") + sizeText(received)
+            + QLatin1Char(' ') + tr("of") + QLatin1Char(' ') + sizeText(total) + QLatin1Char(')');
+        // Progress arrives per network chunk; the label is laid out again only when its text changes.
+        if (m_label->text() != text)
+            m_label->setText(text);
     } else {
         m_progress->setRange(0, 0);
         m_label->setText(QStringLiteral("下载") + m_current.name);
@@ -280,6 +317,8 @@ bool UpdateManager::storeAvailable(QNetworkReply *reply)
     const QByteArray data = reply->readAll();
     if (data.isEmpty())
         return true;
+    if (m_stored == 0)
+        updater::killPoint("download");
     if (m_part.write(data) != data.size()) {
         failPackage(QStringLiteral("short write to %1: %2").arg(m_part.fileName(), m_part.errorString()));
         return false;
@@ -342,6 +381,7 @@ void UpdateManager::onFinished()
         failPackage(archive + QStringLiteral(" 下载文件大小为0！"));
         return;
     }
+    updater::killPoint("verify");
     const QString wrong = verify();
     if (!wrong.isEmpty()) {
         failPackage(QStringLiteral("package %1 refused: %2").arg(m_current.name, wrong),
@@ -410,6 +450,12 @@ void UpdateManager::failPackage(const QString &logLine, const QString &boxText)
 
 void UpdateManager::closeEvent(QCloseEvent *event)
 {
+    // Program files are being replaced: the run must reach its end.
+    if (m_installing) {
+        event->ignore();
+        qWarning() << "the progress window stays open while the installation runs";
+        return;
+    }
     event->accept();
     // Closing while a package arrives cancels the run; what arrived so far goes.
     if (m_reply && !m_failed) {
@@ -424,4 +470,96 @@ void UpdateManager::closeEvent(QCloseEvent *event)
         qWarning() << "download cancelled: the progress window was closed";
         emit sigUpdateFailed(QStringLiteral("download cancelled"));
     }
+}
+
+void UpdateManager::setBusy(const QString &text)
+{
+    m_label->setText(text);
+    m_progress->setRange(0, 0);
+}
+
+void UpdateManager::on_installUpdate()
+{
+    if (!m_installEnabled || m_installing)
+        return;
+    m_installing = true;
+    m_resuming = false;
+    setBusy(QStringLiteral("解压文件中"));
+    updater::Installer installer(m_programDir);
+    installer.setLimits(m_limits);
+    const QStringList archives = m_downloaded;
+    // Only the archives this run downloaded and verified, never another zip lying in download/.
+    QtConcurrent::run([this, installer, archives] { emit stagingDone(installer.stage(archives)); });
+}
+
+void UpdateManager::onStagingDone(const QString &error)
+{
+    if (!error.isEmpty()) {
+        failInstall(error, kDownloadFailed);
+        return;
+    }
+    setBusy(QStringLiteral("关闭HalvaneKal"));
+    delete m_stopper;
+    m_stopper = new ClientStopper(m_programDir, this);
+    m_stopper->setIntervals(m_pollMs, m_termWaitMs, m_killWaitMs);
+    connect(m_stopper, &ClientStopper::stopped, this, &UpdateManager::onClientStopped);
+    connect(m_stopper, &ClientStopper::failed, this, &UpdateManager::onClientStopFailed);
+    m_stopper->start();
+}
+
+void UpdateManager::onClientStopFailed(const QString &reason)
+{
+    failInstall(reason, kClientStillRuns);
+}
+
+void UpdateManager::onClientStopped()
+{
+    setBusy(QStringLiteral("安装更新中"));
+    updater::Installer installer(m_programDir);
+    const bool resuming = m_resuming;
+    const QDateTime now = QDateTime::currentDateTime();
+    QtConcurrent::run(
+        [this, installer, resuming, now] { emit installDone(resuming ? installer.resume() : installer.install(now)); });
+}
+
+void UpdateManager::onInstallDone(const updater::Installer::Result &result)
+{
+    if (m_stopper)
+        m_stopper->release();
+    m_installing = false;
+    if (m_resuming) {
+        m_resuming = false;
+        hide();
+        emit sigResumeFinished(result);
+        return;
+    }
+    if (!result.ok) {
+        // Refused before any file changed, put back, or kept in the backups that the box names.
+        const QString kept = result.stamp.isEmpty() ? QStringLiteral("程序文件未改动。")
+            : result.rolledBack                     ? QStringLiteral("程序文件已恢复为升级前的版本。")
+                                : QStringLiteral("升级前的文件保存在以_%1结尾的备份中。").arg(result.stamp);
+        failInstall(result.error, QStringLiteral("安装升级失败：%1\n%2").arg(result.error.left(300), kept));
+        return;
+    }
+    m_label->setText(QStringLiteral("安装完成"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(100);
+    emit sigUpdateFinished();
+}
+
+void UpdateManager::failInstall(const QString &logLine, const QString &boxText)
+{
+    if (m_stopper)
+        m_stopper->release();
+    m_installing = false;
+    failPackage(logLine, boxText);
+}
+
+void UpdateManager::resumeInstall()
+{
+    m_installing = true;
+    m_resuming = true;
+    setBusy(QStringLiteral("完成上次中断的升级"));
+    showNormal();
+    onStagingDone(QString());
 }

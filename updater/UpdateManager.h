@@ -1,14 +1,17 @@
 #pragma once
 
+#include "Installer.h"
 #include "UpdateCheck.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QList>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QUrl>
 #include <QWidget>
 
+class ClientStopper;
 class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -18,6 +21,10 @@ class QProgressBar;
 // check chose, one after the other in name order, into <program folder>/download: each arrives as "<name>.part",
 // is checked against the description's SHA-256 and MD5 (both where given, at least one required) and only then
 // becomes "<name>.zip". Any failure ends the run with a box before anything is installed.
+//
+// Then it installs them (Installer): unpacks this run's archives into download/ on a worker thread, stops this
+// install's client and holds its lock (ClientStopper), places the files with their dated backups on the worker,
+// and reports the end by queued signal. Closing the window is refused while the installation runs.
 //
 // Packages come over verified HTTPS (TLS 1.2, the chain and the host name checked) unless the address says
 // plain HTTP, which the settings allow only when written out. Redirects are followed by hand: resolved against
@@ -39,6 +46,17 @@ public:
     void setTransferTimeout(int milliseconds);
     // Tests of the update check stop at the hand-over: the packages are kept, nothing is requested.
     void setDownloadsEnabled(bool enabled);
+    // Tests of the download stop once the packages are verified: nothing is installed.
+    void setInstallEnabled(bool enabled);
+    // CA certificates trusted for the packages besides the system's (Update/caFile).
+    void setCaCertificates(const QList<QSslCertificate> &certificates);
+    // The client stop's timers: how often its lock is tried, the waits after SIGTERM and after SIGKILL.
+    void setStopIntervals(int pollMs, int termWaitMs, int killWaitMs);
+    void setArchiveLimits(const updater::ArchiveLimits &limits);
+    bool isInstalling() const { return m_installing; }
+
+    // Finishes (or rolls back) an installation that a kill interrupted: stops the client, then sigResumeFinished.
+    void resumeInstall();
 
     static constexpr int kMaxRedirects = 5;
 
@@ -60,6 +78,11 @@ signals:
     void sigUpdateFinished();
     // The run failed after the user was told why.
     void sigUpdateFailed(const QString &reason);
+    // resumeInstall() ended; the result is for the log and the box.
+    void sigResumeFinished(const updater::Installer::Result &result);
+    // From the installation's worker to the GUI thread (queued).
+    void stagingDone(const QString &error);
+    void installDone(const updater::Installer::Result &result);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -71,6 +94,7 @@ public slots:
 
 private slots:
     void OnePackageFinished();
+    void on_installUpdate();
 
 private:
     void buildForm();
@@ -84,6 +108,12 @@ private:
     void dropPartial();
     QString archivePath(const QString &name) const;
     QString partPath(const QString &name) const;
+    void onStagingDone(const QString &error);
+    void onClientStopped();
+    void onClientStopFailed(const QString &reason);
+    void onInstallDone(const updater::Installer::Result &result);
+    void failInstall(const QString &logLine, const QString &boxText);
+    void setBusy(const QString &text);
 
     QNetworkAccessManager *m_networkManager = nullptr;
     QPointer<QNetworkReply> m_reply;
@@ -101,4 +131,16 @@ private:
     qint64 m_stored = 0;
     QStringList m_downloaded;
     bool m_failed = false;
+    QString m_programDir;
+    bool m_installEnabled = true;
+    bool m_installing = false;
+    bool m_resuming = false;
+    QList<QSslCertificate> m_caCertificates;
+    updater::ArchiveLimits m_limits;
+    ClientStopper *m_stopper = nullptr;
+    int m_pollMs = 200;
+    int m_termWaitMs = 5000;
+    int m_killWaitMs = 5000;
 };
+
+Q_DECLARE_METATYPE(updater::Installer::Result)

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpacerItem>
+#include <QSslCertificate>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QStyle>
@@ -126,6 +127,16 @@ void Window::buildForm()
 void Window::start()
 {
     m_settings = updater::readServerSettings(m_programDir + QStringLiteral("/config/config.ini"));
+    if (!m_settings.caFile.isEmpty()) {
+        const QString caPath = QDir(m_programDir).absoluteFilePath(m_settings.caFile);
+        m_caCertificates = QSslCertificate::fromPath(caPath, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (m_caCertificates.isEmpty()) {
+            fail(QStringLiteral("升级服务器的CA证书文件无法读取：%1").arg(m_settings.caFile),
+                QStringLiteral("Update/caFile %1 holds no readable PEM certificate").arg(caPath));
+            return;
+        }
+        m_updateManager->setCaCertificates(m_caCertificates);
+    }
     if (m_packageMode) {
         m_updateWholePackage = false;
         checkUpdate();
@@ -159,6 +170,8 @@ void Window::requestUpdateConfig()
         tls.setCiphers({ QSslCipher(QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256")),
             QSslCipher(QStringLiteral("ECDHE-RSA-AES128-SHA")) });
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!m_caCertificates.isEmpty())
+            tls.setCaCertificates(tls.caCertificates() + m_caCertificates);
         request.setSslConfiguration(tls);
     }
     m_received.clear();

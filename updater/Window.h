@@ -2,8 +2,10 @@
 
 #include "UpdateCheck.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QSslCertificate>
 #include <QString>
 
 class QNetworkAccessManager;
@@ -80,4 +82,5 @@ private:
     QByteArray m_received;
     QString m_abortReason;
     bool m_ended = false;
+    QList<QSslCertificate> m_caCertificates;
 };

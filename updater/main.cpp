@@ -1,6 +1,7 @@
 // The updater program: one per install, started by the client with one argument per package ("name;path"), or
 // by hand without arguments to install the whole application.
 
+#include "Installer.h"
 #include "UpdateCheck.h"
 #include "UpdateManager.h"
 #include "UpdaterLog.h"
@@ -15,14 +16,55 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
 
 // Another updater of this install runs; the first one is left alone.
 constexpr int kExitAlreadyRunning = 2;
-// The packages are downloaded and verified, but this build has no installation step to hand them to.
-constexpr int kExitNoInstallStep = 3;
+
+bool unattended()
+{
+    return qEnvironmentVariable("HALVANE_UPDATER_UNATTENDED") == QLatin1String("1");
+}
+
+// Unattended runs (the demo) may keep pictures of the progress window and of the result window.
+void picture(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("HALVANE_UPDATER_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QApplication::processEvents();
+    if (!widget->grab().save(folder + QLatin1Char('/') + name))
+        qWarning().noquote() << "cannot save" << name;
+}
+
+// A run that a kill interrupted during the installation is finished (or rolled back) before anything else.
+int resumeInstall(QApplication &app)
+{
+    UpdateManager *manager = UpdateManager::instance();
+    QObject::connect(manager, &UpdateManager::sigResumeFinished, &app, [](const updater::Installer::Result &result) {
+        if (result.ok) {
+            updater::showMessage(
+                nullptr, QMessageBox::Information, QStringLiteral("升级"), QStringLiteral("上次中断的升级已完成安装"));
+            QCoreApplication::exit(Window::Success);
+            return;
+        }
+        qCritical().noquote() << "the interrupted installation could not be finished:" << result.error;
+        updater::showMessage(nullptr, QMessageBox::Information, QStringLiteral("升级失败"),
+            result.rolledBack ? QStringLiteral("上次中断的升级无法完成，程序文件已恢复为升级前的版本，请重新运行升级")
+                              : QStringLiteral("上次中断的升级无法完成：%1").arg(result.error.left(300)));
+        QCoreApplication::exit(Window::Failed);
+    });
+    QObject::connect(
+        manager, &UpdateManager::sigUpdateFailed, &app, [] { QCoreApplication::exit(Window::Failed); },
+        Qt::QueuedConnection);
+    QTimer::singleShot(0, manager, &UpdateManager::resumeInstall);
+    return app.exec();
+}
 
 } // namespace
 
@@ -58,17 +100,44 @@ int main(int argc, char *argv[])
 
     const QMap<QString, QString> packages = updater::parseArguments(app.arguments().mid(1));
     int exitCode = 0;
-    {
+    if (updater::Installer(QDir::currentPath()).hasJournal()) {
+        exitCode = resumeInstall(app);
+    } else {
         Window window(packages);
+        UpdateManager *manager = UpdateManager::instance();
         QObject::connect(
             &window, &Window::runEnded, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        if (auto *bar = manager->findChild<QProgressBar *>(QStringLiteral("progressBar"))) {
+            QObject::connect(bar, &QProgressBar::valueChanged, &app, [manager, taken = false](int value) mutable {
+                // Once the label under the bar tells the same progress.
+                if (!taken && value >= 30 && value < 100 && !manager->isInstalling()) {
+                    taken = true;
+                    QTimer::singleShot(
+                        0, manager, [manager] { picture(manager, QStringLiteral("updater-downloading.png")); });
+                }
+            });
+        }
         QObject::connect(
-            UpdateManager::instance(), &UpdateManager::sigAllDownloaded, &app,
-            [] {
-                qWarning() << "the packages are downloaded and verified; the installation is not part of this build";
-                QCoreApplication::exit(kExitNoInstallStep);
+            manager, &UpdateManager::stagingDone, &app,
+            [manager] {
+                if (manager->isInstalling())
+                    picture(manager, QStringLiteral("updater-installing.png"));
             },
             Qt::QueuedConnection);
+        if (unattended()) {
+            // Nobody is there to press a button: the result is logged, and the client started when asked for.
+            QObject::connect(
+                manager, &UpdateManager::sigUpdateFinished, &app,
+                [&window] {
+                    picture(&window, QStringLiteral("updater-result.png"));
+                    qDebug().noquote() << "updated from" << window.currentVersion() << "to" << window.latestVersion();
+                    if (qEnvironmentVariable("HALVANE_UPDATER_START_CLIENT") == QLatin1String("1"))
+                        window.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+                    else
+                        window.close();
+                },
+                Qt::QueuedConnection);
+        }
         QTimer::singleShot(0, &window, &Window::start);
         exitCode = app.exec();
     }

@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QSettings>
+#include <QSslCertificate>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QThread>
@@ -61,6 +62,15 @@ void HalvaneUpdateService::readFromConfig()
     serverIp = settings.value(QStringLiteral("Update/ip")).toString();
     serverPort = settings.value(QStringLiteral("Update/port")).toString();
     relativePath = settings.value(QStringLiteral("Update/relativePath")).toString();
+    // A private update server's CA, trusted besides the system's: its address is verified, never left unchecked.
+    caCertificates.clear();
+    const QString caFile = settings.value(QStringLiteral("Update/caFile")).toString();
+    if (!caFile.isEmpty()) {
+        caCertificates = QSslCertificate::fromPath(
+            QDir(installDir).absoluteFilePath(caFile), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (caCertificates.isEmpty())
+            qWarning().noquote() << "HalvaneUpdateService:: Update/caFile" << caFile << "holds no readable certificate";
+    }
     bool sizeOk = false;
     const qint64 size = settings.value(QStringLiteral("Update/maxDescriptionBytes")).toLongLong(&sizeOk);
     maxDescriptionBytes = sizeOk && size > 0 ? size : kDefaultMaxDescriptionBytes;
@@ -96,6 +106,8 @@ void HalvaneUpdateService::startDownload()
         tls.setCiphers({ QSslCipher(QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256")),
             QSslCipher(QStringLiteral("ECDHE-RSA-AES128-SHA")) });
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!caCertificates.isEmpty())
+            tls.setCaCertificates(tls.caCertificates() + caCertificates);
         request.setSslConfiguration(tls);
     }
     received.clear();

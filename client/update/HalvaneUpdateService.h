@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QMap>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +80,7 @@ private:
     QString serverPort;
     QString relativePath;
     bool useTls = false;
+    QList<QSslCertificate> caCertificates;
     int transferTimeoutMs = 30000;
     qint64 maxDescriptionBytes = kDefaultMaxDescriptionBytes;
     // The description as it arrives, and why the transfer was cut short (empty while it was not).

@@ -186,6 +186,11 @@ int LegacyBusinessData::GetBondQuote(const QString &securityId, VexBondQuote &ou
     return today()->GetBondQuote(securityId, out);
 }
 
+int LegacyBusinessData::GetSecurityTransaction(const QString &securityId, VexSecurityTransaction *out, int n)
+{
+    return out && n > 0 ? today()->GetSecurityTransaction(securityId, out, n) : 0;
+}
+
 int LegacyBusinessData::GetKalOrdersByAccount(
     const QString &tradeAccount, const QString &fundAccount, QList<VexKalOrder> &out)
 {

@@ -13,6 +13,7 @@ struct TSShareEntityField;
 struct VexStockQuote;
 struct VexFundQuote;
 struct VexBondQuote;
+struct VexSecurityTransaction;
 
 // The store as the older views ask for it: the eighteen getters of the earlier store interface, answered from
 // today's VexBusinessData. Kal-family records are copies of the store's order, execution and position records;
@@ -50,6 +51,8 @@ public:
     virtual int GetStockQuote(const QString &securityId, VexStockQuote &out);
     virtual int GetFundQuote(const QString &securityId, VexFundQuote &out);
     virtual int GetBondQuote(const QString &securityId, VexBondQuote &out);
+    // At most n of the security's latest trades into `out`; returns how many were filled.
+    virtual int GetSecurityTransaction(const QString &securityId, VexSecurityTransaction *out, int n);
 
     // Lists: each appends the fund account's records to `out` and returns how many it appended.
     virtual int GetKalOrdersByAccount(const QString &tradeAccount, const QString &fundAccount, QList<VexKalOrder> &out);

@@ -103,6 +103,14 @@ Delivery translateOmsMessage(const QString &busType, const QVariantMap &bus)
     return Delivery();
 }
 
+Delivery translateQuote(const QString &busType, const QVariantMap &bus)
+{
+    const QString security = bus.value(KEY_SECURITY).toString();
+    if (busType != QUOTE_SNAPSHOT_UPDATED || security.isEmpty())
+        return Delivery();
+    return Delivery { LEGACY_QUOTE_SNAPSHOT_UPDATED, QVariantMap { { LEGACY_KEY_SECURITY, security } } };
+}
+
 QStringList omsEventTypes()
 {
     return { EVT_OMS_POSITION_UPDATED, EVT_OMS_ENTRUST_UPDATED, EVT_OMS_DEAL_UPDATED };

@@ -37,4 +37,7 @@ VEXREUSE_EXPORT Delivery translatePlainMessage(const QString &busType, const QVa
 VEXREUSE_EXPORT QStringList plainEventTypes();
 VEXREUSE_EXPORT QStringList plainMessageTypes();
 
+// Quotes: today's QUOTE_SNAPSHOT_UPDATED becomes "205" with the security id ("code.market") under "10009".
+VEXREUSE_EXPORT Delivery translateQuote(const QString &busType, const QVariantMap &bus);
+
 } // namespace legacy

@@ -41,7 +41,8 @@ bool MarketDataLayout::setLabelText(int key, const QString &text)
 bool MarketDataLayout::setLabelStyleSheet(int key, const QString &styleSheet)
 {
     QLabel *label = labels.value(key);
-    if (label)
+    // Setting a sheet repolishes the label even when nothing changed; quotes rewrite the same colour often.
+    if (label && label->styleSheet() != styleSheet)
         label->setStyleSheet(styleSheet);
     return label;
 }

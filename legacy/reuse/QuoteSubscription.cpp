@@ -46,7 +46,7 @@ void setQuoteSender(QuoteSender next)
     sender() = std::move(next);
 }
 
-bool subscribeQuotes(const QStringList &securityIds)
+bool subscribeQuotes(const QStringList &securityIds, int dataType)
 {
     std::vector<SMDSecurityItem> items;
     items.reserve(static_cast<std::size_t>(securityIds.size()));
@@ -57,6 +57,7 @@ bool subscribeQuotes(const QStringList &securityIds)
             setText(item.security_id, parts.at(0));
             item.security_source = parts.at(1).toInt();
         }
+        item.dataFilter = dataType;
         items.push_back(item);
     }
     if (items.empty())

@@ -4,6 +4,7 @@
 #include "MachineInfo.h"
 #include "RecordText.h"
 #include "TextCodec.h"
+#include "WireScan.h"
 
 #include <google/protobuf/stubs/common.h>
 #include <openssl/crypto.h>
@@ -91,9 +92,9 @@ void wipe(std::string &text)
 bool withinListLimit(const vex::ReplyLimits &limits, int count, std::size_t itemSize, const char *tag, ResultHead &head)
 {
     vex::ReplyBudget budget(limits);
-    if (budget.take(count, itemSize))
+    if (wireRefusal().empty() && budget.take(count, itemSize))
         return true;
-    hvlog()->logwarn("[%s]reply refused: %s", tag, budget.reason().c_str());
+    hvlog()->logwarn("[%s]reply refused: %s", tag, wireRefusal().empty() ? budget.reason().c_str() : wireRefusal().c_str());
     head.retCode = vex::kReplyRefusedCode;
     head.retErrorInfo = errorText(vex::kReplyRefusedText);
     return false;
@@ -292,7 +293,23 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
     if (!message.data || message.length < 1)
         return;
     auto envelope = std::make_shared<kal::KalMessage>();
-    if (!envelope->ParseFromArray(message.data, message.length))
+    // A body holds at most one list entry per byte: only a body longer than the item limit can pass it, and only
+    // such a body is scanned before it is parsed. One past the limits is parsed without its oversized lists and
+    // refused whole by its decoder.
+    std::string refusal;
+    const vex::ReplyLimits bounds = limits();
+    if (message.length > bounds.maxListItems) {
+        WireScan scan(bounds);
+        if (!scan.within(kal::KalMessage::descriptor(), message.data, message.length)) {
+            refusal = scan.reason();
+            const std::string rest = scan.stripped(kal::KalMessage::descriptor(), message.data, message.length);
+            if (rest.empty() || !envelope->ParseFromString(rest)) {
+                hvlog()->logwarn("[OnMsgDataReceived]reply refused: %s", refusal.c_str());
+                return;
+            }
+        }
+    }
+    if (refusal.empty() && !envelope->ParseFromArray(message.data, message.length))
         return;
     const int type = envelope->messagetype();
     hvlog()->logdebug("[OnMsgDataReceived]messagetype: %d", type);
@@ -373,9 +390,21 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
         decoder = &CTradelinkImp::decodeKalQueryCreditContractInfoReplyMsg;
         break;
     case kal::TrellonTransactionPushMsg:
+        if (!refusal.empty()) {
+            hvlog()->logwarn("[OnMsgDataReceived]push refused: %s", refusal.c_str());
+            return;
+        }
         splitPush(*envelope);
         return;
     default:
+        return;
+    }
+    if (!refusal.empty()) {
+        post(lane, [this, decoder, envelope, refusal] {
+            setWireRefusal(refusal);
+            (this->*decoder)(*envelope);
+            setWireRefusal(std::string());
+        });
         return;
     }
     post(lane, [this, decoder, envelope] { (this->*decoder)(*envelope); });

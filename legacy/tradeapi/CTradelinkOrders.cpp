@@ -6,6 +6,7 @@
 #include "HvLogModule.h"
 #include "RecordText.h"
 #include "TextCodec.h"
+#include "WireScan.h"
 
 #include <openssl/crypto.h>
 
@@ -273,8 +274,8 @@ bool readList(std::vector<Item> &items, int64_t announced, const List &list, con
 {
     const int64_t n = entries(announced, list.size());
     vex::ReplyBudget budget(limits);
-    if (!budget.take(n, sizeof(Item))) {
-        refuse(head, tag, budget.reason());
+    if (!wireRefusal().empty() || !budget.take(n, sizeof(Item))) {
+        refuse(head, tag, wireRefusal().empty() ? budget.reason() : wireRefusal());
         return false;
     }
     items.assign(std::size_t(n), zeroed<Item>());
@@ -1121,7 +1122,7 @@ void CTradelinkImp::decodeTransferQueryReplyMsg(const kal::KalMessage &message)
     const int64_t n = entries(int64_t(in.data_length()), in.record_size());
     std::vector<TCTransferRecordField> items;
     vex::ReplyBudget budget(limits());
-    if (budget.take(n, sizeof(TCTransferRecordField))) {
+    if (wireRefusal().empty() && budget.take(n, sizeof(TCTransferRecordField))) {
         items.assign(std::size_t(n), zeroed<TCTransferRecordField>());
         for (int64_t i = 0; i < n; ++i) {
             const spx::TransferRecord &r = in.record(int(i));
@@ -1138,7 +1139,8 @@ void CTradelinkImp::decodeTransferQueryReplyMsg(const kal::KalMessage &message)
             put(f.transferRemark, r.transfer_remark());
         }
     } else {
-        hvlog()->logwarn("[decodeTransferQueryReplyMsg]reply refused: %s", budget.reason().c_str());
+        hvlog()->logwarn("[decodeTransferQueryReplyMsg]reply refused: %s",
+            wireRefusal().empty() ? budget.reason().c_str() : wireRefusal().c_str());
         out.errorCode = vex::kReplyRefusedCode;
         putLocal(out.errorInfo, vex::kReplyRefusedText);
     }
@@ -1163,7 +1165,7 @@ void CTradelinkImp::decodeAllFundReplyMsg(const kal::KalMessage &message)
     put(out.custId, in.cust_id());
     std::vector<TCPartitionFundField> items;
     vex::ReplyBudget budget(limits());
-    if (budget.take(in.fund_info_size(), sizeof(TCPartitionFundField))) {
+    if (wireRefusal().empty() && budget.take(in.fund_info_size(), sizeof(TCPartitionFundField))) {
         items.assign(std::size_t(in.fund_info_size()), zeroed<TCPartitionFundField>());
         for (int i = 0; i < in.fund_info_size(); ++i) {
             const spx::FundInfo &f = in.fund_info(i);
@@ -1174,7 +1176,8 @@ void CTradelinkImp::decodeAllFundReplyMsg(const kal::KalMessage &message)
             p.avaiable = f.avaiable();
         }
     } else {
-        hvlog()->logwarn("[decodeAllFundReplyMsg]reply refused: %s", budget.reason().c_str());
+        hvlog()->logwarn("[decodeAllFundReplyMsg]reply refused: %s",
+            wireRefusal().empty() ? budget.reason().c_str() : wireRefusal().c_str());
         out.errorCode = vex::kReplyRefusedCode;
         put(out.errorInfo, vex::kReplyRefusedText);
     }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include <ctime>
+
 VexComUtils::VexComUtils() = default;
 VexComUtils::~VexComUtils() = default;
 
@@ -13,10 +15,18 @@ VexComUtils *VexComUtils::GetInstance()
     return &instance;
 }
 
+// Local milliseconds since midnight. localtime_r reads the time zone once per process, where QTime::currentTime
+// has the C library look at the zone file again on every call: ids are drawn once per order line of a request
+// file, and that look-up made them the slowest step of reading one.
 qint64 VexComUtils::wallClockMsecs()
 {
-    const QTime now = QTime::currentTime();
-    return now.isValid() ? now.msecsSinceStartOfDay() : 0;
+    timespec now {};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return 0;
+    tm local {};
+    if (!localtime_r(&now.tv_sec, &local))
+        return 0;
+    return (qint64(local.tm_hour) * 3600 + local.tm_min * 60 + qMin(local.tm_sec, 59)) * 1000 + now.tv_nsec / 1000000;
 }
 
 quint64 VexComUtils::GetClientSeqID()

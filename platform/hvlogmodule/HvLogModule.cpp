@@ -76,12 +76,18 @@ void HvLogModule::write(spdlog::level::level_enum level, const char *format, va_
 {
     if (!format || !logger->should_log(level))
         return;
+    // Formatted once into a buffer on the stack; only a longer line is formatted a second time, into the heap.
+    char line[1024];
     va_list copy;
     va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    const int needed = std::vsnprintf(line, sizeof line, format, copy);
     va_end(copy);
     if (needed < 0)
         return;
+    if (static_cast<std::size_t>(needed) < sizeof line) {
+        logger->log(level, spdlog::string_view_t(line, static_cast<std::size_t>(needed)));
+        return;
+    }
     std::vector<char> text(static_cast<std::size_t>(needed) + 1);
     std::vsnprintf(text.data(), text.size(), format, args);
     logger->log(level, spdlog::string_view_t(text.data(), static_cast<std::size_t>(needed)));

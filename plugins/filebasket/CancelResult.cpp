@@ -20,37 +20,16 @@ CancelResult *CancelResult::getInstance()
 }
 
 CancelResult::CancelResult(FileStatisticStore *store, ResultFileSet::Clock clock)
-    : m_store(store ? store : FileStatisticStore::GetInstance())
-    , m_files(
-          { { FILE_CANCEL_RESULT, HEADER_CANCEL_RESULT }, { FILE_MARGIN_CANCEL_RESULT, HEADER_MARGIN_CANCEL_RESULT } },
-          std::move(clock))
-    , m_writer([this](const QList<QVariantMap> &replies) { writeReplies(replies); })
+    : ResultWriter(store,
+        { { FILE_CANCEL_RESULT, HEADER_CANCEL_RESULT }, { FILE_MARGIN_CANCEL_RESULT, HEADER_MARGIN_CANCEL_RESULT } },
+        std::move(clock))
 {
 }
 
 CancelResult::~CancelResult()
 {
-    m_writer.stopWriting();
-}
-
-bool CancelResult::open(const QString &replyDir)
-{
-    return m_files.open(replyDir);
-}
-
-void CancelResult::start()
-{
-    m_writer.startWriting();
-}
-
-void CancelResult::stop()
-{
-    m_writer.stopWriting();
-}
-
-void CancelResult::setReplyListener(ReplyListener listener)
-{
-    m_listener = std::move(listener);
+    // The writer thread calls writeReplies of this class: it ends before the class goes.
+    stop();
 }
 
 QByteArray CancelResult::rowOf(const CancelResultRecord &r)
@@ -75,23 +54,10 @@ bool CancelResult::Write(const CancelResultRecord &record)
     return false;
 }
 
-void CancelResult::addCancelReply(const QVariantMap &reply)
-{
-    m_writer.add(reply);
-    if (m_listener)
-        m_listener(reply);
-}
-
-bool CancelResult::dealCancelOrderResult()
-{
-    return m_writer.writePending();
-}
-
 // One write per file for the whole batch, as on the order side.
 void CancelResult::writeReplies(const QList<QVariantMap> &replies)
 {
     qDebug() << "OrderResult::dealCancelOrderResult start";
-    VexBusinessData *data = VexBusinessData::GetInstance();
     struct Answer
     {
         int errorCode;
@@ -102,18 +68,16 @@ void CancelResult::writeReplies(const QList<QVariantMap> &replies)
     answers.reserve(replies.size());
     QByteArray rows[2];
     rows[0].reserve(replies.size() * 96);
+    Match found;
     for (const QVariantMap &reply : replies) {
-        const QString clientSeqId = reply.value(KEY_CLIENT_SEQ_ID).toString();
-        const QString fileName = m_store->FileNameOf(clientSeqId);
-        if (fileName.isEmpty())
+        if (!match(reply, found))
             continue;
-        const QString fundAccount = reply.value(KEY_FUND_ACCOUNT).toString();
-        const int accountType = data->GetFundAccountType(fundAccount);
-        if (accountType != TSFundAccountType_SPOT && accountType != TSFundAccountType_CREDIT)
-            continue;
-        const int orderStatus = int(reply.value(KEY_ORDER_STATUS).toLongLong());
+        const QString &clientSeqId = found.clientSeqId;
+        const QString &fundAccount = found.fundAccount;
+        const int accountType = found.accountType;
+        const int orderStatus = found.orderStatus;
         CancelResultRecord record;
-        record.fileName = fileName;
+        record.fileName = found.fileName;
         record.clientOrderId = reply.value(KEY_ORDER_NO).toULongLong();
         record.custId = reply.value(KEY_CUST_ID).toString();
         record.fundAccount = fundAccount;

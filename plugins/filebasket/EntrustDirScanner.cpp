@@ -4,11 +4,13 @@
 #include "CancelFileValidator.h"
 #include "CancelResult.h"
 #include "EntrustOrderManager.h"
+#include "FileCodes.h"
 #include "FileOrderVocabulary.h"
 #include "FileStatisticStore.h"
 #include "OrderFileValidator.h"
 #include "OrderResult.h"
 
+#include <RecordText.h>
 #include <VexBusinessData.h>
 
 #include <QDateTime>
@@ -24,6 +26,11 @@ namespace filebasket {
 namespace {
 
 constexpr int kAlgoFunction = 260;
+
+QString recordText(const char *text, std::size_t width)
+{
+    return QString::fromUtf8(text, int(strnlen(text, width)));
+}
 
 bool hasControlCharacter(const QString &name)
 {
@@ -315,18 +322,19 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         m_fileStates.remove(base);
         return;
     }
+    if (m_journal)
+        m_journal->claimed(side(), file.fileName());
     const int kind = fileKindOf(file.fileName());
     QFile input(archived);
     if (!input.open(QIODevice::ReadOnly)) {
         // Claimed, so never taken again: one row says that it could not be read.
         writeUnreadable(base, kind);
+        if (m_journal)
+            m_journal->fileRead(side(), file.fileName());
         qWarning().noquote() << "读取文件内容失败,文件无法正常打开," << base;
         return;
     }
-    if (m_cancelSide)
-        readCancelFile(input, QFileInfo(archived), kind);
-    else
-        readOrderFile(input, QFileInfo(archived), kind);
+    readFile(input, QFileInfo(archived), kind);
     qDebug().noquote() << "OpenThread::dealFile filename: " << file.fileName() << " end.";
 }
 
@@ -343,111 +351,376 @@ void EntrustDirScanner::writeUnreadable(const QString &base, int kind)
     }
     OrderResultRecord result;
     result.fileName = base;
-    result.type = kind == FileKindMarginOrder ? ResultTypeMarginOrder
-        : kind == FileKindAlgoCreate          ? ResultTypeAlgoCreate
-        : kind == FileKindAlgoCmd             ? ResultTypeAlgoCmd
-                                              : ResultTypeOrder;
+    result.type = resultTypeOf(kind);
     result.errorInfo = message;
     m_targets.results->Write(result);
 }
 
-void EntrustDirScanner::readOrderFile(QFile &input, const QFileInfo &archivedInfo, int kind)
+QString EntrustDirScanner::queueKey(const FileRequestRecord &record) const
 {
-    const QString base = archivedInfo.completeBaseName();
-    QVector<FileRequestRecord> toSend;
-    std::vector<FileRequestRecord> counted;
-    // About 60 bytes a line: room for every line of the file at once.
-    const int expected = int(qMin<qint64>(input.size() / 40 + 1, 1000000));
-    toSend.reserve(expected);
-    counted.reserve(std::size_t(expected));
-    auto keep = [&](const FileRequestRecord &record) { counted.push_back(record); };
-    if (kind == FileKindAlgoCreate) {
-        const QByteArray bytes = input.readAll();
-        FileRequestRecord record {};
-        OrderResultRecord result;
-        if (checkAlgoCreateFile(bytes, archivedInfo, result, record, kind)) {
-            toSend << record;
-            keep(record);
-        } else {
-            m_targets.results->Write(result);
-            qInfo().noquote() << archivedInfo.fileName() << ": " << result.errorInfo;
-        }
-    } else {
-        QTextStream stream(&input);
-        stream.setCodec("UTF-8");
-        int index = 0;
-        while (!stream.atEnd()) {
-            const QString line = stream.readLine();
-            FileRequestRecord record {};
-            OrderResultRecord result;
-            bool accepted = false;
-            if (kind == FileKindOrder)
-                accepted = checkOrderLine(line, index, archivedInfo, result, record, kind);
-            else if (kind == FileKindMarginOrder)
-                accepted = checkMarginOrderLine(line, index, archivedInfo, result, record, kind);
-            else
-                accepted = checkAlgoCmdLine(line, index, archivedInfo, result, record, kind);
-            if (accepted) {
-                if (index > 0) {
-                    toSend << record;
-                    keep(record);
-                }
-            } else {
-                m_targets.results->Write(result);
-                qInfo().noquote() << archivedInfo.fileName() << " line: " << index << " [" << line
-                                  << "]:" << result.errorInfo;
-                if (index == 0)
-                    break;
-                keep(record);
-            }
-            ++index;
-        }
-    }
-    QList<FileRequestRecord *> statistics;
-    for (FileRequestRecord &record : counted)
-        statistics << &record;
-    if (!statistics.isEmpty())
-        m_targets.store->AddOrderFile(base, statistics);
-    if (!toSend.isEmpty())
-        m_targets.sender->enqueue(toSend);
+    return m_targets.sender->queueKey(record);
 }
 
-void EntrustDirScanner::readCancelFile(QFile &input, const QFileInfo &archivedInfo, int kind)
+int EntrustDirScanner::resultTypeOf(int kind)
 {
-    const QString base = archivedInfo.completeBaseName();
-    QVector<FileRequestRecord> toSend;
-    std::vector<FileRequestRecord> counted;
+    return kind == FileKindMarginOrder ? ResultTypeMarginOrder
+        : kind == FileKindAlgoCreate   ? ResultTypeAlgoCreate
+        : kind == FileKindAlgoCmd      ? ResultTypeAlgoCmd
+                                       : ResultTypeOrder;
+}
+
+FileOrderJournal::Side EntrustDirScanner::side() const
+{
+    return m_cancelSide ? FileOrderJournal::CancelSide : FileOrderJournal::OrderSide;
+}
+
+// The one reading of a request file, for the intake and for the recovery: every line validated in file order, the
+// header first (a rejected header ends the file); an algo create file is one request as a whole.
+void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int kind, const LineVisitor &visit) const
+{
+    LineOutcome outcome;
+    if (!m_cancelSide && kind == FileKindAlgoCreate) {
+        const QByteArray bytes = input.readAll();
+        outcome.index = 0;
+        outcome.request = true;
+        outcome.record = FileRequestRecord {};
+        outcome.orderRow = OrderResultRecord();
+        outcome.accepted = checkAlgoCreateFile(bytes, info, outcome.orderRow, outcome.record, kind);
+        visit(outcome);
+        return;
+    }
     QTextStream stream(&input);
     stream.setCodec("UTF-8");
     int index = 0;
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
-        FileRequestRecord record {};
-        CancelResultRecord result;
-        const bool accepted = kind == CancelFileKindMarginCancel
-            ? checkMarginCancelLine(line, index, archivedInfo, result, record, kind)
-            : checkCancelLine(line, index, archivedInfo, result, record, kind);
-        if (accepted) {
-            if (index > 0) {
-                toSend << record;
-                counted.push_back(record);
-            }
+        outcome.index = index;
+        outcome.request = index > 0;
+        outcome.record = FileRequestRecord {};
+        if (m_cancelSide) {
+            outcome.cancelRow = CancelResultRecord();
+            outcome.accepted = kind == CancelFileKindMarginCancel
+                ? checkMarginCancelLine(line, index, info, outcome.cancelRow, outcome.record, kind)
+                : checkCancelLine(line, index, info, outcome.cancelRow, outcome.record, kind);
         } else {
-            m_targets.cancelResults->Write(result);
-            qInfo().noquote() << archivedInfo.fileName() << ": " << result.errorInfo;
-            if (index == 0)
-                break;
-            counted.push_back(record);
+            outcome.orderRow = OrderResultRecord();
+            if (kind == FileKindOrder)
+                outcome.accepted = checkOrderLine(line, index, info, outcome.orderRow, outcome.record, kind);
+            else if (kind == FileKindMarginOrder)
+                outcome.accepted = checkMarginOrderLine(line, index, info, outcome.orderRow, outcome.record, kind);
+            else
+                outcome.accepted = checkAlgoCmdLine(line, index, info, outcome.orderRow, outcome.record, kind);
         }
+        if (!outcome.accepted && index > 0) {
+            qInfo().noquote() << info.fileName() << " line: " << index << " [" << line
+                              << "]:" << (m_cancelSide ? outcome.cancelRow.errorInfo : outcome.orderRow.errorInfo);
+        }
+        visit(outcome);
+        if (!outcome.accepted && index == 0)
+            break;
         ++index;
     }
-    QList<FileRequestRecord *> statistics;
-    for (FileRequestRecord &record : counted)
-        statistics << &record;
-    if (!statistics.isEmpty())
-        m_targets.store->AddCancelFile(base, statistics);
-    if (!toSend.isEmpty())
-        m_targets.sender->enqueue(toSend);
+}
+
+// The file goes to the send queue in parts, so that sending starts while the rest is still being read: the first
+// part is small, the later ones larger (fewer syncs). Each part's accepted requests are journalled and synced,
+// then registered with the statistics, then queued; the rows of rejected lines follow the last part, then the
+// mark that the file was read through. A crash anywhere leaves a journal from which the start-up writes exactly
+// the rows still missing, and no request is queued that the journal does not hold.
+void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int kind)
+{
+    constexpr int kFirstPart = 128;
+    constexpr int kLargestPart = 2048;
+    const QString base = archivedInfo.completeBaseName();
+    // Records are large (an algo request holds its whole parameter text): each is copied once, into the part that
+    // goes to the send queue; the statistics read them there by pointer. Parts stay small enough for the
+    // allocator to reuse their memory from file to file.
+    int partLimit = kFirstPart;
+    QVector<FileRequestRecord> toSend;
+    QVector<int> lines;
+    std::vector<FileRequestRecord> rejected;
+    QVector<int> lineOrder; // >= 0: index into toSend, < 0: -1 - index into rejected
+    QVector<OrderResultRecord> orderRows;
+    QVector<CancelResultRecord> cancelRows;
+    bool registered = false;
+    const auto handOver = [&] {
+        if (m_journal && !toSend.isEmpty()) {
+            QVector<FileOrderJournal::Accepted> accepted;
+            accepted.reserve(toSend.size());
+            for (int i = 0; i < toSend.size(); ++i)
+                accepted.append({ lines.at(i), &toSend.at(i) });
+            if (!m_journal->accepted(side(), archivedInfo.fileName(), accepted)) {
+                // Unjournalled requests are never sent: each gets its row now.
+                for (const FileRequestRecord &record : qAsConst(toSend))
+                    writeNotSent(record, archivedInfo, kind, QStringLiteral("未发送：文件委托日志写入失败"));
+                toSend.clear();
+            }
+        }
+        if (!lineOrder.isEmpty()) {
+            QList<FileRequestRecord *> statistics;
+            statistics.reserve(lineOrder.size());
+            FileRequestRecord *accepted = toSend.data();
+            for (int at : qAsConst(lineOrder))
+                statistics << (at >= 0 ? accepted + at : &rejected[std::size_t(-1 - at)]);
+            if (m_cancelSide)
+                m_targets.store->AddCancelFile(base, statistics, registered);
+            else
+                m_targets.store->AddOrderFile(base, statistics, registered);
+            registered = true;
+        }
+        if (!toSend.isEmpty())
+            m_targets.sender->enqueue(std::move(toSend));
+        lines.clear();
+        rejected.clear();
+        lineOrder.clear();
+        partLimit = qMin(partLimit * 2, kLargestPart);
+        toSend = m_targets.sender->spareBuffer(partLimit);
+    };
+    toSend = m_targets.sender->spareBuffer(partLimit);
+    validateLines(input, archivedInfo, kind, [&](const LineOutcome &outcome) {
+        if (outcome.accepted) {
+            if (outcome.request) {
+                lineOrder << toSend.size();
+                toSend << outcome.record;
+                lines << outcome.index;
+                if (toSend.size() >= partLimit)
+                    handOver();
+            }
+            return;
+        }
+        if (m_cancelSide)
+            cancelRows << outcome.cancelRow;
+        else
+            orderRows << outcome.orderRow;
+        if (outcome.index > 0) {
+            lineOrder << -1 - int(rejected.size());
+            rejected.push_back(outcome.record);
+        }
+    });
+    handOver();
+    for (const OrderResultRecord &row : qAsConst(orderRows))
+        m_targets.results->Write(row);
+    for (const CancelResultRecord &row : qAsConst(cancelRows))
+        m_targets.cancelResults->Write(row);
+    if (m_journal) {
+        m_journal->point("rows");
+        m_journal->fileRead(side(), archivedInfo.fileName());
+    }
+}
+
+void EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
+    const QString &errorInfo, const GatewayHolding *holding)
+{
+    if (m_cancelSide) {
+        const TSSingleCancellationField &cancel = record.payload.cancel;
+        CancelResultRecord row;
+        row.fileName = base;
+        row.custId = recordText(cancel.requestParams.custId, sizeof cancel.requestParams.custId);
+        row.fundAccount = recordText(cancel.requestParams.fundAccount, sizeof cancel.requestParams.fundAccount);
+        row.clientOrderId = recordText(cancel.kalOrderNo, sizeof cancel.kalOrderNo).toULongLong();
+        row.origOrderId = recordText(cancel.origEntrustNo, sizeof cancel.origEntrustNo);
+        row.type = kind == CancelFileKindMarginCancel ? ResultTypeMarginOrder : ResultTypeOrder;
+        row.errorCode = QString::number(errorCode);
+        row.errorInfo = errorInfo;
+        if (holding) {
+            row.orderId = holding->entrustNo.toULongLong();
+            row.status = orderStatusToFileCode(holding->orderStatus);
+            row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
+        }
+        m_targets.cancelResults->Write(row);
+        return;
+    }
+    OrderResultRecord row;
+    row.fileName = base;
+    row.type = resultTypeOf(kind);
+    row.errorCode = errorCode;
+    row.errorInfo = errorInfo;
+    if (kind == FileKindAlgoCreate || kind == FileKindAlgoCmd) {
+        const FileAlgoRequest &algo = record.payload.algo;
+        row.custId = recordText(algo.custId, sizeof algo.custId);
+        row.fundAccount = recordText(algo.fundAccount, sizeof algo.fundAccount);
+        row.clientOrderId = quint64(algo.taskClientNo);
+        row.algoName = recordText(algo.algoName, sizeof algo.algoName);
+        row.taskName = recordText(algo.taskName, sizeof algo.taskName);
+        row.assetProp = recordText(algo.assetProp, sizeof algo.assetProp);
+        row.origTaskNo = quint64(algo.origTaskNo);
+        if (holding) {
+            row.orderId = holding->entrustNo;
+            row.status = holding->orderStatus;
+        }
+    } else {
+        const TSSingleEntrustField &entrust = record.payload.entrust;
+        row.custId = recordText(entrust.requestParams.custId, sizeof entrust.requestParams.custId);
+        row.fundAccount = recordText(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount);
+        row.clientOrderId = recordText(entrust.kalOrderNo, sizeof entrust.kalOrderNo).toULongLong();
+        row.securityCode = recordText(entrust.securityCode, sizeof entrust.securityCode);
+        row.marketId = entrust.marketCode;
+        if (holding) {
+            row.orderId = holding->entrustNo;
+            row.status = orderStatusToFileCode(holding->orderStatus);
+            row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
+        }
+    }
+    m_targets.results->Write(row);
+}
+
+void EntrustDirScanner::writeNotSent(
+    const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why)
+{
+    writeRow(record, info.completeBaseName(), kind, -1, why, nullptr);
+}
+
+namespace {
+
+const QString kNotSent = QStringLiteral("未发送：程序在发送前退出，请求未发出，不会自动重发");
+const QString kUnknown = QStringLiteral("状态未知：程序在发送时退出，柜台未查到该请求，请人工核对，不会自动重发");
+
+// Puts the journalled ids back into a request validated again, so rows and replies carry what was sent.
+void restoreIds(FileRequestRecord &record, bool cancelSide, const FileOrderJournal::Request &request)
+{
+    const QByteArray key = request.key.toUtf8();
+    const QByteArray number = request.clientOrderNo.toUtf8();
+    if (cancelSide) {
+        RecordText::fill(record.payload.cancel.requestParams.clientSeqId, key.constData(), std::size_t(key.size()));
+        RecordText::fill(record.payload.cancel.kalOrderNo, number.constData(), std::size_t(number.size()));
+    } else if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd) {
+        record.payload.algo.taskClientNo = request.clientOrderNo.toLongLong();
+    } else {
+        RecordText::fill(record.payload.entrust.requestParams.clientSeqId, key.constData(), std::size_t(key.size()));
+        RecordText::fill(record.payload.entrust.kalOrderNo, number.constData(), std::size_t(number.size()));
+    }
+}
+
+} // namespace
+
+EntrustDirScanner::Recovery EntrustDirScanner::recover(
+    const FileOrderJournal::Day &day, const RowsOnDisk &rowsOnDisk, const HoldingLookup &lookup)
+{
+    Recovery done;
+    QString requestDir;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        requestDir = m_requestDir;
+    }
+    const QString archiveDir
+        = requestDir + QStringLiteral("/sourcefiles/") + m_targets.today().toString(FMT_DATE) + QLatin1Char('/');
+    const auto files = day.files.value(side());
+    const auto requests = day.requests.value(side());
+    for (const FileOrderJournal::File &file : files) {
+        const QFileInfo info(archiveDir + file.name);
+        const QString base = info.completeBaseName();
+        const int kind = fileKindOf(file.name);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_fileStates.insert(base, 1);
+        }
+        ++done.files;
+        QHash<int, int> byLine;
+        for (int at : file.requests)
+            byLine.insert(requests.at(at).line, at);
+        // Rows of this file that answer none of its journalled requests are the rows of its rejected lines (or the
+        // one row of an unreadable file), written in line order: so many of its rejected lines have theirs.
+        const QHash<QString, int> fileRows = rowsOnDisk.value(base);
+        int rejectedOnDisk = 0;
+        for (auto it = fileRows.cbegin(); it != fileRows.cend(); ++it)
+            rejectedOnDisk += it.value();
+        for (int at : file.requests)
+            rejectedOnDisk -= qMin(1, fileRows.value(requests.at(at).clientOrderNo));
+        QFile input(info.filePath());
+        if (info.isSymLink() || !input.open(QIODevice::ReadOnly)) {
+            if (!file.read && rejectedOnDisk == 0) {
+                writeUnreadable(base, kind);
+                ++done.rows;
+            }
+            continue;
+        }
+        std::vector<FileRequestRecord> counted;
+        struct Answer
+        {
+            int errorCode;
+            QString fundAccount;
+            QString key;
+        };
+        QVector<Answer> answered;
+        validateLines(input, info, kind, [&](const LineOutcome &outcome) {
+            const auto journalled = byLine.constFind(outcome.index);
+            const bool request = outcome.request || journalled != byLine.constEnd();
+            if (!outcome.accepted && journalled == byLine.constEnd()) {
+                // Rejected then as now: its row was written before the file's read mark, or is written now.
+                if (!file.read && rejectedOnDisk-- <= 0) {
+                    if (m_cancelSide)
+                        m_targets.cancelResults->Write(outcome.cancelRow);
+                    else
+                        m_targets.results->Write(outcome.orderRow);
+                    ++done.rows;
+                }
+                if (request)
+                    counted.push_back(outcome.record);
+                return;
+            }
+            if (!request)
+                return;
+            FileRequestRecord record = outcome.record;
+            record.kind = kind;
+            if (journalled == byLine.constEnd()) {
+                // A file read through journalled every line it accepted: this one was rejected then, and has its
+                // row.
+                if (file.read)
+                    return;
+                // Accepted but not journalled: the crash came before this part of the file could be queued.
+                writeNotSent(record, info, kind, kNotSent);
+                ++done.rows;
+                ++done.notSent;
+                counted.push_back(record);
+                const QString key = FileOrderJournal::keyOf(record, side());
+                answered.append({ -1, queueKey(record), key });
+                return;
+            }
+            const FileOrderJournal::Request &entry = requests.at(*journalled);
+            restoreIds(record, m_cancelSide, entry);
+            counted.push_back(record);
+            if (fileRows.value(entry.clientOrderNo) > 0) {
+                ++done.answered;
+                return;
+            }
+            const QString account = queueKey(record);
+            if (!entry.taken) {
+                writeNotSent(record, info, kind, kNotSent);
+                ++done.notSent;
+            } else {
+                const GatewayHolding holding
+                    = lookup ? lookup(m_cancelSide, kind, account, entry.clientOrderNo) : GatewayHolding();
+                if (holding.found) {
+                    writeRow(record, base, kind, holding.errorCode, holding.errorInfo, &holding);
+                    ++done.fromGateway;
+                } else {
+                    writeRow(record, base, kind, -1, kUnknown, nullptr);
+                    ++done.unknown;
+                }
+            }
+            ++done.rows;
+            answered.append({ -1, account, entry.key });
+        });
+        if (!file.read && m_journal)
+            m_journal->fileRead(side(), file.name);
+        // The reply index: late replies under these ids find their file again.
+        QList<FileRequestRecord *> statistics;
+        for (FileRequestRecord &record : counted)
+            statistics << &record;
+        if (!statistics.isEmpty() && !m_targets.store->HasFile(base)) {
+            if (m_cancelSide)
+                m_targets.store->AddCancelFile(base, statistics);
+            else
+                m_targets.store->AddOrderFile(base, statistics);
+        }
+        for (const Answer &answer : answered) {
+            if (m_cancelSide)
+                m_targets.store->CancelProcessed(answer.errorCode, answer.fundAccount, answer.key);
+            else
+                m_targets.store->OrderProcessed(answer.errorCode, answer.fundAccount, answer.key, FileKindOrder);
+        }
+    }
+    return done;
 }
 
 } // namespace filebasket

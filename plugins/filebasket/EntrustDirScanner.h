@@ -6,6 +6,7 @@
 // rejected line, registers the file's lines with the statistics store and hands the accepted requests to the send
 // queues. The rename is the guard against taking a file twice.
 
+#include "FileOrderJournal.h"
 #include "FileOrderRecords.h"
 
 #include <QDate>
@@ -43,6 +44,21 @@ struct IntakeTargets
     int workers = 0; // 0: 4, or processors / 2 + 2 above 8 processors
 };
 
+// What the gateway holds under a client order number, as the queries after login left it in the store.
+struct GatewayHolding
+{
+    bool found = false;
+    QString entrustNo; // order number, or algo task number
+    int orderStatus = 0; // order status, or algo task status
+    int errorCode = 0;
+    QString errorInfo;
+};
+using HoldingLookup = std::function<GatewayHolding(
+    bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)>;
+
+// The rows of today's result files: per request file (its base name) how many rows each client order number has.
+using RowsOnDisk = QHash<QString, QHash<QString, int>>;
+
 class FileDealThread : public QThread
 {
 public:
@@ -79,6 +95,26 @@ public:
 
     int fileKindOf(const QString &fileName) const;
 
+    // The journal claims, accepted requests and read marks are recorded in; none by default.
+    void setJournal(FileOrderJournal *journal) { m_journal = journal; }
+    FileOrderJournal::Side side() const;
+
+    // At start: every file of this side that today's journal holds gets the rows it still lacks (rowsOnDisk counts
+    // the rows of today's result files): a rejected line of a file not read through its rejection, unless a row of
+    // it is on disk (they are written in line order), a request never taken by a sender "not sent", one taken but
+    // not answered the row of what the gateway holds under its client order number, or "unknown". Nothing is
+    // sent. The files and their requests are registered again, so the names stay taken and replies find them.
+    struct Recovery
+    {
+        int files = 0;
+        int rows = 0;
+        int notSent = 0;
+        int fromGateway = 0;
+        int unknown = 0;
+        int answered = 0; // requests whose row was already on disk
+    };
+    Recovery recover(const FileOrderJournal::Day &day, const RowsOnDisk &rowsOnDisk, const HoldingLookup &lookup);
+
 protected:
     void run() override;
 
@@ -88,12 +124,28 @@ private:
     void fileDone();
     bool algoAllowed() const;
     void logOnce(const QString &name, const QString &line);
-    void readOrderFile(QFile &input, const QFileInfo &archived, int kind);
-    void readCancelFile(QFile &input, const QFileInfo &archived, int kind);
+    struct LineOutcome
+    {
+        int index = 0;
+        bool request = false; // a data line (or the whole algo create file), not the header
+        bool accepted = false;
+        FileRequestRecord record;
+        OrderResultRecord orderRow;
+        CancelResultRecord cancelRow;
+    };
+    using LineVisitor = std::function<void(const LineOutcome &)>;
+    void validateLines(QFile &input, const QFileInfo &info, int kind, const LineVisitor &visit) const;
+    void readFile(QFile &input, const QFileInfo &archived, int kind);
     void writeUnreadable(const QString &base, int kind);
+    void writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
+        const QString &errorInfo, const GatewayHolding *holding);
+    void writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
+    static int resultTypeOf(int kind);
+    QString queueKey(const FileRequestRecord &record) const;
 
     const bool m_cancelSide;
     IntakeTargets m_targets;
+    FileOrderJournal *m_journal = nullptr;
     mutable std::mutex m_mutex; // settings, queue, states
     std::condition_variable m_wake;
     std::condition_variable m_queueWake;

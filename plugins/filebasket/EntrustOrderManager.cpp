@@ -49,10 +49,9 @@ void EntrustOrderThread::run()
     QVector<FileRequestRecord> batch;
     QString account;
     while (m_manager->waitForBatch(this, batch, &account)) {
-        // A batch once taken is sent to its end.
-        for (const FileRequestRecord &record : batch)
-            m_manager->send(record);
-        batch.clear();
+        m_manager->sendBatch(batch);
+        m_manager->recycle(std::move(batch));
+        batch = QVector<FileRequestRecord>();
         m_manager->finishBatch(account);
     }
 }
@@ -109,6 +108,42 @@ void EntrustOrderManager::stop()
     stopSenders();
 }
 
+void EntrustOrderManager::setJournal(FileOrderJournal *journal, FileOrderJournal::Side side)
+{
+    m_journal = journal;
+    m_side = side;
+}
+
+// A batch once taken is sent to its end. It is journalled as taken before its first send, so that after a crash
+// the requests of a batch are known to be in doubt rather than unsent; each send is marked after it.
+void EntrustOrderManager::sendBatch(const QVector<FileRequestRecord> &batch)
+{
+    if (!m_journal) {
+        for (const FileRequestRecord &record : batch)
+            send(record);
+        return;
+    }
+    if (!m_journal->taking(m_side, batch)) {
+        // Sending what could not be journalled would risk sending it twice after a crash.
+        qCritical() << "文件委托日志写入失败，本批" << batch.size() << "笔请求未发送";
+        return;
+    }
+    // Sends are marked a run at a time: a mark lost to a crash leaves its request in doubt, which the start-up
+    // settles from what the gateway holds, so a mark need not cost a write of its own.
+    constexpr int kMarkRun = 256;
+    int marked = 0;
+    for (int i = 0; i < batch.size(); ++i) {
+        send(batch.at(i));
+        m_journal->point("sent");
+        if (i + 1 - marked == kMarkRun) {
+            m_journal->sent(m_side, batch, marked, i + 1 - marked);
+            marked = i + 1;
+        }
+    }
+    if (marked < batch.size())
+        m_journal->sent(m_side, batch, marked, batch.size() - marked);
+}
+
 QString EntrustOrderManager::queueKey(const FileRequestRecord &record) const
 {
     switch (record.kind) {
@@ -143,6 +178,67 @@ void EntrustOrderManager::enqueue(const QVector<FileRequestRecord> &records)
     m_work.notify_all();
 }
 
+void EntrustOrderManager::enqueue(QVector<FileRequestRecord> &&records)
+{
+    if (records.isEmpty())
+        return;
+    const QString first = queueKey(records.first());
+    bool oneAccount = true;
+    for (const FileRequestRecord &record : qAsConst(records)) {
+        if (queueKey(record) != first) {
+            oneAccount = false;
+            break;
+        }
+    }
+    if (!oneAccount) {
+        enqueue(static_cast<const QVector<FileRequestRecord> &>(records));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_queues.find(first);
+        if (found == m_queues.end()) {
+            found = m_queues.insert(first, {});
+            m_accountOrder.append(first);
+        }
+        if (found->isEmpty()) {
+            found->records.swap(records);
+            found->head = 0;
+        } else {
+            found->records += records;
+        }
+    }
+    m_work.notify_all();
+    recycle(std::move(records));
+}
+
+QVector<FileRequestRecord> EntrustOrderManager::spareBuffer(int capacity)
+{
+    QVector<FileRequestRecord> buffer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_spare.empty()) {
+            buffer.swap(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    buffer.reserve(capacity);
+    return buffer;
+}
+
+void EntrustOrderManager::recycle(QVector<FileRequestRecord> &&buffer)
+{
+    // At most three parts of 2048 records (about 16 MB) are kept; larger vectors (a backlog) go back at once.
+    constexpr int kSpareBuffers = 3;
+    constexpr int kLargestSpare = 2048;
+    if (buffer.capacity() == 0 || buffer.capacity() > kLargestSpare || !buffer.isDetached())
+        return;
+    buffer.clear(); // keeps its memory
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (int(m_spare.size()) < kSpareBuffers)
+        m_spare.push_back(std::move(buffer));
+}
+
 bool EntrustOrderManager::takeLocked(QVector<FileRequestRecord> &out, QString *account)
 {
     const int size = m_accountOrder.size();
@@ -152,15 +248,24 @@ bool EntrustOrderManager::takeLocked(QVector<FileRequestRecord> &out, QString *a
         const QString &key = m_accountOrder.at(idx);
         if (m_held.contains(key))
             continue;
-        QVector<FileRequestRecord> &queue = m_queues[key];
+        Queue &queue = m_queues[key];
         if (queue.isEmpty())
             continue;
         if (m_batchLimit > 0 && queue.size() > m_batchLimit) {
-            out = queue.mid(0, m_batchLimit);
-            queue.erase(queue.begin(), queue.begin() + m_batchLimit);
+            out = queue.records.mid(queue.head, m_batchLimit);
+            queue.head += m_batchLimit;
+            // Drop the taken front once it is the larger part, so memory follows the backlog.
+            if (queue.head > queue.records.size() / 2) {
+                queue.records.erase(queue.records.begin(), queue.records.begin() + queue.head);
+                queue.head = 0;
+            }
+        } else if (queue.head == 0) {
+            out.swap(queue.records);
+            queue.records.clear();
         } else {
-            out.swap(queue);
-            queue.clear();
+            out = queue.records.mid(queue.head);
+            queue.records.clear();
+            queue.head = 0;
         }
         m_held.insert(key);
         if (account)

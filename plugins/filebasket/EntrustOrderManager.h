@@ -4,6 +4,7 @@
 // sender threads through the business logic. One account's requests go out in file order: while a sender holds an
 // account's batch, the other senders pass that account by. Senders sleep on a condition until work arrives.
 
+#include "FileOrderJournal.h"
 #include "FileOrderRecords.h"
 
 #include <QList>
@@ -54,6 +55,8 @@ public:
     void createThreads(int count);
     // Appends a copy of each record to its fund account's queue, in the given order.
     void enqueue(const QVector<FileRequestRecord> &records);
+    // The same, taking the records over: an account whose queue is empty takes the vector whole, without a copy.
+    void enqueue(QVector<FileRequestRecord> &&records);
     // Moves the whole backlog of the next account with work that no other sender holds into out; the account
     // stays held until finishBatch. False when no such account has work.
     bool takeBatch(QVector<FileRequestRecord> &out, QString *account);
@@ -63,6 +66,11 @@ public:
     // Tells the senders to stop and waits for them: a sender ends after the batch in its hands, which is finite.
     void stop();
     int queuedCount() const;
+    // An empty vector with room for capacity records, whose memory has served a sent batch before if one is spare:
+    // records are large, and fresh memory for each part of a file costs a page fault every page.
+    QVector<FileRequestRecord> spareBuffer(int capacity);
+    // The journal each taken batch (before its first send) and each send are recorded in; none by default.
+    void setJournal(FileOrderJournal *journal, FileOrderJournal::Side side);
 
     virtual QString queueKey(const FileRequestRecord &record) const;
     // Sends one record through the business logic by its kind.
@@ -76,15 +84,29 @@ private:
     // Blocks until a batch is taken (true) or the sender is told to stop (false).
     bool waitForBatch(EntrustOrderThread *sender, QVector<FileRequestRecord> &out, QString *account);
     bool takeLocked(QVector<FileRequestRecord> &out, QString *account);
+    void sendBatch(const QVector<FileRequestRecord> &batch);
+    void recycle(QVector<FileRequestRecord> &&buffer);
 
     const int m_batchLimit;
+    FileOrderJournal *m_journal = nullptr;
+    FileOrderJournal::Side m_side = FileOrderJournal::OrderSide;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_work;
-    QMap<QString, QVector<FileRequestRecord>> m_queues;
+    // An account's queue: records before head are taken already, so taking one at a time does not move the rest.
+    struct Queue
+    {
+        QVector<FileRequestRecord> records;
+        int head = 0;
+        int size() const { return records.size() - head; }
+        bool isEmpty() const { return size() == 0; }
+        void append(const FileRequestRecord &record) { records.append(record); }
+    };
+    QMap<QString, Queue> m_queues;
     QStringList m_accountOrder;
     int m_nextIndex = 0;
     QSet<QString> m_held;
+    std::vector<QVector<FileRequestRecord>> m_spare;
     std::vector<std::unique_ptr<EntrustOrderThread>> m_senders;
 };
 

@@ -3,7 +3,11 @@
 #include "CancelResult.h"
 #include "EntrustDirScanner.h"
 #include "EntrustOrderManager.h"
+#include "FileOrderJournal.h"
 #include "OrderResult.h"
+
+#include <RecordText.h>
+#include <VexBusinessData.h>
 
 #include <QDebug>
 #include <QFileInfo>
@@ -14,15 +18,22 @@ FileOrderPipeline *FileOrderPipeline::getInstance()
 {
     static EntrustDirScanner orderScanner;
     static EntrustCancelOrderDirScanner cancelScanner;
+    static FileOrderJournal journal;
     static FileOrderPipeline pipeline(
         Parts { &orderScanner, EntrustOrderManager::instance(), OrderResult::getInstance(), &cancelScanner,
-            EntrustCancelOrderManager::instance(), CancelResult::getInstance() });
+            EntrustCancelOrderManager::instance(), CancelResult::getInstance(), &journal });
     return &pipeline;
 }
 
 FileOrderPipeline::FileOrderPipeline(const Parts &parts)
     : m_parts(parts)
 {
+    if (m_parts.journal) {
+        m_parts.orderScanner->setJournal(m_parts.journal);
+        m_parts.cancelScanner->setJournal(m_parts.journal);
+        m_parts.orderSender->setJournal(m_parts.journal, FileOrderJournal::OrderSide);
+        m_parts.cancelSender->setJournal(m_parts.journal, FileOrderJournal::CancelSide);
+    }
 }
 
 bool FileOrderPipeline::init(
@@ -44,6 +55,8 @@ bool FileOrderPipeline::openReplyFiles(const QString &replyDir)
 void FileOrderPipeline::setRequestDir(const QString &dir)
 {
     m_requestDir = dir;
+    if (m_parts.journal)
+        m_parts.journal->setRequestDir(dir);
     m_parts.orderScanner->setRequestDir(dir);
     m_parts.cancelScanner->setRequestDir(dir);
 }
@@ -96,6 +109,100 @@ void FileOrderPipeline::stopAll()
     m_parts.cancelSender->stop();
     m_parts.orderResults->stop();
     m_parts.cancelResults->stop();
+}
+
+RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
+{
+    RowsOnDisk keys;
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        const QList<QByteArray> lines = bytes.split('\n');
+        if (lines.isEmpty())
+            continue;
+        // The client order number's column: task_client_id in the algo files, client_order_id elsewhere.
+        const QList<QByteArray> header = lines.first().split(',');
+        int column = header.indexOf("client_order_id");
+        if (column < 0)
+            column = header.indexOf("task_client_id");
+        if (column < 0)
+            continue;
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines.at(i).split(',');
+            if (fields.size() <= column)
+                continue;
+            ++keys[QString::fromUtf8(fields.first())][QString::fromUtf8(fields.at(column))];
+        }
+    }
+    return keys;
+}
+
+GatewayHolding FileOrderPipeline::storedHolding(
+    bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    GatewayHolding holding;
+    const auto text
+        = [](const char *value, std::size_t width) { return QString::fromUtf8(value, int(strnlen(value, width))); };
+    if (!cancelSide && (kind == FileKindAlgoCreate || kind == FileKindAlgoCmd)) {
+        QList<TSAlgoTaskEntityField> tasks;
+        store->GetKalAlgTasksByAccount(QString(), fundAccount, tasks);
+        for (const TSAlgoTaskEntityField &task : tasks) {
+            if (text(task.kalOrderNo, sizeof task.kalOrderNo) != clientOrderNo)
+                continue;
+            holding.found = true;
+            holding.entrustNo = QString::number(task.algoTaskNo);
+            holding.orderStatus = task.taskStatus;
+            holding.errorCode = task.rejectReasonCode;
+            holding.errorInfo = text(task.ordRejReason, sizeof task.ordRejReason);
+            return holding;
+        }
+        return holding;
+    }
+    QList<TSEntrustEntityField> orders;
+    store->GetKalOrdersByAccount(QString(), fundAccount, orders);
+    QList<TSEntrustEntityField> credit;
+    store->GetKalCreditOrdersByAccount(QString(), fundAccount, credit);
+    orders += credit;
+    for (const TSEntrustEntityField &order : orders) {
+        if (text(order.kalOrderNo, sizeof order.kalOrderNo) != clientOrderNo)
+            continue;
+        holding.found = true;
+        holding.entrustNo = text(order.entrustNo, sizeof order.entrustNo);
+        holding.orderStatus = order.ordStatus;
+        holding.errorCode = order.rejectReasonCode;
+        holding.errorInfo = text(order.ordRejReason, sizeof order.ordRejReason);
+        return holding;
+    }
+    return holding;
+}
+
+FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &lookup)
+{
+    Recovery done;
+    if (!m_parts.journal)
+        return done;
+    const FileOrderJournal::Day day = FileOrderJournal::read(m_parts.journal->pathFor(m_parts.journal->today()));
+    done.tornBytes = day.tornBytes;
+    if (day.tornBytes > 0)
+        qWarning() << "文件委托日志末尾有" << day.tornBytes << "字节不完整的记录，已忽略";
+    const RowsOnDisk rows = rowsOf({ m_parts.orderResults->filePath(OrderResult::OrderFile),
+        m_parts.orderResults->filePath(OrderResult::MarginOrderFile),
+        m_parts.orderResults->filePath(OrderResult::AlgoFile), m_parts.orderResults->filePath(OrderResult::AlgoCmdFile),
+        m_parts.cancelResults->filePath(CancelResult::CancelFile),
+        m_parts.cancelResults->filePath(CancelResult::MarginCancelFile) });
+    done.orders = m_parts.orderScanner->recover(day, rows, lookup);
+    done.cancels = m_parts.cancelScanner->recover(day, rows, lookup);
+    const int total = done.orders.rows + done.cancels.rows;
+    if (total > 0)
+        qWarning().noquote() << QStringLiteral(
+            "上次运行中断：已为 %1 笔请求补写结果，未发送 %2 笔，状态未知 %3 笔，均不会自动重发")
+                                    .arg(total)
+                                    .arg(done.orders.notSent + done.cancels.notSent)
+                                    .arg(done.orders.unknown + done.cancels.unknown);
+    return done;
 }
 
 } // namespace filebasket

@@ -3,14 +3,18 @@
 // The one control of the file-order pipeline: every operation applies to the order side (scanner, send queues,
 // result writer) and to the cancel side at once. It holds no state of its own beyond which objects it drives.
 
+#include "EntrustDirScanner.h"
+
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace filebasket {
 
 class CancelResult;
 class EntrustCancelOrderManager;
-class EntrustDirScanner;
 class EntrustOrderManager;
+class FileOrderJournal;
 class OrderResult;
 
 class FileOrderPipeline
@@ -24,6 +28,7 @@ public:
         EntrustDirScanner *cancelScanner = nullptr;
         EntrustOrderManager *cancelSender = nullptr;
         CancelResult *cancelResults = nullptr;
+        FileOrderJournal *journal = nullptr; // none: nothing is journalled
     };
 
     static FileOrderPipeline *getInstance();
@@ -39,6 +44,20 @@ public:
     // False starts scanning (in mode 2 for one pass).
     void setPaused(bool paused);
     void startAll();
+    // At start, after login and the initial queries and before startAll: gives every request of today's journal
+    // the result row it still lacks, sending nothing (see EntrustDirScanner::recover). The lookup answers what the
+    // gateway holds; the default reads the orders and algo tasks the queries stored.
+    struct Recovery
+    {
+        EntrustDirScanner::Recovery orders;
+        EntrustDirScanner::Recovery cancels;
+        int tornBytes = 0;
+    };
+    Recovery recover(const HoldingLookup &lookup = storedHolding);
+    static GatewayHolding storedHolding(
+        bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo);
+    // The rows of the given result files, per request file and client order number.
+    static RowsOnDisk rowsOf(const QStringList &paths);
     // Stops scanners, senders and writers and waits for them; a sender ends after the batch in its hands.
     void stopAll();
 

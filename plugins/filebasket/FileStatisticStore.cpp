@@ -100,7 +100,8 @@ bool FileStatisticStore::HasFile(const QString &fileName)
     return m_files.contains(fileName);
 }
 
-void FileStatisticStore::AddOrderFile(const QString &fileName, const QList<FileRequestRecord *> &records)
+void FileStatisticStore::AddOrderFile(
+    const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing)
 {
     QMap<QString, AccountStatistic> tally;
     int fileType = 0;
@@ -140,10 +141,11 @@ void FileStatisticStore::AddOrderFile(const QString &fileName, const QList<FileR
         AddAccountTotals(it.key(), it.value());
     FileStatistic stat;
     stat.fileType = fileType;
-    AddFileStatistic(stat, fileName, records, false);
+    AddFileStatistic(stat, fileName, records, false, continuing);
 }
 
-void FileStatisticStore::AddCancelFile(const QString &fileName, const QList<FileRequestRecord *> &records)
+void FileStatisticStore::AddCancelFile(
+    const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing)
 {
     QMap<QString, AccountStatistic> tally;
     {
@@ -170,7 +172,7 @@ void FileStatisticStore::AddCancelFile(const QString &fileName, const QList<File
         AddAccountTotals(it.key(), it.value());
     FileStatistic stat;
     stat.fileType = 2;
-    AddFileStatistic(stat, fileName, records, true);
+    AddFileStatistic(stat, fileName, records, true, continuing);
 }
 
 void FileStatisticStore::AddAccountTotals(const QString &account, const AccountStatistic &tally)
@@ -193,8 +195,8 @@ void FileStatisticStore::AddAccountTotals(const QString &account, const AccountS
     }
 }
 
-void FileStatisticStore::AddFileStatistic(
-    FileStatistic stat, const QString &fileName, const QList<FileRequestRecord *> &records, bool cancelSide)
+void FileStatisticStore::AddFileStatistic(FileStatistic stat, const QString &fileName,
+    const QList<FileRequestRecord *> &records, bool cancelSide, bool continuing)
 {
     stat.totalCount = records.size();
     stat.fileName = fileName;
@@ -202,9 +204,15 @@ void FileStatisticStore::AddFileStatistic(
     stat.status = 2;
     {
         QWriteLocker lock(&m_fileLock);
-        if (!m_files.contains(fileName)) {
+        const auto found = m_files.find(fileName);
+        if (found == m_files.end()) {
             m_files.insert(fileName, stat);
             m_filesByTime.insert(QDateTime::fromString(stat.startTime, kStampFormat).toMSecsSinceEpoch(), fileName);
+        } else if (continuing) {
+            found->totalCount += stat.totalCount;
+            const int answered = found->successCount + found->failCount;
+            found->status = answered == found->totalCount ? 1 : 2;
+            found->progress = found->totalCount == 0 ? 0 : int(qint64(answered) * 100 / found->totalCount);
         }
     }
     const FileFamily family = familyOf(fileName);

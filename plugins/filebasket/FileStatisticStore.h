@@ -81,8 +81,10 @@ public:
     FileStatisticStore &operator=(const FileStatisticStore &) = delete;
 
     bool HasFile(const QString &fileName);
-    void AddOrderFile(const QString &fileName, const QList<FileRequestRecord *> &records);
-    void AddCancelFile(const QString &fileName, const QList<FileRequestRecord *> &records);
+    // A second registration of a name keeps the first statistic, unless it continues the file (the intake hands a
+    // long file over in parts, so that sending starts before the last line is read): then its lines add to it.
+    void AddOrderFile(const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing = false);
+    void AddCancelFile(const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing = false);
     QString FileNameOf(const QString &clientSeqId);
     void OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind);
     void CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId);
@@ -121,8 +123,8 @@ private:
     QString cutoffMinute() const;
     FileFamily familyOf(const QString &fileName) const;
     void AddAccountTotals(const QString &account, const AccountStatistic &tally);
-    void AddFileStatistic(
-        FileStatistic stat, const QString &fileName, const QList<FileRequestRecord *> &records, bool cancelSide);
+    void AddFileStatistic(FileStatistic stat, const QString &fileName, const QList<FileRequestRecord *> &records,
+        bool cancelSide, bool continuing);
     void UpdateFileStatistic(const QString &name, const Delta &delta);
     void UpdateAccountStatistic(const QString &account, const Delta &delta);
     void AddPendingDetail(

@@ -20,37 +20,17 @@ OrderResult *OrderResult::getInstance()
 }
 
 OrderResult::OrderResult(FileStatisticStore *store, ResultFileSet::Clock clock)
-    : m_store(store ? store : FileStatisticStore::GetInstance())
-    , m_files({ { FILE_ORDER_RESULT, HEADER_ORDER_RESULT }, { FILE_MARGIN_ORDER_RESULT, HEADER_MARGIN_ORDER_RESULT },
-                  { FILE_ALGO_RESULT, HEADER_ALGO_RESULT }, { FILE_ALGO_CMD_RESULT, HEADER_ALGO_CMD_RESULT } },
-          std::move(clock))
-    , m_writer([this](const QList<QVariantMap> &replies) { writeReplies(replies); })
+    : ResultWriter(store,
+        { { FILE_ORDER_RESULT, HEADER_ORDER_RESULT }, { FILE_MARGIN_ORDER_RESULT, HEADER_MARGIN_ORDER_RESULT },
+            { FILE_ALGO_RESULT, HEADER_ALGO_RESULT }, { FILE_ALGO_CMD_RESULT, HEADER_ALGO_CMD_RESULT } },
+        std::move(clock))
 {
 }
 
 OrderResult::~OrderResult()
 {
-    m_writer.stopWriting();
-}
-
-bool OrderResult::open(const QString &replyDir)
-{
-    return m_files.open(replyDir);
-}
-
-void OrderResult::start()
-{
-    m_writer.startWriting();
-}
-
-void OrderResult::stop()
-{
-    m_writer.stopWriting();
-}
-
-void OrderResult::setReplyListener(ReplyListener listener)
-{
-    m_listener = std::move(listener);
+    // The writer thread calls writeReplies of this class: it ends before the class goes.
+    stop();
 }
 
 void OrderResult::setRowListener(RowListener listener)
@@ -101,24 +81,11 @@ bool OrderResult::Write(const OrderResultRecord &record)
     }
 }
 
-void OrderResult::addOrderReply(const QVariantMap &reply)
-{
-    m_writer.add(reply);
-    if (m_listener)
-        m_listener(reply);
-}
-
-bool OrderResult::dealOrderResult()
-{
-    return m_writer.writePending();
-}
-
 // One write per file for the whole batch: the rows are on disk as soon as the batch is, and a burst of replies
 // costs one system call instead of one per row.
 void OrderResult::writeReplies(const QList<QVariantMap> &replies)
 {
     qDebug() << "OrderResult::dealOrderResult start";
-    VexBusinessData *data = VexBusinessData::GetInstance();
     struct Answer
     {
         int errorCode;
@@ -130,18 +97,16 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
     answers.reserve(replies.size());
     QByteArray rows[2];
     rows[0].reserve(replies.size() * 96);
+    Match found;
     for (const QVariantMap &reply : replies) {
-        const QString clientSeqId = reply.value(KEY_CLIENT_SEQ_ID).toString();
-        const QString fileName = m_store->FileNameOf(clientSeqId);
-        if (fileName.isEmpty())
+        if (!match(reply, found))
             continue;
-        const QString fundAccount = reply.value(KEY_FUND_ACCOUNT).toString();
-        const int accountType = data->GetFundAccountType(fundAccount);
-        if (accountType != TSFundAccountType_SPOT && accountType != TSFundAccountType_CREDIT)
-            continue;
-        const int orderStatus = int(reply.value(KEY_ORDER_STATUS).toLongLong());
+        const QString &clientSeqId = found.clientSeqId;
+        const QString &fundAccount = found.fundAccount;
+        const int accountType = found.accountType;
+        const int orderStatus = found.orderStatus;
         OrderResultRecord record;
-        record.fileName = fileName;
+        record.fileName = found.fileName;
         record.clientOrderId = reply.value(KEY_ORDER_NO).toULongLong();
         record.custId = reply.value(KEY_CUST_ID).toString();
         record.fundAccount = fundAccount;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AlgoOrderMessageWidget.h"
 #include "MarginOrderRequests.h"
+#include "OrderMessageWidget.h"
 
 #include <TradeRecords.h>
 

@@ -110,6 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         c->applySettings(settings);
         return c;
     }();
+    // A client with short lists, so that the scan before parsing and the parse of what it leaves meet every body.
+    static hvtradeapi::CTradelinkImp *tight = [] {
+        auto *c = new hvtradeapi::CTradelinkImp();
+        c->setInlineDispatch(true);
+        c->registerSpi(&spi);
+        TCTradeApiSettings settings {};
+        settings.maxRecordBytes = 64ull << 10;
+        settings.maxListItems = 16;
+        c->applySettings(settings);
+        return c;
+    }();
     std::string body(reinterpret_cast<const char *>(data + 1), size - 1);
     kal::KalMessage message;
     if (message.ParseFromString(body)) {
@@ -120,5 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     frame.data = body.data();
     frame.length = static_cast<std::int32_t>(body.size());
     client->OnMsgDataReceived(frame);
+    tight->OnMsgDataReceived(frame);
     return 0;
 }

@@ -28,7 +28,7 @@ UpdateDescription newDescription(const QString &version, bool available = true, 
 
 updater::ServerSettings server()
 {
-    return { QStringLiteral("127.0.0.1"), QStringLiteral("8443"), QStringLiteral("upd"), true };
+    return { QStringLiteral("127.0.0.1"), QStringLiteral("8443"), QStringLiteral("upd"), true, QString() };
 }
 
 } // namespace

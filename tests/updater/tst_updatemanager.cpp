@@ -150,6 +150,8 @@ private slots:
         manager.setProgramDir(install.path());
         // Long enough for a loaded machine, short enough for the stall row.
         manager.setTransferTimeout(misbehaviour == "stall" ? 1000 : 10000);
+        // The download alone: the packages stay in download/ for the checks below.
+        manager.setInstallEnabled(false);
         QSignalSpy done(&manager, &UpdateManager::sigAllDownloaded);
         QSignalSpy failed(&manager, &UpdateManager::sigUpdateFailed);
         manager.setPackages(packages);

@@ -93,8 +93,8 @@ private slots:
             << "404" << description("2.0", {}) << 1 << QByteArray("message box: 文件下载失败，请稍后重试！！");
         QTest::newRow("not available: nothing to do")
             << "" << description("2.0", {}, false) << 0 << QByteArray("message box: 当前更新不可用！");
-        QTest::newRow("newer: the whole application downloaded and verified")
-            << "" << description("2.0", {}) << 3 << QByteArray("the packages are downloaded and verified");
+        QTest::newRow("newer, verified, not a zip: failed before anything is installed")
+            << "" << description("2.0", {}) << 1 << QByteArray("压缩包解压失败！");
         QTest::newRow("newer, wrong digest: failed") << "wrong digest" << description("2.0", {}) << 1
                                                      << QByteArray("message box: 升级包halvaneKal校验失败，已取消升级");
     }

@@ -1,13 +1,17 @@
 // The older views' order model over 100,000 orders of today's store: the time from the update worker's
 // sourceDataChanged to the model reset that shows the new rows, and the GUI time of painting one screen of the
-// table (each cell copies its record from the source data and asks the store for names). Named so that
-// `scripts/bench orderview` runs it beside bench_orderview.
+// table (each cell copies its record from the source data and asks the store for names), and the order view
+// following 10,000 order updates a second from today's bus (GUI-thread busy share and longest stall). Named so
+// that `scripts/bench orderview` runs it beside bench_orderview.
 
 #include "BenchGui.h"
 
+#include <MessageIdentifiers.h>
+#include <MsgCenter.h>
 #include <VexBusinessData.h>
 #include <oms/DealDetailModel.h>
 #include <oms/EntrustDetailModel.h>
+#include <oms/EntrustDetailWidget.h>
 #include <oms/PositionDetailModel.h>
 #include <oms/TransationSourceData.h>
 #include <preoms/DealDetailModel.h>
@@ -23,10 +27,14 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -53,6 +61,26 @@ QStringList accounts()
     for (int i = 0; i < kAccounts; ++i)
         out << account(i);
     return out;
+}
+
+// Order i of the store: status and filled quantity as given.
+TSEntrustEntityField orderRecord(int i, int status, double filled)
+{
+    TSEntrustEntityField record {};
+    put(record.custId, account(i).toLatin1());
+    put(record.entrustNo, QByteArray::number(1000000 + i));
+    put(record.kalOrderNo, "K" + QByteArray::number(i));
+    put(record.securityCode, i % 2 ? "600000" : "000001");
+    record.marketCode = TSMarketCodeEnum(i % 2 ? 101 : 102);
+    record.side = TSSideEnum(i % 3 ? 1 : 2);
+    record.orderType = TSOrderTypeEnum(2);
+    record.ordStatus = TSOrderStatusEnum(status);
+    record.entrustQuantity = 1000;
+    record.cumQty = filled;
+    record.entrustPrice = 10 + (i % 100) * 0.01;
+    record.InsertTime = 93000000 + (i % 5400) * 1000;
+    record.TradingDay = 20261218;
+    return record;
 }
 
 // The store as bench_orderview fills it, and both namespaces' source data read from it once, as the update
@@ -83,22 +111,8 @@ void fill()
     b.MarketCode = TSMarketCodeEnum(102);
     b.SecurityType = 2;
     store->AddSecurityInfo({ a, b });
-    for (int i = 0; i < kOrders; ++i) {
-        TSEntrustEntityField record {};
-        put(record.custId, account(i).toLatin1());
-        put(record.entrustNo, QByteArray::number(1000000 + i));
-        put(record.kalOrderNo, "K" + QByteArray::number(i));
-        put(record.securityCode, i % 2 ? "600000" : "000001");
-        record.marketCode = TSMarketCodeEnum(i % 2 ? 101 : 102);
-        record.side = TSSideEnum(i % 3 ? 1 : 2);
-        record.orderType = TSOrderTypeEnum(2);
-        record.ordStatus = TSOrderStatusEnum(2);
-        record.entrustQuantity = 1000;
-        record.entrustPrice = 10 + (i % 100) * 0.01;
-        record.InsertTime = 93000000 + (i % 5400) * 1000;
-        record.TradingDay = 20261218;
-        store->AddKalOrder(record);
-    }
+    for (int i = 0; i < kOrders; ++i)
+        store->AddKalOrder(orderRecord(i, 2, 0));
     const auto read = [](auto *data) {
         using Data = std::remove_pointer_t<decltype(data)>;
         QList<typename Data::Order> records;
@@ -221,6 +235,47 @@ void BM_ReuseSixIdleModels(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReuseSixIdleModels)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Kal-side order view over 100,000 orders while a thread changes orders in the store and announces each on
+// today's bus at the given rate (the bus endpoint batches them, or rereads when a batch would pass 200).
+void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
+{
+    fill();
+    MsgCenter::GetInstance()->Start();
+    oms::EntrustDetailWidget view(new oms::EntrustDetailFilter, nullptr);
+    view.resize(1600, 1000);
+    view.show();
+    QAbstractItemModel *model = view.model();
+    int shown = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&shown] { ++shown; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&shown] { ++shown; });
+    if (!QTest::qWaitFor([&] { return model->rowCount() == kOrders; }, 60000)) {
+        state.SkipWithError("the view did not fill");
+        return;
+    }
+    const int seconds = int(state.range(0));
+    const int perSecond = int(state.range(1));
+    for (auto _ : state) {
+        const int shownBefore = shown;
+        vexbench::measurePaced(state, perSecond * seconds, perSecond, seconds * 1000, 500, [](int n) {
+            const int i = (n * 7919) % kOrders;
+            const TSEntrustEntityField record = orderRecord(i, n % 2 ? 7 : 2, double(n % 1000));
+            VexBusinessData::GetInstance()->AddKalOrder(record);
+            MsgCenter::GetInstance()->AddEvent(account(i), EVT_OMS_ENTRUST_UPDATED,
+                QVariantMap { { KEY_FUND_ACCOUNT, account(i) }, { KEY_ENTRUST_NO, QString::number(1000000 + i) },
+                    { KEY_ORDER_STATUS, int(record.ordStatus) } });
+        });
+        state.counters["view_changes"] = shown - shownBefore;
+    }
+    state.counters["rows"] = model->rowCount();
+}
+// The run without updates shows what the machine itself costs.
+BENCHMARK(BM_ReuseOrderViewAt10000UpdatesPerSecond)
+    ->Args({ 5, 0 })
+    ->Args({ 5, 10000 })
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

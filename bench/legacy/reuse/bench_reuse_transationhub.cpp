@@ -73,7 +73,8 @@ double threadCpuSeconds(pthread_t thread)
 pthread_t threadOf(QObject *worker)
 {
     pthread_t id {};
-    QMetaObject::invokeMethod(worker, [&id] { id = pthread_self(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [&id] { id = pthread_self(); }, Qt::BlockingQueuedConnection);
     return id;
 }
 

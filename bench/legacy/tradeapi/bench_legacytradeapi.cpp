@@ -196,16 +196,27 @@ QByteArray pushBody(bool execution, qint64 sentNs)
             "MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: 1 ExecutionPush {"
             " entrustNo: 1 dealNo: \"D000001\" dealQuantity: 100 dealPrice: 10.25 fundAccount: \"100200300\" } }"));
     }();
+    // The parts and their timestamp fields are looked up once: the sender should cost what the other benchmark's
+    // sender costs, a field set and a serialisation.
+    static const auto partOf = [](google::protobuf::Message &envelope, bool fill) {
+        google::protobuf::Message *push = envelope.GetReflection()->MutableMessage(
+            &envelope, envelope.GetDescriptor()->FindFieldByName("TrellonTransactionPush"));
+        const google::protobuf::FieldDescriptor *f
+            = push->GetDescriptor()->FindFieldByName(fill ? "ExecutionPush" : "EntrustPush");
+        return fill ? push->GetReflection()->MutableMessage(push, f)
+                    : push->GetReflection()->MutableRepeatedMessage(push, f, 0);
+    };
+    static google::protobuf::Message *orderPart = partOf(*orderPush, false);
+    static google::protobuf::Message *fillPart = partOf(*fillPush, true);
+    static const google::protobuf::FieldDescriptor *orderStamp
+        = orderPart->GetDescriptor()->FindFieldByName("timestamp");
+    static const google::protobuf::FieldDescriptor *fillStamp = fillPart->GetDescriptor()->FindFieldByName("timestamp");
     google::protobuf::Message &m = execution ? *fillPush : *orderPush;
-    const auto *envelopeType = m.GetDescriptor();
-    google::protobuf::Message *push
-        = m.GetReflection()->MutableMessage(&m, envelopeType->FindFieldByName("TrellonTransactionPush"));
-    google::protobuf::Message *part = execution
-        ? push->GetReflection()->MutableMessage(push, push->GetDescriptor()->FindFieldByName("ExecutionPush"))
-        : push->GetReflection()->MutableRepeatedMessage(push, push->GetDescriptor()->FindFieldByName("EntrustPush"), 0);
-    part->GetReflection()->SetInt64(part, part->GetDescriptor()->FindFieldByName("timestamp"), sentNs);
-    const std::string bytes = m.SerializeAsString();
-    return QByteArray(bytes.data(), int(bytes.size()));
+    google::protobuf::Message *part = execution ? fillPart : orderPart;
+    part->GetReflection()->SetInt64(part, execution ? fillStamp : orderStamp, sentNs);
+    QByteArray bytes(int(m.ByteSizeLong()), Qt::Uninitialized);
+    m.SerializeWithCachedSizesToArray(reinterpret_cast<google::protobuf::uint8 *>(bytes.data()));
+    return bytes;
 }
 
 void BM_PushToCallback(benchmark::State &state)

@@ -110,39 +110,7 @@ qint64 threadCpuNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// The longest time the GUI thread could not serve a 1 ms heartbeat timer: its longest stall.
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last > 0) {
-                longestNs = std::max(longestNs, now - last - 1000000);
-                over16 += now - last - 1000000 > 16000000 ? 1 : 0;
-            }
-            last = now;
-        });
-    }
-    void start()
-    {
-        longestNs = 0;
-        over16 = 0;
-        last = 0;
-        clock.start();
-        heartbeat.start();
-    }
-    void stop() { heartbeat.stop(); }
-
-    QTimer heartbeat;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestNs = 0;
-    int over16 = 0;
-};
+using vexbench::StallProbe;
 
 // Runs the GUI event loop (which sleeps while there is nothing to do) until `done` or the time-out.
 void waitFor(const std::function<bool()> &done, int timeoutMs)

@@ -9,6 +9,7 @@
 
 #include <EntrustDirScanner.h>
 #include <EntrustOrderManager.h>
+#include <FileOrderJournal.h>
 #include <FileOrderPipeline.h>
 #include <FileStatisticStore.h>
 #include <MessageIdentifiers.h>
@@ -149,8 +150,9 @@ void BM_PlainFlushedLineWrites(benchmark::State &state)
 BENCHMARK(BM_PlainFlushedLineWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The intake road: a file of 10,000 orders renamed into the request directory, scanned, claimed, validated line by
-// line, registered and sent by three senders through the business logic, until the 10,000th order is at the
-// gateway on loopback. Beside it the same 10,000 orders sent straight through VexBizLogic::sendEntrustReq.
+// line, journalled (with its syncs), registered and sent by three senders through the business logic, until the
+// 10,000th order is at the gateway on loopback. Beside it the same 10,000 orders sent straight through
+// VexBizLogic::sendEntrustReq.
 vextest::TradeGateway *g_gateway = nullptr;
 namespace pb = com::halvanesec::trellon::plenwise::model;
 
@@ -177,28 +179,40 @@ QByteArray orderFileText()
     return text;
 }
 
-void BM_OrderFileToGateway(benchmark::State &state)
+// The file road's parts, set up once per benchmark.
+struct FileRoad
 {
-    seedForOrders();
     QTemporaryDir requests;
     QTemporaryDir replies;
     FileStatisticStore store;
-    OrderResult results(&store);
-    results.open(replies.path());
+    OrderResult results { &store };
+    FileOrderJournal journal;
     EntrustOrderManager sender;
-    sender.createThreads(3);
-    sender.start();
-    IntakeTargets targets;
-    targets.store = &store;
-    targets.results = &results;
-    targets.sender = &sender;
-    EntrustDirScanner scanner(targets);
-    scanner.setRequestDir(requests.path());
-    const QByteArray text = orderFileText();
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    std::unique_ptr<EntrustDirScanner> scanner;
+    QByteArray text = orderFileText();
+    QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     int sequence = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+
+    FileRoad()
+    {
+        results.open(replies.path());
+        journal.setRequestDir(requests.path());
+        sender.setJournal(&journal, FileOrderJournal::OrderSide);
+        sender.createThreads(3);
+        sender.start();
+        IntakeTargets targets;
+        targets.store = &store;
+        targets.results = &results;
+        targets.sender = &sender;
+        scanner = std::make_unique<EntrustDirScanner>(targets);
+        scanner->setJournal(&journal);
+        scanner->setRequestDir(requests.path());
+    }
+    ~FileRoad() { sender.stop(); }
+
+    // Written under a name the scanner ignores, aged so that the scan takes it at once.
+    QString prepare()
+    {
         const QString name = QStringLiteral("order_bench_%1%2.csv").arg(today).arg(++sequence, 9, 10, QLatin1Char('0'));
         QFile file(requests.filePath(QStringLiteral(".writing")));
         file.open(QIODevice::WriteOnly);
@@ -206,16 +220,65 @@ void BM_OrderFileToGateway(benchmark::State &state)
         file.flush();
         file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
         file.close();
+        return name;
+    }
+
+    // From the drop to the last order at the gateway.
+    bool run(const QString &name)
+    {
         const int before = g_gateway->receivedCount(pb::EntrustRequestMsg);
+        QFile::rename(requests.filePath(QStringLiteral(".writing")), requests.filePath(name));
+        scanner->scanOnce();
+        return g_gateway->waitForMessage(pb::EntrustRequestMsg, before + kReplies, 60000).has_value();
+    }
+};
+
+struct DirectRoad
+{
+    std::vector<TSSingleEntrustField> orders = std::vector<TSSingleEntrustField>(kReplies);
+
+    DirectRoad()
+    {
+        for (int i = 0; i < kReplies; ++i) {
+            TSSingleEntrustField &e = orders[std::size_t(i)];
+            std::memset(&e, 0, sizeof e);
+            RecordText::fill(e.requestParams.fundAccount, kAccount);
+            RecordText::fill(e.requestParams.stockAcc, kStockAccount);
+            RecordText::fill(e.securityCode, "600000");
+            e.marketCode = TSMarketCode_XSHG;
+            e.side = TSSide_BUY;
+            e.orderType = TSOrderType_LIMIT;
+            e.entrustPrice = 10.5;
+            e.entrustQuantity = 100;
+            e.businessType = TSBusinessType_CASH_AUCTION;
+        }
+    }
+
+    bool run()
+    {
+        // Fresh ids each time, as the file road draws them.
+        for (TSSingleEntrustField &order : orders)
+            order.requestParams.clientSeqId[0] = '\0';
+        const int before = g_gateway->receivedCount(pb::EntrustRequestMsg);
+        for (const TSSingleEntrustField &order : orders)
+            VexBizLogic::GetInstance()->sendEntrustReq(order);
+        return g_gateway->waitForMessage(pb::EntrustRequestMsg, before + kReplies, 60000).has_value();
+    }
+};
+
+void BM_OrderFileToGateway(benchmark::State &state)
+{
+    seedForOrders();
+    FileRoad road;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = road.prepare();
         state.ResumeTiming();
-        QFile::rename(file.fileName(), requests.filePath(name));
-        scanner.scanOnce();
-        if (!g_gateway->waitForMessage(pb::EntrustRequestMsg, before + kReplies, 60000)) {
+        if (!road.run(name)) {
             state.SkipWithError("orders did not all arrive");
             break;
         }
     }
-    sender.stop();
     state.SetItemsProcessed(state.iterations() * kReplies);
 }
 BENCHMARK(BM_OrderFileToGateway)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -223,26 +286,9 @@ BENCHMARK(BM_OrderFileToGateway)->Unit(benchmark::kMillisecond)->UseRealTime()->
 void BM_DirectSendEntrust(benchmark::State &state)
 {
     seedForOrders();
-    std::vector<TSSingleEntrustField> orders(kReplies);
-    for (int i = 0; i < kReplies; ++i) {
-        TSSingleEntrustField &e = orders[std::size_t(i)];
-        std::memset(&e, 0, sizeof e);
-        RecordText::fill(e.requestParams.fundAccount, kAccount);
-        RecordText::fill(e.requestParams.stockAcc, kStockAccount);
-        RecordText::fill(e.requestParams.clientSeqId, QByteArray::number(5000000 + i).toStdString());
-        RecordText::fill(e.securityCode, "600000");
-        e.marketCode = TSMarketCode_XSHG;
-        e.side = TSSide_BUY;
-        e.orderType = TSOrderType_LIMIT;
-        e.entrustPrice = 10.5;
-        e.entrustQuantity = 100;
-        e.businessType = TSBusinessType_CASH_AUCTION;
-    }
+    DirectRoad road;
     for (auto _ : state) {
-        const int before = g_gateway->receivedCount(pb::EntrustRequestMsg);
-        for (const TSSingleEntrustField &order : orders)
-            VexBizLogic::GetInstance()->sendEntrustReq(order);
-        if (!g_gateway->waitForMessage(pb::EntrustRequestMsg, before + kReplies, 60000)) {
+        if (!road.run()) {
             state.SkipWithError("orders did not all arrive");
             break;
         }
@@ -250,6 +296,35 @@ void BM_DirectSendEntrust(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kReplies);
 }
 BENCHMARK(BM_DirectSendEntrust)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The goal's figure: the two roads taken in turn within each iteration, so that both see the same load of the
+// machine; "ratio" is the file road's total time over the straight sends' total time.
+void BM_OrderFileOverDirectRatio(benchmark::State &state)
+{
+    seedForOrders();
+    FileRoad file;
+    DirectRoad direct;
+    double fileSeconds = 0;
+    double directSeconds = 0;
+    for (auto _ : state) {
+        const QString name = file.prepare();
+        auto start = Clock::now();
+        if (!direct.run()) {
+            state.SkipWithError("orders did not all arrive");
+            break;
+        }
+        directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        if (!file.run(name)) {
+            state.SkipWithError("orders did not all arrive");
+            break;
+        }
+        fileSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["ratio"] = directSeconds > 0 ? fileSeconds / directSeconds : 0;
+    state.counters["file_lines_per_s"] = fileSeconds > 0 ? double(state.iterations()) * kReplies / fileSeconds : 0;
+}
+BENCHMARK(BM_OrderFileOverDirectRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 
 double idleCpuPercent(benchmark::State &state)
 {

@@ -1,5 +1,6 @@
 #include "oms/DealDetailWidget.h"
 
+#include "ListViewWiring.h"
 #include "oms/TransationControllor.h"
 #include "oms/TransationSourceData.h"
 #include "oms/TransationUpdateRunnable.h"
@@ -8,42 +9,22 @@ namespace TransationMoudle_OMS {
 
 namespace {
 
-legacy::DetailViewBase::Form formOf()
-{
-    legacy::DetailViewBase::Form form;
-    form.viewName = QStringLiteral("DealDetailWidget");
-    form.size = QSize(802, 393);
-    form.tableName = QStringLiteral("tableViewDeal");
-    form.styleSheet = QStringLiteral(":/new/prefix1/qss/dealDetailWidget.qss");
-    form.recordPrefix = QStringLiteral("deal");
-    form.sortColumns = { 1, 9 };
-    form.songFont = true;
-    return form;
-}
-
 legacy::DetailViewBase::Wiring wiringOf(DealDetailModel *model, SecurityTool *tool)
 {
-    TransationSourceData *source = TransationSourceData::GetInstance();
-    legacy::DetailViewBase::Wiring wiring;
-    wiring.model = model;
-    wiring.filter = static_cast<DealDetailFilter *>(model->modelFilter());
-    wiring.sourceRunnable = source->controllor()->dealThreadRunnable();
-    wiring.securityTools = source->securityTools();
-    wiring.tool = tool;
-    wiring.hiddenColumns = { 13 };
-    return wiring;
+    return legacy::listWiring<legacy::DetailViewBase::Wiring, DealDetailFilter, TransationSourceData>(
+        model, tool, &TransationControllor::dealThreadRunnable, { 13 });
 }
 
 } // namespace
 
 DealDetailWidget::DealDetailWidget(DealDetailFilter *filter, SecurityTool *tool, QWidget *parent)
-    : legacy::DetailViewBase(formOf(), parent)
+    : legacy::DetailViewBase(legacy::dealListForm(), parent)
 {
     wire(wiringOf(new DealDetailModel(filter), tool));
 }
 
 DealDetailWidget::DealDetailWidget(QWidget *parent)
-    : legacy::DetailViewBase(formOf(), parent)
+    : legacy::DetailViewBase(legacy::dealListForm(), parent)
 {
     wire(wiringOf(new DealDetailModel, nullptr));
 }

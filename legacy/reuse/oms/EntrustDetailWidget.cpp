@@ -1,5 +1,6 @@
 #include "oms/EntrustDetailWidget.h"
 
+#include "ListViewWiring.h"
 #include "oms/TransationControllor.h"
 #include "oms/TransationSourceData.h"
 #include "oms/TransationUpdateRunnable.h"
@@ -10,14 +11,8 @@ namespace {
 
 legacy::EntrustViewBase::Wiring wiringOf(EntrustDetailModel *model, SecurityTool *tool, bool callerFilter)
 {
-    TransationSourceData *source = TransationSourceData::GetInstance();
-    legacy::EntrustViewBase::Wiring wiring;
-    wiring.model = model;
-    wiring.filter = static_cast<EntrustDetailFilter *>(model->modelFilter());
-    wiring.sourceRunnable = source->controllor()->entrustThreadRunnable();
-    wiring.securityTools = source->securityTools();
-    wiring.tool = tool;
-    wiring.hiddenColumns = { 16, 17, 18 };
+    auto wiring = legacy::listWiring<legacy::EntrustViewBase::Wiring, EntrustDetailFilter, TransationSourceData>(
+        model, tool, &TransationControllor::entrustThreadRunnable, { 16, 17, 18 });
     wiring.callerFilter = callerFilter;
     return wiring;
 }

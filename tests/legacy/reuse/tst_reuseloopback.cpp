@@ -76,12 +76,18 @@ QPair<int, int> tickAndRepeal(const char *entrustNo)
         if (model.index(row, 4).data().toString() == QLatin1String(entrustNo))
             model.setData(model.index(row, 0), Qt::Checked, Qt::UserRole);
     }
-    QSignalSpy sent(&model, &Model::repealCount);
-    QSignalSpy skipped(&model, &Model::repealSkipped);
+    // The counts are signalled from the model's worker thread, possibly before this thread would start waiting:
+    // they are taken over to this thread by queued connections and waited for by condition, never by a spy's
+    // wait, which misses a signal emitted before it begins.
+    QObject here;
+    int sent = -1;
+    int skipped = 0;
+    QObject::connect(&model, &Model::repealSkipped, &here, [&skipped](int n) { skipped = n; }, Qt::QueuedConnection);
+    QObject::connect(&model, &Model::repealCount, &here, [&sent](int n) { sent = n; }, Qt::QueuedConnection);
     model.repealSelectEntrusts();
-    if (!sent.wait(5000))
+    if (!QTest::qWaitFor([&sent] { return sent >= 0; }, 5000))
         return { -1, -1 };
-    return { sent.first().first().toInt(), skipped.isEmpty() ? 0 : skipped.first().first().toInt() };
+    return { sent, skipped };
 }
 
 } // namespace

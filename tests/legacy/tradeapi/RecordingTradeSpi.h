@@ -117,6 +117,10 @@ public:
     }
     void onQueryEntrustReply(TCQueryEntrustReply *r) override
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            entrustsHead = r->head;
+        }
         add(QString("entrusts:%1:%2").arg(r->recordNum).arg(r->items ? "items" : "null"));
     }
     void onQueryExecutionReply(TCQueryExecutionReply *r) override
@@ -172,6 +176,7 @@ public:
     std::vector<TCQueryFundReply> fundReplies;
     std::vector<TCQueryStockField> stockItems;
     TCCommonResponseField stockHead {};
+    TCCommonResponseField entrustsHead {};
     std::vector<TCEntrustPush> entrustPushes;
     std::vector<TCExecutionPush> executionPushes;
     std::vector<TCFundPush> fundPushes;

@@ -48,6 +48,59 @@ private:
     QStringList m_lines;
 };
 
+std::shared_ptr<CaptureSink> capture()
+{
+    static std::shared_ptr<CaptureSink> sink = [] {
+        auto s = std::make_shared<CaptureSink>();
+        HvLogModule::getInstance()->logger->sinks().push_back(s);
+        return s;
+    }();
+    return sink;
+}
+
+int linesWith(const QString &text)
+{
+    int n = 0;
+    for (const QString &line : capture()->lines())
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+// The process's peak resident size in MiB since the last resetPeak().
+long peakMiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+void putVarint(QByteArray &out, quint64 value)
+{
+    while (value >= 0x80) {
+        out.append(char((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out.append(char(value));
+}
+
+QByteArray orderPush(int entrustNo)
+{
+    return LegacyTradeGateway::envelope(QString("MessageType: TrellonTransactionPushMsg TrellonTransactionPush {"
+                                                " messageType: 2 EntrustPush { entrustNo: %1 fundAccount: \"F001\" } }")
+                                            .arg(entrustNo));
+}
+
 QString at(const LegacyTradeGateway &gw, int kind, const QString &path, int index = 0)
 {
     const QList<QByteArray> bodies = gw.received(kind);
@@ -100,7 +153,7 @@ class tst_tradeapiorders : public QObject
 
 private:
     // A client logged in at `gw`, with `spi` registered.
-    Api loggedIn(LegacyTradeGateway &gw, RecordingTradeSpi &spi, bool tls = false)
+    Api loggedIn(LegacyTradeGateway &gw, RecordingTradeSpi &spi, bool tls = false, bool reconnect = false)
     {
         Api api(CTradelink::createTradeApi());
         if (tls) {
@@ -110,7 +163,7 @@ private:
         }
         api->init("127.0.0.1", gw.port());
         api->registerSpi(&spi);
-        api->connect(false, tls);
+        api->connect(reconnect, tls);
         if (!QTest::qWaitFor([&] { return spi.count("notify:0") >= 1; }, 5000))
             return nullptr;
         TCLoginReq req {};
@@ -150,6 +203,8 @@ private slots:
     void listSizes();
     void fundReply();
     void replyLimits();
+    void hostileReplyRefusedBeforeParsing();
+    void slowCallbacksHoldNothingElse();
     void pushSplit_data();
     void pushSplit();
     void pushRecords();
@@ -362,11 +417,107 @@ void tst_tradeapiorders::replyLimits()
         QStringList { "stock:0:null" });
     QCOMPARE(int(spi.stockHead.errorCode), -1);
     QCOMPARE(QString::fromUtf8(spi.stockHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
-    // three pass
+    // four on the wire are refused even when only three are announced: the parsed list alone is past the limit
     QCOMPARE(eventsOf(gw, spi,
                  LegacyTradeGateway::envelope(
                      QString("MessageType: StockQueryResponseMsg QueryStockResponse { recordNum: 3%1 }").arg(four))),
+        QStringList { "stock:0:null" });
+    QCOMPARE(int(spi.stockHead.errorCode), -1);
+    // three pass, however many are announced
+    const QString three = four.section(" innerQueryStockResponse", 0, 3);
+    QCOMPARE(eventsOf(gw, spi,
+                 LegacyTradeGateway::envelope(
+                     QString("MessageType: StockQueryResponseMsg QueryStockResponse { recordNum: 4%1 }").arg(three))),
         QStringList { "stock:3:items" });
+    QCOMPARE(int(spi.stockHead.errorCode), 0);
+}
+
+void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api(CTradelink::createTradeApi());
+    api->init("127.0.0.1", gw.port());
+    api->registerSpi(&spi);
+    api->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    capture();
+    // An order query reply announcing 2^31-1 orders, followed by 60 MiB of empty entries (two bytes each, about
+    // 31 million): parsed, each would be a whole order message.
+    const int kReply = 54; // KalMessage.QueryEntrustResponse
+    const int kEntries = 3; // QueryEntrustResponse.innerEntrustResponse
+    QByteArray body = LegacyTradeGateway::envelope("MessageType: QueryEntrustResponseMsg QueryEntrustResponse {"
+                                                   " recordNum: 2147483647 responseParams { errorCode: 0 } }");
+    QVERIFY(!body.isEmpty());
+    const int entryBytes = 60 << 20;
+    putVarint(body, quint64(kReply) << 3 | 2);
+    putVarint(body, quint64(entryBytes));
+    const int head = body.size();
+    body.resize(head + entryBytes);
+    for (int i = head; i < body.size(); i += 2) {
+        body[i] = char(kEntries << 3 | 2);
+        body[i + 1] = 0;
+    }
+    resetPeak();
+    const long before = peakMiB();
+    gw.send(body, 3024);
+    body.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 60000);
+    QCOMPARE(spi.events().filter("entrusts:").value(0), QString("entrusts:0:null"));
+    QCOMPARE(int(spi.entrustsHead.errorCode), -1);
+    QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
+    QCOMPARE(linesWith("[decodeKalQueryEntrustReplyMsg]reply refused: a list of more than 200000 items"), 1);
+    // the frame's own copies (the gateway's and the client's) and nothing like the parsed list
+    const long peak = peakMiB();
+    QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+    // the session goes on
+    QVERIFY(deliver(gw, spi, QByteArray()));
+}
+
+void tst_tradeapiorders::slowCallbacksHoldNothingElse()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api(CTradelink::createTradeApi());
+    TCTradeApiSettings settings {};
+    settings.callbackQueueReport = 100;
+    setTradeApiSettings(api.get(), &settings);
+    api->init("127.0.0.1", gw.port());
+    api->registerSpi(&spi);
+    api->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    capture();
+    const QString sizeLine = "[hv_asyn_thd]callback queue holds 101 tasks";
+    const int linesBefore = linesWith("callback queue holds");
+    // The caller's callback blocks (for as long as the gate stays shut) while the gateway pushes 1000 orders.
+    spi.closeGate();
+    gw.send(LegacyTradeGateway::envelope("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"slow\" }"));
+    QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
+    for (int i = 1; i <= 500; ++i)
+        gw.send(orderPush(i));
+    // login and transfer still get their replies
+    TCLoginReq req {};
+    std::strcpy(req.userName, "trader1");
+    std::strcpy(req.password, "123456");
+    TCLoginAccountInfo out {};
+    QCOMPARE(api->login(req, &out), int32_t(TC_OK));
+    freeLoginAccountInfo(&out);
+    TCTransferReply transferred {};
+    QCOMPARE(api->transfer(transferReq(77), &transferred), int32_t(TC_OK));
+    QCOMPARE(uint64_t(transferred.clientSeqId), uint64_t(77));
+    for (int i = 501; i <= 1000; ++i)
+        gw.send(orderPush(i));
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(sizeLine), 1, 5000);
+    QVERIFY(spi.holding());
+    QCOMPARE(spi.countPrefix("entrustpush:"), 0);
+    // once it resumes, every push arrives, in order, and the size was said once
+    spi.open();
+    QVERIFY(deliver(gw, spi, QByteArray()));
+    const auto pushes = spi.copyOf(spi.entrustPushes);
+    QCOMPARE(int(pushes.size()), 1000);
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(pushes[std::size_t(i)].entrustNo, decltype(pushes[0].entrustNo)(i + 1));
+    QCOMPARE(linesWith("callback queue holds") - linesBefore, 1);
 }
 
 void tst_tradeapiorders::pushSplit_data()
@@ -418,11 +569,6 @@ void tst_tradeapiorders::pushSplit()
 
 void tst_tradeapiorders::pushRecords()
 {
-    static std::shared_ptr<CaptureSink> capture = [] {
-        auto s = std::make_shared<CaptureSink>();
-        HvLogModule::getInstance()->logger->sinks().push_back(s);
-        return s;
-    }();
     LegacyTradeGateway gw;
     RecordingTradeSpi spi;
     Api api = loggedIn(gw, spi);
@@ -450,7 +596,7 @@ void tst_tradeapiorders::pushRecords()
     QCOMPARE(int(funds.size()), 1);
     QCOMPARE(bool(funds[0].hasCreditBalanceInfo), true);
     QCOMPARE(double(funds[0].creditBalanceInfo.netAssets), 3.0);
-    for (const QString &line : capture->lines()) {
+    for (const QString &line : capture()->lines()) {
         QVERIFY2(!line.contains("pushsecret"), qPrintable(line));
         QVERIFY2(!line.contains("userblob"), qPrintable(line));
     }
@@ -547,7 +693,7 @@ void tst_tradeapiorders::endToEndOverTls()
     options.tls = true;
     LegacyTradeGateway gw(options);
     RecordingTradeSpi spi;
-    Api api = loggedIn(gw, spi, true);
+    Api api = loggedIn(gw, spi, true, true);
     QVERIFY(api);
     QCOMPARE(api->sendKalEntrustReq(order(1, "E2E-1")), int32_t(TC_OK));
     QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrust:E2E-1"), 1, 5000);
@@ -580,6 +726,19 @@ void tst_tradeapiorders::endToEndOverTls()
     });
     QCOMPARE(api->sendKalQueryEntrustReq(TCQueryEntrustReq {}), int32_t(TC_OK));
     QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrusts:10000:items"), 1, 10000);
+    // the gateway restarts: the link drops, nothing listens for a while, then the client is back by itself
+    gw.peer().stopListening();
+    gw.drop();
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:14") + spi.count("notify:1"), 1, 5000);
+    QCOMPARE(api->sendKalEntrustReq(order(1, "E2E-LOST")), int32_t(TC_NOT_CONNECTED));
+    QVERIFY(gw.peer().resumeListening());
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 2, 15000);
+    QCOMPARE(api->sendKalEntrustReq(order(2, "E2E-2")), int32_t(TC_OK));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrust:E2E-2"), 1, 5000);
+    QCOMPARE(spi.count("entrust:E2E-LOST"), 0);
+    gw.send(LegacyTradeGateway::envelope("MessageType: TrellonTransactionPushMsg TrellonTransactionPush {"
+                                         " messageType: 1 ExecutionPush { entrustNo: 1001 dealQuantity: 100 } }"));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("executionpush:1001"), 1, 5000);
     TCTransferReply out {};
     QCOMPARE(api->transfer(transferReq(9), &out), int32_t(TC_OK));
     TCLoginReq logout {};

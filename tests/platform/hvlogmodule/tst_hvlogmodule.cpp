@@ -20,6 +20,8 @@ private slots:
     void infoLinesReachTheFileWithinASecond();
     void printfFormattingLandsInTheFile_data();
     void printfFormattingLandsInTheFile();
+    void linesOfAnyLengthArriveWhole_data();
+    void linesOfAnyLengthArriveWhole();
     void concurrentWritersKeepWholeLines();
     void loggingAfterDestoryIsSilentAndSafe();
 
@@ -95,6 +97,24 @@ void tst_HvLogModule::printfFormattingLandsInTheFile()
         break;
     }
     QVERIFY2(logText().contains(expected), qPrintable(logText()));
+}
+
+void tst_HvLogModule::linesOfAnyLengthArriveWhole_data()
+{
+    QTest::addColumn<int>("length");
+    // Around the buffer a line is formatted into on the stack, and far past it.
+    QTest::newRow("1023 characters") << 1023;
+    QTest::newRow("1024 characters") << 1024;
+    QTest::newRow("5000 characters") << 5000;
+}
+
+void tst_HvLogModule::linesOfAnyLengthArriveWhole()
+{
+    QFETCH(int, length);
+    const QByteArray marker = QByteArray::number(length) + ':';
+    const QByteArray body = QByteArray(length - marker.size() - 1, 'x') + 'E';
+    log->loginfo("%s%s", marker.constData(), body.constData());
+    QVERIFY2(logText().contains(QString::fromLatin1(marker + body + '\n')), qPrintable(QString::number(length)));
 }
 
 void tst_HvLogModule::concurrentWritersKeepWholeLines()

@@ -9,6 +9,11 @@
 #include <FundAccountModel.h>
 #include <FundAccountWidget.h>
 #include <MarginSymbolWidget.h>
+#include <BatchCollateralWidget.h>
+#include <MarginTradeWidget.h>
+#include <MargindeskWidget.h>
+#include <SingleCollateralWidget.h>
+#include <TradeWidget.h>
 #include <MargindeskBackstage.h>
 #include <MessageIdentifiers.h>
 #include <OrderMessageWidget.h>
@@ -26,9 +31,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 using namespace margindesk;
 
@@ -262,5 +270,70 @@ int main(int argc, char **argv)
     collateral.slotQtyLineEditTextChanged(QStringLiteral("3000"));
     QApplication::processEvents();
     save(collateral, out, QStringLiteral("collateral"), suffix);
+
+    // The margin buy page split over the credit accounts, the sell-to-repay page and the direct cash repay page.
+    MarginTradeWidget margin;
+    margin.resize(678, 980);
+    margin.show();
+    margin.setSide(14);
+    margin.slotSecurityIdChanged(QStringLiteral("688981.101"));
+    for (const auto &account : { "98800001", "98800002", "98800003" }) {
+        auto &rows = const_cast<std::map<QString, SplitAccountInfo> &>(margin.splitTable()->accounts());
+        rows[QString::fromLatin1(account)].maxOrderQty = 40000;
+    }
+    margin.findChild<QLineEdit *>(QStringLiteral("lineEdit_price"))->setText(QStringLiteral("10.50"));
+    margin.slotPriceLineEditFinished();
+    margin.slotQtyLineEditTextChanged(QStringLiteral("5000"));
+    QApplication::processEvents();
+    save(margin, out, QStringLiteral("marginbuy"), suffix);
+    margin.setSide(15);
+    margin.slotQtyLineEditTextChanged(QStringLiteral("800"));
+    QApplication::processEvents();
+    save(margin, out, QStringLiteral("sellrepay"), suffix);
+    VexKalFund fund;
+    std::memset(&fund, 0, sizeof fund);
+    mdtest::setText(fund.fundAccount, "98800001");
+    fund.available = 1250000.45;
+    VexBusinessData::GetInstance()->AddKalFund(fund);
+    margin.setSide(21);
+    margin.slotRepayMoneyTextChanged(QStringLiteral("20000.5"));
+    QApplication::processEvents();
+    save(margin, out, QStringLiteral("directrepay"), suffix);
+
+    // The collateral transfer pages with positions to move.
+    TSFundAccRelationField relation {};
+    mdtest::setText(relation.FundAccount, "98800001");
+    mdtest::setText(relation.RelativeFundAccount, "18800001");
+    VexBusinessData::GetInstance()->AddFundAccRelation({ relation });
+    for (const auto &p : { std::make_tuple("98800001", "600036", 101, 12000.0), std::make_tuple("98800001", "000001", 102, 5000.0),
+             std::make_tuple("98800001", "019666", 101, 1050.0) }) {
+        TSShareEntityField share {};
+        mdtest::setText(share.fundAccount, std::get<0>(p));
+        mdtest::setText(share.securityCode, std::get<1>(p));
+        share.marketCode = TSMarketCodeEnum(std::get<2>(p));
+        share.totalQuantity = std::get<3>(p);
+        VexBusinessData::GetInstance()->AddKalShare(share);
+    }
+    SingleCollateralWidget single;
+    single.resize(620, 700);
+    single.setTransferSide(19);
+    single.slotSecurityIdChanged(QStringLiteral("000001.102"));
+    single.slotAddQtyBtnClicked();
+    save(single, out, QStringLiteral("transfer"), suffix);
+    BatchCollateralWidget batch;
+    batch.resize(600, 500);
+    batch.show();
+    batch.setTransferSide(19);
+    batch.slotSelectAllBtnClicked();
+    batch.findChild<QRadioButton *>(QStringLiteral("radioButton_half"))->click();
+    save(batch, out, QStringLiteral("batchtransfer"), suffix);
+
+    // The whole desk with the margin buy page.
+    MargindeskWidget desk;
+    desk.resize(1920, 1000);
+    desk.show();
+    desk.slotLeftGuideChanged(3);
+    QApplication::processEvents();
+    save(desk, out, QStringLiteral("desk"), suffix);
     return 0;
 }

@@ -174,10 +174,12 @@ QString LegacyTradeGateway::field(const gp::Message &message, const QString &pat
         const gp::Reflection *r = current->GetReflection();
         QString name = names.at(i);
         int index = -1;
-        const QRegularExpressionMatch m = indexed.match(name);
-        if (m.hasMatch()) {
-            name = m.captured(1);
-            index = m.captured(2).toInt();
+        if (name.endsWith(']')) {
+            const QRegularExpressionMatch m = indexed.match(name);
+            if (m.hasMatch()) {
+                name = m.captured(1);
+                index = m.captured(2).toInt();
+            }
         }
         const gp::FieldDescriptor *f = type->FindFieldByName(name.toStdString());
         if (!f || f->is_repeated() != (index >= 0))
@@ -386,15 +388,32 @@ QByteArray LegacyTradeGateway::defaultReply(const gp::Message &request) const
                 .arg(quoted(user)));
     }
     case 3005: {
-        const QString kal = field(request, QStringLiteral("EntrustRequest.kalOrderNo"));
-        const QString code = field(request, QStringLiteral("EntrustRequest.securityCode"));
-        const QString fund = field(request, QStringLiteral("EntrustRequest.requestParams.fundAccount"));
-        const qint64 number = d->nextOrder.fetchAndAddRelaxed(1);
-        return envelope(QString("MessageType: EntrustResponseMsg EntrustResponse { responseParams { fundAccount: %1 }"
-                                " entrustNo: %2 securityCode: %3 kalOrderNo: %4 ordStatus: NEW marketCode: SH }")
-                            .arg(quoted(fund))
-                            .arg(number)
-                            .arg(quoted(code), quoted(kal)));
+        // Built field by field rather than from text: the order benchmarks time the gateway's answer with the
+        // client's, and the other client's gateway answers from compiled messages.
+        const gp::Reflection *in = request.GetReflection();
+        const gp::Message &order = in->GetMessage(request, request.GetDescriptor()->FindFieldByName("EntrustRequest"));
+        const gp::Reflection *o = order.GetReflection();
+        const gp::Descriptor *orderType = order.GetDescriptor();
+        const gp::Message &params = o->GetMessage(order, orderType->FindFieldByName("requestParams"));
+        std::unique_ptr<gp::Message> reply = newMessage(std::string(kPackage) + "KalMessage");
+        const gp::Descriptor *envelopeType = reply->GetDescriptor();
+        const gp::Reflection *r = reply->GetReflection();
+        const gp::FieldDescriptor *kindField = envelopeType->FindFieldByName("MessageType");
+        r->SetEnum(reply.get(), kindField, kindField->enum_type()->FindValueByName("EntrustResponseMsg"));
+        gp::Message *answer = r->MutableMessage(reply.get(), envelopeType->FindFieldByName("EntrustResponse"));
+        const gp::Descriptor *answerType = answer->GetDescriptor();
+        const gp::Reflection *a = answer->GetReflection();
+        gp::Message *head = a->MutableMessage(answer, answerType->FindFieldByName("responseParams"));
+        head->GetReflection()->SetString(head, head->GetDescriptor()->FindFieldByName("fundAccount"),
+            params.GetReflection()->GetString(params, params.GetDescriptor()->FindFieldByName("fundAccount")));
+        a->SetInt64(answer, answerType->FindFieldByName("entrustNo"), d->nextOrder.fetchAndAddRelaxed(1));
+        for (const char *name : { "securityCode", "kalOrderNo" })
+            a->SetString(answer, answerType->FindFieldByName(name), o->GetString(order, orderType->FindFieldByName(name)));
+        for (const char *name : { "ordStatus", "marketCode" }) {
+            const gp::FieldDescriptor *f = answerType->FindFieldByName(name);
+            a->SetEnum(answer, f, f->enum_type()->FindValueByName(name == std::string("ordStatus") ? "NEW" : "SH"));
+        }
+        return bytesOf(reply->SerializeAsString());
     }
     case 3013: {
         const QString number = field(request, QStringLiteral("SingleCancellationRequest.origEntrustNo"));

@@ -1,0 +1,284 @@
+#include "FileOrderJournal.h"
+
+#include "FileOrderVocabulary.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filebasket {
+
+namespace {
+
+const QString kJournalName = QStringLiteral("filejournal.log");
+
+QByteArray field(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    for (const char c : qAsConst(bytes)) {
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r' || uchar(c) < 0x20 || uchar(c) >= 0x7f)
+            return bytes.toPercentEncoding();
+    }
+    return bytes; // ids and plain names, as they are
+}
+
+QString textOf(const char *text, std::size_t width)
+{
+    return QString::fromUtf8(text, int(strnlen(text, width)));
+}
+
+} // namespace
+
+FileOrderJournal::FileOrderJournal(Today today)
+    : m_today(today ? std::move(today) : Today([] { return QDate::currentDate(); }))
+{
+}
+
+FileOrderJournal::~FileOrderJournal()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FileOrderJournal::setRequestDir(const QString &dir)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (dir == m_requestDir)
+        return;
+    m_requestDir = dir;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_openDay = QDate();
+}
+
+QString FileOrderJournal::pathFor(const QDate &day) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requestDir + QStringLiteral("/sourcefiles/") + day.toString(FMT_DATE) + QLatin1Char('/') + kJournalName;
+}
+
+void FileOrderJournal::setPointHook(PointHook hook)
+{
+    m_hook = std::move(hook);
+}
+
+void FileOrderJournal::point(const char *name) const
+{
+    if (m_hook)
+        m_hook(name);
+}
+
+QString FileOrderJournal::keyOf(const FileRequestRecord &record, Side side)
+{
+    if (side == CancelSide) {
+        const auto &params = record.payload.cancel.requestParams;
+        return textOf(params.clientSeqId, sizeof params.clientSeqId);
+    }
+    if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd)
+        return QStringLiteral("t") + QString::number(record.payload.algo.taskClientNo);
+    const auto &params = record.payload.entrust.requestParams;
+    return textOf(params.clientSeqId, sizeof params.clientSeqId);
+}
+
+QString FileOrderJournal::clientOrderNoOf(const FileRequestRecord &record, Side side)
+{
+    if (side == CancelSide)
+        return textOf(record.payload.cancel.kalOrderNo, sizeof record.payload.cancel.kalOrderNo);
+    if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd)
+        return QString::number(record.payload.algo.taskClientNo);
+    return textOf(record.payload.entrust.kalOrderNo, sizeof record.payload.entrust.kalOrderNo);
+}
+
+bool FileOrderJournal::openFor(const QDate &day)
+{
+    if (m_fd >= 0 && day == m_openDay)
+        return true;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (m_requestDir.isEmpty())
+        return false;
+    const QString root = m_requestDir + QStringLiteral("/sourcefiles");
+    // Owner-only, as the archive it sits in.
+    if (::mkdir(QFile::encodeName(root).constData(), S_IRWXU) != 0 && errno != EEXIST)
+        qWarning().noquote() << root << "创建失败";
+    const QString dir = root + QLatin1Char('/') + day.toString(FMT_DATE);
+    QDir().mkpath(dir);
+    const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + kJournalName);
+    m_fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (m_fd < 0) {
+        qCritical().noquote() << "文件委托日志打开失败：" << QString::fromLocal8Bit(path) << std::strerror(errno);
+        return false;
+    }
+    m_openDay = day;
+    return true;
+}
+
+bool FileOrderJournal::append(const QByteArray &bytes, bool sync)
+{
+    const QDate day = m_today();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!openFor(day))
+        return false;
+    const char *at = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, at, std::size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            qCritical().noquote() << "文件委托日志写入失败：" << std::strerror(errno);
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    if (sync && ::fdatasync(m_fd) != 0) {
+        qCritical().noquote() << "文件委托日志同步失败：" << std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool FileOrderJournal::claimed(Side side, const QString &fileName)
+{
+    const bool ok = append(QByteArray("C\t") + char(side) + '\t' + field(fileName) + '\n', false);
+    point("claimed");
+    return ok;
+}
+
+bool FileOrderJournal::accepted(Side side, const QString &fileName, const QVector<Accepted> &requests)
+{
+    if (requests.isEmpty())
+        return true;
+    const QByteArray prefix = QByteArray("A\t") + char(side) + '\t' + field(fileName) + '\t';
+    QByteArray bytes;
+    bytes.reserve(requests.size() * (prefix.size() + 48));
+    for (const Accepted &request : requests) {
+        bytes += prefix;
+        bytes += QByteArray::number(request.line);
+        bytes += '\t';
+        bytes += field(keyOf(*request.record, side));
+        bytes += '\t';
+        bytes += field(clientOrderNoOf(*request.record, side));
+        bytes += '\t';
+        bytes += QByteArray::number(request.record->kind);
+        bytes += '\n';
+    }
+    const bool ok = append(bytes, true);
+    point("journalled");
+    return ok;
+}
+
+bool FileOrderJournal::fileRead(Side side, const QString &fileName)
+{
+    return append(QByteArray("R\t") + char(side) + '\t' + field(fileName) + '\n', false);
+}
+
+bool FileOrderJournal::taking(Side side, const QVector<FileRequestRecord> &batch)
+{
+    if (batch.isEmpty())
+        return true;
+    const QByteArray prefix = QByteArray("T\t") + char(side) + '\t';
+    QByteArray bytes;
+    bytes.reserve(batch.size() * (prefix.size() + 24));
+    for (const FileRequestRecord &record : batch)
+        bytes += prefix + field(keyOf(record, side)) + '\n';
+    const bool ok = append(bytes, true);
+    point("batch");
+    return ok;
+}
+
+bool FileOrderJournal::sent(Side side, const QVector<FileRequestRecord> &batch, int first, int count)
+{
+    const QByteArray prefix = QByteArray("S\t") + char(side) + '\t';
+    QByteArray bytes;
+    bytes.reserve(count * (prefix.size() + 24));
+    for (int i = first; i < first + count; ++i)
+        bytes += prefix + field(keyOf(batch.at(i), side)) + '\n';
+    const bool ok = append(bytes, false);
+    point("marked");
+    return ok;
+}
+
+FileOrderJournal::Day FileOrderJournal::read(const QString &path)
+{
+    Day day;
+    QFile file(path);
+    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly))
+        return day;
+    day.exists = true;
+    const QByteArray bytes = file.readAll();
+    const int end = bytes.lastIndexOf('\n') + 1;
+    day.tornBytes = bytes.size() - end;
+    QHash<QString, int> fileIndex[2];
+    QHash<QString, int> requestIndex[2];
+    int from = 0;
+    while (from < end) {
+        const int to = bytes.indexOf('\n', from);
+        const QList<QByteArray> parts = bytes.mid(from, to - from).split('\t');
+        from = to + 1;
+        if (parts.size() < 3 || parts.at(0).size() != 1 || parts.at(1).size() != 1)
+            continue;
+        const char type = parts.at(0).at(0);
+        const char side = parts.at(1).at(0);
+        if (side != OrderSide && side != CancelSide)
+            continue;
+        const int s = side == OrderSide ? 0 : 1;
+        QVector<File> &files = day.files[side];
+        QVector<Request> &requests = day.requests[side];
+        const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(2)));
+        switch (type) {
+        case 'C':
+            if (!fileIndex[s].contains(name)) {
+                fileIndex[s].insert(name, files.size());
+                files.append(File { name, false, {} });
+            }
+            break;
+        case 'R':
+            if (fileIndex[s].contains(name))
+                files[fileIndex[s].value(name)].read = true;
+            break;
+        case 'A': {
+            if (parts.size() < 7 || !fileIndex[s].contains(name))
+                break;
+            Request request;
+            request.file = name;
+            request.line = parts.at(3).toInt();
+            request.key = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(4)));
+            request.clientOrderNo = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(5)));
+            request.kind = parts.at(6).toInt();
+            if (requestIndex[s].contains(request.key))
+                break;
+            requestIndex[s].insert(request.key, requests.size());
+            files[fileIndex[s].value(name)].requests.append(requests.size());
+            requests.append(request);
+            break;
+        }
+        case 'T':
+        case 'S': {
+            const auto found = requestIndex[s].constFind(name);
+            if (found == requestIndex[s].constEnd())
+                break;
+            Request &request = requests[*found];
+            request.taken = true;
+            if (type == 'S')
+                request.sent = true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return day;
+}
+
+} // namespace filebasket

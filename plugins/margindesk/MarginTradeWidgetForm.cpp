@@ -1,0 +1,390 @@
+// The margin order page's form, its settings and its wiring.
+
+#include "MarginTradeWidget.h"
+
+#include "AlgoOrderMessageWidget.h"
+#include "ConfirmSupport.h"
+#include "CreditContractWidget.h"
+#include "MargindeskBackstage.h"
+#include "OrderMessageWidget.h"
+#include "ParamSettingWidget1.h"
+#include "SplitOrderWidget.h"
+
+#include <ClientConfig.h>
+#include <SecurityTool.h>
+#include <SecurityTools.h>
+#include <SingleQuoteShow.h>
+#include <TransationBackstage.h>
+#include <VexBusinessData.h>
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegExpValidator>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <type_traits>
+
+namespace margindesk {
+
+namespace {
+
+const char *minusIcon = ":/resource/image/darkblue/icon-minimize.png";
+const char *plusIcon = ":/resource/image/darkblue/icon-plus.png";
+
+QWidget *row(QWidget *parent, const QString &objectName, QLabel *caption, QList<QWidget *> widgets)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(objectName);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(4);
+    caption->setParent(box);
+    caption->setFixedWidth(56);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(caption);
+    for (QWidget *w : widgets)
+        layout->addWidget(w);
+    return box;
+}
+
+QLabel *caption(const QString &objectName, const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    return label;
+}
+
+template <class T> T *named(const QString &objectName, const QString &text = QString())
+{
+    auto *w = new T;
+    w->setObjectName(objectName);
+    if constexpr (!std::is_same_v<T, QComboBox> && !std::is_same_v<T, QLineEdit>) {
+        if (!text.isEmpty())
+            w->setText(text);
+    }
+    return w;
+}
+
+QToolButton *stepButton(const QString &objectName, const QString &text, const char *icon)
+{
+    auto *button = named<QToolButton>(objectName, text);
+    const QPixmap pixmap(QString::fromLatin1(icon));
+    if (!pixmap.isNull()) // the skin's resources are not linked into every program
+        button->setIcon(QIcon(pixmap.scaled(10, 10)));
+    return button;
+}
+
+} // namespace
+
+QLabel *MarginTradeWidget::addUnitLabel(QLineEdit *edit, const QString &unit)
+{
+    auto *layout = new QHBoxLayout(edit);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    auto *label = new QLabel(unit, edit);
+    label->setFixedWidth(18);
+    layout->addWidget(label);
+    return label;
+}
+
+void MarginTradeWidget::buildForm()
+{
+    setObjectName(QStringLiteral("MarginTradeWidget"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(678, 743);
+    auto *layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    layout->addWidget(m_splitter);
+
+    m_paramStack = new QStackedWidget;
+    m_paramStack->setObjectName(QStringLiteral("stackedWidget_param"));
+    m_paramStack->addWidget(buildOrderPage());
+    m_paramStack->addWidget(buildRepayPage());
+    m_paramStack->setFixedWidth(552);
+    m_splitter->addWidget(m_paramStack);
+
+    m_lowerStack = new QStackedWidget;
+    m_lowerStack->setObjectName(QStringLiteral("stackedWidget"));
+    m_split = new SplitOrderWidget;
+    m_split->setObjectName(QStringLiteral("page_splitOrder"));
+    m_financing = new FinancingLiabilitiesWidget;
+    m_financing->setObjectName(QStringLiteral("page_financingLiabilities"));
+    m_marginDebt = new MarginDebtWidget;
+    m_marginDebt->setObjectName(QStringLiteral("page_marginDebt"));
+    m_lowerStack->addWidget(m_split);
+    m_lowerStack->addWidget(m_financing);
+    m_lowerStack->addWidget(m_marginDebt);
+    m_lowerStack->setFixedWidth(552);
+    m_lowerStack->setMinimumHeight(150);
+    m_splitter->addWidget(m_lowerStack);
+    m_splitter->setCollapsible(1, false);
+}
+
+QWidget *MarginTradeWidget::buildOrderPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto *left = new QWidget(page);
+    left->setObjectName(QStringLiteral("frame_topLeft"));
+    left->setFixedWidth(275);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    m_header = new ParamSettingWidget1(left);
+    m_header->setObjectName(QStringLiteral("widget_setting"));
+    m_header->setMinimumHeight(30);
+    leftLayout->addWidget(m_header);
+
+    auto *param = new QWidget(left);
+    param->setObjectName(QStringLiteral("widget_param"));
+    auto *rows = new QVBoxLayout(param);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+
+    m_securityEdit = named<QLineEdit>(QStringLiteral("lineEdit_securityCode"));
+    m_securityRow = row(
+        param, QStringLiteral("widget_securityCode"), caption(QStringLiteral("label"), "证券代码"), { m_securityEdit });
+    rows->addWidget(m_securityRow);
+
+    m_creditAccountCombo = named<QComboBox>(QStringLiteral("comboBox_creditFundAccount"));
+    m_creditAccountRow = row(param, QStringLiteral("widget_creditFundAccount"),
+        caption(QStringLiteral("label_3"), "资金账号"), { m_creditAccountCombo });
+    rows->addWidget(m_creditAccountRow);
+
+    m_stockCreditTypeCombo = named<QComboBox>(QStringLiteral("comboBox_stockCreditType"));
+    m_stockCreditTypeRow = row(param, QStringLiteral("widget_stockCreditType"),
+        caption(QStringLiteral("label_4"), "融券头寸"), { m_stockCreditTypeCombo });
+    rows->addWidget(m_stockCreditTypeRow);
+
+    m_needReturnEdit = named<QLineEdit>(QStringLiteral("lineEdit_needReturn"));
+    m_needReturnRow = row(param, QStringLiteral("widget_needReturn"),
+        caption(QStringLiteral("label_needRuturn"), "需还金额"), { m_needReturnEdit });
+    rows->addWidget(m_needReturnRow);
+
+    m_priceEdit = named<QLineEdit>(QStringLiteral("lineEdit_price"));
+    m_priceDown = stepButton(QStringLiteral("toolButton_priceDown"), QStringLiteral("-"), minusIcon);
+    m_priceUp = stepButton(QStringLiteral("toolButton_priceUp"), QStringLiteral("+"), plusIcon);
+    m_priceText = caption(QStringLiteral("label_priceText"), QStringLiteral("委托价格"));
+    m_priceRow = row(param, QStringLiteral("widget_price"), m_priceText, { m_priceDown, m_priceEdit, m_priceUp });
+    rows->addWidget(m_priceRow);
+
+    m_maxQtyEdit = named<QLineEdit>(QStringLiteral("lineEdit_maxOrderQty"));
+    m_refresh = named<QPushButton>(QStringLiteral("pushButton_refreshOrderQty"), QStringLiteral("刷新"));
+    m_maxQtyText = caption(QStringLiteral("label_maxOrderQty"), QStringLiteral("最大可买"));
+    rows->addWidget(row(param, QStringLiteral("widget_maxOrderQty"), m_maxQtyText, { m_maxQtyEdit, m_refresh }));
+
+    QList<QWidget *> radios;
+    const QStringList ratioTexts { QStringLiteral("全部"), QStringLiteral("1/2"), QStringLiteral("1/3"),
+        QStringLiteral("1/4") };
+    for (int i = 0; i < 4; ++i)
+        radios << named<QRadioButton>(QStringLiteral("radioButton_available%1").arg(i + 1), ratioTexts.at(i));
+    m_ratioRow = row(param, QStringLiteral("widget_available"), caption(QStringLiteral("label_17"), "可用"), radios);
+    rows->addWidget(m_ratioRow);
+
+    m_qtyEdit = named<QLineEdit>(QStringLiteral("lineEdit_orderQty"));
+    m_qtyDown = stepButton(QStringLiteral("toolButton_qtyDown"), QStringLiteral("-"), minusIcon);
+    m_qtyUp = stepButton(QStringLiteral("toolButton_qtyUp"), QStringLiteral("+"), plusIcon);
+    rows->addWidget(row(param, QStringLiteral("widget_orderQty"), caption(QStringLiteral("label_14"), "总量"),
+        { m_qtyDown, m_qtyEdit, m_qtyUp }));
+    m_chineseQty = named<QLabel>(QStringLiteral("label_chineseQty"));
+    m_chineseQty->setContentsMargins(70, 0, 0, 0);
+    rows->addWidget(m_chineseQty);
+    m_estimate = named<QLabel>(QStringLiteral("label_estimateValue"), QStringLiteral("0.00元"));
+    rows->addWidget(
+        row(param, QStringLiteral("widget_estimate"), caption(QStringLiteral("label_5"), "预估金额"), { m_estimate }));
+    leftLayout->addWidget(param);
+    leftLayout->addStretch();
+    pageLayout->addWidget(left);
+
+    auto *right = new QWidget(page);
+    right->setObjectName(QStringLiteral("widget_topRight"));
+    right->setFixedWidth(270);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    m_quoteBox = new QWidget(right);
+    m_quoteBox->setObjectName(QStringLiteral("widget_quote"));
+    rightLayout->addWidget(m_quoteBox, 1);
+    m_entrust = named<QPushButton>(QStringLiteral("pushButton_entrust"), QStringLiteral("下单"));
+    rightLayout->addWidget(m_entrust);
+    pageLayout->addWidget(right);
+    return page;
+}
+
+QWidget *MarginTradeWidget::buildRepayPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page_repayMoney"));
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto *form = new QWidget(page);
+    form->setObjectName(QStringLiteral("widget_repayMoney"));
+    form->setFixedWidth(275);
+    auto *rows = new QVBoxLayout(form);
+    rows->setContentsMargins(0, 4, 0, 0);
+    rows->setSpacing(2);
+
+    m_repayAccountCombo = named<QComboBox>(QStringLiteral("comboBox_repayCreditFundAccount"));
+    rows->addWidget(row(form, QStringLiteral("widget_repayFundAccount"), caption(QStringLiteral("label_2"), "资金账号"),
+        { m_repayAccountCombo }));
+    m_repayAvailableEdit = named<QLineEdit>(QStringLiteral("lineEdit_repayAvailable"));
+    rows->addWidget(row(form, QStringLiteral("widget_directAvailable"),
+        caption(QStringLiteral("label_repayAvailbale"), "可用资金"), { m_repayAvailableEdit }));
+    m_directNeedReturnEdit = named<QLineEdit>(QStringLiteral("lineEdit_directNeedReturn"));
+    m_refreshNeedRepay = named<QPushButton>(QStringLiteral("pushButton_refreshNeedRepay"), QStringLiteral("刷新"));
+    rows->addWidget(row(form, QStringLiteral("widget_directNeedReturn"),
+        caption(QStringLiteral("label_directNeedReturn"), "最大可还"), { m_directNeedReturnEdit, m_refreshNeedRepay }));
+    m_repayMoneyEdit = named<QLineEdit>(QStringLiteral("lineEdit_repayMoney"));
+    m_repayMoneyDown = stepButton(QStringLiteral("toolButton_repayMoneyDown"), QStringLiteral("-"), minusIcon);
+    m_repayMoneyUp = stepButton(QStringLiteral("toolButton_repayMoneyUp"), QStringLiteral("+"), plusIcon);
+    rows->addWidget(row(form, QStringLiteral("widget_repayMoneyRow"), caption(QStringLiteral("label_16"), "还款金额"),
+        { m_repayMoneyDown, m_repayMoneyEdit, m_repayMoneyUp }));
+    m_repayButton = named<QPushButton>(QStringLiteral("pushButton_repayMoney"), QStringLiteral("还款"));
+    rows->addWidget(m_repayButton);
+    rows->addStretch();
+    pageLayout->addWidget(form);
+    pageLayout->addStretch();
+    return page;
+}
+
+void MarginTradeWidget::fillCreditAccounts(QComboBox *combo)
+{
+    combo->setView(new QListView(combo));
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    for (const QString &account : store->GetCreditFundAccounts()) {
+        const TSFundAccountField record = store->GetFundAccountById(account);
+        combo->addItem(confirm::text(record.ProductName) + QLatin1Char(' ') + account, account);
+    }
+}
+
+void MarginTradeWidget::initWidget()
+{
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+    if (!settings.contains(QStringLiteral("Login/splitUnit")))
+        settings.setValue(QStringLiteral("Login/splitUnit"), 4);
+    m_splitUnit = settings.value(QStringLiteral("Login/splitUnit"), 4).toString().toInt();
+    if (m_splitUnit <= 0) // a broken setting must not make the digit grouping loop or divide by zero
+        m_splitUnit = 4;
+
+    m_maxQtyEdit->setEnabled(false);
+    m_needReturnEdit->setEnabled(false);
+    m_repayAvailableEdit->setEnabled(false);
+    m_directNeedReturnEdit->setEnabled(false);
+
+    fillCreditAccounts(m_creditAccountCombo);
+    fillCreditAccounts(m_repayAccountCombo);
+
+    m_stockCreditTypeCombo->setView(new QListView(m_stockCreditTypeCombo));
+    m_stockCreditTypeCombo->addItem(QStringLiteral("私有头寸"), 2);
+    m_stockCreditTypeCombo->addItem(QStringLiteral("公有头寸"), 1);
+    m_stockCreditTypeCombo->setCurrentIndex(0);
+    m_stockCreditTypeRow->hide();
+    m_creditAccountRow->hide();
+    m_paramStack->setCurrentIndex(0);
+    m_lowerStack->setCurrentIndex(0);
+
+    m_maxQtyUnitLabel = addUnitLabel(m_maxQtyEdit, QStringLiteral("股"));
+    m_qtyUnitLabel = addUnitLabel(m_qtyEdit, QStringLiteral("股"));
+    for (QLineEdit *edit : { m_needReturnEdit, m_repayAvailableEdit, m_directNeedReturnEdit, m_repayMoneyEdit })
+        addUnitLabel(edit, QStringLiteral("元"));
+    m_refresh->setObjectName(QStringLiteral("btnCommon"));
+    m_refreshNeedRepay->setObjectName(QStringLiteral("btnCommon"));
+
+    m_quotePanel = new SingleQuoteShow(m_quoteBox, QStringLiteral("Margindesk"));
+    connect(m_quotePanel, &SingleQuoteShow::signalOnItemClicked, this, &MarginTradeWidget::slotOnQuotesCommonClicked);
+    MargindeskBackstage *backstage = MargindeskBackstage::GetInstance();
+    connect(backstage, &MargindeskBackstage::stockQuoteUpdated, this, &MarginTradeWidget::slotQuoteUpdate);
+    connect(backstage, &MargindeskBackstage::signalCreateAlgoInstanceResult, this,
+        &MarginTradeWidget::slotCreateAlgoInstanceResult);
+    connect(backstage, &MargindeskBackstage::sigMaxOrderUpdate, this, &MarginTradeWidget::slotMaxOrderUpdate);
+    connect(backstage, &MargindeskBackstage::fundUpdated, this, &MarginTradeWidget::slotUpdateFund);
+    connect(backstage, &MargindeskBackstage::creditFundUpdated, this, &MarginTradeWidget::slotUpdateMarginFund);
+
+    m_securityTool = new SecurityTool(this);
+    connect(m_securityTool, &SecurityTool::securityChanged, m_quotePanel, &SingleQuoteShow::securityCodeChanged);
+    connect(m_securityTool, &SecurityTool::securityChanged, this, &MarginTradeWidget::slotSecurityIdChanged);
+    TransationBackstage::GetInstance()->securityTools()->setLineEditForSecurityCode(m_securityEdit, m_securityTool);
+
+    connect(m_header, &ParamSettingWidget1::securityCodeChanged, this, &MarginTradeWidget::slotSecurityIdChanged);
+    connect(m_header, &ParamSettingWidget1::securityCodeChanged, m_quotePanel, &SingleQuoteShow::securityCodeChanged);
+    connect(m_header, &ParamSettingWidget1::sigCommonOfferTypeChange, this, &MarginTradeWidget::slotOrderTypeChanged);
+    connect(m_header, &ParamSettingWidget1::sigCommonOverPriceChange, this, &MarginTradeWidget::slotOverPriceChanged);
+    connect(m_header, &ParamSettingWidget1::sigModeTypeChanged, this, &MarginTradeWidget::slotModelTypeChanged);
+    connect(m_header, &ParamSettingWidget1::sigIsSingleMode, this, &MarginTradeWidget::slotSingleModeStateChanged);
+    connect(m_header, &ParamSettingWidget1::sigKeyChanged, this, &MarginTradeWidget::slotSecurityLineEditEnterKey);
+    connect(
+        m_split, &SplitOrderWidget::sigMaxOrderQtyChanged, this, &MarginTradeWidget::slotSplitOrderMaxOrderQtyChanged);
+    connect(m_split, &SplitOrderWidget::sigCheckedFundAccountChanged, this,
+        &MarginTradeWidget::slotSplitOrderCheckFundAccoutChanged);
+
+    m_ratioButtons = new QButtonGroup(this);
+    m_ratioButtons->setExclusive(true);
+    for (int i = 1; i <= 4; ++i)
+        m_ratioButtons->addButton(findChild<QRadioButton *>(QStringLiteral("radioButton_available%1").arg(i)));
+    connect(m_ratioButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+        &MarginTradeWidget::slotAvailableRadioClicked);
+    connect(m_entrust, &QPushButton::clicked, this, &MarginTradeWidget::slotEntrustClicked);
+    connect(m_priceUp, &QToolButton::clicked, this, &MarginTradeWidget::slotPriceUpClicked);
+    connect(m_priceDown, &QToolButton::clicked, this, &MarginTradeWidget::slotPriceDownClicked);
+    connect(m_qtyUp, &QToolButton::clicked, this, &MarginTradeWidget::slotQtyUpClicked);
+    connect(m_qtyDown, &QToolButton::clicked, this, &MarginTradeWidget::slotQtyDownClicked);
+    connect(m_refresh, &QPushButton::clicked, this, &MarginTradeWidget::slotRefreshOrderQtyBtnClicked);
+    connect(m_priceEdit, &QLineEdit::editingFinished, this, &MarginTradeWidget::slotPriceLineEditFinished);
+    connect(m_priceEdit, &QLineEdit::textEdited, this, &MarginTradeWidget::slotPriceLineEdit);
+    connect(m_qtyEdit, &QLineEdit::textEdited, this, &MarginTradeWidget::slotQtyLineEditTextChanged);
+    connect(m_creditAccountCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        &MarginTradeWidget::slotCreditFundAccountComboCurrentIndexChanged);
+    connect(m_stockCreditTypeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        &MarginTradeWidget::slotStockCreditTypeComboCurrentIndexChanged);
+    connect(m_repayButton, &QPushButton::clicked, this, &MarginTradeWidget::slotDirectRepayBtnClicked);
+    connect(m_repayAccountCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        &MarginTradeWidget::slotRepayFundAccountComboBoxIndexChanged);
+    connect(m_refreshNeedRepay, &QPushButton::clicked, this, &MarginTradeWidget::slotRefreshNeedRepayBtnClicked);
+    connect(m_repayMoneyUp, &QToolButton::clicked, this, &MarginTradeWidget::slotRepayMoneyUpBtnClicked);
+    connect(m_repayMoneyDown, &QToolButton::clicked, this, &MarginTradeWidget::slotRepayMoneyDownBtnClicked);
+    connect(m_repayMoneyEdit, &QLineEdit::textEdited, this, &MarginTradeWidget::slotRepayMoneyTextChanged);
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    int height = screen ? screen->availableGeometry().height() : 0;
+    if (height <= 0)
+        height = 1080;
+    if (height >= 900)
+        m_splitter->setSizes({ 600, 368 });
+    else
+        m_splitter->setSizes({ 550, qMax(150, height - 630) }); // never a negative or collapsed lower table
+
+    for (QObject *watched :
+        std::initializer_list<QObject *> { m_priceEdit, m_qtyEdit, m_entrust, m_repayMoneyEdit, m_repayButton })
+        watched->installEventFilter(this);
+    m_qtyEdit->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("^(([0-9]|[ ]){0,20})$")), this));
+    m_repayMoneyEdit->setValidator(
+        new QRegExpValidator(QRegExp(QStringLiteral("^((([0-9]|[ ]){0,20})([.]([0-9]{0,2}))?)$")), this));
+    m_priceEdit->setValidator(
+        new QRegExpValidator(QRegExp(QStringLiteral("^((0|([1-9]\\d{0,11}))(\\.\\d{0,3})?)$")), this));
+
+    m_financing->setSimpleMode(true);
+    m_marginDebt->setSimpleMode(true);
+    const QString singleKey = QStringLiteral("Margindesk/singleMode");
+    m_singleMode = settings.contains(singleKey) && settings.value(singleKey).toInt() != 0;
+}
+
+} // namespace margindesk
