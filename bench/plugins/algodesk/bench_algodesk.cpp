@@ -5,7 +5,9 @@
 
 #include "BenchGui.h"
 
+#include <AlgoTaskManageModel.h>
 #include <AlgodeskSignalCenter.h>
+#include <InstanceTradeManagerWidget.h>
 #include <ClientConfig.h>
 #include <InstanceTradeOperatorWidget.h>
 #include <OperatorDetailModel.h>
@@ -15,8 +17,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QEventLoop>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -136,6 +142,75 @@ void BM_LoadInstanceFile(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LoadInstanceFile)->Arg(kSecurities)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 20 accounts with 5,000 algo tasks each in the task manager: how long one rebuild takes from the update to
+// the rows on the screen, the longest hold of the command lock (what the bus thread may wait), and the GUI
+// thread's stall per delivered update (goal: under 16 ms).
+void BM_TaskManager20x5000(benchmark::State &state)
+{
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        QList<TSFundAccountField> accounts;
+        for (int a = 0; a < 20; ++a) {
+            TSFundAccountField f {};
+            setText(f.FundAccount, "1088" + QByteArray::number(1000 + a));
+            setText(f.AssetProp, "0");
+            accounts << f;
+        }
+        VexBusinessData::GetInstance()->AddFundAccounts(accounts);
+        for (int a = 0; a < 20; ++a) {
+            for (int n = 0; n < 5000; ++n) {
+                TSAlgoTaskEntityField t {};
+                setText(t.fundAccount, "1088" + QByteArray::number(1000 + a));
+                setText(t.custId, "1088" + QByteArray::number(1000 + a));
+                setText(t.securityCode, code(n % kSecurities));
+                setText(t.strategyName, "TWAP");
+                setText(t.entrustTime, QByteArray::number(93000000 + n * 10));
+                t.marketCode = TSMarketCodeEnum(101);
+                t.side = TSSideEnum(1);
+                t.algoTaskNo = a * 100000 + n + 1;
+                t.taskStatus = TSAlgoTaskStatusEnum(n % 3 == 0 ? 8 : 2);
+                t.entrustQuantity = 1000;
+                VexBusinessData::GetInstance()->AddKalAlgTask(t);
+            }
+        }
+    }
+    algodesk::InstanceTradeManagerWidget view;
+    view.resize(1600, 800);
+    view.show();
+    algodesk::AlgoTaskManageModel *model = view.model();
+    // The view's own first rebuild and filter settle first.
+    vexbench::runLoop(3000);
+    double rebuildMs = 0;
+    double stallMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        QElapsedTimer stall;
+        double longestStall = 0;
+        QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, &loop, [&] { stall.start(); });
+        QObject::connect(model, &algodesk::AlgoTaskManageModel::signalCheckMapUpdate, &loop, [&] {
+            view.repaint();
+            longestStall = std::max(longestStall, double(stall.nsecsElapsed()) / 1e6);
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        clock.start();
+        emit algodesk::AlgodeskSignalCenter::GetInstance()->sigAlgoTaskUpdate(QVariant());
+        loop.exec();
+        rebuildMs += double(clock.nsecsElapsed()) / 1e6;
+        stallMs = std::max(stallMs, longestStall);
+        ++rounds;
+        vexbench::runLoop(300);
+    }
+    state.counters["rows"] = model->rowCount();
+    state.counters["update_to_screen_ms"] = rebuildMs / rounds;
+    state.counters["gui_stall_per_update_ms"] = stallMs;
+    state.counters["longest_lock_hold_us"] = double(model->worker()->longestLockHoldUs());
+}
+BENCHMARK(BM_TaskManager20x5000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,8 @@
 #include <CommonInfo.h>
 #include <HVCommonDialog.h>
 #include <AlgoDataManagementThread.h>
+#include <AlgoTaskManageModel.h>
+#include <InstanceTradeManagerWidget.h>
 #include <InstanceTradeOperatorWidget.h>
 #include <PortfolioManagement.h>
 #include <SecurityFilterWidget.h>
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -157,5 +160,54 @@ int main(int argc, char **argv)
     margin.model()->setData(margin.model()->index(0, 0), true, SecurityFilterModel::CheckedRole);
     QApplication::processEvents();
     margin.grab().save(out + QStringLiteral("/algodesk-margin%1.png").arg(suffix));
+    margin.close();
+
+    // The algo task manager with tasks in every state.
+    TSFundAccountField spot {};
+    adtest::setText(spot.FundAccount, "10880001");
+    adtest::setText(spot.AssetProp, "0");
+    VexBusinessData::GetInstance()->AddFundAccounts({ spot, credit });
+    struct Row
+    {
+        const char *code;
+        int market;
+        int status;
+        double qty;
+        double filled;
+        int side;
+    };
+    const Row algoTasks[] = { { "600000", 101, 2, 5000, 2300, 1 }, { "000001", 102, 19, 3000, 1200, 1 },
+        { "600036", 101, 8, 1200, 1200, 1 }, { "600519", 101, 0, 300, 0, 2 }, { "510300", 101, 9, 10000, 4100, 2 } };
+    int number = 3001;
+    for (const Row &r : algoTasks) {
+        TSAlgoTaskEntityField t {};
+        adtest::setText(t.fundAccount, "10880001");
+        adtest::setText(t.custId, "10880001");
+        adtest::setText(t.securityCode, r.code);
+        adtest::setText(t.strategyName, "TWAP");
+        adtest::setText(t.entrustTime, QByteArray::number(93000000 + (number - 3001) * 100000));
+        t.marketCode = TSMarketCodeEnum(r.market);
+        t.side = TSSideEnum(r.side);
+        t.algoTaskNo = number++;
+        t.batchNo = 12;
+        t.taskStatus = TSAlgoTaskStatusEnum(r.status);
+        t.entrustQuantity = r.qty;
+        t.cumQty = r.filled;
+        t.avgPrice = 10.5;
+        t.timeStart = QDateTime(QDate::currentDate(), QTime(9, 30)).toSecsSinceEpoch();
+        t.timeEnd = QDateTime(QDate::currentDate(), QTime(10, 30)).toSecsSinceEpoch();
+        VexBusinessData::GetInstance()->AddKalAlgTask(t);
+    }
+    InstanceTradeManagerWidget taskView;
+    taskView.resize(2250, 260);
+    taskView.show();
+    QEventLoop wait;
+    QObject::connect(taskView.model(), &AlgoTaskManageModel::signalCheckMapUpdate, &wait, &QEventLoop::quit);
+    QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+    wait.exec();
+    taskView.slotChangeTableState(0, 2);
+    QTimer::singleShot(900, &wait, &QEventLoop::quit);
+    wait.exec();
+    taskView.grab().save(out + QStringLiteral("/algodesk-tasks%1.png").arg(suffix));
     return 0;
 }

@@ -9,6 +9,9 @@
 #include <MessageIdentifiers.h>
 #include <ModuleController.h>
 #include <MsgCenter.h>
+#include <VexBusinessData.h>
+
+#include <cstring>
 
 #include <QLayout>
 #include <QSignalSpy>
@@ -116,6 +119,10 @@ private slots:
     void initTestCase()
     {
         MsgCenter::GetInstance()->Start();
+        // The desk's first load tells a user without fund accounts so in a modal box: give the user one.
+        TSFundAccountField account {};
+        std::memcpy(account.FundAccount, "S1", 3);
+        VexBusinessData::GetInstance()->AddFundAccount(account);
         AlgodeskSignalCenter *hub = AlgodeskSignalCenter::GetInstance();
         const auto map = [this, hub](auto signal, const char *name) {
             connect(hub, signal, this, [this, name](const QVariantMap &data) { note(QLatin1String(name), data); });

@@ -6,6 +6,8 @@
 #include <VexBaseWidgets.h>
 #include <VexPluginGlobal.h>
 
+#include <QApplication>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -55,7 +57,16 @@ void tst_AlgodeskPlugin::loadsBesideTheOtherDesks()
         std::unique_ptr<VexBaseWidgets> page(static_cast<VexBaseWidgets *>(QMetaType::create(metaId)));
         QVERIFY(page);
         QCOMPARE(page->Title(), desk.second);
+        // A user without fund accounts is told so in a modal box when a desk starts: close it as the user would.
+        QTimer closer;
+        closer.setInterval(2);
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start();
         page->Initialize();
+        closer.stop();
         page->setPluginID(desk.first == "Algodesk" ? 104 : 103);
         pages.push_back(std::move(page));
     }

@@ -1,0 +1,188 @@
+// The algo task table model and its worker: check values by status and the whole-table state, sorting, bursts
+// folded into one rebuild, the command lock never held through a rebuild, checked tasks, and the row texts.
+
+#include "AlgodeskFixture.h"
+
+#include <AlgoTaskManageModel.h>
+#include <AlgodeskSignalCenter.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <thread>
+
+using algodesk::AlgoTaskManageFilter;
+using algodesk::AlgoTaskManageModel;
+
+namespace {
+
+TSAlgoTaskEntityField task(const char *account, int number, int status, const char *time, int side = 1)
+{
+    TSAlgoTaskEntityField t {};
+    adtest::setText(t.fundAccount, account);
+    adtest::setText(t.custId, account);
+    adtest::setText(t.securityCode, "600000");
+    adtest::setText(t.strategyName, "TWAP");
+    adtest::setText(t.entrustTime, time);
+    t.marketCode = TSMarketCodeEnum(101);
+    t.side = TSSideEnum(side);
+    t.algoTaskNo = number;
+    t.taskStatus = TSAlgoTaskStatusEnum(status);
+    t.entrustQuantity = 1000;
+    t.cumQty = 300;
+    t.avgPrice = 10.5;
+    t.batchNo = 77;
+    return t;
+}
+
+void put(const TSAlgoTaskEntityField &t)
+{
+    VexBusinessData::GetInstance()->AddKalAlgTask(t);
+}
+
+} // namespace
+
+class tst_AlgodeskTaskModel : public QObject
+{
+    Q_OBJECT
+
+    AlgoTaskManageFilter m_filter;
+    std::unique_ptr<AlgoTaskManageModel> m_model;
+    AlgoTaskManageModel &model() { return *m_model; }
+    QStringList column(int c)
+    {
+        QStringList out;
+        for (int r = 0; r < model().rowCount(); ++r)
+            out << model().index(r, c).data().toString();
+        return out;
+    }
+    QList<int> checks()
+    {
+        QList<int> out;
+        for (int r = 0; r < model().rowCount(); ++r)
+            out << model().index(r, 0).data(Qt::UserRole).toInt();
+        return out;
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { m_model.reset(); }
+    void checkValuesAndWholeTableState();
+    void sortingAndDirection();
+    void burstGivesOneRebuildWithoutHoldingTheLock();
+    void rowTexts();
+    void filterSubstrings_data();
+    void filterSubstrings();
+};
+
+void tst_AlgodeskTaskModel::initTestCase()
+{
+    adtest::addSecurities();
+    TSFundAccountField a {};
+    adtest::setText(a.FundAccount, "9");
+    adtest::setText(a.AssetProp, "0");
+    TSFundAccountField b {};
+    adtest::setText(b.FundAccount, "10");
+    adtest::setText(b.AssetProp, "7");
+    VexBusinessData::GetInstance()->AddFundAccounts({ a, b });
+    put(task("9", 1, 2, "93000000"));    // running
+    put(task("9", 2, 8, "93100000", 2)); // finished
+    put(task("10", 10, 19, "100000000")); // paused
+    put(task("10", 9, 0, "94500000"));   // waiting
+}
+
+void tst_AlgodeskTaskModel::init()
+{
+    m_model = std::make_unique<AlgoTaskManageModel>(&m_filter, nullptr, 20);
+    new QAbstractItemModelTester(m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_model.get());
+    QSignalSpy updated(m_model.get(), &AlgoTaskManageModel::signalCheckMapUpdate);
+    model().slotSourceDataChanged();
+    QVERIFY(updated.wait(2000));
+}
+
+void tst_AlgodeskTaskModel::checkValuesAndWholeTableState()
+{
+    // Entry-time order; the finished task has no check box.
+    QCOMPARE(column(3), QStringList({ "1", "2", "9", "10" }));
+    QCOMPARE(checks(), QList<int>({ 0, -1, 0, 0 }));
+    QSignalSpy whole(m_model.get(), &AlgoTaskManageModel::globalCheckstateChanged);
+    model().setRowCheckState(0, 2);
+    QTRY_COMPARE(checks(), QList<int>({ 2, -1, 0, 0 }));
+    QTRY_VERIFY(!whole.isEmpty() && whole.last().at(0).toInt() == 1);
+    model().setGlobalCheckState(2);
+    QTRY_COMPARE(checks(), QList<int>({ 2, -1, 2, 2 }));
+    QTRY_COMPARE(whole.last().at(0).toInt(), 2);
+    QCOMPARE(model().checkedTasks().size(), 3);
+
+    // A checked task that finishes loses its check at the next rebuild.
+    put(task("10", 9, 8, "94500000"));
+    emit algodesk::AlgodeskSignalCenter::GetInstance()->sigAlgoTaskUpdate(QVariant());
+    QTRY_COMPARE(checks(), QList<int>({ 2, -1, -1, 2 }));
+    QCOMPARE(model().checkedTasks().size(), 2);
+    put(task("10", 9, 0, "94500000"));
+}
+
+void tst_AlgodeskTaskModel::sortingAndDirection()
+{
+    model().sort(5, Qt::AscendingOrder);
+    // By account as text, then the task number as text: "10|10" before "10|9", both before "9".
+    QTRY_COMPARE(column(3), QStringList({ "10", "9", "1", "2" }));
+    model().sort(5, Qt::DescendingOrder); // the same column: reversed at once, no worker command
+    QCOMPARE(column(3), QStringList({ "2", "1", "9", "10" }));
+    QCOMPARE(column(1).first(), QStringLiteral("4"));
+    // Check-all keeps the chosen order.
+    model().setGlobalCheckState(2);
+    QTRY_COMPARE(model().index(0, 0).data(Qt::UserRole).toInt(), -1);
+    QCOMPARE(column(3), QStringList({ "2", "1", "9", "10" }));
+}
+
+void tst_AlgodeskTaskModel::burstGivesOneRebuildWithoutHoldingTheLock()
+{
+    const int before = model().worker()->rebuilds();
+    std::thread bus([] {
+        for (int i = 0; i < 50; ++i)
+            emit algodesk::AlgodeskSignalCenter::GetInstance()->sigAlgoTaskUpdate(QVariant());
+    });
+    bus.join();
+    QTRY_COMPARE(model().worker()->rebuilds(), before + 1);
+    // Putting a command never waited for a rebuild.
+    QVERIFY2(model().worker()->longestLockHoldUs() < 5000, qPrintable(QString::number(model().worker()->longestLockHoldUs())));
+}
+
+void tst_AlgodeskTaskModel::rowTexts()
+{
+    const int row = column(3).indexOf("1");
+    QCOMPARE(model().index(row, 6).data().toString(), QStringLiteral("现货账户"));
+    QCOMPARE(model().index(row, 8).data().toString(), QStringLiteral("浦发银行"));
+    QCOMPARE(model().index(row, 11).data().toString(), QStringLiteral("09:30:00"));
+    QCOMPARE(model().index(row, 13).data().toString(), QStringLiteral("1000  "));
+    QCOMPARE(model().index(row, 17).data().toString(), QStringLiteral("3150.000"));
+    QCOMPARE(model().index(row, 19).data(Qt::UserRole + 2).toInt(), 1);
+    QCOMPARE(model().index(column(3).indexOf("10"), 6).data().toString(), QStringLiteral("信用账户"));
+    const QVariantMap progress = model().index(row, 16).data(Qt::UserRole).toMap();
+    QCOMPARE(progress.value("max").toDouble(), 1000.0);
+    QCOMPARE(progress.value("value").toDouble(), 300.0);
+}
+
+void tst_AlgodeskTaskModel::filterSubstrings_data()
+{
+    QTest::addColumn<QVariantMap>("conditions");
+    QTest::addColumn<QStringList>("tasks");
+    QTest::newRow("account part") << QVariantMap { { "fundAccount", "1" } } << QStringList { "9", "10" };
+    QTest::newRow("task number part") << QVariantMap { { "algoTaskNo", "1" } } << QStringList { "1", "10" };
+    QTest::newRow("batch") << QVariantMap { { "batchNo", "78" } } << QStringList();
+    QTest::newRow("none") << QVariantMap() << QStringList { "1", "2", "9", "10" };
+}
+
+void tst_AlgodeskTaskModel::filterSubstrings()
+{
+    QFETCH(QVariantMap, conditions);
+    QFETCH(QStringList, tasks);
+    model().setFilterConditions(conditions);
+    QTRY_COMPARE(column(3), tasks);
+}
+
+QTEST_MAIN(tst_AlgodeskTaskModel)
+#include "tst_algodesktaskmodel.moc"
