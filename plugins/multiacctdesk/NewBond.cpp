@@ -149,16 +149,8 @@ void NewBond::slotFundAccountLogin(QVariantMap data)
     const QStringList accounts = VexBusinessData::GetInstance()->GetIPOFundAccounts();
     if (data.value(KEY_ERROR_CODE).toInt() != 0 || !accounts.contains(data.value(KEY_FUND_ACCOUNT).toString()))
         return;
-    const QString current = m_combo->currentText();
     disconnect(m_combo, nullptr, this, nullptr);
-    m_combo->clear();
-    m_combo->addItem(QStringLiteral("全部"));
-    m_combo->addItems(accounts);
-    if (!current.isEmpty()) {
-        const int found = m_combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (found >= 0)
-            m_combo->setCurrentIndex(found);
-    }
+    refillIssueAccounts(m_combo, accounts);
     connectCombo();
 }
 

@@ -36,6 +36,19 @@ Qt::CursorShape issueCursorShape(int type)
     }
 }
 
+void refillIssueAccounts(QComboBox *combo, const QStringList &accounts)
+{
+    const QString current = combo->currentText();
+    combo->clear();
+    combo->addItem(QStringLiteral("全部"));
+    combo->addItems(accounts);
+    if (!current.isEmpty()) {
+        const int found = combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (found >= 0)
+            combo->setCurrentIndex(found);
+    }
+}
+
 // ---- Quota table ---------------------------------------------------------------------------------------------
 
 StockFundAccountModel::StockFundAccountModel(QObject *parent)
@@ -297,16 +310,8 @@ void NewStock::slotFundAccountLogin(QVariantMap data)
     const QStringList accounts = VexBusinessData::GetInstance()->GetIPOFundAccounts();
     if (data.value(KEY_ERROR_CODE).toInt() != 0 || !accounts.contains(data.value(KEY_FUND_ACCOUNT).toString()))
         return;
-    const QString current = m_combo->currentText();
     disconnect(m_combo, nullptr, this, nullptr);
-    m_combo->clear();
-    m_combo->addItem(QStringLiteral("全部"));
-    m_combo->addItems(accounts);
-    if (!current.isEmpty()) {
-        const int found = m_combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (found >= 0)
-            m_combo->setCurrentIndex(found);
-    }
+    refillIssueAccounts(m_combo, accounts);
     connectCombo();
     m_fundAccountModel->setFundAccounts(accounts);
     emit SignalCenter::GetInstance()->signalSendQueryNewShareQuota();

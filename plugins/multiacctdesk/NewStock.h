@@ -85,4 +85,8 @@ private:
 // The page's cursor for the tables' cursor types: 0 arrow, 1 pointing hand, 2 forbidden, other arrow.
 Qt::CursorShape issueCursorShape(int type);
 
+// Refills a new-issue page's account box with "全部" and the subscription accounts, keeping the chosen account when
+// it is still there. The caller keeps the box's signals apart while it is refilled.
+void refillIssueAccounts(QComboBox *combo, const QStringList &accounts);
+
 } // namespace multiacctdesk
