@@ -79,12 +79,6 @@ TransationBackstage::TransationBackstage()
     // guard runs far too late for threads that use Qt.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &TransationBackstage::shutdown, Qt::DirectConnection);
-    // A program that never runs the event loop (a test) gets no aboutToQuit; the application object's end still
-    // comes before the store's, so the threads go then at the latest.
-    qAddPostRoutine([] {
-        if (m_pInstance)
-            m_pInstance->shutdown();
-    });
 }
 
 TransationBackstage::~TransationBackstage()
