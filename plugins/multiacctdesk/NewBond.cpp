@@ -79,8 +79,7 @@ NewBond::NewBond(QWidget *parent)
     refresh->setObjectName(QStringLiteral("btnCommon"));
     purchase->setObjectName(QStringLiteral("btnCommon1"));
 
-    m_combo->addItem(QStringLiteral("全部"));
-    m_combo->addItems(VexBusinessData::GetInstance()->GetIPOFundAccounts());
+    refillIssueAccounts(m_combo, VexBusinessData::GetInstance()->GetIPOFundAccounts());
     connectCombo();
 
     m_bondModel = new BondInfoModel(nullptr);

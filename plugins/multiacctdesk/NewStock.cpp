@@ -219,8 +219,7 @@ NewStock::NewStock(QWidget *parent)
     m_purchase->setObjectName(QStringLiteral("btnCommon1"));
 
     const QStringList accounts = VexBusinessData::GetInstance()->GetIPOFundAccounts();
-    m_combo->addItem(QStringLiteral("全部"));
-    m_combo->addItems(accounts);
+    refillIssueAccounts(m_combo, accounts);
     connectCombo();
 
     m_fundHeader = new HVHorizontalHeaderView(-1, nullptr);
