@@ -107,13 +107,19 @@ QString stateOf(const Install &install)
 bool backupsComplete(const Install &install)
 {
     QStringList backups = QDir(install.path()).entryList({ "version.txt_*" });
-    if (backups.size() != 1)
+    if (backups.size() != 1) {
+        qWarning().noquote() << "backups of version.txt:" << backups.join(QLatin1Char(' '));
         return false;
+    }
     const QString stamp = backups.first().mid(QStringLiteral("version.txt_").size());
     const Version before = oldVersion();
     for (auto it = before.files.cbegin(); it != before.files.cend(); ++it) {
-        if (Install::read(install.path(it.key() + "_" + stamp)) != it.value())
+        const QByteArray backup = Install::read(install.path(it.key() + "_" + stamp));
+        if (backup != it.value()) {
+            qWarning().noquote() << "the backup of" << it.key() << "holds" << backup.size() << "bytes, not"
+                                 << it.value().size();
             return false;
+        }
     }
     return true;
 }

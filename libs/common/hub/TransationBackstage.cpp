@@ -45,7 +45,6 @@ struct TransationBackstage::AccountGroupStore
 
 TransationBackstage *TransationBackstage::m_pInstance = nullptr;
 QMutex TransationBackstage::m_mutex;
-TransationBackstage::Garbo TransationBackstage::m_garbo;
 
 TransationBackstage::Garbo::~Garbo()
 {
@@ -60,8 +59,14 @@ TransationBackstage *TransationBackstage::GetInstance()
     if (m_pInstance)
         return m_pInstance;
     QMutexLocker lock(&m_mutex);
-    if (!m_pInstance)
+    if (!m_pInstance) {
+        // The look-up thread and the workers read the store until they are stopped. Statics end in the reverse
+        // order of their making, so the store is made first and the guard that stops them after it: at process
+        // exit (a program whose event loop never ran sees no aboutToQuit) they stop before the store goes.
+        VexBusinessData::GetInstance();
         m_pInstance = new TransationBackstage();
+        static Garbo garbo;
+    }
     return m_pInstance;
 }
 

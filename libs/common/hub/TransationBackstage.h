@@ -127,5 +127,4 @@ private:
     public:
         ~Garbo();
     };
-    static Garbo m_garbo;
 };

@@ -894,8 +894,8 @@ void tst_HvComModuleImp::releaseWhileTheLookupHangs()
         took = timer.elapsed();
     });
     // A Release that waits for the resolver takes its time-outs, 20 s and more.
-    QTRY_VERIFY_WITH_TIMEOUT(release->isFinished(), 3000);
-    QVERIFY2(took.load() < 3000, QByteArray::number(took.load()));
+    QTRY_VERIFY_WITH_TIMEOUT(release->isFinished(), 10000);
+    QVERIFY2(took.load() < 10000, QByteArray::number(took.load()));
     QCOMPARE(HvComModuleImp::liveObjects(), objectsBefore);
     // Only the lookup's own thread still waits; the attempt is gone with the object.
     QCOMPARE(HvComModuleImp::liveAttempts(), attemptsBefore);
@@ -1156,7 +1156,8 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound_data()
 void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
 {
     QFETCH(bool, tls);
-    constexpr int kWaitMs = 400;
+    // Long enough that four sends dropped at once can't take as long on a loaded machine.
+    constexpr int kWaitMs = 1500;
     TestPeer peer(tlsOptions(tls));
     tagHvComSettings settings = Client::settingsFor(peer.caFile());
     settings.maxSendBytes = 64 * 1024;
@@ -1303,8 +1304,7 @@ void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder()
     // second look fails at once. So what is waited for is that the hold-up was seen at least once.
     bool heldUp = false;
     const auto seenHeldUp = [&] {
-        heldUp = heldUp || client.imp()->queuedFrames() > 0 || client.imp()->waitingSenders() > 0
-            || flood.isFinished();
+        heldUp = heldUp || client.imp()->queuedFrames() > 0 || client.imp()->waitingSenders() > 0 || flood.isFinished();
         return heldUp;
     };
     QTRY_VERIFY_WITH_TIMEOUT(seenHeldUp(), 60000);

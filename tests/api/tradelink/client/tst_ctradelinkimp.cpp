@@ -864,8 +864,9 @@ private slots:
             api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
             QTRY_COMPARE_WITH_TIMEOUT(api->unansweredHeartbeats(), 0, 5000);
         }
+        // The count drops as each answer is read; the callback follows on the dispatcher thread.
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onBizHeartbeatReply")), 5, 5000);
         QCOMPARE(m_spi.count(QStringLiteral("onMessageNotify")), 0);
-        QCOMPARE(m_spi.count(QStringLiteral("onBizHeartbeatReply")), 5);
         api->release();
         m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
     }
