@@ -55,23 +55,6 @@ QString priceText(double value)
     return text;
 }
 
-void typeInto(QLineEdit *field, const QString &text, bool thenReturn)
-{
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-    for (const QChar c : text) {
-        const int key = c == QLatin1Char('.') ? Qt::Key_Period : Qt::Key_0 + c.digitValue();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &release);
-    }
-    if (!thenReturn)
-        return;
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(field, &enter);
-}
-
 int columnTitled(const QAbstractItemModel *model, const QString &title)
 {
     for (int column = 0; column < model->columnCount(); ++column)
@@ -317,7 +300,7 @@ void MargindeskDriver::stepSecurity()
         return;
     }
     if (stage == Stage::TypeSecurity) {
-        typeInto(code, plan.order.security, true);
+        DeskAutomation::typeInto(code, plan.order.security, true);
         stage = Stage::WaitSecurity;
         waited = 0;
         typed = 0;
@@ -340,7 +323,7 @@ void MargindeskDriver::stepSecurity()
                     accounts << box->currentText();
             fail("transfer-nothing-available", accounts.join(QLatin1Char(' ')));
         } else if (typed >= kRetypeMs) {
-            typeInto(code, plan.order.security, true);
+            DeskAutomation::typeInto(code, plan.order.security, true);
             typed = 0;
         }
         return;
@@ -375,7 +358,7 @@ void MargindeskDriver::stepOrder()
             return;
         }
         // Return ends the edit, which the page takes as the quantity.
-        typeInto(qty, quantity, true);
+        DeskAutomation::typeInto(qty, quantity, true);
         creditAccount = account->currentText();
         holdingBefore = creditHolding();
         stage = Stage::WaitConfirmation;
@@ -404,8 +387,8 @@ void MargindeskDriver::stepOrder()
             return;
         }
         // Return in the price field moves on to the quantity; leaving the field makes the page take the price.
-        typeInto(priceEdit, price, true);
-        typeInto(qty, quantity, false);
+        DeskAutomation::typeInto(priceEdit, price, true);
+        DeskAutomation::typeInto(qty, quantity, false);
         stage = Stage::WaitSplit;
         waited = 0;
         return;
