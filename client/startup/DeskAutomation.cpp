@@ -27,12 +27,6 @@ QString optionValue(const QStringList &arguments, const QString &option, bool *p
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
 }
 
-bool isFinal(int status)
-{
-    // Filled, rejected, cancelled in either way, partly filled and the rest cancelled, refused.
-    return status == 6 || status == 8 || status == 9 || status == 10 || status == 14 || status == 17 || status == 18;
-}
-
 } // namespace
 
 // The automation's ears on the bus. Deliveries come on the bus's dispatcher threads and go on as queued signals;
@@ -91,6 +85,11 @@ private:
 
     const QString prefix;
 };
+
+bool DeskAutomation::isFinalStatus(int status)
+{
+    return status == 6 || status == 8 || status == 9 || status == 10 || status == 14 || status == 17 || status == 18;
+}
 
 std::optional<DeskAutomation::Plan> DeskAutomation::planFrom(const QStringList &arguments, QString *error)
 {
@@ -353,7 +352,7 @@ void DeskAutomation::onOrderUpdate(const QVariantMap &update)
     if (stage != Stage::WaitFinal || update.value(KEY_ENTRUST_NO).toString() != entrustNo)
         return;
     const int status = update.value(KEY_ORDER_STATUS).toInt();
-    if (!isFinal(status))
+    if (!isFinalStatus(status))
         return;
     // The filled quantity as the store holds it: the check that exactly the typed order went out.
     VexBusinessData *store = VexBusinessData::GetInstance();

@@ -49,6 +49,10 @@ public:
     // six digits, a price a positive decimal with at most three decimals, a quantity a positive whole number
     // below ten million; a price or quantity without a security is refused too.
     static std::optional<Plan> planFrom(const QStringList &arguments, QString *error);
+    // Whether an order status is final: filled, rejected, cancelled, partly filled and the rest cancelled, refused.
+    static bool isFinalStatus(int status);
+    // Types digits and points into the field as key presses, over what it held, and then Return to that field.
+    static void typeInto(QLineEdit *field, const QString &text, bool thenReturn);
 
     using Report = std::function<void(const char *milestone, const QString &detail)>;
     DeskAutomation(QWidget *window, const Plan &plan, Report report, QObject *parent = nullptr);
@@ -75,7 +79,6 @@ private:
     enum class Stage { FindDesk, WaitQuote, WaitProposal, PressReturn, WaitReply, WaitFinal, Done };
     class Endpoint;
 
-    void typeInto(QLineEdit *field, const QString &text, bool thenReturn);
     void finish();
 
     QPointer<QWidget> window;

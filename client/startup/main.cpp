@@ -4,6 +4,7 @@
 #include "DeskAutomation.h"
 #include "FundsdeskDriver.h"
 #include "LogMessageHandler.h"
+#include "MargindeskDriver.h"
 #include "PluginListMgr.h"
 #include "StartupReport.h"
 #include "lock/PasswordService.h"
@@ -30,6 +31,7 @@
 #include <QIcon>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
@@ -70,6 +72,15 @@ void saveScreenshotAndQuit(QWidget *window, const QString &file, int delayMs = 8
     });
 }
 
+// The plug-in name of the desk the main window opens on (empty when the setting names none of the list).
+QString firstDeskName()
+{
+    QSettings settings(ClientSettings::startupConfigPath(), QSettings::IniFormat);
+    return PluginListMgr::GetInstance()
+        ->getMenuItem(settings.value(QStringLiteral("Login/defaultModule")).toInt())
+        .Name;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -107,6 +118,10 @@ int main(int argc, char *argv[])
     const std::optional<FundsdeskDriver::Plan> fundsPlan = FundsdeskDriver::planFrom(app.arguments(), &fundsPlanError);
     if (!fundsPlanError.isEmpty())
         qWarning().noquote() << "fund desk automation not used:" << fundsPlanError;
+    // The same plan on the margin desk, with the page of its guide to place it on.
+    QString marginPlanError;
+    const std::optional<MargindeskDriver::Plan> marginPlan
+        = MargindeskDriver::planFrom(app.arguments(), &marginPlanError);
     // With an unattended login: also a picture of the login window once the login is sent.
     const QString loginScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-login"));
     // An unattended run logs in by itself from a file only its owner can read; never from the command line,
@@ -170,12 +185,17 @@ int main(int argc, char *argv[])
     auto loginView = std::make_unique<UserLoginView>();
     const bool pictureOfMainWindow = autoLogin && !screenshot.isEmpty();
     // Only an unattended run is driven; a trader's own start never types anything.
-    const std::optional<DeskAutomation::Plan> drive = autoLogin ? deskPlan : std::nullopt;
+    // A desk's plan goes to the driver of the desk the main window opens on.
+    const bool marginFirst = firstDeskName() == QLatin1String("Margindesk");
+    if (marginFirst && !marginPlanError.isEmpty())
+        qWarning().noquote() << "margin desk automation not used:" << marginPlanError;
+    const std::optional<DeskAutomation::Plan> drive = autoLogin && !marginFirst ? deskPlan : std::nullopt;
+    const std::optional<MargindeskDriver::Plan> driveMargin = autoLogin && marginFirst ? marginPlan : std::nullopt;
     const std::optional<FundsdeskDriver::Plan> driveFunds = autoLogin ? fundsPlan : std::nullopt;
     // The bank password of an unattended transfer lives until the driver has it.
     auto bankPassword = std::make_shared<QString>(autoLogin ? autoLogin->bankPassword : QString());
     QObject::connect(loginView.get(), &UserLoginView::sigLoginDone,
-        [pictureOfMainWindow, screenshot, drive, driveFunds, bankPassword](
+        [pictureOfMainWindow, screenshot, drive, driveFunds, driveMargin, bankPassword](
             const QString &userName, const QStringList &uncheckedFundAccounts) {
             startupMilestone("logged-in");
             MainWindow *window = handOverToMainWindow(userName, uncheckedFundAccounts);
@@ -195,6 +215,13 @@ int main(int argc, char *argv[])
                     [](const char *name, const QString &detail) { startupMilestone(name, detail); }, window);
                 fundsDriver->start();
             }
+            MargindeskDriver *marginDriver = nullptr;
+            if (driveMargin) {
+                marginDriver = new MargindeskDriver(
+                    window, *driveMargin,
+                    [](const char *name, const QString &detail) { startupMilestone(name, detail); }, window);
+                marginDriver->start();
+            }
             wipeSecret(*bankPassword);
             if (!pictureOfMainWindow)
                 return;
@@ -202,7 +229,7 @@ int main(int argc, char *argv[])
             // at the size a trader sees.
             if (QScreen *screen = window->screen())
                 window->setGeometry(screen->availableGeometry());
-            if (fundsDriver) {
+            if (fundsDriver || marginDriver) {
                 // The picture shows the desk after its last answer, or whatever is there after a minute.
                 auto taken = std::make_shared<bool>(false);
                 auto takeOnce = [window, screenshot, taken](int delayMs) {
@@ -210,7 +237,10 @@ int main(int argc, char *argv[])
                         saveScreenshotAndQuit(window, screenshot, delayMs);
                     *taken = true;
                 };
-                QObject::connect(fundsDriver, &FundsdeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
+                if (fundsDriver)
+                    QObject::connect(fundsDriver, &FundsdeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
+                if (marginDriver)
+                    QObject::connect(marginDriver, &MargindeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
                 QTimer::singleShot(60000, window, [takeOnce] { takeOnce(0); });
                 return;
             }

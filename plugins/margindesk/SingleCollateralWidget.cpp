@@ -306,7 +306,7 @@ void SingleCollateralWidget::slotSecurityIdChanged(QString securityCode)
 
 void SingleCollateralWidget::resetQuantities()
 {
-    m_pendingQueryId = -1;
+    m_pendingQueryId.reset();
     m_availableQty = 0;
     m_transferQty = 0;
     showAvailable();
@@ -350,7 +350,8 @@ void SingleCollateralWidget::queryCreditCashPosition(const QString &creditAccoun
         return;
     TSQueryStockField query;
     std::memset(&query, 0, sizeof query);
-    const qint64 seq = qint64(VexComUtils::GetInstance()->GetClientSeqID());
+    // Unsigned throughout: the ids use the whole 64 bits, and a reply carries the id as unsigned text.
+    const quint64 seq = VexComUtils::GetInstance()->GetClientSeqID();
     fill(query.requestParams.clientSeqId, QByteArray::number(seq), 31);
     fill(query.requestParams.custId, creditAccount.toUtf8(), 15);
     fill(query.requestParams.traderName,
@@ -368,7 +369,7 @@ void SingleCollateralWidget::slotCreditCashPositionChanged(QVariantMap data)
 {
     bool ok = false;
     const quint64 seq = data.value(KEY_CLIENT_SEQ_ID).toString().toULongLong(&ok);
-    if (!ok || m_pendingQueryId < 0 || seq != quint64(m_pendingQueryId))
+    if (!ok || m_pendingQueryId != seq)
         return;
     const QString credit = m_creditAccountCombo->currentText();
     TSShareEntityField share {};

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 
 class HVTableWidget;
 class QComboBox;
@@ -43,7 +44,7 @@ public:
     qint64 availableQty() const { return m_availableQty; }
     qint64 transferQty() const { return m_transferQty; }
     int qtyStep() const { return m_qtyStep; }
-    qint64 pendingQueryId() const { return m_pendingQueryId; }
+    std::optional<quint64> pendingQueryId() const { return m_pendingQueryId; }
     OrderMessageWidget *confirmDialog() const;
 
 public slots:
@@ -87,7 +88,7 @@ private:
     QLabel *m_transferUnitLabel = nullptr;
     QLabel *m_availableUnitLabel = nullptr;
     bool m_useLocalCashPosition = false;
-    qint64 m_pendingQueryId = -1;
+    std::optional<quint64> m_pendingQueryId; // the one query whose reply counts
     int m_splitUnit = 4;
 
     QSplitter *m_splitter = nullptr;

@@ -5,7 +5,7 @@
 // then stopped and started again on the same ports: the client must log in again by itself and the desk's security must
 // get quotes again. What the client did is read from its milestone report.
 
-#include "DemoGatewayProcess.h"
+#include "ClientProgramFolder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -36,35 +36,6 @@ class tst_ClientProgram : public QObject
     QProcess m_client;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    // The client's folder as shipped: the program, its plug-in list and plug-ins, and a settings file for the
-    // gateway. "localhost" (named by the gateway's certificate) keeps the client from pinning the port of its
-    // built-in host.
-    bool prepareClientFolder()
-    {
-        const QString bin = path(QStringLiteral("bin"));
-        const QDir built(QStringLiteral(HALVANEKAL_BIN));
-        if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
-            return false;
-        if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKal")), bin + QStringLiteral("/HalvaneKal"))
-            || !QFile::copy(
-                built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
-            return false;
-        for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
-            if (!QFile::copy(
-                    built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
-                return false;
-        QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Login/port"), m_gateway.tradePort);
-        settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Quote/port"), m_gateway.quotePort);
-        // Nothing listens there: the update check ends at once.
-        settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
-        settings.sync();
-        return settings.status() == QSettings::NoError;
-    }
 
     bool writeAutoLogin(const QString &file)
     {
@@ -123,7 +94,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(m_gateway.start());
-        QVERIFY(prepareClientFolder());
+        QVERIFY(prepareClientFolder(QStringLiteral(HALVANEKAL_BIN), path(QStringLiteral("bin")), m_gateway));
         const QString login = path(QStringLiteral("autologin"));
         QVERIFY(writeAutoLogin(login));
 

@@ -4,7 +4,7 @@
 // the centralised to the fast counter, through the desk's pages. What it did is read from its milestone report, and
 // its log must not hold the bank password.
 
-#include "DemoGatewayProcess.h"
+#include "ClientProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,33 +30,6 @@ class tst_FundsdeskProgram : public QObject
     QProcess m_client;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    bool prepareClientFolder()
-    {
-        const QString bin = path(QStringLiteral("bin"));
-        const QDir built(QStringLiteral(HALVANEKAL_BIN));
-        if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
-            return false;
-        if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKal")), bin + QStringLiteral("/HalvaneKal"))
-            || !QFile::copy(
-                built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
-            return false;
-        for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
-            if (!QFile::copy(
-                    built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
-                return false;
-        QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Login/port"), m_gateway.tradePort);
-        settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Quote/port"), m_gateway.quotePort);
-        settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
-        // The main window opens on the fund transfer desk.
-        settings.setValue(QStringLiteral("Login/defaultModule"), 108);
-        settings.sync();
-        return settings.status() == QSettings::NoError;
-    }
 
     bool writeAutoLogin(const QString &file)
     {
@@ -99,7 +72,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(m_gateway.start());
-        QVERIFY(prepareClientFolder());
+        QVERIFY(prepareClientFolder(QStringLiteral(HALVANEKAL_BIN), path(QStringLiteral("bin")), m_gateway, 108));
         const QString login = path(QStringLiteral("autologin"));
         QVERIFY(writeAutoLogin(login));
 

@@ -11,6 +11,7 @@
 #include <HVMessageBox.h>
 #include <MarginTradeWidget.h>
 #include <MargindeskBackstage.h>
+#include <MargindeskControllor.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <OrderMessageWidget.h>
@@ -18,6 +19,7 @@
 #include <SingleCollateralWidget.h>
 #include <SingleTradeWidget.h>
 #include <TradeWidget.h>
+#include <VexComUtils.h>
 #include <VexQuoteLogic.h>
 
 #include <QComboBox>
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using namespace margindesk;
@@ -128,6 +131,7 @@ private slots:
     void unitsAndSteps();
     void availableQuantity_data();
     void availableQuantity();
+    void availableQuantityThroughTheBus();
     void transferReachesTheGatewayAsConfirmed();
     void fundTableFollowsCreditBalances();
     void batchPresets_data();
@@ -238,10 +242,10 @@ void tst_CollateralTransfer::availableQuantity()
     auto *available = page.findChild<QLineEdit *>("lineEdit_availableQty");
     if (!queried) {
         QCOMPARE(available->text(), shown);
-        QCOMPARE(page.pendingQueryId(), qint64(-1));
+        QVERIFY(!page.pendingQueryId());
         return;
     }
-    QVERIFY(page.pendingQueryId() > 0);
+    QVERIFY(page.pendingQueryId());
     const auto sent = m_link.gateway.waitForMessage(pb::QueryCreditCashStockRequestMessage, seen + 1);
     QVERIFY(sent);
     QCOMPARE(QString::fromStdString(sent->envelope.querystockrequest().requestparams().fundaccount()),
@@ -249,10 +253,42 @@ void tst_CollateralTransfer::availableQuantity()
     QCOMPARE(QString::fromStdString(sent->envelope.querystockrequest().securitycode()), QStringLiteral("600000"));
     QCOMPARE(available->text(), QStringLiteral("0"));
     // A reply to an older query changes nothing; the matching one shows the position.
-    page.slotCreditCashPositionChanged({ { KEY_CLIENT_SEQ_ID, QString::number(page.pendingQueryId() - 1) } });
+    page.slotCreditCashPositionChanged({ { KEY_CLIENT_SEQ_ID, QString::number(*page.pendingQueryId() - 1) } });
     QCOMPARE(available->text(), QStringLiteral("0"));
-    page.slotCreditCashPositionChanged({ { KEY_CLIENT_SEQ_ID, QString::number(page.pendingQueryId()) } });
+    page.slotCreditCashPositionChanged({ { KEY_CLIENT_SEQ_ID, QString::number(*page.pendingQueryId()) } });
     QCOMPARE(available->text(), shown);
+}
+
+// The gateway's answer to the page's query, through the session, the bus and the desk's endpoint. With the login
+// account's seed the ids pass 2^63: the page must match them as the unsigned numbers the reply carries.
+void tst_CollateralTransfer::availableQuantityThroughTheBus()
+{
+    mdtest::writeSettings({ { "Login/isUseLocalCashPosition", 0 } });
+    VexComUtils::GetInstance()->Init(10880002);
+    QVERIFY(VexComUtils::GetInstance()->GetClientSeqID() > quint64(std::numeric_limits<qint64>::max()));
+    m_link.gateway.setScript(pb::QueryCreditCashStockRequestMessage, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> answer = vextest::TradeGateway::defaultReply(request);
+        const auto &query = request.querystockrequest();
+        auto *body = answer->mutable_querystockresponse();
+        body->mutable_responseparams()->set_clientseqid(query.requestparams().clientseqid());
+        body->mutable_responseparams()->set_fundaccount(query.requestparams().fundaccount());
+        auto *share = body->add_innerquerystockresponse();
+        share->set_securitycode(query.securitycode());
+        share->set_marketcode(query.marketcode());
+        share->set_fundaccount("P701");
+        share->set_totalquantity(3000);
+        share->set_availablequantity(3000);
+        return answer;
+    });
+    MargindeskControllor endpoint(QStringLiteral("Margindesk"), nullptr);
+    SingleCollateralWidget page;
+    page.setTransferSide(22);
+    page.slotSecurityIdChanged("600000.101");
+    QVERIFY(page.pendingQueryId());
+    auto *available = page.findChild<QLineEdit *>("lineEdit_availableQty");
+    QTRY_COMPARE_WITH_TIMEOUT(available->text(), QStringLiteral("3000"), 10000);
+    m_link.gateway.setScript(pb::QueryCreditCashStockRequestMessage, {});
+    VexComUtils::GetInstance()->Init(0);
 }
 
 void tst_CollateralTransfer::transferReachesTheGatewayAsConfirmed()

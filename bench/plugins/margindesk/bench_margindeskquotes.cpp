@@ -1,0 +1,242 @@
+// The whole margin desk under a busy market: the module page as the client opens it (guide, collateral buy page
+// on a security, detail tabs, fund panels) with both contract tabs opened (400 financing and 400 short-sell
+// contracts over two credit accounts and 20 securities), while the quote gateway pushes 2,000 snapshots a second
+// of those securities over loopback (socket, session, store, bus, the desk's endpoint and backstage, the pages'
+// slots, the quote panel and the contract tables' market values). Measured: the GUI thread's busy share and its
+// longest stall (goal: under 25 % and no stall over 16 ms).
+
+#include "BenchGui.h"
+
+#include <CQuotelinkImp.h>
+#include <ClientConfig.h>
+#include <CreditContractWidget.h>
+#include <Margindesk.h>
+#include <MargindeskWidget.h>
+#include <MessageIdentifiers.h>
+#include <MsgCenter.h>
+#include <QuoteGateway.h>
+#include <RecordText.h>
+#include <SingleTradeWidget.h>
+#include <TradeGateway.h>
+#include <TradeWidget.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+#include <VexQuoteLogic.h>
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace mdc = com::halvanesec::mdc::model;
+
+namespace {
+
+constexpr int kSecurities = 20;
+constexpr int kContractsPerAccount = 200;
+const QByteArray kAccounts[] = { "98800003", "98800004" };
+
+vextest::QuoteGateway *g_quotes = nullptr;
+
+template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
+{
+    RecordText::fill(member, value.constData(), std::size_t(value.size()));
+}
+
+QByteArray code(int n)
+{
+    return QByteArray::number(600000 + n * 3);
+}
+
+void fillStore()
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    TSTradingUserInfoField user {};
+    setText(user.UserName, "trader1");
+    store->SetLoginAccount(user);
+    QList<TSMdcSecurityInfoField> securities;
+    for (int n = 0; n < kSecurities; ++n) {
+        TSMdcSecurityInfoField info {};
+        setText(info.StockCode, code(n));
+        info.MarketCode = TSMarketCodeEnum(101);
+        info.SecurityType = 2;
+        setText(info.StockName, "证券" + QByteArray::number(n));
+        securities << info;
+    }
+    store->AddSecurityInfo(securities);
+    int serial = 0;
+    for (const QByteArray &account : kAccounts) {
+        TSFundAccountField record {};
+        setText(record.FundAccount, account);
+        setText(record.AssetProp, "7");
+        setText(record.ProductName, "信用账户");
+        store->AddFundAccount(record);
+        TSStockAccountField stock {};
+        setText(stock.StockAccount, "E" + account);
+        setText(stock.FundAccount, account);
+        stock.ExchangeType = 101;
+        store->AddStockAccounts(QString::fromLatin1(account), &stock, 1);
+        TSCreditBalanceInfoField balance {};
+        setText(balance.fundAccount, account);
+        balance.totalAssets = 1000000;
+        balance.NonLiquidAvailable = 800000;
+        balance.CreditAvailable = 2000000;
+        store->AddKalCreditFund(balance);
+        const QString name = QString::fromLatin1(account);
+        for (int c = 0; c < kContractsPerAccount; ++c) {
+            TSContractInfoField contract {};
+            setText(contract.openingSerialNum, "K" + QByteArray::number(++serial));
+            setText(contract.securityCode, code(c % kSecurities));
+            contract.marketCode = TSMarketCodeEnum(101);
+            contract.openingAmt = 10000 + c;
+            contract.openingQty = 1000;
+            contract.openingDate = 20261201;
+            contract.expirationDate = 20270601;
+            store->AddKalFContractInfo(name, name, contract);
+            store->AddKalSContractInfo(name, name, contract);
+        }
+    }
+}
+
+mdc::SecurityRecord snapshot(int n, int step)
+{
+    mdc::SecurityRecord r;
+    r.set_recordtype(mdc::Snapshot);
+    r.set_datalevel(mdc::EDataLevel(2));
+    r.set_securitytype(mdc::Stock);
+    r.set_securityidsource(mdc::ESecurityIDSource(101));
+    r.set_securityid(code(n).toStdString());
+    r.set_mdtime("101502000");
+    r.set_tradingphasecode("T1");
+    auto *stock = r.mutable_stockrecord();
+    const double last = 10 + 0.01 * (step % 50);
+    stock->set_lastpx(last);
+    stock->set_preclosepx(10.2);
+    stock->set_openpx(10.1);
+    stock->set_highpx(10.6);
+    stock->set_lowpx(9.9);
+    stock->set_upperlimit(11.22);
+    stock->set_lowerlimit(9.18);
+    for (int level = 1; level <= 10; ++level) {
+        auto *bid = stock->add_buyentry();
+        bid->set_seqnum(level);
+        bid->set_price(last - 0.01 * level);
+        bid->set_orderqty(1000 * (11 - level) + 100 * (step % 7));
+        auto *ask = stock->add_sellentry();
+        ask->set_seqnum(level);
+        ask->set_price(last + 0.01 * level);
+        ask->set_orderqty(800 * level + 100 * (step % 5));
+    }
+    return r;
+}
+
+// The stall probe beside measurePaced's counts wall time, which on a loaded machine includes the time the thread
+// waited for a processor. This one counts the GUI thread's own processor time between two beats of a 1 ms timer:
+// the longest piece of work the desk did at once.
+class WorkProbe
+{
+public:
+    WorkProbe()
+    {
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
+            const qint64 now = vexbench::threadCpuNs();
+            longestNs = std::max(longestNs, now - last);
+            last = now;
+        });
+        last = vexbench::threadCpuNs();
+        heartbeat.start();
+    }
+
+    QTimer heartbeat;
+    qint64 last = 0;
+    qint64 longestNs = 0;
+};
+
+void BM_DeskWithContractTabs(benchmark::State &state)
+{
+    const int snapshots = int(state.range(0));
+    const int perSecond = int(state.range(1));
+    margindesk::Margindesk page;
+    page.Initialize();
+    page.resize(1600, 900);
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page)) {
+        state.SkipWithError("the desk was not exposed");
+        return;
+    }
+    margindesk::MargindeskWidget *desk = page.desk();
+    // The collateral buy page follows the first security, as a trader's does.
+    desk->trade()->buyPage()->selectSecurity(QString::fromLatin1(kAccounts[0]),
+        QString::fromLatin1(code(0)) + QStringLiteral(".101"), QStringLiteral("买入"), 0);
+    // Both contract tabs opened; the short-sell contracts stay in front.
+    desk->tabs()->setCurrentIndex(3);
+    vexbench::runLoop(300);
+    desk->tabs()->setCurrentIndex(4);
+    // The contract answers, as the business logic announces them once the contracts are stored.
+    for (int kind : { 1, 2 })
+        MsgCenter::GetInstance()->AddEvent(QStringLiteral("bench"), QVariant(EVT_CREDIT_CONTRACT_UPDATED),
+            QVariant(QVariantMap { { KEY_CREDIT_IDENTIFICATION, kind } }));
+    vexbench::runLoop(1500);
+    if (!desk->financingView() || !desk->marginDebtView() || desk->marginDebtView()->model()->rowCount() == 0) {
+        state.SkipWithError("the contract tabs were not built");
+        return;
+    }
+    for (auto _ : state) {
+        WorkProbe work;
+        vexbench::measurePaced(state, snapshots, perSecond, 10000, 1000,
+            [](int n) { g_quotes->pushRecord(snapshot(n % kSecurities, n / kSecurities)); });
+        state.counters["longest_work_ms"] = double(work.longestNs) / 1e6;
+    }
+    state.counters["contract_rows"]
+        = double(desk->financingView()->model()->rowCount() + desk->marginDebtView()->model()->rowCount());
+}
+// The second run pushes nothing for as long: what the desk's own timers and the machine cost on their own.
+BENCHMARK(BM_DeskWithContractTabs)
+    ->Args({ 20000, 2000 })
+    ->Args({ 0, 0 })
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vexbench::offscreenUnlessNamed();
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
+    QTemporaryDir dir;
+    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    fillStore();
+    MsgCenter::GetInstance()->Start();
+
+    // The desk's queries go to a gateway that takes them and answers nothing.
+    vextest::TradeGateway trade(vextest::TradeGateway::Options { true, false });
+    qputenv("SSL_CERT_FILE", trade.caFile().toLocal8Bit());
+    VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(trade.port()), QString());
+    VexBizLogic::GetInstance()->connect();
+    if (!trade.waitForConnections(1, 10000))
+        return 1;
+
+    vextest::QuoteGateway quotes;
+    g_quotes = &quotes;
+    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
+    if (!link)
+        return 1;
+    link->setUseTls(false);
+    VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(quotes.port()), QString());
+    VexQuoteLogic::GetInstance()->connect();
+    if (!quotes.waitForConnections(1, 10000))
+        return 1;
+    vexbench::runLoop(500);
+
+    const int status = vexbench::runSpecified(argc, argv);
+    MsgCenter::GetInstance()->Stop();
+    return status;
+}

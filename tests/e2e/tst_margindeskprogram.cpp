@@ -1,0 +1,185 @@
+// The client program on the margin desk end to end, offscreen: a copy of HalvaneKal with its plug-ins, set to open
+// the desk (function 102) and pointed at the demo gateway program. It logs in as the demo user from an owner-only
+// file and places, through the desk's pages, first a margin buy of 600036 split over both credit accounts and
+// then, in a second run, a collateral move of 100 shares into a credit account. What it did is read from its
+// milestone report.
+
+#include "ClientProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kCode = QStringLiteral("600036");
+// Its upper limit in the demo market (previous close 35.20): a buy there fills at the asks whatever the walk did.
+const QString kMarketablePrice = QStringLiteral("38.72");
+const QStringList kCreditAccounts { QStringLiteral("98800003"), QStringLiteral("98800004") };
+
+} // namespace
+
+class tst_MargindeskProgram : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    DemoGatewayProcess m_gateway { m_dir.path() };
+    QProcess m_client;
+    QString m_report;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Starts the client with an auto-login file of its own and a fresh milestone report.
+    bool startClient(const QString &run, const QStringList &plan)
+    {
+        const QString login = path(run + QStringLiteral("-autologin"));
+        QFile file(login);
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            || file.write("user=demo\npassword=demo123\n") <= 0)
+            return false;
+        file.close();
+        m_report = path(run + QStringLiteral("-report"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("HVLOG_DIR"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
+        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), login);
+        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), m_report);
+        m_client.setProcessEnvironment(env);
+        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_client.start(path(QStringLiteral("bin/HalvaneKal")), plan);
+        return m_client.waitForStarted(10000);
+    }
+
+    void stopClient()
+    {
+        QFile report(m_report);
+        if (report.open(QIODevice::ReadOnly))
+            qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
+        if (m_client.state() == QProcess::NotRunning)
+            return;
+        m_client.terminate();
+        if (!m_client.waitForFinished(10000))
+            m_client.kill();
+        m_client.waitForFinished(5000);
+    }
+
+    // The details of every milestone of the name, in the order they came.
+    QStringList all(const QString &name) const
+    {
+        QStringList details;
+        QFile report(m_report);
+        if (!report.open(QIODevice::ReadOnly))
+            return details;
+        for (const QByteArray &raw : report.readAll().split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
+            if (parts.size() >= 2 && parts.at(1) == name)
+                details << parts.mid(2).join(QLatin1Char(' '));
+        }
+        return details;
+    }
+
+    // Whether the driver gave up on a step: the milestones that end a run early.
+    bool gaveUp() const
+    {
+        for (const char *name : { "margin-desk-not-found", "margin-page-not-shown", "desk-no-quote",
+                 "transfer-nothing-available", "order-not-split", "order-check-refused", "order-no-confirmation",
+                 "order-confirmation-refused", "order-no-reply", "order-refused", "order-ended" })
+            if (!all(QString::fromLatin1(name)).isEmpty())
+                return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_gateway.start());
+        QVERIFY(prepareClientFolder(QStringLiteral(HALVANEKAL_BIN), path(QStringLiteral("bin")), m_gateway, 102));
+    }
+
+    void cleanup() { stopClient(); }
+
+    void cleanupTestCase() { m_gateway.stop(); }
+
+    void marginBuySplitsOverBothCreditAccounts()
+    {
+        QVERIFY(startClient(QStringLiteral("buy"),
+            { QStringLiteral("--screenshot-security"), kCode, QStringLiteral("--screenshot-price"), kMarketablePrice,
+                QStringLiteral("--screenshot-order"), QStringLiteral("400") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(all(QStringLiteral("desk-security")), QStringList { kCode }, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(all(QStringLiteral("order-filled")).size() == 2 || gaveUp(), 40000);
+        QVERIFY(!gaveUp());
+
+        // Confirmed: one order per credit account, the whole 400 at the typed price.
+        const QStringList confirmed = all(QStringLiteral("order-confirmed"));
+        QCOMPARE(confirmed.size(), 2);
+        QMap<QString, QString> confirmedQuantity; // account -> quantity
+        int total = 0;
+        for (const QString &row : confirmed) {
+            const QStringList parts = row.split(QLatin1Char(' '));
+            QCOMPARE(parts.size(), 2);
+            const QStringList order = parts.at(1).split(QLatin1Char('@'));
+            QVERIFY2(order.at(0).toInt() > 0, qPrintable(row));
+            QCOMPARE(order.at(1).toDouble(), kMarketablePrice.toDouble());
+            confirmedQuantity.insert(parts.at(0), order.at(0));
+            total += order.at(0).toInt();
+        }
+        QCOMPARE(confirmedQuantity.keys(), kCreditAccounts);
+        QCOMPARE(total, 400);
+
+        // Sent as confirmed, and each filled with exactly its allocated quantity.
+        const QStringList sent = all(QStringLiteral("order-sent"));
+        QCOMPARE(sent.size(), 2);
+        QMap<QString, QString> sentQuantity; // entrust number -> quantity
+        for (const QString &row : sent) {
+            const QStringList parts = row.split(QLatin1Char(' '));
+            QCOMPARE(parts.size(), 3);
+            QCOMPARE(parts.at(2), confirmedQuantity.value(parts.at(1)));
+            sentQuantity.insert(parts.at(0), parts.at(2));
+        }
+        QCOMPARE(sentQuantity.size(), 2);
+        for (const QString &row : all(QStringLiteral("order-filled"))) {
+            const QStringList parts = row.split(QLatin1Char(' '));
+            QCOMPARE(parts.size(), 2);
+            QVERIFY2(sentQuantity.contains(parts.at(0)), qPrintable(row));
+            QCOMPARE(parts.at(1), sentQuantity.value(parts.at(0)));
+        }
+    }
+
+    void collateralMovesIntoACreditAccount()
+    {
+        QVERIFY(startClient(QStringLiteral("transfer"),
+            { QStringLiteral("--screenshot-page"), QStringLiteral("transfer-in"),
+                QStringLiteral("--screenshot-security"), kCode, QStringLiteral("--screenshot-order"),
+                QStringLiteral("100") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("transfer-position")).isEmpty() || gaveUp(), 60000);
+        QVERIFY(!gaveUp());
+
+        QCOMPARE(all(QStringLiteral("desk-security")), QStringList { kCode });
+        QVERIFY(all(QStringLiteral("transfer-available")).value(0).toInt() >= 100);
+        const QStringList confirmed = all(QStringLiteral("order-confirmed"));
+        QCOMPARE(confirmed.size(), 1);
+        const QString account = confirmed.first().section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(kCreditAccounts.contains(account), qPrintable(confirmed.first()));
+        QCOMPARE(confirmed.first().section(QLatin1Char(' '), 1).section(QLatin1Char('@'), 0, 0), QStringLiteral("100"));
+        const QStringList sent = all(QStringLiteral("order-sent"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().section(QLatin1Char(' '), 1), account + QStringLiteral(" 100"));
+        QCOMPARE(all(QStringLiteral("order-filled")),
+            QStringList { sent.first().section(QLatin1Char(' '), 0, 0) + QStringLiteral(" 100") });
+        // The credit account holds 100 shares more.
+        const QStringList position = all(QStringLiteral("transfer-position")).first().split(QLatin1Char(' '));
+        QCOMPARE(position.size(), 2);
+        QCOMPARE(position.at(1).toInt() - position.at(0).toInt(), 100);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_MargindeskProgram)
+#include "tst_margindeskprogram.moc"
