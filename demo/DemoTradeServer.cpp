@@ -1013,14 +1013,18 @@ struct DemoTradeServer::Private
         reply.set_messagetype(pb::QueryAlgoStrategyTypeResponseMsg);
         pb::QueryAlgoStrategyTypeResponse *m = reply.mutable_queryalgostrategytyperesponse();
         m->set_retcode(0);
-        for (const AlgoStrategy &strategy : DemoAlgoTasks::strategies()) {
-            pb::AlgoStrategyType *type = m->add_algostrategytype();
-            type->set_code(s(strategy.code));
-            type->set_desc(s(strategy.name));
-            type->set_algoparam(s(strategy.params));
-            type->set_agentcode("DEMO");
-            type->set_agentname(s(QStringLiteral("演示算法")));
-            type->set_feerate(0.0);
+        // Strategies are offered per fund account: one record of each for every account of the user.
+        for (const QString &account : market.accountIds()) {
+            for (const AlgoStrategy &strategy : DemoAlgoTasks::strategies()) {
+                pb::AlgoStrategyType *type = m->add_algostrategytype();
+                type->set_code(s(strategy.code));
+                type->set_desc(s(strategy.name));
+                type->set_algoparam(s(strategy.params));
+                type->set_agentcode("DEMO");
+                type->set_agentname(s(QStringLiteral("演示算法")));
+                type->set_feerate(0.0);
+                type->set_fundaccount(s(account));
+            }
         }
         send(reply, connection);
     }
@@ -1090,6 +1094,7 @@ struct DemoTradeServer::Private
         m->set_batchno(r.batchno());
         m->set_transacttime(QDateTime::currentMSecsSinceEpoch());
         const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
+        std::unique_lock<std::mutex> order(orderMutex, std::defer_lock);
         DemoAlgoTasks::Result created;
         if (a) {
             AlgoTaskRequest task;
@@ -1108,7 +1113,8 @@ struct DemoTradeServer::Private
             task.kalOrderNo = q(r.kalorderno());
             task.name = q(r.algotaskname());
             task.batchNo = r.batchno();
-            std::lock_guard<std::mutex> order(orderMutex);
+            // Held until the answer and the first push are in the outbox: no slice's push goes before them.
+            order.lock();
             created = algoTasks.create(task, QDateTime::currentMSecsSinceEpoch());
         }
         if (!a || !created.accepted) {
@@ -1129,7 +1135,6 @@ struct DemoTradeServer::Private
         m->set_entrusttime(
             s(QDateTime::fromMSecsSinceEpoch(created.task.createdMs).toString(QStringLiteral("hhmmsszzz"))));
         send(reply, connection);
-        std::lock_guard<std::mutex> order(orderMutex);
         publishAlgoTasks({ created.task });
     }
 

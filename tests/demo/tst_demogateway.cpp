@@ -1133,7 +1133,13 @@ void tst_DemoGateway::algoStrategiesAndTasksAreAnswered()
     client.send(query);
     QVERIFY(client.next(&answer));
     QCOMPARE(int(answer.messagetype()), int(pb::QueryAlgoStrategyTypeResponseMsg));
-    QCOMPARE(answer.queryalgostrategytyperesponse().algostrategytype_size(), 2);
+    // Two strategies, offered to each of the user's accounts.
+    const pb::QueryAlgoStrategyTypeResponse &strategies = answer.queryalgostrategytyperesponse();
+    QCOMPARE(strategies.algostrategytype_size(), 2 * plain.market().accountIds().size());
+    QSet<QString> offered;
+    for (const pb::AlgoStrategyType &type : strategies.algostrategytype())
+        offered << QString::fromStdString(type.fundaccount() + "/" + type.code());
+    QVERIFY(offered.contains(kCash + QStringLiteral("/TWAP")) && offered.contains(kCredit + QStringLiteral("/VWAP")));
 
     // A task of a known security is taken and numbered; one of an unknown security is refused with the reason.
     const auto task = [&](const char *code) {
