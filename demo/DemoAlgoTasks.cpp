@@ -1,5 +1,7 @@
 #include "DemoAlgoTasks.h"
 
+#include <QTime>
+
 #include <algorithm>
 
 namespace demo {
@@ -45,6 +47,8 @@ DemoAlgoTasks::DemoAlgoTasks(DemoMarket &market, const Options &options)
 {
     m_options.sliceMs = std::max(1, m_options.sliceMs);
     m_options.slices = std::max(1, m_options.slices);
+    m_nextTask
+        = m_options.firstTaskNo > 0 ? m_options.firstTaskNo : 100000000 + QTime::currentTime().msecsSinceStartOfDay();
 }
 
 QVector<AlgoStrategy> DemoAlgoTasks::strategies()

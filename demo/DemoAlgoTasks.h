@@ -83,6 +83,9 @@ public:
     {
         int sliceMs = 15000;
         int slices = 12;
+        // The first task number; 0: 100,000,000 plus the milliseconds of the day, so that a gateway started again
+        // never gives a client that still shows the day's earlier tasks one of their numbers.
+        int firstTaskNo = 0;
     };
 
     DemoAlgoTasks(DemoMarket &market, const Options &options);
@@ -123,7 +126,7 @@ private:
     DemoMarket &m_market;
     Options m_options;
     QVector<AlgoTask> m_tasks;
-    int m_nextTask = 300001;
+    int m_nextTask = 0;
 };
 
 } // namespace demo

@@ -60,6 +60,7 @@ private slots:
     void limitTaskCancelsWhatEachSliceLeft();
     void refusals_data();
     void refusals();
+    void aRestartNumbersAfterTheEarlierTasks();
 };
 
 void tst_DemoAlgoTasks::strategiesDeclareTheirWindow()
@@ -249,6 +250,20 @@ void tst_DemoAlgoTasks::refusals()
     QVERIFY(tasks.tasks(kCash).isEmpty());
     QVERIFY(tasks.tick(kStart + kSlice).changes.isEmpty());
     QVERIFY(market.orders(kCash).isEmpty());
+}
+
+void tst_DemoAlgoTasks::aRestartNumbersAfterTheEarlierTasks()
+{
+    DemoMarket market(fixedBook());
+    DemoAlgoTasks before(market, { int(kSlice), 4 });
+    const int first = before.create(buy(100), kStart).task.taskNo;
+    const int second = before.create(buy(100), kStart).task.taskNo;
+    QCOMPARE(second, first + 1);
+    const int startedAt = QTime::currentTime().msecsSinceStartOfDay();
+    // Two tasks were numbered from the earlier start: the next start is later by more than that.
+    QTRY_VERIFY(qAbs(QTime::currentTime().msecsSinceStartOfDay() - startedAt) > 2);
+    DemoAlgoTasks after(market, { int(kSlice), 4 });
+    QVERIFY(after.create(buy(100), kStart).task.taskNo > second);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoAlgoTasks)
