@@ -248,6 +248,7 @@ bool DemoGateway::start(QString *error)
     trade.keyPem = keyPem;
     trade.user = d->options.user;
     trade.password = d->options.password;
+    trade.algo = d->options.algo;
     d->trade = std::make_unique<DemoTradeServer>(d->market, trade);
     if (!d->trade->isListening()) {
         *error = QStringLiteral("trade port %1 on 127.0.0.1 is not free").arg(d->options.tradePort);

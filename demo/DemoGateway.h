@@ -12,6 +12,7 @@
 // restarts, as a broker's gateway does: a client that comes back finds its open orders and can cancel them. A
 // state file that cannot be read is set aside (".bad") and the market starts from its set-up.
 
+#include "DemoAlgoTasks.h"
 #include "DemoMarket.h"
 
 #include <QString>
@@ -34,6 +35,7 @@ public:
         QString user = QStringLiteral("demo");
         QString password = QStringLiteral("demo123");
         DemoMarket::Options market;
+        DemoAlgoTasks::Options algo; // how algo tasks are sliced
         bool stampSendClock = false; // see DemoQuoteServer::Options
         // Back-pressure on slow quote readers; see DemoQuoteServer::Options.
         qint64 quoteMaxQueuedBytes = 4 * 1024 * 1024;

@@ -477,6 +477,7 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
     o.remark = r.remark;
     o.orderSource = r.orderSource;
     o.businessType = r.businessType;
+    o.algoTaskNo = r.algoTaskNo;
     o.insertTime = timeOfDay();
     o.sequence = ++m_sequence;
     ++m_revision;

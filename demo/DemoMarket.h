@@ -100,6 +100,7 @@ struct Order
     QString remark;
     int orderSource = 0;
     int businessType = 0;
+    qint64 algoTaskNo = 0; // the algo task a child order works for (0: none)
     int insertTime = 0; // HHmmsszzz
     int cancelTime = 0;
     qint64 sequence = 0;
@@ -315,6 +316,7 @@ struct OrderRequest
     QString remark;
     int orderSource = 0;
     int businessType = 0;
+    qint64 algoTaskNo = 0;
 };
 
 struct PlaceResult

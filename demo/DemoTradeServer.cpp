@@ -108,6 +108,7 @@ void fillEntrust(pb::EntrustEntity &m, const Order &o)
     m.set_canceltime(o.cancelTime);
     m.set_assetprop(s(o.assetProp));
     m.set_clientseqid(s(o.clientSeqId));
+    m.set_algotaskno(o.algoTaskNo);
 }
 
 void fillExecution(pb::ExecutionEntity &m, const Execution &e)
@@ -215,6 +216,7 @@ struct DemoTradeServer::Private
     Private(DemoMarket &m, const Options &o)
         : market(m)
         , options(o)
+        , algoTasks(m, o.algo)
         , peer(serverOptionsOf(o))
     {
         baskets.addDemoBasket(o.user);
@@ -235,6 +237,12 @@ struct DemoTradeServer::Private
     std::deque<std::pair<int, QByteArray>> outbox;
     bool outStop = false;
     std::thread outThread;
+    // Algo tasks, worked under the order lock by their own ticking thread.
+    DemoAlgoTasks algoTasks;
+    std::mutex algoMutex;
+    std::condition_variable algoWake;
+    bool algoStop = false;
+    std::thread algoThread;
     // Last, so that it goes first: its thread, which runs the handlers, ends before the members they use.
     vexgateway::FrameServer peer;
 
@@ -368,6 +376,10 @@ struct DemoTradeServer::Private
             return algoStrategies(connection);
         case pb::AlgoTaskRequestMsg:
             return algoTask(request.algotaskrequest(), connection);
+        case pb::AlgoOperateRequestMsg:
+            return algoOperate(request.algooperaterequest(), connection);
+        case pb::QueryAlgoTaskRequestMsg:
+            return algoTaskQuery(request.queryalgotaskrequest(), connection);
         case pb::QueryEntrustRequestMsg:
             return orders(pb::QueryEntrustResponseMsg, request.queryentrustrequest(), connection, false);
         case pb::QueryCounterEntrustRequestMessage:
@@ -808,8 +820,8 @@ struct DemoTradeServer::Private
         const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
         if (!a)
             return send(reply, connection);
-        const TransferResult result = market.allocate(
-            a->fundAccount, r.transfercategory(), r.marketcode(), thousandths(r.transferamount()));
+        const TransferResult result
+            = market.allocate(a->fundAccount, r.transfercategory(), r.marketcode(), thousandths(r.transferamount()));
         if (!result.accepted) {
             pb::CommonResponseParams *h = m->mutable_responseparams();
             h->set_successflag("0");
@@ -993,34 +1005,75 @@ struct DemoTradeServer::Private
         send(reply, connection);
     }
 
-    // Two strategies without parameters of their own, so that the desks' algo mode can be tried; tasks are taken
-    // and shown running, no child orders follow.
+    // ---- Algo tasks -------------------------------------------------------------------------------------------
+
     void algoStrategies(int connection)
     {
         pb::KalMessage reply;
         reply.set_messagetype(pb::QueryAlgoStrategyTypeResponseMsg);
         pb::QueryAlgoStrategyTypeResponse *m = reply.mutable_queryalgostrategytyperesponse();
         m->set_retcode(0);
-        const struct
-        {
-            const char *code;
-            const char *desc;
-        } list[] = { { "TWAP", "时间加权平均" }, { "VWAP", "成交量加权平均" } };
-        for (const auto &item : list) {
-            pb::AlgoStrategyType *type = m->add_algostrategytype();
-            type->set_code(item.code);
-            type->set_desc(item.desc);
-            type->set_algoparam("[]");
-            type->set_agentcode("DEMO");
-            type->set_agentname(s(QStringLiteral("演示算法")));
-            type->set_feerate(0.0);
+        // Strategies are offered per fund account: one record of each for every account of the user.
+        for (const QString &account : market.accountIds()) {
+            for (const AlgoStrategy &strategy : DemoAlgoTasks::strategies()) {
+                pb::AlgoStrategyType *type = m->add_algostrategytype();
+                type->set_code(s(strategy.code));
+                type->set_desc(s(strategy.name));
+                type->set_algoparam(s(strategy.params));
+                type->set_agentcode("DEMO");
+                type->set_agentname(s(QStringLiteral("演示算法")));
+                type->set_feerate(0.0);
+                type->set_fundaccount(s(account));
+            }
         }
         send(reply, connection);
     }
 
+    static void fillAlgoTask(pb::AlgoTaskEntity &m, const AlgoTask &t)
+    {
+        const AlgoTaskRequest &r = t.request;
+        m.set_tradedate(today());
+        m.set_marketcode(pb::MarketCode(r.market));
+        m.set_securitycode(s(r.code));
+        m.set_entrustprice(money(r.price));
+        m.set_entrustquantity(double(r.qty));
+        m.set_ordertype(pb::OrderType(r.orderType));
+        m.set_side(pb::Side(r.side));
+        m.set_algotaskno(t.taskNo);
+        m.set_entrusttime(s(QDateTime::fromMSecsSinceEpoch(t.createdMs).toString(QStringLiteral("hhmmsszzz"))));
+        m.set_transacttime(QDateTime::currentMSecsSinceEpoch());
+        m.set_taskstatus(pb::AlgoTaskStatus(t.status));
+        m.set_strategyagentid(s(r.agent));
+        m.set_strategyname(s(r.strategy));
+        m.set_timestart(r.timeStart);
+        m.set_timeend(r.timeEnd);
+        m.set_strategyparam(s(r.params));
+        m.set_leftqty(double(t.leftQty()));
+        m.set_cumqty(double(t.cumQty));
+        m.set_avgprice(t.averagePrice());
+        m.set_kalorderno(s(r.kalOrderNo));
+        m.set_custid(s(r.fundAccount));
+        m.set_stockacc(s(t.stockAcc));
+        m.set_fundaccount(s(r.fundAccount));
+        m.set_remark(s(t.remark));
+        m.set_algotaskname(s(r.name));
+        m.set_batchno(r.batchNo);
+    }
+
+    void publishAlgoTasks(const QVector<AlgoTask> &tasks)
+    {
+        for (const AlgoTask &t : tasks) {
+            pb::KalMessage push;
+            push.set_messagetype(pb::TrellonTransactionPushMsg);
+            pb::TrellonTransactionPush *p = push.mutable_trellontransactionpush();
+            p->set_messagetype(pb::AlgoTaskEntityPush);
+            fillAlgoTask(*p->mutable_algotaskentity(), t);
+            sendToUser(push);
+        }
+    }
+
     void algoTask(const pb::AlgoTaskRequest &r, int connection)
     {
-        static std::atomic<int> nextTask { 300001 };
         pb::KalMessage reply;
         reply.set_messagetype(pb::AlgoTaskResponseMsg);
         pb::AlgoTaskResponse *m = reply.mutable_algotaskresponse();
@@ -1041,12 +1094,32 @@ struct DemoTradeServer::Private
         m->set_batchno(r.batchno());
         m->set_transacttime(QDateTime::currentMSecsSinceEpoch());
         const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
-        const bool known = market.indexOf(q(r.securitycode()), r.marketcode()) >= 0;
-        const qint64 qty = wholeQuantity(r.entrustquantity());
-        if (!a || !known || qty <= 0) {
-            const QString why = !a ? q(m->responseparams().errormessage())
-                : !known           ? QStringLiteral("证券代码不存在：%1").arg(q(r.securitycode()))
-                                   : QStringLiteral("委托数量必须大于零");
+        std::unique_lock<std::mutex> order(orderMutex, std::defer_lock);
+        DemoAlgoTasks::Result created;
+        if (a) {
+            AlgoTaskRequest task;
+            task.fundAccount = a->fundAccount;
+            task.code = q(r.securitycode());
+            task.market = r.marketcode();
+            task.side = r.side();
+            task.orderType = r.ordertype();
+            task.price = thousandths(r.entrustprice());
+            task.qty = wholeQuantity(r.entrustquantity());
+            task.strategy = q(r.strategyname());
+            task.agent = q(r.strategyagentid());
+            task.params = q(r.strategyparam());
+            task.timeStart = r.timestart();
+            task.timeEnd = r.timeend();
+            task.kalOrderNo = q(r.kalorderno());
+            task.name = q(r.algotaskname());
+            task.batchNo = r.batchno();
+            // Held until the answer and the first push are in the outbox: no slice's push goes before them.
+            order.lock();
+            created = algoTasks.create(task, QDateTime::currentMSecsSinceEpoch());
+        }
+        if (!a || !created.accepted) {
+            const QString why = !a ? q(m->responseparams().errormessage()) : created.errorText;
+            qCInfo(lcDemoTrade).noquote() << "algo task refused:" << why;
             pb::CommonResponseParams *h = m->mutable_responseparams();
             h->set_successflag("0");
             h->set_errorcode(-1);
@@ -1056,10 +1129,94 @@ struct DemoTradeServer::Private
             m->set_ordrejreason(s(why));
             return send(reply, connection);
         }
-        m->set_algotaskno(nextTask++);
-        m->set_taskstatus(pb::TASK_RUNNING);
-        m->set_leftqty(double(qty));
+        m->set_algotaskno(created.task.taskNo);
+        m->set_taskstatus(pb::AlgoTaskStatus(created.task.status));
+        m->set_leftqty(double(created.task.leftQty()));
+        m->set_entrusttime(
+            s(QDateTime::fromMSecsSinceEpoch(created.task.createdMs).toString(QStringLiteral("hhmmsszzz"))));
         send(reply, connection);
+        publishAlgoTasks({ created.task });
+    }
+
+    void algoOperate(const pb::AlgoOperateRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::AlgoOperateResponseMsg);
+        pb::AlgoOperateResponse *m = reply.mutable_algooperateresponse();
+        m->set_tradedate(today());
+        m->set_algotaskno(r.algotaskno());
+        m->set_operatetype(r.operatetype());
+        m->set_entrustprice(r.entrustprice());
+        m->set_entrustquantity(r.entrustquantity());
+        m->set_timestart(r.timestart());
+        m->set_timeend(r.timeend());
+        m->set_strategyparam(r.strategyparam());
+        m->set_kalorderno(r.kalorderno());
+        const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
+        if (!a)
+            return send(reply, connection);
+        std::lock_guard<std::mutex> order(orderMutex);
+        const DemoAlgoTasks::Result done
+            = algoTasks.operate(a->fundAccount, r.algotaskno(), r.operatetype(), QDateTime::currentMSecsSinceEpoch());
+        m->set_securitycode(s(done.task.request.code));
+        if (!done.accepted) {
+            pb::CommonResponseParams *h = m->mutable_responseparams();
+            h->set_successflag("0");
+            h->set_errorcode(-1);
+            h->set_errormessage(s(done.errorText));
+            m->set_rejectreasoncode(-1);
+            m->set_ordrejreason(s(done.errorText));
+            return send(reply, connection);
+        }
+        send(reply, connection);
+        publish(done.changes);
+        publishAlgoTasks({ done.task });
+    }
+
+    void algoTaskQuery(const pb::QueryAlgoTaskRequest &r, int connection)
+    {
+        pb::KalMessage reply;
+        reply.set_messagetype(pb::QueryAlgoTaskResponseMsg);
+        pb::QueryAlgoTaskResponse *m = reply.mutable_queryalgotaskresponse();
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            std::lock_guard<std::mutex> order(orderMutex);
+            for (const AlgoTask &t : algoTasks.tasks(a->fundAccount, r.algotaskno())) {
+                if (!r.securitycode().empty() && q(r.securitycode()) != t.request.code)
+                    continue;
+                fillAlgoTask(*m->add_inneralgotaskresponse(), t);
+            }
+            m->set_recordnum(m->inneralgotaskresponse_size());
+        }
+        send(reply, connection);
+    }
+
+    // The algo service's clock: one tick every slice interval until the server stops.
+    void runAlgo()
+    {
+        std::unique_lock<std::mutex> lock(algoMutex);
+        while (!algoStop) {
+            if (algoWake.wait_for(lock, std::chrono::milliseconds(algoTasks.sliceMs()), [this] { return algoStop; }))
+                return;
+            lock.unlock();
+            {
+                std::lock_guard<std::mutex> order(orderMutex);
+                const DemoAlgoTasks::Worked worked = algoTasks.tick(QDateTime::currentMSecsSinceEpoch());
+                publish(worked.changes);
+                publishAlgoTasks(worked.tasks);
+            }
+            lock.lock();
+        }
+    }
+
+    void stopAlgo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(algoMutex);
+            algoStop = true;
+        }
+        algoWake.notify_all();
+        if (algoThread.joinable())
+            algoThread.join();
     }
 
     void relations(const pb::QueryFundAccRelationRequest &r, int connection)
@@ -1324,9 +1481,8 @@ struct DemoTradeServer::Private
                 const qint64 price = thousandths(r.price()) > 0 ? thousandths(r.price()) : def.upLimit();
                 const qint64 perLot = DemoMarket::amountOf(def, price, def.lot);
                 const qint64 withFee = perLot + DemoMarket::commission(def, perLot);
-                const qint64 spendable = side == pb::MARGIN_BUY
-                    ? a->fundLimit - a->financingDebt() - a->creditFrozen
-                    : a->available();
+                const qint64 spendable
+                    = side == pb::MARGIN_BUY ? a->fundLimit - a->financingDebt() - a->creditFrozen : a->available();
                 most = withFee > 0 ? std::max<qint64>(0, spendable) / withFee * def.lot : 0;
             } else if (side == pb::SELL || side == pb::SELL_SEC_REPAY || side == pb::SECURITY_REPAY
                 || side == pb::COLLATERAL_REPAY) {
@@ -1353,6 +1509,7 @@ DemoTradeServer::DemoTradeServer(DemoMarket &market, const Options &options)
     : d(std::make_unique<Private>(market, options))
 {
     d->outThread = std::thread([this] { d->runOutbox(); });
+    d->algoThread = std::thread([this] { d->runAlgo(); });
     d->peer.setFrameHandler(
         [this](vexgateway::FrameServer &, const vexgateway::ReceivedFrame &frame) { d->onFrame(frame); });
     d->peer.setCloseHandler([this](int connection) { d->logins.forget(connection); });
@@ -1360,6 +1517,7 @@ DemoTradeServer::DemoTradeServer(DemoMarket &market, const Options &options)
 
 DemoTradeServer::~DemoTradeServer()
 {
+    d->stopAlgo();
     d->stopOutbox();
     d->peer.setFrameHandler(nullptr);
     d->peer.setCloseHandler(nullptr);

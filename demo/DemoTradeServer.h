@@ -4,8 +4,10 @@
 // the demo user. It answers the login, fund-account logins, the security list and the queries the client
 // sends after login from the demo market, takes orders and cancels, and pushes order, execution, fund and
 // position changes to every connection logged in as the user. Requests for other users' accounts, or
-// before a login on the connection, are refused. Anything else gets the protocol's empty answer.
+// before a login on the connection, are refused. Anything else gets the protocol's empty answer. Algo tasks are
+// worked by the demo's algo service (DemoAlgoTasks) on a thread of their own, one tick every slice interval.
 
+#include "DemoAlgoTasks.h"
 #include "DemoListen.h"
 #include "DemoMarket.h"
 
@@ -26,6 +28,7 @@ public:
     {
         QString user;
         QString password;
+        DemoAlgoTasks::Options algo;
     };
 
     DemoTradeServer(DemoMarket &market, const Options &options);

@@ -79,8 +79,11 @@ int main(int argc, char *argv[])
                        "(demo-state.json)."));
     const QCommandLineOption stampSendClock(QStringLiteral("stamp-send-clock"),
         QStringLiteral("Stamp each pushed quote record with the monotonic clock of its sending (for measuring)."));
-    parser.addOptions(
-        { tradePort, quotePort, plain, dataDir, rate, seed, user, readyFile, clientConfig, fresh, stampSendClock });
+    const QCommandLineOption algoSlice(QStringLiteral("algo-slice-ms"),
+        QStringLiteral("Milliseconds between two slices of an algo task (10 to 600000)."), QStringLiteral("ms"),
+        QStringLiteral("15000"));
+    parser.addOptions({ tradePort, quotePort, plain, dataDir, rate, seed, user, readyFile, clientConfig, fresh,
+        stampSendClock, algoSlice });
     parser.process(app);
 
     demo::DemoGateway::Options options;
@@ -94,6 +97,11 @@ int main(int argc, char *argv[])
     options.stepsPerSecond = parser.value(rate).toDouble(&ok);
     if (!ok || options.stepsPerSecond < 0.1 || options.stepsPerSecond > 2000) {
         qCritical("demogateway: --rate takes a number from 0.1 to 2000");
+        return 2;
+    }
+    options.algo.sliceMs = parser.value(algoSlice).toInt(&ok);
+    if (!ok || options.algo.sliceMs < 10 || options.algo.sliceMs > 600000) {
+        qCritical("demogateway: --algo-slice-ms takes a number from 10 to 600000");
         return 2;
     }
     const uint seedValue = parser.value(seed).toUInt(&ok);

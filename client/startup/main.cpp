@@ -1,3 +1,4 @@
+#include "AlgodeskDriver.h"
 #include "Application.h"
 #include "ClientSettings.h"
 #include "ClientStartup.h"
@@ -122,6 +123,11 @@ int main(int argc, char *argv[])
     QString marginPlanError;
     const std::optional<MargindeskDriver::Plan> marginPlan
         = MargindeskDriver::planFrom(app.arguments(), &marginPlanError);
+    // What an unattended run orders on the algo desk: a share of the demo basket as algo tasks.
+    QString algoPlanError;
+    const std::optional<AlgodeskDriver::Plan> algoPlan = AlgodeskDriver::planFrom(app.arguments(), &algoPlanError);
+    if (!algoPlanError.isEmpty())
+        qWarning().noquote() << "algo desk automation not used:" << algoPlanError;
     // With an unattended login: also a picture of the login window once the login is sent.
     const QString loginScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-login"));
     // An unattended run logs in by itself from a file only its owner can read; never from the command line,
@@ -192,10 +198,11 @@ int main(int argc, char *argv[])
     const std::optional<DeskAutomation::Plan> drive = autoLogin && !marginFirst ? deskPlan : std::nullopt;
     const std::optional<MargindeskDriver::Plan> driveMargin = autoLogin && marginFirst ? marginPlan : std::nullopt;
     const std::optional<FundsdeskDriver::Plan> driveFunds = autoLogin ? fundsPlan : std::nullopt;
+    const std::optional<AlgodeskDriver::Plan> driveAlgo = autoLogin ? algoPlan : std::nullopt;
     // The bank password of an unattended transfer lives until the driver has it.
     auto bankPassword = std::make_shared<QString>(autoLogin ? autoLogin->bankPassword : QString());
     QObject::connect(loginView.get(), &UserLoginView::sigLoginDone,
-        [pictureOfMainWindow, screenshot, drive, driveFunds, driveMargin, bankPassword](
+        [pictureOfMainWindow, screenshot, drive, driveFunds, driveMargin, driveAlgo, bankPassword](
             const QString &userName, const QStringList &uncheckedFundAccounts) {
             startupMilestone("logged-in");
             MainWindow *window = handOverToMainWindow(userName, uncheckedFundAccounts);
@@ -222,6 +229,13 @@ int main(int argc, char *argv[])
                     [](const char *name, const QString &detail) { startupMilestone(name, detail); }, window);
                 marginDriver->start();
             }
+            AlgodeskDriver *algoDriver = nullptr;
+            if (driveAlgo) {
+                algoDriver = new AlgodeskDriver(
+                    window, *driveAlgo, [](const char *name, const QString &detail) { startupMilestone(name, detail); },
+                    window);
+                algoDriver->start();
+            }
             wipeSecret(*bankPassword);
             if (!pictureOfMainWindow)
                 return;
@@ -229,6 +243,20 @@ int main(int argc, char *argv[])
             // at the size a trader sees.
             if (QScreen *screen = window->screen())
                 window->setGeometry(screen->availableGeometry());
+            if (algoDriver) {
+                // The picture shows the tasks running (a few slices in), or as they ended, or whatever is there
+                // after a minute and a half.
+                auto taken = std::make_shared<bool>(false);
+                auto takeOnce = [window, screenshot, taken](int delayMs) {
+                    if (!*taken)
+                        saveScreenshotAndQuit(window, screenshot, delayMs);
+                    *taken = true;
+                };
+                QObject::connect(algoDriver, &AlgodeskDriver::running, window, [takeOnce] { takeOnce(6000); });
+                QObject::connect(algoDriver, &AlgodeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
+                QTimer::singleShot(90000, window, [takeOnce] { takeOnce(0); });
+                return;
+            }
             if (fundsDriver || marginDriver) {
                 // The picture shows the desk after its last answer, or whatever is there after a minute.
                 auto taken = std::make_shared<bool>(false);

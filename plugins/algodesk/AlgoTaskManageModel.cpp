@@ -40,8 +40,7 @@ bool buying(int side)
 
 } // namespace
 
-void AlgoTaskManageFilter::setConditions(QString fundAccount, QString algoTaskNo, QString batchNo,
-    QString securityCode)
+void AlgoTaskManageFilter::setConditions(QString fundAccount, QString algoTaskNo, QString batchNo, QString securityCode)
 {
     m_fundAccount = fundAccount;
     m_algoTaskNo = algoTaskNo;
@@ -62,7 +61,11 @@ bool AlgoTaskManageFilter::accepts(const TSAlgoTaskEntityField &task) const
     return true;
 }
 
-AlgoTaskModelThread::AlgoTaskModelThread(AlgoTaskManageFilter *f, int intervalMs) : interval(intervalMs), filter(f) { }
+AlgoTaskModelThread::AlgoTaskModelThread(AlgoTaskManageFilter *f, int intervalMs)
+    : interval(intervalMs)
+    , filter(f)
+{
+}
 
 AlgoTaskModelThread::~AlgoTaskModelThread()
 {
@@ -107,15 +110,40 @@ void AlgoTaskModelThread::enqueueCommand(int code, QVariantMap payload)
     wake.notify_all();
 }
 
+void AlgoTaskModelThread::discard(QStringList oldKeys, QMap<QString, int> checks)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        discardedKeys.append(std::move(oldKeys));
+        discardedChecks.append(std::move(checks));
+    }
+    wake.notify_all();
+}
+
 void AlgoTaskModelThread::run()
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now() - std::chrono::milliseconds(interval);
     std::unique_lock<std::mutex> lock(mutex);
+    const auto freeDiscarded = [this, &lock] {
+        if (discardedKeys.isEmpty() && discardedChecks.isEmpty())
+            return;
+        QList<QStringList> keysGone;
+        QList<QMap<QString, int>> checksGone;
+        keysGone.swap(discardedKeys);
+        checksGone.swap(discardedChecks);
+        lock.unlock();
+        keysGone.clear();
+        checksGone.clear();
+        lock.lock();
+    };
     while (running) {
-        wake.wait(lock, [this] { return !running || !commands.isEmpty(); });
+        wake.wait(lock, [this] { return !running || !commands.isEmpty() || !discardedKeys.isEmpty(); });
         if (!running)
             break;
+        freeDiscarded();
+        if (commands.isEmpty())
+            continue;
         if (wake.wait_until(lock, last + std::chrono::milliseconds(interval), [this] { return !running; }))
             break;
         last = Clock::now();
@@ -184,8 +212,43 @@ void AlgoTaskModelThread::rebuildRows()
         }
     }
     keys.sort();
-    emit updateModel(keys, QVariant::fromValue(checkStates));
+    const QList<int> edits = rowEdits(shownKeys, keys);
+    shownKeys = keys;
+    emit updateModel(keys, QVariant::fromValue(checkStates), QVariant::fromValue(edits));
     updateGlobalCheckState();
+}
+
+QList<int> AlgoTaskModelThread::rowEdits(const QStringList &before, const QStringList &after)
+{
+    // Beyond this many runs a reset costs the view less than moving rows run by run (a new sort or filter).
+    constexpr int kMostRuns = 64;
+    if (before.isEmpty() != after.isEmpty())
+        return { kReset };
+    QList<int> removed;
+    QList<int> inserted;
+    int i = 0;
+    int j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j >= after.size() || (i < before.size() && before.at(i) < after.at(j))) {
+            const int first = i;
+            while (i < before.size() && (j >= after.size() || before.at(i) < after.at(j)))
+                ++i;
+            removed << first << i - first;
+        } else if (i >= before.size() || after.at(j) < before.at(i)) {
+            const int first = j;
+            while (j < after.size() && (i >= before.size() || after.at(j) < before.at(i)))
+                ++j;
+            inserted << first << j - first;
+        } else {
+            ++i;
+            ++j;
+        }
+        if ((removed.size() + inserted.size()) / 2 > kMostRuns)
+            return { kReset };
+    }
+    if (removed.isEmpty() && inserted.isEmpty())
+        return {};
+    return QList<int> { removed.size() / 2 } + removed + inserted;
 }
 
 void AlgoTaskModelThread::applyRowCheckState(const QVariantMap &payload)
@@ -196,7 +259,7 @@ void AlgoTaskModelThread::applyRowCheckState(const QVariantMap &payload)
     if (it == checkStates.end() || *it == -1)
         return;
     *it = payload.value(QStringLiteral("state")).toInt();
-    emit updateModel(keys, QVariant::fromValue(checkStates));
+    emit updateModel(keys, QVariant::fromValue(checkStates), QVariant());
     updateGlobalCheckState();
 }
 
@@ -208,7 +271,7 @@ void AlgoTaskModelThread::applyGlobalCheckState(const QVariantMap &payload)
         if (it != checkStates.end() && *it != -1)
             *it = globalState;
     }
-    emit updateModel(keys, QVariant::fromValue(checkStates));
+    emit updateModel(keys, QVariant::fromValue(checkStates), QVariant());
     // The chosen sort column stays: the rows keep the order the header shows.
     rebuildRows();
 }
@@ -247,8 +310,8 @@ AlgoTaskManageModel::AlgoTaskManageModel(AlgoTaskManageFilter *filter, QObject *
     m_worker->start(QThread::InheritPriority);
     connect(AlgodeskSignalCenter::GetInstance(), &AlgodeskSignalCenter::sigAlgoTaskUpdate, this,
         &AlgoTaskManageModel::slotSourceDataChanged, Qt::DirectConnection);
-    connect(m_worker, &AlgoTaskModelThread::updateModel, this, &AlgoTaskManageModel::slotUpdateModel,
-        Qt::QueuedConnection);
+    connect(
+        m_worker, &AlgoTaskModelThread::updateModel, this, &AlgoTaskManageModel::slotUpdateModel, Qt::QueuedConnection);
     connect(m_worker, &AlgoTaskModelThread::globalCheckstateChanged, this,
         &AlgoTaskManageModel::globalCheckstateChanged, Qt::QueuedConnection);
 }
@@ -338,14 +401,51 @@ bool AlgoTaskManageModel::hasCheckedTasks() const
     return !checkedTasks().isEmpty();
 }
 
-void AlgoTaskManageModel::slotUpdateModel(QStringList newKeys, QVariant checkState)
+void AlgoTaskManageModel::slotUpdateModel(QStringList newKeys, QVariant checkState, QVariant edits)
 {
     cacheDirty = true;
-    beginResetModel();
-    if (newKeys != keys)
-        keys = newKeys;
+    // What this delivery replaces is freed on the worker's thread, not here.
+    QStringList shownKeys = keys;
+    QMap<QString, int> shownChecks = checkStates;
     checkStates = checkState.value<QMap<QString, int>>();
-    endResetModel();
+    const QList<int> runs = edits.value<QList<int>>();
+    if (!runs.isEmpty() && runs.first() == AlgoTaskModelThread::kReset) {
+        beginResetModel();
+        keys = newKeys;
+        endResetModel();
+    } else {
+        // Rows shown in descending order are the list read from its end. The last edit takes the delivered list
+        // itself; only edits before it build the list in between.
+        const int removedRuns = runs.value(0);
+        const int edits = runs.isEmpty() ? 0 : (runs.size() - 1) / 2;
+        int done = 0;
+        for (int r = removedRuns - 1; r >= 0; --r) {
+            const int first = runs.value(1 + 2 * r);
+            const int count = runs.value(2 + 2 * r);
+            const int row = descending ? keys.size() - first - count : first;
+            beginRemoveRows(QModelIndex(), row, row + count - 1);
+            if (++done == edits)
+                keys = newKeys;
+            else
+                keys.erase(keys.begin() + first, keys.begin() + first + count);
+            endRemoveRows();
+        }
+        for (int k = 1 + 2 * removedRuns; k + 1 < runs.size(); k += 2) {
+            const int first = runs.at(k);
+            const int count = runs.at(k + 1);
+            const int row = descending ? keys.size() - first : first;
+            beginInsertRows(QModelIndex(), row, row + count - 1);
+            if (++done == edits)
+                keys = newKeys;
+            else
+                keys = keys.mid(0, first) + newKeys.mid(first, count) + keys.mid(first);
+            endInsertRows();
+        }
+        keys = newKeys; // the same rows by now; this shares the delivered list
+        if (!keys.isEmpty())
+            emit dataChanged(index(0, 0), index(keys.size() - 1, columnCount() - 1));
+    }
+    m_worker->discard(std::move(shownKeys), std::move(shownChecks));
     emit signalCheckMapUpdate();
 }
 
@@ -368,29 +468,41 @@ QVariant AlgoTaskManageModel::data(const QModelIndex &index, int role) const
     cacheDirty = false;
     const TSAlgoTaskEntityField &t = cachedTask;
     const int column = index.column();
-    const QString securityKey = QStringLiteral("%1.%2").arg(utf8(t.securityCode, sizeof t.securityCode)).arg(int(t.marketCode));
+    const QString securityKey
+        = QStringLiteral("%1.%2").arg(utf8(t.securityCode, sizeof t.securityCode)).arg(int(t.marketCode));
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         switch (column) {
-        case 1: return QString::number(i + 1);
-        case 2: return QString::number(t.batchNo);
-        case 3: return QString::number(t.algoTaskNo);
-        case 4: return utf8(t.strategyName, sizeof t.strategyName);
-        case 5: return utf8(t.fundAccount, sizeof t.fundAccount);
+        case 1:
+            return QString::number(i + 1);
+        case 2:
+            return QString::number(t.batchNo);
+        case 3:
+            return QString::number(t.algoTaskNo);
+        case 4:
+            return utf8(t.strategyName, sizeof t.strategyName);
+        case 5:
+            return utf8(t.fundAccount, sizeof t.fundAccount);
         case 6: {
-            const int type = VexBusinessData::GetInstance()->GetFundAccountType(utf8(t.fundAccount, sizeof t.fundAccount));
-            return type == 0 ? QStringLiteral("现货账户") : type == 7 ? QStringLiteral("信用账户") : QStringLiteral("未知");
+            const int type
+                = VexBusinessData::GetInstance()->GetFundAccountType(utf8(t.fundAccount, sizeof t.fundAccount));
+            return type == 0 ? QStringLiteral("现货账户")
+                : type == 7  ? QStringLiteral("信用账户")
+                             : QStringLiteral("未知");
         }
-        case 7: return utf8(t.securityCode, sizeof t.securityCode);
+        case 7:
+            return utf8(t.securityCode, sizeof t.securityCode);
         case 8: {
             TSMdcSecurityInfoField info {};
             if (VexBusinessData::GetInstance()->GetSecurityInfoByID(securityKey, info) != 1)
                 return {};
             return utf8(info.StockName, sizeof info.StockName);
         }
-        case 9: return TradeApiConvert::convertTSMarketCodeEnumToString(t.marketCode);
-        case 10: return TradeApiConvert::convertTSSideEnumToString(t.side);
+        case 9:
+            return TradeApiConvert::convertTSMarketCodeEnumToString(t.marketCode);
+        case 10:
+            return TradeApiConvert::convertTSSideEnumToString(t.side);
         case 11: {
             const QString p = paddedTime(t);
             return p.mid(0, 2) + QLatin1Char(':') + p.mid(2, 2) + QLatin1Char(':') + p.mid(4, 2);
@@ -401,20 +513,26 @@ QVariant AlgoTaskManageModel::data(const QModelIndex &index, int role) const
             };
             return QStringLiteral("%1  -  %2").arg(clock(t.timeStart), clock(t.timeEnd));
         }
-        case 13: return QString::number(t.entrustQuantity, 'f', 0) + QStringLiteral("  ");
-        case 14: return QString::number(t.cumQty, 'f', 0) + QStringLiteral("  ");
-        case 15: return TradeApiConvert::convertTSAlgoTaskStatusEnumToString(t.taskStatus);
+        case 13:
+            return QString::number(t.entrustQuantity, 'f', 0) + QStringLiteral("  ");
+        case 14:
+            return QString::number(t.cumQty, 'f', 0) + QStringLiteral("  ");
+        case 15:
+            return TradeApiConvert::convertTSAlgoTaskStatusEnumToString(t.taskStatus);
         case 17: {
             double amount = std::isnan(t.avgPrice) ? 0 : t.avgPrice * t.cumQty;
             if (t.marketCode == 101) {
                 TSMdcSecurityInfoField info {};
-                if (VexBusinessData::GetInstance()->GetSecurityInfoByID(securityKey, info) == 1 && info.SecurityType == 4)
+                if (VexBusinessData::GetInstance()->GetSecurityInfoByID(securityKey, info) == 1
+                    && info.SecurityType == 4)
                     amount *= 10;
             }
             return QString::asprintf("%.3f", amount);
         }
-        case 18: return utf8(t.remark, sizeof t.remark);
-        default: return {};
+        case 18:
+            return utf8(t.remark, sizeof t.remark);
+        default:
+            return {};
         }
     case Qt::TextAlignmentRole:
         return column == 1 ? 132 : (column == 13 || column == 14 || column == 17) ? 130 : 129;
@@ -425,14 +543,20 @@ QVariant AlgoTaskManageModel::data(const QModelIndex &index, int role) const
             return skin(buying(t.side) ? "tableTextRed" : "tableTextGreen");
         if (column == 15) {
             switch (int(t.taskStatus)) {
-            case 2: return skin("stateRunning");
-            case 4: return skin("OrderConfirmModel_pt_fa");
-            case 8: return skin("stateFinished");
+            case 2:
+                return skin("stateRunning");
+            case 4:
+                return skin("OrderConfirmModel_pt_fa");
+            case 8:
+                return skin("stateFinished");
             case 9:
             case 14:
-            case 18: return skin("stateStop");
-            case 19: return skin("statePause");
-            default: return skin("stateInit");
+            case 18:
+                return skin("stateStop");
+            case 19:
+                return skin("statePause");
+            default:
+                return skin("stateInit");
             }
         }
         return skin("basicFontColor");

@@ -45,6 +45,9 @@ public:
     ~AlgoTaskModelThread() override;
 
     void enqueueCommand(int code, QVariantMap payload);
+    // Takes a delivery the model no longer shows, to free it here: 100,000 keys and checks freed on the GUI thread
+    // would stall the screen at every update.
+    void discard(QStringList keys, QMap<QString, int> checks);
     void stop();
     int rebuilds() const { return m_rebuilds.load(); }
     // The longest time the command lock was held, in microseconds (for measurements).
@@ -52,8 +55,14 @@ public:
 
     static bool operable(int status);
 
+    // How the rows changed from one delivered key list to the next (both sorted): an empty list when the same rows
+    // stand, [kReset] when too much changed to move rows one run at a time, else the number R of removed runs, R
+    // pairs (first, count) of indexes into the old list, then pairs (first, count) of inserted indexes into the new.
+    static constexpr int kReset = -1;
+    static QList<int> rowEdits(const QStringList &before, const QStringList &after);
+
 signals:
-    void updateModel(QStringList keys, QVariant checkState);
+    void updateModel(QStringList keys, QVariant checkState, QVariant edits);
     void globalCheckstateChanged(int state);
 
 protected:
@@ -70,11 +79,14 @@ private:
     std::condition_variable wake;
     QList<int> commands;
     QList<QVariantMap> payloads;
+    QList<QStringList> discardedKeys;
+    QList<QMap<QString, int>> discardedChecks;
     bool running = true;
     int interval;
     AlgoTaskManageFilter *filter;
     int sortColumn = 0;
     QStringList keys;
+    QStringList shownKeys; // the list last delivered, which the model holds once it took the delivery
     int globalState = 0;
     QMap<QString, int> checkStates;
     std::atomic<int> m_rebuilds { 0 };
@@ -82,7 +94,7 @@ private:
 };
 
 // The algo tasks of all fund accounts as a table of 21 columns. It keeps row keys and check values only and
-// reads each cell's task from the store; the worker delivers the keys.
+// reads each cell's task from the store; the worker delivers the keys with the rows' edits worked out.
 class AlgoTaskManageModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -113,7 +125,9 @@ signals:
 
 public slots:
     void slotSourceDataChanged();
-    void slotUpdateModel(QStringList keys, QVariant checkState);
+    // Takes a delivery of the worker: rows leave and come in place and the cells change, so that a view keeps its
+    // scroll position and selection and repaints only what it shows.
+    void slotUpdateModel(QStringList keys, QVariant checkState, QVariant edits = QVariant());
 
 private:
     QStringList keys;

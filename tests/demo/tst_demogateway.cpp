@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace pb = com::halvanesec::trellon::plenwise::model;
@@ -109,6 +110,7 @@ private slots:
     void maximumQuantities();
     void marginBuyOpensDebtTheCreditBalanceShows();
     void algoStrategiesAndTasksAreAnswered();
+    void algoTasksAreWorkedPausedResumedAndStopped();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -601,6 +603,17 @@ struct RawClient
             }
             socket.waitForReadyRead(50);
             in += socket.readAll();
+        }
+        return false;
+    }
+    // The next frame of `type`, passing over the pushes before it (each kept in `skipped` when given).
+    bool nextOf(int type, pb::KalMessage *out, QVector<pb::KalMessage> *skipped = nullptr)
+    {
+        while (next(out)) {
+            if (out->messagetype() == type)
+                return true;
+            if (skipped)
+                skipped->append(*out);
         }
         return false;
     }
@@ -1120,7 +1133,13 @@ void tst_DemoGateway::algoStrategiesAndTasksAreAnswered()
     client.send(query);
     QVERIFY(client.next(&answer));
     QCOMPARE(int(answer.messagetype()), int(pb::QueryAlgoStrategyTypeResponseMsg));
-    QCOMPARE(answer.queryalgostrategytyperesponse().algostrategytype_size(), 2);
+    // Two strategies, offered to each of the user's accounts.
+    const pb::QueryAlgoStrategyTypeResponse &strategies = answer.queryalgostrategytyperesponse();
+    QCOMPARE(strategies.algostrategytype_size(), 2 * plain.market().accountIds().size());
+    QSet<QString> offered;
+    for (const pb::AlgoStrategyType &type : strategies.algostrategytype())
+        offered << QString::fromStdString(type.fundaccount() + "/" + type.code());
+    QVERIFY(offered.contains(kCash + QStringLiteral("/TWAP")) && offered.contains(kCredit + QStringLiteral("/VWAP")));
 
     // A task of a known security is taken and numbered; one of an unknown security is refused with the reason.
     const auto task = [&](const char *code) {
@@ -1136,7 +1155,7 @@ void tst_DemoGateway::algoStrategiesAndTasksAreAnswered()
         r->set_kalorderno(code);
         client.send(m);
         pb::KalMessage reply;
-        client.next(&reply);
+        client.nextOf(pb::AlgoTaskResponseMsg, &reply);
         return reply;
     };
     answer = task("600036");
@@ -1154,11 +1173,137 @@ void tst_DemoGateway::algoStrategiesAndTasksAreAnswered()
     relations.set_messagetype(pb::QueryFundAccRelationRequestMsg);
     relations.mutable_queryfundaccrelationrequest()->mutable_requestparams()->set_fundaccount("98800004");
     client.send(relations);
-    QVERIFY(client.next(&answer));
+    QVERIFY(client.nextOf(pb::QueryFundAccRelationResponseMsg, &answer));
     const pb::QueryFundAccRelationResponse &found = answer.queryfundaccrelationresponse();
     QCOMPARE(found.fundrelations_size(), 2);
     QCOMPARE(found.fundrelations(0).relativefundaccount(), std::string("10880001"));
     QCOMPARE(found.fundrelations(1).relativestockaccount(), std::string("0100000001"));
+}
+
+void tst_DemoGateway::algoTasksAreWorkedPausedResumedAndStopped()
+{
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    options.market.levelQty = 1000;
+    options.algo.sliceMs = 20;
+    options.algo.slices = 3;
+    DemoGateway plain(options);
+    QString error;
+    QVERIFY2(plain.start(&error), qPrintable(error));
+    RawClient client;
+    QVERIFY(client.open(plain.tradePort()));
+    client.send(loginRequest("demo123"));
+    pb::KalMessage answer;
+    QVERIFY(client.nextOf(pb::LoginReplyMsg, &answer));
+
+    const auto create = [&](pb::OrderType type, double price, qint64 startIn) {
+        pb::KalMessage m;
+        m.set_messagetype(pb::AlgoTaskRequestMsg);
+        pb::AlgoTaskRequest *r = m.mutable_algotaskrequest();
+        r->mutable_requestparams()->set_fundaccount(kCash.toStdString());
+        r->set_securitycode("600036");
+        r->set_marketcode(pb::XSHG);
+        r->set_side(pb::BUY);
+        r->set_ordertype(type);
+        r->set_entrustprice(price);
+        r->set_entrustquantity(900);
+        r->set_strategyname("TWAP");
+        r->set_timestart(QDateTime::currentSecsSinceEpoch() + startIn);
+        r->set_timeend(QDateTime::currentSecsSinceEpoch() + 3600);
+        r->set_batchno(7);
+        client.send(m);
+        pb::KalMessage reply;
+        client.nextOf(pb::AlgoTaskResponseMsg, &reply);
+        return reply.algotaskresponse().algotaskno();
+    };
+    // Pushes until the task reaches `status`, or nothing of it comes for a while.
+    const auto until = [&](int taskNo, pb::AlgoTaskStatus status, QVector<pb::KalMessage> *seen) {
+        pb::KalMessage m;
+        while (client.next(&m)) {
+            seen->append(m);
+            const pb::TrellonTransactionPush &p = m.trellontransactionpush();
+            if (m.messagetype() == pb::TrellonTransactionPushMsg && p.messagetype() == pb::AlgoTaskEntityPush
+                && p.algotaskentity().algotaskno() == taskNo && p.algotaskentity().taskstatus() == status)
+                return p.algotaskentity();
+        }
+        return pb::AlgoTaskEntity();
+    };
+
+    // A market task: three slices, each child order and fill pushed with the task number, then FILLED.
+    const int filledNo = create(pb::MARKET, 0, -60);
+    QVERIFY(filledNo > 0);
+    QVector<pb::KalMessage> seen;
+    const pb::AlgoTaskEntity filled = until(filledNo, pb::TASK_FILLED, &seen);
+    QCOMPARE(int(filled.taskstatus()), int(pb::TASK_FILLED));
+    QCOMPARE(filled.cumqty(), 900.0);
+    QCOMPARE(filled.leftqty(), 0.0);
+    QCOMPARE(filled.fundaccount(), kCash.toStdString());
+    QCOMPARE(filled.batchno(), 7);
+    std::set<std::string> children;
+    int fills = 0;
+    double lastCum = 0;
+    for (const pb::KalMessage &m : seen) {
+        const pb::TrellonTransactionPush &p = m.trellontransactionpush();
+        if (p.messagetype() == pb::Entrust) {
+            QCOMPARE(p.entrustentity().algotaskno(), qint64(filledNo));
+            children.insert(p.entrustentity().entrustno());
+        } else if (p.messagetype() == pb::Execution) {
+            ++fills;
+            QVERIFY(children.count(p.executionentity().entrustno()) == 1);
+        } else if (p.messagetype() == pb::AlgoTaskEntityPush) {
+            QVERIFY(p.algotaskentity().cumqty() >= lastCum);
+            lastCum = p.algotaskentity().cumqty();
+        }
+    }
+    QCOMPARE(children.size(), 3);
+    QVERIFY(fills >= 3);
+
+    // A limit task waiting for its start: paused, resumed and stopped, each answered and pushed.
+    const int index = plain.market().indexOf(QStringLiteral("600036"), 101);
+    const int stoppedNo = create(pb::LIMIT, plain.market().securities()[index].downLimit() / 1000.0, 1800);
+    const auto operate = [&](pb::AlgoOperateType type) {
+        pb::KalMessage m;
+        m.set_messagetype(pb::AlgoOperateRequestMsg);
+        pb::AlgoOperateRequest *r = m.mutable_algooperaterequest();
+        r->mutable_requestparams()->set_fundaccount(kCash.toStdString());
+        r->set_algotaskno(stoppedNo);
+        r->set_operatetype(type);
+        client.send(m);
+        pb::KalMessage reply;
+        client.nextOf(pb::AlgoOperateResponseMsg, &reply);
+        return reply.algooperateresponse();
+    };
+    QCOMPARE(operate(pb::ALGO_SUSPEND).responseparams().errorcode(), 0);
+    QCOMPARE(int(until(stoppedNo, pb::TASK_SUSPEND, &seen).taskstatus()), int(pb::TASK_SUSPEND));
+    QCOMPARE(operate(pb::ALGO_RESUME).responseparams().errorcode(), 0);
+    QCOMPARE(int(until(stoppedNo, pb::TASK_RUNNING, &seen).taskstatus()), int(pb::TASK_RUNNING));
+    QCOMPARE(operate(pb::ALGO_CANCEL).responseparams().errorcode(), 0);
+    QCOMPARE(int(until(stoppedNo, pb::TASK_CANCELED, &seen).taskstatus()), int(pb::TASK_CANCELED));
+    const pb::AlgoOperateResponse late = operate(pb::ALGO_RESUME);
+    QCOMPARE(late.responseparams().errorcode(), -1);
+    QVERIFY(!late.ordrejreason().empty());
+    for (const demo::Order &o : plain.market().orders(kCash))
+        QVERIFY(o.isFinal());
+
+    // The task query, as the client sends it after the login, lists both as they ended.
+    pb::KalMessage query;
+    query.set_messagetype(pb::QueryAlgoTaskRequestMsg);
+    query.mutable_queryalgotaskrequest()->mutable_requestparams()->set_fundaccount(kCash.toStdString());
+    client.send(query);
+    QVERIFY(client.nextOf(pb::QueryAlgoTaskResponseMsg, &answer));
+    const pb::QueryAlgoTaskResponse &list = answer.queryalgotaskresponse();
+    QCOMPARE(list.recordnum(), 2);
+    QCOMPARE(list.inneralgotaskresponse(0).algotaskno(), filledNo);
+    QCOMPARE(int(list.inneralgotaskresponse(0).taskstatus()), int(pb::TASK_FILLED));
+    QCOMPARE(list.inneralgotaskresponse(0).cumqty(), 900.0);
+    QCOMPARE(int(list.inneralgotaskresponse(1).taskstatus()), int(pb::TASK_CANCELED));
+    // Another user's account gets no tasks but a refusal.
+    query.mutable_queryalgotaskrequest()->mutable_requestparams()->set_fundaccount("77777777");
+    client.send(query);
+    QVERIFY(client.nextOf(pb::QueryAlgoTaskResponseMsg, &answer));
+    QCOMPARE(answer.queryalgotaskresponse().inneralgotaskresponse_size(), 0);
+    QCOMPARE(answer.queryalgotaskresponse().responseparams().errorcode(), -1);
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)

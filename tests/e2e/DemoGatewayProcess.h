@@ -26,9 +26,11 @@ public:
         QFile::remove(ready);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(VEX_DEMO_GATEWAY),
-            { QStringLiteral("--data-dir"), m_folder + QStringLiteral("/demo-data"), QStringLiteral("--trade-port"),
-                tradePort, QStringLiteral("--quote-port"), quotePort, QStringLiteral("--rate"), QStringLiteral("10"),
-                QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--ready-file"), ready });
+            QStringList { QStringLiteral("--data-dir"), m_folder + QStringLiteral("/demo-data"),
+                QStringLiteral("--trade-port"), tradePort, QStringLiteral("--quote-port"), quotePort,
+                QStringLiteral("--rate"), QStringLiteral("10"), QStringLiteral("--seed"), QStringLiteral("7"),
+                QStringLiteral("--ready-file"), ready }
+                + extraArguments);
         if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, 20000))
             return false;
         QSettings written(ready, QSettings::IniFormat);
@@ -48,6 +50,8 @@ public:
         m_process.waitForFinished(5000);
     }
 
+    // Further options of the gateway program (set before start).
+    QStringList extraArguments;
     QString tradePort = QStringLiteral("0");
     QString quotePort = QStringLiteral("0");
     // The CA that signed the gateway's certificate (made on its first start).

@@ -7,8 +7,8 @@
 
 #include <AlgoTaskManageModel.h>
 #include <AlgodeskSignalCenter.h>
-#include <InstanceTradeManagerWidget.h>
 #include <ClientConfig.h>
+#include <InstanceTradeManagerWidget.h>
 #include <InstanceTradeOperatorWidget.h>
 #include <OperatorDetailModel.h>
 #include <RecordText.h>
@@ -16,11 +16,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -143,12 +143,27 @@ void BM_LoadInstanceFile(benchmark::State &state)
 }
 BENCHMARK(BM_LoadInstanceFile)->Arg(kSecurities)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// 20 accounts with 5,000 algo tasks each in the task manager: how long one rebuild takes from the update to
-// the rows on the screen, the longest hold of the command lock (what the bus thread may wait), and the GUI
-// thread's stall per delivered update (goal: under 16 ms).
+// 20 accounts with 5,000 algo tasks each in the task manager: how long one update takes from the bus's
+// announcement to the rows on the screen (a new task and a fill of another, as pushes bring them), the longest hold
+// of the command lock (what the bus thread may wait), and the GUI thread's longest stall while the update is taken
+// and painted, measured as the longest gap between two turns of its event loop (goal: under 16 ms).
 void BM_TaskManager20x5000(benchmark::State &state)
 {
     static bool filled = false;
+    auto taskOf = [](int a, int n) {
+        TSAlgoTaskEntityField t {};
+        setText(t.fundAccount, "1088" + QByteArray::number(1000 + a));
+        setText(t.custId, "1088" + QByteArray::number(1000 + a));
+        setText(t.securityCode, code(n % kSecurities));
+        setText(t.strategyName, "TWAP");
+        setText(t.entrustTime, QByteArray::number(93000000 + n * 10));
+        t.marketCode = TSMarketCodeEnum(101);
+        t.side = TSSideEnum(1);
+        t.algoTaskNo = a * 100000 + n + 1;
+        t.taskStatus = TSAlgoTaskStatusEnum(n % 3 == 0 ? 8 : 2);
+        t.entrustQuantity = 1000;
+        return t;
+    };
     if (!filled) {
         filled = true;
         QList<TSFundAccountField> accounts;
@@ -160,20 +175,8 @@ void BM_TaskManager20x5000(benchmark::State &state)
         }
         VexBusinessData::GetInstance()->AddFundAccounts(accounts);
         for (int a = 0; a < 20; ++a) {
-            for (int n = 0; n < 5000; ++n) {
-                TSAlgoTaskEntityField t {};
-                setText(t.fundAccount, "1088" + QByteArray::number(1000 + a));
-                setText(t.custId, "1088" + QByteArray::number(1000 + a));
-                setText(t.securityCode, code(n % kSecurities));
-                setText(t.strategyName, "TWAP");
-                setText(t.entrustTime, QByteArray::number(93000000 + n * 10));
-                t.marketCode = TSMarketCodeEnum(101);
-                t.side = TSSideEnum(1);
-                t.algoTaskNo = a * 100000 + n + 1;
-                t.taskStatus = TSAlgoTaskStatusEnum(n % 3 == 0 ? 8 : 2);
-                t.entrustQuantity = 1000;
-                VexBusinessData::GetInstance()->AddKalAlgTask(t);
-            }
+            for (int n = 0; n < 5000; ++n)
+                VexBusinessData::GetInstance()->AddKalAlgTask(taskOf(a, n));
         }
     }
     algodesk::InstanceTradeManagerWidget view;
@@ -182,31 +185,45 @@ void BM_TaskManager20x5000(benchmark::State &state)
     algodesk::AlgoTaskManageModel *model = view.model();
     // The view's own first rebuild and filter settle first.
     vexbench::runLoop(3000);
-    double rebuildMs = 0;
+    double updateMs = 0;
     double stallMs = 0;
     int rounds = 0;
+    static int next = 5000;
     for (auto _ : state) {
+        // A new task of one account and a fill of another's running task, stored as the bus stores pushes.
+        VexBusinessData::GetInstance()->AddKalAlgTask(taskOf(rounds % 20, next++));
+        TSAlgoTaskEntityField fill = taskOf((rounds + 7) % 20, 3 * rounds + 1);
+        fill.cumQty = 100.0 * (rounds + 1);
+        VexBusinessData::GetInstance()->AddKalAlgTask(fill);
         QEventLoop loop;
         QElapsedTimer clock;
-        QElapsedTimer stall;
-        double longestStall = 0;
-        QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, &loop, [&] { stall.start(); });
+        QElapsedTimer gap;
+        double longestGap = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            longestGap = std::max(longestGap, double(gap.nsecsElapsed()) / 1e6);
+            gap.restart();
+        });
         QObject::connect(model, &algodesk::AlgoTaskManageModel::signalCheckMapUpdate, &loop, [&] {
             view.repaint();
-            longestStall = std::max(longestStall, double(stall.nsecsElapsed()) / 1e6);
+            // The turn that took the update and painted it ends here.
+            longestGap = std::max(longestGap, double(gap.nsecsElapsed()) / 1e6);
             loop.quit();
         });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         clock.start();
+        gap.start();
+        tick.start();
         emit algodesk::AlgodeskSignalCenter::GetInstance()->sigAlgoTaskUpdate(QVariant());
         loop.exec();
-        rebuildMs += double(clock.nsecsElapsed()) / 1e6;
-        stallMs = std::max(stallMs, longestStall);
+        updateMs += double(clock.nsecsElapsed()) / 1e6;
+        stallMs = std::max(stallMs, longestGap);
         ++rounds;
         vexbench::runLoop(300);
     }
     state.counters["rows"] = model->rowCount();
-    state.counters["update_to_screen_ms"] = rebuildMs / rounds;
+    state.counters["update_to_screen_ms"] = updateMs / rounds;
     state.counters["gui_stall_per_update_ms"] = stallMs;
     state.counters["longest_lock_hold_us"] = double(model->worker()->longestLockHoldUs());
 }

@@ -1,31 +1,41 @@
 // Shows the algo desk's pieces as a trader sees them and saves pictures of them: the basket rows editor with a
-// basket at 10 % and one row over its limit, the hand-add dialog, and the desk's confirmation of the rows.
-// Not a test: algodesk_screens <folder> [dark|light], under Xvfb.
+// basket at 10 % and one row over its limit, the hand-add dialog, the desk's confirmation of the rows, the basket
+// manager, the margin basket, the task manager, and the whole desk page with the basket's tasks running.
+// Not a test: algodesk_screens <folder> [dark|light], under Xvfb. A message box that comes up is closed and named on
+// the standard error, so that the program never waits for an answer nobody gives.
 
 #include "AlgodeskFixture.h"
 
+#include <AlgoDataManagementThread.h>
 #include <AlgoOrderMessageWidget.h>
+#include <AlgoTaskManageModel.h>
+#include <AlgodeskWidget.h>
 #include <ClientConfig.h>
 #include <CommonInfo.h>
 #include <HVCommonDialog.h>
-#include <AlgoDataManagementThread.h>
-#include <AlgoTaskManageModel.h>
 #include <InstanceTradeManagerWidget.h>
 #include <InstanceTradeOperatorWidget.h>
+#include <InstanceTradeWidget.h>
 #include <PortfolioManagement.h>
 #include <SecurityFilterWidget.h>
-#include <SubjectDetailsModel.h>
 #include <SkinChangeInterface.h>
+#include <SubjectDetailsModel.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDebug>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 using namespace algodesk;
@@ -38,6 +48,21 @@ int main(int argc, char **argv)
     SkinChangeInterface::getInstance()->skinKind = skin;
     app.setStyleSheet(SkinChangeInterface::styleSheet(skin));
     const QString suffix = skin ? QStringLiteral("-light") : QStringLiteral("-dark");
+    // Boxes the desk raises (an account not logged in, a missing file) wait in an event loop of their own.
+    QTimer boxes;
+    boxes.setInterval(200);
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != QLatin1String("HVMessageBox"))
+            return;
+        auto *text = modal->findChild<QLabel *>(QStringLiteral("contentLabel"));
+        qWarning().noquote() << "algodesk_screens: closed a box:" << (text ? text->text() : QString());
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    boxes.start();
     QTemporaryDir dir;
     ClientConfig::setFilePath(dir.filePath(QStringLiteral("config.ini")));
     CommonInfo::GetInstance()->init();
@@ -145,7 +170,8 @@ int main(int argc, char **argv)
     adtest::setText(credit.FundAccount, "20990001");
     adtest::setText(credit.AssetProp, "7");
     VexBusinessData::GetInstance()->AddFundAccounts({ credit });
-    const std::pair<const char *, double> lendable[] = { { "600000", 12000 }, { "600036", 3500.6 }, { "601398", 50000 } };
+    const std::pair<const char *, double> lendable[]
+        = { { "600000", 12000 }, { "600036", 3500.6 }, { "601398", 50000 } };
     for (const auto &l : lendable) {
         TSMarginSecuritiesLendingMinLimitInfoField limit {};
         adtest::setText(limit.securityCode, l.first);
@@ -179,25 +205,28 @@ int main(int argc, char **argv)
     const Row algoTasks[] = { { "600000", 101, 2, 5000, 2300, 1 }, { "000001", 102, 19, 3000, 1200, 1 },
         { "600036", 101, 8, 1200, 1200, 1 }, { "600519", 101, 0, 300, 0, 2 }, { "510300", 101, 9, 10000, 4100, 2 } };
     int number = 3001;
-    for (const Row &r : algoTasks) {
-        TSAlgoTaskEntityField t {};
-        adtest::setText(t.fundAccount, "10880001");
-        adtest::setText(t.custId, "10880001");
-        adtest::setText(t.securityCode, r.code);
-        adtest::setText(t.strategyName, "TWAP");
-        adtest::setText(t.entrustTime, QByteArray::number(93000000 + (number - 3001) * 100000));
-        t.marketCode = TSMarketCodeEnum(r.market);
-        t.side = TSSideEnum(r.side);
-        t.algoTaskNo = number++;
-        t.batchNo = 12;
-        t.taskStatus = TSAlgoTaskStatusEnum(r.status);
-        t.entrustQuantity = r.qty;
-        t.cumQty = r.filled;
-        t.avgPrice = 10.5;
-        t.timeStart = QDateTime(QDate::currentDate(), QTime(9, 30)).toSecsSinceEpoch();
-        t.timeEnd = QDateTime(QDate::currentDate(), QTime(10, 30)).toSecsSinceEpoch();
-        VexBusinessData::GetInstance()->AddKalAlgTask(t);
-    }
+    const auto addTasks = [&number](const Row *first, const Row *last, double avgPrice) {
+        for (const Row *r = first; r != last; ++r) {
+            TSAlgoTaskEntityField t {};
+            adtest::setText(t.fundAccount, "10880001");
+            adtest::setText(t.custId, "10880001");
+            adtest::setText(t.securityCode, r->code);
+            adtest::setText(t.strategyName, "TWAP");
+            adtest::setText(t.entrustTime, QByteArray::number(93000000 + (number - 3001) * 100000));
+            t.marketCode = TSMarketCodeEnum(r->market);
+            t.side = TSSideEnum(r->side);
+            t.algoTaskNo = number++;
+            t.batchNo = 12;
+            t.taskStatus = TSAlgoTaskStatusEnum(r->status);
+            t.entrustQuantity = r->qty;
+            t.cumQty = r->filled;
+            t.avgPrice = avgPrice;
+            t.timeStart = QDateTime(QDate::currentDate(), QTime(9, 30)).toSecsSinceEpoch();
+            t.timeEnd = QDateTime(QDate::currentDate(), QTime(10, 30)).toSecsSinceEpoch();
+            VexBusinessData::GetInstance()->AddKalAlgTask(t);
+        }
+    };
+    addTasks(std::begin(algoTasks), std::end(algoTasks), 10.5);
     InstanceTradeManagerWidget taskView;
     taskView.resize(2250, 260);
     taskView.show();
@@ -209,5 +238,48 @@ int main(int argc, char **argv)
     QTimer::singleShot(900, &wait, &QEventLoop::quit);
     wait.exec();
     taskView.grab().save(out + QStringLiteral("/algodesk-tasks%1.png").arg(suffix));
+    taskView.close();
+
+    // The whole desk page after the demo basket went out at 10 % as buys: the rows in the editor, the tasks below,
+    // some filling, one done, one paused.
+    VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("10880001"), true, QString());
+    const Row running[] = { { "601398", 101, 2, 8000, 3200, 1 }, { "600519", 101, 2, 100, 0, 1 } };
+    addTasks(std::begin(running), std::end(running), 5.2);
+    // The demo's TWAP as the gateway offers it to the account, with its window and two parameters.
+    TSAlgoStrategyTypeField twap {};
+    adtest::setText(twap.Code, "TWAP");
+    adtest::setText(twap.desc, "时间加权平均");
+    adtest::setText(twap.agentCode, "DEMO");
+    adtest::setText(twap.agentName, "演示算法");
+    adtest::setText(twap.fundAccount, "10880001");
+    adtest::setText(twap.algoParam,
+        R"json([{"paramName":"timeStart","paramText":"开始时间","parametersType":"Time","paramValue":"09:30:00"},)json"
+        R"json({"paramName":"timeEnd","paramText":"结束时间","parametersType":"Time","paramValue":"14:57:00"},)json"
+        R"json({"paramName":"limitAction","paramText":"涨跌停后","parametersType":"Option","paramValue":"0",)json"
+        R"json("paramRange":[{"optionCode":"0","optionDesc":"继续交易"},{"optionCode":"1","optionDesc":"暂停交易"}]},)json"
+        R"json({"paramName":"afterEnd","paramText":"过期后不交易","parametersType":"Bool","paramValue":"1"}])json");
+    VexBusinessData::GetInstance()->AddAlgoInfo({ twap });
+    AlgodeskWidget desk;
+    desk.resize(1600, 1000);
+    desk.show();
+    desk.initialLoad();
+    auto *accounts = desk.orderEntry()->findChild<QComboBox *>(QStringLiteral("comboBox_zijinzhanghao"));
+    accounts->setCurrentIndex(accounts->findText(QStringLiteral("10880001")));
+    desk.orderEntry()->slotPortfolioInfoChanged(QVariant::fromValue(baskets));
+    auto *basketBox = desk.orderEntry()->findChild<QComboBox *>(QStringLiteral("comboBox_xuanzezuhe"));
+    {
+        // Chosen as shown, without asking the gateway for its rows: they come below.
+        const QSignalBlocker quiet(basketBox);
+        basketBox->setCurrentIndex(basketBox->findText(QStringLiteral("蓝筹组合")));
+    }
+    desk.rowsEditor()->slotPortfolioDetailsChanged(keys, QVariant::fromValue(rows));
+    desk.orderEntry()->findChild<QLineEdit *>(QStringLiteral("lineEdit_shuliang"))->setText(QStringLiteral("10"));
+    desk.tabs()->setCurrentIndex(0);
+    QObject::connect(desk.taskManager()->model(), &AlgoTaskManageModel::signalCheckMapUpdate, &wait, &QEventLoop::quit);
+    QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+    wait.exec();
+    QTimer::singleShot(600, &wait, &QEventLoop::quit);
+    wait.exec();
+    desk.grab().save(out + QStringLiteral("/algodesk-desk%1.png").arg(suffix));
     return 0;
 }

@@ -7,8 +7,10 @@
 
 #include <AlgoOrderMessageWidget.h>
 #include <AlgoTaskParamWidget.h>
+#include <AlgodeskSignalCenter.h>
 #include <ClientConfig.h>
 #include <HVMessageBox.h>
+#include <InstanceTradeOperatorWidget.h>
 #include <InstanceTradeWidget.h>
 #include <MessageIdentifiers.h>
 #include <VexBizLogic.h>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -118,6 +121,7 @@ private slots:
     void cancelDropsOnlyItsOwnTaskNumbers();
     void rowQuantityPast32BitsRefused();
     void sidesFollowAccountType();
+    void modesAndTheirFields();
 };
 
 QString tst_AlgodeskInstanceTrade::writeFile(const QString &name, const QByteArray &bytes)
@@ -255,7 +259,8 @@ void tst_AlgodeskInstanceTrade::instanceFileFirstLine_data()
         << header.toUtf8() + body << false
         << QStringLiteral("文件f.csv，文件首行文字不正确，无法导入！现在的首行文字为%1").arg(garbled);
     QTest::newRow("wrong header") << QByteArray("code,market\n") << false
-                                  << QStringLiteral("文件f.csv，文件首行文字不正确，无法导入！现在的首行文字为code,market");
+                                  << QStringLiteral(
+                                         "文件f.csv，文件首行文字不正确，无法导入！现在的首行文字为code,market");
     QTest::newRow("empty file") << QByteArray() << false << QStringLiteral("此文件为空！");
 }
 
@@ -398,6 +403,85 @@ void tst_AlgodeskInstanceTrade::sidesFollowAccountType()
     QCOMPARE(sideSpy.last().first().toInt(), 1);
     choose(entry, QStringLiteral("X1"));
     QCOMPARE(sides->count(), 6);
+}
+
+void tst_AlgodeskInstanceTrade::modesAndTheirFields()
+{
+    adtest::addSecurities();
+    TSShareEntityField held {};
+    adtest::setText(held.fundAccount, "S1");
+    adtest::setText(held.securityCode, "600000");
+    held.marketCode = TSMarketCodeEnum(101);
+    held.totalQuantity = 3000;
+    held.availableQuantity = 1000;
+    VexBusinessData::GetInstance()->AddKalShare(held);
+
+    InstanceTradeWidget entry;
+    InstanceTradeOperatorWidget rows;
+    entry.setOperatorWidget(&rows);
+    entry.initFundAccounts();
+    entry.show();
+    choose(entry, QStringLiteral("S1"));
+    auto *basketRadio = entry.findChild<QRadioButton *>(QStringLiteral("radioButton_daoruzuhe"));
+    auto *fileRadio = entry.findChild<QRadioButton *>(QStringLiteral("radioButton_daoruCSV"));
+    auto *baskets = entry.findChild<QComboBox *>(QStringLiteral("comboBox_xuanzezuhe"));
+    auto *chooseFile = entry.findChild<QPushButton *>(QStringLiteral("pushButton_xuanzewenjian"));
+
+    // Positions: the whole holding, or what is available of it.
+    QSignalSpy loaded(AlgodeskSignalCenter::GetInstance(), &AlgodeskSignalCenter::sigPortfolioDetailsChanged);
+    for (const auto &[index, quantity] : { std::pair { 0, 3000 }, { 1, 1000 } }) {
+        baskets->setCurrentIndex(index);
+        QVERIFY(!loaded.isEmpty());
+        QCOMPARE(loaded.last().at(0).toStringList(), QStringList { "600000.101" });
+        const auto positionRows = loaded.last().at(1).value<QList<SubjectInfoTrade>>();
+        QCOMPARE(positionRows.size(), 1);
+        QCOMPARE(positionRows.first().basketQuantity, quantity);
+    }
+    QVERIFY(baskets->isVisible());
+    QVERIFY(!chooseFile->isVisible());
+
+    // To the file mode, the shown rows cleared after asking.
+    const QList<SubjectInfoTrade> shown { adtest::row("600000", 101, 1000) };
+    rows.slotPortfolioDetailsChanged({ shown.first().key() }, QVariant::fromValue(shown));
+    QTRY_COMPARE(rows.model()->rowCount(), 1);
+    QString question;
+    answerNextBox(3, &question);
+    QTest::mouseClick(fileRadio, Qt::LeftButton);
+    QCOMPARE(question, QStringLiteral("当前显示的数据将被清除，请选择?"));
+    QVERIFY(fileRadio->isChecked());
+    QVERIFY(chooseFile->isVisible());
+    QVERIFY(!baskets->isVisible());
+    QCOMPARE(rows.model()->rowCount(), 0);
+
+    // A click on the mode already shown asks nothing and keeps the rows.
+    rows.slotPortfolioDetailsChanged({ shown.first().key() }, QVariant::fromValue(shown));
+    QTRY_COMPARE(rows.model()->rowCount(), 1);
+    {
+        // Were it to ask, the box would be named and closed here instead of holding the test.
+        QString asked;
+        QTimer guard;
+        guard.setInterval(2);
+        QObject::connect(&guard, &QTimer::timeout, [&asked] {
+            if (auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget())) {
+                asked = box->findChild<QLabel *>(QStringLiteral("contentLabel"))->text();
+                box->close();
+            }
+        });
+        guard.start();
+        QTest::mouseClick(fileRadio, Qt::LeftButton);
+        QCOMPARE(asked, QString());
+    }
+    QCOMPARE(rows.model()->rowCount(), 1);
+    QVERIFY(chooseFile->isVisible());
+
+    // Back to baskets, refused at the question: nothing changes.
+    question.clear();
+    answerNextBox(2, &question);
+    QTest::mouseClick(basketRadio, Qt::LeftButton);
+    QVERIFY(!question.isEmpty());
+    QVERIFY(fileRadio->isChecked());
+    QVERIFY(chooseFile->isVisible());
+    QCOMPARE(rows.model()->rowCount(), 1);
 }
 
 QTEST_MAIN(tst_AlgodeskInstanceTrade)

@@ -1,5 +1,6 @@
 // The algo task table model and its worker: check values by status and the whole-table state, sorting, bursts
-// folded into one rebuild, the command lock never held through a rebuild, checked tasks, and the row texts.
+// folded into one rebuild, the command lock never held through a rebuild, checked tasks, the row texts, and updates
+// that move rows and change cells in place instead of resetting the table.
 
 #include "AlgodeskFixture.h"
 
@@ -75,6 +76,10 @@ private slots:
     void rowTexts();
     void filterSubstrings_data();
     void filterSubstrings();
+    void rowEditsBetweenSortedLists_data();
+    void rowEditsBetweenSortedLists();
+    // Last: it adds tasks to the store the other cases count.
+    void updatesChangeRowsInPlace();
 };
 
 void tst_AlgodeskTaskModel::initTestCase()
@@ -87,10 +92,10 @@ void tst_AlgodeskTaskModel::initTestCase()
     adtest::setText(b.FundAccount, "10");
     adtest::setText(b.AssetProp, "7");
     VexBusinessData::GetInstance()->AddFundAccounts({ a, b });
-    put(task("9", 1, 2, "93000000"));    // running
+    put(task("9", 1, 2, "93000000")); // running
     put(task("9", 2, 8, "93100000", 2)); // finished
     put(task("10", 10, 19, "100000000")); // paused
-    put(task("10", 9, 0, "94500000"));   // waiting
+    put(task("10", 9, 0, "94500000")); // waiting
 }
 
 void tst_AlgodeskTaskModel::init()
@@ -148,7 +153,8 @@ void tst_AlgodeskTaskModel::burstGivesOneRebuildWithoutHoldingTheLock()
     bus.join();
     QTRY_COMPARE(model().worker()->rebuilds(), before + 1);
     // Putting a command never waited for a rebuild.
-    QVERIFY2(model().worker()->longestLockHoldUs() < 5000, qPrintable(QString::number(model().worker()->longestLockHoldUs())));
+    QVERIFY2(model().worker()->longestLockHoldUs() < 5000,
+        qPrintable(QString::number(model().worker()->longestLockHoldUs())));
 }
 
 void tst_AlgodeskTaskModel::rowTexts()
@@ -182,6 +188,81 @@ void tst_AlgodeskTaskModel::filterSubstrings()
     QFETCH(QStringList, tasks);
     model().setFilterConditions(conditions);
     QTRY_COMPARE(column(3), tasks);
+}
+
+void tst_AlgodeskTaskModel::rowEditsBetweenSortedLists_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QList<int>>("edits");
+    const QStringList abc { "a", "b", "c" };
+    QTest::newRow("same rows") << abc << abc << QList<int>();
+    QTest::newRow("one comes in the middle") << abc << QStringList { "a", "ab", "b", "c" } << QList<int> { 0, 1, 1 };
+    QTest::newRow("one leaves, two come at the end")
+        << abc << QStringList { "a", "c", "d", "e" } << QList<int> { 1, 1, 1, 2, 2 };
+    QTest::newRow("all replaced") << abc << QStringList { "x", "y" } << QList<int> { 1, 0, 3, 0, 2 };
+    QTest::newRow("from nothing") << QStringList() << abc << QList<int> { -1 };
+    QTest::newRow("to nothing") << abc << QStringList() << QList<int> { -1 };
+    QStringList many;
+    QStringList every;
+    for (int i = 0; i < 200; ++i) {
+        many << QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (i % 2 == 0)
+            every << many.last();
+    }
+    QTest::newRow("a new filter: too many runs") << many << every << QList<int> { -1 };
+}
+
+void tst_AlgodeskTaskModel::rowEditsBetweenSortedLists()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QList<int>, edits);
+    QCOMPARE(algodesk::AlgoTaskModelThread::rowEdits(before, after), edits);
+}
+
+void tst_AlgodeskTaskModel::updatesChangeRowsInPlace()
+{
+    for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+        init(); // a fresh model for each order; the tester checks every insertion against the rows
+        model().sort(11, order);
+        model().sort(11, order);
+        QTRY_VERIFY(model().rowCount() > 0);
+        QSignalSpy resets(m_model.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+        const int rows = model().rowCount();
+        const int number = order == Qt::AscendingOrder ? 21 : 22;
+        put(task("9", number, 2, "93050000")); // between the first two by entry time
+        emit algodesk::AlgodeskSignalCenter::GetInstance()->sigAlgoTaskUpdate(QVariant());
+        QTRY_COMPARE(model().rowCount(), rows + 1);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        const int row = inserted.first().at(1).toInt();
+        QCOMPARE(model().index(row, 3).data().toString(), QString::number(number));
+        if (order == Qt::AscendingOrder)
+            QCOMPARE(row, 1);
+
+        // A fill changes cells, not rows.
+        TSAlgoTaskEntityField filled = task("9", number, 2, "93050000");
+        filled.cumQty = 700;
+        put(filled);
+        changed.clear();
+        emit algodesk::AlgodeskSignalCenter::GetInstance()->sigAlgoTaskUpdate(QVariant());
+        QTRY_VERIFY(!changed.isEmpty());
+        QCOMPARE(model().index(row, 14).data().toString(), QStringLiteral("700  "));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+
+        // A filter that leaves one row takes the others out, and clearing it brings them back, in place.
+        model().setFilterConditions({ { "algoTaskNo", QString::number(number) } });
+        QTRY_COMPARE(column(3), QStringList { QString::number(number) });
+        model().setFilterConditions({});
+        QTRY_COMPARE(model().rowCount(), rows + 1);
+        QCOMPARE(model().index(row, 3).data().toString(), QString::number(number));
+        QCOMPARE(resets.count(), 0);
+        cleanup();
+    }
 }
 
 QTEST_MAIN(tst_AlgodeskTaskModel)

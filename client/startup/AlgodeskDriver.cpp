@@ -1,0 +1,401 @@
+#include "AlgodeskDriver.h"
+
+#include <IMsgProcInterface.h>
+#include <MessageIdentifiers.h>
+#include <VexBusinessData.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QTimer>
+
+namespace {
+
+const QString kEndpointId = QStringLiteral("algodeskDriver");
+// Columns of the rows editor and of the confirmation, as the desk lays them out.
+constexpr int kRowCode = 2;
+constexpr int kRowQuantity = 4;
+constexpr int kConfirmAccount = 1;
+constexpr int kConfirmCode = 2;
+constexpr int kConfirmQuantity = 6;
+
+QString optionValue(const QStringList &arguments, const QString &option, bool *present)
+{
+    const int at = arguments.indexOf(option);
+    *present = at >= 0;
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+QString cell(const QAbstractItemModel *model, int row, int column)
+{
+    return model->data(model->index(row, column)).toString().trimmed();
+}
+
+QString digits(const QString &text)
+{
+    QString out = text;
+    return out.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+}
+
+bool isFinalTask(int status)
+{
+    return status == 8 || status == 9 || status == 14 || status == 18;
+}
+
+} // namespace
+
+// The driver's ears on the bus: task replies and task updates, passed on as queued signals.
+class AlgodeskDriver::Endpoint : public IMsgProcInterface
+{
+    Q_OBJECT
+
+public:
+    Endpoint()
+    {
+        Reg(kEndpointId, this);
+        subscribe(1);
+    }
+    ~Endpoint() override
+    {
+        subscribe(2);
+        UnReg(kEndpointId, this);
+    }
+
+    void ProcMsg(const QString &, const QVariant &type, QVariant &data) override
+    {
+        if (type.toString() == MSG_ALGO_TASK_REPLY)
+            emit taskReply(data.toMap());
+    }
+    void ProcEvent(const QString &, const QVariant &type, QVariant &data) override
+    {
+        if (type.toString() == EVT_ALGO_TASK_UPDATED)
+            emit taskUpdate(data.toMap());
+    }
+    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
+
+signals:
+    void taskReply(QVariantMap reply);
+    void taskUpdate(QVariantMap update);
+
+private:
+    void subscribe(int flag)
+    {
+        SubMsg(kEndpointId, QVariant(MSG_ALGO_TASK_REPLY), flag);
+        SubEvent(kEndpointId, QVariant(EVT_ALGO_TASK_UPDATED), flag);
+    }
+};
+
+std::optional<AlgodeskDriver::Plan> AlgodeskDriver::planFrom(const QStringList &arguments, QString *error)
+{
+    bool hasPercent = false, hasMinutes = false, hasAccount = false;
+    Plan plan;
+    const QString percent = optionValue(arguments, QStringLiteral("--screenshot-algo-basket"), &hasPercent);
+    const QString minutes = optionValue(arguments, QStringLiteral("--screenshot-algo-minutes"), &hasMinutes);
+    plan.account = optionValue(arguments, QStringLiteral("--screenshot-algo-account"), &hasAccount);
+    error->clear();
+    if (!hasPercent)
+        return std::nullopt;
+    const QRegularExpression whole(QStringLiteral("^[1-9][0-9]{0,2}$"));
+    if (!whole.match(percent).hasMatch() || percent.toInt() > 100) {
+        *error = QStringLiteral("the basket share is a whole percentage from 1 to 100");
+        return std::nullopt;
+    }
+    plan.percent = percent.toInt();
+    if (hasMinutes) {
+        if (!whole.match(minutes).hasMatch() || minutes.toInt() > 240) {
+            *error = QStringLiteral("the algo window is a whole number of minutes from 1 to 240");
+            return std::nullopt;
+        }
+        plan.minutes = minutes.toInt();
+    }
+    if (hasAccount && !QRegularExpression(QStringLiteral("^[0-9A-Za-z]{1,32}$")).match(plan.account).hasMatch()) {
+        *error = QStringLiteral("a fund account is up to 32 letters and digits");
+        return std::nullopt;
+    }
+    return plan;
+}
+
+AlgodeskDriver::AlgodeskDriver(QWidget *window, const Plan &plan, Report report, QObject *parent)
+    : QObject(parent)
+    , window(window)
+    , plan(plan)
+    , report(std::move(report))
+    , endpoint(std::make_unique<Endpoint>())
+{
+    connect(endpoint.get(), &Endpoint::taskReply, this, &AlgodeskDriver::onTaskReply, Qt::QueuedConnection);
+    connect(endpoint.get(), &Endpoint::taskUpdate, this, &AlgodeskDriver::onTaskUpdate, Qt::QueuedConnection);
+}
+
+AlgodeskDriver::~AlgodeskDriver() = default;
+
+void AlgodeskDriver::start(int poll, int wait)
+{
+    pollMs = poll;
+    waitMs = wait;
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &AlgodeskDriver::step);
+    timer->start(pollMs);
+}
+
+void AlgodeskDriver::fail(const char *milestone, const QString &detail)
+{
+    report(milestone, detail);
+    finish();
+}
+
+void AlgodeskDriver::finish()
+{
+    if (stage == Stage::Done)
+        return;
+    stage = Stage::Done;
+    emit settled();
+}
+
+// A box of the desk (a warning, a question) waits in an event loop of its own; this timer still runs there. It is
+// answered with its right-hand button ("cancel"), or its only one, so that nothing is done that was not planned.
+void AlgodeskDriver::answerBoxes()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != QLatin1String("HVMessageBox"))
+        return;
+    auto *text = modal->findChild<QLabel *>(QStringLiteral("contentLabel"));
+    report("algo-box", text ? text->text() : QString());
+    QPushButton *button = modal->findChild<QPushButton *>(QStringLiteral("btnRight"));
+    if (!button || !button->isVisible())
+        button = modal->findChild<QPushButton *>(QStringLiteral("btnLeft"));
+    if (button)
+        QTimer::singleShot(0, button, &QPushButton::click);
+}
+
+void AlgodeskDriver::step()
+{
+    if (stage == Stage::Done || !window)
+        return;
+    waited += pollMs;
+    answerBoxes();
+    switch (stage) {
+    case Stage::FindDesk:
+    case Stage::ChooseBasket:
+        if (stepDesk())
+            waited = 0;
+        else if (waited > waitMs)
+            fail(stage == Stage::FindDesk ? "algo-desk-not-found" : "algo-desk-not-ready", missing);
+        return;
+    case Stage::WaitRows:
+    case Stage::Order:
+        if (stepRows())
+            waited = 0;
+        else if (waited > waitMs)
+            fail("algo-desk-not-ready", missing);
+        return;
+    case Stage::Confirm:
+        stepConfirm();
+        if (stage == Stage::Confirm && waited > waitMs)
+            fail("algo-desk-not-ready", QStringLiteral("confirmation"));
+        return;
+    case Stage::Follow:
+        for (const QString &taskNo : qAsConst(tasks))
+            checkTask(taskNo);
+        if (answered < built.size() && waited > waitMs)
+            fail("algo-no-reply");
+        // The tasks end with their window at the latest; a minute more for the last pushes.
+        else if (waited > plan.minutes * 60000 + 60000)
+            fail("algo-tasks-not-final");
+        return;
+    case Stage::Done:
+        return;
+    }
+}
+
+bool AlgodeskDriver::stepDesk()
+{
+    if (!panel) {
+        panel = window->findChild<QWidget *>(QStringLiteral("InstanceTradeWidget"));
+        if (!panel || !panel->isVisible())
+            return false;
+    }
+    auto *accounts = panel->findChild<QComboBox *>(QStringLiteral("comboBox_zijinzhanghao"));
+    auto *baskets = panel->findChild<QComboBox *>(QStringLiteral("comboBox_xuanzezuhe"));
+    if (!accounts || !baskets)
+        return false;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    if (stage == Stage::FindDesk) {
+        // Only an account that is logged in: the panel warns about any other.
+        if (plan.account.isEmpty()) {
+            for (int i = 0; i < accounts->count() && plan.account.isEmpty(); ++i) {
+                if (int(store->GetFundAccountType(accounts->itemText(i))) == 0)
+                    plan.account = accounts->itemText(i);
+            }
+        }
+        const int index = accounts->findText(plan.account);
+        if (index < 0 || !store->GetFundAccountById(plan.account).loginStatus)
+            return false;
+        accounts->setCurrentIndex(index);
+        report("algo-desk-ready", plan.account);
+        stage = Stage::ChooseBasket;
+        return true;
+    }
+    const int basket = baskets->findText(plan.basket);
+    if (basket < 0) {
+        missing = QStringLiteral("basket ") + plan.basket;
+        return false;
+    }
+    baskets->setCurrentIndex(basket);
+    stage = Stage::WaitRows;
+    return true;
+}
+
+bool AlgodeskDriver::stepRows()
+{
+    auto *table = window->findChild<QTableView *>(QStringLiteral("tableView_operator"));
+    auto *algos = panel ? panel->findChild<QComboBox *>(QStringLiteral("comboBox_algoName")) : nullptr;
+    if (!table || !table->model() || table->model()->rowCount() == 0) {
+        missing = QStringLiteral("rows");
+        return false;
+    }
+    if (!algos || algos->count() == 0) {
+        missing = QStringLiteral("algorithms");
+        return false;
+    }
+    const QAbstractItemModel *rows = table->model();
+    if (stage == Stage::WaitRows) {
+        auto *sides = panel->findChild<QComboBox *>(QStringLiteral("comboBox_weituofangxiang"));
+        auto *volume = panel->findChild<QComboBox *>(QStringLiteral("comboBox_jiaoyizongliang"));
+        auto *share = panel->findChild<QLineEdit *>(QStringLiteral("lineEdit_shuliang"));
+        auto *begin = panel->findChild<QTimeEdit *>(QStringLiteral("timeEdit_beginTime"));
+        auto *end = panel->findChild<QTimeEdit *>(QStringLiteral("timeEdit_endTime"));
+        if (!sides || sides->findData(1) < 0 || !volume || !share || !begin || !end) {
+            missing = QStringLiteral("buy side");
+            return false;
+        }
+        if (algos->currentIndex() < 0)
+            algos->setCurrentIndex(0);
+        sides->setCurrentIndex(sides->findData(1));
+        volume->setCurrentIndex(0);
+        share->setFocus();
+        share->clear();
+        for (const QChar c : QString::number(plan.percent)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(share, &press);
+        }
+        const QTime now = QTime::currentTime();
+        const QTime last
+            = now.secsTo(QTime(23, 59, 59)) > plan.minutes * 60 ? now.addSecs(plan.minutes * 60) : QTime(23, 59, 59);
+        begin->setTime(now);
+        end->setTime(last);
+        stage = Stage::Order;
+        return true;
+    }
+    // What the panel built from the share: the rows with a quantity.
+    built.clear();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QString quantity = digits(cell(rows, row, kRowQuantity));
+        if (!quantity.isEmpty() && quantity.toLongLong() > 0)
+            built << cell(rows, row, kRowCode) + QLatin1Char(' ') + QString::number(quantity.toLongLong());
+    }
+    if (built.isEmpty()) {
+        missing = QStringLiteral("quantities");
+        return false;
+    }
+    report("algo-rows", QString::number(built.size()));
+    auto *form = panel->findChild<QWidget *>(QStringLiteral("widget_tradeWidget"));
+    auto *order = form ? form->findChild<QPushButton *>(QStringLiteral("btnCommon1")) : nullptr;
+    if (!order)
+        return false;
+    stage = Stage::Confirm;
+    // The click may open a box that waits in its own event loop: not from inside this step.
+    QTimer::singleShot(0, order, &QPushButton::click);
+    return true;
+}
+
+void AlgodeskDriver::stepConfirm()
+{
+    QWidget *content = panel ? panel->findChild<QWidget *>(QStringLiteral("AlgoOrderMessageWidget")) : nullptr;
+    if (!content || !content->isVisible())
+        return;
+    QWidget *dialog = content->window();
+    auto *table = dialog->findChild<QTableView *>(QStringLiteral("AlgoConfirmTableView"));
+    auto *commit = dialog->findChild<QPushButton *>(QStringLiteral("btnCommon1"));
+    auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("btnCommon"));
+    if (!table || !table->model() || !commit || !cancel)
+        return;
+    QStringList listed;
+    bool ownAccount = true;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        listed << cell(table->model(), row, kConfirmCode) + QLatin1Char(' ')
+                + digits(cell(table->model(), row, kConfirmQuantity));
+        ownAccount = ownAccount && cell(table->model(), row, kConfirmAccount) == plan.account;
+    }
+    QStringList expected = built;
+    expected.sort();
+    QStringList shown = listed;
+    shown.sort();
+    stage = Stage::Follow;
+    waited = 0;
+    if (shown != expected || !ownAccount) {
+        report("algo-confirmation-refused", listed.join(QLatin1Char(',')));
+        QTimer::singleShot(0, cancel, &QPushButton::click);
+        finish();
+        return;
+    }
+    report("algo-confirmed", QString::number(listed.size()));
+    QTimer::singleShot(0, commit, &QPushButton::click);
+}
+
+void AlgodeskDriver::onTaskReply(const QVariantMap &reply)
+{
+    if (stage != Stage::Follow || reply.value(KEY_FUND_ACCOUNT).toString() != plan.account)
+        return;
+    ++answered;
+    const QString taskNo = reply.value(KEY_ALGO_TASK_NO).toString();
+    const QString code = reply.value(KEY_SECURITY_CODE).toString();
+    if (reply.value(KEY_ERROR_CODE).toInt() != 0 || taskNo.isEmpty() || taskNo == QLatin1String("0")) {
+        report("algo-task-refused", code + QLatin1Char(' ') + reply.value(KEY_REJECT_REASON).toString());
+    } else {
+        report("algo-task-created", taskNo + QLatin1Char(' ') + code);
+        tasks.insert(taskNo);
+        checkTask(taskNo); // its first pushes may have come before the reply
+    }
+    waited = 0;
+    if (answered >= built.size() && ended.size() == tasks.size())
+        finish();
+}
+
+void AlgodeskDriver::onTaskUpdate(const QVariantMap &update)
+{
+    const QString taskNo = update.value(KEY_ALGO_TASK_NO).toString();
+    if (stage == Stage::Follow && tasks.contains(taskNo))
+        checkTask(taskNo);
+}
+
+void AlgodeskDriver::checkTask(const QString &taskNo)
+{
+    if (ended.contains(taskNo))
+        return;
+    TSAlgoTaskEntityField task {};
+    if (VexBusinessData::GetInstance()->GetKalAlgTaskByTaskNo(QString(), plan.account, taskNo, task) != 1)
+        return;
+    filling = filling || task.cumQty > 0;
+    if (!runningSent && filling && answered >= built.size()) {
+        runningSent = true;
+        report("algo-tasks-running", QString());
+        emit running();
+    }
+    const int status = int(task.taskStatus);
+    if (!isFinalTask(status))
+        return;
+    ended.insert(taskNo);
+    report("algo-task-final",
+        QStringLiteral("%1 %2 %3").arg(taskNo).arg(status).arg(QString::number(task.cumQty, 'f', 0)));
+    if (answered >= built.size() && ended.size() == tasks.size())
+        finish();
+}
+
+#include "AlgodeskDriver.moc"

@@ -1,0 +1,188 @@
+// The client program on the algo desk end to end, offscreen: a copy of HalvaneKal with its plug-ins, set to open the
+// desk (function 104) and pointed at the demo gateway program, which slices algo tasks every 200 ms. It logs in as the
+// demo user from an owner-only file, takes the demo basket at 10 % as buys with the first algorithm in a two-minute
+// window from now, and confirms the confirmation only when it lists what the order panel built. What happened is read
+// from its milestone report: a task per row, each final with its filled quantity.
+
+#include "DemoGatewayProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kAccount = QStringLiteral("10880001");
+
+// The demo basket at 10 %, in whole lots: its 200 shares of 600519 give none, and so no task.
+const QMap<QString, int> kExpected { { QStringLiteral("600000"), 2000 }, { QStringLiteral("600036"), 600 },
+    { QStringLiteral("601318"), 400 }, { QStringLiteral("601398"), 4000 }, { QStringLiteral("000001"), 2000 },
+    { QStringLiteral("000002"), 1500 }, { QStringLiteral("000858"), 100 }, { QStringLiteral("300750"), 100 },
+    { QStringLiteral("510300"), 5000 } };
+
+} // namespace
+
+class tst_AlgodeskProgram : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    DemoGatewayProcess m_gateway { m_dir.path() };
+    QProcess m_client;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    bool prepareClientFolder()
+    {
+        const QString bin = path(QStringLiteral("bin"));
+        const QDir built(QStringLiteral(HALVANEKAL_BIN));
+        if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
+            return false;
+        if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKal")), bin + QStringLiteral("/HalvaneKal"))
+            || !QFile::copy(
+                built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
+            return false;
+        for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
+            if (!QFile::copy(
+                    built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
+                return false;
+        QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
+        settings.setValue(QStringLiteral("Login/port"), m_gateway.tradePort);
+        settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
+        settings.setValue(QStringLiteral("Quote/port"), m_gateway.quotePort);
+        settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
+        // The main window opens on the algo desk.
+        settings.setValue(QStringLiteral("Login/defaultModule"), 104);
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    }
+
+    bool writeAutoLogin(const QString &file)
+    {
+        QFile login(file);
+        if (!login.open(QIODevice::WriteOnly)
+            || !login.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+        return login.write("user=demo\npassword=demo123\n") > 0;
+    }
+
+    // The details of every milestone of the name, in order.
+    QStringList all(const QString &name) const
+    {
+        QStringList found;
+        QFile report(path(QStringLiteral("report")));
+        if (!report.open(QIODevice::ReadOnly))
+            return found;
+        for (const QByteArray &raw : report.readAll().split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
+            if (parts.size() >= 2 && parts.at(1) == name)
+                found << parts.mid(2).join(QLatin1Char(' '));
+        }
+        return found;
+    }
+
+    // The detail of the first milestone of the name, or a null text while there is none.
+    QString reached(const QString &name) const
+    {
+        QFile report(path(QStringLiteral("report")));
+        if (!report.open(QIODevice::ReadOnly))
+            return QString();
+        for (const QByteArray &raw : report.readAll().split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
+            if (parts.size() >= 2 && parts.at(1) == name)
+                return parts.mid(2).join(QLatin1Char(' ')) + QStringLiteral("");
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_gateway.extraArguments = QStringList { QStringLiteral("--algo-slice-ms"), QStringLiteral("200") };
+        QVERIFY(m_gateway.start());
+        QVERIFY(prepareClientFolder());
+        const QString login = path(QStringLiteral("autologin"));
+        QVERIFY(writeAutoLogin(login));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("HVLOG_DIR"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
+        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), login);
+        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), path(QStringLiteral("report")));
+        m_client.setProcessEnvironment(env);
+        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_client.start(path(QStringLiteral("bin/HalvaneKal")),
+            { QStringLiteral("--screenshot-algo-account"), kAccount, QStringLiteral("--screenshot-algo-basket"),
+                QStringLiteral("10"), QStringLiteral("--screenshot-algo-minutes"), QStringLiteral("2") });
+        QVERIFY(m_client.waitForStarted(10000));
+    }
+
+    void cleanupTestCase()
+    {
+        QFile report(path(QStringLiteral("report")));
+        if (report.open(QIODevice::ReadOnly))
+            qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
+        if (m_client.state() != QProcess::NotRunning) {
+            m_client.terminate();
+            if (!m_client.waitForFinished(10000))
+                m_client.kill();
+            m_client.waitForFinished(5000);
+        }
+        m_gateway.stop();
+    }
+
+    void basketBecomesAlgoTasksThatEndFilled()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("algo-desk-ready")), kAccount, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("algo-confirmed")).isNull()
+                || !reached(QStringLiteral("algo-confirmation-refused")).isNull()
+                || !reached(QStringLiteral("algo-desk-not-ready")).isNull(),
+            40000);
+        QCOMPARE(reached(QStringLiteral("algo-rows")), QString::number(kExpected.size()));
+        QCOMPARE(reached(QStringLiteral("algo-confirmed")), QString::number(kExpected.size()));
+
+        // One task per row, each answered.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            all(QStringLiteral("algo-task-created")).size() + all(QStringLiteral("algo-task-refused")).size()
+                >= kExpected.size(),
+            30000);
+        QCOMPARE(all(QStringLiteral("algo-task-refused")), QStringList());
+        QMap<QString, QString> codeOf; // task number -> security
+        for (const QString &created : all(QStringLiteral("algo-task-created"))) {
+            const QStringList parts = created.split(QLatin1Char(' '));
+            QCOMPARE(parts.size(), 2);
+            QVERIFY2(kExpected.contains(parts.at(1)), qPrintable(created));
+            codeOf.insert(parts.at(0), parts.at(1));
+        }
+        QCOMPARE(QSet<QString>(codeOf.begin(), codeOf.end()).size(), kExpected.size());
+
+        // Each ends filled, with the row's quantity.
+        QTRY_VERIFY_WITH_TIMEOUT(all(QStringLiteral("algo-task-final")).size() >= kExpected.size()
+                || !reached(QStringLiteral("algo-tasks-not-final")).isNull(),
+            90000);
+        QVERIFY(!reached(QStringLiteral("algo-tasks-running")).isNull());
+        const QStringList finals = all(QStringLiteral("algo-task-final"));
+        QCOMPARE(finals.size(), kExpected.size());
+        for (const QString &final : finals) {
+            const QStringList parts = final.split(QLatin1Char(' '));
+            QCOMPARE(parts.size(), 3);
+            QVERIFY2(codeOf.contains(parts.at(0)), qPrintable(final));
+            QCOMPARE(parts.at(1), QStringLiteral("8"));
+            QCOMPARE(parts.at(2).toInt(), kExpected.value(codeOf.value(parts.at(0))));
+        }
+        // Nothing asked the driver anything on the way.
+        QCOMPARE(all(QStringLiteral("algo-box")), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_AlgodeskProgram)
+#include "tst_algodeskprogram.moc"
