@@ -4,7 +4,7 @@
 // window from now, and confirms the confirmation only when it lists what the order panel built. What happened is read
 // from its milestone report: a task per row, each final with its filled quantity.
 
-#include "DemoGatewayProcess.h"
+#include "ClientProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,31 +36,10 @@ class tst_AlgodeskProgram : public QObject
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
+    // The main window opens on the algo desk.
     bool prepareClientFolder()
     {
-        const QString bin = path(QStringLiteral("bin"));
-        const QDir built(QStringLiteral(HALVANEKAL_BIN));
-        if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
-            return false;
-        if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKal")), bin + QStringLiteral("/HalvaneKal"))
-            || !QFile::copy(
-                built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
-            return false;
-        for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
-            if (!QFile::copy(
-                    built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
-                return false;
-        QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Login/port"), m_gateway.tradePort);
-        settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Quote/port"), m_gateway.quotePort);
-        settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
-        // The main window opens on the algo desk.
-        settings.setValue(QStringLiteral("Login/defaultModule"), 104);
-        settings.sync();
-        return settings.status() == QSettings::NoError;
+        return ::prepareClientFolder(QStringLiteral(HALVANEKAL_BIN), path(QStringLiteral("bin")), m_gateway, 104);
     }
 
     bool writeAutoLogin(const QString &file)
