@@ -187,12 +187,12 @@ double MargindeskDriver::creditHolding() const
 }
 
 // A trader's click on the guide's leaf: its group opened, the leaf scrolled into sight and clicked.
-bool MargindeskDriver::clickGuide()
+bool MargindeskDriver::clickGuide(const QString &text)
 {
     auto *tree = desk->findChild<QTreeWidget *>(QStringLiteral("treeWidget_trade"));
     if (tree == nullptr)
         return false;
-    const QList<QTreeWidgetItem *> items = tree->findItems(plan.page, Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem *> items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     if (items.isEmpty())
         return false;
     QTreeWidgetItem *leaf = items.first();
@@ -240,7 +240,7 @@ void MargindeskDriver::step()
         // Keys and clicks reach the desk through an active window, as a trader's do.
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        clickGuide();
+        clickGuide(plan.page);
         stage = Stage::OpenPage;
         waited = 0;
         return;
@@ -250,7 +250,7 @@ void MargindeskDriver::step()
             if (waited >= waitMs)
                 fail("margin-page-not-shown", plan.page);
             else if (waited % kReclickMs == 0)
-                clickGuide();
+                clickGuide(plan.page);
             return;
         }
         stage = Stage::TypeSecurity;
@@ -542,9 +542,11 @@ void MargindeskDriver::onOrderUpdate(const QVariantMap &update)
     if (transferPage()) {
         stage = Stage::WaitPosition;
         waited = 0;
-    } else {
-        finish();
+        return;
     }
+    // The executions tab shows what the split did, one fill per account.
+    clickGuide(QStringLiteral("成交"));
+    finish();
 }
 
 #include "MargindeskDriver.moc"

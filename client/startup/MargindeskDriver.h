@@ -38,6 +38,7 @@ class QWidget;
 //   order-refused ACCOUNT CODE TEXT     the gateway refused it
 //   order-filled ENTRUST_NO QTY   fully filled, QTY as stored; any other final state: order-ended ENTRUST_NO STATUS QTY
 //   transfer-position BEFORE AFTER      the credit account's holding of the security before and after a move
+// Once the orders of a margin page are final the desk's executions tab is shown.
 //   margin-desk-not-found, margin-page-not-shown, desk-no-quote, order-not-split, order-no-reply
 //                                 a step could not be done in time
 class MargindeskDriver : public QObject
@@ -93,7 +94,7 @@ private:
 
     bool transferPage() const;
     QWidget *page() const;
-    bool clickGuide();
+    bool clickGuide(const QString &text);
     void stepSecurity();
     void stepOrder();
     bool splitDone(QString *shown) const;
