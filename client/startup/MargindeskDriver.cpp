@@ -269,8 +269,21 @@ void MargindeskDriver::step()
         stepConfirmation();
         return;
     case Stage::WaitOrders:
-        if (waited >= waitMs)
-            fail("order-no-reply");
+        if (waited >= waitMs) {
+            // Which orders the gateway never answered, or which never ended.
+            QStringList silent;
+            QStringList open;
+            for (const auto &entry : orders) {
+                if (entry.second.entrustNo.isEmpty() && !entry.second.ended)
+                    silent << entry.first;
+                else if (!entry.second.ended)
+                    open << entry.second.entrustNo;
+            }
+            if (!silent.isEmpty())
+                fail("order-no-reply", silent.join(QLatin1Char(' ')));
+            else
+                fail("order-not-final", open.join(QLatin1Char(' ')));
+        }
         return;
     case Stage::WaitPosition: {
         const double now = creditHolding();
