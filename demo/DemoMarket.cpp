@@ -189,8 +189,10 @@ void DemoMarket::setUpAccounts()
             a.fundLimit = 2000000 * 1000;
             a.stockLimit = 1000000 * 1000;
         }
-        a.banks = { { QStringLiteral("0102"), QStringLiteral("工商银行"), QStringLiteral("6222020000") + a.fundAccount.right(6) },
-            { QStringLiteral("0105"), QStringLiteral("建设银行"), QStringLiteral("6217000000") + a.fundAccount.right(6) } };
+        a.banks = { { QStringLiteral("0102"), QStringLiteral("工商银行"),
+                        QStringLiteral("6222020000") + a.fundAccount.right(6) },
+            { QStringLiteral("0105"), QStringLiteral("建设银行"),
+                QStringLiteral("6217000000") + a.fundAccount.right(6) } };
         for (const Holding &h : s.holdings) {
             const int index = indexOf(QString::fromLatin1(h.code), h.market);
             if (index < 0)
@@ -829,10 +831,27 @@ QByteArray DemoMarket::saveState() const
                     { QStringLiteral("total"), num(p.total) }, { QStringLiteral("available"), num(p.available) },
                     { QStringLiteral("initial"), num(p.initial) }, { QStringLiteral("cost"), num(p.cost) } });
         }
-        accounts.append(QJsonObject { { QStringLiteral("fundAccount"), a.fundAccount },
+        QJsonObject account { { QStringLiteral("fundAccount"), a.fundAccount },
             { QStringLiteral("balance"), num(a.balance) }, { QStringLiteral("frozen"), num(a.frozen) },
             { QStringLiteral("central"), num(a.central) }, { QStringLiteral("shanghaiPart"), num(a.shanghaiPart) },
-            { QStringLiteral("positions"), positions } });
+            { QStringLiteral("positions"), positions } };
+        if (a.isCredit()) {
+            // A credit account's debts outlive the day, like its holdings bought with them.
+            QJsonArray contracts;
+            for (const Contract &c : a.contracts) {
+                contracts.append(QJsonObject { { QStringLiteral("serial"), c.serial },
+                    { QStringLiteral("code"), c.code }, { QStringLiteral("market"), num(c.market) },
+                    { QStringLiteral("kind"), num(c.kind) }, { QStringLiteral("openingAmount"), num(c.openingAmount) },
+                    { QStringLiteral("openingQty"), num(c.openingQty) },
+                    { QStringLiteral("repaidAmount"), num(c.repaidAmount) },
+                    { QStringLiteral("repaidQty"), num(c.repaidQty) },
+                    { QStringLiteral("commission"), num(c.commission) },
+                    { QStringLiteral("openingDate"), num(c.openingDate) } });
+            }
+            account.insert(QStringLiteral("contracts"), contracts);
+            account.insert(QStringLiteral("creditFrozen"), num(a.creditFrozen));
+        }
+        accounts.append(account);
     }
     QJsonArray orders;
     for (const Order &o : m_orders) {
@@ -926,6 +945,31 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error)
                 ok = false;
             it->positions.insert(key(p.code, p.market), p);
         }
+        // States written before the contracts were kept have none: the set-up's (none) stay.
+        if (ao.contains(QStringLiteral("contracts"))) {
+            it->contracts.clear();
+            for (const QJsonValue &cv : ao.value(QStringLiteral("contracts")).toArray()) {
+                const QJsonObject co = cv.toObject();
+                const Reader cr { co, ok };
+                Contract c;
+                c.serial = cr.text("serial");
+                c.code = cr.text("code");
+                c.market = cr.integer("market");
+                c.kind = cr.integer("kind");
+                c.openingAmount = cr.num("openingAmount");
+                c.openingQty = cr.num("openingQty");
+                c.repaidAmount = cr.num("repaidAmount");
+                c.repaidQty = cr.num("repaidQty");
+                c.commission = cr.num("commission");
+                c.openingDate = cr.integer("openingDate");
+                if (!it->isCredit() || indexOf(c.code, c.market) < 0 || (c.kind != 1 && c.kind != 2)
+                    || c.repaidAmount > c.openingAmount || c.repaidQty > c.openingQty)
+                    ok = false;
+                it->contracts.append(c);
+            }
+        }
+        // What working margin buys hold of the financing limit: only the day's orders still work.
+        it->creditFrozen = sameDay && ao.contains(QStringLiteral("creditFrozen")) ? r.num("creditFrozen") : 0;
     }
 
     QVector<Order> orders;

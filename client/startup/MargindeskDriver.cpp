@@ -187,12 +187,12 @@ double MargindeskDriver::creditHolding() const
 }
 
 // A trader's click on the guide's leaf: its group opened, the leaf scrolled into sight and clicked.
-bool MargindeskDriver::clickGuide()
+bool MargindeskDriver::clickGuide(const QString &text)
 {
     auto *tree = desk->findChild<QTreeWidget *>(QStringLiteral("treeWidget_trade"));
     if (tree == nullptr)
         return false;
-    const QList<QTreeWidgetItem *> items = tree->findItems(plan.page, Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem *> items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     if (items.isEmpty())
         return false;
     QTreeWidgetItem *leaf = items.first();
@@ -240,7 +240,7 @@ void MargindeskDriver::step()
         // Keys and clicks reach the desk through an active window, as a trader's do.
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        clickGuide();
+        clickGuide(plan.page);
         stage = Stage::OpenPage;
         waited = 0;
         return;
@@ -250,7 +250,7 @@ void MargindeskDriver::step()
             if (waited >= waitMs)
                 fail("margin-page-not-shown", plan.page);
             else if (waited % kReclickMs == 0)
-                clickGuide();
+                clickGuide(plan.page);
             return;
         }
         stage = Stage::TypeSecurity;
@@ -269,8 +269,21 @@ void MargindeskDriver::step()
         stepConfirmation();
         return;
     case Stage::WaitOrders:
-        if (waited >= waitMs)
-            fail("order-no-reply");
+        if (waited >= waitMs) {
+            // Which orders the gateway never answered, or which never ended.
+            QStringList silent;
+            QStringList open;
+            for (const auto &entry : orders) {
+                if (entry.second.entrustNo.isEmpty() && !entry.second.ended)
+                    silent << entry.first;
+                else if (!entry.second.ended)
+                    open << entry.second.entrustNo;
+            }
+            if (!silent.isEmpty())
+                fail("order-no-reply", silent.join(QLatin1Char(' ')));
+            else
+                fail("order-not-final", open.join(QLatin1Char(' ')));
+        }
         return;
     case Stage::WaitPosition: {
         const double now = creditHolding();
@@ -542,9 +555,11 @@ void MargindeskDriver::onOrderUpdate(const QVariantMap &update)
     if (transferPage()) {
         stage = Stage::WaitPosition;
         waited = 0;
-    } else {
-        finish();
+        return;
     }
+    // The executions tab shows what the split did, one fill per account.
+    clickGuide(QStringLiteral("成交"));
+    finish();
 }
 
 #include "MargindeskDriver.moc"

@@ -38,8 +38,11 @@ class QWidget;
 //   order-refused ACCOUNT CODE TEXT     the gateway refused it
 //   order-filled ENTRUST_NO QTY   fully filled, QTY as stored; any other final state: order-ended ENTRUST_NO STATUS QTY
 //   transfer-position BEFORE AFTER      the credit account's holding of the security before and after a move
-//   margin-desk-not-found, margin-page-not-shown, desk-no-quote, order-not-split, order-no-reply
-//                                 a step could not be done in time
+//   order-no-reply ACCOUNTS, order-not-final ENTRUST_NOS   no answer, or no final state, in time
+//   margin-desk-not-found, margin-page-not-shown, desk-no-quote, transfer-nothing-available ACCOUNTS,
+//   order-not-split ROWS, order-check-refused TEXT, order-no-confirmation
+//                                 a step could not be done in time (the page's own check refused the order)
+// Once the orders of a margin page are final the desk's executions tab is shown.
 class MargindeskDriver : public QObject
 {
     Q_OBJECT
@@ -93,7 +96,7 @@ private:
 
     bool transferPage() const;
     QWidget *page() const;
-    bool clickGuide();
+    bool clickGuide(const QString &text);
     void stepSecurity();
     void stepOrder();
     bool splitDone(QString *shown) const;

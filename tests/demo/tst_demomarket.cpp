@@ -64,6 +64,7 @@ private slots:
     void certificatesMadeOnceAndRemadeWhenDamaged();
     void assetsFollowTheWalk();
     void stateSurvivesARestart();
+    void creditDebtsSurviveARestart();
     void stateOfAnEarlierDayKeepsHoldingsOnly();
     void damagedStateIsRefusedWhole_data();
     void damagedStateIsRefusedWhole();
@@ -278,8 +279,8 @@ void tst_DemoMarket::rejections_data()
         << c << "600036" << 101 << 22 << 1 << qint64(0) << qint64(3100) << QStringLiteral("可划转数量不足");
     QTest::newRow("collateral out of what is not held")
         << c << "600519" << 101 << 19 << 1 << qint64(0) << qint64(100) << QStringLiteral("可划转数量不足");
-    QTest::newRow("returning shares never sold short")
-        << c << "601318" << 101 << 20 << 2 << qint64(0) << qint64(100) << QStringLiteral("601318没有需要归还的融券负债");
+    QTest::newRow("returning shares never sold short") << c << "601318" << 101 << 20 << 2 << qint64(0) << qint64(100)
+                                                       << QStringLiteral("601318没有需要归还的融券负债");
     QTest::newRow("repaying cash with no debt")
         << c << "" << 101 << 21 << 2 << qint64(0) << qint64(1000000) << QStringLiteral("没有需要偿还的融资负债");
     QTest::newRow("borrowing in the repo")
@@ -794,6 +795,47 @@ void tst_DemoMarket::stateSurvivesARestart()
     QVERIFY(next.order.entrustNo.toLongLong() > sold.order.entrustNo.toLongLong());
 }
 
+// A restarted market still knows what its credit accounts owe, and what their working margin buys hold.
+void tst_DemoMarket::creditDebtsSurviveARestart()
+{
+    DemoMarket first(fixedBook());
+    const QString a = QStringLiteral("98800003");
+    QVERIFY(first.placeOrder(request("98800003", "600036", 101, 14, 2, 35210, 1000)).accepted);
+    const PlaceResult resting = first.placeOrder(request("98800003", "600036", 101, 14, 2, 35000, 1000));
+    QVERIFY(resting.accepted);
+    const qint64 bid = first.quote(first.indexOf(QStringLiteral("601318"), 101)).bids[0].price;
+    QVERIFY(first.placeOrder(request("98800003", "601318", 101, 13, 2, bid, 500)).accepted);
+    const Account was = *first.account(a);
+    QCOMPARE(was.contracts.size(), 2);
+    QVERIFY(was.creditFrozen > 0);
+
+    DemoMarket second(fixedBook());
+    QString error;
+    QVERIFY2(second.restoreState(first.saveState(), &error), qPrintable(error));
+    const Account is = *second.account(a);
+    QCOMPARE(is.contracts.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(is.contracts[i].serial, was.contracts[i].serial);
+        QCOMPARE(is.contracts[i].kind, was.contracts[i].kind);
+        QCOMPARE(is.contracts[i].amountLeft(), was.contracts[i].amountLeft());
+        QCOMPARE(is.contracts[i].qtyLeft(), was.contracts[i].qtyLeft());
+        QCOMPARE(is.contracts[i].commission, was.contracts[i].commission);
+    }
+    QCOMPARE(is.financingDebt(), was.financingDebt());
+    QCOMPARE(is.creditFrozen, was.creditFrozen);
+    // The resting margin buy, cancelled after the restart, gives its quota back exactly.
+    QVERIFY(second.cancelOrder(a, resting.order.entrustNo).accepted);
+    QCOMPARE(second.account(a)->creditFrozen, 0);
+
+    // A state of an earlier day keeps the debts; no order works any more.
+    QJsonObject root = QJsonDocument::fromJson(first.saveState()).object();
+    root.insert(QStringLiteral("day"), QDate::currentDate().addDays(-1).toString(Qt::ISODate));
+    DemoMarket third(fixedBook());
+    QVERIFY2(third.restoreState(QJsonDocument(root).toJson(), &error), qPrintable(error));
+    QCOMPARE(third.account(a)->financingDebt(), was.financingDebt());
+    QCOMPARE(third.account(a)->creditFrozen, 0);
+}
+
 void tst_DemoMarket::stateOfAnEarlierDayKeepsHoldingsOnly()
 {
     DemoMarket first(fixedBook());
@@ -841,6 +883,13 @@ void tst_DemoMarket::damagedStateIsRefusedWhole_data()
     QTest::newRow("execution of no order")
         << QStringLiteral("executions/0/entrustNo") << QJsonValue(QStringLiteral("1")) << QByteArray();
     QTest::newRow("next number missing") << QStringLiteral("nextEntrust") << QJsonValue() << QByteArray();
+    // accounts/4 is the credit account 98800003, with the financing contract of its margin buy.
+    QTest::newRow("contract repaid beyond its opening")
+        << QStringLiteral("accounts/4/contracts/0/repaidQty") << QJsonValue(QStringLiteral("5000")) << QByteArray();
+    QTest::newRow("contract of an unknown kind")
+        << QStringLiteral("accounts/4/contracts/0/kind") << QJsonValue(QStringLiteral("3")) << QByteArray();
+    QTest::newRow("contract without an amount")
+        << QStringLiteral("accounts/4/contracts/0/openingAmount") << QJsonValue() << QByteArray();
 }
 
 void tst_DemoMarket::damagedStateIsRefusedWhole()
@@ -850,6 +899,9 @@ void tst_DemoMarket::damagedStateIsRefusedWhole()
     QFETCH(QByteArray, text);
     DemoMarket first(fixedBook());
     QVERIFY(first.placeOrder(request("10880001", "600036", 101, 1, 2, 35210, 1000)).accepted);
+    // At the upper limit: it fills whatever the first order took of the book, and opens a contract.
+    QVERIFY(first.placeOrder(request("98800003", "600036", 101, 14, 2, 38720, 1000)).accepted);
+    QCOMPARE(first.account(QStringLiteral("98800003"))->contracts.size(), 1);
     if (!path.isEmpty()) {
         // Walks down to the field and puts the value in (an undefined value removes it).
         std::function<QJsonValue(QJsonValue, QStringList)> put = [&](QJsonValue at, QStringList rest) -> QJsonValue {
@@ -1022,13 +1074,17 @@ void tst_DemoMarket::collateralMovesBetweenRelatedAccounts_data()
     QTest::addColumn<QString>("to");
 
     QTest::newRow("in, sent on the credit account")
-        << QStringLiteral("98800003") << 22 << QStringLiteral("600036.101") << "10880002" << "98800003";
+        << QStringLiteral("98800003") << 22 << QStringLiteral("600036.101") << "10880002"
+        << "98800003";
     QTest::newRow("in, sent on the ordinary account")
-        << QStringLiteral("10880002") << 22 << QStringLiteral("600036.101") << "10880002" << "98800003";
+        << QStringLiteral("10880002") << 22 << QStringLiteral("600036.101") << "10880002"
+        << "98800003";
     QTest::newRow("out of the credit account")
-        << QStringLiteral("98800003") << 19 << QStringLiteral("601318.101") << "98800003" << "10880002";
+        << QStringLiteral("98800003") << 19 << QStringLiteral("601318.101") << "98800003"
+        << "10880002";
     QTest::newRow("in to the second credit account")
-        << QStringLiteral("98800004") << 22 << QStringLiteral("000001.102") << "10880001" << "98800004";
+        << QStringLiteral("98800004") << 22 << QStringLiteral("000001.102") << "10880001"
+        << "98800004";
 }
 
 void tst_DemoMarket::collateralMovesBetweenRelatedAccounts()
@@ -1053,8 +1109,8 @@ void tst_DemoMarket::collateralMovesBetweenRelatedAccounts()
     const Position arrived = m.account(to)->positions.value(code);
     QCOMPARE(arrived.total, before + 100);
     QCOMPARE(arrived.available, arrived.total);
-    QCOMPARE(arrived.stockAcc, code.endsWith(QLatin1String(".101")) ? m.account(to)->shanghaiAccount
-                                                                    : m.account(to)->shenzhenAccount);
+    QCOMPARE(arrived.stockAcc,
+        code.endsWith(QLatin1String(".101")) ? m.account(to)->shanghaiAccount : m.account(to)->shenzhenAccount);
     // The cost goes along in proportion; nothing is bought or sold.
     QCOMPARE(m.account(from)->positions.value(code).cost + arrived.cost, source.cost + beforeCost);
     QVERIFY(arrived.cost > beforeCost);

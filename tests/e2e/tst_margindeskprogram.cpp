@@ -88,7 +88,7 @@ class tst_MargindeskProgram : public QObject
     {
         for (const char *name : { "margin-desk-not-found", "margin-page-not-shown", "desk-no-quote",
                  "transfer-nothing-available", "order-not-split", "order-check-refused", "order-no-confirmation",
-                 "order-confirmation-refused", "order-no-reply", "order-refused", "order-ended" })
+                 "order-confirmation-refused", "order-no-reply", "order-not-final", "order-refused", "order-ended" })
             if (!all(QString::fromLatin1(name)).isEmpty())
                 return true;
         return false;
