@@ -6,6 +6,7 @@
 #include "SplitOrderWidget.h"
 
 #include <ClientConfig.h>
+#include <MessageIdentifiers.h>
 #include <SingleQuoteShow.h>
 #include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
@@ -448,7 +449,7 @@ void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
 
 void SingleTradeWidget::slotQuoteUpdate(QVariantMap data)
 {
-    if (data.value(QStringLiteral("10004")).toString() != m_securityId)
+    if (data.value(KEY_SECURITY).toString() != m_securityId)
         return;
     if (m_modeType == 1) {
         if (m_offerType == 12) {

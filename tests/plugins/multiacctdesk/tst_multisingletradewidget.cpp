@@ -172,6 +172,7 @@ private slots:
     void stepsAndTypedQuantity();
     void priceFromQuotePerOffer_data();
     void priceFromQuotePerOffer();
+    void followsTheQuote();
     void repoLabelsSidesAndEstimate_data();
     void repoLabelsSidesAndEstimate();
     void ratioRadiosFollowTheSplit();
@@ -303,6 +304,31 @@ void tst_MultiSingleTradeWidget::priceFromQuotePerOffer()
     page().slotOnQuotesCommonClicked("10.31");
     QCOMPARE(page().offerType(), 2);
     QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("10.31"));
+}
+
+void tst_MultiSingleTradeWidget::followsTheQuote()
+{
+    // No snapshot yet: the price waits for the first one.
+    choose("688981.101");
+    QVERIFY(page().awaitingPrice());
+    QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("0.00"));
+    MulAccountTradeSignalCenter *hub = MulAccountTradeSignalCenter::GetInstance();
+    storeQuote("688981.101", 2, 52.3, 51.0, 61.2, 40.8);
+    emit hub->signalQuoteUpdated({ { KEY_SECURITY, "600000.101" } }); // another security's: nothing
+    QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("0.00"));
+    emit hub->signalQuoteUpdated({ { KEY_SECURITY, "688981.101" } });
+    QTRY_COMPARE(edit("lineEdit_price")->text(), QStringLiteral("52.30"));
+    QVERIFY(!page().awaitingPrice());
+    // A limit price once taken stays; the last price plus over-price follows every snapshot.
+    storeQuote("688981.101", 2, 53.0, 51.0, 61.2, 40.8);
+    emit hub->signalQuoteUpdated({ { KEY_SECURITY, "688981.101" } });
+    QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("52.30"));
+    page().paramSetting()->setOfferType(12);
+    page().slotOverPriceChanged(0.1);
+    QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("53.10"));
+    storeQuote("688981.101", 2, 53.5, 51.0, 61.2, 40.8);
+    emit hub->signalQuoteUpdated({ { KEY_SECURITY, "688981.101" } });
+    QTRY_COMPARE(edit("lineEdit_price")->text(), QStringLiteral("53.60"));
 }
 
 void tst_MultiSingleTradeWidget::repoLabelsSidesAndEstimate_data()
