@@ -1,5 +1,7 @@
 #include "DeskAutomation.h"
 
+#include "MultiacctdeskDriver.h"
+
 #include "session/LinkWatch.h"
 #include "session/LoginModuleControllor.h"
 #include "session/TCReconnectService.h"
@@ -164,6 +166,20 @@ void DeskAutomation::step()
         return;
     }
     if (stage == Stage::FindDesk) {
+        // The multi-account desk has a driver of its own, which takes the plan over.
+        auto *multi = window->findChild<QWidget *>(QStringLiteral("MulAccountTransWidget"));
+        if (multi != nullptr && multi->isVisible()) {
+            timer->stop();
+            stage = Stage::Delegated;
+            MultiacctdeskDriver::Plan multiPlan;
+            multiPlan.security = plan.security;
+            multiPlan.price = plan.price;
+            multiPlan.quantity = plan.quantity;
+            auto *driver = new MultiacctdeskDriver(multi, multiPlan, report, this);
+            connect(driver, &MultiacctdeskDriver::settled, this, &DeskAutomation::finish);
+            driver->start(timer->interval(), waitMs);
+            return;
+        }
         auto *code = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_zqdm"));
         if (code == nullptr || !code->isVisible()) {
             if (waitedMs >= waitMs) {

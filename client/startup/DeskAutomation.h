@@ -32,6 +32,7 @@ class QWidget;
 //   link-lost trade|quote     a link dropped
 //   relogin                   the trade session logged in again on the renewed link
 //   quote-after-relogin KEY   the first snapshot of the desk's security after the quote link came back
+// On the multi-account desk MultiacctdeskDriver takes the plan over, with milestones of its own.
 // Nothing of it exists in a normal start: main() builds it only for an unattended login with a security.
 class DeskAutomation : public QObject
 {
@@ -76,7 +77,7 @@ private slots:
     void onTradeLoggedInAgain();
 
 private:
-    enum class Stage { FindDesk, WaitQuote, WaitProposal, PressReturn, WaitReply, WaitFinal, Done };
+    enum class Stage { FindDesk, WaitQuote, WaitProposal, PressReturn, WaitReply, WaitFinal, Delegated, Done };
     class Endpoint;
 
     void finish();

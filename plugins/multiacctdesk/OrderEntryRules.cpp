@@ -1,10 +1,17 @@
 #include "OrderEntryRules.h"
 
+#include <ClientConfig.h>
+
+#include <QSettings>
+
 namespace multiacctdesk {
 
 namespace {
 const char *const kTwoDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,2})?)$)";
 const char *const kThreeDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,3})?)$)";
+
+const char kDefaultRepoCodes[] = "204001,204002,204003,204004,204007,204014,204028,204091,204182,131810,131811,"
+                                 "131800,131809,131801,131802,131803,131805,131806";
 
 double floorAtZero(double v)
 {
@@ -88,6 +95,26 @@ PriceRow priceRowFor(int marketCode, int offerType)
     if (marketCode == 102)
         return { true, entrust, offerType == 2 };
     return {};
+}
+
+EntrySettings readEntrySettings()
+{
+    EntrySettings out;
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+    if (!settings.contains(QStringLiteral("Login/splitUnit")))
+        settings.setValue(QStringLiteral("Login/splitUnit"), 4);
+    out.splitUnit = settings.value(QStringLiteral("Login/splitUnit")).toString().toInt();
+    if (out.splitUnit <= 0) // a group width of 0 or less would group nothing sensibly
+        out.splitUnit = 4;
+    if (!settings.contains(QStringLiteral("t0para/nhgdm")))
+        settings.setValue(QStringLiteral("t0para/nhgdm"), QString::fromLatin1(kDefaultRepoCodes));
+    // An unquoted INI value with commas reads back as a list; join it again.
+    const QVariant codes = settings.value(QStringLiteral("t0para/nhgdm"));
+    const QString text
+        = codes.type() == QVariant::StringList ? codes.toStringList().join(QLatin1Char(',')) : codes.toString();
+    out.repoCodes = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    settings.sync();
+    return out;
 }
 
 QList<int> splitterSizes(int availableHeight)

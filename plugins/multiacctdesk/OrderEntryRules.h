@@ -45,6 +45,15 @@ struct PriceRow
 };
 PriceRow priceRowFor(int marketCode, int offerType);
 
+// The settings both the order entry and the split table read, their defaults written when absent: the digit-group
+// width of quantity and amount texts and the codes traded as repo.
+struct EntrySettings
+{
+    int splitUnit = 4;
+    QStringList repoCodes;
+};
+EntrySettings readEntrySettings();
+
 // The split between the entry half and the split table for the screen's available height.
 QList<int> splitterSizes(int availableHeight);
 

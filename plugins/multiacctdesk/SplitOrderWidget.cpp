@@ -1,6 +1,7 @@
 #include "SplitOrderWidget.h"
 
 #include "MulAccountTradeSignalCenter.h"
+#include "OrderEntryRules.h"
 
 #include <CheckBoxWidget.h>
 #include <ClientConfig.h>
@@ -31,9 +32,6 @@
 namespace multiacctdesk {
 
 namespace {
-
-const char kDefaultRepoCodes[] = "204001,204002,204003,204004,204007,204014,204028,204091,204182,131810,131811,"
-                                 "131800,131809,131801,131802,131803,131805,131806";
 
 template <std::size_t N> QString memberText(const char (&member)[N])
 {
@@ -125,18 +123,9 @@ SplitOrderWidget::~SplitOrderWidget() = default;
 
 void SplitOrderWidget::readSettings()
 {
-    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-    if (!settings.contains(QStringLiteral("Login/splitUnit")))
-        settings.setValue(QStringLiteral("Login/splitUnit"), 4);
-    m_splitUnit = settings.value(QStringLiteral("Login/splitUnit")).toString().toInt();
-    if (!settings.contains(QStringLiteral("t0para/nhgdm")))
-        settings.setValue(QStringLiteral("t0para/nhgdm"), QString::fromLatin1(kDefaultRepoCodes));
-    // An unquoted INI value with commas reads back as a list; join it again.
-    const QVariant codes = settings.value(QStringLiteral("t0para/nhgdm"));
-    const QString text
-        = codes.type() == QVariant::StringList ? codes.toStringList().join(QLatin1Char(',')) : codes.toString();
-    m_reverseRepoCodes = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
-    settings.sync();
+    const EntrySettings settings = readEntrySettings();
+    m_splitUnit = settings.splitUnit;
+    m_reverseRepoCodes = settings.repoCodes;
 }
 
 void SplitOrderWidget::initTable()
@@ -227,10 +216,10 @@ void SplitOrderWidget::refreshTable()
     const int market = int(m_security.MarketCode);
     for (int i = 0; i < m_rowCount; ++i) {
         const SplitAccountRow &row = m_rows[m_rowOrder[std::size_t(i)]];
-        m_table->item(i, ColFunds)->setText(
-            VexComUtils::addSpaceToDoubleStr(QString::number(rowFunds(row, market), 'f', 2), m_splitUnit));
-        m_table->item(i, ColAllocated)->setText(
-            VexComUtils::addSpaceToIntStr(QString::number(row.allocatedQty), m_splitUnit));
+        m_table->item(i, ColFunds)
+            ->setText(VexComUtils::addSpaceToDoubleStr(QString::number(rowFunds(row, market), 'f', 2), m_splitUnit));
+        m_table->item(i, ColAllocated)
+            ->setText(VexComUtils::addSpaceToIntStr(QString::number(row.allocatedQty), m_splitUnit));
         QTableWidgetItem *available = m_table->item(i, ColAvailable);
         if (m_side == 1 || m_side == 2) {
             const qint64 qty = m_side == 1 ? row.maxBuyQty : row.availableQty;

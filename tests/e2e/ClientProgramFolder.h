@@ -1,18 +1,21 @@
 #pragma once
 
-// The client's folder as shipped, for the end-to-end tests of the client program: the program, its plug-in list
-// and plug-ins copied from the build, and a settings file for the demo gateway. "localhost" (named by the
-// gateway's certificate) keeps the client from pinning the port of its built-in host.
+// What the tests of the client program share: a copy of the program folder as shipped (the program, its plug-in
+// list and plug-ins, a settings file pointing at the demo gateway), an owner-only file and the milestones of the
+// program's report.
 
 #include "DemoGatewayProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStringList>
+#include <QVariantMap>
 
-// `defaultModule`: the function id of the desk the main window opens on; 0 leaves the client's default.
+// "localhost" (named by the gateway's certificate) keeps the client from pinning the port of its built-in host;
+// nothing listens on the update port, so the update check ends at once. `extra` adds settings of the test.
 inline bool prepareClientFolder(
-    const QString &builtBin, const QString &bin, const DemoGatewayProcess &gateway, int defaultModule = 0)
+    const QString &builtBin, const QString &bin, const DemoGatewayProcess &gateway, const QVariantMap &extra)
 {
     const QDir built(builtBin);
     if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
@@ -29,11 +32,44 @@ inline bool prepareClientFolder(
     settings.setValue(QStringLiteral("Login/port"), gateway.tradePort);
     settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
     settings.setValue(QStringLiteral("Quote/port"), gateway.quotePort);
-    // Nothing listens there: the update check ends at once.
     settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
     settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
-    if (defaultModule > 0)
-        settings.setValue(QStringLiteral("Login/defaultModule"), defaultModule);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        settings.setValue(it.key(), it.value());
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+// `defaultModule`: the function id of the desk the main window opens on; 0 leaves the client's default.
+inline bool prepareClientFolder(
+    const QString &builtBin, const QString &bin, const DemoGatewayProcess &gateway, int defaultModule = 0)
+{
+    QVariantMap extra;
+    if (defaultModule > 0)
+        extra.insert(QStringLiteral("Login/defaultModule"), defaultModule);
+    return prepareClientFolder(builtBin, bin, gateway, extra);
+}
+
+// A file only its owner can read, made so before anything is written into it.
+inline bool writeOwnerOnly(const QString &file, const QByteArray &content)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    return out.write(content) == content.size();
+}
+
+// The details of every milestone of the name in the report, in the order reached; a detail is never a null text.
+inline QStringList milestones(const QString &reportFile, const QString &name)
+{
+    QStringList details;
+    QFile report(reportFile);
+    if (!report.open(QIODevice::ReadOnly))
+        return details;
+    for (const QByteArray &raw : report.readAll().split('\n')) {
+        const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
+        if (parts.size() >= 2 && parts.at(1) == name)
+            details << parts.mid(2).join(QLatin1Char(' ')) + QStringLiteral("");
+    }
+    return details;
 }

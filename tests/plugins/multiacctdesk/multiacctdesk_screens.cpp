@@ -1,26 +1,31 @@
 // Shows the multi-account desk's pieces as a trader sees them and saves pictures of them: the parameter panel
 // over the split table of three spot accounts with a split in place, the split by available funds with the
-// over-price row, and both confirmations.
+// over-price row, both confirmations, the new-issue pages and the desk's order page.
 // Not a test: multiacctdesk_screens <folder> [dark|light], under Xvfb.
 
 #include "MultiacctdeskFixture.h"
+#include "QuoteLinkFixture.h"
 
 #include <AlgoOrderMessageWidget.h>
 #include <IssueInfoTable.h>
 #include <MulAccountTransWidget.h>
 #include <NewBond.h>
 #include <NewStock.h>
-#include <SignalCenter.h>
 #include <OrderMessageWidget.h>
 #include <ParamSettingWidget1.h>
+#include <SignalCenter.h>
+#include <SingleTradeWidget.h>
 #include <SkinChangeInterface.h>
 #include <SplitOrderWidget.h>
+#include <TradeWidget.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -37,6 +42,9 @@ int main(int argc, char **argv)
     const QString suffix = skin ? QStringLiteral("-light") : QString();
     QTemporaryDir dir;
     ClientConfig::setFilePath(dir.filePath(QStringLiteral("config.ini")));
+    matest::QuoteLink quotes; // the order page's quote panel subscribes to its security
+    if (!quotes.start())
+        return 1;
     matest::setUser("trader1");
     matest::addSpotAccount("10880001", "稳健一号", 125000, 30000);
     matest::addSpotAccount("10880002", "成长二号", 8300.5, 2000);
@@ -115,8 +123,8 @@ int main(int argc, char **argv)
     desk.resize(1280, 640);
     desk.show();
     desk.slotGuideTypeChanged(8);
-    const auto offer = [](const char *account, const char *code, const char *name, const char *market,
-                           const char *kind, double price, int qty, int max, int min, bool bought = false) {
+    const auto offer = [](const char *account, const char *code, const char *name, const char *market, const char *kind,
+                           double price, int qty, int max, int min, bool bought = false) {
         StockInfo r;
         r.fundAccount = QString::fromLatin1(account);
         r.accountType = QStringLiteral("普通账户");
@@ -140,8 +148,9 @@ int main(int argc, char **argv)
     shares["10880001"] = { offer("10880001", "732168", "华晟申购", "上交所", "普通股票", 18.62, 5000, 14000, 1000),
         offer("10880001", "787518", "芯联申购", "上交所", "科创板股票", 36.80, 1500, 5500, 500),
         offer("10880001", "301589", "创维新材", "深交所", "普通股票", 22.15, 3000, 9500, 500) };
-    shares["10880002"] = { offer("10880002", "732168", "华晟申购", "上交所", "普通股票", 18.62, 12000, 14000, 1000, true),
-        offer("10880002", "787518", "芯联申购", "上交所", "科创板股票", 36.80, 2000, 5500, 500) };
+    shares["10880002"]
+        = { offer("10880002", "732168", "华晟申购", "上交所", "普通股票", 18.62, 12000, 14000, 1000, true),
+              offer("10880002", "787518", "芯联申购", "上交所", "科创板股票", 36.80, 2000, 5500, 500) };
     shares["10880003"] = { offer("10880003", "301589", "创维新材", "深交所", "普通股票", 22.15, 0, 9500, 500) };
     emit hub->signalUpdateStockInfo(shares);
     QApplication::processEvents();
@@ -156,11 +165,43 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     desk.grab().save(out + QStringLiteral("/multiacctdesk-newbond%1.png").arg(suffix));
 
-    // The trade page: parameters, the split table and the account overview below.
+    // The order page: the buy panel with a split of 3,000 shares beside the views, the account overview below.
+    VexStockQuote quote;
+    quote.DataLevel = 2;
+    SStockRecord &snap = quote.StockRecord;
+    snap.LastPx = 10.52;
+    snap.PreClosePx = 10.31;
+    snap.OpenPx = 10.35;
+    snap.HighPx = 10.60;
+    snap.LowPx = 10.28;
+    snap.UpperLimit = 11.34;
+    snap.LowerLimit = 9.28;
+    snap.SellEntry.reset(5);
+    snap.BuyEntry.reset(5);
+    for (int i = 0; i < 5; ++i) {
+        snap.SellEntry[i].SeqNum = i + 1;
+        snap.SellEntry[i].Price = 10.53 + 0.01 * i;
+        snap.SellEntry[i].OrderQty = 1200 + 300 * i;
+        snap.BuyEntry[i].SeqNum = i + 1;
+        snap.BuyEntry[i].Price = 10.52 - 0.01 * i;
+        snap.BuyEntry[i].OrderQty = 900 + 500 * i;
+    }
+    VexBusinessData::GetInstance()->UpdateStockQuote(QStringLiteral("600000.101"), quote);
+    // The new-issue accounts above replaced the spot records: the order page shows them with their products again.
+    matest::addSpotAccount("10880001", "稳健一号", 125000, 30000);
+    matest::addSpotAccount("10880002", "成长二号", 8300.5, 2000);
+    matest::addSpotAccount("10880003", "量化三号", 460000, 90000);
     VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("10880001"), true, QString());
+    desk.resize(1600, 900);
     desk.reloadAccounts();
     desk.slotGuideTypeChanged(1);
+    SingleTradeWidget *buy = desk.tradeWidget()->buyPage();
+    buy->paramSetting()->setSecurityCode(QStringLiteral("600000"));
+    emit buy->paramSetting()->securityCodeChanged(QStringLiteral("600000.101"));
+    auto *qty = buy->findChild<QLineEdit *>(QStringLiteral("lineEdit_orderQty"));
+    qty->setFocus();
+    QTest::keyClicks(qty, QStringLiteral("3000"));
     QApplication::processEvents();
-    desk.grab().save(out + QStringLiteral("/multiacctdesk-desk%1.png").arg(suffix));
+    desk.grab().save(out + QStringLiteral("/multiacctdesk-order%1.png").arg(suffix));
     return 0;
 }

@@ -1,0 +1,802 @@
+#include "SingleTradeWidget.h"
+
+#include "MulAccountTradeSignalCenter.h"
+#include "OrderEntryRules.h"
+#include "ParamSettingWidget1.h"
+#include "SplitOrderWidget.h"
+
+#include <ClientConfig.h>
+#include <MessageIdentifiers.h>
+#include <SingleQuoteShow.h>
+#include <SkinChangeInterface.h>
+#include <VexBusinessData.h>
+#include <VexComUtils.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegExpValidator>
+#include <QScreen>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+#include <cmath>
+
+namespace multiacctdesk {
+
+namespace {
+
+const char kInitialPricePattern[] = R"(^((0|([1-9]\d{0,11}))(\.\d{0,3})?)$)";
+const char kQtyPattern[] = "^(([0-9]|[ ]){0,20})$";
+
+QWidget *row(QWidget *parent, const QString &objectName, QLabel *caption, const QList<QWidget *> &widgets)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(objectName);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(4);
+    caption->setFixedWidth(56);
+    layout->addWidget(caption);
+    for (QWidget *w : widgets)
+        layout->addWidget(w);
+    return box;
+}
+
+QLabel *label(const QString &objectName, const QString &text)
+{
+    auto *l = new QLabel(text);
+    l->setObjectName(objectName);
+    return l;
+}
+
+QToolButton *stepButton(const QString &objectName, const QString &text, const QString &icon)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setText(text);
+    const QPixmap pixmap(icon);
+    if (!pixmap.isNull()) // the images are compiled into the client program, not into every test
+        button->setIcon(QIcon(pixmap.scaled(10, 10)));
+    return button;
+}
+
+} // namespace
+
+SingleTradeWidget::SingleTradeWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    buildForm();
+    readSettings();
+    m_singleModeSpacer = new QSpacerItem(40, 20, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    m_maxQtyEdit->setEnabled(false);
+    m_fundAccountRow->hide();
+    m_refresh->setObjectName(QStringLiteral("btnCommon"));
+
+    auto *unitLayout = new QHBoxLayout(m_qtyEdit);
+    unitLayout->setSpacing(0);
+    unitLayout->setContentsMargins(0, 0, 0, 0);
+    unitLayout->addStretch();
+    m_qtyUnitLabel = new QLabel(QStringLiteral("股"), m_qtyEdit);
+    m_qtyUnitLabel->setFixedWidth(18);
+    unitLayout->addWidget(m_qtyUnitLabel);
+
+    m_quoteShow = new SingleQuoteShow(m_quoteBox, QStringLiteral("Multiacctdesk"));
+    connect(m_quoteShow, &SingleQuoteShow::signalOnItemClicked, this, &SingleTradeWidget::slotOnQuotesCommonClicked);
+    MulAccountTradeSignalCenter *hub = MulAccountTradeSignalCenter::GetInstance();
+    connect(hub, &MulAccountTradeSignalCenter::signalQuoteUpdated, this, &SingleTradeWidget::slotQuoteUpdate);
+    connect(hub, &MulAccountTradeSignalCenter::signalCreateAlgoInstanceResult, this,
+        &SingleTradeWidget::slotCreateAlgoInstanceResult);
+    connect(m_params, &ParamSettingWidget1::sigCommonOfferTypeChange, this, &SingleTradeWidget::slotOrderTypeChanged);
+    connect(m_params, &ParamSettingWidget1::sigCommonOverPriceChange, this, &SingleTradeWidget::slotOverPriceChanged);
+    connect(m_params, &ParamSettingWidget1::sigModeTypeChanged, this, &SingleTradeWidget::slotModelTypeChanged);
+    connect(m_params, &ParamSettingWidget1::sigIsSingleMode, this, &SingleTradeWidget::slotSingleModeStateChanged);
+    connect(m_params, &ParamSettingWidget1::securityCodeChanged, m_quoteShow, &SingleQuoteShow::securityCodeChanged);
+    connect(m_params, &ParamSettingWidget1::securityCodeChanged, this, &SingleTradeWidget::slotSecurityIdChanged);
+    connect(m_params, &ParamSettingWidget1::sigKeyChanged, this, &SingleTradeWidget::slotSecurityLineEditEnterKey);
+    connect(m_entrust, &QPushButton::clicked, this, &SingleTradeWidget::slotEntrustClicked);
+
+    fillFundAccountCombo();
+
+    connect(m_split, &SplitOrderWidget::sigFundChanged, this, &SingleTradeWidget::slotFundChanged);
+    connect(m_split, &SplitOrderWidget::sigMaxOrderQtyChanged, this, &SingleTradeWidget::slotPositionChanged);
+    connect(m_split, &SplitOrderWidget::sigCheckedFundAccountChanged, this,
+        &SingleTradeWidget::slotSplitOrderCheckFundAccoutChanged);
+    syncRatioTotal();
+    if (m_modeType == 2)
+        m_params->setAlgoFundAccounts(m_split->checkedFundAccounts());
+    slotFundChanged();
+
+    m_availableGroup = new QButtonGroup(this);
+    m_availableGroup->setExclusive(true);
+    for (int i = 1; i <= 4; ++i)
+        m_availableGroup->addButton(findChild<QRadioButton *>(QStringLiteral("radioButton_available%1").arg(i)));
+    connect(m_availableGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+        &SingleTradeWidget::slotAvailableRadioClicked);
+    connect(m_refresh, &QPushButton::clicked, this, &SingleTradeWidget::slotRefreshMaxOrderQtyBtnClicked);
+    connect(m_priceUp, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceUpClicked);
+    connect(m_priceDown, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceDownClicked);
+    connect(m_qtyUp, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyUpClicked);
+    connect(m_qtyDown, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyDownClicked);
+    connect(m_priceEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotPriceLineEdit);
+    connect(m_priceEdit, &QLineEdit::editingFinished, this, &SingleTradeWidget::slotPriceLineEditFinished);
+    connect(m_qtyEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotQtyLineEditTextChanged);
+    connect(m_fundAccountCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        &SingleTradeWidget::slotFundAccountComboBoxChanged);
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const int height = screen ? screen->availableGeometry().height() : 0;
+    QList<int> sizes = splitterSizes(height);
+    sizes[1] = qMax(150, sizes[1]); // a short screen never collapses the split table
+    m_splitter->setSizes(sizes);
+    m_priceEdit->installEventFilter(this);
+    m_qtyEdit->installEventFilter(this);
+    m_entrust->installEventFilter(this);
+    m_qtyEdit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(kQtyPattern)), this));
+    m_priceEdit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(kInitialPricePattern)), this));
+
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+    if (settings.value(QStringLiteral("Multiacctdesk/singleMode")).toInt() != 0)
+        slotSingleModeStateChanged(1);
+}
+
+SingleTradeWidget::~SingleTradeWidget()
+{
+    if (m_spacerInLayout)
+        m_topLayout->removeItem(m_singleModeSpacer);
+    delete m_singleModeSpacer;
+    delete m_orderDialog;
+    delete m_algoOrderDialog;
+}
+
+void SingleTradeWidget::buildForm()
+{
+    setObjectName(QStringLiteral("SingleTradeWidget"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(683, 743);
+    m_topLayout = new QVBoxLayout(this);
+    m_topLayout->setObjectName(QStringLiteral("verticalLayout_6"));
+    m_topLayout->setSpacing(0);
+    m_topLayout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_topLayout->addWidget(m_splitter);
+
+    auto *top = new QWidget;
+    top->setObjectName(QStringLiteral("widget_tradeTop"));
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setSpacing(0);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    auto *left = new QWidget(top);
+    left->setObjectName(QStringLiteral("frame_topLeft"));
+    left->setFixedWidth(275);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+
+    m_params = new ParamSettingWidget1(left);
+    m_params->setObjectName(QStringLiteral("widget_setting"));
+    leftLayout->addWidget(m_params);
+
+    auto *fundDisplay = new QWidget(left);
+    fundDisplay->setObjectName(QStringLiteral("widget_fundDisplay"));
+    auto *grid = new QGridLayout(fundDisplay);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    const QChar gap(0x3000);
+    m_buyAvailable = label(QStringLiteral("label_buyVolumeAvailable"), QStringLiteral("0"));
+    m_sellAvailable = label(QStringLiteral("label_sellVolumeAvailable"), QStringLiteral("0"));
+    m_fund = label(QStringLiteral("label_fund"), QStringLiteral("0.00"));
+    m_totalMarket = label(QStringLiteral("label_totalMarket"), QStringLiteral("0.00"));
+    m_totalAsset = label(QStringLiteral("label_totalAsset"), QStringLiteral("0.00"));
+    const QList<QPair<QLabel *, QLabel *>> pairs {
+        { label(QStringLiteral("label_2"), QStringLiteral("可") + gap + QStringLiteral("买")), m_buyAvailable },
+        { label(QStringLiteral("label_4"), QStringLiteral("可") + gap + QStringLiteral("卖")), m_sellAvailable },
+        { label(QStringLiteral("label_6"), QStringLiteral("资") + gap + QStringLiteral("金")), m_fund },
+        { label(QStringLiteral("label_8"), QStringLiteral("总市值")), m_totalMarket },
+        { label(QStringLiteral("label_10"), QStringLiteral("总资产")), m_totalAsset },
+    };
+    for (int i = 0; i < pairs.size(); ++i) {
+        pairs.at(i).first->setFixedWidth(56);
+        grid->addWidget(pairs.at(i).first, i, 0);
+        grid->addWidget(pairs.at(i).second, i, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    leftLayout->addWidget(fundDisplay);
+
+    m_fundAccountCombo = new QComboBox;
+    m_fundAccountCombo->setObjectName(QStringLiteral("comboBox_fundAccount"));
+    m_fundAccountRow = row(left, QStringLiteral("widget_fundAccount"),
+        label(QStringLiteral("label_3"), QStringLiteral("资金账号")), { m_fundAccountCombo });
+    leftLayout->addWidget(m_fundAccountRow);
+
+    m_priceEdit = new QLineEdit;
+    m_priceEdit->setObjectName(QStringLiteral("lineEdit_price"));
+    m_priceDown = stepButton(QStringLiteral("toolButton_priceDown"), QStringLiteral("-"),
+        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
+    m_priceUp = stepButton(QStringLiteral("toolButton_priceUp"), QStringLiteral("+"),
+        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    m_priceText = label(QStringLiteral("label_priceText"), QStringLiteral("委托价格"));
+    leftLayout->addWidget(
+        row(left, QStringLiteral("widget_price"), m_priceText, { m_priceEdit, m_priceDown, m_priceUp }));
+
+    auto *maxBox = new QWidget;
+    maxBox->setObjectName(QStringLiteral("widget_maxOrderQty"));
+    auto *maxLayout = new QHBoxLayout(maxBox);
+    maxLayout->setContentsMargins(0, 0, 0, 0);
+    maxLayout->setSpacing(2);
+    m_maxQtyEdit = new QLineEdit;
+    m_maxQtyEdit->setObjectName(QStringLiteral("lineEdit_maxOrderQty"));
+    m_maxQtyUnit = label(QStringLiteral("label_maxQtyUnit"), QStringLiteral("股"));
+    maxLayout->addWidget(m_maxQtyEdit);
+    maxLayout->addWidget(m_maxQtyUnit);
+    m_refresh = new QPushButton(QStringLiteral("刷新"));
+    m_refresh->setObjectName(QStringLiteral("pushButton_refresh"));
+    m_maxQtyText = label(QStringLiteral("label_maxOrderQty"), QStringLiteral("最大可买"));
+    leftLayout->addWidget(row(left, QStringLiteral("widget_maxOrderRow"), m_maxQtyText, { maxBox, m_refresh }));
+
+    QList<QWidget *> radios;
+    const QStringList ratioTexts { QStringLiteral("全部"), QStringLiteral("1/2"), QStringLiteral("1/3"),
+        QStringLiteral("1/4") };
+    for (int i = 0; i < 4; ++i) {
+        auto *radio = new QRadioButton(ratioTexts.at(i));
+        radio->setObjectName(QStringLiteral("radioButton_available%1").arg(i + 1));
+        radios << radio;
+    }
+    leftLayout->addWidget(row(
+        left, QStringLiteral("widget_available"), label(QStringLiteral("label_17"), QStringLiteral("可用")), radios));
+
+    auto *qtyBox = new QWidget;
+    qtyBox->setObjectName(QStringLiteral("widget_allQty"));
+    auto *qtyLayout = new QHBoxLayout(qtyBox);
+    qtyLayout->setContentsMargins(0, 0, 0, 0);
+    qtyLayout->setSpacing(4);
+    m_qtyEdit = new QLineEdit;
+    m_qtyEdit->setObjectName(QStringLiteral("lineEdit_orderQty"));
+    m_qtyDown = stepButton(QStringLiteral("toolButton_qtyDown"), QStringLiteral("-"),
+        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
+    m_qtyUp = stepButton(QStringLiteral("toolButton_qtyUp"), QStringLiteral("+"),
+        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    qtyLayout->addWidget(m_qtyEdit);
+    qtyLayout->addWidget(m_qtyDown);
+    qtyLayout->addWidget(m_qtyUp);
+    leftLayout->addWidget(row(
+        left, QStringLiteral("widget_qtyRow"), label(QStringLiteral("label_14"), QStringLiteral("总量")), { qtyBox }));
+    m_chineseQty = label(QStringLiteral("label_chineseQty"), QString());
+    m_chineseQty->setContentsMargins(64, 0, 0, 0);
+    leftLayout->addWidget(m_chineseQty);
+    m_estimate = label(QStringLiteral("label_estimateValue"), QStringLiteral("0.00元"));
+    leftLayout->addWidget(row(left, QStringLiteral("widget_estimate"),
+        label(QStringLiteral("label"), QStringLiteral("预估金额")), { m_estimate }));
+    leftLayout->addStretch();
+    topLayout->addWidget(left);
+
+    auto *right = new QWidget(top);
+    right->setObjectName(QStringLiteral("widget_topRight"));
+    right->setFixedWidth(270);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(4, 0, 0, 0);
+    m_quoteBox = new QWidget(right);
+    m_quoteBox->setObjectName(QStringLiteral("widget_quote"));
+    rightLayout->addWidget(m_quoteBox, 1);
+    m_entrust = new QPushButton(QStringLiteral("下单"), right);
+    m_entrust->setObjectName(QStringLiteral("pushButton_entrust"));
+    m_entrust->setMinimumHeight(30);
+    rightLayout->addWidget(m_entrust);
+    topLayout->addWidget(right);
+    topLayout->addStretch();
+    m_splitter->addWidget(top);
+
+    m_split = new SplitOrderWidget;
+    m_split->setObjectName(QStringLiteral("widget_splitOrder"));
+    m_split->setFixedWidth(552);
+    m_split->setMinimumHeight(150);
+    m_split->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_splitter->addWidget(m_split);
+    m_splitter->setCollapsible(1, false);
+}
+
+void SingleTradeWidget::readSettings()
+{
+    const EntrySettings settings = readEntrySettings();
+    m_splitUnit = settings.splitUnit;
+    m_repoCodes = settings.repoCodes;
+}
+
+void SingleTradeWidget::fillFundAccountCombo()
+{
+    m_fundAccountCombo->setView(new QListView(m_fundAccountCombo));
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    for (const QString &account : store->GetFundAccounts()) {
+        const TSFundAccountField record = store->GetFundAccountById(account);
+        m_fundAccountCombo->addItem(
+            QString::fromUtf8(record.ProductName, int(qstrnlen(record.ProductName, sizeof record.ProductName)))
+                + QLatin1Char(' ') + account,
+            account);
+    }
+    if (m_fundAccountCombo->count() > 0)
+        m_fundAccountCombo->setCurrentIndex(0);
+}
+
+bool SingleTradeWidget::securityInfo(TSMdcSecurityInfoField &info) const
+{
+    return VexBusinessData::GetInstance()->GetSecurityInfoByID(m_securityId, info) >= 1;
+}
+
+bool SingleTradeWidget::isRepo() const
+{
+    return isRepoSecurity(m_repoCodes, m_securityId);
+}
+
+void SingleTradeWidget::setSide(int side)
+{
+    m_side = side;
+    const bool buy = side == 1;
+    m_maxQtyText->setText(buy ? QStringLiteral("最大可买") : QStringLiteral("最大可卖"));
+    m_entrust->setText(entrustButtonText(side, isRepo()));
+    m_entrust->setStyleSheet(SkinChangeInterface::getInstance()->getSkinValue(
+        buy ? QStringLiteral("pushButtonBuyStyle") : QStringLiteral("pushButtonSellStyle")));
+    m_split->setSide(side);
+}
+
+void SingleTradeWidget::selectSecurity(QString fundAccount, QString securityId, QString sideText, double price)
+{
+    Q_UNUSED(sideText)
+    TSMdcSecurityInfoField info {};
+    if (VexBusinessData::GetInstance()->GetSecurityInfoByID(securityId, info) != 1)
+        return;
+    m_quoteShow->securityCodeChanged(securityId);
+    slotSecurityIdChanged(securityId);
+    m_params->setOfferType(2);
+    m_params->setSecurityCode(securityId.section(QLatin1Char('.'), 0, 0));
+    m_split->selectFundAccount(fundAccount);
+    m_price = price < 0.001 ? 0 : price;
+    m_split->setPrice(m_price);
+    showPrice();
+}
+
+void SingleTradeWidget::reloadFundAccounts()
+{
+    m_split->reloadFundAccounts();
+}
+
+void SingleTradeWidget::setAlgoModeAvailable(bool available)
+{
+    m_params->setAlgoButtonVisible(available);
+}
+
+// ---- Price ----
+
+double SingleTradeWidget::quotePrice() const
+{
+    QuotePrices quote;
+    quote.last = m_quoteShow->getLastPrice();
+    quote.limitUp = m_quoteShow->getUpPrice();
+    quote.limitDown = m_quoteShow->getDownPrice();
+    quote.previousClose = m_quoteShow->getYesterdayPrice();
+    return priceFromQuote(m_modeType, m_offerType, m_side, quote, m_overPrice);
+}
+
+void SingleTradeWidget::pushAndShowPrice()
+{
+    m_split->setPrice(m_price);
+    showPrice();
+}
+
+void SingleTradeWidget::showPrice()
+{
+    m_priceEdit->setText(QString::number(m_price, 'f', m_priceDecimals));
+    refreshEstimate();
+}
+
+void SingleTradeWidget::setPriceEditable(bool enabled)
+{
+    m_priceEdit->setEnabled(enabled);
+    m_priceUp->setEnabled(enabled);
+    m_priceDown->setEnabled(enabled);
+}
+
+void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
+{
+    if (!symbol.contains(QLatin1Char('.')) || symbol == m_securityId)
+        return;
+    m_securityId = symbol;
+    TSMdcSecurityInfoField info {};
+    if (!securityInfo(info))
+        return;
+    m_entrust->setText(entrustButtonText(m_side, isRepo()));
+    m_price = 0;
+    m_maxQtyEdit->clear();
+    m_split->setSecurityId(symbol);
+    m_params->setSecurityInfo(info);
+    const SecurityUnits units = unitsFor(info.SecurityType, symbol.section(QLatin1Char('.'), 1));
+    if (units.applies) {
+        const QValidator *old = m_priceEdit->validator();
+        m_priceEdit->setValidator(new QRegExpValidator(QRegExp(units.pricePattern), this));
+        delete old;
+        m_priceDecimals = units.decimals;
+        m_tradeUnit = units.tradeUnit;
+        m_qtyUnitLabel->setText(units.unitText);
+        m_maxQtyUnit->setText(units.unitText);
+    }
+    m_price = quotePrice();
+    if (m_price > 0.0001) {
+        m_awaitingPrice = false;
+    } else {
+        m_awaitingPrice = true;
+        m_price = 0;
+    }
+    m_split->setPrice(m_price);
+    syncRatioTotal();
+    showPrice();
+    slotFundChanged();
+}
+
+void SingleTradeWidget::slotQuoteUpdate(QVariantMap data)
+{
+    if (data.value(KEY_SECURITY).toString() != m_securityId)
+        return;
+    if (m_modeType == 1) {
+        if (m_offerType == 12) {
+            m_price = quotePrice();
+            pushAndShowPrice();
+        } else if (m_awaitingPrice) {
+            const double last = m_quoteShow->getLastPrice();
+            qDebug() << "multi-account entry waits for a first price:" << m_securityId << last;
+            if (last > 0.0001) {
+                m_price = quotePrice();
+                m_awaitingPrice = false;
+                pushAndShowPrice();
+            }
+        }
+    } else if (m_modeType == 2 && m_awaitingPrice) {
+        const double price = quotePrice();
+        if (price > 0.0001) {
+            m_price = price;
+            m_awaitingPrice = false;
+            pushAndShowPrice();
+        } else {
+            m_price = 0;
+        }
+    }
+}
+
+void SingleTradeWidget::slotOnQuotesCommonClicked(QString price)
+{
+    if (m_priceEdit->isHidden())
+        return;
+    if (m_offerType != 2)
+        m_params->setOfferType(2);
+    m_awaitingPrice = false;
+    const double value = price.toDouble();
+    m_price = value < 0 ? 0 : value;
+    pushAndShowPrice();
+    m_priceEdit->setFocus(Qt::OtherFocusReason);
+    m_priceEdit->selectAll();
+}
+
+void SingleTradeWidget::slotOnQuotesChanged(QString buyPrice, QString sellPrice)
+{
+    if (m_modeType != 1 || !m_quoteShow || !m_priceEdit->isEnabled())
+        return;
+    const double buy = buyPrice.toDouble();
+    const double sell = sellPrice.toDouble();
+    if (m_side == 1 && buy > 0)
+        m_price = buy;
+    else if (m_side == 2 && sell > 0)
+        m_price = sell;
+    pushAndShowPrice();
+}
+
+void SingleTradeWidget::slotPriceUpClicked()
+{
+    m_awaitingPrice = false;
+    m_price += 1.0 / std::pow(10.0, m_priceDecimals);
+    pushAndShowPrice();
+    m_priceEdit->setFocus(Qt::OtherFocusReason);
+    m_priceEdit->selectAll();
+}
+
+void SingleTradeWidget::slotPriceDownClicked()
+{
+    m_awaitingPrice = false;
+    const double step = 1.0 / std::pow(10.0, m_priceDecimals);
+    m_price -= step;
+    // Below half a tick counts as 0, so that rounding never leaves -0.00 in the field.
+    if (m_price < step / 2)
+        m_price = 0;
+    pushAndShowPrice();
+    m_priceEdit->setFocus(Qt::OtherFocusReason);
+    m_priceEdit->selectAll();
+}
+
+void SingleTradeWidget::slotPriceLineEdit(QString)
+{
+    m_awaitingPrice = false;
+}
+
+void SingleTradeWidget::slotPriceLineEditFinished()
+{
+    const double value = m_priceEdit->text().toDouble();
+    if (std::fabs(value - m_price) > 0.0001) {
+        m_price = value;
+        m_split->setPrice(value);
+    }
+}
+
+void SingleTradeWidget::slotOrderTypeChanged(int orderType)
+{
+    m_offerType = orderType;
+    m_split->setOfferType(orderType);
+    if (orderType != 12 && orderType != 25)
+        m_overPrice = 0;
+    TSMdcSecurityInfoField info {};
+    if (!securityInfo(info)) {
+        m_priceText->setText(QStringLiteral("委托价格"));
+        return;
+    }
+    const PriceRow row = priceRowFor(int(info.MarketCode), orderType);
+    if (row.applies) {
+        m_priceText->setText(row.label);
+        setPriceEditable(row.enabled);
+    }
+    m_price = quotePrice();
+    pushAndShowPrice();
+}
+
+void SingleTradeWidget::slotOverPriceChanged(double overPrice)
+{
+    m_overPrice = overPrice;
+    m_price = quotePrice();
+    pushAndShowPrice();
+}
+
+void SingleTradeWidget::slotModelTypeChanged(int modelType)
+{
+    m_modeType = modelType;
+    if (modelType == 1) {
+        slotOrderTypeChanged(m_offerType);
+    } else if (modelType == 2) {
+        m_params->setAlgoFundAccounts(m_split->checkedFundAccounts());
+        m_priceText->setText(QStringLiteral("限价"));
+        setPriceEditable(false);
+        m_price = quotePrice();
+        pushAndShowPrice();
+    }
+}
+
+// ---- Quantity and accounts ----
+
+void SingleTradeWidget::leaveRatioMode()
+{
+    if (QAbstractButton *checked = m_availableGroup->checkedButton()) {
+        m_availableGroup->setExclusive(false);
+        checked->setChecked(false);
+        m_availableGroup->setExclusive(true);
+    }
+    m_split->setRatioMode(false);
+}
+
+void SingleTradeWidget::slotQtyUpClicked()
+{
+    leaveRatioMode();
+    m_totalQty += m_tradeUnit;
+    m_split->setTotalQty(m_totalQty);
+    showTotal();
+    m_qtyEdit->setFocus(Qt::OtherFocusReason);
+    m_qtyEdit->selectAll();
+}
+
+void SingleTradeWidget::slotQtyDownClicked()
+{
+    leaveRatioMode();
+    m_totalQty = qMax<qint64>(0, m_totalQty - m_tradeUnit);
+    m_split->setTotalQty(m_totalQty);
+    showTotal();
+    m_qtyEdit->setFocus(Qt::OtherFocusReason);
+    m_qtyEdit->selectAll();
+}
+
+void SingleTradeWidget::slotQtyLineEditTextChanged(QString text)
+{
+    leaveRatioMode();
+    bool ok = false;
+    qint64 qty = text.remove(QLatin1Char(' ')).toLongLong(&ok);
+    if (!ok) // empty, or beyond what a 64-bit number holds: the cap below takes the latter
+        qty = text.isEmpty() ? 0 : kMaxTotalQty + 1;
+    if (qty != m_totalQty) {
+        m_totalQty = qty;
+        m_split->setTotalQty(clampTotalQty(m_totalQty));
+        showTotal();
+    }
+    m_qtyEdit->end(false);
+}
+
+void SingleTradeWidget::showTotal()
+{
+    if (m_totalQty > kMaxTotalQty) {
+        m_totalQty = kMaxTotalQty;
+        m_split->setTotalQty(m_totalQty);
+    }
+    m_qtyEdit->setText(VexComUtils::addSpaceToIntStr(QString::number(m_totalQty), m_splitUnit));
+    m_chineseQty->setText(VexComUtils::convertQtyToChinese(m_totalQty));
+    refreshEstimate();
+}
+
+void SingleTradeWidget::refreshEstimate()
+{
+    TSMdcSecurityInfoField info {};
+    if (!securityInfo(info)) {
+        m_estimate->setText(QStringLiteral("0.00元"));
+        return;
+    }
+    const double amount
+        = estimateAmount(isRepo(), m_split->totalAllocatedQty(), m_price, int(info.SecurityType), int(info.MarketCode));
+    m_estimate->setText(
+        VexComUtils::addSpaceToDoubleStr(QString::number(amount, 'f', 2), m_splitUnit) + QStringLiteral("元"));
+}
+
+void SingleTradeWidget::syncRatioTotal()
+{
+    if (!m_split->isRatioMode())
+        return;
+    m_totalQty = m_split->totalAllocatedQty();
+    showTotal();
+}
+
+void SingleTradeWidget::slotAvailableRadioClicked(QAbstractButton *button)
+{
+    const QString name = button->objectName();
+    double ratio = 1.0;
+    if (name == QLatin1String("radioButton_available2"))
+        ratio = 0.5;
+    else if (name == QLatin1String("radioButton_available3"))
+        ratio = 1.0 / 3;
+    else if (name == QLatin1String("radioButton_available4"))
+        ratio = 0.25;
+    m_split->setAvailableRatio(ratio);
+    syncRatioTotal();
+}
+
+void SingleTradeWidget::slotRefreshMaxOrderQtyBtnClicked()
+{
+    m_split->refreshMaxOrderQty();
+    syncRatioTotal();
+}
+
+void SingleTradeWidget::slotFundChanged()
+{
+    double funds = 0, assets = 0, market = 0;
+    qint64 maxBuy = 0, available = 0;
+    m_split->checkedTotals(funds, assets, market, maxBuy, available);
+    m_fund->setText(QString::number(funds, 'f', 2));
+    m_totalMarket->setText(QString::number(market, 'f', 2));
+    m_totalAsset->setText(QString::number(assets, 'f', 2));
+}
+
+void SingleTradeWidget::slotPositionChanged()
+{
+    double funds = 0, assets = 0, market = 0;
+    qint64 maxBuy = 0, available = 0;
+    m_split->checkedTotals(funds, assets, market, maxBuy, available);
+    m_buyAvailable->setText(QString::number(maxBuy));
+    m_sellAvailable->setText(QString::number(available));
+    m_maxQtyEdit->setText(
+        VexComUtils::addSpaceToIntStr(QString::number(m_side == 1 ? maxBuy : available), m_splitUnit));
+    syncRatioTotal();
+    refreshEstimate();
+}
+
+void SingleTradeWidget::slotSplitOrderCheckFundAccoutChanged()
+{
+    syncRatioTotal();
+    if (m_modeType == 2)
+        m_params->setAlgoFundAccounts(m_split->checkedFundAccounts());
+    slotFundChanged();
+    slotPositionChanged();
+}
+
+void SingleTradeWidget::slotFundAccountComboBoxChanged(int index)
+{
+    m_split->setSingleFundAccount(m_fundAccountCombo->itemData(index).toString());
+}
+
+void SingleTradeWidget::slotSingleModeStateChanged(int state)
+{
+    if (state != 0) {
+        if (!m_spacerInLayout) {
+            m_topLayout->insertItem(1, m_singleModeSpacer);
+            m_spacerInLayout = true;
+        }
+        m_split->hide();
+        m_fundAccountRow->show();
+        m_split->setSingleFundAccount(m_fundAccountCombo->currentData().toString());
+    } else {
+        m_split->show();
+        m_fundAccountRow->hide();
+        if (m_spacerInLayout) {
+            m_topLayout->removeItem(m_singleModeSpacer);
+            m_spacerInLayout = false;
+        }
+        m_split->slotSelectAllBtnClicked();
+    }
+}
+
+void SingleTradeWidget::slotSecurityLineEditEnterKey()
+{
+    if (m_priceEdit->isEnabled())
+        m_priceEdit->setFocus(Qt::OtherFocusReason);
+    else
+        m_qtyEdit->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Keyboard and mouse ----
+
+bool SingleTradeWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool isEdit = watched == m_priceEdit || watched == m_qtyEdit;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        QWidget *const order[3] = { m_priceEdit, m_qtyEdit, m_entrust };
+        int at = -1;
+        for (int i = 0; i < 3; ++i)
+            if (order[i] == watched)
+                at = i;
+        if (at < 0)
+            break;
+        if (key == Qt::Key_Tab || key == Qt::Key_Down) {
+            order[(at + 1) % 3]->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            order[(at + 2) % 3]->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_priceEdit)
+                m_qtyEdit->setFocus(Qt::OtherFocusReason);
+            else
+                slotEntrustClicked();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        if (isEdit && !static_cast<QLineEdit *>(watched)->text().isEmpty() && watched != m_lastFocusedEdit)
+            static_cast<QLineEdit *>(watched)->selectAll();
+        m_lastFocusedEdit = watched;
+        break;
+    case QEvent::MouseButtonPress:
+        if (isEdit && !static_cast<QLineEdit *>(watched)->text().isEmpty() && watched != m_lastPressedObject) {
+            m_lastPressedObject = watched;
+            return true;
+        }
+        m_lastPressedObject = watched;
+        break;
+    case QEvent::FocusOut:
+        m_lastFocusedEdit = nullptr;
+        m_lastPressedObject = nullptr;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace multiacctdesk
