@@ -6,8 +6,10 @@
 
 #include "DemoGatewayProcess.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QStringList>
 #include <QVariantMap>
@@ -72,4 +74,41 @@ inline QStringList milestones(const QString &reportFile, const QString &name)
             details << parts.mid(2).join(QLatin1Char(' ')) + QStringLiteral("");
     }
     return details;
+}
+
+// The detail of the first milestone of the name, or a null text while there is none.
+inline QString firstMilestone(const QString &reportFile, const QString &name)
+{
+    const QStringList details = milestones(reportFile, name);
+    return details.isEmpty() ? QString() : details.first();
+}
+
+// Starts the copied program unattended and offscreen: logged in from `loginFile`, its milestones in `reportFile`.
+inline bool startClient(QProcess &client, const QString &bin, const DemoGatewayProcess &gateway,
+    const QString &loginFile, const QString &reportFile, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("HVLOG_DIR"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SSL_CERT_FILE"), gateway.caFile);
+    env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), loginFile);
+    env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), reportFile);
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(bin + QStringLiteral("/HalvaneKal"), arguments);
+    return client.waitForStarted(10000);
+}
+
+// Shows what the program reported, then ends it if it still runs.
+inline void endClient(QProcess &client, const QString &reportFile)
+{
+    QFile report(reportFile);
+    if (report.open(QIODevice::ReadOnly))
+        qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
+    if (client.state() == QProcess::NotRunning)
+        return;
+    client.terminate();
+    if (!client.waitForFinished(10000))
+        client.kill();
+    client.waitForFinished(5000);
 }

@@ -42,43 +42,11 @@ class tst_AlgodeskProgram : public QObject
         return ::prepareClientFolder(QStringLiteral(HALVANEKAL_BIN), path(QStringLiteral("bin")), m_gateway, 104);
     }
 
-    bool writeAutoLogin(const QString &file)
-    {
-        QFile login(file);
-        if (!login.open(QIODevice::WriteOnly)
-            || !login.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return false;
-        return login.write("user=demo\npassword=demo123\n") > 0;
-    }
+    bool writeAutoLogin(const QString &file) { return writeOwnerOnly(file, "user=demo\npassword=demo123\n"); }
 
-    // The details of every milestone of the name, in order.
-    QStringList all(const QString &name) const
-    {
-        QStringList found;
-        QFile report(path(QStringLiteral("report")));
-        if (!report.open(QIODevice::ReadOnly))
-            return found;
-        for (const QByteArray &raw : report.readAll().split('\n')) {
-            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
-            if (parts.size() >= 2 && parts.at(1) == name)
-                found << parts.mid(2).join(QLatin1Char(' '));
-        }
-        return found;
-    }
+    QStringList all(const QString &name) const { return milestones(path(QStringLiteral("report")), name); }
 
-    // The detail of the first milestone of the name, or a null text while there is none.
-    QString reached(const QString &name) const
-    {
-        QFile report(path(QStringLiteral("report")));
-        if (!report.open(QIODevice::ReadOnly))
-            return QString();
-        for (const QByteArray &raw : report.readAll().split('\n')) {
-            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
-            if (parts.size() >= 2 && parts.at(1) == name)
-                return parts.mid(2).join(QLatin1Char(' ')) + QStringLiteral("");
-        }
-        return QString();
-    }
+    QString reached(const QString &name) const { return firstMilestone(path(QStringLiteral("report")), name); }
 
 private slots:
     void initTestCase()
@@ -90,31 +58,14 @@ private slots:
         const QString login = path(QStringLiteral("autologin"));
         QVERIFY(writeAutoLogin(login));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("HVLOG_DIR"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
-        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), login);
-        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), path(QStringLiteral("report")));
-        m_client.setProcessEnvironment(env);
-        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_client.start(path(QStringLiteral("bin/HalvaneKal")),
+        QVERIFY(startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, path(QStringLiteral("report")),
             { QStringLiteral("--screenshot-algo-account"), kAccount, QStringLiteral("--screenshot-algo-basket"),
-                QStringLiteral("10"), QStringLiteral("--screenshot-algo-minutes"), QStringLiteral("2") });
-        QVERIFY(m_client.waitForStarted(10000));
+                QStringLiteral("10"), QStringLiteral("--screenshot-algo-minutes"), QStringLiteral("2") }));
     }
 
     void cleanupTestCase()
     {
-        QFile report(path(QStringLiteral("report")));
-        if (report.open(QIODevice::ReadOnly))
-            qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
-        if (m_client.state() != QProcess::NotRunning) {
-            m_client.terminate();
-            if (!m_client.waitForFinished(10000))
-                m_client.kill();
-            m_client.waitForFinished(5000);
-        }
+        endClient(m_client, path(QStringLiteral("report")));
         m_gateway.stop();
     }
 

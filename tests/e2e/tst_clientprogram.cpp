@@ -37,14 +37,7 @@ class tst_ClientProgram : public QObject
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    bool writeAutoLogin(const QString &file)
-    {
-        QFile login(file);
-        if (!login.open(QIODevice::WriteOnly)
-            || !login.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return false;
-        return login.write("user=demo\npassword=demo123\n") > 0;
-    }
+    bool writeAutoLogin(const QString &file) { return writeOwnerOnly(file, "user=demo\npassword=demo123\n"); }
 
     QList<Milestone> milestones() const
     {
@@ -61,14 +54,7 @@ class tst_ClientProgram : public QObject
         return found;
     }
 
-    // The detail of the first milestone of the name, or a null text while there is none.
-    QString reached(const QString &name) const
-    {
-        for (const Milestone &m : milestones())
-            if (m.name == name)
-                return m.detail.isNull() ? QStringLiteral("") : m.detail;
-        return QString();
-    }
+    QString reached(const QString &name) const { return firstMilestone(path(QStringLiteral("report")), name); }
 
     // The details of every milestone of the name, sorted.
     QStringList details(const QString &name) const
@@ -98,31 +84,14 @@ private slots:
         const QString login = path(QStringLiteral("autologin"));
         QVERIFY(writeAutoLogin(login));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("HVLOG_DIR"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
-        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), login);
-        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), path(QStringLiteral("report")));
-        m_client.setProcessEnvironment(env);
-        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_client.start(path(QStringLiteral("bin/HalvaneKal")),
+        QVERIFY(startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, path(QStringLiteral("report")),
             { QStringLiteral("--screenshot-security"), kCode, QStringLiteral("--screenshot-price"), kMarketablePrice,
-                QStringLiteral("--screenshot-order"), QStringLiteral("100") });
-        QVERIFY(m_client.waitForStarted(10000));
+                QStringLiteral("--screenshot-order"), QStringLiteral("100") }));
     }
 
     void cleanupTestCase()
     {
-        QFile report(path(QStringLiteral("report")));
-        if (report.open(QIODevice::ReadOnly))
-            qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
-        if (m_client.state() != QProcess::NotRunning) {
-            m_client.terminate();
-            if (!m_client.waitForFinished(10000))
-                m_client.kill();
-            m_client.waitForFinished(5000);
-        }
+        endClient(m_client, path(QStringLiteral("report")));
         m_gateway.stop();
     }
 

@@ -37,51 +37,15 @@ class tst_MargindeskProgram : public QObject
     bool startClient(const QString &run, const QStringList &plan)
     {
         const QString login = path(run + QStringLiteral("-autologin"));
-        QFile file(login);
-        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-            || file.write("user=demo\npassword=demo123\n") <= 0)
+        if (!writeOwnerOnly(login, "user=demo\npassword=demo123\n"))
             return false;
-        file.close();
         m_report = path(run + QStringLiteral("-report"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("HVLOG_DIR"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
-        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), login);
-        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), m_report);
-        m_client.setProcessEnvironment(env);
-        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_client.start(path(QStringLiteral("bin/HalvaneKal")), plan);
-        return m_client.waitForStarted(10000);
+        return ::startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, m_report, plan);
     }
 
-    void stopClient()
-    {
-        QFile report(m_report);
-        if (report.open(QIODevice::ReadOnly))
-            qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
-        if (m_client.state() == QProcess::NotRunning)
-            return;
-        m_client.terminate();
-        if (!m_client.waitForFinished(10000))
-            m_client.kill();
-        m_client.waitForFinished(5000);
-    }
+    void stopClient() { endClient(m_client, m_report); }
 
-    // The details of every milestone of the name, in the order they came.
-    QStringList all(const QString &name) const
-    {
-        QStringList details;
-        QFile report(m_report);
-        if (!report.open(QIODevice::ReadOnly))
-            return details;
-        for (const QByteArray &raw : report.readAll().split('\n')) {
-            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
-            if (parts.size() >= 2 && parts.at(1) == name)
-                details << parts.mid(2).join(QLatin1Char(' '));
-        }
-        return details;
-    }
+    QStringList all(const QString &name) const { return milestones(m_report, name); }
 
     // Whether the driver gave up on a step: the milestones that end a run early.
     bool gaveUp() const

@@ -45,31 +45,14 @@ private slots:
         const QString login = path(QStringLiteral("autologin"));
         QVERIFY(writeOwnerOnly(login, "user=demo\npassword=demo123\n"));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("HVLOG_DIR"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
-        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), login);
-        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), path(QStringLiteral("report")));
-        m_client.setProcessEnvironment(env);
-        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_client.start(path(QStringLiteral("bin/HalvaneKal")),
+        QVERIFY(startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, path(QStringLiteral("report")),
             { QStringLiteral("--screenshot-security"), QStringLiteral("600036"), QStringLiteral("--screenshot-order"),
-                QStringLiteral("300") });
-        QVERIFY(m_client.waitForStarted(10000));
+                QStringLiteral("300") }));
     }
 
     void cleanupTestCase()
     {
-        QFile report(path(QStringLiteral("report")));
-        if (report.open(QIODevice::ReadOnly))
-            qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
-        if (m_client.state() != QProcess::NotRunning) {
-            m_client.terminate();
-            if (!m_client.waitForFinished(10000))
-                m_client.kill();
-            m_client.waitForFinished(5000);
-        }
+        endClient(m_client, path(QStringLiteral("report")));
         m_gateway.stop();
     }
 
