@@ -1,5 +1,7 @@
 #include "AlgodeskDriver.h"
 
+#include "DeskAutomation.h"
+
 #include <IMsgProcInterface.h>
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
@@ -25,13 +27,6 @@ constexpr int kRowQuantity = 4;
 constexpr int kConfirmAccount = 1;
 constexpr int kConfirmCode = 2;
 constexpr int kConfirmQuantity = 6;
-
-QString optionValue(const QStringList &arguments, const QString &option, bool *present)
-{
-    const int at = arguments.indexOf(option);
-    *present = at >= 0;
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
-}
 
 QString cell(const QAbstractItemModel *model, int row, int column)
 {
@@ -96,9 +91,11 @@ std::optional<AlgodeskDriver::Plan> AlgodeskDriver::planFrom(const QStringList &
 {
     bool hasPercent = false, hasMinutes = false, hasAccount = false;
     Plan plan;
-    const QString percent = optionValue(arguments, QStringLiteral("--screenshot-algo-basket"), &hasPercent);
-    const QString minutes = optionValue(arguments, QStringLiteral("--screenshot-algo-minutes"), &hasMinutes);
-    plan.account = optionValue(arguments, QStringLiteral("--screenshot-algo-account"), &hasAccount);
+    const QString percent
+        = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-algo-basket"), &hasPercent);
+    const QString minutes
+        = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-algo-minutes"), &hasMinutes);
+    plan.account = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-algo-account"), &hasAccount);
     error->clear();
     if (!hasPercent)
         return std::nullopt;

@@ -22,14 +22,15 @@ const QString kEndpointId = QStringLiteral("deskAutomation");
 constexpr int kRetypeMs = 2000;
 constexpr int kProposalWaitMs = 3000;
 
-QString optionValue(const QStringList &arguments, const QString &option, bool *present)
+} // namespace
+
+QString DeskAutomation::optionValue(const QStringList &arguments, const QString &option, bool *present)
 {
     const int at = arguments.indexOf(option);
-    *present = at >= 0;
+    if (present)
+        *present = at >= 0;
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
 }
-
-} // namespace
 
 // The automation's ears on the bus. Deliveries come on the bus's dispatcher threads and go on as queued signals;
 // only the desk's security is passed on, so the quote stream costs nothing else.

@@ -54,6 +54,8 @@ public:
     static bool isFinalStatus(int status);
     // Types digits and points into the field as key presses, over what it held, and then Return to that field.
     static void typeInto(QLineEdit *field, const QString &text, bool thenReturn);
+    // The value after an option ("--screenshot-order 100"), or an empty text; `present` says whether it was given.
+    static QString optionValue(const QStringList &arguments, const QString &option, bool *present = nullptr);
 
     using Report = std::function<void(const char *milestone, const QString &detail)>;
     DeskAutomation(QWidget *window, const Plan &plan, Report report, QObject *parent = nullptr);

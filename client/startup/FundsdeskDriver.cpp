@@ -1,5 +1,7 @@
 #include "FundsdeskDriver.h"
 
+#include "DeskAutomation.h"
+
 #include <IMsgProcInterface.h>
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
@@ -18,13 +20,6 @@ namespace {
 
 const QString kEndpointId = QStringLiteral("fundsdeskDriver");
 constexpr int kCashWaitMs = 5000;
-
-QString optionValue(const QStringList &arguments, const QString &option, bool *present)
-{
-    const int at = arguments.indexOf(option);
-    *present = at >= 0;
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
-}
 
 QString money(double value)
 {
@@ -77,9 +72,9 @@ std::optional<FundsdeskDriver::Plan> FundsdeskDriver::planFrom(const QStringList
 {
     bool hasTransfer = false, hasAllocation = false, hasAccount = false;
     Plan plan;
-    plan.transfer = optionValue(arguments, QStringLiteral("--screenshot-transfer"), &hasTransfer);
-    plan.allocation = optionValue(arguments, QStringLiteral("--screenshot-allocation"), &hasAllocation);
-    plan.account = optionValue(arguments, QStringLiteral("--screenshot-account"), &hasAccount);
+    plan.transfer = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-transfer"), &hasTransfer);
+    plan.allocation = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-allocation"), &hasAllocation);
+    plan.account = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-account"), &hasAccount);
     error->clear();
     if (!hasTransfer && !hasAllocation)
         return std::nullopt;

@@ -56,13 +56,6 @@ MainWindow *handOverToMainWindow(const QString &userName, const QStringList &unc
     return MainWindow::openAfterLogin(userName, uncheckedFundAccounts);
 }
 
-// The value after an option ("--screenshot FILE"), or an empty text.
-QString optionValue(const QStringList &arguments, const QString &option)
-{
-    const int at = arguments.indexOf(option);
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
-}
-
 // Saves a picture of the window once it has been painted, then ends the client: for documentation and checks.
 void saveScreenshotAndQuit(QWidget *window, const QString &file, int delayMs = 800)
 {
@@ -107,8 +100,8 @@ int main(int argc, char *argv[])
     app.setWindowIcon(QIcon(QStringLiteral(":/resource/image/LOGO_EXE.ico")));
     // Ends the program once the login window has been built: for checks of a build and for tests.
     const bool quitAfterStartup = app.arguments().contains(QStringLiteral("--quit-after-startup"));
-    const QString screenshot = optionValue(app.arguments(), QStringLiteral("--screenshot"));
-    const QString lockScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-lock"));
+    const QString screenshot = DeskAutomation::optionValue(app.arguments(), QStringLiteral("--screenshot"));
+    const QString lockScreenshot = DeskAutomation::optionValue(app.arguments(), QStringLiteral("--screenshot-lock"));
     // What an unattended run types into the quick order desk: a security, and perhaps an order.
     QString planError;
     const std::optional<DeskAutomation::Plan> deskPlan = DeskAutomation::planFrom(app.arguments(), &planError);
@@ -129,7 +122,7 @@ int main(int argc, char *argv[])
     if (!algoPlanError.isEmpty())
         qWarning().noquote() << "algo desk automation not used:" << algoPlanError;
     // With an unattended login: also a picture of the login window once the login is sent.
-    const QString loginScreenshot = optionValue(app.arguments(), QStringLiteral("--screenshot-login"));
+    const QString loginScreenshot = DeskAutomation::optionValue(app.arguments(), QStringLiteral("--screenshot-login"));
     // An unattended run logs in by itself from a file only its owner can read; never from the command line,
     // where every user of the machine could see the password.
     std::optional<ClientStartup::AutoLogin> autoLogin;
