@@ -101,6 +101,14 @@ QString yuan(qint64 thousandths)
     return QString::number(double(thousandths) / 1000.0, 'f', 2);
 }
 
+// An account whose fast counter keeps a Shanghai and a Shenzhen part pays a fill from, or is paid into, the part of
+// the security's exchange.
+void moveExchangePart(Account &account, int market, qint64 amount)
+{
+    if (account.partitionType == 2 && market == 101)
+        account.shanghaiPart += amount;
+}
+
 } // namespace
 
 bool Order::isFinal() const
@@ -655,6 +663,7 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
         } else {
             account.frozen -= release;
             account.balance -= amount + fee;
+            moveExchangePart(account, def.market, -(amount + fee));
             if (o.side == wire::BuyToReturn)
                 toPosition -= returnShares(account, def.code, def.market, qty);
         }
@@ -684,6 +693,7 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
         if (o.side == wire::SellToRepay)
             proceeds -= repayFinancing(account, proceeds);
         account.balance += proceeds;
+        moveExchangePart(account, def.market, proceeds);
     }
 
     Change filled;

@@ -73,6 +73,7 @@ private slots:
     void bankTransfers();
     void allocations_data();
     void allocations();
+    void fillsPayFromTheExchangePart();
     void newIssuesOnOffer();
     void subscriptions_data();
     void subscriptions();
@@ -637,6 +638,31 @@ void tst_DemoMarket::allocations()
     QVERIFY2(restarted.restoreState(m.saveState(), &why), qPrintable(why));
     QCOMPARE(restarted.account(account)->central, after.central);
     QCOMPARE(restarted.account(account)->shanghaiPart, after.shanghaiPart);
+}
+
+// 10880002 keeps a Shanghai and a Shenzhen part on its fast counter: a fill moves the cash of its exchange's part.
+void tst_DemoMarket::fillsPayFromTheExchangePart()
+{
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("10880002");
+    Account before = *m.account(a);
+    QVERIFY(m.placeOrder(request("10880002", "600036", 101, 1, 2, 35210, 1000)).accepted);
+    Account after = *m.account(a);
+    QVERIFY(after.balance < before.balance);
+    QCOMPARE(after.shanghaiPart - before.shanghaiPart, after.balance - before.balance);
+
+    before = after;
+    QVERIFY(m.placeOrder(request("10880002", "000001", 102, 1, 2, 10850, 100)).accepted);
+    after = *m.account(a);
+    QVERIFY(after.balance < before.balance);
+    QCOMPARE(after.shanghaiPart, before.shanghaiPart);
+
+    before = after;
+    const PlaceResult sale = m.placeOrder(request("10880002", "600036", 101, 2, 2, 31680, 100));
+    QVERIFY2(sale.accepted, qPrintable(sale.errorText));
+    after = *m.account(a);
+    QVERIFY(after.balance > before.balance);
+    QCOMPARE(after.shanghaiPart - before.shanghaiPart, after.balance - before.balance);
 }
 
 void tst_DemoMarket::newIssuesOnOffer()
