@@ -2,6 +2,7 @@
 #include "ClientSettings.h"
 #include "ClientStartup.h"
 #include "DeskAutomation.h"
+#include "FilebasketWatch.h"
 #include "FundsdeskDriver.h"
 #include "LogMessageHandler.h"
 #include "PluginListMgr.h"
@@ -181,6 +182,7 @@ int main(int argc, char *argv[])
             MainWindow *window = handOverToMainWindow(userName, uncheckedFundAccounts);
             startupMilestoneWhenPainted(window, "main-window-shown");
             startupMilestoneWhenFundsShown(window);
+            startupMilestoneWhenFilebasketStarted(window);
             DeskAutomation *automation = nullptr;
             if (drive) {
                 automation = new DeskAutomation(
