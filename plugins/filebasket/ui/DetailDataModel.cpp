@@ -50,7 +50,13 @@ int DetailDataModel::columnCount(const QModelIndex &parent) const
 
 QString DetailDataModel::timeText(qint64 entrustTime)
 {
-    const QTime time = QTime::fromString(QString::number(entrustTime).left(6), QStringLiteral("hhmmss"));
+    // Order times are HHmmsszzz (HHmmss in older records) without leading zeros, so a morning order before ten has
+    // a digit less: read as written, 09:30:15 would begin with "93" and show nothing.
+    if (entrustTime <= 0 || entrustTime > 235959999)
+        return QString();
+    const QString digits = entrustTime > 999999 ? QStringLiteral("%1").arg(entrustTime, 9, 10, QLatin1Char('0'))
+                                                : QStringLiteral("%1").arg(entrustTime, 6, 10, QLatin1Char('0'));
+    const QTime time = QTime::fromString(digits.left(6), QStringLiteral("hhmmss"));
     return time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : QString();
 }
 

@@ -23,7 +23,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // "hh:mm:ss" of the first six decimal digits of an order time; empty when they are no valid time.
+    // "hh:mm:ss" of an order time of HHmmsszzz or HHmmss; empty when it is no valid time.
     static QString timeText(qint64 entrustTime);
 
 private:

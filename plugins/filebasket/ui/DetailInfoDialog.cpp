@@ -6,8 +6,11 @@
 #include <HVHorizontalHeaderView.h>
 #include <HVTableView.h>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace filebasket {
 
@@ -15,6 +18,8 @@ namespace {
 
 constexpr int kTitleNameLength = 60;
 constexpr int kFewRecords = 20;
+// Room beside a text for the cell's margins.
+constexpr int kPadding = 24;
 
 } // namespace
 
@@ -60,6 +65,25 @@ DetailInfoDialog::DetailInfoDialog(const QList<DetailInfo> &records, QWidget *pa
         = { 60, 100, 65, 65, 60, records.size() <= kFewRecords ? 85 : 75, 70, 60, 50, 70, 70, 60, 70, 70, 70, 70, 75 };
     for (int c = 0; c < 17; ++c)
         m_table->setColumnWidth(c, widths[c]);
+}
+
+void DetailInfoDialog::showEvent(QShowEvent *event)
+{
+    HVCommonDialog::showEvent(event);
+    if (m_widened)
+        return;
+    m_widened = true;
+    // Never narrower than the heading or the widest cell, measured once the skin's fonts apply: an account or an
+    // order number cut off reads as another.
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const QFontMetrics headerMetrics = m_table->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int needed = headerMetrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + kPadding;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            needed = std::max(needed, metrics.horizontalAdvance(m_model->index(r, c).data().toString()) + kPadding);
+        if (needed > m_table->columnWidth(c))
+            m_table->setColumnWidth(c, needed);
+    }
 }
 
 DetailInfoDialog::~DetailInfoDialog() = default;

@@ -30,10 +30,14 @@ public:
 signals:
     void signalWidgetClosed();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QVBoxLayout *m_layout = nullptr;
     HVTableView *m_table = nullptr;
     DetailDataModel *m_model = nullptr;
+    bool m_widened = false;
 };
 
 } // namespace filebasket

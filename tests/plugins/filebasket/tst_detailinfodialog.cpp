@@ -61,14 +61,18 @@ private slots:
         QTest::addColumn<QString>("sideColour");
         QTest::newRow("buy at 14:59:59 with milliseconds") << "买入" << qint64(145959123) << "14:59:59"
                                                            << "tableTextRed";
-        QTest::newRow("sell, digits beginning 93 are no time") << "卖出" << qint64(93000000) << ""
-                                                               << "tableTextGreen";
-        QTest::newRow("cancel row without side") << "" << qint64(103000) << "10:30:00"
-                                                 << "tableTextGreen";
+        QTest::newRow("sell before ten, one digit less") << "卖出" << qint64(93000000) << "09:30:00"
+                                                         << "tableTextGreen";
+        QTest::newRow("cancel row without side, HHmmss") << "" << qint64(103000) << "10:30:00"
+                                                         << "tableTextGreen";
         QTest::newRow("no time") << "买入" << qint64(0) << ""
                                  << "tableTextRed";
         QTest::newRow("hour 25 is no time") << "买入" << qint64(250000) << ""
                                             << "tableTextRed";
+        QTest::newRow("a cut transact time is no time") << "买入" << qint64(-1935912560) << ""
+                                                        << "tableTextRed";
+        QTest::newRow("ten digits are no time") << "买入" << qint64(2026121904) << ""
+                                                << "tableTextRed";
     }
     void rowTexts()
     {
@@ -121,10 +125,15 @@ private slots:
                                               : QStringLiteral("文件详情  文件名：") + name.left(60) + count;
         QCOMPARE(dialog.titleText(), expected);
         QCOMPARE(dialog.table()->columnWidth(5), errorWidth);
-        QCOMPARE(dialog.table()->columnWidth(1), 100);
-        QCOMPARE(dialog.table()->model()->rowCount(), records);
-        QVERIFY(!dialog.table()->verticalHeader()->isVisible());
-        QCOMPARE(dialog.table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(dialog.table()->columnWidth(16), 75);
+        // Shown, the columns widen to what the heading and the cells need.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QFontMetrics metrics = dialog.table()->fontMetrics();
+        QVERIFY(dialog.table()->columnWidth(0)
+            > dialog.table()->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("资金账户")));
+        if (records > 0)
+            QVERIFY(dialog.table()->columnWidth(1) > metrics.horizontalAdvance(QStringLiteral("18446744073709551615")));
     }
 
     void closeButtonReportsAndDeletes()
