@@ -3,8 +3,9 @@
 // directories with the desk's auto-start on. It logs in from an owner-only file and starts the desk by itself; no
 // key is typed. An order file and a cancel file dropped into the request directory become orders and a cancel in
 // the demo market, answered in the reply directory, and the download directory fills with the account's files.
-// Killed while a long file is being sent and started again, the client sends no line twice: each line has one
-// result row and at most one order in the market.
+// A margin order file opens a financing contract, which the restarted client downloads. Killed while a long file
+// is being sent and started again, the client sends no line twice: each line has one result row and at most one
+// order in the market.
 
 #include "DemoGatewayProcess.h"
 
@@ -249,6 +250,14 @@ private slots:
                                      + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + '/' + orders),
             10000);
 
+        // A margin buy on the credit account opens a financing contract in the market.
+        const QString margin = requestName("marginorder", 1);
+        QVERIFY(drop(requests(), margin,
+            { kOrderHeader + QStringLiteral(",asset_prop,cash_margin"),
+                QStringLiteral("98800004,98800004,E100000004,600036,101,B,2,38.00,100,,,,7100011,,7,") }));
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("margin_orderresult"), margin).size(), 1, 30000);
+        QCOMPARE(rowsOfFile(QStringLiteral("margin_orderresult"), margin).first().at(9), QStringLiteral("0"));
+
         const QString cancels = requestName("cancel", 1);
         QVERIFY(drop(requests(), cancels,
             { QStringLiteral("cust_id,fund_account_id,account_id,origOrdID,client_order_id"),
@@ -286,6 +295,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("filebasket-started")).isNull(), 60000);
         // Every line gets exactly one result row: answered before the kill, answered after it, or told as not sent.
         QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("orderresult"), name).size(), kLongFileLines, 60000);
+        // The restarted client's first queries bring the contract of the margin buy into its download file.
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_contractinfo_")).contains(",600036,"), 30000);
         QMap<QString, int> rowsPerLine;
         for (const QStringList &row : rowsOfFile(QStringLiteral("orderresult"), name))
             ++rowsPerLine[row.at(3)];
