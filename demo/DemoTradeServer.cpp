@@ -415,7 +415,9 @@ struct DemoTradeServer::Private
             const char *name;
         } list[]
             = { { 100, 0, "交易" }, { 101, 100, "Kalmora快手" }, { 102, 100, "信用交易" }, { 103, 100, "多账户交易" },
-                  { 104, 100, "算法交易" }, { 107, 100, "文件组合交易" }, { 108, 100, "资金划转" } };
+                  { 104, 100, "算法交易" }, { 107, 100, "文件组合交易" }, { 108, 100, "资金划转" },
+                  // The algo right: the file-order desk takes algo files only with it. No menu item.
+                  { 260, 104, "算法权限" } };
         int order = 0;
         for (const auto &f : list) {
             pb::FuncList *m = funcs.Add();
@@ -808,8 +810,8 @@ struct DemoTradeServer::Private
         const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
         if (!a)
             return send(reply, connection);
-        const TransferResult result = market.allocate(
-            a->fundAccount, r.transfercategory(), r.marketcode(), thousandths(r.transferamount()));
+        const TransferResult result
+            = market.allocate(a->fundAccount, r.transfercategory(), r.marketcode(), thousandths(r.transferamount()));
         if (!result.accepted) {
             pb::CommonResponseParams *h = m->mutable_responseparams();
             h->set_successflag("0");
@@ -1324,9 +1326,8 @@ struct DemoTradeServer::Private
                 const qint64 price = thousandths(r.price()) > 0 ? thousandths(r.price()) : def.upLimit();
                 const qint64 perLot = DemoMarket::amountOf(def, price, def.lot);
                 const qint64 withFee = perLot + DemoMarket::commission(def, perLot);
-                const qint64 spendable = side == pb::MARGIN_BUY
-                    ? a->fundLimit - a->financingDebt() - a->creditFrozen
-                    : a->available();
+                const qint64 spendable
+                    = side == pb::MARGIN_BUY ? a->fundLimit - a->financingDebt() - a->creditFrozen : a->available();
                 most = withFee > 0 ? std::max<qint64>(0, spendable) / withFee * def.lot : 0;
             } else if (side == pb::SELL || side == pb::SELL_SEC_REPAY || side == pb::SECURITY_REPAY
                 || side == pb::COLLATERAL_REPAY) {

@@ -2,7 +2,8 @@
 // at the demo gateway program, whose copied settings give the demo user the test's request, reply and download
 // directories with the desk's auto-start on. It logs in from an owner-only file and starts the desk by itself; no
 // key is typed. An order file and a cancel file dropped into the request directory become orders and a cancel in
-// the demo market, answered in the reply directory, and the download directory fills with the account's files.
+// the demo market, answered in the reply directory, and the download directory fills with the account's files; an
+// algo create file becomes an algo task.
 // A margin order file opens a financing contract, which the restarted client downloads. Killed while a long file
 // is being sent and started again, the client sends no line twice: each line has one result row and at most one
 // order in the market.
@@ -19,7 +20,10 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <signal.h>
 
@@ -39,9 +43,12 @@ QString today()
 }
 
 // A request file's name: kind, a free part and the day with a time of 17 digits, as the pipeline takes them.
-QString requestName(const char *kind, int number)
+QString requestName(const char *kind, int number, const char *extension = "csv")
 {
-    return QStringLiteral("%1_e2e_%2%3.csv").arg(QLatin1String(kind), today()).arg(number, 9, 10, QLatin1Char('0'));
+    return QStringLiteral("%1_e2e_%2%3.%4")
+        .arg(QLatin1String(kind), today())
+        .arg(number, 9, 10, QLatin1Char('0'))
+        .arg(QLatin1String(extension));
 }
 
 // A buy of 600036 on the demo account, limit price, 100 shares.
@@ -257,6 +264,29 @@ private slots:
                 QStringLiteral("98800004,98800004,E100000004,600036,101,B,2,38.00,100,,,,7100011,,7,") }));
         QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("margin_orderresult"), margin).size(), 1, 30000);
         QCOMPARE(rowsOfFile(QStringLiteral("margin_orderresult"), margin).first().at(9), QStringLiteral("0"));
+
+        // An algo task (the demo user holds the algo right): its result row with the market's task number.
+        const QString algo = requestName("algocreate", 5, "json");
+        const QTime now = QTime::currentTime();
+        const QJsonObject task { { "algo_name", "TWAP" },
+            { "accounts",
+                QJsonArray {
+                    QJsonObject { { "cust_id", kAccount }, { "fund_account_id", kAccount }, { "asset_prop", "0" } } } },
+            { "orders",
+                QJsonArray { QJsonObject { { "security_id", "600036" }, { "market_id", 101 }, { "side", "1" },
+                    { "algo_qty", 1000 }, { "order_type", 2 }, { "algo_price", 35.0 },
+                    { "time_start", now.toString("hh:mm:ss") },
+                    { "time_end", std::max(now, now.addSecs(1800)).toString("hh:mm:ss") }, { "part_rate", 0.1 },
+                    { "min_amount", 0 }, { "algo_params", QJsonArray {} } } } },
+            { "task_name", "e2e" }, { "create_and_run", true }, { "task_client_no", "7100021" } };
+        QFile algoFile(requests() + QStringLiteral("/.") + algo + QStringLiteral(".part"));
+        QVERIFY(algoFile.open(QIODevice::WriteOnly));
+        algoFile.write(QJsonDocument(task).toJson());
+        algoFile.close();
+        QVERIFY(QFile::rename(algoFile.fileName(), requests() + QLatin1Char('/') + algo));
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("algo_result"), algo).size(), 1, 30000);
+        const QStringList algoRow = rowsOfFile(QStringLiteral("algo_result"), algo).first();
+        QVERIFY2(algoRow.at(9) == QStringLiteral("0") && !algoRow.at(5).isEmpty(), qPrintable(algoRow.join(',')));
 
         const QString cancels = requestName("cancel", 1);
         QVERIFY(drop(requests(), cancels,
