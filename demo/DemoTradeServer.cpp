@@ -427,7 +427,9 @@ struct DemoTradeServer::Private
             const char *name;
         } list[]
             = { { 100, 0, "交易" }, { 101, 100, "Kalmora快手" }, { 102, 100, "信用交易" }, { 103, 100, "多账户交易" },
-                  { 104, 100, "算法交易" }, { 107, 100, "文件组合交易" }, { 108, 100, "资金划转" } };
+                  { 104, 100, "算法交易" }, { 107, 100, "文件组合交易" }, { 108, 100, "资金划转" },
+                  // The algo right: the file-order desk takes algo files only with it. No menu item.
+                  { 260, 104, "算法权限" } };
         int order = 0;
         for (const auto &f : list) {
             pb::FuncList *m = funcs.Add();

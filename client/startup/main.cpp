@@ -3,6 +3,7 @@
 #include "ClientSettings.h"
 #include "ClientStartup.h"
 #include "DeskAutomation.h"
+#include "FilebasketWatch.h"
 #include "FundsdeskDriver.h"
 #include "LogMessageHandler.h"
 #include "MargindeskDriver.h"
@@ -201,6 +202,7 @@ int main(int argc, char *argv[])
             MainWindow *window = handOverToMainWindow(userName, uncheckedFundAccounts);
             startupMilestoneWhenPainted(window, "main-window-shown");
             startupMilestoneWhenFundsShown(window);
+            startupMilestoneWhenFilebasketStarted(window);
             DeskAutomation *automation = nullptr;
             if (drive) {
                 automation = new DeskAutomation(

@@ -1,6 +1,8 @@
 #include "FileProcessForm.h"
 
 #include "CancelResult.h"
+#include "DetailInfoDelegate.h"
+#include "DetailInfoDialog.h"
 #include "FileOrderPipeline.h"
 #include "FileOrderVocabulary.h"
 #include "FileStatisticStore.h"
@@ -11,10 +13,11 @@
 #include <ClientConfig.h>
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
-#include <HVTableView.h>
 #include <HVMessageBox.h>
+#include <HVTableView.h>
 #include <MessageIdentifiers.h>
 #include <SettingsGroupName.h>
+#include <TradeApiConvert.h>
 #include <VexBusinessData.h>
 
 #include <QCheckBox>
@@ -24,8 +27,8 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,8 +36,8 @@
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSet>
+#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
@@ -294,6 +297,10 @@ void FileProcessForm::setUpTables()
         table->verticalHeader()->setVisible(false);
     }
     m_fileTable->setModel(m_fileModel);
+    m_detailDelegate = new DetailInfoDelegate(this);
+    m_fileTable->setItemDelegate(m_detailDelegate);
+    m_fileTable->setMouseTracking(true);
+    connect(m_detailDelegate, &DetailInfoDelegate::signalOnItemClicked, this, &FileProcessForm::slotOnItemClicked);
     m_accountTable->setModel(m_accountModel);
     const int fileWidths[] = { 48, 330, 120, 120, 100, 230, 230, 144, 144, 144 };
     for (int c = 0; c < 10; ++c)
@@ -313,6 +320,68 @@ void FileProcessForm::onRefreshDir()
     QList<AccountStatisticRow> accounts;
     m_parts.store->AllAccountStatistics(accounts);
     m_accountModel->setRows(accounts);
+}
+
+void FileProcessForm::slotOnItemClicked(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    QList<DetailInfo> records;
+    m_parts.store->DetailsOf(fileName, records);
+    for (DetailInfo &record : records)
+        fillDetailRecord(record);
+    if (m_detailDialog) {
+        // Closed this way the old dialog reports nothing; the new one takes its place.
+        m_detailDialog->close();
+        m_detailDialog->deleteLater();
+    }
+    m_detailDialog = new DetailInfoDialog(records, this);
+    connect(m_detailDialog, &DetailInfoDialog::signalWidgetClosed, this, &FileProcessForm::slotOnWidgetClosed);
+    m_detailDialog->show();
+}
+
+void FileProcessForm::slotOnWidgetClosed()
+{
+    m_detailDialog = nullptr;
+}
+
+void FileProcessForm::fillDetailRecord(DetailInfo &record)
+{
+    auto *data = VexBusinessData::GetInstance();
+    const QString tradeAccount = data->GetTradeAccountByFundAccount(record.fundAccount);
+    const bool cancel = !record.origEntrustNo.isEmpty();
+    TSEntrustEntityField order {};
+    const QString &entrustNo = cancel ? record.origEntrustNo : record.entrustNo;
+    const int found = record.rowKind == 1
+        ? data->GetKalOrderByOrderID(tradeAccount, record.fundAccount, entrustNo, order)
+        : data->GetKalCreditOrderByOrderID(tradeAccount, record.fundAccount, entrustNo, order);
+    if (found == 0)
+        return;
+    const auto priceType = [](TSOrderTypeEnum type) {
+        if (type == 2)
+            return QStringLiteral("限价");
+        return type == 0 ? QStringLiteral("非法类型") : QStringLiteral("市价");
+    };
+    if (cancel) {
+        record.remark = record.errorText;
+        record.priceTypeText = priceType(order.orderType);
+        record.marketText = order.marketCode == 101 ? QStringLiteral("上交所") : QStringLiteral("深交所");
+        record.securityCode
+            = QString::fromUtf8(order.securityCode, int(qstrnlen(order.securityCode, sizeof order.securityCode)));
+        record.orderQty = order.entrustQuantity;
+        record.orderPrice = order.entrustPrice;
+        record.sideText = TradeApiConvert::convertTSSideEnumToString(order.side);
+    } else {
+        record.errorCode = order.rejectReasonCode;
+        record.errorText
+            = QString::fromUtf8(order.ordRejReason, int(qstrnlen(order.ordRejReason, sizeof order.ordRejReason)));
+        record.priceTypeText = priceType(order.orderType);
+        record.remark = record.errorText;
+    }
+    record.statusText = TradeApiConvert::convertTSOrderStatusEnumToString(order.ordStatus);
+    record.dealQty = order.cumQty;
+    record.dealPrice = order.dealPrice;
+    record.entrustTime = qint64(order.InsertTime);
 }
 
 void FileProcessForm::setWarningHandler(std::function<void(const QString &)> handler)
@@ -585,8 +654,8 @@ void FileProcessForm::on_checkBox_clicked(bool checked)
 
 bool FileProcessForm::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool guarded = watched == m_interval || watched == m_hotKey || watched == m_autoDownloadBox
-        || watched == m_autoStartBox;
+    const bool guarded
+        = watched == m_interval || watched == m_hotKey || watched == m_autoDownloadBox || watched == m_autoStartBox;
     if (guarded && event->type() == QEvent::MouseButtonPress && isRunning()) {
         warn(kLocked);
         m_start->setFocusPolicy(Qt::StrongFocus);
@@ -655,7 +724,8 @@ void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
     if (operation) {
         record.origTaskNo = data.value(KEY_ALGO_TASK_NO).toString().toULongLong();
         business->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, QString::number(record.origTaskNo), task);
-        record.algoName = QString::fromUtf8(task.strategyName, int(qstrnlen(task.strategyName, sizeof task.strategyName)));
+        record.algoName
+            = QString::fromUtf8(task.strategyName, int(qstrnlen(task.strategyName, sizeof task.strategyName)));
     } else {
         record.orderId = data.value(KEY_ALGO_TASK_NO).toString();
         record.assetProp = QString::number(int(business->GetFundAccountType(fundAccount)));
@@ -702,8 +772,8 @@ void FileProcessForm::onRefreshStatistics()
     }
     ++m_refreshCount;
     auto keyOf = [](const QVariantMap &reply) {
-        return QStringLiteral("%1_%2")
-            .arg(reply.value(KEY_FUND_ACCOUNT).toString(), reply.value(KEY_CLIENT_SEQ_ID).toString());
+        return QStringLiteral("%1_%2").arg(
+            reply.value(KEY_FUND_ACCOUNT).toString(), reply.value(KEY_CLIENT_SEQ_ID).toString());
     };
     QSet<QString> touchedAccounts;
     QStringList touchedIds;

@@ -4,8 +4,11 @@
 // or once per key press), start and stop of the file-order pipeline, and the intake of the replies that the
 // statistics are counted from. Settings are kept per login user in the client's settings file.
 
+#include "DetailInfoDialog.h"
+
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -26,6 +29,7 @@ class CancelResult;
 class FileOrderPipeline;
 class FileStatisticStore;
 class BillStatisticsModel;
+class DetailInfoDelegate;
 class KeyLineEdit;
 class OrderResult;
 class ProcessResultModel;
@@ -57,6 +61,11 @@ public:
     int refreshCount() const { return m_refreshCount; }
     ProcessResultModel *fileModel() const { return m_fileModel; }
     BillStatisticsModel *accountModel() const { return m_accountModel; }
+    QTableView *fileTable() const { return m_fileTable; }
+    // The open detail dialog, null when none is open.
+    DetailInfoDialog *detailDialog() const { return m_detailDialog; }
+    // Completes a detail record from the data store's copy of its order (the original order of a cancel line).
+    static void fillDetailRecord(DetailInfo &record);
 
     void getFromConfig(const QString &key, QString &value) const;
     void saveToConfig(const QString &key, const QString &value) const;
@@ -84,6 +93,8 @@ public slots:
     void slotAlgoOperateReply(const QVariantMap &data);
     void onRefreshStatistics();
     void onRefreshDir();
+    void slotOnItemClicked(const QString &fileName);
+    void slotOnWidgetClosed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -116,6 +127,8 @@ private:
     BillStatisticsModel *m_accountModel = nullptr;
     QTableView *m_fileTable = nullptr;
     QTableView *m_accountTable = nullptr;
+    DetailInfoDelegate *m_detailDelegate = nullptr;
+    QPointer<DetailInfoDialog> m_detailDialog;
     bool m_started = false;
     bool m_autoDownload = false;
     bool m_autoStart = false;

@@ -7,6 +7,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <functional>
 
 namespace filebasket {
 
@@ -19,6 +20,56 @@ constexpr int kCentre = Qt::AlignCenter;
 QColor skinColour(const char *key)
 {
     return QColor(SkinChangeInterface::getInstance()->getSkinValue(QLatin1String(key)));
+}
+
+bool sameFile(const FileStatistic &a, const FileStatistic &b)
+{
+    return a.fileName == b.fileName && a.fileType == b.fileType && a.totalCount == b.totalCount
+        && a.startTime == b.startTime && a.endTime == b.endTime && a.successCount == b.successCount
+        && a.failCount == b.failCount && a.status == b.status && a.progress == b.progress;
+}
+
+bool sameAccount(const AccountStatisticRow &a, const AccountStatisticRow &b)
+{
+    return a.fundAccount == b.fundAccount && a.orderTotal == b.orderTotal && a.orderProcessed == b.orderProcessed
+        && a.cancelTotal == b.cancelTotal && a.cancelProcessed == b.cancelProcessed && a.updateTime == b.updateTime
+        && a.ordersInFiveMinutes == b.ordersInFiveMinutes && a.cancelsInFiveMinutes == b.cancelsInFiveMinutes;
+}
+
+// How a full reload reaches a model. Between new files the reload finds the rows shown, changed in place: those
+// are overwritten and announced, and the table repaints what changed instead of rebuilding itself (with thousands
+// of rows a reset stalls the page for most of a frame). Other rows, or another order, reset the model; new files
+// cannot be inserted in front, since that would renumber every row without a change of its data.
+struct RowMerge
+{
+    std::function<void()> beginReset, endReset;
+    std::function<void(int first, int last)> changed;
+};
+
+template <typename Row, typename Key, typename Same>
+void mergeRows(QList<Row> &current, const QList<Row> &next, Key key, Same same, const RowMerge &merge)
+{
+    bool keep = next.size() == current.size();
+    for (int i = 0; keep && i < current.size(); ++i)
+        keep = key(current.at(i)) == key(next.at(i));
+    if (!keep) {
+        merge.beginReset();
+        current = next;
+        merge.endReset();
+        return;
+    }
+    int first = -1;
+    for (int i = 0; i <= next.size(); ++i) {
+        const bool differs = i < next.size() && !same(current.at(i), next.at(i));
+        if (differs) {
+            current[i] = next.at(i);
+            if (first < 0)
+                first = i;
+        } else if (first >= 0) {
+            merge.changed(first, i - 1);
+            first = -1;
+        }
+    }
 }
 
 } // namespace
@@ -125,9 +176,12 @@ QVariant ProcessResultModel::headerData(int section, Qt::Orientation orientation
 
 void ProcessResultModel::setRows(const QList<FileStatistic> &rows)
 {
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
+    RowMerge merge;
+    merge.beginReset = [this] { beginResetModel(); };
+    merge.endReset = [this] { endResetModel(); };
+    merge.changed = [this](int first, int last) { emit dataChanged(index(first, 0), index(last, columnCount() - 1)); };
+    mergeRows(
+        m_rows, rows, [](const FileStatistic &f) { return f.fileName; }, sameFile, merge);
 }
 
 void ProcessResultModel::updateRows(const QList<FileStatistic> &rows)
@@ -243,9 +297,24 @@ QVariant BillStatisticsModel::headerData(int section, Qt::Orientation orientatio
 
 void BillStatisticsModel::setRows(const QList<AccountStatisticRow> &rows)
 {
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
+    RowMerge merge;
+    merge.beginReset = [this] { beginResetModel(); };
+    merge.endReset = [this] { endResetModel(); };
+    merge.changed = [this](int first, int last) { emit dataChanged(index(first, 0), index(last, columnCount() - 1)); };
+    const bool sameRows = m_rows.size() == rows.size();
+    mergeRows(
+        m_rows, rows, [](const AccountStatisticRow &a) { return a.fundAccount; }, sameAccount, merge);
+    // The account kind follows the data store, not the statistics: a kind that changed since the last reload is
+    // announced.
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    QVector<int> kinds(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        kinds[i] = int(store->GetFundAccountType(m_rows.at(i).fundAccount));
+    for (int i = 0; sameRows && i < kinds.size() && i < m_kinds.size(); ++i) {
+        if (kinds.at(i) != m_kinds.at(i))
+            emit dataChanged(index(i, 2), index(i, 2));
+    }
+    m_kinds = kinds;
 }
 
 void BillStatisticsModel::updateRows(const QList<AccountStatisticRow> &rows)

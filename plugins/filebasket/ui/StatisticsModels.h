@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <QVector>
 
 namespace filebasket {
 
@@ -22,6 +23,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // The full reload: the same files in the same order change in place; other files or another order reset the
+    // model.
     void setRows(const QList<FileStatistic> &rows);
     // Rows matched by file name are overwritten, unknown files appended, the others kept.
     void updateRows(const QList<FileStatistic> &rows);
@@ -43,6 +46,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // The full reload, as for the file table; an account kind that changed in the data store since the last reload
+    // is announced too.
     void setRows(const QList<AccountStatisticRow> &rows);
     // Rows matched by fund account are overwritten, unknown accounts appended, the others kept.
     void updateRows(const QList<AccountStatisticRow> &rows);
@@ -50,6 +55,7 @@ public:
 private:
     QStringList m_headers;
     QList<AccountStatisticRow> m_rows;
+    QVector<int> m_kinds; // of the rows at the last reload
 };
 
 } // namespace filebasket

@@ -6,6 +6,8 @@
 
 #include <CancelResult.h>
 #include <ClientConfig.h>
+#include <DetailDataModel.h>
+#include <DetailInfoDialog.h>
 #include <EntrustDirScanner.h>
 #include <EntrustOrderManager.h>
 #include <FileOrderPipeline.h>
@@ -15,10 +17,13 @@
 #include <OrderFileValidator.h>
 #include <OrderResult.h>
 #include <StatisticsModels.h>
+#include <TradeApiConvert.h>
+#include <VexBusinessData.h>
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -88,8 +93,9 @@ class tst_FileProcessForm : public QObject
     {
         QFile file(m_requests->path() + "/." + name + ".part");
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write((orderFileColumns().join(',') + "\nC001," + kSpot + "," + kSpotShanghai + ",600000,101,1,2,,100,,,,,\n")
-                       .toUtf8());
+        file.write(
+            (orderFileColumns().join(',') + "\nC001," + kSpot + "," + kSpotShanghai + ",600000,101,1,2,,100,,,,,\n")
+                .toUtf8());
         // Finished a while ago, so that one scan takes it (a fresh file waits for a second look).
         file.flush();
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
@@ -195,16 +201,29 @@ private slots:
         QTest::addColumn<QString>("intervalText");
         QTest::addColumn<QString>("warning");
         const QString badInterval = QStringLiteral("时间间隔不低于10毫秒且不大于5分钟!");
-        QTest::newRow("lowest interval") << "req" << "rep" << false << "10" << "";
-        QTest::newRow("highest interval") << "req" << "rep" << false << "300000" << "";
-        QTest::newRow("interval too short") << "req" << "rep" << false << "9" << badInterval;
-        QTest::newRow("interval too long") << "req" << "rep" << false << "300001" << badInterval;
-        QTest::newRow("interval not a number") << "req" << "rep" << false << "-5" << badInterval;
-        QTest::newRow("interval empty") << "req" << "rep" << false << "" << QStringLiteral("扫描时间为空!");
-        QTest::newRow("key mode ignores interval") << "req" << "rep" << true << "" << "";
-        QTest::newRow("no request directory") << "" << "rep" << false << "100" << QStringLiteral("报单目录出错!");
-        QTest::newRow("request directory gone") << "gone" << "rep" << false << "100" << QStringLiteral("报单目录出错!");
-        QTest::newRow("no reply directory") << "req" << "" << false << "100" << QStringLiteral("回报目录出错!");
+        QTest::newRow("lowest interval") << "req"
+                                         << "rep" << false << "10"
+                                         << "";
+        QTest::newRow("highest interval") << "req"
+                                          << "rep" << false << "300000"
+                                          << "";
+        QTest::newRow("interval too short") << "req"
+                                            << "rep" << false << "9" << badInterval;
+        QTest::newRow("interval too long") << "req"
+                                           << "rep" << false << "300001" << badInterval;
+        QTest::newRow("interval not a number") << "req"
+                                               << "rep" << false << "-5" << badInterval;
+        QTest::newRow("interval empty") << "req"
+                                        << "rep" << false << "" << QStringLiteral("扫描时间为空!");
+        QTest::newRow("key mode ignores interval") << "req"
+                                                   << "rep" << true << ""
+                                                   << "";
+        QTest::newRow("no request directory") << ""
+                                              << "rep" << false << "100" << QStringLiteral("报单目录出错!");
+        QTest::newRow("request directory gone") << "gone"
+                                                << "rep" << false << "100" << QStringLiteral("报单目录出错!");
+        QTest::newRow("no reply directory") << "req"
+                                            << "" << false << "100" << QStringLiteral("回报目录出错!");
     }
     void startChecks()
     {
@@ -362,8 +381,8 @@ private slots:
         QTest::addColumn<int>("orderProcessed");
         QTest::addColumn<int>("cancelProcessed");
         QTest::newRow("task created") << false << 0 << QByteArray(",TWAP,C001,10880001,7001,501,") << 1 << 1 << 0;
-        QTest::newRow("task refused") << false << 2001 << QByteArray(",,C001,10880001,7001,501,,0,0,2001,参数错误")
-                                      << 0 << 1 << 0;
+        QTest::newRow("task refused") << false << 2001 << QByteArray(",,C001,10880001,7001,501,,0,0,2001,参数错误") << 0
+                                      << 1 << 0;
         QTest::newRow("command refused") << true << 2002 << QByteArray(",TWAP,C001,10880001,7001,501,0,2002,参数错误")
                                          << 0 << 0 << 1;
     }
@@ -407,6 +426,64 @@ private slots:
         QVERIFY(m_store->GetAccountStatistic(kSpot, account));
         QCOMPARE(account.orderProcessed, orderProcessed);
         QCOMPARE(account.cancelProcessed, cancelProcessed);
+    }
+
+    // A click on a file's details opens one dialog of the file's answered lines, completed from the data store's
+    // copy of each order; a second click replaces it, closing it lets the form forget it.
+    void detailsDialog()
+    {
+        FileRequestRecord request;
+        std::memset(&request, 0, sizeof request);
+        request.kind = FileKindOrder;
+        setText(request.payload.entrust.requestParams.fundAccount, kSpot);
+        setText(request.payload.entrust.requestParams.clientSeqId, "5001");
+        setText(request.payload.entrust.securityCode, "600000");
+        request.payload.entrust.marketCode = TSMarketCode_XSHG;
+        request.payload.entrust.orderType = TSOrderType_LIMIT;
+        request.payload.entrust.entrustQuantity = 300;
+        request.payload.entrust.side = TSSide_BUY;
+        const QString file = "order_a_" + today() + "1.csv";
+        m_store->AddOrderFile(file, { &request });
+        DetailInfo answer;
+        answer.entrustNo = "E501";
+        m_store->FinishDetail(FileStatisticStore::detailKey(kSpot, "5001"), answer);
+        TSEntrustEntityField order {};
+        setText(order.custId, kSpot);
+        setText(order.entrustNo, "E501");
+        setText(order.securityCode, "600000");
+        order.marketCode = TSMarketCode_XSHG;
+        order.orderType = TSOrderType_LIMIT;
+        order.ordStatus = TSOrderStatus_PARTIAL_FILLED;
+        order.cumQty = 200;
+        order.dealPrice = 10.2;
+        order.InsertTime = 145959123;
+        setText(order.ordRejReason, "部分成交");
+        QVERIFY(VexBusinessData::GetInstance()->AddKalOrder(order));
+        makeForm();
+
+        m_form->slotOnItemClicked(QString());
+        QVERIFY(!m_form->detailDialog());
+        m_form->slotOnItemClicked(file);
+        QPointer<DetailInfoDialog> first = m_form->detailDialog();
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        const QAbstractItemModel *model = first->model();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("E501"));
+        QCOMPARE(model->index(0, 6).data().toString(),
+            TradeApiConvert::convertTSOrderStatusEnumToString(TSOrderStatus_PARTIAL_FILLED));
+        QCOMPARE(model->index(0, 12).data().toString(), QStringLiteral("14:59:59"));
+        QCOMPARE(model->index(0, 13).data().toDouble(), 200.0);
+        QCOMPARE(model->index(0, 15).data().toString(), QStringLiteral("限价"));
+        QCOMPARE(model->index(0, 16).data().toString(), QStringLiteral("部分成交"));
+
+        m_form->slotOnItemClicked(file);
+        QTRY_VERIFY(first.isNull());
+        QPointer<DetailInfoDialog> second = m_form->detailDialog();
+        QVERIFY(second);
+        second->closeDialog();
+        QVERIFY(!m_form->detailDialog());
+        QTRY_VERIFY(second.isNull());
     }
 
     void burstOfRepliesIsOneRefresh()

@@ -52,11 +52,16 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("typeText");
         QTest::addColumn<QString>("statusText");
-        QTest::newRow("order not started") << 1 << 0 << "报单" << "未开始";
-        QTest::newRow("cancel finished") << 2 << 1 << "撤单" << "完成";
-        QTest::newRow("algo running") << 3 << 2 << "算法报单" << "进行中";
-        QTest::newRow("algo command") << 4 << 1 << "算法管控" << "完成";
-        QTest::newRow("unknown kind shows nothing") << 9 << 7 << "" << "";
+        QTest::newRow("order not started") << 1 << 0 << "报单"
+                                           << "未开始";
+        QTest::newRow("cancel finished") << 2 << 1 << "撤单"
+                                         << "完成";
+        QTest::newRow("algo running") << 3 << 2 << "算法报单"
+                                      << "进行中";
+        QTest::newRow("algo command") << 4 << 1 << "算法管控"
+                                      << "完成";
+        QTest::newRow("unknown kind shows nothing") << 9 << 7 << ""
+                                                    << "";
     }
     void fileRowTexts()
     {
@@ -111,6 +116,71 @@ private slots:
 
         files.setRows({});
         QCOMPARE(files.rowCount(), 0);
+    }
+
+    // A full reload of the files shown repaints what changed; new files, a file gone or another order rebuild it.
+    void reloadChangesRowsInPlace_data()
+    {
+        QTest::addColumn<QStringList>("next");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<QString>("changed");
+        QTest::newRow("the same files, the middle one answered") << QStringList { "c", "b*", "a" } << 0 << "1-1";
+        QTest::newRow("nothing changed") << QStringList { "c", "b", "a" } << 0 << "";
+        QTest::newRow("two new files in front") << QStringList { "e", "d", "c", "b", "a*" } << 1 << "";
+        QTest::newRow("a file gone") << QStringList { "c", "a" } << 1 << "";
+        QTest::newRow("another order") << QStringList { "a", "b", "c" } << 1 << "";
+    }
+    void reloadChangesRowsInPlace()
+    {
+        QFETCH(QStringList, next);
+        QFETCH(int, resets);
+        QFETCH(QString, changed);
+        ProcessResultModel files;
+        QAbstractItemModelTester tester(&files, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        files.setRows({ file("c", 1, 2, 10), file("b", 1, 2, 10), file("a", 1, 2, 10) });
+        QSignalSpy reset(&files, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&files, &QAbstractItemModel::dataChanged);
+        QList<FileStatistic> rows;
+        for (QString name : next) {
+            const bool answered = name.endsWith('*');
+            name.remove('*');
+            rows << file(name, 1, answered ? 1 : 2, answered ? 100 : 10);
+        }
+        files.setRows(rows);
+        QCOMPARE(reset.count(), resets);
+        QStringList ranges;
+        for (const QList<QVariant> &change : changes)
+            ranges << QStringLiteral("%1-%2")
+                          .arg(change.at(0).toModelIndex().row())
+                          .arg(change.at(1).toModelIndex().row());
+        if (resets == 0)
+            QCOMPARE(ranges.join(','), changed);
+        QCOMPARE(files.rowCount(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(files.index(i, 1).data().toString(), rows.at(i).fileName);
+            QCOMPARE(files.index(i, 3).data().toString(), QStringLiteral("%1%").arg(rows.at(i).progress));
+        }
+    }
+
+    void accountReloadAnnouncesChangedRowsAndKinds()
+    {
+        BillStatisticsModel accounts;
+        QAbstractItemModelTester tester(&accounts, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        accounts.setRows({ account(kSpot, 5), account(kCredit, 2) });
+        QSignalSpy reset(&accounts, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&accounts, &QAbstractItemModel::dataChanged);
+        accounts.setRows({ account(kSpot, 5), account(kCredit, 3) });
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(accounts.index(1, 3).data().toInt(), 3);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toModelIndex().row(), 1);
+        // The data store now knows the spot account as a credit one: its kind cell is announced.
+        addFundAccount(kSpot, "7");
+        changes.clear();
+        accounts.setRows({ account(kSpot, 5), account(kCredit, 3) });
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toModelIndex(), accounts.index(0, 2));
+        QCOMPARE(accounts.index(0, 2).data().toString(), QStringLiteral("信用账户"));
     }
 };
 

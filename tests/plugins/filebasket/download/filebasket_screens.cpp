@@ -1,12 +1,15 @@
-// Shows the file-order desk's account data download page with a morning of activity and saves a picture of it:
+// Shows the file-order desk's pages with a morning of activity and saves pictures of them: the file upload page
+// with its file and account statistics, the detail dialog of one order file, and the account data download page:
 // filebasket_screens <folder> [dark|light], under Xvfb. Not a test.
 
 #include "FilebasketFixture.h"
 
 #include <ClientConfig.h>
+#include <DetailInfoDialog.h>
 #include <FileDownloadForm.h>
-#include <FileProcessForm.h>
 #include <FileDownloadService.h>
+#include <FileProcessForm.h>
+#include <FileStatisticStore.h>
 #include <SkinChangeInterface.h>
 
 #include <QApplication>
@@ -33,6 +36,62 @@ QMap<int, int> morning(int seed, int scale)
     for (int minute = 0; minute < 200; ++minute)
         counts.insert(minute, scale * ((minute * seed) % 17 + (minute < 60 ? 20 - minute / 3 : 3)));
     return counts;
+}
+
+// Request files of the morning in the process-wide statistics store, some lines answered, with their details.
+void morningFiles()
+{
+    FileStatisticStore *store = FileStatisticStore::GetInstance();
+    const char *accounts[] = { "10880001", "10880002", "98800003" };
+    int seq = 1000;
+    for (int f = 0; f < 6; ++f) {
+        const bool cancel = f == 4;
+        const int lines = cancel ? 3 : 8 + f * 3;
+        std::vector<FileRequestRecord> records(lines);
+        QList<FileRequestRecord *> list;
+        const char *account = accounts[f % 3];
+        for (int l = 0; l < lines; ++l) {
+            FileRequestRecord &r = records[std::size_t(l)];
+            std::memset(&r, 0, sizeof r);
+            if (cancel) {
+                r.kind = CancelFileKindCancel;
+                setText(r.payload.cancel.requestParams.fundAccount, QByteArray(account));
+                setText(r.payload.cancel.requestParams.clientSeqId, QByteArray::number(++seq));
+                setText(r.payload.cancel.origEntrustNo, QByteArray::number(100010 + l));
+            } else {
+                r.kind = FileKindOrder;
+                setText(r.payload.entrust.requestParams.fundAccount, QByteArray(account));
+                setText(r.payload.entrust.requestParams.clientSeqId, QByteArray::number(++seq));
+                setText(r.payload.entrust.kalOrderNo, QByteArray::number(7100000 + seq));
+                setText(r.payload.entrust.securityCode, QByteArray(l % 2 ? "600036" : "000001"));
+                r.payload.entrust.marketCode = l % 2 ? TSMarketCode_XSHG : TSMarketCode_XSHE;
+                r.payload.entrust.orderType = TSOrderType_LIMIT;
+                r.payload.entrust.entrustQuantity = 100 * (l + 1);
+                r.payload.entrust.entrustPrice = l % 2 ? 35.2 : 10.8;
+                r.payload.entrust.side = l % 3 ? TSSide_BUY : TSSide_SELL;
+            }
+            list << &r;
+        }
+        const QString name = QStringLiteral("%1_desk_20261219%2.csv")
+                                 .arg(cancel ? QStringLiteral("cancel") : QStringLiteral("order"))
+                                 .arg(93000000 + f * 1500000, 9, 10, QLatin1Char('0'));
+        cancel ? store->AddCancelFile(name, list) : store->AddOrderFile(name, list);
+        const int answered = f == 5 ? lines / 2 : lines;
+        for (int l = 0; l < answered; ++l) {
+            const QString id = QString::number(seq - lines + 1 + l);
+            DetailInfo detail;
+            detail.entrustNo = QString::number(100000 + seq - lines + 1 + l);
+            detail.statusText = l % 4 == 3 ? QStringLiteral("废单") : QStringLiteral("已报");
+            detail.errorCode = l % 4 == 3 ? 201 : 0;
+            detail.errorText = l % 4 == 3 ? QStringLiteral("资金不足") : QString();
+            detail.entrustTime = 93015000 + l * 1000;
+            store->FinishDetail(FileStatisticStore::detailKey(QLatin1String(account), id), detail);
+            if (cancel)
+                store->CancelProcessed(0, QLatin1String(account), id);
+            else
+                store->OrderProcessed(l % 4 == 3 ? 201 : 0, QLatin1String(account), id, FileKindOrder);
+        }
+    }
 }
 
 } // namespace
@@ -76,12 +135,21 @@ int main(int argc, char **argv)
         settings.setValue(QStringLiteral("file_upload_trader01/refresh_mode"), QStringLiteral("2"));
         settings.setValue(QStringLiteral("file_upload_trader01/auto_download"), QStringLiteral("1"));
     }
+    morningFiles();
     {
         FileProcessForm upload;
-        upload.resize(1280, 860);
+        upload.resize(1720, 860);
         upload.show();
+        upload.onRefreshDir();
         settle();
         if (!upload.grab().save(QDir(out).filePath(QStringLiteral("filebasket-upload-%1.png").arg(skin))))
+            return 1;
+        upload.slotOnItemClicked(QStringLiteral("order_desk_20261219093000000.csv"));
+        DetailInfoDialog *dialog = upload.detailDialog();
+        if (dialog == nullptr)
+            return 1;
+        settle();
+        if (!dialog->grab().save(QDir(out).filePath(QStringLiteral("filebasket-detail-%1.png").arg(skin))))
             return 1;
     }
 

@@ -1,0 +1,354 @@
+// The client program on the file-order desk end to end, offscreen: a copy of HalvaneKal with its plug-ins, pointed
+// at the demo gateway program, whose copied settings give the demo user the test's request, reply and download
+// directories with the desk's auto-start on. It logs in from an owner-only file and starts the desk by itself; no
+// key is typed. An order file and a cancel file dropped into the request directory become orders and a cancel in
+// the demo market, answered in the reply directory, and the download directory fills with the account's files; an
+// algo create file becomes an algo task.
+// A margin order file opens a financing contract, which the restarted client downloads. Killed while a long file
+// is being sent and started again, the client sends no line twice: each line has one result row and at most one
+// order in the market.
+
+#include "DemoGatewayProcess.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QtTest>
+
+#include <algorithm>
+
+#include <signal.h>
+
+namespace {
+
+const QString kAccount = QStringLiteral("10880001");
+const QString kShanghai = QStringLiteral("A100000001");
+const QString kOrderHeader = QStringLiteral("cust_id,fund_account_id,account_id,security_id,market_id,side,order_type,"
+                                            "price,order_qty,min_qty,max_price_levels,time_in_force,client_order_id,"
+                                            "business_type");
+constexpr int kLongFileLines = 200;
+constexpr qint64 kLongFileFirstId = 7200001;
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+}
+
+// A request file's name: kind, a free part and the day with a time of 17 digits, as the pipeline takes them.
+QString requestName(const char *kind, int number, const char *extension = "csv")
+{
+    return QStringLiteral("%1_e2e_%2%3.%4")
+        .arg(QLatin1String(kind), today())
+        .arg(number, 9, 10, QLatin1Char('0'))
+        .arg(QLatin1String(extension));
+}
+
+// A buy of 600036 on the demo account, limit price, 100 shares.
+QString buyLine(const QString &price, qint64 clientOrderId)
+{
+    return QStringLiteral("%1,%1,%2,600036,101,1,2,%3,100,,,,%4,").arg(kAccount, kShanghai, price).arg(clientOrderId);
+}
+
+} // namespace
+
+class tst_FilebasketProgram : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    DemoGatewayProcess m_gateway { m_dir.path() };
+    QProcess m_client;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString requests() const { return path(QStringLiteral("requests")); }
+    QString replies() const { return path(QStringLiteral("replies")); }
+    QString downloads() const { return path(QStringLiteral("downloads")); }
+
+    bool prepareClientFolder()
+    {
+        const QString bin = path(QStringLiteral("bin"));
+        const QDir built(QStringLiteral(HALVANEKAL_BIN));
+        if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
+            return false;
+        if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKal")), bin + QStringLiteral("/HalvaneKal"))
+            || !QFile::copy(
+                built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
+            return false;
+        for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
+            if (!QFile::copy(
+                    built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
+                return false;
+        for (const QString &dir : { requests(), replies(), downloads() }) {
+            // Only the user may write where orders come from.
+            if (!QDir().mkpath(dir)
+                || !QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                return false;
+        }
+        QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
+        settings.setValue(QStringLiteral("Login/port"), m_gateway.tradePort);
+        settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
+        settings.setValue(QStringLiteral("Quote/port"), m_gateway.quotePort);
+        settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
+        settings.setValue(QStringLiteral("Login/defaultModule"), 107);
+        settings.setValue(QStringLiteral("file_upload_demo/request_dir"), requests());
+        settings.setValue(QStringLiteral("file_upload_demo/reply_dir"), replies());
+        settings.setValue(QStringLiteral("file_upload_demo/refresh_time"), QStringLiteral("100"));
+        settings.setValue(QStringLiteral("file_upload_demo/refresh_mode"), QStringLiteral("1"));
+        settings.setValue(QStringLiteral("file_upload_demo/auto_start"), QStringLiteral("1"));
+        settings.setValue(QStringLiteral("file_download_demo/download_dir"), downloads());
+        settings.setValue(QStringLiteral("file_download_demo/refresh_time"), QStringLiteral("1000"));
+        // Every file of the ordinary account and of the credit account.
+        settings.setValue(
+            QStringLiteral("file_download_demo/user_option"), QStringLiteral("10880001:0/1/2/3;98800004:0/1/2/3/4/5"));
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    }
+
+    bool writeAutoLogin(const QString &file)
+    {
+        QFile login(file);
+        if (!login.open(QIODevice::WriteOnly)
+            || !login.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+        return login.write("user=demo\npassword=demo123\n") > 0;
+    }
+
+    bool startClient()
+    {
+        QFile::remove(path(QStringLiteral("report")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("HVLOG_DIR"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
+        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), path(QStringLiteral("autologin")));
+        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), path(QStringLiteral("report")));
+        m_client.setProcessEnvironment(env);
+        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_client.start(path(QStringLiteral("bin/HalvaneKal")), QStringList());
+        return m_client.waitForStarted(10000);
+    }
+
+    void stopClient()
+    {
+        if (m_client.state() == QProcess::NotRunning)
+            return;
+        m_client.terminate();
+        if (!m_client.waitForFinished(15000))
+            m_client.kill();
+        m_client.waitForFinished(5000);
+    }
+
+    QString reached(const QString &name) const
+    {
+        QFile report(path(QStringLiteral("report")));
+        if (!report.open(QIODevice::ReadOnly))
+            return QString();
+        for (const QByteArray &raw : report.readAll().split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
+            if (parts.size() >= 2 && parts.at(1) == name)
+                return parts.mid(2).join(QLatin1Char(' ')) + QStringLiteral("");
+        }
+        return QString();
+    }
+
+    // Written under a name the scanner ignores and renamed in, as outside programs should.
+    static bool drop(const QString &dir, const QString &name, const QStringList &lines)
+    {
+        QFile file(dir + QStringLiteral("/.") + name + QStringLiteral(".part"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        file.close();
+        return QFile::rename(file.fileName(), dir + QLatin1Char('/') + name);
+    }
+
+    // The rows of a reply file of today, split into fields, without the heading.
+    QList<QStringList> rows(const QString &prefix) const
+    {
+        QFile file(replies() + QLatin1Char('/') + prefix + today() + QStringLiteral(".csv"));
+        QList<QStringList> out;
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            if (!lines.at(i).isEmpty())
+                out << QString::fromUtf8(lines.at(i)).split(QLatin1Char(','));
+        }
+        return out;
+    }
+    QList<QStringList> rowsOfFile(const QString &prefix, const QString &fileName) const
+    {
+        QList<QStringList> out;
+        for (const QStringList &row : rows(prefix)) {
+            if (!row.isEmpty() && (row.at(0) == fileName || row.at(0) == QFileInfo(fileName).completeBaseName()))
+                out << row;
+        }
+        return out;
+    }
+    // The order result row of a client order id ("" when there is none).
+    QStringList orderRow(qint64 clientOrderId) const
+    {
+        for (const QStringList &row : rows(QStringLiteral("orderresult"))) {
+            if (row.size() > 6 && row.at(3) == QString::number(clientOrderId))
+                return row;
+        }
+        return {};
+    }
+
+    QByteArray downloaded(const QString &prefix) const
+    {
+        QByteArray all;
+        for (const QString &name : QDir(downloads()).entryList({ prefix + QStringLiteral("*") }, QDir::Files)) {
+            QFile file(downloads() + QLatin1Char('/') + name);
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_gateway.start());
+        QVERIFY(prepareClientFolder());
+        QVERIFY(writeAutoLogin(path(QStringLiteral("autologin"))));
+        QVERIFY(startClient());
+    }
+
+    void cleanupTestCase()
+    {
+        QFile report(path(QStringLiteral("report")));
+        if (report.open(QIODevice::ReadOnly))
+            qInfo().noquote() << "the client's milestones:\n" + QString::fromUtf8(report.readAll());
+        stopClient();
+        m_gateway.stop();
+    }
+
+    void droppedFilesBecomeOrdersAndReplies()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("filebasket-started")), requests(), 30000);
+
+        // One order above the asks fills; one far below them rests, to be cancelled.
+        const QString orders = requestName("order", 1);
+        QVERIFY(drop(requests(), orders,
+            { kOrderHeader, buyLine(QStringLiteral("38.00"), 7100001), buyLine(QStringLiteral("32.00"), 7100002) }));
+        QTRY_VERIFY_WITH_TIMEOUT(!orderRow(7100001).isEmpty() && !orderRow(7100002).isEmpty(), 30000);
+        const QStringList filling = orderRow(7100001);
+        const QStringList resting = orderRow(7100002);
+        QCOMPARE(filling.at(2), kAccount);
+        QCOMPARE(filling.at(9), QStringLiteral("0")); // error code
+        const QString fillingNo = filling.at(6);
+        const QString restingNo = resting.at(6);
+        QVERIFY(!fillingNo.isEmpty() && !restingNo.isEmpty());
+        // The source file moved into the day's archive.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(requests() + QStringLiteral("/sourcefiles/")
+                                     + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + '/' + orders),
+            10000);
+
+        // A margin buy on the credit account opens a financing contract in the market.
+        const QString margin = requestName("marginorder", 1);
+        QVERIFY(drop(requests(), margin,
+            { kOrderHeader + QStringLiteral(",asset_prop,cash_margin"),
+                QStringLiteral("98800004,98800004,E100000004,600036,101,B,2,38.00,100,,,,7100011,,7,") }));
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("margin_orderresult"), margin).size(), 1, 30000);
+        QCOMPARE(rowsOfFile(QStringLiteral("margin_orderresult"), margin).first().at(9), QStringLiteral("0"));
+
+        // An algo task (the demo user holds the algo right): its result row with the market's task number.
+        const QString algo = requestName("algocreate", 5, "json");
+        const QTime now = QTime::currentTime();
+        const QJsonObject task { { "algo_name", "TWAP" },
+            { "accounts",
+                QJsonArray {
+                    QJsonObject { { "cust_id", kAccount }, { "fund_account_id", kAccount }, { "asset_prop", "0" } } } },
+            { "orders",
+                QJsonArray { QJsonObject { { "security_id", "600036" }, { "market_id", 101 }, { "side", "1" },
+                    { "algo_qty", 1000 }, { "order_type", 2 }, { "algo_price", 35.0 },
+                    { "time_start", now.toString("hh:mm:ss") },
+                    { "time_end", std::max(now, now.addSecs(1800)).toString("hh:mm:ss") }, { "part_rate", 0.1 },
+                    { "min_amount", 0 }, { "algo_params", QJsonArray {} } } } },
+            { "task_name", "e2e" }, { "create_and_run", true }, { "task_client_no", "7100021" } };
+        QFile algoFile(requests() + QStringLiteral("/.") + algo + QStringLiteral(".part"));
+        QVERIFY(algoFile.open(QIODevice::WriteOnly));
+        algoFile.write(QJsonDocument(task).toJson());
+        algoFile.close();
+        QVERIFY(QFile::rename(algoFile.fileName(), requests() + QLatin1Char('/') + algo));
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("algo_result"), algo).size(), 1, 30000);
+        const QStringList algoRow = rowsOfFile(QStringLiteral("algo_result"), algo).first();
+        QVERIFY2(algoRow.at(9) == QStringLiteral("0") && !algoRow.at(5).isEmpty(), qPrintable(algoRow.join(',')));
+
+        const QString cancels = requestName("cancel", 1);
+        QVERIFY(drop(requests(), cancels,
+            { QStringLiteral("cust_id,fund_account_id,account_id,origOrdID,client_order_id"),
+                QStringLiteral("%1,%1,%2,%3,7100003").arg(kAccount, kShanghai, restingNo) }));
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("cancelorderresult"), cancels).size(), 1, 30000);
+        const QStringList cancelRow = rowsOfFile(QStringLiteral("cancelorderresult"), cancels).first();
+        QCOMPARE(cancelRow.at(6), restingNo); // orig_order_id
+        QCOMPARE(cancelRow.at(8), QStringLiteral("0")); // error code
+
+        // The download directory follows the account: the filled order with its execution, funds and positions.
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("execution_")).contains(fillingNo.toUtf8()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("order_")).contains(restingNo.toUtf8()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("fund_")).contains(kAccount.toUtf8()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("position_")).contains(kAccount.toUtf8()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_fund_")).contains("98800004"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_position_")).contains("98800004"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_quota_")).contains("98800004"), 30000);
+        qInfo() << "download files:" << QDir(downloads()).entryList(QDir::Files);
+    }
+
+    void killedWhileSendingSendsNothingTwice()
+    {
+        QStringList lines { kOrderHeader };
+        for (int i = 0; i < kLongFileLines; ++i)
+            lines << buyLine(QStringLiteral("31.70"), kLongFileFirstId + i);
+        const QString name = requestName("order", 2);
+        QVERIFY(drop(requests(), name, lines));
+        // Killed as soon as the first answer of the file is written (the rest may be sent or not by then).
+        QTRY_VERIFY_WITH_TIMEOUT(!rowsOfFile(QStringLiteral("orderresult"), name).isEmpty(), 30000);
+        ::kill(pid_t(m_client.processId()), SIGKILL);
+        QVERIFY(m_client.waitForFinished(10000));
+        const int beforeRestart = rowsOfFile(QStringLiteral("orderresult"), name).size();
+
+        QVERIFY(startClient());
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("filebasket-started")).isNull(), 60000);
+        // Every line gets exactly one result row: answered before the kill, answered after it, or told as not sent.
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("orderresult"), name).size(), kLongFileLines, 60000);
+        // The restarted client's first queries bring the contract of the margin buy into its download file.
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_contractinfo_")).contains(",600036,"), 30000);
+        QMap<QString, int> rowsPerLine;
+        for (const QStringList &row : rowsOfFile(QStringLiteral("orderresult"), name))
+            ++rowsPerLine[row.at(3)];
+        QCOMPARE(rowsPerLine.size(), kLongFileLines);
+        qInfo() << "rows of the long file before the restart:" << beforeRestart;
+
+        // The market holds at most one order of each line.
+        stopClient();
+        m_gateway.stop();
+        QFile state(path(QStringLiteral("demo-data/demo-state.json")));
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        QMap<QString, int> ordersPerLine;
+        for (const QJsonValue &order : QJsonDocument::fromJson(state.readAll()).object().value("orders").toArray()) {
+            const qint64 id = order.toObject().value("kalOrderNo").toString().toLongLong();
+            if (id >= kLongFileFirstId && id < kLongFileFirstId + kLongFileLines)
+                ++ordersPerLine[QString::number(id)];
+        }
+        QVERIFY(!ordersPerLine.isEmpty());
+        for (auto it = ordersPerLine.cbegin(); it != ordersPerLine.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(it.key() + QStringLiteral(" sent %1 times").arg(it.value())));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FilebasketProgram)
+#include "tst_filebasketprogram.moc"
