@@ -8,7 +8,7 @@
 // is being sent and started again, the client sends no line twice: each line has one result row and at most one
 // order in the market.
 
-#include "DemoGatewayProcess.h"
+#include "ClientProgramFolder.h"
 
 #include <QDate>
 #include <QDir>
@@ -74,68 +74,35 @@ class tst_FilebasketProgram : public QObject
 
     bool prepareClientFolder()
     {
-        const QString bin = path(QStringLiteral("bin"));
-        const QDir built(QStringLiteral(HALVANEKAL_BIN));
-        if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
-            return false;
-        if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKal")), bin + QStringLiteral("/HalvaneKal"))
-            || !QFile::copy(
-                built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
-            return false;
-        for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
-            if (!QFile::copy(
-                    built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
-                return false;
         for (const QString &dir : { requests(), replies(), downloads() }) {
             // Only the user may write where orders come from.
             if (!QDir().mkpath(dir)
                 || !QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
                 return false;
         }
-        QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Login/port"), m_gateway.tradePort);
-        settings.setValue(QStringLiteral("Quote/ip"), QStringLiteral("localhost"));
-        settings.setValue(QStringLiteral("Quote/port"), m_gateway.quotePort);
-        settings.setValue(QStringLiteral("Update/ip"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
-        settings.setValue(QStringLiteral("Login/defaultModule"), 107);
-        settings.setValue(QStringLiteral("file_upload_demo/request_dir"), requests());
-        settings.setValue(QStringLiteral("file_upload_demo/reply_dir"), replies());
-        settings.setValue(QStringLiteral("file_upload_demo/refresh_time"), QStringLiteral("100"));
-        settings.setValue(QStringLiteral("file_upload_demo/refresh_mode"), QStringLiteral("1"));
-        settings.setValue(QStringLiteral("file_upload_demo/auto_start"), QStringLiteral("1"));
-        settings.setValue(QStringLiteral("file_download_demo/download_dir"), downloads());
-        settings.setValue(QStringLiteral("file_download_demo/refresh_time"), QStringLiteral("1000"));
-        // Every file of the ordinary account and of the credit account.
-        settings.setValue(
-            QStringLiteral("file_download_demo/user_option"), QStringLiteral("10880001:0/1/2/3;98800004:0/1/2/3/4/5"));
-        settings.sync();
-        return settings.status() == QSettings::NoError;
+        const QVariantMap settings {
+            { QStringLiteral("Login/defaultModule"), 107 },
+            { QStringLiteral("file_upload_demo/request_dir"), requests() },
+            { QStringLiteral("file_upload_demo/reply_dir"), replies() },
+            { QStringLiteral("file_upload_demo/refresh_time"), QStringLiteral("100") },
+            { QStringLiteral("file_upload_demo/refresh_mode"), QStringLiteral("1") },
+            { QStringLiteral("file_upload_demo/auto_start"), QStringLiteral("1") },
+            { QStringLiteral("file_download_demo/download_dir"), downloads() },
+            { QStringLiteral("file_download_demo/refresh_time"), QStringLiteral("1000") },
+            // Every file of the ordinary account and of the credit account.
+            { QStringLiteral("file_download_demo/user_option"),
+                QStringLiteral("10880001:0/1/2/3;98800004:0/1/2/3/4/5") },
+        };
+        return ::prepareClientFolder(QStringLiteral(HALVANEKAL_BIN), path(QStringLiteral("bin")), m_gateway, settings);
     }
 
-    bool writeAutoLogin(const QString &file)
-    {
-        QFile login(file);
-        if (!login.open(QIODevice::WriteOnly)
-            || !login.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return false;
-        return login.write("user=demo\npassword=demo123\n") > 0;
-    }
+    bool writeAutoLogin(const QString &file) { return writeOwnerOnly(file, "user=demo\npassword=demo123\n"); }
 
     bool startClient()
     {
         QFile::remove(path(QStringLiteral("report")));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("HVLOG_DIR"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SSL_CERT_FILE"), m_gateway.caFile);
-        env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), path(QStringLiteral("autologin")));
-        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), path(QStringLiteral("report")));
-        m_client.setProcessEnvironment(env);
-        m_client.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_client.start(path(QStringLiteral("bin/HalvaneKal")), QStringList());
-        return m_client.waitForStarted(10000);
+        return ::startClient(m_client, path(QStringLiteral("bin")), m_gateway, path(QStringLiteral("autologin")),
+            path(QStringLiteral("report")), QStringList());
     }
 
     void stopClient()
@@ -148,18 +115,7 @@ class tst_FilebasketProgram : public QObject
         m_client.waitForFinished(5000);
     }
 
-    QString reached(const QString &name) const
-    {
-        QFile report(path(QStringLiteral("report")));
-        if (!report.open(QIODevice::ReadOnly))
-            return QString();
-        for (const QByteArray &raw : report.readAll().split('\n')) {
-            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
-            if (parts.size() >= 2 && parts.at(1) == name)
-                return parts.mid(2).join(QLatin1Char(' ')) + QStringLiteral("");
-        }
-        return QString();
-    }
+    QString reached(const QString &name) const { return firstMilestone(path(QStringLiteral("report")), name); }
 
     // Written under a name the scanner ignores and renamed in, as outside programs should.
     static bool drop(const QString &dir, const QString &name, const QStringList &lines)
