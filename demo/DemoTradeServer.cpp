@@ -571,7 +571,8 @@ struct DemoTradeServer::Private
         m->set_kalorderno(r.kalorderno());
         m->set_algotaskno(r.algotaskno());
         m->set_remark(r.remark());
-        m->set_transacttime(QDateTime::currentMSecsSinceEpoch());
+        // The client keeps the low 32 bits of an order answer's time as the order's entry time (HHmmsszzz).
+        m->set_transacttime(DemoMarket::timeOfDay());
         const std::optional<Account> account = header(r.requestparams(), *m->mutable_responseparams());
         if (!account) {
             m->set_ordstatus(pb::REJECTED);

@@ -709,6 +709,8 @@ void tst_DemoGateway::hostileRequestsAreAnsweredOrDropped()
         QCOMPARE(answer.entrustresponse().responseparams().clientseqid(), std::string("77"));
         QVERIFY2(QString::fromStdString(answer.entrustresponse().ordrejreason()).startsWith(text),
             answer.entrustresponse().ordrejreason().c_str());
+        // A time of day, HHmmsszzz: the client keeps it as the order's entry time.
+        QVERIFY(answer.entrustresponse().transacttime() < 240000000);
         QVERIFY(client.next(&answer));
     }
     QCOMPARE(int(answer.messagetype()), int(pb::BizHeartbeatMsg));
