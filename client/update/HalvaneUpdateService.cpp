@@ -24,6 +24,11 @@
 namespace {
 
 const QString kDescription = QStringLiteral("/updateConfig.json");
+// Written by the updater while it replaces the program's files; its staged files and this journal lie in the
+// download folder until the updater's next run finishes or rolls back the interrupted installation.
+const QString kInstallJournal = QStringLiteral("/install.journal");
+const QString kInstallWaits = QStringLiteral(
+    "update check skipped: an interrupted installation (download/install.journal) waits for the updater");
 
 // The description as one JSON object; null when the text is not one.
 QJsonObject readDescription(const QString &path, bool *ok)
@@ -89,6 +94,10 @@ void HalvaneUpdateService::readFromConfig()
 void HalvaneUpdateService::startDownload()
 {
     qDebug() << "startDownload, pid:" << QThread::currentThreadId();
+    if (QFileInfo::exists(downloadDir + kInstallJournal)) {
+        endCheck(kInstallWaits);
+        return;
+    }
     readFromConfig();
     if (!manager) {
         manager = new QNetworkAccessManager(this);
@@ -176,6 +185,13 @@ void HalvaneUpdateService::onUpdateConfigReply(QNetworkReply *reply)
     if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
         qDebug().noquote() << "update server:" << reply->errorString() << "HTTP" << status;
         endCheck(QStringLiteral("onUpdateConfigReply 升级服务器返回失败，下次重启后更新检查..."));
+        return;
+    }
+    // Emptying the folder would take the interrupted installation's journal and staged files: its program
+    // folder could then be neither finished nor put back.
+    if (QFileInfo::exists(downloadDir + kInstallJournal)) {
+        received.clear();
+        endCheck(kInstallWaits);
         return;
     }
     if (QFileInfo(downloadDir).exists() || QFileInfo(downloadDir).isSymLink()) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
@@ -13,10 +13,13 @@ class QNetworkReply;
 // Asks the update server once per start whether a newer version exists and which packages changed. Runs on a
 // worker thread of its own; every failure only ends the check with a log line, the user sees nothing.
 //
+// While an interrupted installation's journal lies in the download folder the check is skipped and the folder
+// left as it is: the updater's next run needs the journal and the staged files to finish or roll it back.
+//
 // The description comes over verified HTTPS (TLS 1.2, the server's certificate must chain to a trusted root and
 // name the host) unless the settings ask for plain HTTP in so many words (Update/proto=http), which is logged as
-// a warning. Package names and download paths ("/..." on the update server) are checked before they are handed on: one hostile entry
-// cancels the whole update.
+// a warning. Package names and download paths ("/..." on the update server) are checked before they are handed on: one
+// hostile entry cancels the whole update.
 //
 // The check is bounded: the description may not exceed Update/maxDescriptionBytes (default 1 MiB; the transfer
 // is aborted as soon as more arrives or is announced) and the whole check, not only each silence, ends after the

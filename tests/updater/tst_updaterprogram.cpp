@@ -70,14 +70,20 @@ private slots:
 
         ::kill(pid_t(first.processId()), SIGKILL);
         QVERIFY(first.waitForFinished(10000));
+        // Within the same second the next run writes the very lines the killed one wrote: a last line of the
+        // killed run tells its log from the next run's.
+        const QByteArray killedLast = "(killed run) its last line\r\n";
+        QVERIFY(Install::write(
+            install.path("halvaneupdate.log"), Install::read(install.path("halvaneupdate.log")) + killedLast));
         QProcess third;
         startUpdater(third, install);
         QVERIFY(third.waitForStarted(10000));
         QVERIFY(updates.waitForRequests(2, 30000));
         QCOMPARE(third.state(), QProcess::Running);
         const QByteArray thirdLog = Install::read(install.path("halvaneupdate.log"));
-        QVERIFY(!thirdLog.startsWith(firstLog));
-        QVERIFY(thirdLog.contains("HalvaneKal Update application is runing"));
+        QVERIFY2(!thirdLog.contains(killedLast), thirdLog.constData());
+        QCOMPARE(thirdLog.count("HalvaneKal Update application is runing"), 1);
+        QVERIFY(thirdLog.contains("download url:"));
         third.kill();
         QVERIFY(third.waitForFinished(10000));
     }

@@ -254,6 +254,46 @@ private slots:
         QVERIFY(!QFile::exists(program.filePath("download/updateConfig.json")));
     }
 
+    // An installation the updater left unfinished keeps its journal and staged files: the check asks nothing and
+    // empties nothing, even with a newer version on the server.
+    void leavesAnInterruptedInstallation()
+    {
+        QTemporaryDir program;
+        QVERIFY(program.isValid());
+        LoopbackHttpServer http(m_trusted.certPem, m_trusted.keyPem);
+        QVERIFY(http.isListening());
+        http.body = description("3.5", true, false, "APP1", { { "trade.zip", "NEW", "/trade.zip" } });
+        {
+            QSettings settings(program.filePath("config/config.ini"), QSettings::IniFormat);
+            settings.setValue("Update/ip", "127.0.0.1");
+            settings.setValue("Update/port", QString::number(http.serverPort()));
+            settings.setValue("Update/relativePath", "upd");
+        }
+        const QMap<QString, QByteArray> left { { "download/install.journal", "{\"phase\": \"replace\"}" },
+            { "download/updateConfig.json", kInstalled }, { "download/trade/trade.dll", "staged" } };
+        for (auto it = left.cbegin(); it != left.cend(); ++it) {
+            QVERIFY(QDir(program.path()).mkpath(QFileInfo(program.filePath(it.key())).path()));
+            QFile file(program.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+        }
+
+        HalvaneUpdateService service(nullptr, program.path());
+        service.setTransferTimeout(5000);
+        QSignalSpy handed(&service, &HalvaneUpdateService::sigTerminateHalvaneKal);
+        QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
+        service.startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 10000);
+        QVERIFY2(
+            end.at(0).at(0).toString().contains("interrupted installation"), qPrintable(end.at(0).at(0).toString()));
+        QCOMPARE(handed.count(), 0);
+        QCOMPARE(http.requestLines.size(), 0);
+        for (auto it = left.cbegin(); it != left.cend(); ++it) {
+            QFile file(program.filePath(it.key()));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.key()));
+            QCOMPARE(file.readAll(), it.value());
+        }
+    }
+
     void newerVersion_data()
     {
         QTest::addColumn<QString>("latest");
