@@ -435,6 +435,8 @@ public:
     static qint64 stampDuty(const SecurityDef &def, int side, qint64 amount);
     // Cash that one unit moves at a price: price itself, or 100 yuan a unit for the repo.
     static qint64 amountOf(const SecurityDef &def, qint64 price, qint64 qty);
+    // The local time of day as the number HHmmsszzz, as orders and executions carry it.
+    static int timeOfDay();
 
 private:
     void setUpAccounts();
@@ -455,7 +457,6 @@ private:
     void openContract(Account &account, const Order &order, qint64 amount, qint64 qty, qint64 fee);
     qint64 repayFinancing(Account &account, qint64 amount);
     qint64 returnShares(Account &account, const QString &code, int market, qint64 qty);
-    static int timeOfDay();
 
     Options m_options;
     const QVector<SecurityDef> &m_defs;
