@@ -76,8 +76,8 @@ private slots:
         QVERIFY(updates.waitForRequests(2, 30000));
         QCOMPARE(third.state(), QProcess::Running);
         const QByteArray thirdLog = Install::read(install.path("halvaneupdate.log"));
-        QVERIFY(!thirdLog.startsWith(firstLog));
-        QVERIFY(thirdLog.contains("HalvaneKal Update application is runing"));
+        // A log of its own, not the first's continued (the two can match line for line within one second).
+        QCOMPARE(thirdLog.count("HalvaneKal Update application is runing"), 1);
         third.kill();
         QVERIFY(third.waitForFinished(10000));
     }
