@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +65,7 @@ UpdateManager::~UpdateManager()
         m_reply->disconnect(this);
         m_reply->abort();
     }
+    m_writer.discard();
     if (m_part.isOpen()) {
         m_part.close();
         m_part.remove();
@@ -246,13 +248,13 @@ void UpdateManager::startNext()
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_label->setText(QStringLiteral("下载") + m_current.name);
+    restartWriter();
     m_part.setFileName(partPath(m_current.name));
     if (!m_part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         failPackage(QStringLiteral("cannot write %1: %2").arg(m_part.fileName(), m_part.errorString()));
         return;
     }
-    m_md5.reset();
-    m_sha256.reset();
+    m_digest.reset();
     m_stored = 0;
     startDownload(m_current.url, 0);
     showNormal();
@@ -312,6 +314,36 @@ void UpdateManager::onReadyRead()
     storeAvailable(m_reply);
 }
 
+void UpdateManager::restartWriter()
+{
+    m_writer.discard();
+    m_written = 0;
+    m_writebackFrom = 0;
+    m_writer.restart();
+}
+
+bool UpdateManager::writeChunk(const QByteArray &chunk)
+{
+    if (m_part.write(chunk) != chunk.size())
+        return false;
+    m_written += chunk.size();
+#ifdef Q_OS_LINUX
+    // The disk starts on the package while it arrives, so that the sync before its verification has little left
+    // to wait for; the sync itself still decides.
+    constexpr qint64 kWritebackStep = 8 * 1024 * 1024;
+    if (m_written - m_writebackFrom >= kWritebackStep && m_part.flush()) {
+        ::sync_file_range(m_part.handle(), m_writebackFrom, m_written - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+        m_writebackFrom = m_written;
+    }
+#endif
+    return true;
+}
+
+void UpdateManager::failWrite()
+{
+    failPackage(QStringLiteral("short write to %1: %2").arg(m_part.fileName(), m_part.errorString()));
+}
+
 bool UpdateManager::storeAvailable(QNetworkReply *reply)
 {
     const QByteArray data = reply->readAll();
@@ -319,12 +351,13 @@ bool UpdateManager::storeAvailable(QNetworkReply *reply)
         return true;
     if (m_stored == 0)
         updater::killPoint("download");
-    if (m_part.write(data) != data.size()) {
-        failPackage(QStringLiteral("short write to %1: %2").arg(m_part.fileName(), m_part.errorString()));
+    // A failed write shows at the next chunk or at the end, once the writer has reached it.
+    if (!m_writer.ok()) {
+        failWrite();
         return false;
     }
-    m_md5.addData(data);
-    m_sha256.addData(data);
+    m_writer.add(data);
+    m_digest.addData(data);
     m_stored += data.size();
     return true;
 }
@@ -356,10 +389,10 @@ void UpdateManager::onFinished()
                             .arg(m_current.name, target.toString(QUrl::RemoveUserInfo)));
             return;
         }
+        restartWriter();
         m_part.resize(0);
         m_part.seek(0);
-        m_md5.reset();
-        m_sha256.reset();
+        m_digest.reset();
         m_stored = 0;
         startDownload(target, hop);
         return;
@@ -370,6 +403,10 @@ void UpdateManager::onFinished()
     }
     if (!storeAvailable(reply))
         return;
+    if (!m_writer.drain()) {
+        failWrite();
+        return;
+    }
     // The last byte is on the disk before the archive takes its final name.
     if (!m_part.flush() || ::fsync(m_part.handle()) != 0) {
         failPackage(QStringLiteral("cannot write %1: %2").arg(m_part.fileName(), m_part.errorString()));
@@ -396,10 +433,10 @@ void UpdateManager::onFinished()
     emit sigOnePackageFinished();
 }
 
-QString UpdateManager::verify() const
+QString UpdateManager::verify()
 {
-    const QString md5 = QString::fromLatin1(m_md5.result().toHex());
-    const QString sha256 = QString::fromLatin1(m_sha256.result().toHex());
+    const QString md5 = QString::fromLatin1(m_digest.md5Hex());
+    const QString sha256 = QString::fromLatin1(m_digest.sha256Hex());
     if (m_current.md5.isEmpty() && m_current.sha256.isEmpty())
         return QStringLiteral("the description gives no digest");
     if (!m_current.sha256.isEmpty() && m_current.sha256.compare(sha256, Qt::CaseInsensitive) != 0)
@@ -421,6 +458,7 @@ void UpdateManager::OnePackageFinished()
 
 void UpdateManager::dropPartial()
 {
+    m_writer.discard();
     if (m_part.isOpen())
         m_part.close();
     if (!m_part.fileName().isEmpty())

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Installer.h"
+#include "PackageDigest.h"
 #include "UpdateCheck.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QList>
 #include <QPointer>
@@ -103,7 +103,10 @@ private:
     void onReadyRead();
     void onFinished();
     bool storeAvailable(QNetworkReply *reply);
-    QString verify() const;
+    void failWrite();
+    bool writeChunk(const QByteArray &chunk);
+    void restartWriter();
+    QString verify();
     void failPackage(const QString &logLine, const QString &boxText = QString());
     void dropPartial();
     QString archivePath(const QString &name) const;
@@ -126,8 +129,12 @@ private:
     QList<updater::UpdatePackage> m_pending;
     updater::UpdatePackage m_current;
     QFile m_part;
-    QCryptographicHash m_md5 { QCryptographicHash::Md5 };
-    QCryptographicHash m_sha256 { QCryptographicHash::Sha256 };
+    updater::PackageDigest m_digest;
+    // What the writer put into m_part and how much of it the disk was asked to take already (writer's own).
+    qint64 m_written = 0;
+    qint64 m_writebackFrom = 0;
+    // Writes the package into m_part beside the network; the file is the GUI thread's only after drain/discard.
+    updater::ChunkWorker m_writer { [this](const QByteArray &chunk) { return writeChunk(chunk); } };
     qint64 m_stored = 0;
     QStringList m_downloaded;
     bool m_failed = false;

@@ -117,6 +117,8 @@ void BM_PackageDownload(benchmark::State &state)
         }
         curlSyncedSeconds += clock.nsecsElapsed() / 1e9;
         QFile::remove(install.filePath(QStringLiteral("download/curl.zip")));
+        // The last run's archive goes outside the clock: a user's download does not begin by deleting 200 MB.
+        QFile::remove(install.filePath(QStringLiteral("download/big.zip")));
         state.ResumeTiming();
     }
     const double mb = double(kPackageBytes) / (1024 * 1024) * double(state.iterations());
