@@ -315,7 +315,11 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         return;
     }
     // Claim first: the file is renamed into the archive before it is read, so lines appended later can never be
-    // archived unread, and a second worker or scan cannot take it again.
+    // archived unread, and a second worker or scan cannot take it again. The claim is journalled before the
+    // rename: a crash between the two leaves a claim whose file is still here (recovery leaves it to the scan),
+    // never a file in the archive that no record names and that no start would ever answer.
+    if (m_journal)
+        m_journal->claimed(side(), file.fileName());
     if (!QFile::rename(file.absoluteFilePath(), archived)) {
         qWarning().noquote() << file.fileName() << "拷贝失败";
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -323,7 +327,7 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         return;
     }
     if (m_journal)
-        m_journal->claimed(side(), file.fileName());
+        m_journal->point("moved");
     const int kind = fileKindOf(file.fileName());
     QFile input(archived);
     if (!input.open(QIODevice::ReadOnly)) {
@@ -608,6 +612,9 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
     const auto requests = day.requests.value(side());
     for (const FileOrderJournal::File &file : files) {
         const QFileInfo info(archiveDir + file.name);
+        // Claimed, but the crash came before the rename: nothing of it was read, and the scan takes it as new.
+        if (!info.exists() && !info.isSymLink() && QFileInfo(requestDir + QLatin1Char('/') + file.name).isFile())
+            continue;
         const QString base = info.completeBaseName();
         const int kind = fileKindOf(file.name);
         {

@@ -6,7 +6,8 @@
 // accepted line its one result row, and never sends anything of it again.
 //
 // One record a line, fields separated by tabs, text fields percent-encoded:
-//   C side file          the file was claimed (renamed into the archive)
+//   C side file          the file is claimed: written before it is renamed into the archive (a claim whose file
+//                        is still in the request directory was cut short by a crash and is void)
 //   A side file line key clientOrderNo kind    a request was accepted
 //   R side file          the file was read through and its rejected lines have their rows
 //   T side key           a sender took the request and is about to send it
@@ -35,8 +36,8 @@ public:
     enum Side : char { OrderSide = 'o', CancelSide = 'c' };
 
     using Today = std::function<QDate()>;
-    // Told at each named point of the road ("claimed", "journalled", "rows", "batch", "sent", "marked"); the crash
-    // tests stop the process there.
+    // Told at each named point of the road ("claimed", "moved", "journalled", "rows", "batch", "sent", "marked"); the
+    // crash tests stop the process there.
     using PointHook = std::function<void(const char *point)>;
 
     explicit FileOrderJournal(Today today = {});

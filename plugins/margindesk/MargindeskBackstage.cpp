@@ -71,6 +71,12 @@ MargindeskBackstage::~MargindeskBackstage()
 // The application is going away: stop the worker thread while Qt can still join it.
 void MargindeskBackstage::destroyAtExit()
 {
+    // The worker's tick emits through GetInstance(): join it first, while the instance is still published and the
+    // creation lock is free, or a tick under way would wait for that lock (or make a second instance) for ever.
+    if (MargindeskBackstage *instance = s_instance.load(std::memory_order_acquire)) {
+        instance->m_workerThread->quit();
+        instance->m_workerThread->wait();
+    }
     QMutexLocker locker(&s_creationLock);
     delete s_instance.exchange(nullptr);
 }
@@ -176,8 +182,8 @@ MarginLimitTable MargindeskRunnable::buildLimitTable()
         store->GetKalCreditMarginLimitAmountsByAccount(tradeAccount, fundAccount, limits);
         qInfo("slotMarginSymbolUpdate: %s get %d mla from cache", qUtf8Printable(fundAccount), int(limits.size()));
         for (const TSMarginSecuritiesLendingMinLimitInfoField &limit : qAsConst(limits)) {
-            const QString code = QString::fromUtf8(limit.securityCode, int(qstrnlen(limit.securityCode,
-                                                                              sizeof limit.securityCode)));
+            const QString code
+                = QString::fromUtf8(limit.securityCode, int(qstrnlen(limit.securityCode, sizeof limit.securityCode)));
             const QString key = QStringLiteral("%1.%2.%3.%4")
                                     .arg(fundAccount, code)
                                     .arg(int(limit.marketCode))

@@ -493,6 +493,9 @@ void tst_mdapiclient::droppedLink()
     RecordingMdSpi spi;
     Client client = connected(gw, spi);
     QVERIFY(client);
+    // The client's connect completes in the kernel before the gateway's thread has accepted; the gateway must
+    // hold the connection before it drops it (closing the port first would reset it unaccepted).
+    QVERIFY(gw.peer().waitForConnections(1));
     gw.peer().stopListening();
     gw.drop();
     QTRY_COMPARE(spi.count("disconnected"), 1);

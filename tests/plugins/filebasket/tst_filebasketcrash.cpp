@@ -398,6 +398,8 @@ private slots:
         QTest::addColumn<int>("at");
         QTest::newRow("after the first claim") << QByteArray("claimed") << 1;
         QTest::newRow("after the second claim") << QByteArray("claimed") << 2;
+        QTest::newRow("after the first file is in the archive") << QByteArray("moved") << 1;
+        QTest::newRow("after the second file is in the archive") << QByteArray("moved") << 2;
         QTest::newRow("after journalling the first part") << QByteArray("journalled") << 1;
         QTest::newRow("after the rows of rejected lines, before the read mark") << QByteArray("rows") << 1;
         QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1;

@@ -53,6 +53,10 @@ struct TestPeer::Private : vexgateway::FrameServer::Hooks
     mutable std::condition_variable changed;
     bool echo = false;
     FrameHandler handler;
+    // Held while the frame handler runs: setFrameHandler() returns only once no call of the old handler is under
+    // way, so an owner that clears it may then free what the handler uses. Recursive: a handler may replace
+    // itself.
+    std::recursive_mutex handlerRun;
     int acceptedCount = 0;
     int openCount = 0;
     int handshakeTotal = 0;
@@ -160,6 +164,7 @@ TestPeer::TestPeer(const Options &options)
     }
     d->server = std::make_unique<vexgateway::FrameServer>(server);
     d->server->setFrameHandler([this](vexgateway::FrameServer &s, const PeerFrame &f) {
+        std::lock_guard<std::recursive_mutex> running(d->handlerRun);
         FrameHandler h;
         bool echoNow;
         {
@@ -176,6 +181,8 @@ TestPeer::TestPeer(const Options &options)
 
 TestPeer::~TestPeer()
 {
+    // No handler runs while the server ends: one that sends would find the server half gone.
+    setFrameHandler(nullptr);
     d->stopTrickle();
     d->server.reset();
 }
@@ -246,6 +253,7 @@ void TestPeer::setReading(bool on)
 
 void TestPeer::setFrameHandler(FrameHandler handler)
 {
+    std::lock_guard<std::recursive_mutex> running(d->handlerRun);
     std::lock_guard<std::mutex> lock(d->mutex);
     d->handler = std::move(handler);
 }
