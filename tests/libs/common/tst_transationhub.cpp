@@ -25,6 +25,22 @@ using namespace CommonRecords;
 
 namespace {
 
+// Counts a signal that a worker thread emits. A QSignalSpy records on the emitting thread while the test reads it;
+// this counter is changed on the test thread, by the queued call that the QTRY_ macros' event processing delivers.
+class WorkerSignalCount : public QObject
+{
+public:
+    template <typename Signal> WorkerSignalCount(const TransationBackstage *hub, Signal signal)
+    {
+        connect(
+            hub, signal, this, [this] { ++m_count; }, Qt::QueuedConnection);
+    }
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
 struct SentItem
 {
     QString code;
@@ -150,7 +166,7 @@ void TestTransationHub::cleanupTestCase()
 
 void TestTransationHub::workerFoldsAWindowIntoOneSignal()
 {
-    QSignalSpy changed(hub, &TransationBackstage::omsEntrustSourceDataChanged);
+    WorkerSignalCount changed(hub, &TransationBackstage::omsEntrustSourceDataChanged);
     TransationThread worker(1, 1, nullptr);
     worker.setIntervals(100, 60000);
     worker.startThread();
@@ -167,7 +183,7 @@ void TestTransationHub::workerFoldsAWindowIntoOneSignal()
 
 void TestTransationHub::workerReloadsPeriodically()
 {
-    QSignalSpy changed(hub, &TransationBackstage::creditDealSourceDataChanged);
+    WorkerSignalCount changed(hub, &TransationBackstage::creditDealSourceDataChanged);
     TransationThread worker(2, 2, nullptr);
     worker.setIntervals(20, 100);
     worker.startThread();
@@ -191,7 +207,7 @@ void TestTransationHub::positionWorkerSubscribesEachSymbolOnce()
 
     QuoteRequests sent;
     sent.install();
-    QSignalSpy changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
+    WorkerSignalCount changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
     TransationThread worker(1, 0, nullptr);
     worker.setIntervals(50, 60000);
     // The bus names the security by code and market apart; a known symbol costs no request, a new one named
@@ -222,7 +238,7 @@ void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
 {
     namespace md = com::halvanesec::trellon::kal::model;
     // No sender set: the workers hand their requests to the process quote session.
-    QSignalSpy changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
+    WorkerSignalCount changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
     TransationThread worker(1, 0, nullptr);
     worker.setIntervals(20, 60000);
     worker.startThread();
@@ -366,7 +382,7 @@ void TestTransationHub::endpointIgnoresDeliveriesBeforeInit()
 
 void TestTransationHub::endpointLeavesTheBusBeforeItsWorkersStop()
 {
-    QSignalSpy changed(hub, &TransationBackstage::omsEntrustSourceDataChanged);
+    WorkerSignalCount changed(hub, &TransationBackstage::omsEntrustSourceDataChanged);
     auto *endpoint = new TransationControllor(QStringLiteral("HubShutdownTest"), nullptr);
     endpoint->startThreads();
     endpoint->init();
