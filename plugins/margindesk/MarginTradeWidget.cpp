@@ -8,6 +8,7 @@
 #include <HVMessageBox.h>
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
+#include <OrderEntryKit.h>
 #include <SingleQuoteShow.h>
 #include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
@@ -363,18 +364,14 @@ void MarginTradeWidget::slotOnQuotesCommonClicked(QString price)
 void MarginTradeWidget::slotPriceUpClicked()
 {
     m_awaitingFirstPrice = false;
-    m_basePrice += 1.0 / std::pow(10.0, m_priceDecimals);
+    m_basePrice = vexentry::priceTickUp(m_basePrice, m_priceDecimals);
     priceChangedByUser();
 }
 
 void MarginTradeWidget::slotPriceDownClicked()
 {
     m_awaitingFirstPrice = false;
-    const double step = 1.0 / std::pow(10.0, m_priceDecimals);
-    m_basePrice -= step;
-    // Under half a step is 0: rounding must never leave -0.00 or a remainder in the edit.
-    if (m_basePrice < step / 2)
-        m_basePrice = 0;
+    m_basePrice = vexentry::priceTickDown(m_basePrice, m_priceDecimals);
     priceChangedByUser();
 }
 

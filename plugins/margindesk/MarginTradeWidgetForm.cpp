@@ -11,6 +11,7 @@
 #include "SplitOrderWidget.h"
 
 #include <ClientConfig.h>
+#include <OrderEntryKit.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <SingleQuoteShow.h>
@@ -45,18 +46,8 @@ const char *plusIcon = ":/resource/image/darkblue/icon-plus.png";
 
 QWidget *row(QWidget *parent, const QString &objectName, QLabel *caption, QList<QWidget *> widgets)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(objectName);
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->setSpacing(4);
-    caption->setParent(box);
-    caption->setFixedWidth(56);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(caption);
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    return box;
+    return vexentry::captionRow(parent, objectName, caption, widgets);
 }
 
 QLabel *caption(const QString &objectName, const QString &text)
@@ -79,25 +70,14 @@ template <class T> T *named(const QString &objectName, const QString &text = QSt
 
 QToolButton *stepButton(const QString &objectName, const QString &text, const char *icon)
 {
-    auto *button = named<QToolButton>(objectName, text);
-    const QPixmap pixmap(QString::fromLatin1(icon));
-    if (!pixmap.isNull()) // the skin's resources are not linked into every program
-        button->setIcon(QIcon(pixmap.scaled(10, 10)));
-    return button;
+    return vexentry::stepButton(objectName, text, QString::fromLatin1(icon));
 }
 
 } // namespace
 
 QLabel *MarginTradeWidget::addUnitLabel(QLineEdit *edit, const QString &unit)
 {
-    auto *layout = new QHBoxLayout(edit);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch();
-    auto *label = new QLabel(unit, edit);
-    label->setFixedWidth(18);
-    layout->addWidget(label);
-    return label;
+    return vexentry::addUnitLabel(edit, unit);
 }
 
 void MarginTradeWidget::buildForm()

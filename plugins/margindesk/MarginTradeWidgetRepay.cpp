@@ -6,6 +6,7 @@
 #include "OrderMessageWidget.h"
 
 #include <MessageIdentifiers.h>
+#include <OrderEntryKit.h>
 #include <VexBusinessData.h>
 #include <VexBusinessRecords.h>
 #include <VexComUtils.h>
@@ -127,36 +128,16 @@ void MarginTradeWidget::moveFocus(QObject *from, bool forward)
             m_qtyEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
-    QWidget *order[3] = { m_priceEdit, m_qtyEdit, m_entrust };
-    for (int i = 0; i < 3; ++i) {
-        if (order[i] == from) {
-            order[(i + (forward ? 1 : 2)) % 3]->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    vexentry::moveFocusInRing({ m_priceEdit, m_qtyEdit, m_entrust }, from, forward);
 }
 
 bool MarginTradeWidget::eventFilter(QObject *watched, QEvent *event)
 {
     const bool isEdit = watched == m_priceEdit || watched == m_qtyEdit || watched == m_repayMoneyEdit;
-    auto *edit = isEdit ? static_cast<QLineEdit *>(watched) : nullptr;
+    if (vexentry::selectOnFirstFocus(
+            watched, event, isEdit ? static_cast<QLineEdit *>(watched) : nullptr, m_lastFocusIn, m_lastPressed))
+        return true;
     switch (event->type()) {
-    case QEvent::FocusIn:
-        if (edit && !edit->text().isEmpty() && watched != m_lastFocusIn)
-            edit->selectAll();
-        m_lastFocusIn = watched;
-        break;
-    case QEvent::FocusOut:
-        m_lastFocusIn = nullptr;
-        m_lastPressed = nullptr;
-        break;
-    case QEvent::MouseButtonPress:
-        if (edit && !edit->text().isEmpty() && watched != m_lastPressed) {
-            m_lastPressed = watched;
-            return true;
-        }
-        m_lastPressed = watched;
-        break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Down) {

@@ -11,6 +11,7 @@
 #include <HVMessageBox.h>
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
+#include <OrderEntryKit.h>
 #include <SingleQuoteShow.h>
 #include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
@@ -61,41 +62,18 @@ QString marketTextOf(const QString &securityId)
 QWidget *row(QWidget *parent, const QString &objectName, const QString &caption, QList<QWidget *> widgets,
     QLabel **captionOut = nullptr)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(objectName);
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->setSpacing(4);
-    auto *label = new QLabel(caption, box);
-    label->setFixedWidth(56);
-    layout->addWidget(label);
+    auto *label = new QLabel(caption);
     if (captionOut)
         *captionOut = label;
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    return box;
+    return vexentry::captionRow(parent, objectName, label, widgets);
 }
 
-QToolButton *stepButton(const QString &objectName, const QString &text, const QString &icon)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(objectName);
-    button->setText(text);
-    button->setIcon(QIcon(QPixmap(icon).scaled(10, 10)));
-    return button;
-}
+using vexentry::stepButton;
 
 // A unit label at the right end inside an edit.
 QLabel *unitLabel(QLineEdit *edit)
 {
-    auto *layout = new QHBoxLayout(edit);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch();
-    auto *label = new QLabel(QStringLiteral("股"), edit);
-    label->setFixedWidth(18);
-    layout->addWidget(label);
-    return label;
+    return vexentry::addUnitLabel(edit, QStringLiteral("股"));
 }
 
 } // namespace
@@ -519,7 +497,7 @@ void SingleTradeWidget::showBasePrice()
 void SingleTradeWidget::slotPriceUpClicked()
 {
     m_awaitingFirstPrice = false;
-    m_basePrice += 1.0 / std::pow(10.0, m_priceDecimals);
+    m_basePrice = vexentry::priceTickUp(m_basePrice, m_priceDecimals);
     qDebug() << " m_price:" << m_basePrice;
     applyPrice();
     m_priceEdit->setFocus(Qt::OtherFocusReason);
@@ -529,11 +507,7 @@ void SingleTradeWidget::slotPriceUpClicked()
 void SingleTradeWidget::slotPriceDownClicked()
 {
     m_awaitingFirstPrice = false;
-    const double step = 1.0 / std::pow(10.0, m_priceDecimals);
-    m_basePrice -= step;
-    // Below half a step counts as 0, so that rounding never leaves -0.00 or a remainder in the edit.
-    if (m_basePrice < step / 2)
-        m_basePrice = 0;
+    m_basePrice = vexentry::priceTickDown(m_basePrice, m_priceDecimals);
     applyPrice();
     m_priceEdit->setFocus(Qt::OtherFocusReason);
     m_priceEdit->selectAll();
@@ -541,11 +515,7 @@ void SingleTradeWidget::slotPriceDownClicked()
 
 void SingleTradeWidget::leaveRatioMode(bool touchSplitTable)
 {
-    if (QAbstractButton *checked = m_ratioButtons ? m_ratioButtons->checkedButton() : nullptr) {
-        m_ratioButtons->setExclusive(false);
-        checked->setChecked(false);
-        m_ratioButtons->setExclusive(true);
-    }
+    vexentry::clearExclusiveChoice(m_ratioButtons);
     if (touchSplitTable)
         m_split->setRatioMode(false);
 }
@@ -968,36 +938,16 @@ void SingleTradeWidget::slotCreateAlgoInstanceResult(QVariantMap data)
 
 void SingleTradeWidget::moveFocus(QObject *from, bool forward)
 {
-    QWidget *order[3] = { m_priceEdit, m_qtyEdit, m_entrust };
-    for (int i = 0; i < 3; ++i) {
-        if (order[i] == from) {
-            order[(i + (forward ? 1 : 2)) % 3]->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    vexentry::moveFocusInRing({ m_priceEdit, m_qtyEdit, m_entrust }, from, forward);
 }
 
 bool SingleTradeWidget::eventFilter(QObject *watched, QEvent *event)
 {
     const bool isEdit = watched == m_priceEdit || watched == m_qtyEdit;
-    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (vexentry::selectOnFirstFocus(watched, event, isEdit ? qobject_cast<QLineEdit *>(watched) : nullptr,
+            m_lastFocusedEdit, m_lastPressedEdit))
+        return true;
     switch (event->type()) {
-    case QEvent::FocusIn:
-        if (isEdit && edit && !edit->text().isEmpty() && watched != m_lastFocusedEdit)
-            edit->selectAll();
-        m_lastFocusedEdit = watched;
-        break;
-    case QEvent::MouseButtonPress:
-        if (isEdit && edit && !edit->text().isEmpty() && watched != m_lastPressedEdit) {
-            m_lastPressedEdit = watched;
-            return true;
-        }
-        m_lastPressedEdit = watched;
-        break;
-    case QEvent::FocusOut:
-        m_lastFocusedEdit = nullptr;
-        m_lastPressedEdit = nullptr;
-        break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Down) {

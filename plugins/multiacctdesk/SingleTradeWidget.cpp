@@ -7,6 +7,7 @@
 
 #include <ClientConfig.h>
 #include <MessageIdentifiers.h>
+#include <OrderEntryKit.h>
 #include <SingleQuoteShow.h>
 #include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
@@ -43,18 +44,11 @@ namespace {
 const char kInitialPricePattern[] = R"(^((0|([1-9]\d{0,11}))(\.\d{0,3})?)$)";
 const char kQtyPattern[] = "^(([0-9]|[ ]){0,20})$";
 
+using vexentry::stepButton;
+
 QWidget *row(QWidget *parent, const QString &objectName, QLabel *caption, const QList<QWidget *> &widgets)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(objectName);
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->setSpacing(4);
-    caption->setFixedWidth(56);
-    layout->addWidget(caption);
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    return box;
+    return vexentry::captionRow(parent, objectName, caption, widgets);
 }
 
 QLabel *label(const QString &objectName, const QString &text)
@@ -62,17 +56,6 @@ QLabel *label(const QString &objectName, const QString &text)
     auto *l = new QLabel(text);
     l->setObjectName(objectName);
     return l;
-}
-
-QToolButton *stepButton(const QString &objectName, const QString &text, const QString &icon)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(objectName);
-    button->setText(text);
-    const QPixmap pixmap(icon);
-    if (!pixmap.isNull()) // the images are compiled into the client program, not into every test
-        button->setIcon(QIcon(pixmap.scaled(10, 10)));
-    return button;
 }
 
 } // namespace
@@ -87,13 +70,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     m_fundAccountRow->hide();
     m_refresh->setObjectName(QStringLiteral("btnCommon"));
 
-    auto *unitLayout = new QHBoxLayout(m_qtyEdit);
-    unitLayout->setSpacing(0);
-    unitLayout->setContentsMargins(0, 0, 0, 0);
-    unitLayout->addStretch();
-    m_qtyUnitLabel = new QLabel(QStringLiteral("股"), m_qtyEdit);
-    m_qtyUnitLabel->setFixedWidth(18);
-    unitLayout->addWidget(m_qtyUnitLabel);
+    m_qtyUnitLabel = vexentry::addUnitLabel(m_qtyEdit, QStringLiteral("股"));
 
     m_quoteShow = new SingleQuoteShow(m_quoteBox, QStringLiteral("Multiacctdesk"));
     connect(m_quoteShow, &SingleQuoteShow::signalOnItemClicked, this, &SingleTradeWidget::slotOnQuotesCommonClicked);
@@ -506,7 +483,7 @@ void SingleTradeWidget::slotOnQuotesChanged(QString buyPrice, QString sellPrice)
 void SingleTradeWidget::slotPriceUpClicked()
 {
     m_awaitingPrice = false;
-    m_price += 1.0 / std::pow(10.0, m_priceDecimals);
+    m_price = vexentry::priceTickUp(m_price, m_priceDecimals);
     pushAndShowPrice();
     m_priceEdit->setFocus(Qt::OtherFocusReason);
     m_priceEdit->selectAll();
@@ -515,11 +492,7 @@ void SingleTradeWidget::slotPriceUpClicked()
 void SingleTradeWidget::slotPriceDownClicked()
 {
     m_awaitingPrice = false;
-    const double step = 1.0 / std::pow(10.0, m_priceDecimals);
-    m_price -= step;
-    // Below half a tick counts as 0, so that rounding never leaves -0.00 in the field.
-    if (m_price < step / 2)
-        m_price = 0;
+    m_price = vexentry::priceTickDown(m_price, m_priceDecimals);
     pushAndShowPrice();
     m_priceEdit->setFocus(Qt::OtherFocusReason);
     m_priceEdit->selectAll();
@@ -584,11 +557,7 @@ void SingleTradeWidget::slotModelTypeChanged(int modelType)
 
 void SingleTradeWidget::leaveRatioMode()
 {
-    if (QAbstractButton *checked = m_availableGroup->checkedButton()) {
-        m_availableGroup->setExclusive(false);
-        checked->setChecked(false);
-        m_availableGroup->setExclusive(true);
-    }
+    vexentry::clearExclusiveChoice(m_availableGroup);
     m_split->setRatioMode(false);
 }
 
@@ -750,51 +719,24 @@ void SingleTradeWidget::slotSecurityLineEditEnterKey()
 bool SingleTradeWidget::eventFilter(QObject *watched, QEvent *event)
 {
     const bool isEdit = watched == m_priceEdit || watched == m_qtyEdit;
-    switch (event->type()) {
-    case QEvent::KeyPress: {
+    if (vexentry::selectOnFirstFocus(watched, event, isEdit ? static_cast<QLineEdit *>(watched) : nullptr,
+            m_lastFocusedEdit, m_lastPressedObject))
+        return true;
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        QWidget *const order[3] = { m_priceEdit, m_qtyEdit, m_entrust };
-        int at = -1;
-        for (int i = 0; i < 3; ++i)
-            if (order[i] == watched)
-                at = i;
-        if (at < 0)
-            break;
-        if (key == Qt::Key_Tab || key == Qt::Key_Down) {
-            order[(at + 1) % 3]->setFocus(Qt::OtherFocusReason);
+        const QList<QWidget *> order { m_priceEdit, m_qtyEdit, m_entrust };
+        if ((key == Qt::Key_Tab || key == Qt::Key_Down) && vexentry::moveFocusInRing(order, watched, true))
             return true;
-        }
-        if (key == Qt::Key_Up) {
-            order[(at + 2) % 3]->setFocus(Qt::OtherFocusReason);
+        if (key == Qt::Key_Up && vexentry::moveFocusInRing(order, watched, false))
             return true;
-        }
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const bool inOrder = watched == m_priceEdit || watched == m_qtyEdit || watched == m_entrust;
+        if (inOrder && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             if (watched == m_priceEdit)
                 m_qtyEdit->setFocus(Qt::OtherFocusReason);
             else
                 slotEntrustClicked();
             return true;
         }
-        break;
-    }
-    case QEvent::FocusIn:
-        if (isEdit && !static_cast<QLineEdit *>(watched)->text().isEmpty() && watched != m_lastFocusedEdit)
-            static_cast<QLineEdit *>(watched)->selectAll();
-        m_lastFocusedEdit = watched;
-        break;
-    case QEvent::MouseButtonPress:
-        if (isEdit && !static_cast<QLineEdit *>(watched)->text().isEmpty() && watched != m_lastPressedObject) {
-            m_lastPressedObject = watched;
-            return true;
-        }
-        m_lastPressedObject = watched;
-        break;
-    case QEvent::FocusOut:
-        m_lastFocusedEdit = nullptr;
-        m_lastPressedObject = nullptr;
-        break;
-    default:
-        break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 // steps, the transfer reaching the loopback gateway as confirmed; the guide items choosing page and side with
 // pages built on first display, and positions handed to the buy or the sell page.
 
+#include "EntryFormTestKit.h"
 #include "MargindeskFixture.h"
 
 #include <BatchCollateralWidget.h>
@@ -41,6 +42,8 @@ namespace pb = com::halvanesec::trellon::plenwise::model;
 
 namespace {
 
+using entrytest::closeNextBox;
+
 void relate(const QByteArray &credit, const QByteArray &ordinary)
 {
     TSFundAccRelationField relation {};
@@ -58,26 +61,6 @@ TSShareEntityField position(const QByteArray &account, const QByteArray &code, i
     share.marketCode = TSMarketCodeEnum(market);
     share.totalQuantity = quantity;
     return share;
-}
-
-// Closes the next modal message box and keeps its text.
-void closeNextBox(QString *text)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, text] {
-        auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QStringList texts;
-        for (QLabel *label : box->findChildren<QLabel *>())
-            texts << label->text();
-        *text = texts.join(QLatin1Char('|'));
-        box->close();
-    });
-    timer->start();
 }
 
 void addOrdinaryAccount(const QByteArray &account)

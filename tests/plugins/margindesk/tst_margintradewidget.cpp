@@ -3,6 +3,7 @@
 // confirmed, algo replies matched to the page's own numbers, single-account mode, direct cash repay and the
 // keyboard flows.
 
+#include "EntryFormTestKit.h"
 #include "MargindeskFixture.h"
 
 #include <AlgoOrderMessageWidget.h>
@@ -42,18 +43,8 @@ namespace pb = com::halvanesec::trellon::plenwise::model;
 
 namespace {
 
-const QByteArray kTwapParams = R"([{"paramName":"timeStart","parametersType":"Time","paramValue":"09:30:00"},
-    {"paramName":"timeEnd","parametersType":"Time","paramValue":"14:30:00"}])";
-
-TSAlgoStrategyTypeField twap(const QByteArray &account)
-{
-    TSAlgoStrategyTypeField record {};
-    mdtest::setText(record.Code, "TWAP");
-    mdtest::setText(record.algoParam, kTwapParams);
-    mdtest::setText(record.agentCode, "AGTWAP");
-    mdtest::setText(record.fundAccount, account);
-    return record;
-}
+using entrytest::closeNextBox;
+using entrytest::twap;
 
 void putQuote(const QString &key, double last, double upper = 0, double lower = 0)
 {
@@ -64,26 +55,6 @@ void putQuote(const QString &key, double last, double upper = 0, double lower = 
     quote.StockRecord.UpperLimit = upper;
     quote.StockRecord.LowerLimit = lower;
     VexBusinessData::GetInstance()->UpdateStockQuote(key, quote);
-}
-
-// Reads the text of the next modal message box and closes it.
-void closeNextBox(QString *text)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, text] {
-        auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QStringList texts;
-        for (QLabel *label : box->findChildren<QLabel *>())
-            texts << label->text();
-        *text = texts.join(QLatin1Char('|'));
-        box->close();
-    });
-    timer->start();
 }
 
 int toastCount()

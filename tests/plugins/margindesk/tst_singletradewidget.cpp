@@ -2,6 +2,7 @@
 // and focus, one confirmation at a time, orders split over two accounts reaching the loopback gateway, and the
 // algo task replies matched to the page's own numbers.
 
+#include "EntryFormTestKit.h"
 #include "MargindeskFixture.h"
 
 #include <AlgoOrderMessageWidget.h>
@@ -32,38 +33,8 @@ namespace pb = com::halvanesec::trellon::plenwise::model;
 
 namespace {
 
-const QByteArray kTwapParams = R"([{"paramName":"timeStart","parametersType":"Time","paramValue":"09:30:00"},
-    {"paramName":"timeEnd","parametersType":"Time","paramValue":"14:30:00"}])";
-
-TSAlgoStrategyTypeField twap(const QByteArray &account)
-{
-    TSAlgoStrategyTypeField record {};
-    mdtest::setText(record.Code, "TWAP");
-    mdtest::setText(record.algoParam, kTwapParams);
-    mdtest::setText(record.agentCode, "AGTWAP");
-    mdtest::setText(record.fundAccount, account);
-    return record;
-}
-
-// Reads the text of the next modal message box and closes it.
-void closeNextBox(QString *text)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, text] {
-        auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QStringList texts;
-        for (QLabel *label : box->findChildren<QLabel *>())
-            texts << label->text();
-        *text = texts.join(QLatin1Char('|'));
-        box->close();
-    });
-    timer->start();
-}
+using entrytest::closeNextBox;
+using entrytest::twap;
 
 } // namespace
 

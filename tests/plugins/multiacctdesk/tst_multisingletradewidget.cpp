@@ -3,6 +3,7 @@
 // single-account mode, the checks with their messages and focus, and the split order reaching the loopback gateway
 // as one order per allocated account, confirmed once.
 
+#include "EntryFormTestKit.h"
 #include "MultiacctdeskFixture.h"
 #include "QuoteLinkFixture.h"
 
@@ -33,6 +34,9 @@ using namespace multiacctdesk;
 namespace pb = com::halvanesec::trellon::plenwise::model;
 
 namespace {
+
+using entrytest::closeNextBox;
+using entrytest::twap;
 
 // A level-2 snapshot in the store, as the quote link leaves it.
 void storeQuote(const QString &key, int type, double last, double preClose, double upper, double lower)
@@ -69,39 +73,6 @@ void addStockAccount(const QByteArray &fundAccount, const QByteArray &stockAccou
     matest::setText(account.FundAccount, fundAccount);
     account.ExchangeType = market;
     VexBusinessData::GetInstance()->AddStockAccounts(QString::fromLatin1(fundAccount), &account, 1);
-}
-
-const QByteArray kTwapParams = R"([{"paramName":"timeStart","parametersType":"Time","paramValue":"09:30:00"},
-    {"paramName":"timeEnd","parametersType":"Time","paramValue":"14:30:00"}])";
-
-TSAlgoStrategyTypeField twap(const QByteArray &account)
-{
-    TSAlgoStrategyTypeField record {};
-    matest::setText(record.Code, "TWAP");
-    matest::setText(record.algoParam, kTwapParams);
-    matest::setText(record.agentCode, "AGTWAP");
-    matest::setText(record.fundAccount, account);
-    return record;
-}
-
-// Reads the texts of the next modal message box and closes it.
-void closeNextBox(QString *text)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, text] {
-        auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QStringList texts;
-        for (QLabel *label : box->findChildren<QLabel *>())
-            texts << label->text();
-        *text = texts.join(QLatin1Char('|'));
-        box->close();
-    });
-    timer->start();
 }
 
 } // namespace
