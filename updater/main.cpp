@@ -8,6 +8,8 @@
 #include "UpdaterMessages.h"
 #include "Window.h"
 
+#include "update/UpdaterStart.h"
+
 #include <CrashHandler.h>
 #include <ProgramPath.h>
 #include <SingleInstanceLock.h>
@@ -79,7 +81,8 @@ int main(int argc, char *argv[])
     vex::installCrashHandler();
 
     // The lock comes first: a second start must not touch the running updater's log.
-    vex::SingleInstanceLock lock(QDir::currentPath() + QStringLiteral("/HalvaneUpdaterTool.lock"));
+    // The same guard keeps the client's update check from emptying download/ under this run.
+    vex::SingleInstanceLock lock(UpdaterStart::lockPath(QDir::currentPath()));
     switch (lock.tryLock()) {
     case vex::SingleInstanceLock::Acquired:
         break;

@@ -180,6 +180,8 @@ UserLoginView::UserLoginView(QWidget *parent, const QString &dir, const QString 
         this, &UserLoginView::sigUpdateCheck, updateCheck, &HalvaneUpdateService::startDownload, Qt::QueuedConnection);
     connect(updateCheck, &HalvaneUpdateService::sigTerminateHalvaneKal, this, &UserLoginView::terminateHalvaneKal,
         Qt::QueuedConnection);
+    connect(updateCheck, &HalvaneUpdateService::sigFinishInterruptedUpdate, this,
+        &UserLoginView::finishInterruptedUpdate, Qt::QueuedConnection);
 
     quoteService = new QuoteService;
     startWorker(quoteThread, quoteService);
@@ -533,8 +535,27 @@ void UserLoginView::terminateHalvaneKal(QStringList list)
 {
     if (askUpdate(QStringLiteral("检查到新版本，点击将启动升级服务")) != 3)
         return;
+    startUpdater(list);
+}
+
+void UserLoginView::finishInterruptedUpdate()
+{
+    if (askUpdate(QStringLiteral("上次升级未完成，点击将启动升级服务完成安装")) != 3)
+        return;
+    // Without arguments: the updater finds the journal and finishes (or rolls back) that installation first.
+    startUpdater({});
+}
+
+void UserLoginView::startUpdater(const QStringList &arguments)
+{
+    // One updater per install: one that started since the check does the work and stops this client.
+    if (UpdaterStart::isUpdaterRunning(programDir)) {
+        qInfo() << "an updater of this install runs already; the client ends for it";
+        endForUpdate();
+        return;
+    }
     QString error;
-    if (UpdaterStart::start(list, programDir, &error)) {
+    if (UpdaterStart::start(arguments, programDir, &error)) {
         endForUpdate();
         return;
     }

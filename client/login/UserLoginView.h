@@ -70,6 +70,8 @@ signals:
 public slots:
     void onSecurityInfoCachingSucceeded();
     void terminateHalvaneKal(QStringList list);
+    // An earlier update was cut short: asks once, then has the updater finish it and ends the client.
+    void finishInterruptedUpdate();
     void on_codeArea_clicked();
     void on_pushButton_reset_clicked();
     void on_pushButton_sure_clicked();
@@ -103,6 +105,8 @@ private:
     // Runs an update question box; returns its result code.
     int askUpdate(const QString &text);
     void endForUpdate();
+    // Starts the updater beside the program and ends the client; says so when it cannot be started.
+    void startUpdater(const QStringList &arguments);
 
     // The form (object names as the designer gave them).
     QFrame *frame_backgroundPic = nullptr;

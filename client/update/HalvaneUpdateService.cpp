@@ -2,6 +2,8 @@
 
 #include "UpdaterStart.h"
 
+#include <SingleInstanceLock.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -29,6 +31,9 @@ const QString kDescription = QStringLiteral("/updateConfig.json");
 const QString kInstallJournal = QStringLiteral("/install.journal");
 const QString kInstallWaits = QStringLiteral(
     "update check skipped: an interrupted installation (download/install.journal) waits for the updater");
+const QString kUpdaterRuns
+    = QStringLiteral("update check skipped: an updater of this install runs (HalvaneUpdaterTool.lock is held); "
+                     "download/ left to it");
 
 // The description as one JSON object; null when the text is not one.
 QJsonObject readDescription(const QString &path, bool *ok)
@@ -51,6 +56,7 @@ HalvaneUpdateService::HalvaneUpdateService(QObject *parent, const QString &progr
     : QObject(parent)
 {
     const QString base = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+    programFolder = base;
     downloadDir = base + QStringLiteral("/download");
     installDir = base + QStringLiteral("/");
     configPath = base + QStringLiteral("/config/config.ini");
@@ -95,7 +101,7 @@ void HalvaneUpdateService::startDownload()
 {
     qDebug() << "startDownload, pid:" << QThread::currentThreadId();
     if (QFileInfo::exists(downloadDir + kInstallJournal)) {
-        endCheck(kInstallWaits);
+        leaveToUpdater();
         return;
     }
     readFromConfig();
@@ -170,6 +176,16 @@ void HalvaneUpdateService::endCheck(const QString &reason)
     emit sigCheckEnded(reason);
 }
 
+void HalvaneUpdateService::leaveToUpdater()
+{
+    if (UpdaterStart::isUpdaterRunning(programFolder)) {
+        endCheck(kUpdaterRuns);
+        return;
+    }
+    qDebug().noquote() << kInstallWaits + QStringLiteral("; asking to start it");
+    emit sigFinishInterruptedUpdate();
+}
+
 void HalvaneUpdateService::onUpdateConfigReply(QNetworkReply *reply)
 {
     reply->deleteLater();
@@ -187,11 +203,29 @@ void HalvaneUpdateService::onUpdateConfigReply(QNetworkReply *reply)
         endCheck(QStringLiteral("onUpdateConfigReply 升级服务器返回失败，下次重启后更新检查..."));
         return;
     }
+    // Held from the emptying to the hand-over: an updater that starts meanwhile finds it taken and waits for the
+    // next start, and one that runs already keeps its downloads.
+    vex::SingleInstanceLock updaterGuard(UpdaterStart::lockPath(programFolder));
+    switch (updaterGuard.tryLock()) {
+    case vex::SingleInstanceLock::Acquired:
+        break;
+    case vex::SingleInstanceLock::HeldElsewhere:
+        received.clear();
+        endCheck(kUpdaterRuns);
+        return;
+    case vex::SingleInstanceLock::Unavailable:
+        // No updater could run in this folder either; nothing is emptied on a guess.
+        received.clear();
+        qWarning().noquote() << "update check:" << updaterGuard.errorString();
+        endCheck(QStringLiteral("update check skipped: the updater's lock cannot be taken; download/ left as it is"));
+        return;
+    }
     // Emptying the folder would take the interrupted installation's journal and staged files: its program
     // folder could then be neither finished nor put back.
     if (QFileInfo::exists(downloadDir + kInstallJournal)) {
         received.clear();
-        endCheck(kInstallWaits);
+        updaterGuard.release();
+        leaveToUpdater();
         return;
     }
     if (QFileInfo(downloadDir).exists() || QFileInfo(downloadDir).isSymLink()) {
@@ -255,6 +289,8 @@ void HalvaneUpdateService::onUpdateConfigReply(QNetworkReply *reply)
         endCheck(QStringLiteral("update refused: ") + problem);
         return;
     }
+    // The updater that the hand-over starts takes the guard itself.
+    updaterGuard.release();
     emit sigTerminateHalvaneKal(packages);
 }
 

@@ -14,7 +14,11 @@ class QNetworkReply;
 // worker thread of its own; every failure only ends the check with a log line, the user sees nothing.
 //
 // While an interrupted installation's journal lies in the download folder the check is skipped and the folder
-// left as it is: the updater's next run needs the journal and the staged files to finish or roll it back.
+// left as it is: the updater's next run needs the journal and the staged files to finish or roll it back. The
+// service asks for that run (sigFinishInterruptedUpdate) unless an updater of this install already runs.
+//
+// download/ is emptied only while the service holds the updater's guard (UpdaterStart::lockPath): an updater
+// that runs meanwhile, downloading into that folder, keeps its files and the check ends there.
 //
 // The description comes over verified HTTPS (TLS 1.2, the server's certificate must chain to a trusted root and
 // name the host) unless the settings ask for plain HTTP in so many words (Update/proto=http), which is logged as
@@ -51,6 +55,8 @@ public slots:
 signals:
     void sigTerminateHalvaneKal(QStringList packages);
     void sigUpdateInfo(QString info);
+    // An interrupted installation waits and no updater runs: the updater (without arguments) finishes it.
+    void sigFinishInterruptedUpdate();
     // The check ended without an update; `reason` is the line written to the log.
     void sigCheckEnded(QString reason);
 
@@ -61,10 +67,14 @@ private:
     bool saveFile(const QString &path, const QByteArray &data);
     void comparePackageDigests();
     void endCheck(const QString &reason);
+    // The journal of an interrupted installation lies in download/: ask for the updater, or leave it to the one
+    // that runs.
+    void leaveToUpdater();
     void takeReplyBytes(QNetworkReply *reply);
     // Empty when every entry may be handed to the updater, else why not.
     QString packageListProblem(const QStringList &packages) const;
 
+    QString programFolder;
     QString downloadDir;
     QString installDir;
     QString configPath;

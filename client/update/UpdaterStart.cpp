@@ -1,5 +1,7 @@
 #include "UpdaterStart.h"
 
+#include <SingleInstanceLock.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QProcess>
@@ -15,6 +17,17 @@ QString programName()
 QString programPath(const QString &programDir)
 {
     return QDir(programDir).absoluteFilePath(programName());
+}
+
+QString lockPath(const QString &programDir)
+{
+    return QDir(programDir).absoluteFilePath(QStringLiteral("HalvaneUpdaterTool.lock"));
+}
+
+bool isUpdaterRunning(const QString &programDir)
+{
+    vex::SingleInstanceLock guard(lockPath(programDir));
+    return guard.tryLock() == vex::SingleInstanceLock::HeldElsewhere;
 }
 
 bool isSafePackageArgument(const QString &argument)

@@ -13,6 +13,13 @@ QString programName();
 // The updater beside the client: programDir + "/" + programName().
 QString programPath(const QString &programDir);
 
+// The updater's one-per-install guard: "HalvaneUpdaterTool.lock" in the program folder, held by a running updater
+// for its whole run. Whoever empties download/ takes it first, so that no updater's files go from under it.
+QString lockPath(const QString &programDir);
+// Whether an updater of this install runs now (holds the guard). A guard that cannot be tried counts as free: the
+// updater started then says itself why it cannot run.
+bool isUpdaterRunning(const QString &programDir);
+
 // A package argument "name;address" whose name is a plain file name: not empty, no "/" or "\", no "..", no
 // shell or control characters.
 bool isSafePackageArgument(const QString &argument);

@@ -188,7 +188,8 @@ class TestUpdaterInstall : public QObject
     // What the client leaves before it starts the updater in package mode.
     bool leaveUpdate(const Install &install) { return install.leaveNewDescription(m_newDescription); }
 
-    Run runUpdater(const Install &install, const QString &killAt = QString())
+    Run runUpdater(const Install &install, const QString &killAt = QString(),
+        const QStringList &arguments = { "HalvaneKal;/HalvaneKal.zip" })
     {
         QProcess updater;
         QProcessEnvironment env = environment();
@@ -196,7 +197,7 @@ class TestUpdaterInstall : public QObject
             env.insert(QStringLiteral("HALVANE_UPDATER_KILL_AT"), killAt);
         updater.setProcessEnvironment(env);
         updater.setWorkingDirectory(QDir::tempPath());
-        updater.start(install.path("halvaneKalUpdater2.0"), { "HalvaneKal;/HalvaneKal.zip" });
+        updater.start(install.path("halvaneKalUpdater2.0"), arguments);
         Run run;
         if (!updater.waitForFinished(120000))
             return run;
@@ -242,25 +243,31 @@ private slots:
     }
 
     // SIGKILL at each step: the folder is either wholly the old version, or the complete backup is there and a
-    // rerun finishes the install. With the unpacked packages gone, the rerun puts the old version back.
+    // rerun finishes the install. With the unpacked packages gone, the rerun puts the old version back. The client
+    // starts the rerun of an interrupted installation without arguments.
     void killedAtEveryStep_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("dropStaging");
         QTest::addColumn<QString>("afterRerun");
-        QTest::newRow("download") << "download" << false << "new";
-        QTest::newRow("verify") << "verify" << false << "new";
-        QTest::newRow("unpack into staging") << "unpack" << false << "new";
-        QTest::newRow("backup written") << "backup" << false << "new";
-        QTest::newRow("halfway through the replacing") << "halfway" << false << "new";
-        QTest::newRow("after the last file") << "last-file" << false << "new";
-        QTest::newRow("halfway, the unpacked packages gone") << "halfway" << true << "old";
+        QTest::addColumn<QStringList>("rerunArguments");
+        const QStringList package { "HalvaneKal;/HalvaneKal.zip" };
+        QTest::newRow("download") << "download" << false << "new" << package;
+        QTest::newRow("verify") << "verify" << false << "new" << package;
+        QTest::newRow("unpack into staging") << "unpack" << false << "new" << package;
+        QTest::newRow("backup written") << "backup" << false << "new" << package;
+        QTest::newRow("halfway through the replacing") << "halfway" << false << "new" << package;
+        QTest::newRow("after the last file") << "last-file" << false << "new" << package;
+        QTest::newRow("halfway, the unpacked packages gone") << "halfway" << true << "old" << package;
+        QTest::newRow("halfway, rerun without arguments as the client starts it")
+            << "halfway" << false << "new" << QStringList();
     }
     void killedAtEveryStep()
     {
         QFETCH(QString, step);
         QFETCH(bool, dropStaging);
         QFETCH(QString, afterRerun);
+        QFETCH(QStringList, rerunArguments);
         Install install;
         vextest::UpdateServer updates({ install.served.path(), "pfx", false });
         QVERIFY(updates.start());
@@ -280,7 +287,7 @@ private slots:
         if (dropStaging)
             QVERIFY(updater::removeTree(install.path("download/HalvaneKal")));
 
-        const Run rerun = runUpdater(install);
+        const Run rerun = runUpdater(install, QString(), rerunArguments);
         const QByteArray log = Install::read(install.path("halvaneupdate.log"));
         QCOMPARE(rerun.status, QProcess::NormalExit);
         QCOMPARE(stateOf(install), afterRerun);

@@ -3,10 +3,12 @@
 #include "login/RememberedPassword.h"
 #include "login/SecurityInfoCachingService.h"
 #include "login/UserLoginView.h"
+#include "update/HalvaneUpdateService.h"
 #include "update/UpdaterStart.h"
 
 #include <HVMessageBox.h>
 #include <QuoteGateway.h>
+#include <SingleInstanceLock.h>
 #include <SqliteInterface.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +71,64 @@ class TestLoginViewSettings : public QObject
     }
 
     static QString enciphered(const QString &password) { return RememberedPassword(QString()).encipher(password); }
+
+    // A stand-in updater beside the program that writes its arguments, one a line, to `out`.
+    bool placeUpdater(const QString &out)
+    {
+        QFile script(UpdaterStart::programPath(m_dir->path()));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
+        script.close();
+        return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // Whether the stand-in was started, and then with exactly these arguments.
+    static bool startedWith(const QString &out, bool started, const QStringList &arguments)
+    {
+        if (!started)
+            return !QFile::exists(out);
+        if (!QTest::qWaitFor([&] { return QFile::exists(out); }, 5000))
+            return false;
+        QFile args(out);
+        return args.open(QIODevice::ReadOnly)
+            && QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts) == arguments;
+    }
+
+    QStringList m_texts;
+
+    // Runs `action` while answering each update box that opens, in turn (3 confirms, 0 dismisses with Escape);
+    // returns the boxes' texts. `ends`: whether the client asked its event loop to end.
+    QStringList answering(const QList<int> &answers, const std::function<void()> &action, bool *ends)
+    {
+        m_texts.clear();
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || m_texts.size() >= answers.size())
+                return;
+            m_texts << box->findChild<QLabel *>("contentLabel")->text();
+            if (answers.at(m_texts.size() - 1) == 3)
+                QTest::mouseClick(box->findChild<QPushButton *>("btnLeft"), Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        answer.start();
+        action();
+        answer.stop();
+        // An event loop started now returns at once if the client asked to end.
+        QEventLoop probe;
+        QTimer::singleShot(50, &probe, [&probe] { probe.exit(1); });
+        *ends = probe.exec() == -1;
+        if (*ends) {
+            // A main loop clears the request when it ends, so that the next dialog of this test can run.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        return m_texts;
+    }
 
 private slots:
     void initTestCase()
@@ -225,42 +286,15 @@ private slots:
         QFETCH(bool, ends);
         open({});
         const QString out = m_dir->filePath("args.txt");
-        if (updaterPresent) {
-            QFile script(UpdaterStart::programPath(m_dir->path()));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(
-                QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
-            script.close();
-            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
-
-        QStringList texts;
-        QTimer answer;
-        answer.setInterval(5);
-        connect(&answer, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || texts.size() >= answers.size())
-                return;
-            texts << box->findChild<QLabel *>("contentLabel")->text();
-            if (answers.at(texts.size() - 1) == 3)
-                QTest::mouseClick(box->findChild<QPushButton *>("btnLeft"), Qt::LeftButton);
-            else
-                QTest::keyClick(box, Qt::Key_Escape);
-        });
-        answer.start();
+        if (updaterPresent)
+            QVERIFY(placeUpdater(out));
         if (!packages.isEmpty() && packages.first().startsWith(".."))
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsafe package name"));
-        m_view->terminateHalvaneKal(packages);
-        answer.stop();
-        // Whether the client asked its event loop to end: an event loop started now returns at once if it did.
-        QEventLoop probe;
-        QTimer::singleShot(50, &probe, [&probe] { probe.exit(1); });
-        QCOMPARE(probe.exec() == -1, ends);
-        if (ends) {
-            // A main loop clears the request when it ends, so that the next dialog of this test can run.
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-            QCOMPARE(QCoreApplication::exec(), 0);
-        }
+        bool ended = false;
+        const QStringList texts = answering(
+            answers, [&] { m_view->terminateHalvaneKal(packages); }, &ended);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(ended, ends);
 
         QCOMPARE(texts.size(), boxes);
         QCOMPARE(texts.first(), QStringLiteral("检查到新版本，点击将启动升级服务"));
@@ -268,14 +302,59 @@ private slots:
             QCOMPARE(texts.at(1), QStringLiteral("打开更新程序失败，请尝试手动运行halvaneKalUpdater2.0更新"));
         QCOMPARE(m_view->isVisible(), !ends);
         const bool started = updaterPresent && boxes == 1 && ends;
-        if (started) {
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 5000);
-            QFile args(out);
-            QVERIFY(args.open(QIODevice::ReadOnly));
-            QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts), packages);
-        } else {
-            QVERIFY(!QFile::exists(out));
-        }
+        QVERIFY(startedWith(out, started, packages));
+    }
+
+    // An update cut short (its journal in download/): the update check's question starts the updater without
+    // arguments, which finishes that installation first; one that runs already is never started twice.
+    void finishInterruptedUpdate_data()
+    {
+        QTest::addColumn<bool>("updaterPresent");
+        QTest::addColumn<bool>("updaterRuns"); // another updater of this install holds its guard
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("declined: the client goes on") << true << false << QList<int> { 0 } << 1 << false << false;
+        QTest::newRow("confirmed: the updater started without arguments")
+            << true << false << QList<int> { 3 } << 1 << true << true;
+        QTest::newRow("an updater runs already: none started, the client ends for it")
+            << true << true << QList<int> { 3 } << 1 << true << false;
+        QTest::newRow("updater missing, second box confirmed: ends")
+            << false << false << QList<int> { 3, 3 } << 2 << true << false;
+    }
+    void finishInterruptedUpdate()
+    {
+        QFETCH(bool, updaterPresent);
+        QFETCH(bool, updaterRuns);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, boxes);
+        QFETCH(bool, ends);
+        QFETCH(bool, started);
+        open({});
+        const QString out = m_dir->filePath("args.txt");
+        if (updaterPresent)
+            QVERIFY(placeUpdater(out));
+        vex::SingleInstanceLock running(UpdaterStart::lockPath(m_dir->path()));
+        if (updaterRuns)
+            QCOMPARE(running.tryLock(), vex::SingleInstanceLock::Acquired);
+        bool ended = false;
+        // Through the update check's signal, as the check reports it from its thread.
+        const QStringList texts = answering(
+            answers,
+            [&] {
+                emit m_view->updateService()->sigFinishInterruptedUpdate();
+                QTRY_COMPARE_WITH_TIMEOUT(m_texts.size(), answers.size(), 10000);
+            },
+            &ended);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(ended, ends);
+        QCOMPARE(texts.size(), boxes);
+        QCOMPARE(texts.first(), QStringLiteral("上次升级未完成，点击将启动升级服务完成安装"));
+        if (boxes == 2)
+            QCOMPARE(texts.at(1), QStringLiteral("打开更新程序失败，请尝试手动运行halvaneKalUpdater2.0更新"));
+        QCOMPARE(m_view->isVisible(), !ends);
+        QVERIFY(startedWith(out, started, {}));
     }
 
     // The frameless window moves with a press on the picture or the panel's outer band, not among the fields.

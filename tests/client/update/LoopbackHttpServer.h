@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <functional>
+
 class LoopbackHttpServer : public QTcpServer
 {
 public:
@@ -27,6 +29,8 @@ public:
     QByteArray body;
     Mode mode = Mode::Whole;
     QList<QByteArray> requestLines;
+    // Runs when a request has arrived, before it is answered: what changes on the client's side meanwhile.
+    std::function<void()> beforeAnswer;
     qint64 bytesServed = 0;
 
 protected:
@@ -42,6 +46,8 @@ protected:
                 return;
             requestLines << buffer->left(buffer->indexOf("\r\n"));
             buffer->clear();
+            if (beforeAnswer)
+                beforeAnswer();
             if (mode != Mode::Whole) {
                 serveHostile(socket);
                 return;

@@ -1,11 +1,16 @@
 #include "LoopbackHttpServer.h"
 #include "update/HalvaneUpdateService.h"
+#include "update/UpdaterStart.h"
 
+#include <SingleInstanceLock.h>
 #include <TestPeer.h>
+#include <UpdateServer.h>
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -23,6 +28,58 @@ QByteArray description(const QString &version, bool available, bool all, const Q
                                      { "application_MD5", appMd5 }, { "update_info", "修复若干问题" } } },
         { "part", part } };
     return QJsonDocument(root).toJson();
+}
+
+// config/config.ini of the program folder, group Update, aimed at the local server.
+void pointAt(const QTemporaryDir &program, quint16 port, const QString &proto = QString())
+{
+    QSettings settings(program.filePath("config/config.ini"), QSettings::IniFormat);
+    settings.setValue("Update/ip", "127.0.0.1");
+    settings.setValue("Update/port", QString::number(port));
+    settings.setValue("Update/relativePath", "upd");
+    if (!proto.isEmpty())
+        settings.setValue("Update/proto", proto);
+}
+
+// Relative path -> content.
+bool writeFiles(const QTemporaryDir &dir, const QMap<QString, QByteArray> &files)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QDir().mkpath(QFileInfo(dir.filePath(it.key())).path());
+        QFile file(dir.filePath(it.key()));
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
+            return false;
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool sameFiles(const QTemporaryDir &dir, const QMap<QString, QByteArray> &files)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (readFile(dir.filePath(it.key())) != it.value()) {
+            qWarning().noquote() << it.key() << "changed";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every file under `folder` of the dir, relative path -> content.
+QMap<QString, QByteArray> filesUnder(const QTemporaryDir &dir, const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir.filePath(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(dir.path()).relativeFilePath(path), readFile(path));
+    }
+    return files;
 }
 
 const QByteArray kInstalled = description(
@@ -157,14 +214,7 @@ private slots:
         LoopbackHttpServer http(server == "plain" ? QByteArray() : certs->certPem, certs->keyPem);
         QVERIFY(http.isListening());
         http.body = served;
-        {
-            QSettings settings(program.filePath("config/config.ini"), QSettings::IniFormat);
-            settings.setValue("Update/ip", "127.0.0.1");
-            settings.setValue("Update/port", QString::number(http.serverPort()));
-            settings.setValue("Update/relativePath", "upd");
-            if (proto != "-")
-                settings.setValue("Update/proto", proto);
-        }
+        pointAt(program, http.serverPort(), proto == "-" ? QString() : proto);
         if (!installed.isEmpty()) {
             QFile file(program.filePath("updateConfig.json"));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -201,6 +251,8 @@ private slots:
         } else {
             QVERIFY(QFile::exists(stale.fileName()));
         }
+        // The check gives the updater's guard up whatever its end, so that the updater it hands over to can run.
+        QVERIFY(!UpdaterStart::isUpdaterRunning(program.path()));
         // The check never writes the installed description.
         if (!installed.isEmpty()) {
             QFile file(program.filePath("updateConfig.json"));
@@ -234,12 +286,7 @@ private slots:
         LoopbackHttpServer http(m_trusted.certPem, m_trusted.keyPem);
         QVERIFY(http.isListening());
         http.mode = LoopbackHttpServer::Mode(mode);
-        {
-            QSettings settings(program.filePath("config/config.ini"), QSettings::IniFormat);
-            settings.setValue("Update/ip", "127.0.0.1");
-            settings.setValue("Update/port", QString::number(http.serverPort()));
-            settings.setValue("Update/relativePath", "upd");
-        }
+        pointAt(program, http.serverPort());
         HalvaneUpdateService service(nullptr, program.path());
         service.setTransferTimeout(timeoutMs);
         QSignalSpy handed(&service, &HalvaneUpdateService::sigTerminateHalvaneKal);
@@ -254,44 +301,144 @@ private slots:
         QVERIFY(!QFile::exists(program.filePath("download/updateConfig.json")));
     }
 
-    // An installation the updater left unfinished keeps its journal and staged files: the check asks nothing and
-    // empties nothing, even with a newer version on the server.
+    // An installation the updater left unfinished keeps its journal and staged files: the check empties nothing,
+    // even with a newer version on the server, and asks for the updater to finish it unless one runs already.
+    void leavesAnInterruptedInstallation_data()
+    {
+        QTest::addColumn<QString>("when"); // the journal is there "at the start", or comes "during the request"
+        QTest::addColumn<bool>("updaterRuns");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("no updater runs: asks to finish it") << "at the start" << false << 0;
+        QTest::newRow("an updater runs: left to it") << "at the start" << true << 0;
+        QTest::newRow("journal written while the check was asked: asks to finish it")
+            << "during the request" << false << 1;
+    }
     void leavesAnInterruptedInstallation()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, updaterRuns);
+        QFETCH(int, requests);
+        QTemporaryDir program;
+        QVERIFY(program.isValid());
+        LoopbackHttpServer http(m_trusted.certPem, m_trusted.keyPem);
+        QVERIFY(http.isListening());
+        http.body = description("3.5", true, false, "APP1", { { "trade.zip", "NEW", "/trade.zip" } });
+        pointAt(program, http.serverPort());
+        const QMap<QString, QByteArray> left { { "download/install.journal", "{\"phase\": \"replace\"}" },
+            { "download/updateConfig.json", kInstalled }, { "download/trade/trade.dll", "staged" } };
+        bool written = false;
+        if (when == "at the start")
+            QVERIFY(written = writeFiles(program, left));
+        else
+            http.beforeAnswer = [&] { written = writeFiles(program, left); };
+        vex::SingleInstanceLock updater(UpdaterStart::lockPath(program.path()));
+        if (updaterRuns)
+            QCOMPARE(updater.tryLock(), vex::SingleInstanceLock::Acquired);
+
+        HalvaneUpdateService service(nullptr, program.path());
+        service.setTransferTimeout(5000);
+        QSignalSpy handed(&service, &HalvaneUpdateService::sigTerminateHalvaneKal);
+        QSignalSpy finish(&service, &HalvaneUpdateService::sigFinishInterruptedUpdate);
+        QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
+        service.startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(handed.count() + finish.count() + end.count(), 1, 10000);
+        QVERIFY(written);
+        QCOMPARE(handed.count(), 0);
+        QCOMPARE(finish.count(), updaterRuns ? 0 : 1);
+        if (updaterRuns)
+            QVERIFY2(end.at(0).at(0).toString().contains("an updater of this install runs"),
+                qPrintable(end.at(0).at(0).toString()));
+        QCOMPARE(http.requestLines.size(), requests);
+        QVERIFY(sameFiles(program, left));
+        // The updater asked for finds its guard free.
+        updater.release();
+        QVERIFY(!UpdaterStart::isUpdaterRunning(program.path()));
+    }
+
+    // An updater that started after the check was asked downloads into download/: the answer empties nothing.
+    void leavesAnUpdaterStartedDuringTheRequest()
     {
         QTemporaryDir program;
         QVERIFY(program.isValid());
         LoopbackHttpServer http(m_trusted.certPem, m_trusted.keyPem);
         QVERIFY(http.isListening());
         http.body = description("3.5", true, false, "APP1", { { "trade.zip", "NEW", "/trade.zip" } });
-        {
-            QSettings settings(program.filePath("config/config.ini"), QSettings::IniFormat);
-            settings.setValue("Update/ip", "127.0.0.1");
-            settings.setValue("Update/port", QString::number(http.serverPort()));
-            settings.setValue("Update/relativePath", "upd");
-        }
-        const QMap<QString, QByteArray> left { { "download/install.journal", "{\"phase\": \"replace\"}" },
-            { "download/updateConfig.json", kInstalled }, { "download/trade/trade.dll", "staged" } };
-        for (auto it = left.cbegin(); it != left.cend(); ++it) {
-            QVERIFY(QDir(program.path()).mkpath(QFileInfo(program.filePath(it.key())).path()));
-            QFile file(program.filePath(it.key()));
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
-        }
+        pointAt(program, http.serverPort());
+        QVERIFY(writeFiles(program, { { "updateConfig.json", kInstalled } }));
+        const QMap<QString, QByteArray> downloading { { "download/updateConfig.json", http.body },
+            { "download/trade.zip.part", "half a package" } };
+        vex::SingleInstanceLock updater(UpdaterStart::lockPath(program.path()));
+        http.beforeAnswer = [&] {
+            if (updater.tryLock() == vex::SingleInstanceLock::Acquired)
+                writeFiles(program, downloading);
+        };
 
         HalvaneUpdateService service(nullptr, program.path());
         service.setTransferTimeout(5000);
         QSignalSpy handed(&service, &HalvaneUpdateService::sigTerminateHalvaneKal);
+        QSignalSpy finish(&service, &HalvaneUpdateService::sigFinishInterruptedUpdate);
         QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
         service.startDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 10000);
-        QVERIFY2(
-            end.at(0).at(0).toString().contains("interrupted installation"), qPrintable(end.at(0).at(0).toString()));
-        QCOMPARE(handed.count(), 0);
-        QCOMPARE(http.requestLines.size(), 0);
-        for (auto it = left.cbegin(); it != left.cend(); ++it) {
-            QFile file(program.filePath(it.key()));
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.key()));
-            QCOMPARE(file.readAll(), it.value());
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(handed.count() + finish.count() + end.count(), 1, 10000);
+        QVERIFY(updater.isLocked());
+        QCOMPARE(end.count(), 1);
+        QVERIFY2(end.at(0).at(0).toString().contains("an updater of this install runs"),
+            qPrintable(end.at(0).at(0).toString()));
+        QCOMPARE(http.requestLines.size(), 1);
+        QVERIFY(sameFiles(program, downloading));
+    }
+
+    // The updater program itself, downloading a package of this install (no journal yet), holds the guard: the
+    // check's answer leaves its download folder alone and the updater runs on.
+    void leavesARunningUpdatersDownload()
+    {
+        QTemporaryDir program;
+        QTemporaryDir served;
+        QVERIFY(program.isValid() && served.isValid());
+        const QString updaterPath = UpdaterStart::programPath(program.path());
+        QVERIFY(QFile::copy(QStringLiteral(VEX_UPDATER_PROGRAM), updaterPath));
+        QVERIFY(QFile::setPermissions(
+            updaterPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray newer
+            = description("3.5", true, false, "APP1", { { "HalvaneKal", "NEW", "/HalvaneKal.zip" } });
+        QVERIFY(writeFiles(served, { { "updateConfig.json", newer }, { "HalvaneKal.zip", QByteArray(4096, 'z') } }));
+        vextest::UpdateServer updates({ served.path(), "upd", true });
+        QVERIFY(updates.start());
+        // A byte now and then: the updater keeps downloading, never timed out by a silence, as long as the test runs.
+        updates.setTrickle(updates.pathFor("/HalvaneKal.zip"), 2000);
+        pointAt(program, updates.port(), "http");
+        // Version 3.4.4 installed, and what the client left for the updater in package mode.
+        QVERIFY(writeFiles(program,
+            { { "updateConfig.json", description("3.4.4", false, false, "APP1", { { "HalvaneKal", "OLD" } }) },
+                { "download/updateConfig.json", newer } }));
+
+        QProcess running;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HALVANE_UPDATER_UNATTENDED"), QStringLiteral("1"));
+        running.setProcessEnvironment(env);
+        running.start(updaterPath, { "HalvaneKal;/HalvaneKal.zip" });
+        QVERIFY(running.waitForStarted(10000));
+        QVERIFY(updates.waitForRequests(1, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(program.filePath("download/HalvaneKal.part")), 20000);
+        const QStringList downloading = filesUnder(program, "download").keys();
+        QCOMPARE(downloading, (QStringList { "download/HalvaneKal.part", "download/updateConfig.json" }));
+
+        HalvaneUpdateService service(nullptr, program.path());
+        service.setTransferTimeout(10000);
+        QSignalSpy handed(&service, &HalvaneUpdateService::sigTerminateHalvaneKal);
+        QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("plain HTTP"));
+        service.startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(handed.count() + end.count(), 1, 20000);
+        QVERIFY2(end.count() == 1 && end.at(0).at(0).toString().contains("an updater of this install runs"),
+            readFile(program.filePath("halvaneupdate.log")).constData());
+        QCOMPARE(updates.requestLines().size(), 2);
+        QCOMPARE(filesUnder(program, "download").keys(), downloading);
+        QCOMPARE(readFile(program.filePath("download/updateConfig.json")), newer);
+        QCOMPARE(running.state(), QProcess::Running);
+        running.kill();
+        QVERIFY(running.waitForFinished(10000));
     }
 
     void newerVersion_data()
