@@ -8,11 +8,6 @@ namespace demo {
 
 namespace {
 
-bool isFinalStatus(int status)
-{
-    return status == algo::Filled || status == algo::Expired || status == algo::Rejected || status == algo::Canceled;
-}
-
 // Parameters as the client's algo panel reads them: the window comes from "timeStart"/"timeEnd", the rest are
 // rows of the panel and travel back in the task's parameter text.
 const char *const kTwapParams = R"json([
@@ -30,16 +25,6 @@ const char *const kVwapParams = R"json([
 ])json";
 
 } // namespace
-
-bool AlgoTask::isFinal() const
-{
-    return isFinalStatus(status);
-}
-
-double AlgoTask::averagePrice() const
-{
-    return cumQty > 0 ? double(cumAmount) / 1000.0 / double(cumQty) : 0.0;
-}
 
 DemoAlgoTasks::DemoAlgoTasks(DemoMarket &market, const Options &options)
     : m_market(market)
@@ -89,12 +74,14 @@ DemoAlgoTasks::Result DemoAlgoTasks::create(const AlgoTaskRequest &request, qint
         return result;
     }
     AlgoTask task;
-    task.taskNo = m_nextTask++;
+    // Numbers go on above those of the tasks a restart found.
+    task.taskNo = int(std::max<qint64>(m_nextTask, m_market.nextAlgoTaskNo()));
+    m_nextTask = task.taskNo + 1;
     task.request = request;
     task.assetProp = account->assetProp;
     task.stockAcc = request.market == 101 ? account->shanghaiAccount : account->shenzhenAccount;
     task.createdMs = nowMs;
-    m_tasks.append(task);
+    m_market.keepAlgoTask(task);
     result.accepted = true;
     result.task = task;
     return result;
@@ -104,9 +91,10 @@ DemoAlgoTasks::Result DemoAlgoTasks::operate(const QString &fundAccount, int tas
 {
     Q_UNUSED(nowMs)
     Result result;
-    const auto found = std::find_if(m_tasks.begin(), m_tasks.end(),
+    QVector<AlgoTask> kept = m_market.algoTasks();
+    const auto found = std::find_if(kept.begin(), kept.end(),
         [&](const AlgoTask &t) { return t.taskNo == taskNo && t.request.fundAccount == fundAccount; });
-    if (found == m_tasks.end()) {
+    if (found == kept.end()) {
         result.errorText = QStringLiteral("算法任务不存在：%1").arg(taskNo);
         return result;
     }
@@ -141,6 +129,7 @@ DemoAlgoTasks::Result DemoAlgoTasks::operate(const QString &fundAccount, int tas
         result.errorText = QStringLiteral("不支持的操作类型：%1").arg(operation);
         return result;
     }
+    m_market.keepAlgoTask(task);
     result.accepted = true;
     result.task = task;
     return result;
@@ -149,7 +138,7 @@ DemoAlgoTasks::Result DemoAlgoTasks::operate(const QString &fundAccount, int tas
 QVector<AlgoTask> DemoAlgoTasks::tasks(const QString &fundAccount, int taskNo) const
 {
     QVector<AlgoTask> list;
-    for (const AlgoTask &t : m_tasks) {
+    for (const AlgoTask &t : m_market.algoTasks()) {
         if (t.request.fundAccount == fundAccount && (taskNo == 0 || t.taskNo == taskNo))
             list.append(t);
     }
@@ -173,10 +162,11 @@ void DemoAlgoTasks::refreshFills(AlgoTask &task) const
 void DemoAlgoTasks::settleChild(AlgoTask &task, Changes &changes)
 {
     if (!task.workingChild.isEmpty()) {
-        const std::optional<Order> o = m_market.order(task.request.fundAccount, task.workingChild);
-        if (o && !o->isFinal()) {
-            const CancelResult cancelled = m_market.cancelOrder(task.request.fundAccount, task.workingChild);
-            changes += cancelled.changes;
+        // Only the newest child may still work, even in a state restored from a file: none is left behind.
+        for (const QString &entrustNo : task.children) {
+            const std::optional<Order> o = m_market.order(task.request.fundAccount, entrustNo);
+            if (o && !o->isFinal())
+                changes += m_market.cancelOrder(task.request.fundAccount, entrustNo).changes;
         }
         task.workingChild.clear();
     }
@@ -226,17 +216,20 @@ void DemoAlgoTasks::sendSlice(AlgoTask &task, qint64 nowMs, Changes &changes)
 DemoAlgoTasks::Worked DemoAlgoTasks::tick(qint64 nowMs)
 {
     Worked worked;
-    for (AlgoTask &task : m_tasks) {
+    for (AlgoTask task : m_market.algoTasks()) {
         if (task.isFinal())
             continue;
         const qint64 cumBefore = task.cumQty;
         const int statusBefore = task.status;
         const QString remarkBefore = task.remark;
+        const int slicesBefore = task.slicesSent;
+        const QString workingBefore = task.workingChild;
         settleChild(task, worked.changes);
         if (task.status == algo::Running) {
             if (task.cumQty >= task.request.qty)
                 task.status = algo::Filled;
-            else if (task.lastSliceSent)
+            // A restart may have counted slices the record had not caught up with.
+            else if (task.lastSliceSent || task.slicesSent >= m_options.slices)
                 task.status = algo::Expired;
             else if (nowMs >= task.request.timeStart * 1000) {
                 sendSlice(task, nowMs, worked.changes);
@@ -246,7 +239,10 @@ DemoAlgoTasks::Worked DemoAlgoTasks::tick(qint64 nowMs)
                     task.status = algo::Expired;
             }
         }
-        if (task.cumQty != cumBefore || task.status != statusBefore || task.remark != remarkBefore)
+        const bool shown = task.cumQty != cumBefore || task.status != statusBefore || task.remark != remarkBefore;
+        if (shown || task.slicesSent != slicesBefore || task.workingChild != workingBefore)
+            m_market.keepAlgoTask(task);
+        if (shown)
             worked.tasks.append(task);
     }
     return worked;

@@ -13,8 +13,11 @@
 // Every child order carries the task number. Prices are thousandths of a yuan, times milliseconds since the epoch
 // (the window itself comes in seconds, as on the wire; an end of 0 leaves the slices alone to end the task).
 // Child orders meet the market's own checks (cash, holdings, credit sides); one that is refused counts as a slice
-// and its reason shows in the task's remark. Not thread-safe: the trade server calls it under its
-// order lock.
+// and its reason shows in the task's remark.
+//
+// The tasks live in the market's kept state (DemoMarket::keepAlgoTask), written with every change: a service made
+// over a restored market goes on with the tasks it finds, a running one from the slice it was at. Not
+// thread-safe: the trade server calls it under its order lock, which a save of the state also takes.
 
 #include "DemoMarket.h"
 
@@ -24,56 +27,11 @@
 
 namespace demo {
 
-// Wire values of the algo protocol.
-namespace algo {
-enum Status { Running = 2, PendingCancel = 4, Filled = 8, Expired = 9, Rejected = 14, Canceled = 18, Suspended = 19 };
-enum Operation { Cancel = 2, ChangeParam = 3, Resume = 4, Suspend = 5, SuspendWithChild = 6 };
-} // namespace algo
-
 struct AlgoStrategy
 {
     QString code;
     QString name;
     QString params; // the parameter definitions, as the JSON array the client reads
-};
-
-struct AlgoTaskRequest
-{
-    QString fundAccount;
-    QString code;
-    int market = 0;
-    int side = 0;
-    int orderType = wire::Market; // wire::Limit: `price` is the limit; 0 (not given) works as a market task
-    qint64 price = 0;
-    qint64 qty = 0;
-    QString strategy;
-    QString agent;
-    QString params;
-    qint64 timeStart = 0; // seconds since the epoch
-    qint64 timeEnd = 0;
-    QString kalOrderNo;
-    QString name;
-    int batchNo = 0;
-};
-
-struct AlgoTask
-{
-    int taskNo = 0;
-    AlgoTaskRequest request;
-    QString stockAcc;
-    QString assetProp;
-    int status = algo::Running;
-    qint64 cumQty = 0;
-    qint64 cumAmount = 0; // thousandths of a yuan
-    QString remark; // why the last child order was refused, if it was
-    qint64 createdMs = 0;
-    int slicesSent = 0;
-    bool lastSliceSent = false;
-    QString workingChild; // entrust number of the child order still working, if any
-    QStringList children;
-    bool isFinal() const;
-    qint64 leftQty() const { return isFinal() ? 0 : request.qty - cumQty; }
-    double averagePrice() const; // yuan
 };
 
 class DemoAlgoTasks
@@ -125,7 +83,6 @@ private:
 
     DemoMarket &m_market;
     Options m_options;
-    QVector<AlgoTask> m_tasks;
     int m_nextTask = 0;
 };
 

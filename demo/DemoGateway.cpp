@@ -160,8 +160,16 @@ struct DemoGateway::Private
             return false;
         std::lock_guard<std::mutex> lock(saveMutex);
         QDir().mkpath(QFileInfo(options.stateFile).absolutePath());
-        const quint64 revision = market.revision();
-        const QByteArray state = market.saveState();
+        quint64 revision = 0;
+        QByteArray state;
+        const auto take = [&] {
+            revision = market.revision();
+            state = market.saveState();
+        };
+        if (trade)
+            trade->exclusive(take);
+        else
+            take();
         if (!writePublic(options.stateFile, state)) {
             qWarning("demogateway: cannot write the market state into %s", qUtf8Printable(options.stateFile));
             return false;
@@ -176,12 +184,24 @@ struct DemoGateway::Private
         if (!file.exists())
             return;
         QString error;
-        if (file.open(QIODevice::ReadOnly) && market.restoreState(file.read(64 * 1024 * 1024), &error)) {
+        QStringList refused;
+        const QString aside = options.stateFile + QStringLiteral(".bad");
+        if (file.open(QIODevice::ReadOnly) && market.restoreState(file.read(64 * 1024 * 1024), &error, &refused)) {
+            file.close();
             savedRevision = market.revision();
+            if (!refused.isEmpty()) {
+                // The next save leaves the refused records out: the file as it was stays beside it.
+                QFile::remove(aside);
+                QFile::copy(options.stateFile, aside);
+                for (const QString &why : qAsConst(refused))
+                    qWarning(
+                        "demogateway: market state %s: %s", qUtf8Printable(options.stateFile), qUtf8Printable(why));
+                qWarning("demogateway: market state %s kept as it was in %s", qUtf8Printable(options.stateFile),
+                    qUtf8Printable(aside));
+            }
             return;
         }
         file.close();
-        const QString aside = options.stateFile + QStringLiteral(".bad");
         QFile::remove(aside);
         QFile::rename(options.stateFile, aside);
         qWarning("demogateway: market state %s set aside as %s (%s); starting from the set-up",

@@ -8,9 +8,11 @@
 // owner only). They are made on the first start, and again when they are unreadable or expire within a
 // day; the CA's own key is never kept, so a new server certificate always comes with a new CA.
 //
-// With a state file the market keeps its accounts, the day's orders and executions and its numbering across
-// restarts, as a broker's gateway does: a client that comes back finds its open orders and can cancel them. A
-// state file that cannot be read is set aside (".bad") and the market starts from its set-up.
+// With a state file the market keeps its accounts, the day's orders, executions and algo tasks and its numbering
+// across restarts, as a broker's gateway does: a client that comes back finds its open orders and can cancel them,
+// and its running algo tasks go on working. A state file that cannot be read is set aside (".bad") and the market
+// starts from its set-up; one with algo task records that cannot be taken loads without them, and a copy of it as
+// it was is kept as ".bad".
 
 #include "DemoAlgoTasks.h"
 #include "DemoMarket.h"

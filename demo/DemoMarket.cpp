@@ -1,5 +1,7 @@
 #include "DemoMarket.h"
 
+#include "DemoStateJson.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -793,39 +795,8 @@ namespace {
 
 const int kStateVersion = 1;
 
-// Whole numbers go as text: a JSON number is a double and would round past 2^53.
-QJsonValue num(qint64 value)
-{
-    return QString::number(value);
-}
-
-struct Reader
-{
-    const QJsonObject &o;
-    bool &ok;
-    qint64 num(const char *name, qint64 min = 0) const
-    {
-        bool good = false;
-        const qint64 v = o.value(QLatin1String(name)).toString().toLongLong(&good);
-        if (!good || v < min)
-            ok = false;
-        return v;
-    }
-    int integer(const char *name) const
-    {
-        const qint64 v = num(name, 0);
-        if (v > 0x7fffffff)
-            ok = false;
-        return int(v);
-    }
-    QString text(const char *name) const
-    {
-        const QJsonValue v = o.value(QLatin1String(name));
-        if (!v.isString() || v.toString().size() > 256)
-            ok = false;
-        return v.toString();
-    }
-};
+using statejson::num;
+using statejson::Reader;
 
 } // namespace
 
@@ -875,8 +846,8 @@ QByteArray DemoMarket::saveState() const
             { QStringLiteral("kalOrderNo"), o.kalOrderNo }, { QStringLiteral("clientSeqId"), o.clientSeqId },
             { QStringLiteral("remark"), o.remark }, { QStringLiteral("orderSource"), num(o.orderSource) },
             { QStringLiteral("businessType"), num(o.businessType) },
-            { QStringLiteral("insertTime"), num(o.insertTime) }, { QStringLiteral("cancelTime"), num(o.cancelTime) },
-            { QStringLiteral("sequence"), num(o.sequence) } });
+            { QStringLiteral("algoTaskNo"), num(o.algoTaskNo) }, { QStringLiteral("insertTime"), num(o.insertTime) },
+            { QStringLiteral("cancelTime"), num(o.cancelTime) }, { QStringLiteral("sequence"), num(o.sequence) } });
     }
     QJsonArray executions;
     for (const Execution &e : m_executions) {
@@ -891,11 +862,12 @@ QByteArray DemoMarket::saveState() const
         { QStringLiteral("nextEntrust"), num(m_nextEntrust) }, { QStringLiteral("nextDeal"), num(m_nextDeal) },
         { QStringLiteral("nextCancel"), num(m_nextCancel) }, { QStringLiteral("sequence"), num(m_sequence) },
         { QStringLiteral("accounts"), accounts }, { QStringLiteral("orders"), orders },
-        { QStringLiteral("executions"), executions } };
+        { QStringLiteral("executions"), executions }, { QStringLiteral("algoTasks"), saveAlgoTasks() },
+        { QStringLiteral("nextAlgoTask"), num(m_nextAlgoTask) } };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool DemoMarket::restoreState(const QByteArray &json, QString *error)
+bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringList *refused)
 {
     QJsonParseError parseError {};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -1009,6 +981,8 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error)
             o.remark = r.text("remark");
             o.orderSource = r.integer("orderSource");
             o.businessType = r.integer("businessType");
+            // States written before the algo tasks were kept have no task numbers on their orders.
+            o.algoTaskNo = oo.contains(QStringLiteral("algoTaskNo")) ? r.num("algoTaskNo") : 0;
             o.insertTime = r.integer("insertTime");
             o.cancelTime = r.integer("cancelTime");
             o.sequence = r.num("sequence");
@@ -1056,10 +1030,17 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error)
     const qint64 nextDeal = top.num("nextDeal", 1);
     const qint64 nextCancel = top.num("nextCancel", 1);
     const qint64 sequence = top.num("sequence");
+    const qint64 nextAlgoTask = root.contains(QStringLiteral("nextAlgoTask")) ? top.num("nextAlgoTask", 1) : 0;
     if (!ok) {
         *error = QStringLiteral("a record is missing, out of range or unknown");
         return false;
     }
+    // Algo tasks work on the day's orders: with those of an earlier day they end too. A task record that cannot
+    // be taken is left out alone; its child orders stay as they are, to be cancelled by hand.
+    QStringList refusedTasks;
+    const QVector<AlgoTask> algoTasks = sameDay
+        ? readAlgoTasks(root.value(QStringLiteral("algoTasks")), accounts, orders, &refusedTasks)
+        : QVector<AlgoTask>();
     m_accounts = accounts;
     m_orders = orders;
     m_orderIndex = orderIndex;
@@ -1069,7 +1050,13 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error)
     m_nextDeal = std::max(m_nextDeal, nextDeal);
     m_nextCancel = std::max(m_nextCancel, nextCancel);
     m_sequence = std::max(m_sequence, sequence);
+    m_algoTasks = algoTasks;
+    m_nextAlgoTask = std::max<qint64>(m_nextAlgoTask, nextAlgoTask);
+    for (const AlgoTask &t : algoTasks)
+        m_nextAlgoTask = std::max<qint64>(m_nextAlgoTask, qint64(t.taskNo) + 1);
     ++m_revision;
+    if (refused)
+        *refused = refusedTasks;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "DemoSecurities.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -336,6 +337,52 @@ struct CancelResult
     Changes changes;
 };
 
+// An algo task of the demo's algo service (DemoAlgoTasks works them); the market keeps them with the orders they
+// sent, so that a restart finds both. Wire values of the algo protocol:
+namespace algo {
+enum Status { Running = 2, PendingCancel = 4, Filled = 8, Expired = 9, Rejected = 14, Canceled = 18, Suspended = 19 };
+enum Operation { Cancel = 2, ChangeParam = 3, Resume = 4, Suspend = 5, SuspendWithChild = 6 };
+} // namespace algo
+
+struct AlgoTaskRequest
+{
+    QString fundAccount;
+    QString code;
+    int market = 0;
+    int side = 0;
+    int orderType = wire::Market; // wire::Limit: `price` is the limit; 0 (not given) works as a market task
+    qint64 price = 0;
+    qint64 qty = 0;
+    QString strategy;
+    QString agent;
+    QString params;
+    qint64 timeStart = 0; // seconds since the epoch
+    qint64 timeEnd = 0;
+    QString kalOrderNo;
+    QString name;
+    int batchNo = 0;
+};
+
+struct AlgoTask
+{
+    int taskNo = 0;
+    AlgoTaskRequest request;
+    QString stockAcc;
+    QString assetProp;
+    int status = algo::Running;
+    qint64 cumQty = 0;
+    qint64 cumAmount = 0; // thousandths of a yuan
+    QString remark; // why the last child order was refused, if it was
+    qint64 createdMs = 0;
+    int slicesSent = 0;
+    bool lastSliceSent = false;
+    QString workingChild; // entrust number of the child order still working, if any
+    QStringList children;
+    bool isFinal() const;
+    qint64 leftQty() const { return isFinal() ? 0 : request.qty - cumQty; }
+    double averagePrice() const; // yuan
+};
+
 class DemoMarket
 {
 public:
@@ -419,13 +466,22 @@ public:
     };
     std::optional<Assets> assets(const QString &fundAccount) const;
 
-    // The state a restart must keep: cash, positions, the day's orders and executions and the next numbers,
-    // as JSON. Quotes are not kept: the walk starts again from the previous close.
+    // The state a restart must keep: cash, positions, the day's orders, executions and algo tasks and the next
+    // numbers, as JSON. Quotes are not kept: the walk starts again from the previous close.
     QByteArray saveState() const;
     // Replaces the state with a saved one. A state of an earlier day keeps cash and positions (all of them
-    // available again) and drops that day's orders and executions; numbers keep growing. False with a reason,
-    // and nothing changed, when the text is not a state this market can take.
-    bool restoreState(const QByteArray &json, QString *error);
+    // available again) and drops that day's orders, executions and algo tasks; numbers keep growing. False with a
+    // reason, and nothing changed, when the text is not a state this market can take. An algo task record that
+    // cannot be taken is left out, its reason in `refused`, and the rest loads. A restored task counts every
+    // child order it sent, even one its record had not caught up with.
+    bool restoreState(const QByteArray &json, QString *error, QStringList *refused = nullptr);
+
+    // The algo tasks kept, oldest first.
+    QVector<AlgoTask> algoTasks() const;
+    // Keeps a task as it is now (a number not kept yet adds it).
+    void keepAlgoTask(const AlgoTask &task);
+    // Above every task number kept so far, today's and those of the states restored.
+    qint64 nextAlgoTaskNo() const;
     // Grows with every change of the kept state; a saver compares it with the one it saved.
     quint64 revision() const;
 
@@ -457,6 +513,10 @@ private:
     void openContract(Account &account, const Order &order, qint64 amount, qint64 qty, qint64 fee);
     qint64 repayFinancing(Account &account, qint64 amount);
     qint64 returnShares(Account &account, const QString &code, int market, qint64 qty);
+    // The algo tasks' records of the state file; both run under the lock.
+    QJsonArray saveAlgoTasks() const;
+    QVector<AlgoTask> readAlgoTasks(const QJsonValue &records, const QMap<QString, Account> &accounts,
+        const QVector<Order> &orders, QStringList *refused) const;
 
     Options m_options;
     const QVector<SecurityDef> &m_defs;
@@ -476,6 +536,8 @@ private:
     qint64 m_nextDeal = 500001;
     qint64 m_nextCancel = 900001;
     qint64 m_sequence = 0;
+    QVector<AlgoTask> m_algoTasks;
+    qint64 m_nextAlgoTask = 1;
     quint64 m_revision = 0;
 };
 

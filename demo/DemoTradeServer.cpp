@@ -1542,6 +1542,12 @@ void DemoTradeServer::apply(const std::function<Changes()> &operation)
     d->publish(operation());
 }
 
+void DemoTradeServer::exclusive(const std::function<void()> &work)
+{
+    std::lock_guard<std::mutex> order(d->orderMutex);
+    work();
+}
+
 void DemoTradeServer::publishAssets()
 {
     std::lock_guard<std::mutex> order(d->orderMutex);

@@ -43,6 +43,9 @@ public:
     // Operations and their pushes are serialised with the requests', so that the client sees every order's
     // changes in the order the market made them.
     void apply(const std::function<Changes()> &operation);
+    // Runs `work` while no request, market operation or algo tick is half done (a save of the market's state, so
+    // that it never holds a child order without the slice of its task that sent it).
+    void exclusive(const std::function<void()> &work);
     // Pushes every account's market value and total assets at the walk's present prices.
     void publishAssets();
     // Drops every open connection (the client then reconnects).

@@ -111,6 +111,7 @@ private slots:
     void marginBuyOpensDebtTheCreditBalanceShows();
     void algoStrategiesAndTasksAreAnswered();
     void algoTasksAreWorkedPausedResumedAndStopped();
+    void algoTasksGoOnAfterARestart();
 
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
@@ -729,6 +730,25 @@ pb::KalMessage loginRequest(const QByteArray &password)
     return login;
 }
 
+// A TWAP buy of 600036 for the cash account, its window starting `startIn` seconds from now and lasting an hour.
+pb::KalMessage algoBuyRequest(pb::OrderType type, double price, double qty, qint64 startIn)
+{
+    pb::KalMessage m;
+    m.set_messagetype(pb::AlgoTaskRequestMsg);
+    pb::AlgoTaskRequest *r = m.mutable_algotaskrequest();
+    r->mutable_requestparams()->set_fundaccount(kCash.toStdString());
+    r->set_securitycode("600036");
+    r->set_marketcode(pb::XSHG);
+    r->set_side(pb::BUY);
+    r->set_ordertype(type);
+    r->set_entrustprice(price);
+    r->set_entrustquantity(qty);
+    r->set_strategyname("TWAP");
+    r->set_timestart(QDateTime::currentSecsSinceEpoch() + startIn);
+    r->set_timeend(QDateTime::currentSecsSinceEpoch() + 3600);
+    return m;
+}
+
 } // namespace
 
 void tst_DemoGateway::fundPasswordIsChecked_data()
@@ -1200,20 +1220,8 @@ void tst_DemoGateway::algoTasksAreWorkedPausedResumedAndStopped()
     QVERIFY(client.nextOf(pb::LoginReplyMsg, &answer));
 
     const auto create = [&](pb::OrderType type, double price, qint64 startIn) {
-        pb::KalMessage m;
-        m.set_messagetype(pb::AlgoTaskRequestMsg);
-        pb::AlgoTaskRequest *r = m.mutable_algotaskrequest();
-        r->mutable_requestparams()->set_fundaccount(kCash.toStdString());
-        r->set_securitycode("600036");
-        r->set_marketcode(pb::XSHG);
-        r->set_side(pb::BUY);
-        r->set_ordertype(type);
-        r->set_entrustprice(price);
-        r->set_entrustquantity(900);
-        r->set_strategyname("TWAP");
-        r->set_timestart(QDateTime::currentSecsSinceEpoch() + startIn);
-        r->set_timeend(QDateTime::currentSecsSinceEpoch() + 3600);
-        r->set_batchno(7);
+        pb::KalMessage m = algoBuyRequest(type, price, 900, startIn);
+        m.mutable_algotaskrequest()->set_batchno(7);
         client.send(m);
         pb::KalMessage reply;
         client.nextOf(pb::AlgoTaskResponseMsg, &reply);
@@ -1306,6 +1314,105 @@ void tst_DemoGateway::algoTasksAreWorkedPausedResumedAndStopped()
     QVERIFY(client.nextOf(pb::QueryAlgoTaskResponseMsg, &answer));
     QCOMPARE(answer.queryalgotaskresponse().inneralgotaskresponse_size(), 0);
     QCOMPARE(answer.queryalgotaskresponse().responseparams().errorcode(), -1);
+}
+
+// The gateway stopped and started again over its data folder: the client's query after the login finds the tasks as
+// they were, and a task that was working goes on and ends with exactly its quantity.
+void tst_DemoGateway::algoTasksGoOnAfterARestart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    options.market.levelQty = 1000;
+    options.algo.sliceMs = 20;
+    options.algo.slices = 10000; // slices of one lot, and no end in sight
+    options.stateFile = dir.filePath(QStringLiteral("demo-state.json"));
+    options.stateSaveDelayMs = 10;
+
+    const auto login = [](RawClient &client, quint16 port) {
+        pb::KalMessage answer;
+        if (!client.open(port))
+            return false;
+        client.send(loginRequest("demo123"));
+        return client.nextOf(pb::LoginReplyMsg, &answer) && answer.loginreply().retcode() == 0;
+    };
+    const auto pushOf = [](RawClient &client, int taskNo, pb::AlgoTaskStatus status, double cum) {
+        pb::KalMessage m;
+        while (client.next(&m)) {
+            const pb::TrellonTransactionPush &p = m.trellontransactionpush();
+            if (m.messagetype() == pb::TrellonTransactionPushMsg && p.messagetype() == pb::AlgoTaskEntityPush
+                && p.algotaskentity().algotaskno() == taskNo && p.algotaskentity().taskstatus() == status
+                && p.algotaskentity().cumqty() == cum)
+                return true;
+        }
+        return false;
+    };
+
+    int workingNo = 0;
+    int pausedNo = 0;
+    qint64 limit = 0;
+    {
+        DemoGateway gateway(options);
+        QString error;
+        QVERIFY2(gateway.start(&error), qPrintable(error));
+        RawClient client;
+        QVERIFY(login(client, gateway.tradePort()));
+        const auto create = [&](pb::OrderType type, qint64 price, qint64 startIn) {
+            pb::KalMessage m = algoBuyRequest(type, price / 1000.0, 2000, startIn);
+            m.mutable_algotaskrequest()->set_algotaskname("TWAP_600036.101");
+            client.send(m);
+            pb::KalMessage reply;
+            client.nextOf(pb::AlgoTaskResponseMsg, &reply);
+            return reply.algotaskresponse().algotaskno();
+        };
+        // A limit at the best ask takes the 1,000 shares there and waits for the market to come down.
+        limit = gateway.market().quote(gateway.market().indexOf(QStringLiteral("600036"), 101)).asks[0].price;
+        workingNo = create(pb::LIMIT, limit, -60);
+        QVERIFY(workingNo > 0);
+        QVERIFY(pushOf(client, workingNo, pb::TASK_RUNNING, 1000));
+        pausedNo = create(pb::MARKET, 0, 1800);
+        QVERIFY(pausedNo > workingNo);
+        pb::KalMessage pause;
+        pause.set_messagetype(pb::AlgoOperateRequestMsg);
+        pause.mutable_algooperaterequest()->mutable_requestparams()->set_fundaccount(kCash.toStdString());
+        pause.mutable_algooperaterequest()->set_algotaskno(pausedNo);
+        pause.mutable_algooperaterequest()->set_operatetype(pb::ALGO_SUSPEND);
+        client.send(pause);
+        QVERIFY(pushOf(client, pausedNo, pb::TASK_SUSPEND, 0));
+    }
+
+    DemoGateway gateway(options);
+    QString error;
+    QVERIFY2(gateway.start(&error), qPrintable(error));
+    RawClient client;
+    QVERIFY(login(client, gateway.tradePort()));
+    pb::KalMessage query;
+    query.set_messagetype(pb::QueryAlgoTaskRequestMsg);
+    query.mutable_queryalgotaskrequest()->mutable_requestparams()->set_fundaccount(kCash.toStdString());
+    client.send(query);
+    pb::KalMessage answer;
+    QVERIFY(client.nextOf(pb::QueryAlgoTaskResponseMsg, &answer));
+    const pb::QueryAlgoTaskResponse &list = answer.queryalgotaskresponse();
+    QCOMPARE(list.recordnum(), 2);
+    QCOMPARE(list.inneralgotaskresponse(0).algotaskno(), workingNo);
+    QCOMPARE(int(list.inneralgotaskresponse(0).taskstatus()), int(pb::TASK_RUNNING));
+    QCOMPARE(list.inneralgotaskresponse(0).cumqty(), 1000.0);
+    QCOMPARE(list.inneralgotaskresponse(0).leftqty(), 1000.0);
+    QCOMPARE(list.inneralgotaskresponse(0).entrustprice(), limit / 1000.0);
+    QCOMPARE(list.inneralgotaskresponse(0).algotaskname(), std::string("TWAP_600036.101"));
+    QCOMPARE(list.inneralgotaskresponse(1).algotaskno(), pausedNo);
+    QCOMPARE(int(list.inneralgotaskresponse(1).taskstatus()), int(pb::TASK_SUSPEND));
+
+    // The market comes down to the limit: the task buys the rest, and not a share more.
+    gateway.moveTo(gateway.market().indexOf(QStringLiteral("600036"), 101), limit - 500);
+    QVERIFY(pushOf(client, workingNo, pb::TASK_FILLED, 2000));
+    qint64 filledByChildren = 0;
+    for (const demo::Order &o : gateway.market().orders(kCash))
+        filledByChildren += o.algoTaskNo == workingNo ? o.cumQty : 0;
+    QCOMPARE(filledByChildren, qint64(2000));
+    QCOMPARE(int(gateway.market().algoTasks().last().status), int(demo::algo::Suspended));
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGateway)

@@ -1,5 +1,6 @@
 #include "DemoGateway.h"
 #include "DemoMarket.h"
+#include "StateJsonEdit.h"
 
 #include <QDate>
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <functional>
 
 using namespace demo;
 
@@ -928,25 +927,8 @@ void tst_DemoMarket::damagedStateIsRefusedWhole()
     // At the upper limit: it fills whatever the first order took of the book, and opens a contract.
     QVERIFY(first.placeOrder(request("98800003", "600036", 101, 14, 2, 38720, 1000)).accepted);
     QCOMPARE(first.account(QStringLiteral("98800003"))->contracts.size(), 1);
-    if (!path.isEmpty()) {
-        // Walks down to the field and puts the value in (an undefined value removes it).
-        std::function<QJsonValue(QJsonValue, QStringList)> put = [&](QJsonValue at, QStringList rest) -> QJsonValue {
-            const QString head = rest.takeFirst();
-            if (at.isArray()) {
-                QJsonArray array = at.toArray();
-                array[head.toInt()] = rest.isEmpty() ? value : put(array[head.toInt()], rest);
-                return array;
-            }
-            QJsonObject object = at.toObject();
-            if (rest.isEmpty() && value.isUndefined())
-                object.remove(head);
-            else
-                object[head] = rest.isEmpty() ? value : put(object[head], rest);
-            return object;
-        };
-        text = QJsonDocument(put(QJsonDocument::fromJson(first.saveState()).object(), path.split('/')).toObject())
-                   .toJson();
-    }
+    if (!path.isEmpty())
+        text = demotest::edited(first.saveState(), path, value);
     DemoMarket second(fixedBook());
     const QByteArray before = second.saveState();
     QString error;
