@@ -1520,10 +1520,12 @@ DemoTradeServer::DemoTradeServer(DemoMarket &market, const Options &options)
 
 DemoTradeServer::~DemoTradeServer()
 {
-    d->stopAlgo();
-    d->stopOutbox();
+    // Frames first (the setter waits for one under way), so that the answers and pushes of the last one are in
+    // the outbox before it sends what it holds and ends.
     d->peer.setFrameHandler(nullptr);
     d->peer.setCloseHandler(nullptr);
+    d->stopAlgo();
+    d->stopOutbox();
 }
 
 bool DemoTradeServer::isListening() const

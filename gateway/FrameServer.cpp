@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -95,6 +96,16 @@ struct Connection
     bool closeNotifySeen = false;
 };
 
+// A handler that callers set and the I/O thread calls. Each call is counted under the generation of the handler
+// it runs, so that a setter can wait for the calls of the handlers it replaced without waiting for the calls of
+// its own (which a busy connection could keep starting).
+template <typename Fn> struct Callback
+{
+    Fn fn;
+    quint64 generation = 0;
+    std::map<quint64, int> running; // generation -> calls under way
+};
+
 } // namespace
 
 struct FrameServer::Private
@@ -118,13 +129,13 @@ struct FrameServer::Private
 
     // Shared with callers, under mutex.
     mutable std::mutex mutex;
-    mutable std::condition_variable changed;
+    std::condition_variable callbackDone;
     bool quit = false;
     std::deque<std::function<void()>> commands;
     bool reading = true;
-    FrameHandler handler;
-    CloseHandler closeHandler;
-    DrainHandler drainHandler;
+    Callback<FrameHandler> frameHandler;
+    Callback<CloseHandler> closeHandler;
+    Callback<DrainHandler> drainHandler;
     // Bytes handed over for a connection and not yet taken by its socket: those still in the command queue,
     // and those in the connection's own buffers.
     std::map<int, qint64> postedBytes;
@@ -133,7 +144,8 @@ struct FrameServer::Private
     // I/O thread only.
     std::map<int, Connection> connections;
     int nextId = 1;
-    std::thread::id ioThread;
+    // Read by every thread: post() and the setters behave differently when called on the I/O thread.
+    std::atomic<std::thread::id> ioThread {};
     FrameServer *owner = nullptr;
 
     bool openListener(quint16 wanted);
@@ -156,7 +168,45 @@ struct FrameServer::Private
     void drained(int id);
     void drop(int id, bool abort);
     Connection *target(int id);
+    template <typename Fn, typename... Args> void call(Callback<Fn> &callback, Args &&...args);
+    template <typename Fn> void set(Callback<Fn> &callback, Fn fn);
 };
+
+// Runs on the I/O thread only.
+template <typename Fn, typename... Args> void FrameServer::Private::call(Callback<Fn> &callback, Args &&...args)
+{
+    Fn fn;
+    quint64 generation;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!callback.fn)
+            return;
+        fn = callback.fn;
+        generation = callback.generation;
+        ++callback.running[generation];
+    }
+    fn(std::forward<Args>(args)...);
+    fn = nullptr; // what the handler holds goes before a waiting setter is told the call is over
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = callback.running.find(generation);
+    if (--it->second == 0)
+        callback.running.erase(it);
+    callbackDone.notify_all();
+}
+
+template <typename Fn> void FrameServer::Private::set(Callback<Fn> &callback, Fn fn)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    std::swap(callback.fn, fn);
+    const quint64 generation = ++callback.generation;
+    // On the I/O thread a call under way is the caller itself, or one it runs inside: waiting would never end.
+    if (std::this_thread::get_id() != ioThread.load()) {
+        callbackDone.wait(
+            lock, [&] { return callback.running.empty() || callback.running.begin()->first >= generation; });
+    }
+    lock.unlock();
+    fn = nullptr; // the old handler, outside the lock: what it holds may call the server as it goes
+}
 
 bool FrameServer::Private::openListener(quint16 wanted)
 {
@@ -188,7 +238,7 @@ void FrameServer::Private::wake()
 
 void FrameServer::Private::post(std::function<void()> command)
 {
-    if (std::this_thread::get_id() == ioThread) {
+    if (std::this_thread::get_id() == ioThread.load()) {
         command();
         return;
     }
@@ -487,15 +537,9 @@ void FrameServer::Private::cutFrames(Connection &c)
         // caller's request may sit in the queue while the frame's bytes are read in the same wake-up.
         runCommands();
         hooks->frameCut(f);
-        FrameHandler h;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            h = handler;
-        }
         if (!connections.count(id))
             return;
-        if (h)
-            h(*owner, f);
+        call(frameHandler, *owner, f);
         if (!connections.count(id))
             return;
     }
@@ -553,13 +597,7 @@ void FrameServer::Private::writeOut(Connection &c)
 // A connection whose socket had been full took all that waited for it.
 void FrameServer::Private::drained(int id)
 {
-    DrainHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        handler = drainHandler;
-    }
-    if (handler)
-        handler(id);
+    call(drainHandler, id);
 }
 
 void FrameServer::Private::noteBuffered(const Connection &c)
@@ -582,15 +620,12 @@ void FrameServer::Private::drop(int id, bool abort)
     if (c.ssl)
         SSL_free(c.ssl);
     connections.erase(it);
-    CloseHandler closed;
     {
         std::lock_guard<std::mutex> lock(mutex);
         bufferedBytes.erase(id);
-        closed = closeHandler;
     }
     hooks->closed(id);
-    if (closed)
-        closed(id);
+    call(closeHandler, id);
 }
 
 // Feeds the handshakes held back while the hooks held them.
@@ -721,14 +756,12 @@ void FrameServer::setReading(bool on)
 
 void FrameServer::setFrameHandler(FrameHandler handler)
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->handler = std::move(handler);
+    d->set(d->frameHandler, std::move(handler));
 }
 
 void FrameServer::setCloseHandler(CloseHandler handler)
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->closeHandler = std::move(handler);
+    d->set(d->closeHandler, std::move(handler));
 }
 
 void FrameServer::sendFrame(
@@ -765,8 +798,7 @@ qint64 FrameServer::queuedBytes(int connection) const
 
 void FrameServer::setDrainHandler(DrainHandler handler)
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->drainHandler = std::move(handler);
+    d->set(d->drainHandler, std::move(handler));
 }
 
 void FrameServer::closeConnection(int connection, bool abort)

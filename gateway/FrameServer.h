@@ -104,6 +104,10 @@ public:
     // Makes the I/O thread ask the hooks again at once.
     void poke();
 
+    // The handler setters return only once no call of a handler they replaced is under way, so that after
+    // setFrameHandler(nullptr) (and the others) an owner may free what the old handler used. Called on the I/O
+    // thread (from a handler or a hook), they return at once: the call under way is the caller's own. The
+    // caller must not hold anything a running handler waits for.
     using FrameHandler = std::function<void(FrameServer &server, const ReceivedFrame &frame)>;
     void setFrameHandler(FrameHandler handler);
     // Called with the id of each connection that closed (either side).

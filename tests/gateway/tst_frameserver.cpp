@@ -1,5 +1,6 @@
 #include "FrameServer.h"
 
+#include <QScopeGuard>
 #include <QtEndian>
 #include <QtTest>
 
@@ -12,7 +13,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using vexgateway::FrameServer;
@@ -27,7 +31,11 @@ struct CountingHooks : FrameServer::Hooks
     std::atomic<quint64> announced { 0 };
     std::atomic<int> acceptFailures { 0 };
     std::atomic<int> lastError { 0 };
+    std::atomic<int> cut { 0 };
+    std::atomic<int> closes { 0 };
     void accepted(int) override { ++accepts; }
+    void frameCut(const ReceivedFrame &) override { ++cut; }
+    void closed(int) override { ++closes; }
     void frameTooLong(int, quint64 size) override
     {
         announced = size;
@@ -87,6 +95,34 @@ QByteArray headerClaiming(quint32 length)
     return header;
 }
 
+// Holds a handler inside its call until the test lets it go.
+struct Gate
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool held = false;
+    bool open = false;
+
+    void hold()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [this] { return open; });
+    }
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, std::chrono::seconds(10), [this] { return held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+};
+
 } // namespace
 
 class tst_FrameServer : public QObject
@@ -97,6 +133,9 @@ private slots:
     void refusesFramesAboveTheCap_data();
     void refusesFramesAboveTheCap();
     void backsOffAndRecoversWhenOutOfDescriptors();
+    void clearingAHandlerWaitsForItsCallUnderWay_data();
+    void clearingAHandlerWaitsForItsCallUnderWay();
+    void handlersReplaceThemselvesWithoutWaiting();
 };
 
 void tst_FrameServer::refusesFramesAboveTheCap_data()
@@ -211,6 +250,100 @@ void tst_FrameServer::backsOffAndRecoversWhenOutOfDescriptors()
     QTRY_COMPARE(frames.load(), 1);
     QCOMPARE(hooks.accepts.load(), 1);
     ::close(fd);
+}
+
+void tst_FrameServer::clearingAHandlerWaitsForItsCallUnderWay_data()
+{
+    QTest::addColumn<bool>("closeHandler");
+    QTest::newRow("frame handler, a frame arrives") << false;
+    QTest::newRow("close handler, the client closes") << true;
+}
+
+// What a handler uses may be freed once clearing it has returned: a call that began with the old handler ends
+// before the setter returns.
+void tst_FrameServer::clearingAHandlerWaitsForItsCallUnderWay()
+{
+    QFETCH(bool, closeHandler);
+
+    FrameServer server { FrameServer::Options() };
+    Gate gate;
+    std::atomic<bool> cleared { false };
+    std::atomic<bool> clearedWhileRunning { false };
+    const auto held = [&] {
+        gate.hold();
+        clearedWhileRunning = cleared.load();
+    };
+    if (closeHandler)
+        server.setCloseHandler([&](int) { held(); });
+    else
+        server.setFrameHandler([&](FrameServer &, const ReceivedFrame &) { held(); });
+
+    const int fd = connectTo(server.port());
+    QVERIFY(fd >= 0);
+    if (closeHandler)
+        ::close(fd);
+    else
+        QVERIFY(sendAll(fd, vexgateway::encodeFrame(7, "held")));
+    QVERIFY(gate.waitHeld());
+
+    std::thread clearer([&] {
+        if (closeHandler)
+            server.setCloseHandler(nullptr);
+        else
+            server.setFrameHandler(nullptr);
+        cleared = true;
+    });
+    const auto cleanup = qScopeGuard([&] {
+        gate.release();
+        clearer.join();
+        if (!closeHandler)
+            ::close(fd);
+    });
+
+    // However long it is given, the setter waits for the call; the handler is then let go and it returns.
+    QVERIFY(!QTest::qWaitFor([&] { return cleared.load(); }, 300));
+    gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(cleared.load(), 10000);
+    QVERIFY(!clearedWhileRunning.load());
+}
+
+// On the I/O thread a setter cannot wait for the call it is made from; it returns at once and the new handler
+// takes the next call.
+void tst_FrameServer::handlersReplaceThemselvesWithoutWaiting()
+{
+    CountingHooks hooks;
+    FrameServer::Options options;
+    options.hooks = &hooks;
+    FrameServer server(options);
+    std::atomic<int> first { 0 };
+    std::atomic<int> second { 0 };
+    std::atomic<int> closes { 0 };
+    server.setFrameHandler([&](FrameServer &s, const ReceivedFrame &) {
+        ++first;
+        s.setFrameHandler([&](FrameServer &again, const ReceivedFrame &) {
+            ++second;
+            again.setFrameHandler(nullptr);
+        });
+    });
+    server.setCloseHandler([&](int) {
+        ++closes;
+        server.setCloseHandler(nullptr);
+    });
+
+    const int fd = connectTo(server.port());
+    QVERIFY(fd >= 0);
+    QVERIFY(sendAll(
+        fd, vexgateway::encodeFrame(1, "a") + vexgateway::encodeFrame(2, "b") + vexgateway::encodeFrame(3, "c")));
+    QTRY_COMPARE_WITH_TIMEOUT(hooks.cut.load(), 3, 10000);
+    QCOMPARE(first.load(), 1);
+    QCOMPARE(second.load(), 1);
+
+    const int other = connectTo(server.port());
+    QVERIFY(other >= 0);
+    ::close(fd);
+    ::close(other);
+    QTRY_COMPARE_WITH_TIMEOUT(hooks.closes.load(), 2, 10000);
+    QCOMPARE(closes.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_FrameServer)

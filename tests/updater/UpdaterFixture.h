@@ -41,6 +41,7 @@ struct Install
 {
     QTemporaryDir dir;
     QTemporaryDir served;
+    QTemporaryDir elsewhere; // a folder of no account to start the updater from
 
     QString path(const QString &relative = QString()) const
     {

@@ -73,7 +73,8 @@ private slots:
         const ZipEntry good { "HalvaneKal", "client" };
         QTest::newRow("../evil") << Entries { good, { "../evil", "x" } } << 0LL << "leaving";
         QTest::newRow("a/../../evil") << Entries { good, { "a/../../evil", "x" } } << 0LL << "leaving";
-        QTest::newRow("/abs") << Entries { good, { "/tmp/abs", "x" } } << 0LL << "absolute";
+        // The root of the test's own folder is put before it: an escape lands where it can be seen.
+        QTest::newRow("/abs") << Entries { good, { "/abs", "x" } } << 0LL << "absolute";
         QTest::newRow("a link") << Entries { good, { "lib", "/etc", 0120777 } } << 0LL << "link";
         QTest::newRow("a file through a link")
             << Entries { { "l", "..", 0120777 }, { "l/evil", "x" } } << 0LL << "link";
@@ -93,6 +94,10 @@ private slots:
         QFETCH(qint64, maxBytes);
         QFETCH(QString, reason);
         QTemporaryDir root;
+        for (ZipEntry &entry : entries) {
+            if (entry.name.startsWith('/'))
+                entry.name = root.path() + entry.name;
+        }
         // The target lies two levels down, so that an escape would land inside `root` where it can be seen.
         QVERIFY(QDir(root.path()).mkpath("install/download"));
         const QString archive = root.filePath("install/download/p.zip");
@@ -105,7 +110,6 @@ private slots:
         const QString error = updater::unpackArchive(archive, root.filePath("install/download/p"), limits);
         QVERIFY2(error.contains(reason, Qt::CaseInsensitive), qPrintable(error));
         QCOMPARE(tree(root.path()), before);
-        QVERIFY(!QFileInfo::exists("/tmp/abs"));
         QCOMPARE(updater::checkArchive(archive, limits), error);
     }
 

@@ -196,7 +196,7 @@ class TestUpdaterInstall : public QObject
         if (!killAt.isEmpty())
             env.insert(QStringLiteral("HALVANE_UPDATER_KILL_AT"), killAt);
         updater.setProcessEnvironment(env);
-        updater.setWorkingDirectory(QDir::tempPath());
+        updater.setWorkingDirectory(install.elsewhere.path());
         updater.start(install.path("halvaneKalUpdater2.0"), arguments);
         Run run;
         if (!updater.waitForFinished(120000))

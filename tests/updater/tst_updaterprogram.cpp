@@ -28,7 +28,7 @@ void startUpdater(QProcess &process, const Install &install, const QStringList &
     env.insert(QStringLiteral("HALVANE_UPDATER_UNATTENDED"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
     // Started from another folder: the updater works in its own.
-    process.setWorkingDirectory(QDir::tempPath());
+    process.setWorkingDirectory(install.elsewhere.path());
     process.start(install.path("halvaneKalUpdater2.0"), arguments);
 }
 

@@ -15,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "BenchLatency.h"
 
 #include <openssl/err.h>
@@ -82,18 +85,18 @@ struct Certificates
     Certificates()
     {
         certs = vextest::TestCertificates::make({ QStringLiteral("localhost") }, { QStringLiteral("127.0.0.1") });
-        caPath = "/tmp/vex-bench-ca-" + std::to_string(getpid()) + ".pem";
+        caPath = QFile::encodeName(dir.filePath(QStringLiteral("ca.pem"))).toStdString();
         if (FILE *f = std::fopen(caPath.c_str(), "wb")) {
             std::fwrite(certs.caPem.constData(), 1, std::size_t(certs.caPem.size()), f);
             std::fclose(f);
         }
     }
-    ~Certificates() { std::remove(caPath.c_str()); }
     static Certificates &get()
     {
         static Certificates instance;
         return instance;
     }
+    QTemporaryDir dir; // the run's own, gone with it
     vextest::TestCertificates certs;
     std::string caPath;
 };
@@ -550,8 +553,10 @@ BENCHMARK(BM_RoundTrip200)
 
 int main(int argc, char **argv)
 {
+    // The run's own log folder unless one is named: two runs at once share nothing.
+    QTemporaryDir logDir;
     if (!std::getenv("HVLOG_DIR"))
-        setenv("HVLOG_DIR", "/tmp/vex-bench-log", 0);
+        setenv("HVLOG_DIR", QFile::encodeName(logDir.path()).constData(), 0);
     // Per-frame trace and info lines would measure the log file, not the transport.
     HvLogModule::getInstance()->logger->set_level(spdlog::level::warn);
     benchmark::Initialize(&argc, argv);

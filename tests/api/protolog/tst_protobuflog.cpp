@@ -1,7 +1,8 @@
 #include "HvLogModule.h"
 #include "ProtobufLog.h"
 
-#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <google/protobuf/wrappers.pb.h>
@@ -43,7 +44,8 @@ class tst_ProtobufLog : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("HVLOG_DIR", QDir::temp().filePath(QStringLiteral("vex-protolog-test-log")).toLocal8Bit());
+        QVERIFY(m_logDir.isValid());
+        qputenv("HVLOG_DIR", QFile::encodeName(m_logDir.path()));
         m_sink = std::make_shared<CaptureSink>();
         HvLogModule::getInstance()->logger->sinks().push_back(m_sink);
     }
@@ -112,6 +114,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir m_logDir; // the log file of this run alone
     std::shared_ptr<CaptureSink> m_sink;
 };
 

@@ -1,8 +1,9 @@
 // Connects to a host whose name lookup never returns, releases the transport and ends the process: it must end
-// at once (exit code 0) rather than wait for the resolver.
+// at once (exit code 0) rather than wait for the resolver. The test names the folder for the log in HVLOG_DIR.
 
 #include <IHvComModule.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <netdb.h>
@@ -24,8 +25,11 @@ extern "C" int getaddrinfo(const char *, const char *, const addrinfo *, addrinf
 
 int main()
 {
-    if (!std::getenv("HVLOG_DIR"))
-        setenv("HVLOG_DIR", "/tmp/vex-transport-test-log", 0);
+    const char *logDir = std::getenv("HVLOG_DIR");
+    if (!logDir || !*logDir) {
+        std::fputs("lookup_exit_helper: HVLOG_DIR must name a folder for the log\n", stderr);
+        return 4;
+    }
     if (pipe(g_asked) != 0)
         return 2;
     IHvComModule *module = NewHvComObj();

@@ -374,11 +374,16 @@ private slots:
     void tlsServerClosesDuringHandshake();
     void tlsWriteWaitingForReadKeepsThePiece();
     void macFromInjectedInterfaces();
+
+private:
+    // The transport's log, this run's own (it grows by megabytes a run), gone when the run ends.
+    QTemporaryDir m_logDir;
 };
 
 void tst_HvComModuleImp::initTestCase()
 {
-    qputenv("HVLOG_DIR", QDir::temp().filePath(QStringLiteral("vex-transport-test-log")).toLocal8Bit());
+    QVERIFY(m_logDir.isValid());
+    qputenv("HVLOG_DIR", QFile::encodeName(m_logDir.path()));
     g_log = std::make_shared<CaptureSink>();
     // Before any transport thread exists, so the sink list is not touched concurrently.
     HvLogModule::getInstance()->logger->sinks().push_back(g_log);
@@ -907,6 +912,9 @@ void tst_HvComModuleImp::releaseWhileTheLookupHangs()
 
     // Nor does a lookup that never returns hold up the end of the process.
     QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HVLOG_DIR"), m_logDir.path());
+    helper.setProcessEnvironment(env);
     helper.start(QStringLiteral(VEX_LOOKUP_EXIT_HELPER), QStringList());
     QVERIFY(helper.waitForFinished(10000));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);

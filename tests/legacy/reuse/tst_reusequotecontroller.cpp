@@ -17,7 +17,9 @@
 #include <VexQuoteLogic.h>
 
 #include <QLabel>
+#include <QPixmap>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -245,7 +247,12 @@ void tst_ReuseQuoteController::followsTheLoopbackGateway()
     QCOMPARE(ticks.text(4), QStringLiteral("10.50"));
 
     QVERIFY(QTest::qWaitForWindowExposed(&ticks.host));
-    ticks.host.grab().save(QDir::temp().filePath(QStringLiteral("tst_reusequotecontroller.png")));
+    // The panel paints whole: a picture of it is taken and written, into this run's own folder.
+    QTemporaryDir pictures;
+    QVERIFY(pictures.isValid());
+    const QPixmap picture = ticks.host.grab();
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.save(pictures.filePath(QStringLiteral("quotes.png"))));
 }
 
 void tst_ReuseQuoteController::switching()

@@ -89,15 +89,8 @@ struct LegacyTradeGateway::Private
         }
     }
 
-    // Held by a running handler; the destructor takes it to wait for one that is still answering.
-    std::mutex handlerMutex;
-    bool closing = false;
-
     void onFrame(TestPeer &p, const PeerFrame &frame, const LegacyTradeGateway &gw)
     {
-        std::lock_guard<std::mutex> running(handlerMutex);
-        if (closing)
-            return;
         std::unique_ptr<gp::Message> request = LegacyTradeGateway::parse(frame.body);
         if (!request)
             return;
@@ -259,10 +252,7 @@ LegacyTradeGateway::LegacyTradeGateway(const Options &options)
 
 LegacyTradeGateway::~LegacyTradeGateway()
 {
-    {
-        std::lock_guard<std::mutex> running(d->handlerMutex);
-        d->closing = true;
-    }
+    // Returns once an answer under way is out: the handler uses what goes below.
     d->peer->setFrameHandler(nullptr);
     {
         std::lock_guard<std::mutex> lock(d->delayMutex);
@@ -408,7 +398,8 @@ QByteArray LegacyTradeGateway::defaultReply(const gp::Message &request) const
             params.GetReflection()->GetString(params, params.GetDescriptor()->FindFieldByName("fundAccount")));
         a->SetInt64(answer, answerType->FindFieldByName("entrustNo"), d->nextOrder.fetchAndAddRelaxed(1));
         for (const char *name : { "securityCode", "kalOrderNo" })
-            a->SetString(answer, answerType->FindFieldByName(name), o->GetString(order, orderType->FindFieldByName(name)));
+            a->SetString(
+                answer, answerType->FindFieldByName(name), o->GetString(order, orderType->FindFieldByName(name)));
         for (const char *name : { "ordStatus", "marketCode" }) {
             const gp::FieldDescriptor *f = answerType->FindFieldByName(name);
             a->SetEnum(answer, f, f->enum_type()->FindValueByName(name == std::string("ordStatus") ? "NEW" : "SH"));

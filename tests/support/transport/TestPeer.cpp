@@ -51,12 +51,7 @@ struct TestPeer::Private : vexgateway::FrameServer::Hooks
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    bool echo = false;
-    FrameHandler handler;
-    // Held while the frame handler runs: setFrameHandler() returns only once no call of the old handler is under
-    // way, so an owner that clears it may then free what the handler uses. Recursive: a handler may replace
-    // itself.
-    std::recursive_mutex handlerRun;
+    std::atomic<bool> echo { false };
     int acceptedCount = 0;
     int openCount = 0;
     int handshakeTotal = 0;
@@ -163,26 +158,16 @@ TestPeer::TestPeer(const Options &options)
         }
     }
     d->server = std::make_unique<vexgateway::FrameServer>(server);
-    d->server->setFrameHandler([this](vexgateway::FrameServer &s, const PeerFrame &f) {
-        std::lock_guard<std::recursive_mutex> running(d->handlerRun);
-        FrameHandler h;
-        bool echoNow;
-        {
-            std::lock_guard<std::mutex> lock(d->mutex);
-            h = d->handler;
-            echoNow = d->echo;
-        }
-        if (echoNow && f.magicOk)
-            s.sendFrame(f.type, f.body, f.flags, f.extension, f.connection);
-        if (h)
-            h(*this, f);
-    });
+    setFrameHandler(nullptr);
 }
 
 TestPeer::~TestPeer()
 {
-    // No handler runs while the server ends: one that sends would find the server half gone.
-    setFrameHandler(nullptr);
+    // No handler runs while the server ends (each setter waits for a call under way): one that sends would find
+    // the server half gone.
+    d->server->setFrameHandler(nullptr);
+    d->server->setCloseHandler(nullptr);
+    d->server->setDrainHandler(nullptr);
     d->stopTrickle();
     d->server.reset();
 }
@@ -230,7 +215,6 @@ bool TestPeer::resumeListening()
 
 void TestPeer::setEcho(bool on)
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
     d->echo = on;
 }
 
@@ -251,11 +235,15 @@ void TestPeer::setReading(bool on)
     d->server->setReading(on);
 }
 
+// The server's setter waits for a call of the handler it replaces, and so this one does.
 void TestPeer::setFrameHandler(FrameHandler handler)
 {
-    std::lock_guard<std::recursive_mutex> running(d->handlerRun);
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->handler = std::move(handler);
+    d->server->setFrameHandler([this, handler = std::move(handler)](vexgateway::FrameServer &s, const PeerFrame &f) {
+        if (d->echo && f.magicOk)
+            s.sendFrame(f.type, f.body, f.flags, f.extension, f.connection);
+        if (handler)
+            handler(*this, f);
+    });
 }
 
 void TestPeer::setCloseHandler(CloseHandler handler)

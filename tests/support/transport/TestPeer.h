@@ -97,8 +97,8 @@ public:
     // Stop reading from the connections (the client's writes back up) or read again.
     void setReading(bool on);
     using FrameHandler = std::function<void(TestPeer &peer, const PeerFrame &frame)>;
-    // Returns once no call of the handler it replaces is under way (unless called from that handler): after
-    // setFrameHandler(nullptr) the owner may free what the old handler used.
+    // The handler setters return once no call of a handler they replace is under way (unless called on the I/O
+    // thread, from a handler): after setFrameHandler(nullptr) the owner may free what the old handler used.
     void setFrameHandler(FrameHandler handler);
     // Called on the I/O thread with the id of each connection that closed (either side).
     using CloseHandler = std::function<void(int connection)>;
