@@ -158,8 +158,14 @@ void tst_AlgoTaskView::modelLoadsSortsAndCollapsesRequests()
     AlgoTaskDetailModel model(&filter);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy loaded(&model, &AlgoTaskDetailModel::endLoad);
+    // A first pass, so that the worker's loop runs and the pace below counts from a task it started: a pace set
+    // before the loop's first turn would let the first task through at once.
+    model.workerThread()->setPaceInterval(0);
+    model.slotSourceDataChanged();
+    QTRY_VERIFY(loaded.count() >= 1);
+    QTRY_COMPARE(model.workerThread()->pendingTasks(), 0);
+    loaded.clear();
     model.workerThread()->setPaceInterval(100000); // hold the queue: nothing starts while requests pile up
-    QTRY_VERIFY(model.workerThread()->isRunning());
 
     model.slotUpdateData(0);
     model.setFilterConditions({ { "fundAccount", "" } });
