@@ -1,8 +1,8 @@
 // The older views' order model over 100,000 orders of today's store: the time from a reload request (a new
-// filter, the first load) to the model reset that shows the new rows, and the GUI time of painting one screen of the
+// filter, the first load) to the model reset that shows the new rows, the GUI time of painting one screen of the
 // table (each cell copies its record from the source data and asks the store for names), and the order view
-// following 10,000 order updates a second from today's bus (GUI-thread busy share and longest stall). Named so
-// that `scripts/bench orderview` runs it beside bench_orderview.
+// following 10,000 order updates a second from today's bus, shown in place (GUI-thread busy share, longest stall
+// and longest piece of work). Named so that `scripts/bench orderview` runs it beside bench_orderview.
 
 #include "BenchGui.h"
 
@@ -257,6 +257,7 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
     const int perSecond = int(state.range(1));
     for (auto _ : state) {
         const int shownBefore = shown;
+        vexbench::WorkProbe work;
         vexbench::measurePaced(state, perSecond * seconds, perSecond, seconds * 1000, 500, [](int n) {
             const int i = (n * 7919) % kOrders;
             const TSEntrustEntityField record = orderRecord(i, n % 2 ? 7 : 2, double(n % 1000));
@@ -266,6 +267,7 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
                     { KEY_ORDER_STATUS, int(record.ordStatus) } });
         });
         state.counters["view_changes"] = shown - shownBefore;
+        state.counters["longest_work_ms"] = double(work.longestNs) / 1e6;
     }
     state.counters["rows"] = model->rowCount();
 }
