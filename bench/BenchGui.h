@@ -1,12 +1,13 @@
 #pragma once
 
 // What the benchmarks of widgets share: an off-screen platform unless one is named, a real event loop run for a
-// while, the CPU time of the calling thread, paced pushes against the GUI thread and the run of the benchmarks
-// the command line names, and the probe of the GUI thread's longest stall.
+// while or pumped busily, the CPU time of the calling thread, paced pushes against the GUI thread and the run of
+// the benchmarks the command line names, and the probes of the GUI thread's longest stall and longest work.
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -34,6 +35,15 @@ inline void runLoop(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Handles events without ever sleeping for `ms`, as a thread does that waits for a reply off the event loop.
+inline void pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 inline qint64 threadCpuNs()
@@ -101,6 +111,30 @@ public:
     qint64 last = 0;
     qint64 longestNs = 0;
     int over16 = 0;
+};
+
+// The stall probe counts wall time, which on a loaded machine includes the time the thread waited for a
+// processor. This one counts the GUI thread's own processor time between two beats of a 1 ms timer: the longest
+// piece of work it did at once.
+class WorkProbe
+{
+public:
+    WorkProbe()
+    {
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
+            const qint64 now = threadCpuNs();
+            longestNs = std::max(longestNs, now - last);
+            last = now;
+        });
+        last = threadCpuNs();
+        heartbeat.start();
+    }
+
+    QTimer heartbeat;
+    qint64 last = 0;
+    qint64 longestNs = 0;
 };
 
 // `count` pushes (`push(n)`) from a thread at `perSecond` (none for a rate of 0: `idleMs` of quiet instead) while

@@ -3,12 +3,69 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcReuseModel)
 
 namespace legacy {
+
+namespace {
+
+// More separate runs of rows leaving or arriving than this, and one reset costs the views less.
+constexpr int kMaxRuns = 32;
+// More changed rows than this, and one repaint of the whole table costs less than a signal per cell (a view
+// drops the signal of a cell it does not show at once).
+constexpr int kMaxRepaintRows = 4000;
+
+QVector<int> inViewOrder(const QVector<int> &rows, Qt::SortOrder order)
+{
+    if (order != Qt::DescendingOrder)
+        return rows;
+    return QVector<int>(rows.rbegin(), rows.rend());
+}
+
+// The positions in `values` (-1 skipped) of a longest strictly increasing subsequence.
+std::vector<int> longestIncreasing(const std::vector<int> &values)
+{
+    std::vector<int> tails; // tails[k]: position of the smallest last value of a run of length k + 1
+    std::vector<int> before(values.size(), -1);
+    for (int i = 0; i < int(values.size()); ++i) {
+        if (values[std::size_t(i)] < 0)
+            continue;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), values[std::size_t(i)],
+            [&values](int position, int value) { return values[std::size_t(position)] < value; });
+        if (at != tails.begin())
+            before[std::size_t(i)] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<int> kept(tails.size());
+    for (int k = int(tails.size()) - 1, i = tails.empty() ? -1 : tails.back(); k >= 0; --k, i = before[std::size_t(i)])
+        kept[std::size_t(k)] = i;
+    return kept;
+}
+
+// The runs [first, last] of consecutive positions where `inside` is false.
+template <class Inside> QVector<QPair<int, int>> runsOutside(int size, Inside inside)
+{
+    QVector<QPair<int, int>> runs;
+    for (int i = 0; i < size; ++i) {
+        if (inside(i))
+            continue;
+        if (!runs.isEmpty() && runs.last().second == i - 1)
+            runs.last().second = i;
+        else
+            runs.append({ i, i });
+    }
+    return runs;
+}
+
+} // namespace
 
 ModelRunnable::ModelRunnable(DetailModel *model)
     : model(model)
@@ -47,7 +104,13 @@ void DetailModel::startWorker()
     connect(&workThread, &QThread::started, runnable, &ModelRunnable::slotThreadWork, Qt::QueuedConnection);
     connect(
         runnable, &ModelRunnable::rowIndexChanged, this,
-        [this](const QVariant &rows, const QVariant &extra) { applyUpdate(rows, extra); }, Qt::QueuedConnection);
+        [this](const QVariant &rows, const QVariant &extra) {
+            Published how = takePublished();
+            applyUpdate(rows, extra, how.inPlace ? &how.changes : nullptr);
+            releaseElsewhere(how.rows);
+            releaseElsewhere(how.extra);
+        },
+        Qt::QueuedConnection);
     workThread.setObjectName(QStringLiteral("vexreuse-model"));
     workThread.start(QThread::InheritPriority);
 }
@@ -78,6 +141,12 @@ bool DetailModel::takeTask(ModelTask &task)
         return false;
     task = taskList.takeFirst();
     return true;
+}
+
+DetailModel::Published DetailModel::takePublished()
+{
+    QMutexLocker lock(&taskMutex);
+    return published.isEmpty() ? Published {} : published.takeFirst();
 }
 
 void DetailModel::post(const ModelTask &task, const QVector<int> &supersedes)
@@ -169,6 +238,17 @@ void DetailModel::updateModelData()
     post({ ReloadTask, {} }, { ReloadTask, FilterTask });
 }
 
+void DetailModel::refreshModelData()
+{
+    QMutexLocker lock(&taskMutex);
+    for (const ModelTask &queued : qAsConst(taskList)) {
+        if (queued.type == ReloadTask || queued.type == FilterTask)
+            return;
+    }
+    taskList.append({ ReloadTask, { { QStringLiteral("refresh"), true } } });
+    taskReady.wakeOne();
+}
+
 void DetailModel::filterModelData()
 {
     post({ FilterTask, {} }, { ReloadTask, FilterTask });
@@ -191,12 +271,12 @@ void DetailModel::slotReadCacheStarted()
 
 void DetailModel::slotSourceDataChanged()
 {
-    updateModelData();
+    refreshModelData();
 }
 
 void DetailModel::slotUpdateModelData(QVariant variant)
 {
-    applyUpdate(variant, QVariant());
+    applyUpdate(variant, QVariant(), nullptr);
 }
 
 // ---- Worker --------------------------------------------------------------------------------------------------
@@ -204,7 +284,7 @@ void DetailModel::slotUpdateModelData(QVariant variant)
 void DetailModel::runTask(const ModelTask &task)
 {
     if (task.type == ReloadTask || task.type == FilterTask)
-        reload();
+        reload(task.params.value(QStringLiteral("refresh")).toBool());
     else if (task.type == SortTask)
         sortTask(task);
     else if (task.type == layout.exportTask)
@@ -216,17 +296,21 @@ QVariant DetailModel::extraState()
     return QVariant();
 }
 
-void DetailModel::reload()
+void DetailModel::reload(bool refresh)
 {
-    emit beginLoading();
+    if (!refresh)
+        emit beginLoading();
     int column = 0;
     {
         QMutexLocker lock(&taskMutex);
         column = sortColumn;
     }
     QVector<int> rows;
-    reloadRows(rows, column);
-    publishRows(rows, extraState());
+    RowChanges changes;
+    changes.since = shownVersion;
+    reloadRows(rows, column, changes);
+    shownVersion = changes.version;
+    publishRows(rows, extraState(), refresh ? &changes : nullptr);
 }
 
 void DetailModel::sortTask(const ModelTask &task)
@@ -250,13 +334,22 @@ void DetailModel::sortTask(const ModelTask &task)
     publishRows(rows, extraState());
 }
 
-void DetailModel::publishRows(const QVector<int> &rows, const QVariant &extra)
+void DetailModel::publishRows(const QVector<int> &rows, const QVariant &extra, const RowChanges *inPlace)
 {
     {
         QMutexLocker lock(&taskMutex);
         latestRows = rows;
+        published.append({ inPlace != nullptr, inPlace ? *inPlace : RowChanges {}, QVariant::fromValue(rows), extra });
     }
     emit runnable->rowIndexChanged(QVariant::fromValue(rows), extra);
+}
+
+void DetailModel::releaseElsewhere(QVariant &garbage)
+{
+    QVariant held;
+    held.swap(garbage);
+    QThreadPool::globalInstance()->start(
+        std::function<void()>([held = std::move(held)]() mutable { held = QVariant(); }));
 }
 
 QString DetailModel::exportField(QString text, bool numeric)
@@ -317,17 +410,124 @@ void DetailModel::exportTask(const QString &fileName)
 
 // ---- GUI thread ----------------------------------------------------------------------------------------------
 
-void DetailModel::applyUpdate(const QVariant &rows, const QVariant &)
+void DetailModel::applyUpdate(const QVariant &rows, const QVariant &, const RowChanges *inPlace)
 {
-    emit beginLoading();
-    beginResetModel();
-    rowIndexVec = rows.value<QVector<int>>();
+    Qt::SortOrder order = Qt::AscendingOrder;
     {
         QMutexLocker lock(&taskMutex);
-        viewOrder = Qt::SortOrder(sortOrder);
+        order = Qt::SortOrder(sortOrder);
     }
+    showRows(rows.value<QVector<int>>(), order, inPlace, [] {});
+}
+
+void DetailModel::showRows(
+    const QVector<int> &rows, Qt::SortOrder order, const RowChanges *inPlace, const std::function<void()> &swapExtra)
+{
+    if (inPlace && replaceInPlace(rows, order, *inPlace, swapExtra))
+        return;
+    emit beginLoading();
+    beginResetModel();
+    rowIndexVec = rows;
+    swapExtra();
+    viewOrder = order;
     endResetModel();
     emit endLoading();
+}
+
+// The rows that keep their relative order stay where they are; the others leave and the new ones arrive in
+// runs, and then the changed rows are repainted. False (nothing done) when a reset is the better way.
+bool DetailModel::replaceInPlace(
+    const QVector<int> &rows, Qt::SortOrder order, const RowChanges &changes, const std::function<void()> &swapExtra)
+{
+    if (order != viewOrder || rowIndexVec.isEmpty() || rows.isEmpty())
+        return false;
+    const QVector<int> before = inViewOrder(rowIndexVec, viewOrder);
+    const QVector<int> after = inViewOrder(rows, order);
+    int top = 0;
+    for (const QVector<int> *list : { &before, &after }) {
+        for (int source : *list) {
+            if (source < 0)
+                return false;
+            top = std::max(top, source + 1);
+        }
+    }
+    std::vector<int> placeAfter(std::size_t(top), -1);
+    for (int j = 0; j < after.size(); ++j)
+        placeAfter[std::size_t(after.at(j))] = j;
+    // The rows that stay: the common head and tail, and in between the longest run that keeps its order.
+    const int shorter = std::min(before.size(), after.size());
+    int head = 0;
+    while (head < shorter && before.at(head) == after.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    std::vector<char> stays(std::size_t(top), 0);
+    for (int i = 0; i < head; ++i)
+        stays[std::size_t(before.at(i))] = 1;
+    for (int i = before.size() - tail; i < before.size(); ++i)
+        stays[std::size_t(before.at(i))] = 1;
+    std::vector<int> middle;
+    middle.reserve(std::size_t(before.size() - head - tail));
+    for (int i = head; i < before.size() - tail; ++i)
+        middle.push_back(placeAfter[std::size_t(before.at(i))]);
+    for (int at : longestIncreasing(middle))
+        stays[std::size_t(before.at(head + at))] = 1;
+
+    const auto leaving = runsOutside(before.size(), [&](int i) { return stays[std::size_t(before.at(i))] != 0; });
+    const auto arriving = runsOutside(after.size(), [&](int j) { return stays[std::size_t(after.at(j))] != 0; });
+    if (leaving.size() + arriving.size() > kMaxRuns)
+        return false;
+
+    // While rows come and go the view order is the stored order.
+    rowIndexVec = before;
+    viewOrder = Qt::AscendingOrder;
+    for (int k = leaving.size() - 1; k >= 0; --k) {
+        const auto run = leaving.at(k);
+        beginRemoveRows(QModelIndex(), run.first, run.second);
+        rowIndexVec.remove(run.first, run.second - run.first + 1);
+        endRemoveRows();
+    }
+    for (const auto &run : arriving) {
+        beginInsertRows(QModelIndex(), run.first, run.second);
+        rowIndexVec.insert(run.first, run.second - run.first + 1, 0);
+        std::copy(after.begin() + run.first, after.begin() + run.second + 1, rowIndexVec.begin() + run.first);
+        endInsertRows();
+    }
+    swapExtra();
+    rowIndexVec = rows;
+    viewOrder = order;
+
+    const int columns = columnCount();
+    if (!leaving.isEmpty() || !arriving.isEmpty()) {
+        // Rows moved: the row numbers below the first move change too, and the view repaints anyway.
+        const int first = std::min(leaving.isEmpty() ? after.size() : leaving.first().first,
+            arriving.isEmpty() ? after.size() : arriving.first().first);
+        int from = std::min(first, after.size() - 1);
+        for (int source : changes.changed) {
+            if (source >= 0 && source < top && placeAfter[std::size_t(source)] >= 0)
+                from = std::min(from, placeAfter[std::size_t(source)]);
+        }
+        emit dataChanged(index(from, 0), index(after.size() - 1, columns - 1));
+        return true;
+    }
+    QVector<int> changedRows;
+    for (int source : changes.changed) {
+        if (source >= 0 && source < top && placeAfter[std::size_t(source)] >= 0)
+            changedRows.append(placeAfter[std::size_t(source)]);
+    }
+    if (changedRows.size() > kMaxRepaintRows) {
+        emit dataChanged(index(0, 0), index(after.size() - 1, columns - 1));
+        return true;
+    }
+    // One cell at a time: a view repaints just that cell, where a range repaints all it shows.
+    for (int row : qAsConst(changedRows)) {
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex cell = index(row, column);
+            emit dataChanged(cell, cell);
+        }
+    }
+    return true;
 }
 
 } // namespace legacy

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModelTask.h"
+#include "RowChanges.h"
 #include "VexReuseGlobal.h"
 
 #include <QAbstractTableModel>
@@ -11,6 +12,8 @@
 #include <QThread>
 #include <QVector>
 #include <QWaitCondition>
+
+#include <functional>
 
 namespace legacy {
 
@@ -44,6 +47,11 @@ public slots:
 // state to the GUI thread through the queued rowIndexChanged; the GUI thread alone reads and replaces the rows
 // the views see. A reload or filter request replaces queued reloads and filters only: a queued sort, export or
 // other task survives it.
+//
+// A request (reload, filter, sort) ends in one model reset framed by beginLoading and endLoading. A refresh
+// after the source data changed (a flood of order updates) changes the rows in place instead: the rows that left
+// are removed, those that came are inserted and only the rows whose record changed are repainted, so the views
+// keep their scroll position and the GUI thread never repaints the whole list for one changed order.
 class VEXREUSE_EXPORT DetailModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -71,6 +79,9 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     void updateModelData();
+    // Queues a refresh after the source data changed, unless a reload or filter is queued already (it will read
+    // the newest data).
+    void refreshModelData();
     void filterModelData();
     void sortModelData(int column, Qt::SortOrder order);
     // Writes the rows in the view's order to a UTF-8 file; recordResult tells how it went.
@@ -106,25 +117,35 @@ protected:
     // One cell of the record at the source index; invalid when the record cannot be read. Called on the GUI
     // thread and, for Qt::DisplayRole, by the export on the worker thread.
     virtual QVariant cellData(int sourceIndex, int viewRow, int column, int role) const = 0;
-    // Worker thread: the accepted rows in the source data's order for the column.
-    virtual void reloadRows(QVector<int> &rows, int sortColumn) = 0;
+    // Worker thread: the accepted rows in the source data's order for the column, and those among them whose
+    // record changed since changes.since.
+    virtual void reloadRows(QVector<int> &rows, int sortColumn, RowChanges &changes) = 0;
     virtual void sortRows(QVector<int> &rows, int column) = 0;
 
     // ---- Worker thread -------------------------------------------------------------------------------------
     virtual void runTask(const ModelTask &task);
-    virtual void reload();
+    // A refresh raises no loading sign and is shown in place.
+    virtual void reload(bool refresh);
     virtual QVariant extraState(); // the second argument of rowIndexChanged
     void sortTask(const ModelTask &task);
     void exportTask(const QString &fileName);
-    void publishRows(const QVector<int> &rows, const QVariant &extra);
+    // With `inPlace`, the GUI thread changes its rows in place rather than resetting the model.
+    void publishRows(const QVector<int> &rows, const QVariant &extra, const RowChanges *inPlace = nullptr);
 
     // ---- Any thread ----------------------------------------------------------------------------------------
     // Appends the task after removing the queued tasks of the given types.
     void post(const ModelTask &task, const QVector<int> &supersedes);
     static QString exportField(QString text, bool numeric);
+    // Lets another thread drop the last reference: freeing a map of 100,000 keys is no work for the GUI thread.
+    // Empties `garbage`.
+    static void releaseElsewhere(QVariant &garbage);
 
     // ---- GUI thread ----------------------------------------------------------------------------------------
-    virtual void applyUpdate(const QVariant &rows, const QVariant &extra);
+    virtual void applyUpdate(const QVariant &rows, const QVariant &extra, const RowChanges *inPlace);
+    // Shows the rows in the order, in place when `inPlace` allows it, else in one reset; `swapExtra` replaces
+    // the model's other state at the moment the rows are whole.
+    void showRows(const QVector<int> &rows, Qt::SortOrder order, const RowChanges *inPlace,
+        const std::function<void()> &swapExtra);
     // The source index shown in a view row, -1 when there is none.
     int sourceIndexAt(int viewRow) const;
 
@@ -139,10 +160,24 @@ protected:
     QVector<int> latestRows; // the worker's newest rows
     int sortOrder = Qt::AscendingOrder;
     int sortColumn = 0;
+    quint64 shownVersion = 0; // worker thread: the source version of the newest rows
 
 private:
     friend class ModelRunnable;
+    struct Published
+    {
+        bool inPlace = false;
+        RowChanges changes;
+        QVariant rows; // the signal's own, held until the GUI thread is done with them
+        QVariant extra;
+    };
+
     bool takeTask(ModelTask &task);
+    Published takePublished();
+    bool replaceInPlace(const QVector<int> &rows, Qt::SortOrder order, const RowChanges &changes,
+        const std::function<void()> &swapExtra);
+
+    QList<Published> published; // under taskMutex: one per rowIndexChanged on its way, oldest first
 
     ModelRunnable *runnable = nullptr;
     QThread workThread;

@@ -89,13 +89,13 @@ void EntrustModelBase::updateGlobalCheckState()
 
 void EntrustModelBase::slotSourceDataChanged()
 {
-    updateModelData();
+    refreshModelData();
     emit entrustUpdated();
 }
 
 void EntrustModelBase::slotUpdateModelData(QVariant variant1, QVariant variant2)
 {
-    applyUpdate(variant1, variant2);
+    applyUpdate(variant1, variant2, nullptr);
 }
 
 // ---- Worker --------------------------------------------------------------------------------------------------
@@ -118,10 +118,10 @@ void EntrustModelBase::runTask(const ModelTask &task)
     }
 }
 
-void EntrustModelBase::reloadRows(QVector<int> &rows, int sortColumn)
+void EntrustModelBase::reloadRows(QVector<int> &rows, int sortColumn, RowChanges &changes)
 {
     QMap<QString, int> keys;
-    reloadEntrusts(rows, keys, sortColumn);
+    reloadEntrusts(rows, keys, sortColumn, changes);
 }
 
 QVariant EntrustModelBase::extraState()
@@ -132,7 +132,7 @@ QVariant EntrustModelBase::extraState()
 
 // Stores the states (and rows) as the newest, with the ticks made on the GUI thread since the copy laid over
 // them; an order that turned non-cancellable stays at -1.
-void EntrustModelBase::commitChecks(const QVector<int> *rows, QMap<QString, int> &states)
+void EntrustModelBase::commitChecks(const QVector<int> *rows, QMap<QString, int> &states, const RowChanges *inPlace)
 {
     QVector<int> published;
     {
@@ -146,12 +146,13 @@ void EntrustModelBase::commitChecks(const QVector<int> *rows, QMap<QString, int>
         latestChecks = states;
         published = rows ? *rows : latestRows;
     }
-    publishRows(published, QVariant::fromValue(states));
+    publishRows(published, QVariant::fromValue(states), inPlace);
 }
 
-void EntrustModelBase::reload()
+void EntrustModelBase::reload(bool refresh)
 {
-    emit beginLoading();
+    if (!refresh)
+        emit beginLoading();
     QMap<QString, int> states;
     int column = 0;
     {
@@ -162,9 +163,12 @@ void EntrustModelBase::reload()
     }
     QVector<int> rows;
     QMap<QString, int> keys;
-    reloadEntrusts(rows, keys, column);
+    RowChanges changes;
+    changes.since = shownVersion;
+    reloadEntrusts(rows, keys, column, changes);
+    shownVersion = changes.version;
     mergeCheckStates(states, keys, globalCheckState);
-    commitChecks(&rows, states);
+    commitChecks(&rows, states, refresh ? &changes : nullptr);
 }
 
 void EntrustModelBase::checkAll(int state)
@@ -216,19 +220,22 @@ void EntrustModelBase::repeal()
 
 // ---- GUI thread ----------------------------------------------------------------------------------------------
 
-void EntrustModelBase::applyUpdate(const QVariant &rows, const QVariant &)
+void EntrustModelBase::applyUpdate(const QVariant &rows, const QVariant &, const RowChanges *inPlace)
 {
-    emit beginLoading();
-    beginResetModel();
-    rowIndexVec = rows.value<QVector<int>>();
+    QMap<QString, int> checks;
+    Qt::SortOrder order = Qt::AscendingOrder;
     {
         // The newest states: a tick made while this update was on its way is in them.
         QMutexLocker lock(&taskMutex);
-        checkStateMap = latestChecks;
-        viewOrder = Qt::SortOrder(sortOrder);
+        checks = latestChecks;
+        order = Qt::SortOrder(sortOrder);
     }
-    endResetModel();
-    emit endLoading();
+    QMap<QString, int> old;
+    showRows(rows.value<QVector<int>>(), order, inPlace, [&] { old = std::exchange(checkStateMap, checks); });
+    checks = {};
+    QVariant garbage = QVariant::fromValue(old);
+    old = {};
+    releaseElsewhere(garbage);
 }
 
 } // namespace legacy

@@ -61,17 +61,17 @@ protected:
     EntrustModelBase(const Layout &layout, QObject *parent);
 
     // ---- What each namespace provides ----------------------------------------------------------------------
-    virtual void reloadEntrusts(QVector<int> &rows, QMap<QString, int> &keys, int sortColumn) = 0;
+    virtual void reloadEntrusts(QVector<int> &rows, QMap<QString, int> &keys, int sortColumn, RowChanges &changes) = 0;
     // The order key of the record at the source index; empty when it cannot be read.
     virtual QString keyAt(int sourceIndex) const = 0;
     // Worker thread: sends the cancels of the ticked orders among the rows, in row order.
     virtual RepealOutcome repealOrders(const QVector<int> &rows, const QMap<QString, int> &states) = 0;
 
-    void reloadRows(QVector<int> &rows, int sortColumn) override;
+    void reloadRows(QVector<int> &rows, int sortColumn, RowChanges &changes) override;
     void runTask(const ModelTask &task) override;
-    void reload() override;
+    void reload(bool refresh) override;
     QVariant extraState() override;
-    void applyUpdate(const QVariant &rows, const QVariant &extra) override;
+    void applyUpdate(const QVariant &rows, const QVariant &extra, const RowChanges *inPlace) override;
 
     void updateGlobalCheckState();
     int checkStateOf(const QString &key) const { return checkStateMap.value(key, 0); }
@@ -79,7 +79,7 @@ protected:
     QMap<QString, int> checkStateMap; // what the views show; GUI thread only
 
 private:
-    void commitChecks(const QVector<int> *rows, QMap<QString, int> &states);
+    void commitChecks(const QVector<int> *rows, QMap<QString, int> &states, const RowChanges *inPlace = nullptr);
     void checkAll(int state);
     void recomputeHeader();
     void repeal();

@@ -7,11 +7,15 @@
 // index of each and the key of each. A writer builds the next snapshot beside the current one and swaps the
 // pointer under a short lock; a reader takes the pointer under the same lock and then reads without any, so
 // no reader ever waits behind a refresh or sees one half done. Only one writer per kind works at a time.
+//
+// Every snapshot has a version one above the one it replaced, and every record the version of the snapshot in
+// which it last changed, so that a model can repaint the rows that changed rather than all of them.
 
 #include "FilterConditions.h"
 #include "LegacyBusinessData.h"
 #include "LegacyText.h"
 #include "QuoteSubscription.h"
+#include "RowChanges.h"
 
 #include <QLoggingCategory>
 #include <QMap>
@@ -23,6 +27,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -30,16 +35,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcReuseSource)
 
 namespace legacy {
 
-template <class Record>
-struct RecordSet
+template <class Record> struct RecordSet
 {
     QList<Record> records;
     QVector<int> accountIndexes; // element i: index of record i's fund account in the store's list, or -1
     QMap<QString, int> keys; // key -> index in records; a key read twice names the later record
+    QVector<quint64> versions; // element i: the version in which record i last changed or moved to index i
+    quint64 version = 0;
 };
 
-template <class Record>
-class Snapshot
+template <class Record> class Snapshot
 {
 public:
     using Ptr = std::shared_ptr<const RecordSet<Record>>;
@@ -97,9 +102,9 @@ inline int accountIndexOf(const QStringList &accounts, const QString &fundAccoun
 //   readOrders/readDeals/readPositions(store, tradeAccount, fundAccount, out)
 //   readOrder/readDeal/readPosition(store, tradeAccount, fundAccount, id, out) -> int
 //   dealNo(deal) -> QString, dealIsNewer(a, b) -> bool, isCancellable(status), isFilled(status)
-// Sorts are unstable: rows with equal keys end in no particular order.
-template <class Family>
-class SourceData
+// Sorts are stable: rows with equal keys keep the source data's order, so a refresh moves only the rows whose
+// key changed.
+template <class Family> class SourceData
 {
 public:
     using Order = typename Family::Order;
@@ -118,10 +123,10 @@ public:
 
     void getPositionDataFromCache(QList<Position> &records, QVector<int> &indexes, QMap<QString, int> &keys)
     {
-        readAll<Position>(records, indexes, keys, [](LegacyBusinessData *store, const QString &trade,
-                                                      const QString &fund, QList<Position> &out) {
-            Family::readPositions(store, trade, fund, out);
-        });
+        readAll<Position>(records, indexes, keys,
+            [](LegacyBusinessData *store, const QString &trade, const QString &fund, QList<Position> &out) {
+                Family::readPositions(store, trade, fund, out);
+            });
     }
     void getEntrustDataFromCache(QList<Order> &records, QVector<int> &indexes, QMap<QString, int> &keys)
     {
@@ -171,10 +176,9 @@ public:
     // A batch costs one copy of the set, however many records it names.
     void updatePositionsAfterSignals(const QVector<RecordRef> &refs)
     {
-        patch<Position>(m_positions, refs,
-            [](LegacyBusinessData *store, const RecordRef &ref, Position &out) {
-                return Family::readPosition(store, ref.tradeAccount, ref.fundAccount, ref.id, out);
-            });
+        patch<Position>(m_positions, refs, [](LegacyBusinessData *store, const RecordRef &ref, Position &out) {
+            return Family::readPosition(store, ref.tradeAccount, ref.fundAccount, ref.id, out);
+        });
     }
     void updateEntrustsAfterSignals(const QVector<RecordRef> &refs)
     {
@@ -210,14 +214,17 @@ public:
     // ---- Model rows (a model's worker thread) ---------------------------------------------------------------
     // Rows index the set that was current when the call began; the filter's conditions are copied once.
 
-    void updatePositionModel(QVector<int> &rows, AbstractPositionFilter *filter, int sortColumn)
+    // With `changes`, also the listed rows whose record changed since changes->since.
+    void updatePositionModel(
+        QVector<int> &rows, AbstractPositionFilter *filter, int sortColumn, RowChanges *changes = nullptr)
     {
         const auto set = m_positions.get();
         collect(rows, *set, acceptor<typename Family::PositionDetailFilter, Position>(filter), nullptr);
         sortRows(rows, *set, positionOrder(sortColumn));
+        changedRows(rows, *set, changes);
     }
-    void updateEntrustModel(
-        QVector<int> &rows, QMap<QString, int> &cancelStates, AbstractEntrustFilter *filter, int sortColumn)
+    void updateEntrustModel(QVector<int> &rows, QMap<QString, int> &cancelStates, AbstractEntrustFilter *filter,
+        int sortColumn, RowChanges *changes = nullptr)
     {
         const auto set = m_entrusts.get();
         collect(rows, *set, acceptor<typename Family::EntrustDetailFilter, Order>(filter), [&](const Order &order) {
@@ -227,12 +234,14 @@ public:
                 Family::isCancellable(status) ? 0 : -1);
         });
         sortRows(rows, *set, entrustOrder(sortColumn));
+        changedRows(rows, *set, changes);
     }
-    void updateDealModel(QVector<int> &rows, AbstractDealFilter *filter, int sortColumn)
+    void updateDealModel(QVector<int> &rows, AbstractDealFilter *filter, int sortColumn, RowChanges *changes = nullptr)
     {
         const auto set = m_deals.get();
         collect(rows, *set, acceptor<typename Family::DealDetailFilter, Deal>(filter), nullptr);
         sortRows(rows, *set, dealOrder(sortColumn));
+        changedRows(rows, *set, changes);
     }
     void sortPositionModelData(QVector<int> &rows, int column)
     {
@@ -242,10 +251,7 @@ public:
     {
         sortRows(rows, *m_entrusts.get(), entrustOrder(column));
     }
-    void sortDealModelData(QVector<int> &rows, int column)
-    {
-        sortRows(rows, *m_deals.get(), dealOrder(column));
-    }
+    void sortDealModelData(QVector<int> &rows, int column) { sortRows(rows, *m_deals.get(), dealOrder(column)); }
 
     // ---- Quote subscriptions (the position worker) ----------------------------------------------------------
 
@@ -259,8 +265,8 @@ public:
             for (const Position &record : records) {
                 const QString code = text(record.securityCode);
                 if (code.size() > 10) {
-                    qCDebug(lcReuseSource) << "TransationSourceData::subPositionQuotes: Get securityCode error!"
-                                           << code;
+                    qCDebug(lcReuseSource)
+                        << "TransationSourceData::subPositionQuotes: Get securityCode error!" << code;
                     continue;
                 }
                 const int market = static_cast<int>(record.marketCode);
@@ -363,15 +369,34 @@ private:
         }
     }
 
+    // A record keeps its version when the same key stood at the same index with the same bytes.
     template <class Record>
     static void replace(Snapshot<Record> &slot, const QList<Record> &records, const QVector<int> &indexes,
         const QMap<QString, int> &keys)
     {
+        static_assert(std::is_trivially_copyable<Record>::value, "records are compared by their bytes");
         auto next = std::make_shared<RecordSet<Record>>();
         next->records = records;
         next->accountIndexes = indexes;
         next->keys = keys;
         QMutexLocker writer(&slot.writer());
+        const auto current = slot.get();
+        next->version = current->version + 1;
+        next->versions.fill(next->version, records.size());
+        // Both key maps are sorted: one walk side by side pairs the keys they share.
+        auto old = current->keys.constBegin();
+        for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
+            while (old != current->keys.constEnd() && old.key() < it.key())
+                ++old;
+            if (old == current->keys.constEnd())
+                break;
+            const int at = it.value();
+            if (old.key() != it.key() || old.value() != at || at < 0 || at >= records.size()
+                || at >= current->records.size() || at >= current->versions.size())
+                continue;
+            if (std::memcmp(&records.at(at), &current->records.at(at), sizeof(Record)) == 0)
+                next->versions[at] = current->versions.at(at);
+        }
         slot.put(std::move(next));
     }
 
@@ -400,10 +425,13 @@ private:
         bool accountsRead = false;
         QMutexLocker writer(&slot.writer());
         auto next = std::make_shared<RecordSet<Record>>(*slot.get());
+        ++next->version;
+        next->versions.resize(next->records.size());
         for (const Found &item : qAsConst(found)) {
             const auto at = next->keys.constFind(item.key);
             if (at != next->keys.constEnd() && at.value() >= 0 && at.value() < next->records.size()) {
                 next->records[at.value()] = item.record;
+                next->versions[at.value()] = next->version;
                 continue;
             }
             if (!accountsRead) {
@@ -412,6 +440,7 @@ private:
             }
             next->records.append(item.record);
             next->accountIndexes.append(accountIndexOf(accounts, item.fundAccount));
+            next->versions.append(next->version);
             next->keys.insert(item.key, next->records.size() - 1);
         }
         slot.put(std::move(next));
@@ -456,6 +485,19 @@ private:
         }
     }
 
+    template <class Record>
+    static void changedRows(const QVector<int> &rows, const RecordSet<Record> &set, RowChanges *changes)
+    {
+        if (!changes)
+            return;
+        changes->version = set.version;
+        changes->changed.clear();
+        for (int row : rows) {
+            if (row < 0 || row >= set.versions.size() || set.versions.at(row) > changes->since)
+                changes->changed.append(row);
+        }
+    }
+
     enum class Rule { None, Account, TimeDescending };
 
     static Rule positionOrder(int column) { return column == 1 ? Rule::Account : Rule::None; }
@@ -477,19 +519,18 @@ private:
     static bool newer(const Deal &a, const Deal &b) { return Family::dealIsNewer(a, b); }
     static bool newer(const Position &, const Position &) { return false; }
 
-    template <class Record>
-    static void sortRows(QVector<int> &rows, const RecordSet<Record> &set, Rule rule)
+    template <class Record> static void sortRows(QVector<int> &rows, const RecordSet<Record> &set, Rule rule)
     {
         const int size = std::min(set.records.size(), set.accountIndexes.size());
         const auto valid = [size](int row) { return row >= 0 && row < size; };
         if (rule == Rule::Account) {
-            std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
                 if (!valid(a) || !valid(b))
                     return valid(b) && !valid(a);
                 return set.accountIndexes.at(a) < set.accountIndexes.at(b);
             });
         } else if (rule == Rule::TimeDescending) {
-            std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
                 if (!valid(a) || !valid(b))
                     return valid(b) && !valid(a);
                 return newer(set.records.at(a), set.records.at(b));

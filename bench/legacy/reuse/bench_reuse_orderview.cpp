@@ -1,8 +1,8 @@
-// The older views' order model over 100,000 orders of today's store: the time from the update worker's
-// sourceDataChanged to the model reset that shows the new rows, and the GUI time of painting one screen of the
+// The older views' order model over 100,000 orders of today's store: the time from a reload request (a new
+// filter, the first load) to the model reset that shows the new rows, the GUI time of painting one screen of the
 // table (each cell copies its record from the source data and asks the store for names), and the order view
-// following 10,000 order updates a second from today's bus (GUI-thread busy share and longest stall). Named so
-// that `scripts/bench orderview` runs it beside bench_orderview.
+// following 10,000 order updates a second from today's bus, shown in place (GUI-thread busy share, longest stall
+// and longest piece of work). Named so that `scripts/bench orderview` runs it beside bench_orderview.
 
 #include "BenchGui.h"
 
@@ -132,7 +132,7 @@ qint64 processCpuNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-template <class Model, class Filter> void reloadAfterSourceChange(benchmark::State &state)
+template <class Model, class Filter> void reloadOnRequest(benchmark::State &state)
 {
     fill();
     auto *filter = new Filter;
@@ -145,7 +145,7 @@ template <class Model, class Filter> void reloadAfterSourceChange(benchmark::Sta
         const qint64 cpu = processCpuNs();
         QElapsedTimer timer;
         timer.start();
-        model.slotSourceDataChanged();
+        model.updateModelData();
         while (resets.count() == before)
             resets.wait(60000);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -158,13 +158,13 @@ template <class Model, class Filter> void reloadAfterSourceChange(benchmark::Sta
 
 void BM_ReuseOrderReloadKal(benchmark::State &state)
 {
-    reloadAfterSourceChange<oms::EntrustDetailModel, oms::EntrustDetailFilter>(state);
+    reloadOnRequest<oms::EntrustDetailModel, oms::EntrustDetailFilter>(state);
 }
 BENCHMARK(BM_ReuseOrderReloadKal)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReuseOrderReloadPlain(benchmark::State &state)
 {
-    reloadAfterSourceChange<pre::EntrustDetailModel, pre::EntrustDetailFilter>(state);
+    reloadOnRequest<pre::EntrustDetailModel, pre::EntrustDetailFilter>(state);
 }
 BENCHMARK(BM_ReuseOrderReloadPlain)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -257,6 +257,7 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
     const int perSecond = int(state.range(1));
     for (auto _ : state) {
         const int shownBefore = shown;
+        vexbench::WorkProbe work;
         vexbench::measurePaced(state, perSecond * seconds, perSecond, seconds * 1000, 500, [](int n) {
             const int i = (n * 7919) % kOrders;
             const TSEntrustEntityField record = orderRecord(i, n % 2 ? 7 : 2, double(n % 1000));
@@ -266,6 +267,7 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
                     { KEY_ORDER_STATUS, int(record.ordStatus) } });
         });
         state.counters["view_changes"] = shown - shownBefore;
+        state.counters["longest_work_ms"] = double(work.longestNs) / 1e6;
     }
     state.counters["rows"] = model->rowCount();
 }

@@ -3,23 +3,15 @@
 // 1.5), and the longest stall of the GUI thread meanwhile (goal: under 50 ms). The tasks are built from basket rows as
 // the order panel builds them; the gateway is the loopback test gateway over TLS.
 
-#include "BenchGui.h"
+#include "BenchSession.h"
+#include "BenchTradeGateway.h"
 
 #include <AlgoOrderMessageWidget.h>
 #include <BasketEntrustItem.h>
-#include <ClientConfig.h>
 #include <InstanceTradeWidget.h>
-#include <MsgCenter.h>
-#include <RecordText.h>
-#include <TradeGateway.h>
-#include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -32,10 +24,7 @@ constexpr int kRows = 1000;
 const QByteArray kAccount = "10880001";
 vextest::TradeGateway *g_gateway = nullptr;
 
-template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
-{
-    RecordText::fill(member, value.constData(), std::size_t(value.size()));
-}
+using vexbench::setText;
 
 // One task per basket row, as the order panel builds them under one batch number.
 QList<TSAlgoTaskField> tasks()
@@ -60,36 +49,9 @@ QList<TSAlgoTaskField> tasks()
     return list;
 }
 
-struct Wait
+vexbench::GatewayWait waitAtGateway(int target, const QElapsedTimer &start)
 {
-    double ms = 0;
-    double maxStallMs = 0;
-    bool ok = false;
-};
-
-// Runs the event loop until the gateway holds `target` task requests; the wall time from `start` and the longest gap
-// between two turns of the loop (a 1 ms timer).
-Wait waitAtGateway(int target, const QElapsedTimer &start)
-{
-    Wait result;
-    QEventLoop loop;
-    QElapsedTimer gap;
-    gap.start();
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        result.maxStallMs = std::max(result.maxStallMs, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-        if (g_gateway->receivedCount(pb::AlgoTaskRequestMsg) >= target) {
-            result.ok = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    tick.start();
-    loop.exec();
-    result.ms = double(start.nsecsElapsed()) / 1e6;
-    return result;
+    return vexbench::waitAtGateway(*g_gateway, pb::AlgoTaskRequestMsg, target, start);
 }
 
 void BM_CommitBasket1000AlgoTasks(benchmark::State &state)
@@ -108,7 +70,7 @@ void BM_CommitBasket1000AlgoTasks(benchmark::State &state)
         for (const TSAlgoTaskField &task : batch)
             VexBizLogic::GetInstance()->sendAlgoTaskReq(task);
         const double sendLoop = double(clock.nsecsElapsed()) / 1e6;
-        const Wait straight = waitAtGateway(base + kRows, clock);
+        const vexbench::GatewayWait straight = waitAtGateway(base + kRows, clock);
         if (!straight.ok) {
             state.SkipWithError("the direct tasks did not all arrive");
             return;
@@ -122,7 +84,7 @@ void BM_CommitBasket1000AlgoTasks(benchmark::State &state)
         const double commitLoop = double(clock.nsecsElapsed()) / 1e6;
         dialog->close();
         dialog->deleteLater();
-        const Wait committed = waitAtGateway(base + kRows, clock);
+        const vexbench::GatewayWait committed = waitAtGateway(base + kRows, clock);
         if (!committed.ok) {
             state.SkipWithError("the committed tasks did not all arrive");
             return;
@@ -146,11 +108,7 @@ BENCHMARK(BM_CommitBasket1000AlgoTasks)->Iterations(10)->UseRealTime()->Unit(ben
 
 int main(int argc, char **argv)
 {
-    vexbench::offscreenUnlessNamed();
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
-    QTemporaryDir dir;
-    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    vexbench::Session session(argc, argv);
     TSTradingUserInfoField user {};
     setText(user.UserName, "trader1");
     VexBusinessData::GetInstance()->SetLoginAccount(user);
@@ -158,18 +116,11 @@ int main(int argc, char **argv)
     setText(account.FundAccount, kAccount);
     setText(account.AssetProp, "0");
     VexBusinessData::GetInstance()->AddFundAccounts({ account });
-    MsgCenter::GetInstance()->Start();
-
-    vextest::TradeGateway gateway(vextest::TradeGateway::Options { true, false });
-    g_gateway = &gateway;
-    qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
-    VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
-    VexBizLogic::GetInstance()->connect();
-    if (!gateway.waitForConnections(1, 10000))
+    session.startBus();
+    const auto gateway = vexbench::connectTradeGateway();
+    if (!gateway)
         return 1;
+    g_gateway = gateway.get();
     vexbench::runLoop(300);
-
-    const int status = vexbench::runSpecified(argc, argv);
-    MsgCenter::GetInstance()->Stop();
-    return status;
+    return vexbench::runSpecified(argc, argv);
 }

@@ -5,34 +5,20 @@
 // slots, the quote panel and the contract tables' market values). Measured: the GUI thread's busy share and its
 // longest stall (goal: under 25 % and no stall over 16 ms).
 
-#include "BenchGui.h"
+#include "BenchQuotes.h"
+#include "BenchSession.h"
+#include "BenchTradeGateway.h"
 
-#include <CQuotelinkImp.h>
-#include <ClientConfig.h>
 #include <CreditContractWidget.h>
 #include <Margindesk.h>
 #include <MargindeskWidget.h>
 #include <MessageIdentifiers.h>
-#include <MsgCenter.h>
-#include <QuoteGateway.h>
-#include <RecordText.h>
 #include <SingleTradeWidget.h>
-#include <TradeGateway.h>
 #include <TradeWidget.h>
-#include <VexBizLogic.h>
 #include <VexBusinessData.h>
-#include <VexQuoteLogic.h>
 
-#include <QApplication>
-#include <QLoggingCategory>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <algorithm>
-
-namespace mdc = com::halvanesec::mdc::model;
 
 namespace {
 
@@ -42,10 +28,7 @@ const QByteArray kAccounts[] = { "98800003", "98800004" };
 
 vextest::QuoteGateway *g_quotes = nullptr;
 
-template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
-{
-    RecordText::fill(member, value.constData(), std::size_t(value.size()));
-}
+using vexbench::setText;
 
 QByteArray code(int n)
 {
@@ -102,62 +85,6 @@ void fillStore()
     }
 }
 
-mdc::SecurityRecord snapshot(int n, int step)
-{
-    mdc::SecurityRecord r;
-    r.set_recordtype(mdc::Snapshot);
-    r.set_datalevel(mdc::EDataLevel(2));
-    r.set_securitytype(mdc::Stock);
-    r.set_securityidsource(mdc::ESecurityIDSource(101));
-    r.set_securityid(code(n).toStdString());
-    r.set_mdtime("101502000");
-    r.set_tradingphasecode("T1");
-    auto *stock = r.mutable_stockrecord();
-    const double last = 10 + 0.01 * (step % 50);
-    stock->set_lastpx(last);
-    stock->set_preclosepx(10.2);
-    stock->set_openpx(10.1);
-    stock->set_highpx(10.6);
-    stock->set_lowpx(9.9);
-    stock->set_upperlimit(11.22);
-    stock->set_lowerlimit(9.18);
-    for (int level = 1; level <= 10; ++level) {
-        auto *bid = stock->add_buyentry();
-        bid->set_seqnum(level);
-        bid->set_price(last - 0.01 * level);
-        bid->set_orderqty(1000 * (11 - level) + 100 * (step % 7));
-        auto *ask = stock->add_sellentry();
-        ask->set_seqnum(level);
-        ask->set_price(last + 0.01 * level);
-        ask->set_orderqty(800 * level + 100 * (step % 5));
-    }
-    return r;
-}
-
-// The stall probe beside measurePaced's counts wall time, which on a loaded machine includes the time the thread
-// waited for a processor. This one counts the GUI thread's own processor time between two beats of a 1 ms timer:
-// the longest piece of work the desk did at once.
-class WorkProbe
-{
-public:
-    WorkProbe()
-    {
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
-            const qint64 now = vexbench::threadCpuNs();
-            longestNs = std::max(longestNs, now - last);
-            last = now;
-        });
-        last = vexbench::threadCpuNs();
-        heartbeat.start();
-    }
-
-    QTimer heartbeat;
-    qint64 last = 0;
-    qint64 longestNs = 0;
-};
-
 void BM_DeskWithContractTabs(benchmark::State &state)
 {
     const int snapshots = int(state.range(0));
@@ -188,9 +115,10 @@ void BM_DeskWithContractTabs(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        WorkProbe work;
-        vexbench::measurePaced(state, snapshots, perSecond, 10000, 1000,
-            [](int n) { g_quotes->pushRecord(snapshot(n % kSecurities, n / kSecurities)); });
+        vexbench::WorkProbe work;
+        vexbench::measurePaced(state, snapshots, perSecond, 10000, 1000, [](int n) {
+            g_quotes->pushRecord(vexbench::stockSnapshot(code(n % kSecurities).toStdString(), n / kSecurities));
+        });
         state.counters["longest_work_ms"] = double(work.longestNs) / 1e6;
     }
     state.counters["contract_rows"]
@@ -208,35 +136,15 @@ BENCHMARK(BM_DeskWithContractTabs)
 
 int main(int argc, char **argv)
 {
-    vexbench::offscreenUnlessNamed();
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
-    QTemporaryDir dir;
-    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    vexbench::Session session(argc, argv);
     fillStore();
-    MsgCenter::GetInstance()->Start();
-
+    session.startBus();
     // The desk's queries go to a gateway that takes them and answers nothing.
-    vextest::TradeGateway trade(vextest::TradeGateway::Options { true, false });
-    qputenv("SSL_CERT_FILE", trade.caFile().toLocal8Bit());
-    VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(trade.port()), QString());
-    VexBizLogic::GetInstance()->connect();
-    if (!trade.waitForConnections(1, 10000))
+    const auto trade = vexbench::connectTradeGateway();
+    const auto quotes = vexbench::connectQuoteGateway();
+    if (!trade || !quotes)
         return 1;
-
-    vextest::QuoteGateway quotes;
-    g_quotes = &quotes;
-    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
-    if (!link)
-        return 1;
-    link->setUseTls(false);
-    VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(quotes.port()), QString());
-    VexQuoteLogic::GetInstance()->connect();
-    if (!quotes.waitForConnections(1, 10000))
-        return 1;
+    g_quotes = quotes.get();
     vexbench::runLoop(500);
-
-    const int status = vexbench::runSpecified(argc, argv);
-    MsgCenter::GetInstance()->Stop();
-    return status;
+    return vexbench::runSpecified(argc, argv);
 }

@@ -5,28 +5,20 @@
 // - the commit of the confirmation of a margin buy split over 50 credit accounts to the fiftieth order at the
 //   gateway, beside the same 50 requests sent straight through the business logic (goal under 1.5).
 
-#include "BenchGui.h"
 #include "BenchLatency.h"
+#include "BenchSession.h"
+#include "BenchTradeGateway.h"
 
-#include <ClientConfig.h>
 #include <MarginTradeWidget.h>
-#include <MsgCenter.h>
 #include <OrderMessageWidget.h>
-#include <RecordText.h>
 #include <SplitAccountInfo.h>
 #include <SplitOrderWidget.h>
-#include <TradeGateway.h>
-#include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <map>
@@ -38,15 +30,11 @@ namespace pb = com::halvanesec::trellon::plenwise::model;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vexbench::pump;
+using vexbench::setText;
 
-vextest::TradeGateway *g_gateway = nullptr;
 std::mutex g_mutex;
 std::vector<Clock::time_point> g_arrivals;
-
-template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
-{
-    RecordText::fill(member, value.constData(), std::size_t(value.size()));
-}
 
 QByteArray accountName(int i)
 {
@@ -98,14 +86,6 @@ bool waitArrivals(size_t before, size_t count, Clock::time_point &last)
         return false;
     last = g_arrivals[before + count - 1];
     return true;
-}
-
-void pump(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // A margin buy page on 600036 at 10.50 with every account's maximum known, split or in single-account mode.
@@ -255,32 +235,23 @@ void fiftyFromCommit(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    vexbench::offscreenUnlessNamed();
-    QApplication app(argc, argv);
-    // The page's own work is measured, not the debug log lines of the session.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
-    QTemporaryDir dir;
-    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    vexbench::Session session(argc, argv);
     {
         // Maxima of this code are not asked: the benchmark sets them as the gateway would have answered.
         QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("t0para/nhgdm"), QStringLiteral("600036"));
         settings.setValue(QStringLiteral("Margindesk/singleMode"), 0);
     }
-    MsgCenter::GetInstance()->Start();
-    vextest::TradeGateway gateway(vextest::TradeGateway::Options { true, false });
-    g_gateway = &gateway;
-    gateway.setScript(pb::EntrustRequestMsg, [](const pb::KalMessage &) -> std::optional<pb::KalMessage> {
+    session.startBus();
+    const auto gateway = vexbench::connectTradeGateway();
+    if (!gateway)
+        return 1;
+    gateway->setScript(pb::EntrustRequestMsg, [](const pb::KalMessage &) -> std::optional<pb::KalMessage> {
         const auto now = Clock::now();
         std::lock_guard<std::mutex> lock(g_mutex);
         g_arrivals.push_back(now);
         return std::nullopt;
     });
-    qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
-    VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
-    VexBizLogic::GetInstance()->connect();
-    if (!gateway.waitForConnections(1, 10000))
-        return 1;
     pump(300);
 
     // The baselines run first: the ratios read their medians.
@@ -301,7 +272,6 @@ int main(int argc, char **argv)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
     const int status = vexbench::runSpecified(argc, argv);
-    gateway.setScript(pb::EntrustRequestMsg, nullptr);
-    MsgCenter::GetInstance()->Stop();
+    gateway->setScript(pb::EntrustRequestMsg, nullptr);
     return status;
 }

@@ -3,23 +3,15 @@
 // (goal: under 1.5), and the longest stall of the GUI thread meanwhile (goal: under 50 ms). The gateway is the
 // loopback test gateway over TLS; the commit registers every order with the transaction hub (its toast) first.
 
-#include "BenchGui.h"
+#include "BenchSession.h"
+#include "BenchTradeGateway.h"
 
-#include <ClientConfig.h>
-#include <MsgCenter.h>
 #include <OrderMessageWidget.h>
-#include <RecordText.h>
-#include <TradeGateway.h>
 #include <TransationBackstage.h>
-#include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -31,10 +23,7 @@ namespace pb = com::halvanesec::trellon::plenwise::model;
 constexpr int kOrders = 500;
 vextest::TradeGateway *g_gateway = nullptr;
 
-template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
-{
-    RecordText::fill(member, value.constData(), std::size_t(value.size()));
-}
+using vexbench::setText;
 
 QList<TSSingleEntrustField> orders()
 {
@@ -57,36 +46,9 @@ QList<TSSingleEntrustField> orders()
     return list;
 }
 
-// Runs the event loop until the gateway holds `target` order requests; returns the wall time from `start` and the
-// longest gap between two turns of the loop (a 1 ms timer) from the call on.
-struct Wait
+vexbench::GatewayWait waitAtGateway(int target, const QElapsedTimer &start)
 {
-    double ms = 0;
-    double maxStallMs = 0;
-    bool ok = false;
-};
-
-Wait waitAtGateway(int target, const QElapsedTimer &start)
-{
-    Wait result;
-    QEventLoop loop;
-    QElapsedTimer gap;
-    gap.start();
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        result.maxStallMs = std::max(result.maxStallMs, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-        if (g_gateway->receivedCount(pb::EntrustRequestMsg) >= target) {
-            result.ok = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    tick.start();
-    loop.exec();
-    result.ms = double(start.nsecsElapsed()) / 1e6;
-    return result;
+    return vexbench::waitAtGateway(*g_gateway, pb::EntrustRequestMsg, target, start);
 }
 
 void BM_CommitConfirmation500(benchmark::State &state)
@@ -106,7 +68,7 @@ void BM_CommitConfirmation500(benchmark::State &state)
         for (const TSSingleEntrustField &o : batch)
             VexBizLogic::GetInstance()->sendEntrustReq(o);
         const double sendLoop = double(clock.nsecsElapsed()) / 1e6;
-        Wait straight = waitAtGateway(base + kOrders, clock);
+        const vexbench::GatewayWait straight = waitAtGateway(base + kOrders, clock);
         if (!straight.ok) {
             state.SkipWithError("the direct orders did not all arrive");
             return;
@@ -124,7 +86,7 @@ void BM_CommitConfirmation500(benchmark::State &state)
         const double commitLoop = double(gap.nsecsElapsed()) / 1e6;
         dialog->close();
         dialog->deleteLater();
-        Wait committed = waitAtGateway(base + kOrders, clock);
+        const vexbench::GatewayWait committed = waitAtGateway(base + kOrders, clock);
         if (!committed.ok) {
             state.SkipWithError("the committed orders did not all arrive");
             return;
@@ -151,27 +113,16 @@ BENCHMARK(BM_CommitConfirmation500)->Iterations(10)->UseRealTime()->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    vexbench::offscreenUnlessNamed();
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
-    QTemporaryDir dir;
-    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    vexbench::Session session(argc, argv);
     TSTradingUserInfoField user {};
     setText(user.UserName, "trader1");
     VexBusinessData::GetInstance()->SetLoginAccount(user);
-    MsgCenter::GetInstance()->Start();
+    session.startBus();
     TransationBackstage::GetInstance();
-
-    vextest::TradeGateway gateway(vextest::TradeGateway::Options { true, false });
-    g_gateway = &gateway;
-    qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
-    VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
-    VexBizLogic::GetInstance()->connect();
-    if (!gateway.waitForConnections(1, 10000))
+    const auto gateway = vexbench::connectTradeGateway();
+    if (!gateway)
         return 1;
+    g_gateway = gateway.get();
     vexbench::runLoop(300);
-
-    const int status = vexbench::runSpecified(argc, argv);
-    MsgCenter::GetInstance()->Stop();
-    return status;
+    return vexbench::runSpecified(argc, argv);
 }

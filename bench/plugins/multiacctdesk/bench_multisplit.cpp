@@ -4,25 +4,20 @@
 // Each is measured beside the same with a single account in the same run; the ratio of the medians says what the
 // 49 further accounts cost. Maxima are computed from the accounts' funds, as the desk does for stocks.
 
-#include "BenchGui.h"
 #include "BenchLatency.h"
+#include "BenchSession.h"
 
-#include <ClientConfig.h>
 #include <OrderMessageWidget.h>
 #include <ParamSettingWidget1.h>
-#include <RecordText.h>
 #include <SingleTradeWidget.h>
 #include <SplitOrderWidget.h>
 #include <VexBusinessData.h>
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -30,11 +25,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
-{
-    RecordText::fill(member, value.constData(), std::size_t(value.size()));
-}
+using vexbench::setText;
 
 void fillStore(int accounts)
 {
@@ -185,11 +176,7 @@ void returnFifty(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    vexbench::offscreenUnlessNamed();
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
-    QTemporaryDir dir;
-    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    vexbench::Session session(argc, argv);
     {
         QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("Multiacctdesk/singleMode"), 0);
@@ -211,8 +198,5 @@ int main(int argc, char **argv)
         ->Iterations(100)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexbench::runSpecified(argc, argv);
 }

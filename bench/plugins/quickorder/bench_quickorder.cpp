@@ -3,32 +3,21 @@
 // the transport), and order pushes from the gateway at 500 a second to the rows of the desk's open-order table
 // (session, store, bus, endpoint, engine book, the 200 ms coalescing and the table refill).
 
-#include "BenchGui.h"
 #include "BenchLatency.h"
+#include "BenchQuotes.h"
+#include "BenchSession.h"
+#include "BenchTradeGateway.h"
 
 #include <AgwEntrust.h>
-#include <CQuotelinkImp.h>
-#include <ClientConfig.h>
 #include <EntrustWidget.h>
 #include <MessageIdentifiers.h>
-#include <MsgCenter.h>
 #include <QuickorderController.h>
-#include <QuoteGateway.h>
-#include <RecordText.h>
-#include <TradeGateway.h>
-#include <VexBizLogic.h>
 #include <VexBusinessData.h>
-#include <VexQuoteLogic.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -56,10 +45,8 @@ using Clock = std::chrono::steady_clock;
 
 vextest::TradeGateway *g_gateway = nullptr;
 
-template <std::size_t N> void setText(char (&member)[N], const char *value)
-{
-    RecordText::fill(member, value);
-}
+using vexbench::pump;
+using vexbench::setText;
 
 void fillStore()
 {
@@ -77,14 +64,6 @@ void fillStore()
     info.SecurityType = 2;
     setText(info.StockName, "浦发银行");
     store->AddSecurityInfo({ info });
-}
-
-void pump(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void BM_ReturnToSocket(benchmark::State &state)
@@ -209,38 +188,19 @@ BENCHMARK(BM_PushToOrderTable)->Arg(5000)->Iterations(1)->UseRealTime()->Unit(be
 
 int main(int argc, char **argv)
 {
-    vexbench::offscreenUnlessNamed();
-    QApplication app(argc, argv);
-    // The desk's own work is measured, not the debug log lines of the session.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
-    QTemporaryDir dir;
-    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    vexbench::Session session(argc, argv);
     {
         QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("t0para/tradeTip"), 0); // no confirmation in the way
         settings.setValue(QStringLiteral("t0para/zdsxkwtsl"), 0);
     }
     fillStore();
-    MsgCenter::GetInstance()->Start();
-
-    vextest::TradeGateway gateway(vextest::TradeGateway::Options { true, false });
-    g_gateway = &gateway;
-    qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
-    VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
-    VexBizLogic::GetInstance()->connect();
-    if (!gateway.waitForConnections(1, 10000))
+    session.startBus();
+    const auto gateway = vexbench::connectTradeGateway();
+    const auto quotes = vexbench::connectQuoteGateway();
+    if (!gateway || !quotes)
         return 1;
-    vextest::QuoteGateway quotes;
-    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
-    if (!link)
-        return 1;
-    link->setUseTls(false);
-    VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(quotes.port()), QString());
-    VexQuoteLogic::GetInstance()->connect();
-    quotes.waitForConnections(1);
+    g_gateway = gateway.get();
     pump(500);
-
-    const int status = vexbench::runSpecified(argc, argv);
-    MsgCenter::GetInstance()->Stop();
-    return status;
+    return vexbench::runSpecified(argc, argv);
 }

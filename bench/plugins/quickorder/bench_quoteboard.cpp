@@ -5,28 +5,18 @@
 // snapshot of the same security (the cards redraw once per tick from the newest data, so a snapshot overtaken
 // within a tick is on the screen as soon as the newer one is).
 
-#include "BenchGui.h"
 #include "BenchLatency.h"
+#include "BenchQuotes.h"
+#include "BenchSession.h"
 
-#include <CQuotelinkImp.h>
-#include <ClientConfig.h>
-#include <MsgCenter.h>
 #include <MultiMarketShowWidget.h>
 #include <QuickorderController.h>
 #include <QuickorderSignalCenter.h>
-#include <QuoteGateway.h>
-#include <RecordText.h>
 #include <SingleStockShow.h>
 #include <VexBusinessData.h>
-#include <VexQuoteLogic.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -84,36 +74,16 @@ void fillStore()
     store->AddSecurityInfo(securities);
 }
 
+// The snapshot with the send stamp, order counts and the first level's order queues the cards show.
 mdc::SecurityRecord snapshot(int n, int step, qint64 sentAt)
 {
-    mdc::SecurityRecord r;
-    r.set_recordtype(mdc::Snapshot);
-    r.set_datalevel(mdc::EDataLevel(2));
-    r.set_securitytype(mdc::Stock);
-    r.set_securityidsource(mdc::ESecurityIDSource(101));
-    r.set_securityid(code(n).toStdString());
-    r.set_mdtime("101502000");
-    r.set_tradingphasecode("T1");
+    mdc::SecurityRecord r = vexbench::stockSnapshot(code(n).toStdString(), step);
     r.set_receivedatetime(sentAt);
     auto *stock = r.mutable_stockrecord();
-    const double last = 10 + 0.01 * (step % 50);
-    stock->set_lastpx(last);
-    stock->set_preclosepx(10.2);
-    stock->set_openpx(10.1);
-    stock->set_highpx(10.6);
-    stock->set_lowpx(9.9);
-    stock->set_upperlimit(11.22);
-    stock->set_lowerlimit(9.18);
     for (int level = 1; level <= 10; ++level) {
-        auto *bid = stock->add_buyentry();
-        bid->set_seqnum(level);
-        bid->set_price(last - 0.01 * level);
-        bid->set_orderqty(1000 * (11 - level) + 100 * (step % 7));
+        auto *bid = stock->mutable_buyentry(level - 1);
         bid->set_numberoforders(20 + level);
-        auto *ask = stock->add_sellentry();
-        ask->set_seqnum(level);
-        ask->set_price(last + 0.01 * level);
-        ask->set_orderqty(800 * level + 100 * (step % 5));
+        auto *ask = stock->mutable_sellentry(level - 1);
         ask->set_numberoforders(10 + level);
         if (level == 1) {
             for (int q = 0; q < 50; ++q) {
@@ -209,27 +179,13 @@ BENCHMARK(BM_TwentyCardsAt2000PerSecond)->Arg(20000)->Iterations(1)->UseRealTime
 
 int main(int argc, char **argv)
 {
-    vexbench::offscreenUnlessNamed();
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
-    QTemporaryDir dir;
-    ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
+    vexbench::Session session(argc, argv);
     fillStore();
-    MsgCenter::GetInstance()->Start();
-
-    vextest::QuoteGateway quotes;
-    g_quotes = &quotes;
-    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
-    if (!link)
+    session.startBus();
+    const auto quotes = vexbench::connectQuoteGateway();
+    if (!quotes)
         return 1;
-    link->setUseTls(false);
-    VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(quotes.port()), QString());
-    VexQuoteLogic::GetInstance()->connect();
-    if (!quotes.waitForConnections(1, 10000))
-        return 1;
+    g_quotes = quotes.get();
     vexbench::runLoop(500);
-
-    const int status = vexbench::runSpecified(argc, argv);
-    MsgCenter::GetInstance()->Stop();
-    return status;
+    return vexbench::runSpecified(argc, argv);
 }

@@ -144,9 +144,10 @@ QVariant EntrustDetailModel::cellData(int sourceIndex, int viewRow, int column, 
     }
 }
 
-void EntrustDetailModel::reloadEntrusts(QVector<int> &rows, QMap<QString, int> &keys, int sortColumn)
+void EntrustDetailModel::reloadEntrusts(
+    QVector<int> &rows, QMap<QString, int> &keys, int sortColumn, legacy::RowChanges &changes)
 {
-    TransationSourceData::GetInstance()->updateEntrustModel(rows, keys, filter, sortColumn);
+    TransationSourceData::GetInstance()->updateEntrustModel(rows, keys, filter, sortColumn, &changes);
 }
 
 void EntrustDetailModel::sortRows(QVector<int> &rows, int column)

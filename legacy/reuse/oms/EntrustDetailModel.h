@@ -24,7 +24,8 @@ public:
 
 protected:
     QVariant cellData(int sourceIndex, int viewRow, int column, int role) const override;
-    void reloadEntrusts(QVector<int> &rows, QMap<QString, int> &keys, int sortColumn) override;
+    void reloadEntrusts(
+        QVector<int> &rows, QMap<QString, int> &keys, int sortColumn, legacy::RowChanges &changes) override;
     void sortRows(QVector<int> &rows, int column) override;
     QString keyAt(int sourceIndex) const override;
     RepealOutcome repealOrders(const QVector<int> &rows, const QMap<QString, int> &states) override;

@@ -99,9 +99,9 @@ QVariant PositionDetailModel::cellData(int sourceIndex, int viewRow, int column,
     }
 }
 
-void PositionDetailModel::reloadRows(QVector<int> &rows, int sortColumn)
+void PositionDetailModel::reloadRows(QVector<int> &rows, int sortColumn, legacy::RowChanges &changes)
 {
-    TransationSourceData::GetInstance()->updatePositionModel(rows, filter, sortColumn);
+    TransationSourceData::GetInstance()->updatePositionModel(rows, filter, sortColumn, &changes);
 }
 
 void PositionDetailModel::sortRows(QVector<int> &rows, int column)

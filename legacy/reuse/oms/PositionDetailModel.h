@@ -23,7 +23,7 @@ public:
 
 protected:
     QVariant cellData(int sourceIndex, int viewRow, int column, int role) const override;
-    void reloadRows(QVector<int> &rows, int sortColumn) override;
+    void reloadRows(QVector<int> &rows, int sortColumn, legacy::RowChanges &changes) override;
     void sortRows(QVector<int> &rows, int column) override;
 
 private:

@@ -102,9 +102,9 @@ QVariant DealDetailModel::cellData(int sourceIndex, int viewRow, int column, int
     }
 }
 
-void DealDetailModel::reloadRows(QVector<int> &rows, int sortColumn)
+void DealDetailModel::reloadRows(QVector<int> &rows, int sortColumn, legacy::RowChanges &changes)
 {
-    TransationSourceData::GetInstance()->updateDealModel(rows, filter, sortColumn);
+    TransationSourceData::GetInstance()->updateDealModel(rows, filter, sortColumn, &changes);
 }
 
 void DealDetailModel::sortRows(QVector<int> &rows, int column)

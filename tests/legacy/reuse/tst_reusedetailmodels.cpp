@@ -1,6 +1,6 @@
 // The order, execution and position models of both namespaces over the fake store: cell texts, colours,
 // alignments and user values, row numbers in both orders, the task queue, sorting, position values from the
-// store's quotes, and the CSV exports.
+// store's quotes, the CSV exports, and the refresh after the source data changed, done in place.
 
 #include "ModelTestSupport.h"
 
@@ -137,6 +137,8 @@ private slots:
     void entrustTexts();
     void entrustRolesAndHeaders();
     void rowNumbersInBothOrders();
+    void refreshChangesRowsInPlace_data();
+    void refreshChangesRowsInPlace();
     void queueKeepsExportsAndCollapsesRepeats();
     void sortableColumns_data();
     void sortableColumns();
@@ -370,6 +372,140 @@ void tst_ReuseDetailModels::rowNumbersInBothOrders()
     QCOMPARE(column(1), (QList<qulonglong> { 1, 2, 3 }));
     QCOMPARE(column(4), (QList<qulonglong> { 1, 2, 3 }));
     QCOMPARE(model->currentSortColumn(), 11);
+}
+
+namespace {
+
+// What a model told its views during one refresh.
+struct Refreshed
+{
+    int resets = 0;
+    QStringList inserted; // "first-last"
+    QStringList removed;
+    QSet<int> cells; // rows whose cells changed one by one
+    bool wide = false; // a range of cells changed at once
+};
+
+// Announces a change of the source data and waits until the model has shown it: an export queued behind the
+// refresh answers on the GUI thread after the refresh's rows were applied.
+Refreshed refresh(legacy::EntrustModelBase &model)
+{
+    Refreshed seen;
+    QObject context;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &context, [&] { ++seen.resets; });
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted, &context, [&](const QModelIndex &, int first, int last) {
+            seen.inserted << QStringLiteral("%1-%2").arg(first).arg(last);
+        });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &context, [&](const QModelIndex &, int first, int last) {
+        seen.removed << QStringLiteral("%1-%2").arg(first).arg(last);
+    });
+    QObject::connect(
+        &model, &QAbstractItemModel::dataChanged, &context, [&](const QModelIndex &from, const QModelIndex &to) {
+            if (from == to)
+                seen.cells << from.row();
+            else
+                seen.wide = true;
+        });
+    bool done = false;
+    QObject::connect(
+        &model, &legacy::DetailModel::recordResult, &context, [&] { done = true; }, Qt::QueuedConnection);
+    QTemporaryDir dir;
+    model.slotSourceDataChanged();
+    model.record(dir.filePath(QStringLiteral("barrier.csv")));
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("the refresh was not shown");
+    return seen;
+}
+
+QList<qulonglong> entrustNumbers(const QAbstractItemModel &model)
+{
+    QList<qulonglong> out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << model.index(row, 4).data().toULongLong();
+    return out;
+}
+
+} // namespace
+
+void tst_ReuseDetailModels::refreshChangesRowsInPlace_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("revocableOnly");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("inserted");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QList<int>>("repainted");
+
+    // Orders 3 (newest), 2 and 1 (oldest) on the list, newest first.
+    QTest::newRow("a reread of the same orders changes nothing")
+        << 0 << false << false << "3,2,1" << QStringList() << QStringList() << QList<int>();
+    QTest::newRow("a changed order repaints its own row only")
+        << 1 << false << false << "3,2,1" << QStringList() << QStringList() << QList<int> { 1 };
+    QTest::newRow("a new order arrives at its place")
+        << 2 << false << false << "4,3,2,1" << QStringList { "0-0" } << QStringList() << QList<int>();
+    QTest::newRow("a new order of the reversed view arrives at the bottom")
+        << 2 << false << true << "1,2,3,4" << QStringList { "3-3" } << QStringList() << QList<int>();
+    QTest::newRow("a filled order leaves the list of cancellable ones")
+        << 3 << true << false << "3,1" << QStringList() << QStringList { "1-1" } << QList<int>();
+    QTest::newRow("an order with a newer time moves to the top")
+        << 4 << false << false << "1,3,2" << QStringList { "0-0" } << QStringList { "2-2" } << QList<int>();
+}
+
+void tst_ReuseDetailModels::refreshChangesRowsInPlace()
+{
+    QFETCH(int, change);
+    QFETCH(bool, revocableOnly);
+    QFETCH(bool, reversed);
+    QFETCH(QString, order);
+    QFETCH(QStringList, inserted);
+    QFETCH(QStringList, removed);
+    QFETCH(QList<int>, repainted);
+
+    FakeStore store;
+    store.accounts = QStringList { "A", "B" };
+    store.kalOrders = { kalOrder("A", 1, VexKal::NEW, 20261218093000000ull),
+        kalOrder("A", 2, VexKal::NEW, 20261218094000000ull), kalOrder("B", 3, VexKal::NEW, 20261218095000000ull) };
+    fillSources();
+    auto *filter = new oms::EntrustDetailFilter;
+    filter->setAcceptFundAccounts({ "A", "B" });
+    filter->setAcceptRevocable(revocableOnly);
+    oms::EntrustDetailModel model(filter);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(reload(model));
+    if (reversed)
+        QVERIFY(settle(model, [&] { model.sort(11, Qt::DescendingOrder); }));
+
+    if (change == 2) {
+        // Announced by the bus: the source data appends the one record.
+        store.kalOrders << kalOrder("A", 4, VexKal::NEW, 20261218100000000ull);
+        oms::TransationSourceData::GetInstance()->updateEntrustsAfterSignals(
+            { legacy::RecordRef { QStringLiteral("TA"), QStringLiteral("A"), QStringLiteral("4") } });
+    } else {
+        if (change == 1)
+            store.kalOrders[1].cumQty = 500;
+        else if (change == 3)
+            store.kalOrders[1].ordStatus = VexKal::FILLED;
+        else if (change == 4)
+            store.kalOrders[0].transactTime = 20261218100000000ull;
+        fillSources();
+    }
+    const Refreshed seen = refresh(model);
+
+    QCOMPARE(seen.resets, 0);
+    QCOMPARE(seen.inserted, inserted);
+    QCOMPARE(seen.removed, removed);
+    QStringList listed;
+    for (qulonglong no : entrustNumbers(model))
+        listed << QString::number(no);
+    QCOMPARE(listed.join(QLatin1Char(',')), order);
+    if (inserted.isEmpty() && removed.isEmpty()) {
+        QVERIFY(!seen.wide);
+        QCOMPARE(seen.cells, QSet<int>(repainted.begin(), repainted.end()));
+    }
+    if (change == 1)
+        QCOMPARE(model.index(1, 12).data().toString(), QStringLiteral("500"));
 }
 
 void tst_ReuseDetailModels::queueKeepsExportsAndCollapsesRepeats()
