@@ -3,6 +3,7 @@
 // store's quotes, the CSV exports, and the refresh after the source data changed, done in place.
 
 #include "ModelTestSupport.h"
+#include "QueuedSignalSpy.h"
 
 #include <VexBusinessData.h>
 #include <oms/DealDetailModel.h>
@@ -516,7 +517,7 @@ void tst_ReuseDetailModels::queueKeepsExportsAndCollapsesRepeats()
     fillSources();
     auto *filter = new HoldingFilter;
     oms::EntrustDetailModel model(filter);
-    QSignalSpy results(&model, &oms::EntrustDetailModel::recordResult);
+    QueuedSignalSpy results(&model, &oms::EntrustDetailModel::recordResult);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QTemporaryDir dir;
     const QString file = dir.filePath("orders.csv");
@@ -863,7 +864,7 @@ void tst_ReuseDetailModels::exports()
         model = makeModel<pre::DealDetailModel, pre::DealDetailFilter>();
     }
     QVERIFY(reload(*model));
-    QSignalSpy results(model.get(), &legacy::DetailModel::recordResult);
+    QueuedSignalSpy results(model.get(), &legacy::DetailModel::recordResult);
     model->record(file);
     QTRY_COMPARE(results.count(), 1);
     if (expected.isNull()) {

@@ -3,6 +3,7 @@
 // older business logic reads them, and the counts of cancels sent and left out.
 
 #include "ModelTestSupport.h"
+#include "QueuedSignalSpy.h"
 
 #include <LegacyRequests.h>
 #include <oms/EntrustDetailModel.h>
@@ -155,7 +156,7 @@ void tst_ReuseRepeal::ticksDriveTheHeader()
     auto model = makeModel<oms::EntrustDetailModel, oms::EntrustDetailFilter>();
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(reload(*model));
-    QSignalSpy header(model.get(), &oms::EntrustDetailModel::stateChagned);
+    QueuedSignalSpy header(model.get(), &oms::EntrustDetailModel::stateChagned);
 
     QVERIFY(tick(*model, 1));
     QTRY_COMPARE(header.count(), 1);
@@ -183,7 +184,7 @@ void tst_ReuseRepeal::headerImposesOnReloads()
     fillSources();
     auto model = makeModel<oms::EntrustDetailModel, oms::EntrustDetailFilter>();
     QVERIFY(reload(*model));
-    QSignalSpy header(model.get(), &oms::EntrustDetailModel::stateChagned);
+    QueuedSignalSpy header(model.get(), &oms::EntrustDetailModel::stateChagned);
 
     QVERIFY(settle(*model, [&] { model->slotCheckStateChagned(Qt::Checked); }));
     QCOMPARE(model->checkStates(), (States { { "A.1", 2 }, { "A.2", -1 } }));
@@ -220,7 +221,7 @@ void tst_ReuseRepeal::hiddenAndNoLongerCancellable()
     fillSources();
     auto model = makeModel<oms::EntrustDetailModel, oms::EntrustDetailFilter>();
     QVERIFY(reload(*model));
-    QSignalSpy header(model.get(), &oms::EntrustDetailModel::stateChagned);
+    QueuedSignalSpy header(model.get(), &oms::EntrustDetailModel::stateChagned);
     QVERIFY(tick(*model, 1));
     QVERIFY(tick(*model, 2));
     QVERIFY(tick(*model, 3));
@@ -239,8 +240,8 @@ void tst_ReuseRepeal::hiddenAndNoLongerCancellable()
     QTRY_COMPARE(header.count(), headerChanges + 1);
     QCOMPARE(header.last().first().toInt(), 2); // the hidden tick counts
 
-    QSignalSpy sent(model.get(), &oms::EntrustDetailModel::repealCount);
-    QSignalSpy loading(model.get(), &oms::EntrustDetailModel::endLoading);
+    QueuedSignalSpy sent(model.get(), &oms::EntrustDetailModel::repealCount);
+    QueuedSignalSpy loading(model.get(), &oms::EntrustDetailModel::endLoading);
     model->repealSelectEntrusts();
     QTRY_COMPARE(sent.count(), 1);
     QCOMPARE(sent.first().first().toInt(), 1);
@@ -250,7 +251,7 @@ void tst_ReuseRepeal::hiddenAndNoLongerCancellable()
     QCOMPARE(model->checkStates().value("A.1"), 2);
 
     // Order 1 filled since the last reload: left out, and counted so.
-    QSignalSpy skipped(model.get(), &oms::EntrustDetailModel::repealSkipped);
+    QueuedSignalSpy skipped(model.get(), &oms::EntrustDetailModel::repealSkipped);
     store.change([&] { store.kalOrders[0].ordStatus = VexKal::FILLED; });
     fillSources();
     model->repealSelectEntrusts();
@@ -283,8 +284,8 @@ void tst_ReuseRepeal::kalRequestsAndCounts()
     auto model = makeModel<oms::EntrustDetailModel, oms::EntrustDetailFilter>({ "A", "NOACC" });
     QVERIFY(reload(*model));
     QVERIFY(settle(*model, [&] { model->slotCheckStateChagned(Qt::Checked); }));
-    QSignalSpy sent(model.get(), &oms::EntrustDetailModel::repealCount);
-    QSignalSpy skipped(model.get(), &oms::EntrustDetailModel::repealSkipped);
+    QueuedSignalSpy sent(model.get(), &oms::EntrustDetailModel::repealCount);
+    QueuedSignalSpy skipped(model.get(), &oms::EntrustDetailModel::repealSkipped);
     model->repealSelectEntrusts();
     QTRY_COMPARE(sent.count(), 1);
     QCOMPARE(sent.first().first().toInt(), 2);
@@ -323,8 +324,8 @@ void tst_ReuseRepeal::plainBatchAndCounts()
     // Order 22 filled after the last reload: it stays ticked in the view, but is no longer cancellable.
     store.change([&] { store.orders[1].ordStatus = 2; });
     fillSources();
-    QSignalSpy sent(model.get(), &pre::EntrustDetailModel::repealCount);
-    QSignalSpy skipped(model.get(), &pre::EntrustDetailModel::repealSkipped);
+    QueuedSignalSpy sent(model.get(), &pre::EntrustDetailModel::repealCount);
+    QueuedSignalSpy skipped(model.get(), &pre::EntrustDetailModel::repealSkipped);
     model->repealSelectEntrusts();
     QTRY_COMPARE(sent.count(), 1);
     QCOMPARE(sent.first().first().toInt(), 2);

@@ -1,4 +1,5 @@
 #include "CommonRecords.h"
+#include "QueuedSignalSpy.h"
 
 #include <CQuotelinkImp.h>
 #include <HVToolTips.h>
@@ -24,22 +25,6 @@
 using namespace CommonRecords;
 
 namespace {
-
-// Counts a signal that a worker thread emits. A QSignalSpy records on the emitting thread while the test reads it;
-// this counter is changed on the test thread, by the queued call that the QTRY_ macros' event processing delivers.
-class WorkerSignalCount : public QObject
-{
-public:
-    template <typename Signal> WorkerSignalCount(const TransationBackstage *hub, Signal signal)
-    {
-        connect(
-            hub, signal, this, [this] { ++m_count; }, Qt::QueuedConnection);
-    }
-    int count() const { return m_count; }
-
-private:
-    int m_count = 0;
-};
 
 struct SentItem
 {
@@ -166,7 +151,7 @@ void TestTransationHub::cleanupTestCase()
 
 void TestTransationHub::workerFoldsAWindowIntoOneSignal()
 {
-    WorkerSignalCount changed(hub, &TransationBackstage::omsEntrustSourceDataChanged);
+    QueuedSignalSpy changed(hub, &TransationBackstage::omsEntrustSourceDataChanged);
     TransationThread worker(1, 1, nullptr);
     worker.setIntervals(100, 60000);
     worker.startThread();
@@ -183,7 +168,7 @@ void TestTransationHub::workerFoldsAWindowIntoOneSignal()
 
 void TestTransationHub::workerReloadsPeriodically()
 {
-    WorkerSignalCount changed(hub, &TransationBackstage::creditDealSourceDataChanged);
+    QueuedSignalSpy changed(hub, &TransationBackstage::creditDealSourceDataChanged);
     TransationThread worker(2, 2, nullptr);
     worker.setIntervals(20, 100);
     worker.startThread();
@@ -207,7 +192,7 @@ void TestTransationHub::positionWorkerSubscribesEachSymbolOnce()
 
     QuoteRequests sent;
     sent.install();
-    WorkerSignalCount changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
+    QueuedSignalSpy changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
     TransationThread worker(1, 0, nullptr);
     worker.setIntervals(50, 60000);
     // The bus names the security by code and market apart; a known symbol costs no request, a new one named
@@ -238,7 +223,7 @@ void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
 {
     namespace md = com::halvanesec::trellon::kal::model;
     // No sender set: the workers hand their requests to the process quote session.
-    WorkerSignalCount changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
+    QueuedSignalSpy changed(hub, &TransationBackstage::omsPositionSourceDataChanged);
     TransationThread worker(1, 0, nullptr);
     worker.setIntervals(20, 60000);
     worker.startThread();
@@ -382,7 +367,7 @@ void TestTransationHub::endpointIgnoresDeliveriesBeforeInit()
 
 void TestTransationHub::endpointLeavesTheBusBeforeItsWorkersStop()
 {
-    WorkerSignalCount changed(hub, &TransationBackstage::omsEntrustSourceDataChanged);
+    QueuedSignalSpy changed(hub, &TransationBackstage::omsEntrustSourceDataChanged);
     auto *endpoint = new TransationControllor(QStringLiteral("HubShutdownTest"), nullptr);
     endpoint->startThreads();
     endpoint->init();
