@@ -20,7 +20,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegExpValidator>
-#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -343,14 +341,7 @@ void MarginTradeWidget::initWidget()
     connect(m_repayMoneyDown, &QToolButton::clicked, this, &MarginTradeWidget::slotRepayMoneyDownBtnClicked);
     connect(m_repayMoneyEdit, &QLineEdit::textEdited, this, &MarginTradeWidget::slotRepayMoneyTextChanged);
 
-    QScreen *screen = QGuiApplication::primaryScreen();
-    int height = screen ? screen->availableGeometry().height() : 0;
-    if (height <= 0)
-        height = 1080;
-    if (height >= 900)
-        m_splitter->setSizes({ 600, 368 });
-    else
-        m_splitter->setSizes({ 550, qMax(150, height - 630) }); // never a negative or collapsed lower table
+    vexentry::applyEntrySplitterSizes(m_splitter);
 
     for (QObject *watched :
         std::initializer_list<QObject *> { m_priceEdit, m_qtyEdit, m_entrust, m_repayMoneyEdit, m_repayButton })

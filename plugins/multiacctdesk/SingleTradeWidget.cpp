@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,9 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegExpValidator>
-#include <QScreen>
 #include <QSettings>
-#include <QSpacerItem>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,7 +62,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
 {
     buildForm();
     readSettings();
-    m_singleModeSpacer = new QSpacerItem(40, 20, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    m_singleModeSpacer.setLayout(m_topLayout, 1);
     m_maxQtyEdit->setEnabled(false);
     m_fundAccountRow->hide();
     m_refresh->setObjectName(QStringLiteral("btnCommon"));
@@ -115,11 +112,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     connect(m_fundAccountCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
         &SingleTradeWidget::slotFundAccountComboBoxChanged);
 
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const int height = screen ? screen->availableGeometry().height() : 0;
-    QList<int> sizes = splitterSizes(height);
-    sizes[1] = qMax(150, sizes[1]); // a short screen never collapses the split table
-    m_splitter->setSizes(sizes);
+    vexentry::applyEntrySplitterSizes(m_splitter);
     m_priceEdit->installEventFilter(this);
     m_qtyEdit->installEventFilter(this);
     m_entrust->installEventFilter(this);
@@ -133,9 +126,6 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
 
 SingleTradeWidget::~SingleTradeWidget()
 {
-    if (m_spacerInLayout)
-        m_topLayout->removeItem(m_singleModeSpacer);
-    delete m_singleModeSpacer;
     delete m_orderDialog;
     delete m_algoOrderDialog;
 }
@@ -402,15 +392,7 @@ void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
     m_split->setSecurityId(symbol);
     m_params->setSecurityInfo(info);
     const SecurityUnits units = unitsFor(info.SecurityType, symbol.section(QLatin1Char('.'), 1));
-    if (units.applies) {
-        const QValidator *old = m_priceEdit->validator();
-        m_priceEdit->setValidator(new QRegExpValidator(QRegExp(units.pricePattern), this));
-        delete old;
-        m_priceDecimals = units.decimals;
-        m_tradeUnit = units.tradeUnit;
-        m_qtyUnitLabel->setText(units.unitText);
-        m_maxQtyUnit->setText(units.unitText);
-    }
+    vexentry::applyUnits(units, m_priceEdit, this, m_priceDecimals, m_tradeUnit, { m_qtyUnitLabel, m_maxQtyUnit });
     m_price = quotePrice();
     if (m_price > 0.0001) {
         m_awaitingPrice = false;
@@ -460,11 +442,9 @@ void SingleTradeWidget::slotOnQuotesCommonClicked(QString price)
     if (m_offerType != 2)
         m_params->setOfferType(2);
     m_awaitingPrice = false;
-    const double value = price.toDouble();
-    m_price = value < 0 ? 0 : value;
+    m_price = vexentry::clickedPrice(price, 0);
     pushAndShowPrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void SingleTradeWidget::slotOnQuotesChanged(QString buyPrice, QString sellPrice)
@@ -485,8 +465,7 @@ void SingleTradeWidget::slotPriceUpClicked()
     m_awaitingPrice = false;
     m_price = vexentry::priceTickUp(m_price, m_priceDecimals);
     pushAndShowPrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void SingleTradeWidget::slotPriceDownClicked()
@@ -494,8 +473,7 @@ void SingleTradeWidget::slotPriceDownClicked()
     m_awaitingPrice = false;
     m_price = vexentry::priceTickDown(m_price, m_priceDecimals);
     pushAndShowPrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void SingleTradeWidget::slotPriceLineEdit(QString)
@@ -567,8 +545,7 @@ void SingleTradeWidget::slotQtyUpClicked()
     m_totalQty += m_tradeUnit;
     m_split->setTotalQty(m_totalQty);
     showTotal();
-    m_qtyEdit->setFocus(Qt::OtherFocusReason);
-    m_qtyEdit->selectAll();
+    vexentry::focusAndSelect(m_qtyEdit);
 }
 
 void SingleTradeWidget::slotQtyDownClicked()
@@ -577,17 +554,14 @@ void SingleTradeWidget::slotQtyDownClicked()
     m_totalQty = qMax<qint64>(0, m_totalQty - m_tradeUnit);
     m_split->setTotalQty(m_totalQty);
     showTotal();
-    m_qtyEdit->setFocus(Qt::OtherFocusReason);
-    m_qtyEdit->selectAll();
+    vexentry::focusAndSelect(m_qtyEdit);
 }
 
 void SingleTradeWidget::slotQtyLineEditTextChanged(QString text)
 {
     leaveRatioMode();
-    bool ok = false;
-    qint64 qty = text.remove(QLatin1Char(' ')).toLongLong(&ok);
-    if (!ok) // empty, or beyond what a 64-bit number holds: the cap below takes the latter
-        qty = text.isEmpty() ? 0 : kMaxTotalQty + 1;
+    // Beyond what a 64-bit number holds is above the cap, which showTotal() applies.
+    const qint64 qty = vexentry::typedQty(text, kMaxTotalQty + 1);
     if (qty != m_totalQty) {
         m_totalQty = qty;
         m_split->setTotalQty(clampTotalQty(m_totalQty));
@@ -598,12 +572,9 @@ void SingleTradeWidget::slotQtyLineEditTextChanged(QString text)
 
 void SingleTradeWidget::showTotal()
 {
-    if (m_totalQty > kMaxTotalQty) {
-        m_totalQty = kMaxTotalQty;
+    if (vexentry::capOrderQty(m_totalQty))
         m_split->setTotalQty(m_totalQty);
-    }
-    m_qtyEdit->setText(VexComUtils::addSpaceToIntStr(QString::number(m_totalQty), m_splitUnit));
-    m_chineseQty->setText(VexComUtils::convertQtyToChinese(m_totalQty));
+    vexentry::showQty(m_totalQty, m_qtyEdit, m_chineseQty, m_splitUnit);
     refreshEstimate();
 }
 
@@ -630,15 +601,7 @@ void SingleTradeWidget::syncRatioTotal()
 
 void SingleTradeWidget::slotAvailableRadioClicked(QAbstractButton *button)
 {
-    const QString name = button->objectName();
-    double ratio = 1.0;
-    if (name == QLatin1String("radioButton_available2"))
-        ratio = 0.5;
-    else if (name == QLatin1String("radioButton_available3"))
-        ratio = 1.0 / 3;
-    else if (name == QLatin1String("radioButton_available4"))
-        ratio = 0.25;
-    m_split->setAvailableRatio(ratio);
+    m_split->setAvailableRatio(vexentry::availableRatio(button));
     syncRatioTotal();
 }
 
@@ -687,23 +650,11 @@ void SingleTradeWidget::slotFundAccountComboBoxChanged(int index)
 
 void SingleTradeWidget::slotSingleModeStateChanged(int state)
 {
-    if (state != 0) {
-        if (!m_spacerInLayout) {
-            m_topLayout->insertItem(1, m_singleModeSpacer);
-            m_spacerInLayout = true;
-        }
-        m_split->hide();
-        m_fundAccountRow->show();
+    m_singleModeSpacer.apply(state != 0, m_split, m_fundAccountRow);
+    if (state != 0)
         m_split->setSingleFundAccount(m_fundAccountCombo->currentData().toString());
-    } else {
-        m_split->show();
-        m_fundAccountRow->hide();
-        if (m_spacerInLayout) {
-            m_topLayout->removeItem(m_singleModeSpacer);
-            m_spacerInLayout = false;
-        }
+    else
         m_split->slotSelectAllBtnClicked();
-    }
 }
 
 void SingleTradeWidget::slotSecurityLineEditEnterKey()

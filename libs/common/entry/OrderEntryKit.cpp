@@ -3,12 +3,24 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRegExpValidator>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QSplitter>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <HVToolTips.h>
+#include <MessageIdentifiers.h>
+#include <VexComUtils.h>
 
 #include <cmath>
 
@@ -107,6 +119,177 @@ bool moveFocusInRing(const QList<QWidget *> &ring, const QObject *from, bool for
         }
     }
     return false;
+}
+
+void focusAndSelect(QLineEdit *edit)
+{
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
+qint64 typedQty(QString text, qint64 notANumber)
+{
+    text.remove(QLatin1Char(' '));
+    bool ok = false;
+    const qint64 qty = text.toLongLong(&ok);
+    if (ok)
+        return qty;
+    return text.isEmpty() ? 0 : notANumber;
+}
+
+bool capOrderQty(qint64 &qty)
+{
+    if (qty <= maxOrderQty)
+        return false;
+    qty = maxOrderQty;
+    return true;
+}
+
+void showQty(qint64 qty, QLineEdit *edit, QLabel *words, int groupWidth)
+{
+    edit->setText(VexComUtils::addSpaceToIntStr(QString::number(qty), groupWidth));
+    words->setText(VexComUtils::convertQtyToChinese(qty));
+}
+
+double availableRatio(const QAbstractButton *button)
+{
+    const QString name = button->objectName();
+    if (name == QLatin1String("radioButton_available2"))
+        return 0.5;
+    if (name == QLatin1String("radioButton_available3"))
+        return 1.0 / 3;
+    if (name == QLatin1String("radioButton_available4"))
+        return 0.25;
+    return 1;
+}
+
+double clickedPrice(const QString &text, double zeroBelow)
+{
+    const double value = text.toDouble();
+    return value < zeroBelow ? 0 : value;
+}
+
+namespace {
+const char *const twoDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,2})?)$)";
+const char *const threeDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,3})?)$)";
+} // namespace
+
+SecurityUnits unitsFor(int securityType, const QString &market)
+{
+    SecurityUnits u;
+    switch (securityType) {
+    case 2:
+        u = { true, QString::fromLatin1(twoDecimals), 2, 100, QStringLiteral("股") };
+        break;
+    case 3:
+        u = { true, QString::fromLatin1(threeDecimals), 3, 100, QStringLiteral("份") };
+        break;
+    case 4:
+        if (market == QLatin1String("101"))
+            u = { true, QString::fromLatin1(threeDecimals), 3, 1, QStringLiteral("手") };
+        else
+            u = { true, QString::fromLatin1(threeDecimals), 3, 10, QStringLiteral("张") };
+        break;
+    default:
+        break;
+    }
+    return u;
+}
+
+void replaceValidator(QLineEdit *edit, const QString &pattern, QObject *owner)
+{
+    const QValidator *old = edit->validator();
+    edit->setValidator(new QRegExpValidator(QRegExp(pattern), owner));
+    delete old;
+}
+
+void applyUnits(const SecurityUnits &units, QLineEdit *priceEdit, QObject *owner, int &decimals, int &tradeUnit,
+    const QList<QLabel *> &unitLabels)
+{
+    if (!units.applies)
+        return;
+    replaceValidator(priceEdit, units.pricePattern, owner);
+    decimals = units.decimals;
+    tradeUnit = units.tradeUnit;
+    for (QLabel *label : unitLabels)
+        label->setText(units.unitText);
+}
+
+double estimateAmount(bool repo, qint64 allocated, double price, int securityType, int marketCode)
+{
+    if (repo)
+        return double(allocated) * 100;
+    const double factor = securityType == 4 && marketCode == 101 ? 10 : 1;
+    return double(allocated) * price * factor;
+}
+
+QList<int> entrySplitterSizes(int availableHeight)
+{
+    const int height = availableHeight > 0 ? availableHeight : 1080;
+    if (height >= 900)
+        return { 600, 368 };
+    return { 550, qMax(150, height - 630) };
+}
+
+void applyEntrySplitterSizes(QSplitter *splitter)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    splitter->setSizes(entrySplitterSizes(screen ? screen->availableGeometry().height() : 0));
+}
+
+SingleModeSpacer::SingleModeSpacer()
+    : m_spacer(new QSpacerItem(40, 20, QSizePolicy::Minimum, QSizePolicy::Expanding))
+{
+}
+
+SingleModeSpacer::~SingleModeSpacer()
+{
+    if (m_inLayout && m_layout)
+        m_layout->removeItem(m_spacer);
+    delete m_spacer;
+}
+
+void SingleModeSpacer::setLayout(QVBoxLayout *layout, int index)
+{
+    m_layout = layout;
+    m_index = index;
+}
+
+void SingleModeSpacer::apply(bool single, QWidget *splitTable, QWidget *accountRow)
+{
+    if (single) {
+        if (!m_inLayout) {
+            m_layout->insertItem(m_index, m_spacer);
+            m_inLayout = true;
+        }
+        splitTable->hide();
+        accountRow->show();
+    } else {
+        splitTable->show();
+        accountRow->hide();
+        if (m_inLayout) {
+            m_layout->removeItem(m_spacer);
+            m_inLayout = false;
+        }
+    }
+}
+
+void showAlgoInstanceFailure(QWidget *parent, const QString &title, const QVariantMap &data)
+{
+    const QString content = QStringLiteral("资金账号:%1\n").arg(data.value(KEY_FUND_ACCOUNT).toString())
+        + data.value(KEY_ERROR_MESSAGE).toString();
+    HVToolTips::popup1(parent, title, QStringLiteral("算法实例创建结果！"), content);
+}
+
+void confirmationKey(QKeyEvent *event, const QPushButton *commit, const std::function<void()> &close,
+    const std::function<void()> &commitAction)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (commit->hasFocus() && commit->isEnabled())
+            commitAction();
+    }
 }
 
 } // namespace vexentry
