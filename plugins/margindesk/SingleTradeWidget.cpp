@@ -26,8 +26,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegExpValidator>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolButton>
@@ -54,8 +52,6 @@ QWidget *row(QWidget *parent, const QString &objectName, const QString &caption,
         *captionOut = label;
     return vexentry::captionRow(parent, objectName, label, widgets);
 }
-
-using vexentry::stepButton;
 
 // A unit label at the right end inside an edit.
 QLabel *unitLabel(QLineEdit *edit)
@@ -97,10 +93,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     if (m_tradeSide == 1)
         slotMarginFundChanged();
 
-    m_ratioButtons = new QButtonGroup(this);
-    m_ratioButtons->setExclusive(true);
-    for (int i = 1; i <= 4; ++i)
-        m_ratioButtons->addButton(findChild<QRadioButton *>(QStringLiteral("radioButton_available%1").arg(i)));
+    m_ratioButtons = vexentry::ratioGroup(this);
     connect(m_ratioButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
         &SingleTradeWidget::slotAvailableRadioClicked);
     connect(m_priceUp, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceUpClicked);
@@ -118,9 +111,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     m_priceEdit->installEventFilter(this);
     m_qtyEdit->installEventFilter(this);
     m_entrust->installEventFilter(this);
-    m_qtyEdit->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("^(([0-9]|[ ]){0,20})$")), this));
-    m_priceEdit->setValidator(
-        new QRegExpValidator(QRegExp(QStringLiteral("^((0|([1-9]\\d{0,11}))(\\.\\d{0,3})?)$")), this));
+    vexentry::setEntryValidators(m_qtyEdit, m_priceEdit, this);
 
     QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
     if (settings.value(QStringLiteral("Margindesk/singleMode")).toInt() != 0)
@@ -137,25 +128,13 @@ void SingleTradeWidget::buildForm()
 {
     setObjectName(QStringLiteral("SingleTradeWidget"));
     resize(688, 743);
-    m_topLayout = new QVBoxLayout(this);
-    m_topLayout->setObjectName(QStringLiteral("verticalLayout_6"));
-    m_topLayout->setSpacing(0);
-    m_topLayout->setContentsMargins(0, 0, 0, 0);
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setObjectName(QStringLiteral("splitter"));
-    m_topLayout->addWidget(m_splitter);
-
-    auto *top = new QWidget;
-    top->setObjectName(QStringLiteral("widget_tradeTop"));
-    auto *topLayout = new QHBoxLayout(top);
-    topLayout->setSpacing(0);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    auto *left = new QWidget(top);
-    left->setObjectName(QStringLiteral("frame_topLeft"));
-    left->setFixedWidth(275);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(2);
+    const vexentry::EntryFrame frame = vexentry::buildEntryFrame(this);
+    m_topLayout = frame.layout;
+    m_splitter = frame.splitter;
+    QWidget *top = frame.top;
+    QHBoxLayout *topLayout = frame.topLayout;
+    QWidget *left = frame.left;
+    QVBoxLayout *leftLayout = frame.leftLayout;
 
     m_header = new ParamSettingWidget1(left);
     m_header->setObjectName(QStringLiteral("widget_setting"));
@@ -170,10 +149,7 @@ void SingleTradeWidget::buildForm()
 
     m_priceEdit = new QLineEdit;
     m_priceEdit->setObjectName(QStringLiteral("lineEdit_price"));
-    m_priceDown = stepButton(QStringLiteral("toolButton_priceDown"), QStringLiteral("-"),
-        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
-    m_priceUp = stepButton(QStringLiteral("toolButton_priceUp"), QStringLiteral("+"),
-        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    vexentry::stepButtons(QStringLiteral("price"), m_priceDown, m_priceUp);
     leftLayout->addWidget(row(left, QStringLiteral("widget_price"), QStringLiteral("委托价格"),
         { m_priceEdit, m_priceDown, m_priceUp }, &m_priceText));
     m_priceText->setObjectName(QStringLiteral("label_priceText"));
@@ -197,22 +173,12 @@ void SingleTradeWidget::buildForm()
         { m_maxQtyEdit, m_refresh }, &m_maxQtyText));
     m_maxQtyText->setObjectName(QStringLiteral("label_maxOrderQty"));
 
-    QList<QWidget *> radios;
-    const QStringList ratioTexts { QStringLiteral("全部"), QStringLiteral("1/2"), QStringLiteral("1/3"),
-        QStringLiteral("1/4") };
-    for (int i = 0; i < 4; ++i) {
-        auto *radio = new QRadioButton(ratioTexts.at(i));
-        radio->setObjectName(QStringLiteral("radioButton_available%1").arg(i + 1));
-        radios << radio;
-    }
+    const QList<QWidget *> radios = vexentry::ratioRadios();
     leftLayout->addWidget(row(left, QStringLiteral("widget_ratio"), QStringLiteral("可用"), radios));
 
     m_qtyEdit = new QLineEdit;
     m_qtyEdit->setObjectName(QStringLiteral("lineEdit_orderQty"));
-    m_qtyDown = stepButton(QStringLiteral("toolButton_qtyDown"), QStringLiteral("-"),
-        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
-    m_qtyUp = stepButton(QStringLiteral("toolButton_qtyUp"), QStringLiteral("+"),
-        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    vexentry::stepButtons(QStringLiteral("qty"), m_qtyDown, m_qtyUp);
     leftLayout->addWidget(
         row(left, QStringLiteral("widget_orderQty"), QStringLiteral("总量"), { m_qtyEdit, m_qtyDown, m_qtyUp }));
     m_chineseQty = new QLabel(left);
@@ -225,27 +191,11 @@ void SingleTradeWidget::buildForm()
     leftLayout->addStretch();
     topLayout->addWidget(left);
 
-    auto *right = new QWidget(top);
-    right->setObjectName(QStringLiteral("widget_topRight"));
-    right->setFixedWidth(270);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    m_quoteBox = new QWidget(right);
-    m_quoteBox->setObjectName(QStringLiteral("widget_quote"));
-    rightLayout->addWidget(m_quoteBox, 1);
-    m_entrust = new QPushButton(QStringLiteral("下单"), right);
-    m_entrust->setObjectName(QStringLiteral("pushButton_entrust"));
-    rightLayout->addWidget(m_entrust);
-    topLayout->addWidget(right);
+    topLayout->addWidget(vexentry::quoteColumn(top, m_quoteBox, m_entrust));
     m_splitter->addWidget(top);
 
     m_split = new SplitOrderWidget;
-    m_split->setObjectName(QStringLiteral("widget_splitOrder"));
-    m_split->setFixedWidth(552);
-    m_split->setMinimumHeight(150);
-    m_split->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_splitter->addWidget(m_split);
-    m_splitter->setCollapsible(1, false);
+    vexentry::addSplitTable(m_splitter, m_split);
 
     m_maxQtyEdit->setEnabled(false);
     m_availableEdit->setEnabled(false);

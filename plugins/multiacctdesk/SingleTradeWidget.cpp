@@ -24,8 +24,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegExpValidator>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolButton>
@@ -37,11 +35,6 @@
 namespace multiacctdesk {
 
 namespace {
-
-const char kInitialPricePattern[] = R"(^((0|([1-9]\d{0,11}))(\.\d{0,3})?)$)";
-const char kQtyPattern[] = "^(([0-9]|[ ]){0,20})$";
-
-using vexentry::stepButton;
 
 QWidget *row(QWidget *parent, const QString &objectName, QLabel *caption, const QList<QWidget *> &widgets)
 {
@@ -95,10 +88,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
         m_params->setAlgoFundAccounts(m_split->checkedFundAccounts());
     slotFundChanged();
 
-    m_availableGroup = new QButtonGroup(this);
-    m_availableGroup->setExclusive(true);
-    for (int i = 1; i <= 4; ++i)
-        m_availableGroup->addButton(findChild<QRadioButton *>(QStringLiteral("radioButton_available%1").arg(i)));
+    m_availableGroup = vexentry::ratioGroup(this);
     connect(m_availableGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
         &SingleTradeWidget::slotAvailableRadioClicked);
     connect(m_refresh, &QPushButton::clicked, this, &SingleTradeWidget::slotRefreshMaxOrderQtyBtnClicked);
@@ -116,8 +106,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     m_priceEdit->installEventFilter(this);
     m_qtyEdit->installEventFilter(this);
     m_entrust->installEventFilter(this);
-    m_qtyEdit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(kQtyPattern)), this));
-    m_priceEdit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(kInitialPricePattern)), this));
+    vexentry::setEntryValidators(m_qtyEdit, m_priceEdit, this);
 
     QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
     if (settings.value(QStringLiteral("Multiacctdesk/singleMode")).toInt() != 0)
@@ -135,25 +124,13 @@ void SingleTradeWidget::buildForm()
     setObjectName(QStringLiteral("SingleTradeWidget"));
     setWindowTitle(QStringLiteral("Form"));
     resize(683, 743);
-    m_topLayout = new QVBoxLayout(this);
-    m_topLayout->setObjectName(QStringLiteral("verticalLayout_6"));
-    m_topLayout->setSpacing(0);
-    m_topLayout->setContentsMargins(0, 0, 0, 0);
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setObjectName(QStringLiteral("splitter"));
-    m_topLayout->addWidget(m_splitter);
-
-    auto *top = new QWidget;
-    top->setObjectName(QStringLiteral("widget_tradeTop"));
-    auto *topLayout = new QHBoxLayout(top);
-    topLayout->setSpacing(0);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    auto *left = new QWidget(top);
-    left->setObjectName(QStringLiteral("frame_topLeft"));
-    left->setFixedWidth(275);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(2);
+    const vexentry::EntryFrame frame = vexentry::buildEntryFrame(this);
+    m_topLayout = frame.layout;
+    m_splitter = frame.splitter;
+    QWidget *top = frame.top;
+    QHBoxLayout *topLayout = frame.topLayout;
+    QWidget *left = frame.left;
+    QVBoxLayout *leftLayout = frame.leftLayout;
 
     m_params = new ParamSettingWidget1(left);
     m_params->setObjectName(QStringLiteral("widget_setting"));
@@ -194,10 +171,7 @@ void SingleTradeWidget::buildForm()
 
     m_priceEdit = new QLineEdit;
     m_priceEdit->setObjectName(QStringLiteral("lineEdit_price"));
-    m_priceDown = stepButton(QStringLiteral("toolButton_priceDown"), QStringLiteral("-"),
-        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
-    m_priceUp = stepButton(QStringLiteral("toolButton_priceUp"), QStringLiteral("+"),
-        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    vexentry::stepButtons(QStringLiteral("price"), m_priceDown, m_priceUp);
     m_priceText = label(QStringLiteral("label_priceText"), QStringLiteral("委托价格"));
     leftLayout->addWidget(
         row(left, QStringLiteral("widget_price"), m_priceText, { m_priceEdit, m_priceDown, m_priceUp }));
@@ -217,14 +191,7 @@ void SingleTradeWidget::buildForm()
     m_maxQtyText = label(QStringLiteral("label_maxOrderQty"), QStringLiteral("最大可买"));
     leftLayout->addWidget(row(left, QStringLiteral("widget_maxOrderRow"), m_maxQtyText, { maxBox, m_refresh }));
 
-    QList<QWidget *> radios;
-    const QStringList ratioTexts { QStringLiteral("全部"), QStringLiteral("1/2"), QStringLiteral("1/3"),
-        QStringLiteral("1/4") };
-    for (int i = 0; i < 4; ++i) {
-        auto *radio = new QRadioButton(ratioTexts.at(i));
-        radio->setObjectName(QStringLiteral("radioButton_available%1").arg(i + 1));
-        radios << radio;
-    }
+    const QList<QWidget *> radios = vexentry::ratioRadios();
     leftLayout->addWidget(row(
         left, QStringLiteral("widget_available"), label(QStringLiteral("label_17"), QStringLiteral("可用")), radios));
 
@@ -235,10 +202,7 @@ void SingleTradeWidget::buildForm()
     qtyLayout->setSpacing(4);
     m_qtyEdit = new QLineEdit;
     m_qtyEdit->setObjectName(QStringLiteral("lineEdit_orderQty"));
-    m_qtyDown = stepButton(QStringLiteral("toolButton_qtyDown"), QStringLiteral("-"),
-        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
-    m_qtyUp = stepButton(QStringLiteral("toolButton_qtyUp"), QStringLiteral("+"),
-        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    vexentry::stepButtons(QStringLiteral("qty"), m_qtyDown, m_qtyUp);
     qtyLayout->addWidget(m_qtyEdit);
     qtyLayout->addWidget(m_qtyDown);
     qtyLayout->addWidget(m_qtyUp);
@@ -253,29 +217,15 @@ void SingleTradeWidget::buildForm()
     leftLayout->addStretch();
     topLayout->addWidget(left);
 
-    auto *right = new QWidget(top);
-    right->setObjectName(QStringLiteral("widget_topRight"));
-    right->setFixedWidth(270);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(4, 0, 0, 0);
-    m_quoteBox = new QWidget(right);
-    m_quoteBox->setObjectName(QStringLiteral("widget_quote"));
-    rightLayout->addWidget(m_quoteBox, 1);
-    m_entrust = new QPushButton(QStringLiteral("下单"), right);
-    m_entrust->setObjectName(QStringLiteral("pushButton_entrust"));
+    QWidget *right = vexentry::quoteColumn(top, m_quoteBox, m_entrust);
+    right->layout()->setContentsMargins(4, 0, 0, 0);
     m_entrust->setMinimumHeight(30);
-    rightLayout->addWidget(m_entrust);
     topLayout->addWidget(right);
     topLayout->addStretch();
     m_splitter->addWidget(top);
 
     m_split = new SplitOrderWidget;
-    m_split->setObjectName(QStringLiteral("widget_splitOrder"));
-    m_split->setFixedWidth(552);
-    m_split->setMinimumHeight(150);
-    m_split->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_splitter->addWidget(m_split);
-    m_splitter->setCollapsible(1, false);
+    vexentry::addSplitTable(m_splitter, m_split);
 }
 
 void SingleTradeWidget::readSettings()

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegExpValidator>
 #include <QScreen>
 #include <QSpacerItem>
@@ -74,6 +75,94 @@ QLabel *addUnitLabel(QLineEdit *edit, const QString &unit)
     label->setFixedWidth(18);
     layout->addWidget(label);
     return label;
+}
+
+void stepButtons(const QString &name, QToolButton *&down, QToolButton *&up)
+{
+    down = stepButton(QStringLiteral("toolButton_%1Down").arg(name), QStringLiteral("-"),
+        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
+    up = stepButton(QStringLiteral("toolButton_%1Up").arg(name), QStringLiteral("+"),
+        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+}
+
+QList<QWidget *> ratioRadios()
+{
+    QList<QWidget *> radios;
+    const QStringList texts { QStringLiteral("全部"), QStringLiteral("1/2"), QStringLiteral("1/3"),
+        QStringLiteral("1/4") };
+    for (int i = 0; i < texts.size(); ++i) {
+        auto *radio = new QRadioButton(texts.at(i));
+        radio->setObjectName(QStringLiteral("radioButton_available%1").arg(i + 1));
+        radios << radio;
+    }
+    return radios;
+}
+
+QButtonGroup *ratioGroup(QWidget *form)
+{
+    auto *group = new QButtonGroup(form);
+    group->setExclusive(true);
+    for (int i = 1; i <= 4; ++i)
+        group->addButton(form->findChild<QRadioButton *>(QStringLiteral("radioButton_available%1").arg(i)));
+    return group;
+}
+
+void setEntryValidators(QLineEdit *qtyEdit, QLineEdit *priceEdit, QObject *owner)
+{
+    qtyEdit->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("^(([0-9]|[ ]){0,20})$")), owner));
+    priceEdit->setValidator(
+        new QRegExpValidator(QRegExp(QStringLiteral("^((0|([1-9]\\d{0,11}))(\\.\\d{0,3})?)$")), owner));
+}
+
+EntryFrame buildEntryFrame(QWidget *form)
+{
+    EntryFrame f;
+    f.layout = new QVBoxLayout(form);
+    f.layout->setObjectName(QStringLiteral("verticalLayout_6"));
+    f.layout->setSpacing(0);
+    f.layout->setContentsMargins(0, 0, 0, 0);
+    f.splitter = new QSplitter(Qt::Vertical, form);
+    f.splitter->setObjectName(QStringLiteral("splitter"));
+    f.layout->addWidget(f.splitter);
+
+    f.top = new QWidget;
+    f.top->setObjectName(QStringLiteral("widget_tradeTop"));
+    f.topLayout = new QHBoxLayout(f.top);
+    f.topLayout->setSpacing(0);
+    f.topLayout->setContentsMargins(0, 0, 0, 0);
+    f.left = new QWidget(f.top);
+    f.left->setObjectName(QStringLiteral("frame_topLeft"));
+    f.left->setFixedWidth(275);
+    f.leftLayout = new QVBoxLayout(f.left);
+    f.leftLayout->setContentsMargins(0, 0, 0, 0);
+    f.leftLayout->setSpacing(2);
+    return f;
+}
+
+QWidget *quoteColumn(QWidget *parent, QWidget *&quoteBox, QPushButton *&entrust)
+{
+    auto *right = new QWidget(parent);
+    right->setObjectName(QStringLiteral("widget_topRight"));
+    right->setFixedWidth(270);
+    auto *layout = new QVBoxLayout(right);
+    layout->setContentsMargins(0, 0, 0, 0);
+    quoteBox = new QWidget(right);
+    quoteBox->setObjectName(QStringLiteral("widget_quote"));
+    layout->addWidget(quoteBox, 1);
+    entrust = new QPushButton(QStringLiteral("下单"), right);
+    entrust->setObjectName(QStringLiteral("pushButton_entrust"));
+    layout->addWidget(entrust);
+    return right;
+}
+
+void addSplitTable(QSplitter *splitter, QWidget *table)
+{
+    table->setObjectName(QStringLiteral("widget_splitOrder"));
+    table->setFixedWidth(552);
+    table->setMinimumHeight(150);
+    table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    splitter->addWidget(table);
+    splitter->setCollapsible(1, false);
 }
 
 void clearExclusiveChoice(QButtonGroup *group)

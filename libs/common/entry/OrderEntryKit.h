@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QHBoxLayout;
 class QEvent;
 class QKeyEvent;
 class QLabel;
@@ -46,6 +47,35 @@ VEXCOMMON_EXPORT QWidget *captionRow(
     QWidget *parent, const QString &objectName, QLabel *caption, const QList<QWidget *> &widgets);
 // A unit text at the right end inside `edit`.
 VEXCOMMON_EXPORT QLabel *addUnitLabel(QLineEdit *edit, const QString &unit);
+// The "-" and "+" buttons "toolButton_<name>Down" and "toolButton_<name>Up" of a stepped edit.
+VEXCOMMON_EXPORT void stepButtons(const QString &name, QToolButton *&down, QToolButton *&up);
+// The four ratio radios "radioButton_available1" to "4": "全部", "1/2", "1/3", "1/4".
+VEXCOMMON_EXPORT QList<QWidget *> ratioRadios();
+// An exclusive group, owned by `form`, of the ratio radios found in it.
+VEXCOMMON_EXPORT QButtonGroup *ratioGroup(QWidget *form);
+// The validators of a total quantity edit (digits and blanks) and of a price edit before a security sets its own,
+// owned by `owner`.
+VEXCOMMON_EXPORT void setEntryValidators(QLineEdit *qtyEdit, QLineEdit *priceEdit, QObject *owner);
+
+// The frame of a single-trade form: the form's "verticalLayout_6" holds a vertical "splitter"; its first pane
+// "widget_tradeTop" holds the left column "frame_topLeft" (275 wide), laid out top to bottom.
+struct EntryFrame
+{
+    QVBoxLayout *layout = nullptr;
+    QSplitter *splitter = nullptr;
+    QWidget *top = nullptr;
+    QHBoxLayout *topLayout = nullptr;
+    QWidget *left = nullptr;
+    QVBoxLayout *leftLayout = nullptr;
+};
+VEXCOMMON_EXPORT EntryFrame buildEntryFrame(QWidget *form);
+// The right column "widget_topRight" (270 wide) of `parent`: the quote box "widget_quote" over the entrust button
+// "pushButton_entrust" ("下单").
+VEXCOMMON_EXPORT QWidget *quoteColumn(QWidget *parent, QWidget *&quoteBox, QPushButton *&entrust);
+// Puts the split table "widget_splitOrder" (552 wide, never below 150 high) into the second pane of `splitter`,
+// which never collapses.
+VEXCOMMON_EXPORT void addSplitTable(QSplitter *splitter, QWidget *table);
+
 // Unchecks the checked button of an exclusive group, leaving none checked.
 VEXCOMMON_EXPORT void clearExclusiveChoice(QButtonGroup *group);
 
