@@ -4,13 +4,12 @@
 
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
-#include <SkinChangeInterface.h>
+#include <OrderEntryKit.h>
 #include <TradeApiConvert.h>
 #include <TransationBackstage.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
-#include <QColor>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -25,16 +24,6 @@ namespace {
 template <std::size_t N> QString memberText(const char (&member)[N])
 {
     return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
-
-QColor skinColor(const QString &key)
-{
-    return QColor(SkinChangeInterface::getInstance()->getSkinValue(key));
-}
-
-bool isBuyLike(int side)
-{
-    return side == 1 || side == 14 || side == 16;
 }
 
 } // namespace
@@ -109,16 +98,8 @@ QVariant OrderConfirmModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-        if (column == 5)
-            return skinColor(isBuyLike(side) ? QStringLiteral("tableCellBackgroundRed")
-                                             : QStringLiteral("tableCellBackgroundGreen"));
-        return QVariant();
     case Qt::ForegroundRole:
-        if (column == 1)
-            return skinColor(QStringLiteral("OrderConfirmModel_pt_fa"));
-        if (column == 5)
-            return skinColor(isBuyLike(side) ? QStringLiteral("tableTextRed") : QStringLiteral("tableTextGreen"));
-        return skinColor(QStringLiteral("basicFontColor"));
+        return vexentry::confirmCellColor(role, column, vexentry::isBuyLike(side));
     default:
         return QVariant();
     }
@@ -157,7 +138,7 @@ OrderMessageWidget::OrderMessageWidget(const QList<TSSingleEntrustField> &orders
     m_table->setObjectName(QStringLiteral("confirmTableView"));
     confirm::styleTable(m_table);
     layout->addWidget(m_table);
-    QWidget *bar = confirm::buttonBar(QStringLiteral("widget"), m_commit, m_cancel);
+    QWidget *bar = vexentry::confirmButtonBar(QStringLiteral("widget"), m_commit, m_cancel);
     bar->setParent(content);
     layout->addWidget(bar);
     setContentWidget(content);
@@ -216,12 +197,8 @@ bool OrderMessageWidget::closeDialog()
 
 void OrderMessageWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        emit orderClose();
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_commit->hasFocus() && m_commit->isEnabled())
-            slotBtnCommitClicked();
-    }
+    vexentry::confirmationKey(
+        event, m_commit, [this] { emit orderClose(); }, [this] { slotBtnCommitClicked(); });
 }
 
 void OrderMessageWidget::showEvent(QShowEvent *event)

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QColor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,11 +18,13 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QSplitter>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
+#include <SkinChangeInterface.h>
 #include <VexComUtils.h>
 
 #include <cmath>
@@ -368,6 +372,78 @@ void showAlgoInstanceFailure(QWidget *parent, const QString &title, const QVaria
     const QString content = QStringLiteral("资金账号:%1\n").arg(data.value(KEY_FUND_ACCOUNT).toString())
         + data.value(KEY_ERROR_MESSAGE).toString();
     HVToolTips::popup1(parent, title, QStringLiteral("算法实例创建结果！"), content);
+}
+
+bool isBuyLike(int side)
+{
+    return side == 1 || side == 14 || side == 16;
+}
+
+namespace {
+QColor skinColor(const char *key)
+{
+    return QColor(SkinChangeInterface::getInstance()->getSkinValue(QString::fromLatin1(key)));
+}
+} // namespace
+
+QVariant confirmCellColor(int role, int column, bool buyLike)
+{
+    if (role == Qt::BackgroundRole) {
+        if (column == 5)
+            return skinColor(buyLike ? "tableCellBackgroundRed" : "tableCellBackgroundGreen");
+        return QVariant();
+    }
+    if (role == Qt::ForegroundRole) {
+        if (column == 1)
+            return skinColor("OrderConfirmModel_pt_fa");
+        if (column == 5)
+            return skinColor(buyLike ? "tableTextRed" : "tableTextGreen");
+        return skinColor("basicFontColor");
+    }
+    return QVariant();
+}
+
+void styleConfirmTable(QTableView *table)
+{
+    QFont font = table->font();
+    font.setFamily(QStringLiteral("宋体"));
+    table->setFont(font);
+    table->setContextMenuPolicy(Qt::NoContextMenu);
+    table->setFrameShadow(QFrame::Raised);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setShowGrid(false);
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setMinimumSectionSize(35);
+    table->verticalHeader()->setDefaultSectionSize(35);
+    table->setFocusPolicy(Qt::NoFocus);
+}
+
+QWidget *confirmButtonBar(const QString &objectName, QPushButton *&commit, QPushButton *&cancel)
+{
+    auto *bar = new QWidget();
+    bar->setObjectName(objectName);
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bar->setContextMenuPolicy(Qt::NoContextMenu);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setSpacing(20);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->addStretch(1);
+    commit = new QPushButton(QStringLiteral("确定"), bar);
+    commit->setObjectName(QStringLiteral("btnCommon1"));
+    cancel = new QPushButton(QStringLiteral("取消"), bar);
+    cancel->setObjectName(QStringLiteral("btnCommon"));
+    for (QPushButton *button : { commit, cancel }) {
+        button->setFixedSize(58, 26);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setContextMenuPolicy(Qt::NoContextMenu);
+        // Return reaches the dialog, which commits only from the focused commit button.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        layout->addWidget(button);
+    }
+    return bar;
 }
 
 void confirmationKey(QKeyEvent *event, const QPushButton *commit, const std::function<void()> &close,

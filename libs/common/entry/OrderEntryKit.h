@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
@@ -21,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QSpacerItem;
 class QSplitter;
+class QTableView;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -194,6 +196,18 @@ void closeAlgoConfirmation(QPointer<Dialog> &slot, QStringList &orderNos, Commit
 // Tells the user that an algo instance was not created: the fund account and the server's message of the
 // result `data`, under `title`.
 VEXCOMMON_EXPORT void showAlgoInstanceFailure(QWidget *parent, const QString &title, const QVariantMap &data);
+
+// Sides shown in the buy colours in a confirmation: buy, margin buy, buy to repay securities.
+VEXCOMMON_EXPORT bool isBuyLike(int side);
+// The colours of a confirmation table's cell for the Qt::BackgroundRole and Qt::ForegroundRole: the side (column
+// 5) red for `buyLike` sides, green for the others; the fund account (column 1) in its own colour. Other roles:
+// an empty QVariant.
+VEXCOMMON_EXPORT QVariant confirmCellColor(int role, int column, bool buyLike);
+// The table of a confirmation: font, rows of 35 pixels, no editing, no selection, no focus.
+VEXCOMMON_EXPORT void styleConfirmTable(QTableView *table);
+// The button bar below a confirmation's table: free space, then commit "确定" ("btnCommon1") and cancel "取消"
+// ("btnCommon"), neither of them a default button.
+VEXCOMMON_EXPORT QWidget *confirmButtonBar(const QString &objectName, QPushButton *&commit, QPushButton *&cancel);
 
 // The keys of a confirmation dialog: Escape calls `close`; Return or Enter on the focused, enabled `commit` button
 // calls `commitAction`.
