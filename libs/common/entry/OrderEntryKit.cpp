@@ -202,6 +202,15 @@ bool selectOnFirstFocus(QObject *watched, QEvent *event, QLineEdit *edit, QObjec
     }
 }
 
+bool isFieldLeavingKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up
+        || key == Qt::Key_Down;
+}
+
 bool moveFocusInRing(const QList<QWidget *> &ring, const QObject *from, bool forward)
 {
     const int count = ring.size();
@@ -267,21 +276,26 @@ const char *const twoDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,
 const char *const threeDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,3})?)$)";
 } // namespace
 
+QString pricePattern(int decimals)
+{
+    return QString::fromLatin1(decimals == 2 ? twoDecimals : threeDecimals);
+}
+
 SecurityUnits unitsFor(int securityType, const QString &market)
 {
     SecurityUnits u;
     switch (securityType) {
     case 2:
-        u = { true, QString::fromLatin1(twoDecimals), 2, 100, QStringLiteral("股") };
+        u = { true, pricePattern(2), 2, 100, QStringLiteral("股") };
         break;
     case 3:
-        u = { true, QString::fromLatin1(threeDecimals), 3, 100, QStringLiteral("份") };
+        u = { true, pricePattern(3), 3, 100, QStringLiteral("份") };
         break;
     case 4:
         if (market == QLatin1String("101"))
-            u = { true, QString::fromLatin1(threeDecimals), 3, 1, QStringLiteral("手") };
+            u = { true, pricePattern(3), 3, 1, QStringLiteral("手") };
         else
-            u = { true, QString::fromLatin1(threeDecimals), 3, 10, QStringLiteral("张") };
+            u = { true, pricePattern(3), 3, 10, QStringLiteral("张") };
         break;
     default:
         break;

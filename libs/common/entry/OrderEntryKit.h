@@ -86,6 +86,8 @@ VEXCOMMON_EXPORT void clearExclusiveChoice(QButtonGroup *group);
 // eaten (returns true) so that the selection stays. `lastFocused` and `lastPressed` are the form's memory of them.
 VEXCOMMON_EXPORT bool selectOnFirstFocus(
     QObject *watched, QEvent *event, QLineEdit *edit, QObject *&lastFocused, QObject *&lastPressed);
+// True for a key press that leaves a security code edit for the next field: Tab, Return, Enter, Up, Down.
+VEXCOMMON_EXPORT bool isFieldLeavingKey(const QEvent *event);
 // Moves the focus from `from` to the next (or previous) field of `ring`; false where `from` is not in it.
 VEXCOMMON_EXPORT bool moveFocusInRing(const QList<QWidget *> &ring, const QObject *from, bool forward);
 
@@ -116,6 +118,8 @@ struct SecurityUnits
     QString unitText;
 };
 VEXCOMMON_EXPORT SecurityUnits unitsFor(int securityType, const QString &market);
+// The pattern of a price edit with `decimals` places (2, else 3).
+VEXCOMMON_EXPORT QString pricePattern(int decimals);
 // Replaces the validator of `edit` by one of `pattern`, owned by `owner`.
 VEXCOMMON_EXPORT void replaceValidator(QLineEdit *edit, const QString &pattern, QObject *owner);
 // Where `units` apply: `priceEdit` takes their pattern (validator owned by `owner`), `decimals` and `tradeUnit`
