@@ -5,9 +5,12 @@
 
 #include <ClientConfig.h>
 #include <RecordText.h>
+#include <SkinChangeInterface.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
+
+#include <QApplication>
 
 #include <QByteArray>
 #include <QSettings>
@@ -72,6 +75,16 @@ inline void writeSettings(const QVariantMap &values)
     for (auto it = values.begin(); it != values.end(); ++it)
         settings.setValue(it.key(), it.value());
     settings.sync();
+}
+
+// The skin of a pictures program, "light" as its second argument, else dark: set for the application. Returns
+// the pictures' file name suffix ("-light" or none).
+inline QString useSkinOf(QApplication &app, int argc, char **argv)
+{
+    const int skin = argc > 2 && QByteArray(argv[2]) == "light" ? 1 : 0;
+    SkinChangeInterface::getInstance()->skinKind = skin;
+    app.setStyleSheet(SkinChangeInterface::styleSheet(skin));
+    return skin ? QStringLiteral("-light") : QString();
 }
 
 } // namespace desktest

@@ -228,4 +228,34 @@ void checkTwoOrdersArrived(Gateway &gateway, Msg type, int seen, const QString &
     QCOMPARE(gateway.receivedCount(type), seen + 2);
 }
 
+// The orders of a confirmation for the allocated rows of a split table (each with `fundAccount.FundAccount` and
+// `allocatedQty`), numbered from 1: 600000 in Shanghai at 10.5.
+template <typename Rows> QList<TSSingleEntrustField> allocatedOrders(const Rows &rows, int side)
+{
+    QList<TSSingleEntrustField> orders;
+    int n = 0;
+    for (const auto &row : rows)
+        orders << entrustRecord(QByteArray(row.fundAccount.FundAccount), QByteArray::number(++n),
+            double(row.allocatedQty), side, "600000", 101);
+    return orders;
+}
+
+// A TWAP task to 14:57 for each of `orders`, with a participation rate and a limit price.
+inline QList<TSAlgoTaskField> twapTasksFor(const QList<TSSingleEntrustField> &orders, int side)
+{
+    QList<TSAlgoTaskField> tasks;
+    for (const TSSingleEntrustField &o : orders)
+        tasks << algoTaskRecord(QByteArray(o.requestParams.fundAccount), o.entrustQuantity, 101,
+            "participationRate&&0.2||limitPrice&&10.6", side, QTime(14, 57));
+    return tasks;
+}
+
+// Shows `widget`, lets it lay out and saves its picture to `file`.
+inline void shoot(QWidget &widget, const QString &file)
+{
+    widget.show();
+    QApplication::processEvents();
+    widget.grab().save(file);
+}
+
 } // namespace entrytest
