@@ -1,6 +1,7 @@
 // The desk's bus endpoint with its signal hub, and the desk widget with its guide.
 
 #include <BankTransferWidget.h>
+#include <BusProbe.h>
 #include <FundTransfer.h>
 #include <Fundsdesk.h>
 #include <FundsdeskControllor.h>
@@ -15,60 +16,25 @@
 
 #include <memory>
 
-namespace {
-
-struct Heard
-{
-    QString signal;
-    QVariantMap data;
-};
-
-} // namespace
+using bustest::Heard;
 
 class tst_Fundsdesk : public QObject
 {
     Q_OBJECT
 
-    QList<Heard> m_heard;
+    bustest::BusProbe m_bus { { EVT_OMS_FUND_UPDATED, MSG_FUND_ACC_LOGIN_REPLY, EVT_OMS_FUND_UPDATED, true } };
+    QList<Heard> &m_heard = m_bus.heard;
 
     template <typename Signal> void listen(Signal signal, const char *name)
     {
-        connect(FundsdeskSignalCenter::GetInstance(), signal, this, [this, name](const QVariantMap &data) {
-            m_heard.append({ QLatin1String(name), data });
-        });
+        m_bus.listen(FundsdeskSignalCenter::GetInstance(), signal, name);
     }
 
-    // Publishes on the queue, then a marker behind it on the same queue, and returns what the hub said before
-    // the marker arrived.
+    // Publishes on the queue, then a marker behind it on the same queue, and returns what the hub said
+    // before the marker arrived.
     QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data, int waitMsec = 5000)
     {
-        m_heard.clear();
-        MsgCenter *bus = MsgCenter::GetInstance();
-        const QVariantMap marker { { QStringLiteral("marker"), true } };
-        if (queue == QLatin1String("event")) {
-            bus->AddEvent(QStringLiteral("tst"), type, data);
-            bus->AddEvent(QStringLiteral("tst"), EVT_OMS_FUND_UPDATED, marker);
-        } else if (queue == QLatin1String("msg")) {
-            bus->AddMsg(QStringLiteral("tst"), type, data);
-            bus->AddMsg(QStringLiteral("tst"), MSG_FUND_ACC_LOGIN_REPLY, marker);
-        } else {
-            bus->AddQuoteMsg(QStringLiteral("600000.101"), type, data);
-            bus->AddEvent(QStringLiteral("tst"), EVT_OMS_FUND_UPDATED, marker);
-        }
-        QList<Heard> before;
-        const bool arrived = QTest::qWaitFor(
-            [&] {
-                for (int i = 0; i < m_heard.size(); ++i)
-                    if (m_heard.at(i).data.contains(QStringLiteral("marker"))) {
-                        before = m_heard.mid(0, i);
-                        return true;
-                    }
-                return false;
-            },
-            waitMsec);
-        if (!arrived)
-            return { { QStringLiteral("marker lost"), {} } };
-        return before;
+        return m_bus.publish(queue, type, data, waitMsec);
     }
 
 private slots:

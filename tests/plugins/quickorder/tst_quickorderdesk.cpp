@@ -1,5 +1,6 @@
 // The desk's bus endpoint with its signal hub, and the desk widget with its guide.
 
+#include <BusProbe.h>
 #include <EntrustWidget.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
@@ -18,60 +19,25 @@
 
 #include <memory>
 
-namespace {
-
-struct Heard
-{
-    QString signal;
-    QVariantMap data;
-};
-
-} // namespace
+using bustest::Heard;
 
 class tst_QuickorderDesk : public QObject
 {
     Q_OBJECT
 
-    QList<Heard> m_heard;
+    bustest::BusProbe m_bus { { EVT_OMS_ENTRUST_UPDATED, MSG_ENTRUST_QUERY_REPLY, QUOTE_TICK_UPDATED, false } };
+    QList<Heard> &m_heard = m_bus.heard;
 
     template <typename Signal> void listen(Signal signal, const char *name)
     {
-        connect(QuickorderSignalCenter::GetInstance(), signal, this, [this, name](const QVariantMap &data) {
-            m_heard.append({ QLatin1String(name), data });
-        });
+        m_bus.listen(QuickorderSignalCenter::GetInstance(), signal, name);
     }
 
-    // Publishes on the queue, then a marker behind it on the same queue, and returns what the hub said before
-    // the marker arrived.
+    // Publishes on the queue, then a marker behind it on the same queue, and returns what the hub said
+    // before the marker arrived.
     QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data)
     {
-        m_heard.clear();
-        MsgCenter *bus = MsgCenter::GetInstance();
-        const QVariantMap marker { { QStringLiteral("marker"), true } };
-        if (queue == QLatin1String("event")) {
-            bus->AddEvent(QStringLiteral("tst"), type, data);
-            bus->AddEvent(QStringLiteral("tst"), EVT_OMS_ENTRUST_UPDATED, marker);
-        } else if (queue == QLatin1String("msg")) {
-            bus->AddMsg(QStringLiteral("tst"), type, data);
-            bus->AddMsg(QStringLiteral("tst"), MSG_ENTRUST_QUERY_REPLY, marker);
-        } else {
-            bus->AddQuoteMsg(QStringLiteral("600000.101"), type, data);
-            bus->AddQuoteMsg(QStringLiteral("600000.101"), QUOTE_TICK_UPDATED, marker);
-        }
-        QList<Heard> before;
-        const bool arrived = QTest::qWaitFor(
-            [&] {
-                for (int i = 0; i < m_heard.size(); ++i)
-                    if (m_heard.at(i).data.contains(QStringLiteral("marker"))) {
-                        before = m_heard.mid(0, i);
-                        return true;
-                    }
-                return false;
-            },
-            5000);
-        if (!arrived)
-            return { { QStringLiteral("marker lost"), {} } };
-        return before;
+        return m_bus.publish(queue, type, data);
     }
 
 private slots:
