@@ -449,22 +449,23 @@ void MarginTradeWidget::leaveRatioMode(bool touchSplitTable)
         m_split->setRatioMode(false);
 }
 
-void MarginTradeWidget::slotQtyUpClicked()
+void MarginTradeWidget::stepQty(bool up)
 {
     leaveRatioMode(true);
-    m_orderQty += m_tradeUnit;
+    m_orderQty = vexentry::steppedQty(m_orderQty, m_tradeUnit, up);
     m_split->setOrderQty(m_orderQty);
     showOrderQty();
     vexentry::focusAndSelect(m_qtyEdit);
 }
 
+void MarginTradeWidget::slotQtyUpClicked()
+{
+    stepQty(true);
+}
+
 void MarginTradeWidget::slotQtyDownClicked()
 {
-    leaveRatioMode(true);
-    m_orderQty = qMax<qint64>(0, m_orderQty - m_tradeUnit);
-    m_split->setOrderQty(m_orderQty);
-    showOrderQty();
-    vexentry::focusAndSelect(m_qtyEdit);
+    stepQty(false);
 }
 
 void MarginTradeWidget::slotQtyLineEditTextChanged(QString text)

@@ -94,28 +94,11 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
         slotMarginFundChanged();
 
     m_ratioButtons = vexentry::ratioGroup(this);
-    connect(m_ratioButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
-        &SingleTradeWidget::slotAvailableRadioClicked);
-    connect(m_priceUp, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceUpClicked);
-    connect(m_priceDown, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceDownClicked);
-    connect(m_qtyUp, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyUpClicked);
-    connect(m_qtyDown, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyDownClicked);
-    connect(m_refresh, &QPushButton::clicked, this, &SingleTradeWidget::slotRefreshMaxOrderQtyBtnClicked);
-    connect(m_priceEdit, &QLineEdit::editingFinished, this, &SingleTradeWidget::slotPriceLineEditFinished);
-    connect(m_priceEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotPriceLineEdit);
-    connect(m_qtyEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotQtyLineEditTextChanged);
-    connect(m_fundAccountCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &SingleTradeWidget::slotFundAccountComboBoxChanged);
+    const vexentry::EntryControls controls { m_ratioButtons, m_refresh, m_priceUp, m_priceDown, m_qtyUp, m_qtyDown,
+        m_priceEdit, m_qtyEdit, m_fundAccountCombo };
+    vexentry::connectEntryControls(this, controls);
 
-    vexentry::applyEntrySplitterSizes(m_splitter);
-    m_priceEdit->installEventFilter(this);
-    m_qtyEdit->installEventFilter(this);
-    m_entrust->installEventFilter(this);
-    vexentry::setEntryValidators(m_qtyEdit, m_priceEdit, this);
-
-    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-    if (settings.value(QStringLiteral("Margindesk/singleMode")).toInt() != 0)
-        slotSingleModeStateChanged(1);
+    vexentry::finishEntryForm(this, m_splitter, controls, m_entrust, QStringLiteral("Margindesk/singleMode"));
 }
 
 SingleTradeWidget::~SingleTradeWidget()
@@ -415,22 +398,23 @@ void SingleTradeWidget::leaveRatioMode(bool touchSplitTable)
         m_split->setRatioMode(false);
 }
 
-void SingleTradeWidget::slotQtyUpClicked()
+void SingleTradeWidget::stepQty(bool up)
 {
     leaveRatioMode(true);
-    m_orderQty += m_tradeUnit;
+    m_orderQty = vexentry::steppedQty(m_orderQty, m_tradeUnit, up);
     m_split->setOrderQty(m_orderQty);
     showOrderQty();
     vexentry::focusAndSelect(m_qtyEdit);
 }
 
+void SingleTradeWidget::slotQtyUpClicked()
+{
+    stepQty(true);
+}
+
 void SingleTradeWidget::slotQtyDownClicked()
 {
-    leaveRatioMode(true);
-    m_orderQty = qMax<qint64>(0, m_orderQty - m_tradeUnit);
-    m_split->setOrderQty(m_orderQty);
-    showOrderQty();
-    vexentry::focusAndSelect(m_qtyEdit);
+    stepQty(false);
 }
 
 void SingleTradeWidget::slotQtyLineEditTextChanged(QString text)

@@ -98,6 +98,7 @@ public slots:
     void slotCreateAlgoInstanceResult(QVariantMap data);
 
 private:
+    void stepQty(bool up); // the "+" and "-" of the total quantity
     void buildForm();
     void readSettings();
     void fillFundAccounts();

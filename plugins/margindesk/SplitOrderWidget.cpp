@@ -287,19 +287,13 @@ void SplitOrderWidget::setOrderQty(qint64 qty)
 
 void SplitOrderWidget::setRatioMode(bool on)
 {
-    if (on == ratioMode)
-        return;
-    ratioMode = on;
-    m_splitType->setVisible(!on);
+    vexentry::switchRatioMode(ratioMode, on, m_splitType);
 }
 
 void SplitOrderWidget::setMaxQtyRatio(double ratio)
 {
     m_ratio = ratio;
-    if (!ratioMode) {
-        ratioMode = true;
-        m_splitType->setVisible(false);
-    }
+    vexentry::switchRatioMode(ratioMode, true, m_splitType);
     calculateAllocateQty();
     updateTable();
 }

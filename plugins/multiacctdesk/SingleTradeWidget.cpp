@@ -89,28 +89,11 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     slotFundChanged();
 
     m_availableGroup = vexentry::ratioGroup(this);
-    connect(m_availableGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
-        &SingleTradeWidget::slotAvailableRadioClicked);
-    connect(m_refresh, &QPushButton::clicked, this, &SingleTradeWidget::slotRefreshMaxOrderQtyBtnClicked);
-    connect(m_priceUp, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceUpClicked);
-    connect(m_priceDown, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceDownClicked);
-    connect(m_qtyUp, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyUpClicked);
-    connect(m_qtyDown, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyDownClicked);
-    connect(m_priceEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotPriceLineEdit);
-    connect(m_priceEdit, &QLineEdit::editingFinished, this, &SingleTradeWidget::slotPriceLineEditFinished);
-    connect(m_qtyEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotQtyLineEditTextChanged);
-    connect(m_fundAccountCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &SingleTradeWidget::slotFundAccountComboBoxChanged);
+    const vexentry::EntryControls controls { m_availableGroup, m_refresh, m_priceUp, m_priceDown, m_qtyUp, m_qtyDown,
+        m_priceEdit, m_qtyEdit, m_fundAccountCombo };
+    vexentry::connectEntryControls(this, controls);
 
-    vexentry::applyEntrySplitterSizes(m_splitter);
-    m_priceEdit->installEventFilter(this);
-    m_qtyEdit->installEventFilter(this);
-    m_entrust->installEventFilter(this);
-    vexentry::setEntryValidators(m_qtyEdit, m_priceEdit, this);
-
-    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-    if (settings.value(QStringLiteral("Multiacctdesk/singleMode")).toInt() != 0)
-        slotSingleModeStateChanged(1);
+    vexentry::finishEntryForm(this, m_splitter, controls, m_entrust, QStringLiteral("Multiacctdesk/singleMode"));
 }
 
 SingleTradeWidget::~SingleTradeWidget()
@@ -489,22 +472,23 @@ void SingleTradeWidget::leaveRatioMode()
     m_split->setRatioMode(false);
 }
 
-void SingleTradeWidget::slotQtyUpClicked()
+void SingleTradeWidget::stepQty(bool up)
 {
     leaveRatioMode();
-    m_totalQty += m_tradeUnit;
+    m_totalQty = vexentry::steppedQty(m_totalQty, m_tradeUnit, up);
     m_split->setTotalQty(m_totalQty);
     showTotal();
     vexentry::focusAndSelect(m_qtyEdit);
 }
 
+void SingleTradeWidget::slotQtyUpClicked()
+{
+    stepQty(true);
+}
+
 void SingleTradeWidget::slotQtyDownClicked()
 {
-    leaveRatioMode();
-    m_totalQty = qMax<qint64>(0, m_totalQty - m_tradeUnit);
-    m_split->setTotalQty(m_totalQty);
-    showTotal();
-    vexentry::focusAndSelect(m_qtyEdit);
+    stepQty(false);
 }
 
 void SingleTradeWidget::slotQtyLineEditTextChanged(QString text)

@@ -99,6 +99,7 @@ public slots:
     void slotOnQuotesChanged(QString buyPrice, QString sellPrice);
 
 private:
+    void stepQty(bool up); // the "+" and "-" of the total quantity
     void buildForm();
     void readSettings();
     void fillFundAccountCombo();

@@ -259,19 +259,13 @@ void SplitOrderWidget::setTotalQty(qint64 qty)
 
 void SplitOrderWidget::setRatioMode(bool on)
 {
-    if (on == m_ratioMode)
-        return;
-    m_ratioMode = on;
-    m_splitType->setVisible(!on);
+    vexentry::switchRatioMode(m_ratioMode, on, m_splitType);
 }
 
 void SplitOrderWidget::setAvailableRatio(double ratio)
 {
     m_ratio = ratio;
-    if (!m_ratioMode) {
-        m_ratioMode = true;
-        m_splitType->setVisible(false);
-    }
+    vexentry::switchRatioMode(m_ratioMode, true, m_splitType);
     calculateAllocateQty();
     refreshTable();
 }

@@ -22,10 +22,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <ClientConfig.h>
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <SkinChangeInterface.h>
 #include <VexComUtils.h>
+
+#include <QSettings>
 
 #include <cmath>
 
@@ -342,6 +345,17 @@ void applyEntrySplitterSizes(QSplitter *splitter)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     splitter->setSizes(entrySplitterSizes(screen ? screen->availableGeometry().height() : 0));
+}
+
+bool singleModeSetting(const QString &key)
+{
+    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
+    return settings.value(key).toInt() != 0;
+}
+
+qint64 steppedQty(qint64 qty, int unit, bool up)
+{
+    return up ? qty + unit : qMax<qint64>(0, qty - unit);
 }
 
 SingleModeSpacer::SingleModeSpacer()

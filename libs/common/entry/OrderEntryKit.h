@@ -2,28 +2,29 @@
 
 #include "VexCommonGlobal.h"
 
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
 
 class QAbstractButton;
-class QButtonGroup;
 class QHBoxLayout;
 class QEvent;
 class QKeyEvent;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QSpacerItem;
 class QSplitter;
 class QTableView;
-class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -134,6 +135,58 @@ VEXCOMMON_EXPORT double estimateAmount(bool repo, qint64 allocated, double price
 VEXCOMMON_EXPORT QList<int> entrySplitterSizes(int availableHeight);
 // Sets `splitter` to the sizes for the primary screen.
 VEXCOMMON_EXPORT void applyEntrySplitterSizes(QSplitter *splitter);
+
+// The controls of a single-trade form whose clicks and edits reach its slots of the same names in every desk.
+struct EntryControls
+{
+    QButtonGroup *ratios = nullptr;
+    QPushButton *refresh = nullptr;
+    QToolButton *priceUp = nullptr;
+    QToolButton *priceDown = nullptr;
+    QToolButton *qtyUp = nullptr;
+    QToolButton *qtyDown = nullptr;
+    QLineEdit *priceEdit = nullptr;
+    QLineEdit *qtyEdit = nullptr;
+    QComboBox *fundAccounts = nullptr;
+};
+
+template <class Form> void connectEntryControls(Form *form, const EntryControls &c)
+{
+    QObject::connect(c.ratios, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), form,
+        &Form::slotAvailableRadioClicked);
+    QObject::connect(c.refresh, &QPushButton::clicked, form, &Form::slotRefreshMaxOrderQtyBtnClicked);
+    QObject::connect(c.priceUp, &QToolButton::clicked, form, &Form::slotPriceUpClicked);
+    QObject::connect(c.priceDown, &QToolButton::clicked, form, &Form::slotPriceDownClicked);
+    QObject::connect(c.qtyUp, &QToolButton::clicked, form, &Form::slotQtyUpClicked);
+    QObject::connect(c.qtyDown, &QToolButton::clicked, form, &Form::slotQtyDownClicked);
+    QObject::connect(c.priceEdit, &QLineEdit::editingFinished, form, &Form::slotPriceLineEditFinished);
+    QObject::connect(c.priceEdit, &QLineEdit::textEdited, form, &Form::slotPriceLineEdit);
+    QObject::connect(c.qtyEdit, &QLineEdit::textEdited, form, &Form::slotQtyLineEditTextChanged);
+    QObject::connect(c.fundAccounts, QOverload<int>::of(&QComboBox::currentIndexChanged), form,
+        &Form::slotFundAccountComboBoxChanged);
+}
+
+// True where the setting `key` asks for single-account mode (a non-zero number).
+VEXCOMMON_EXPORT bool singleModeSetting(const QString &key);
+
+// The common end of a single-trade form's construction: the splitter sized for the screen, `form` filtering the
+// price and quantity edits and the entrust button, the entry validators, and single-account mode where the
+// setting `singleModeKey` asks for it.
+template <class Form>
+void finishEntryForm(
+    Form *form, QSplitter *splitter, const EntryControls &c, QPushButton *entrust, const QString &singleModeKey)
+{
+    applyEntrySplitterSizes(splitter);
+    c.priceEdit->installEventFilter(form);
+    c.qtyEdit->installEventFilter(form);
+    entrust->installEventFilter(form);
+    setEntryValidators(c.qtyEdit, c.priceEdit, form);
+    if (singleModeSetting(singleModeKey))
+        form->slotSingleModeStateChanged(1);
+}
+
+// A total quantity one trading unit up or down from the "+" or "-" button, never below 0.
+VEXCOMMON_EXPORT qint64 steppedQty(qint64 qty, int unit, bool up);
 
 // Single-account mode of an entry form: the account row shown and the split table hidden, with a spacer taking
 // the table's room at `index` of the form's layout; or the table shown again. Owns the spacer.

@@ -84,6 +84,15 @@ void fillSplitTypes(QComboBox *combo)
     combo->addItems({ QStringLiteral("平均分配"), QStringLiteral("交易权重"), QStringLiteral("可用比例") });
 }
 
+bool switchRatioMode(bool &ratioMode, bool on, QWidget *splitType)
+{
+    if (on == ratioMode)
+        return false;
+    ratioMode = on;
+    splitType->setVisible(!on);
+    return true;
+}
+
 void styleSplitTable(QTableWidget *table)
 {
     auto *delegate = new HVCommonDelegate(-1, table);

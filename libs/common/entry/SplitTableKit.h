@@ -35,6 +35,10 @@ VEXCOMMON_EXPORT SplitTableFrame buildSplitTableFrame(QWidget *widget);
 // The three ways of splitting in the split type combo: "平均分配", "交易权重", "可用比例".
 VEXCOMMON_EXPORT void fillSplitTypes(QComboBox *combo);
 
+// Turns the split table's ratio mode (the quantities taken from a share of each account's available quantity)
+// on or off in `ratioMode`; the split type combo `splitType` shows only while it is off. False where it was so.
+VEXCOMMON_EXPORT bool switchRatioMode(bool &ratioMode, bool on, QWidget *splitType);
+
 // The look of a split table once its header is set: the common delegate showing the selected row, no row
 // numbers, no editing, no grid, whole rows selected.
 VEXCOMMON_EXPORT void styleSplitTable(QTableWidget *table);
