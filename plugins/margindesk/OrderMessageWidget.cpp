@@ -6,8 +6,6 @@
 #include <HVHorizontalHeaderView.h>
 #include <OrderEntryKit.h>
 #include <TradeApiConvert.h>
-#include <TransationBackstage.h>
-#include <VexBizLogic.h>
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -110,16 +108,6 @@ QVariant OrderConfirmModel::headerData(int section, Qt::Orientation orientation,
     return QVariant();
 }
 
-OrderRoute OrderRoute::live()
-{
-    OrderRoute route;
-    route.registerWait = [](const QString &orderNo, const QString &title, QWidget *widget) {
-        TransationBackstage::GetInstance()->registerWaitEntrust(orderNo, title, widget);
-    };
-    route.send = [](const TSSingleEntrustField &order) { VexBizLogic::GetInstance()->sendEntrustReq(order); };
-    return route;
-}
-
 OrderMessageWidget::OrderMessageWidget(const QList<TSSingleEntrustField> &orders, QWidget *parent)
     : HVCommonDialog(QStringLiteral("下单确认框"), true, parent)
     , m_route(OrderRoute::live())
@@ -188,16 +176,8 @@ void OrderMessageWidget::slotBtnCommitClicked()
     if (m_committed)
         return;
     const QList<TSSingleEntrustField> orders = m_model.rows();
-    if (!m_confirmOnly) {
-        for (TSSingleEntrustField order : orders) {
-            if (order.entrustQuantity == 0)
-                continue;
-            order.orderSource = TSOrderSourceEnum(1);
-            // Registered first, so that a fast reply always finds its toast target.
-            m_route.registerWait(confirm::text(order.kalOrderNo), QStringLiteral("信用交易"), parentWidget());
-            m_route.send(order);
-        }
-    }
+    if (!m_confirmOnly)
+        m_route.sendConfirmed(orders, QStringLiteral("信用交易"), parentWidget());
     m_committed = true;
     emit orderClose();
 }

@@ -6,8 +6,6 @@
 #include <HVHorizontalHeaderView.h>
 #include <OrderEntryKit.h>
 #include <TradeApiConvert.h>
-#include <TransationBackstage.h>
-#include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
 #include <QKeyEvent>
@@ -112,16 +110,6 @@ QVariant OrderConfirmModel::headerData(int section, Qt::Orientation orientation,
     return QVariant();
 }
 
-OrderRoute OrderRoute::live()
-{
-    OrderRoute route;
-    route.registerWait = [](const QString &orderNo, const QString &title, QWidget *widget) {
-        TransationBackstage::GetInstance()->registerWaitEntrust(orderNo, title, widget);
-    };
-    route.send = [](const TSSingleEntrustField &order) { VexBizLogic::GetInstance()->sendEntrustReq(order); };
-    return route;
-}
-
 OrderMessageWidget::OrderMessageWidget(const QList<TSSingleEntrustField> &orders, QWidget *parent)
     : HVCommonDialog(QStringLiteral("下单确认框"), true, parent)
     , m_route(OrderRoute::live())
@@ -178,14 +166,7 @@ void OrderMessageWidget::slotBtnCommitClicked()
         return;
     m_committed = true;
     const QList<TSSingleEntrustField> orders = m_model.entrustList();
-    for (TSSingleEntrustField order : orders) {
-        if (order.entrustQuantity == 0)
-            continue;
-        order.orderSource = TSOrderSourceEnum(1);
-        // Registered first, so that a fast reply always finds its toast target.
-        m_route.registerWait(memberText(order.kalOrderNo), QStringLiteral("现货交易"), parentWidget());
-        m_route.send(order);
-    }
+    m_route.sendConfirmed(orders, QStringLiteral("现货交易"), parentWidget());
     emit orderClose();
 }
 
