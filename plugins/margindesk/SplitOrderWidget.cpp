@@ -31,21 +31,8 @@ namespace {
 const char kDefaultNoQueryCodes[] = "204001,204002,204003,204004,204007,204014,204028,204091,204182,131810,131811,"
                                     "131800,131809,131801,131802,131803,131805,131806";
 
-QString recordText(const char *text, std::size_t size)
-{
-    return QString::fromUtf8(text, int(qstrnlen(text, size)));
-}
-
-template <std::size_t N> QString memberText(const char (&member)[N])
-{
-    return recordText(member, N);
-}
-
-template <std::size_t N> void fillMember(char (&member)[N], const QString &value, std::size_t bound)
-{
-    const QByteArray bytes = value.toUtf8();
-    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), bound);
-}
+using vexentry::fillMember;
+using vexentry::memberText;
 
 } // namespace
 

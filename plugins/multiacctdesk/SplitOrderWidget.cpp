@@ -30,16 +30,8 @@ namespace multiacctdesk {
 
 namespace {
 
-template <std::size_t N> QString memberText(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
-
-template <std::size_t N> void fillMember(char (&member)[N], const QString &value, std::size_t bound)
-{
-    const QByteArray bytes = value.toUtf8();
-    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), bound);
-}
+using vexentry::fillMember;
+using vexentry::memberText;
 
 qint64 wholeShares(double value)
 {

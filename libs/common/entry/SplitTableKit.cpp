@@ -2,7 +2,6 @@
 
 #include <HVCommonDelegate.h>
 #include <HVTableWidget.h>
-#include <RecordText.h>
 #include <VexBusinessData.h>
 
 #include <QComboBox>
@@ -18,21 +17,6 @@
 #include <cstring>
 
 namespace vexentry {
-
-namespace {
-
-template <std::size_t N> QString memberText(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
-
-template <std::size_t N> void fillMember(char (&member)[N], const QString &value, std::size_t bound)
-{
-    const QByteArray bytes = value.toUtf8();
-    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), bound);
-}
-
-} // namespace
 
 SplitTableFrame buildSplitTableFrame(QWidget *widget)
 {

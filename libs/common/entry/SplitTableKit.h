@@ -2,8 +2,10 @@
 
 #include "VexCommonGlobal.h"
 
+#include <RecordText.h>
 #include <TradeRecords.h>
 
+#include <QByteArray>
 #include <QString>
 
 class HVTableWidget;
@@ -19,6 +21,19 @@ class QWidget;
 // Pieces shared by the desks' order split tables: the head row and table, the table's look, its cells, the weight
 // editor and the maximum-quantity query of one account.
 namespace vexentry {
+
+// A record's fixed-width text member as UTF-8.
+template <std::size_t N> QString memberText(const char (&member)[N])
+{
+    return QString::fromUtf8(member, int(qstrnlen(member, N)));
+}
+
+// Fills a record's text member with `value` as UTF-8, at most `bound` bytes.
+template <std::size_t N> void fillMember(char (&member)[N], const QString &value, std::size_t bound)
+{
+    const QByteArray bytes = value.toUtf8();
+    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), bound);
+}
 
 // The parts of a split table's frame, laid out top to bottom in `widget`: the head "widget_splitOrderHeader" with
 // "分单方式", the split type combo "comboBox_splitOrderType", "全选" ("pushButton_selectAll") and
