@@ -19,7 +19,8 @@ struct Heard
     QVariantMap data;
 };
 
-class BusProbe : public QObject
+// `Hub` is the desk's signal hub, reached through Hub::GetInstance().
+template <typename Hub> class BusProbe : public QObject
 {
 public:
     // The marker type sent behind a message on each queue; `quoteMarkerOnEvents` sends the quote queue's marker
@@ -40,9 +41,9 @@ public:
     // What the hub said, in order, with the signal's `name`.
     QList<Heard> heard;
 
-    template <typename Hub, typename Signal> void listen(Hub *hub, Signal signal, const char *name)
+    template <typename Signal> void listen(Signal signal, const char *name)
     {
-        connect(hub, signal, this, [this, name](const QVariantMap &data) {
+        connect(Hub::GetInstance(), signal, this, [this, name](const QVariantMap &data) {
             heard.append({ QLatin1String(name), data });
         });
     }

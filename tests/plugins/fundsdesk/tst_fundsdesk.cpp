@@ -22,34 +22,23 @@ class tst_Fundsdesk : public QObject
 {
     Q_OBJECT
 
-    bustest::BusProbe m_bus { { EVT_OMS_FUND_UPDATED, MSG_FUND_ACC_LOGIN_REPLY, EVT_OMS_FUND_UPDATED, true } };
+    bustest::BusProbe<FundsdeskSignalCenter> m_bus { { EVT_OMS_FUND_UPDATED, MSG_FUND_ACC_LOGIN_REPLY,
+        EVT_OMS_FUND_UPDATED, true } };
     QList<Heard> &m_heard = m_bus.heard;
-
-    template <typename Signal> void listen(Signal signal, const char *name)
-    {
-        m_bus.listen(FundsdeskSignalCenter::GetInstance(), signal, name);
-    }
-
-    // Publishes on the queue, then a marker behind it on the same queue, and returns what the hub said
-    // before the marker arrived.
-    QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data, int waitMsec = 5000)
-    {
-        return m_bus.publish(queue, type, data, waitMsec);
-    }
 
 private slots:
     void initTestCase()
     {
         MsgCenter::GetInstance()->Start();
-        listen(&FundsdeskSignalCenter::signalMarginFundUpdate, "marginFund");
-        listen(&FundsdeskSignalCenter::sigFundUpdate, "fund");
-        listen(&FundsdeskSignalCenter::signalSecTransferResponse, "bankTransfer");
-        listen(&FundsdeskSignalCenter::signalSecTransferHistoryResponse, "bankHistory");
-        listen(&FundsdeskSignalCenter::signalSecTransferCustBankResponse, "customerBanks");
-        listen(&FundsdeskSignalCenter::signalTransferReply, "allocation");
-        listen(&FundsdeskSignalCenter::signalTransferRecordReply, "allocationRecords");
-        listen(&FundsdeskSignalCenter::signalAllFundReply, "balance");
-        listen(&FundsdeskSignalCenter::sigAccountLogin, "accountLogin");
+        m_bus.listen(&FundsdeskSignalCenter::signalMarginFundUpdate, "marginFund");
+        m_bus.listen(&FundsdeskSignalCenter::sigFundUpdate, "fund");
+        m_bus.listen(&FundsdeskSignalCenter::signalSecTransferResponse, "bankTransfer");
+        m_bus.listen(&FundsdeskSignalCenter::signalSecTransferHistoryResponse, "bankHistory");
+        m_bus.listen(&FundsdeskSignalCenter::signalSecTransferCustBankResponse, "customerBanks");
+        m_bus.listen(&FundsdeskSignalCenter::signalTransferReply, "allocation");
+        m_bus.listen(&FundsdeskSignalCenter::signalTransferRecordReply, "allocationRecords");
+        m_bus.listen(&FundsdeskSignalCenter::signalAllFundReply, "balance");
+        m_bus.listen(&FundsdeskSignalCenter::sigAccountLogin, "accountLogin");
     }
 
     void typesBecomeHubSignals_data();
@@ -91,7 +80,7 @@ void tst_Fundsdesk::typesBecomeHubSignals()
     QCOMPARE(FundsdeskControllor::eventTypes().size(), 3);
     QCOMPARE(FundsdeskControllor::messageTypes().size(), 7);
     const QVariantMap payload { { KEY_FUND_ACCOUNT, QStringLiteral("F100") } };
-    const QList<Heard> heard = publish(queue, type, payload);
+    const QList<Heard> heard = m_bus.publish(queue, type, payload);
     QStringList names;
     for (const Heard &h : heard) {
         names << h.signal;
@@ -104,9 +93,9 @@ void tst_Fundsdesk::withdrawnEndpointHearsNothing()
 {
     {
         FundsdeskControllor controller(QStringLiteral("Fundsdesk"), nullptr);
-        QCOMPARE(publish("msg", MSG_TRANSFER_REPLY, {}).size(), 1);
+        QCOMPARE(m_bus.publish("msg", MSG_TRANSFER_REPLY, {}).size(), 1);
     }
-    QCOMPARE(publish("msg", MSG_TRANSFER_REPLY, {}, 500).first().signal, QStringLiteral("marker lost"));
+    QCOMPARE(m_bus.publish("msg", MSG_TRANSFER_REPLY, {}, 500).first().signal, QStringLiteral("marker lost"));
 }
 
 void tst_Fundsdesk::guideWidth_data()

@@ -23,41 +23,29 @@ class tst_MargindeskBackstage : public QObject
 {
     Q_OBJECT
 
-    bustest::BusProbe m_bus { { EVT_CREDIT_SUBJECTS_UPDATED, MSG_PRIVATE_CONTRACT_REPLY, QUOTE_SNAPSHOT_UPDATED,
-        false } };
+    bustest::BusProbe<MargindeskBackstage> m_bus { { EVT_CREDIT_SUBJECTS_UPDATED, MSG_PRIVATE_CONTRACT_REPLY,
+        QUOTE_SNAPSHOT_UPDATED, false } };
     QList<Heard> &m_heard = m_bus.heard;
-
-    template <typename Signal> void listen(Signal signal, const char *name)
-    {
-        m_bus.listen(MargindeskBackstage::GetInstance(), signal, name);
-    }
-
-    // Publishes on the queue, then a marker behind it on the same queue, and returns what the backstage said
-    // before the marker arrived.
-    QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data)
-    {
-        return m_bus.publish(queue, type, data);
-    }
 
 private slots:
     void initTestCase()
     {
         MsgCenter::GetInstance()->Start();
         MargindeskBackstage *hub = MargindeskBackstage::GetInstance();
-        listen(&MargindeskBackstage::fundUpdated, "fundUpdated");
-        listen(&MargindeskBackstage::creditFundUpdated, "creditFundUpdated");
-        listen(&MargindeskBackstage::sigShareUpdate, "sigShareUpdate");
-        listen(&MargindeskBackstage::stockQuoteUpdated, "stockQuoteUpdated");
-        listen(&MargindeskBackstage::entrustResult, "entrustResult");
-        listen(&MargindeskBackstage::creditEntrustResult, "creditEntrustResult");
-        listen(&MargindeskBackstage::contractInfoUpdated, "contractInfoUpdated");
-        listen(&MargindeskBackstage::marginSymbolUpdate, "marginSymbolUpdate");
-        listen(&MargindeskBackstage::subjectInfoUpdate, "subjectInfoUpdate");
-        listen(&MargindeskBackstage::updatePrivateContractRecord, "updatePrivateContractRecord");
-        listen(&MargindeskBackstage::sigMaxOrderUpdate, "sigMaxOrderUpdate");
-        listen(&MargindeskBackstage::sigCreditCashPositionUpdate, "sigCreditCashPositionUpdate");
-        listen(&MargindeskBackstage::signalCreateAlgoInstanceResult, "signalCreateAlgoInstanceResult");
-        listen(&MargindeskBackstage::sigFundAccountLogin, "sigFundAccountLogin");
+        m_bus.listen(&MargindeskBackstage::fundUpdated, "fundUpdated");
+        m_bus.listen(&MargindeskBackstage::creditFundUpdated, "creditFundUpdated");
+        m_bus.listen(&MargindeskBackstage::sigShareUpdate, "sigShareUpdate");
+        m_bus.listen(&MargindeskBackstage::stockQuoteUpdated, "stockQuoteUpdated");
+        m_bus.listen(&MargindeskBackstage::entrustResult, "entrustResult");
+        m_bus.listen(&MargindeskBackstage::creditEntrustResult, "creditEntrustResult");
+        m_bus.listen(&MargindeskBackstage::contractInfoUpdated, "contractInfoUpdated");
+        m_bus.listen(&MargindeskBackstage::marginSymbolUpdate, "marginSymbolUpdate");
+        m_bus.listen(&MargindeskBackstage::subjectInfoUpdate, "subjectInfoUpdate");
+        m_bus.listen(&MargindeskBackstage::updatePrivateContractRecord, "updatePrivateContractRecord");
+        m_bus.listen(&MargindeskBackstage::sigMaxOrderUpdate, "sigMaxOrderUpdate");
+        m_bus.listen(&MargindeskBackstage::sigCreditCashPositionUpdate, "sigCreditCashPositionUpdate");
+        m_bus.listen(&MargindeskBackstage::signalCreateAlgoInstanceResult, "signalCreateAlgoInstanceResult");
+        m_bus.listen(&MargindeskBackstage::sigFundAccountLogin, "sigFundAccountLogin");
         QVERIFY(hub->worker());
         QVERIFY(hub->worker()->thread() != QThread::currentThread());
     }
@@ -124,7 +112,7 @@ void tst_MargindeskBackstage::typesBecomeBackstageSignals()
         15);
     const QVariantMap payload { { KEY_FUND_ACCOUNT, QStringLiteral("C700") },
         { KEY_CLIENT_SEQ_ID, QStringLiteral("9") } };
-    const QList<Heard> heard = publish(queue, type, payload);
+    const QList<Heard> heard = m_bus.publish(queue, type, payload);
     QStringList names;
     for (const Heard &h : heard) {
         names << h.signal;
@@ -151,10 +139,10 @@ void tst_MargindeskBackstage::withdrawnEndpointHearsNothing()
 {
     {
         MargindeskControllor endpoint(QStringLiteral("Margindesk"), nullptr);
-        QCOMPARE(publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).size(), 1);
+        QCOMPARE(m_bus.publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).size(), 1);
     }
     // Not even the marker arrives: nothing reaches the backstage once the endpoint is gone.
-    QCOMPARE(publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).first().signal, QStringLiteral("marker lost"));
+    QCOMPARE(m_bus.publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).first().signal, QStringLiteral("marker lost"));
 }
 
 void tst_MargindeskBackstage::firstCallsFromManyThreadsShareOneInstance()

@@ -25,38 +25,27 @@ class tst_QuickorderDesk : public QObject
 {
     Q_OBJECT
 
-    bustest::BusProbe m_bus { { EVT_OMS_ENTRUST_UPDATED, MSG_ENTRUST_QUERY_REPLY, QUOTE_TICK_UPDATED, false } };
+    bustest::BusProbe<QuickorderSignalCenter> m_bus { { EVT_OMS_ENTRUST_UPDATED, MSG_ENTRUST_QUERY_REPLY,
+        QUOTE_TICK_UPDATED, false } };
     QList<Heard> &m_heard = m_bus.heard;
-
-    template <typename Signal> void listen(Signal signal, const char *name)
-    {
-        m_bus.listen(QuickorderSignalCenter::GetInstance(), signal, name);
-    }
-
-    // Publishes on the queue, then a marker behind it on the same queue, and returns what the hub said
-    // before the marker arrived.
-    QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data)
-    {
-        return m_bus.publish(queue, type, data);
-    }
 
 private slots:
     void initTestCase()
     {
         MsgCenter::GetInstance()->Start();
-        listen(&QuickorderSignalCenter::sig_orderPush, "orderPush");
-        listen(&QuickorderSignalCenter::sig_tradePush, "tradePush");
-        listen(&QuickorderSignalCenter::sig_creditOrderPush, "creditOrderPush");
-        listen(&QuickorderSignalCenter::sig_margindeskPush, "margindeskPush");
-        listen(&QuickorderSignalCenter::sig_fundPush, "fundPush");
-        listen(&QuickorderSignalCenter::sig_newOrderReply, "newOrderReply");
-        listen(&QuickorderSignalCenter::sig_cancelOrderReply, "cancelOrderReply");
-        listen(&QuickorderSignalCenter::sig_orderQueryReply, "orderQueryReply");
-        listen(&QuickorderSignalCenter::sig_quoteUpdate, "quoteUpdate");
-        listen(&QuickorderSignalCenter::sig_maxOrderUpdate, "maxOrderUpdate");
-        listen(&QuickorderSignalCenter::sig_shareUpdate, "shareUpdate");
-        listen(&QuickorderSignalCenter::sig_quoteUpdateStock, "quoteUpdateStock");
-        listen(&QuickorderSignalCenter::sig_quoteTickUpdate, "quoteTickUpdate");
+        m_bus.listen(&QuickorderSignalCenter::sig_orderPush, "orderPush");
+        m_bus.listen(&QuickorderSignalCenter::sig_tradePush, "tradePush");
+        m_bus.listen(&QuickorderSignalCenter::sig_creditOrderPush, "creditOrderPush");
+        m_bus.listen(&QuickorderSignalCenter::sig_margindeskPush, "margindeskPush");
+        m_bus.listen(&QuickorderSignalCenter::sig_fundPush, "fundPush");
+        m_bus.listen(&QuickorderSignalCenter::sig_newOrderReply, "newOrderReply");
+        m_bus.listen(&QuickorderSignalCenter::sig_cancelOrderReply, "cancelOrderReply");
+        m_bus.listen(&QuickorderSignalCenter::sig_orderQueryReply, "orderQueryReply");
+        m_bus.listen(&QuickorderSignalCenter::sig_quoteUpdate, "quoteUpdate");
+        m_bus.listen(&QuickorderSignalCenter::sig_maxOrderUpdate, "maxOrderUpdate");
+        m_bus.listen(&QuickorderSignalCenter::sig_shareUpdate, "shareUpdate");
+        m_bus.listen(&QuickorderSignalCenter::sig_quoteUpdateStock, "quoteUpdateStock");
+        m_bus.listen(&QuickorderSignalCenter::sig_quoteTickUpdate, "quoteTickUpdate");
     }
 
     void typesBecomeHubSignals_data();
@@ -111,7 +100,7 @@ void tst_QuickorderDesk::typesBecomeHubSignals()
             + QuickorderController::quoteTypes().size(),
         20);
     const QVariantMap payload { { KEY_FUND_ACCOUNT, QStringLiteral("F100") }, { KEY_ENTRUST_NO, QStringLiteral("9") } };
-    const QList<Heard> heard = publish(queue, type, payload);
+    const QList<Heard> heard = m_bus.publish(queue, type, payload);
     QStringList names;
     for (const Heard &h : heard) {
         names << h.signal;
@@ -128,11 +117,11 @@ void tst_QuickorderDesk::withdrawnEndpointHearsNothing()
 {
     {
         QuickorderController controller(QStringLiteral("Quickorder"), nullptr);
-        QCOMPARE(publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
+        QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
     }
     // The marker itself no longer arrives: nothing reaches the hub after the endpoint is gone.
-    QCOMPARE(publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
-    QCOMPARE(publish("event", EVT_OMS_DEAL_UPDATED, {}).first().signal, QStringLiteral("marker lost"));
+    QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
+    QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}).first().signal, QStringLiteral("marker lost"));
 }
 
 void tst_QuickorderDesk::guideWidth_data()
