@@ -164,6 +164,24 @@ inline void checkConfirmColours(const QAbstractItemModel &m)
     QVERIFY(!m.index(3, 2).data(Qt::BackgroundRole).isValid());
 }
 
+// The cells of an algo confirmation's one TWAP task of 1000 on 600000 in `market`: ten columns, the market's
+// text, the parameters as JSON, the time `window`, the quantity, the strategy, the name the store holds (Shanghai
+// only), tool tips as the texts, the last header.
+inline void checkAlgoCells(
+    const QAbstractItemModel &model, int market, const QString &marketText, const QString &json, const QString &window)
+{
+    QCOMPARE(model.columnCount(), 10);
+    QCOMPARE(model.index(0, 4).data().toString(), marketText);
+    QCOMPARE(model.index(0, 9).data().toString(), json);
+    QCOMPARE(model.index(0, 8).data().toString(), window);
+    QCOMPARE(model.index(0, 6).data().toString(), QStringLiteral("1000"));
+    QCOMPARE(model.index(0, 7).data().toString(), QStringLiteral("TWAP"));
+    QCOMPARE(model.index(0, 3).data().toString(), market == 101 ? QStringLiteral("浦发银行") : QString());
+    for (int column = 0; column < 10; ++column)
+        QCOMPARE(model.index(0, column).data(Qt::ToolTipRole), model.index(0, column).data());
+    QCOMPARE(model.headerData(9, Qt::Horizontal).toString(), QStringLiteral("其他参数"));
+}
+
 // Leaves a shown confirmation by the cancel button ("cancel"), Esc on the dialog ("esc") or the title-bar close
 // button ("close").
 inline void leaveBy(QWidget *dialog, const QString &way)

@@ -285,17 +285,8 @@ void tst_MultiConfirmations::algoCells()
     AlgoOrderConfirmModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setAlgoTaskList({ task(1000, market, params) });
-    QCOMPARE(model.columnCount(), 10);
-    QCOMPARE(model.index(0, 4).data().toString(), marketText);
+    entrytest::checkAlgoCells(model, market, marketText, json, QStringLiteral("09:30:00-10:00:00"));
     QCOMPARE(model.index(0, 4).data().isValid(), !marketText.isEmpty());
-    QCOMPARE(model.index(0, 9).data().toString(), json);
-    QCOMPARE(model.index(0, 8).data().toString(), QStringLiteral("09:30:00-10:00:00"));
-    QCOMPARE(model.index(0, 6).data().toString(), QStringLiteral("1000"));
-    QCOMPARE(model.index(0, 7).data().toString(), QStringLiteral("TWAP"));
-    QCOMPARE(model.index(0, 3).data().toString(), market == 101 ? QStringLiteral("浦发银行") : QString());
-    for (int column = 0; column < 10; ++column)
-        QCOMPARE(model.index(0, column).data(Qt::ToolTipRole), model.index(0, column).data());
-    QCOMPARE(model.headerData(9, Qt::Horizontal).toString(), QStringLiteral("其他参数"));
     QCOMPARE(model.headerData(8, Qt::Horizontal).toString(), QStringLiteral("起止时间"));
 }
 
