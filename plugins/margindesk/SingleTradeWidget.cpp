@@ -111,13 +111,9 @@ void SingleTradeWidget::buildForm()
 {
     setObjectName(QStringLiteral("SingleTradeWidget"));
     resize(688, 743);
-    const vexentry::EntryFrame frame = vexentry::buildEntryFrame(this);
-    m_topLayout = frame.layout;
-    m_splitter = frame.splitter;
-    QWidget *top = frame.top;
-    QHBoxLayout *topLayout = frame.topLayout;
-    QWidget *left = frame.left;
-    QVBoxLayout *leftLayout = frame.leftLayout;
+    const auto [layout, splitter, top, topLayout, left, leftLayout] = vexentry::buildEntryFrame(this);
+    m_topLayout = layout;
+    m_splitter = splitter;
 
     m_header = new ParamSettingWidget1(left);
     m_header->setObjectName(QStringLiteral("widget_setting"));
