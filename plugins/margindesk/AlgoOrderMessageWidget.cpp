@@ -4,6 +4,7 @@
 
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
+#include <OrderEntryKit.h>
 #include <TradeApiConvert.h>
 #include <VexBizLogic.h>
 
@@ -113,17 +114,8 @@ QVariant AlgoOrderConfirmModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-        if (column == 5)
-            return confirm::skinColor(confirm::isBuyLike(int(task.side)) ? QStringLiteral("tableCellBackgroundRed")
-                                                                         : QStringLiteral("tableCellBackgroundGreen"));
-        return QVariant();
     case Qt::ForegroundRole:
-        if (column == 1)
-            return confirm::skinColor(QStringLiteral("OrderConfirmModel_pt_fa"));
-        if (column == 5)
-            return confirm::skinColor(
-                confirm::isBuyLike(int(task.side)) ? QStringLiteral("tableTextRed") : QStringLiteral("tableTextGreen"));
-        return confirm::skinColor(QStringLiteral("basicFontColor"));
+        return vexentry::confirmCellColor(role, column, vexentry::isBuyLike(int(task.side)));
     default:
         return QVariant();
     }
@@ -150,7 +142,7 @@ AlgoOrderMessageWidget::AlgoOrderMessageWidget(const QList<TSAlgoTaskField> &tas
     layout->setContentsMargins(0, 0, 0, 0);
     m_table = new QTableView(content);
     m_table->setObjectName(QStringLiteral("AlgoConfirmTableView"));
-    confirm::styleTable(m_table);
+    vexentry::styleConfirmTable(m_table);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *header = new HVHorizontalHeaderView(-1, m_table);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -165,7 +157,7 @@ AlgoOrderMessageWidget::AlgoOrderMessageWidget(const QList<TSAlgoTaskField> &tas
     m_table->setColumnWidth(7, 150);
     m_table->setColumnWidth(8, 150);
     layout->addWidget(m_table);
-    QWidget *bar = confirm::buttonBar(QStringLiteral("orderOperatoreBtnWidget"), m_commit, m_cancel);
+    QWidget *bar = vexentry::confirmButtonBar(QStringLiteral("orderOperatoreBtnWidget"), m_commit, m_cancel);
     bar->setParent(content);
     layout->addWidget(bar);
     m_commit->setShortcut(QKeySequence(QStringLiteral("Enter")));
@@ -197,12 +189,8 @@ bool AlgoOrderMessageWidget::closeDialog()
 
 void AlgoOrderMessageWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        emit orderClose();
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_commit->hasFocus() && m_commit->isEnabled())
-            slotBtnCommitClicked();
-    }
+    vexentry::confirmationKey(
+        event, m_commit, [this] { emit orderClose(); }, [this] { slotBtnCommitClicked(); });
 }
 
 void AlgoOrderMessageWidget::showEvent(QShowEvent *event)

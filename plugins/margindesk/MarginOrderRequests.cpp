@@ -211,6 +211,18 @@ void MarginOrderRequests::buildSplitAlgoTaskFields(
         list << buildAlgoTaskField(in, text(row.fundAccount.FundAccount), double(row.allocatedQty), batchNo);
 }
 
+bool MarginOrderRequests::takeAlgoResult(const QString &orderNo, int errorCode)
+{
+    const bool waiting = pendingAlgoOrderNos.removeOne(orderNo);
+    return waiting && errorCode != 0;
+}
+
+void MarginOrderRequests::dropAlgoOrders(const QStringList &orderNos)
+{
+    for (const QString &orderNo : orderNos)
+        pendingAlgoOrderNos.removeAll(orderNo);
+}
+
 quint64 MaxQtyQueryBook::queryMaxOrderQty(
     const QString &fundAccount, int tradeSide, const QString &securityId, double basePrice)
 {

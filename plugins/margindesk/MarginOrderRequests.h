@@ -53,6 +53,11 @@ public:
     void buildSplitAlgoTaskFields(
         const MarginOrderInputs &in, const std::vector<SplitAccountInfo> &rows, QList<TSAlgoTaskField> &list);
 
+    // A task creation result: true when it failed for a task still waiting, which is then shown to the user.
+    bool takeAlgoResult(const QString &orderNo, int errorCode);
+    // A cancelled confirmation drops only its own tasks, which were never sent.
+    void dropAlgoOrders(const QStringList &orderNos);
+
     // The client order numbers of the algo tasks built so far (the page matches the task replies by them).
     QStringList pendingAlgoOrderNos;
     // The day the algo time window falls on; today unless a test fixes it.

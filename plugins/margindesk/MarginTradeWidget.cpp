@@ -6,7 +6,6 @@
 #include "SplitOrderWidget.h"
 
 #include <HVMessageBox.h>
-#include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <OrderEntryKit.h>
 #include <SingleQuoteShow.h>
@@ -20,28 +19,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegExpValidator>
 #include <QStackedWidget>
 #include <QToolButton>
-
-#include <cmath>
 
 namespace margindesk {
 
 namespace {
-
-constexpr qint64 maxOrderQty = 100000000000LL;
 
 QString marketTextOf(const QString &securityId)
 {
     return securityId.section(QLatin1Char('.'), 1);
 }
 
-qint64 qtyOf(QString text)
+qint64 qtyOf(const QString &text)
 {
-    bool ok = false;
-    const qint64 qty = text.remove(QLatin1Char(' ')).toLongLong(&ok);
-    return ok ? qty : 0;
+    return vexentry::typedQty(text, 0);
 }
 
 struct SideLook
@@ -218,37 +210,8 @@ void MarginTradeWidget::slotSecurityIdChanged(QString symbol)
     m_split->setSecurityId(symbol);
     if (m_tradeSide != 20)
         m_header->setSecurity(m_securityId);
-
-    int decimals = 0;
-    QString unit;
-    int step = 0;
-    switch (info.SecurityType) {
-    case 2:
-        decimals = 2, unit = QStringLiteral("股"), step = 100;
-        break;
-    case 3:
-        decimals = 3, unit = QStringLiteral("份"), step = 100;
-        break;
-    case 4:
-        if (marketTextOf(symbol) == QLatin1String("101"))
-            decimals = 3, unit = QStringLiteral("手"), step = 1;
-        else
-            decimals = 3, unit = QStringLiteral("张"), step = 10;
-        break;
-    default:
-        break;
-    }
-    if (decimals > 0) {
-        const QString pattern = decimals == 2 ? QStringLiteral("^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\\.\\d{0,2})?)$")
-                                              : QStringLiteral("^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\\.\\d{0,3})?)$");
-        const QValidator *old = m_priceEdit->validator();
-        m_priceEdit->setValidator(new QRegExpValidator(QRegExp(pattern), this));
-        delete old;
-        m_priceDecimals = decimals;
-        m_tradeUnit = step;
-        m_qtyUnitLabel->setText(unit);
-        m_maxQtyUnitLabel->setText(unit);
-    }
+    vexentry::applyUnits(vexentry::unitsFor(info.SecurityType, marketTextOf(symbol)), m_priceEdit, this,
+        m_priceDecimals, m_tradeUnit, { m_qtyUnitLabel, m_maxQtyUnitLabel });
 
     calculateBasePrice();
     if (m_basePrice > 0.0001) {
@@ -345,8 +308,7 @@ void MarginTradeWidget::priceChangedByUser()
     else
         queryMaxOrderQty(currentCreditAccount());
     showBasePrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void MarginTradeWidget::slotOnQuotesCommonClicked(QString price)
@@ -356,8 +318,7 @@ void MarginTradeWidget::slotOnQuotesCommonClicked(QString price)
     if (m_orderType != 2)
         m_header->setOfferType(2);
     m_awaitingFirstPrice = false;
-    const double value = price.toDouble();
-    m_basePrice = value < 0 ? 0 : value;
+    m_basePrice = vexentry::clickedPrice(price, 0);
     priceChangedByUser();
 }
 
@@ -483,33 +444,28 @@ void MarginTradeWidget::slotSecurityLineEditEnterKey()
 
 void MarginTradeWidget::leaveRatioMode(bool touchSplitTable)
 {
-    if (QAbstractButton *checked = m_ratioButtons ? m_ratioButtons->checkedButton() : nullptr) {
-        m_ratioButtons->setExclusive(false);
-        checked->setChecked(false);
-        m_ratioButtons->setExclusive(true);
-    }
+    vexentry::clearExclusiveChoice(m_ratioButtons);
     if (touchSplitTable)
         m_split->setRatioMode(false);
 }
 
-void MarginTradeWidget::slotQtyUpClicked()
+void MarginTradeWidget::stepQty(bool up)
 {
     leaveRatioMode(true);
-    m_orderQty += m_tradeUnit;
+    m_orderQty = vexentry::steppedQty(m_orderQty, m_tradeUnit, up);
     m_split->setOrderQty(m_orderQty);
     showOrderQty();
-    m_qtyEdit->setFocus(Qt::OtherFocusReason);
-    m_qtyEdit->selectAll();
+    vexentry::focusAndSelect(m_qtyEdit);
+}
+
+void MarginTradeWidget::slotQtyUpClicked()
+{
+    stepQty(true);
 }
 
 void MarginTradeWidget::slotQtyDownClicked()
 {
-    leaveRatioMode(true);
-    m_orderQty = qMax<qint64>(0, m_orderQty - m_tradeUnit);
-    m_split->setOrderQty(m_orderQty);
-    showOrderQty();
-    m_qtyEdit->setFocus(Qt::OtherFocusReason);
-    m_qtyEdit->selectAll();
+    stepQty(false);
 }
 
 void MarginTradeWidget::slotQtyLineEditTextChanged(QString text)
@@ -527,27 +483,16 @@ void MarginTradeWidget::slotQtyLineEditTextChanged(QString text)
 
 void MarginTradeWidget::slotAvailableRadioClicked(QAbstractButton *button)
 {
-    const QString name = button->objectName();
-    double ratio = 1;
-    if (name == QLatin1String("radioButton_available2"))
-        ratio = 0.5;
-    else if (name == QLatin1String("radioButton_available3"))
-        ratio = 1.0 / 3;
-    else if (name == QLatin1String("radioButton_available4"))
-        ratio = 0.25;
-    m_split->setMaxQtyRatio(ratio);
+    m_split->setMaxQtyRatio(vexentry::availableRatio(button));
     m_orderQty = m_split->getAllocatedQty();
     showOrderQty();
 }
 
 void MarginTradeWidget::showOrderQty()
 {
-    if (m_orderQty > maxOrderQty) {
-        m_orderQty = maxOrderQty;
-        m_split->setOrderQty(maxOrderQty);
-    }
-    m_qtyEdit->setText(VexComUtils::addSpaceToIntStr(QString::number(m_orderQty), m_splitUnit));
-    m_chineseQty->setText(VexComUtils::convertQtyToChinese(m_orderQty));
+    if (vexentry::capOrderQty(m_orderQty))
+        m_split->setOrderQty(m_orderQty);
+    vexentry::showQty(m_orderQty, m_qtyEdit, m_chineseQty, m_splitUnit);
     updateEstimateValue();
 }
 
@@ -779,11 +724,8 @@ void MarginTradeWidget::placeAlgoTasks()
             in, currentCreditAccount(), m_qtyEdit->text().remove(QLatin1Char(' ')).toDouble(), batchNo);
     }
     m_algoDialogOrderNos = m_requests.pendingAlgoOrderNos.mid(before);
-    m_algoOrderDialog = new AlgoOrderMessageWidget(tasks, this);
-    // Queued: the dialog's notification returns before the dialog is closed and released.
-    connect(m_algoOrderDialog, &AlgoOrderMessageWidget::orderClose, this, &MarginTradeWidget::onAlgoDialogClosed,
-        Qt::QueuedConnection);
-    m_algoOrderDialog->show();
+    vexentry::openConfirmation(
+        m_algoOrderDialog, new AlgoOrderMessageWidget(tasks, this), this, &MarginTradeWidget::onAlgoDialogClosed);
 }
 
 void MarginTradeWidget::placeOrders()
@@ -803,53 +745,27 @@ void MarginTradeWidget::placeOrders()
     // One confirmation at a time: a second placing while one is open is dropped.
     if (m_orderDialog)
         return;
-    m_orderDialog = new OrderMessageWidget(orders, this);
-    connect(m_orderDialog, &OrderMessageWidget::orderClose, this, &MarginTradeWidget::onOrderDialogClosed,
-        Qt::QueuedConnection);
-    m_orderDialog->show();
+    vexentry::openConfirmation(
+        m_orderDialog, new OrderMessageWidget(orders, this), this, &MarginTradeWidget::onOrderDialogClosed);
 }
 
 void MarginTradeWidget::onOrderDialogClosed()
 {
-    OrderMessageWidget *dialog = m_orderDialog;
-    if (!dialog)
-        return;
-    const bool committed = dialog->isCommitted();
-    m_orderDialog = nullptr;
-    dialog->close();
-    dialog->deleteLater();
-    if (committed && m_tradeSide != 21)
+    if (vexentry::closeConfirmation(m_orderDialog) == vexentry::Confirmation::Committed && m_tradeSide != 21)
         m_header->focusSecurityCode();
 }
 
 void MarginTradeWidget::onAlgoDialogClosed()
 {
-    AlgoOrderMessageWidget *dialog = m_algoOrderDialog;
-    if (!dialog)
-        return;
-    const bool committed = dialog->isCommitted();
-    m_algoOrderDialog = nullptr;
-    dialog->close();
-    dialog->deleteLater();
-    if (committed) {
-        m_header->focusSecurityCode();
-    } else {
-        // Only this confirmation's tasks were never sent; tasks confirmed earlier still wait for their replies.
-        for (const QString &orderNo : qAsConst(m_algoDialogOrderNos))
-            m_requests.pendingAlgoOrderNos.removeAll(orderNo);
-    }
-    m_algoDialogOrderNos.clear();
+    vexentry::closeAlgoConfirmation(
+        m_algoOrderDialog, m_algoDialogOrderNos, [this] { m_header->focusSecurityCode(); },
+        [this](const QStringList &orderNos) { m_requests.dropAlgoOrders(orderNos); });
 }
 
 void MarginTradeWidget::slotCreateAlgoInstanceResult(QVariantMap data)
 {
-    const QString orderNo = data.value(KEY_ORDER_NO).toString();
-    const bool ours = m_requests.pendingAlgoOrderNos.removeOne(orderNo);
-    if (data.value(KEY_ERROR_CODE).toInt() == 0 || !ours)
-        return;
-    const QString content = QStringLiteral("资金账号:%1\n").arg(data.value(KEY_FUND_ACCOUNT).toString())
-        + data.value(KEY_ERROR_MESSAGE).toString();
-    HVToolTips::popup1(this, QStringLiteral("信用交易"), QStringLiteral("算法实例创建结果！"), content);
+    if (m_requests.takeAlgoResult(data.value(KEY_ORDER_NO).toString(), data.value(KEY_ERROR_CODE).toInt()))
+        vexentry::showAlgoInstanceFailure(this, QStringLiteral("信用交易"), data);
 }
 
 } // namespace margindesk

@@ -111,6 +111,7 @@ public slots:
     void slotUpdateMarginFund(QVariantMap data);
 
 private:
+    void stepQty(bool up); // the "+" and "-" of the total quantity
     // Form and settings (MarginTradeWidgetForm.cpp).
     void buildForm();
     QWidget *buildOrderPage();

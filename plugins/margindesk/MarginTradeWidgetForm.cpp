@@ -20,15 +20,12 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegExpValidator>
-#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -40,9 +37,6 @@
 namespace margindesk {
 
 namespace {
-
-const char *minusIcon = ":/resource/image/darkblue/icon-minimize.png";
-const char *plusIcon = ":/resource/image/darkblue/icon-plus.png";
 
 QWidget *row(QWidget *parent, const QString &objectName, QLabel *caption, QList<QWidget *> widgets)
 {
@@ -66,11 +60,6 @@ template <class T> T *named(const QString &objectName, const QString &text = QSt
             w->setText(text);
     }
     return w;
-}
-
-QToolButton *stepButton(const QString &objectName, const QString &text, const char *icon)
-{
-    return vexentry::stepButton(objectName, text, QString::fromLatin1(icon));
 }
 
 } // namespace
@@ -162,8 +151,7 @@ QWidget *MarginTradeWidget::buildOrderPage()
     rows->addWidget(m_needReturnRow);
 
     m_priceEdit = named<QLineEdit>(QStringLiteral("lineEdit_price"));
-    m_priceDown = stepButton(QStringLiteral("toolButton_priceDown"), QStringLiteral("-"), minusIcon);
-    m_priceUp = stepButton(QStringLiteral("toolButton_priceUp"), QStringLiteral("+"), plusIcon);
+    vexentry::stepButtons(QStringLiteral("price"), m_priceDown, m_priceUp);
     m_priceText = caption(QStringLiteral("label_priceText"), QStringLiteral("委托价格"));
     m_priceRow = row(param, QStringLiteral("widget_price"), m_priceText, { m_priceDown, m_priceEdit, m_priceUp });
     rows->addWidget(m_priceRow);
@@ -173,17 +161,12 @@ QWidget *MarginTradeWidget::buildOrderPage()
     m_maxQtyText = caption(QStringLiteral("label_maxOrderQty"), QStringLiteral("最大可买"));
     rows->addWidget(row(param, QStringLiteral("widget_maxOrderQty"), m_maxQtyText, { m_maxQtyEdit, m_refresh }));
 
-    QList<QWidget *> radios;
-    const QStringList ratioTexts { QStringLiteral("全部"), QStringLiteral("1/2"), QStringLiteral("1/3"),
-        QStringLiteral("1/4") };
-    for (int i = 0; i < 4; ++i)
-        radios << named<QRadioButton>(QStringLiteral("radioButton_available%1").arg(i + 1), ratioTexts.at(i));
-    m_ratioRow = row(param, QStringLiteral("widget_available"), caption(QStringLiteral("label_17"), "可用"), radios);
+    m_ratioRow = row(param, QStringLiteral("widget_available"), caption(QStringLiteral("label_17"), "可用"),
+        vexentry::ratioRadios());
     rows->addWidget(m_ratioRow);
 
     m_qtyEdit = named<QLineEdit>(QStringLiteral("lineEdit_orderQty"));
-    m_qtyDown = stepButton(QStringLiteral("toolButton_qtyDown"), QStringLiteral("-"), minusIcon);
-    m_qtyUp = stepButton(QStringLiteral("toolButton_qtyUp"), QStringLiteral("+"), plusIcon);
+    vexentry::stepButtons(QStringLiteral("qty"), m_qtyDown, m_qtyUp);
     rows->addWidget(row(param, QStringLiteral("widget_orderQty"), caption(QStringLiteral("label_14"), "总量"),
         { m_qtyDown, m_qtyEdit, m_qtyUp }));
     m_chineseQty = named<QLabel>(QStringLiteral("label_chineseQty"));
@@ -196,17 +179,7 @@ QWidget *MarginTradeWidget::buildOrderPage()
     leftLayout->addStretch();
     pageLayout->addWidget(left);
 
-    auto *right = new QWidget(page);
-    right->setObjectName(QStringLiteral("widget_topRight"));
-    right->setFixedWidth(270);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    m_quoteBox = new QWidget(right);
-    m_quoteBox->setObjectName(QStringLiteral("widget_quote"));
-    rightLayout->addWidget(m_quoteBox, 1);
-    m_entrust = named<QPushButton>(QStringLiteral("pushButton_entrust"), QStringLiteral("下单"));
-    rightLayout->addWidget(m_entrust);
-    pageLayout->addWidget(right);
+    pageLayout->addWidget(vexentry::quoteColumn(page, m_quoteBox, m_entrust));
     return page;
 }
 
@@ -234,8 +207,7 @@ QWidget *MarginTradeWidget::buildRepayPage()
     rows->addWidget(row(form, QStringLiteral("widget_directNeedReturn"),
         caption(QStringLiteral("label_directNeedReturn"), "最大可还"), { m_directNeedReturnEdit, m_refreshNeedRepay }));
     m_repayMoneyEdit = named<QLineEdit>(QStringLiteral("lineEdit_repayMoney"));
-    m_repayMoneyDown = stepButton(QStringLiteral("toolButton_repayMoneyDown"), QStringLiteral("-"), minusIcon);
-    m_repayMoneyUp = stepButton(QStringLiteral("toolButton_repayMoneyUp"), QStringLiteral("+"), plusIcon);
+    vexentry::stepButtons(QStringLiteral("repayMoney"), m_repayMoneyDown, m_repayMoneyUp);
     rows->addWidget(row(form, QStringLiteral("widget_repayMoneyRow"), caption(QStringLiteral("label_16"), "还款金额"),
         { m_repayMoneyDown, m_repayMoneyEdit, m_repayMoneyUp }));
     m_repayButton = named<QPushButton>(QStringLiteral("pushButton_repayMoney"), QStringLiteral("还款"));
@@ -316,10 +288,7 @@ void MarginTradeWidget::initWidget()
     connect(m_split, &SplitOrderWidget::sigCheckedFundAccountChanged, this,
         &MarginTradeWidget::slotSplitOrderCheckFundAccoutChanged);
 
-    m_ratioButtons = new QButtonGroup(this);
-    m_ratioButtons->setExclusive(true);
-    for (int i = 1; i <= 4; ++i)
-        m_ratioButtons->addButton(findChild<QRadioButton *>(QStringLiteral("radioButton_available%1").arg(i)));
+    m_ratioButtons = vexentry::ratioGroup(this);
     connect(m_ratioButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
         &MarginTradeWidget::slotAvailableRadioClicked);
     connect(m_entrust, &QPushButton::clicked, this, &MarginTradeWidget::slotEntrustClicked);
@@ -343,23 +312,14 @@ void MarginTradeWidget::initWidget()
     connect(m_repayMoneyDown, &QToolButton::clicked, this, &MarginTradeWidget::slotRepayMoneyDownBtnClicked);
     connect(m_repayMoneyEdit, &QLineEdit::textEdited, this, &MarginTradeWidget::slotRepayMoneyTextChanged);
 
-    QScreen *screen = QGuiApplication::primaryScreen();
-    int height = screen ? screen->availableGeometry().height() : 0;
-    if (height <= 0)
-        height = 1080;
-    if (height >= 900)
-        m_splitter->setSizes({ 600, 368 });
-    else
-        m_splitter->setSizes({ 550, qMax(150, height - 630) }); // never a negative or collapsed lower table
+    vexentry::applyEntrySplitterSizes(m_splitter);
 
     for (QObject *watched :
         std::initializer_list<QObject *> { m_priceEdit, m_qtyEdit, m_entrust, m_repayMoneyEdit, m_repayButton })
         watched->installEventFilter(this);
-    m_qtyEdit->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("^(([0-9]|[ ]){0,20})$")), this));
+    vexentry::setEntryValidators(m_qtyEdit, m_priceEdit, this);
     m_repayMoneyEdit->setValidator(
         new QRegExpValidator(QRegExp(QStringLiteral("^((([0-9]|[ ]){0,20})([.]([0-9]{0,2}))?)$")), this));
-    m_priceEdit->setValidator(
-        new QRegExpValidator(QRegExp(QStringLiteral("^((0|([1-9]\\d{0,11}))(\\.\\d{0,3})?)$")), this));
 
     m_financing->setSimpleMode(true);
     m_marginDebt->setSimpleMode(true);

@@ -104,10 +104,8 @@ void MarginTradeWidget::slotDirectRepayBtnClicked()
     const QStringList titles { QStringLiteral("序号"), QStringLiteral("资金账户"), QStringLiteral("证券代码"),
         QStringLiteral("证券名称"), QStringLiteral("市场类别"), QStringLiteral("委托方向"), QStringLiteral("还款金额"),
         QStringLiteral("委托价格"), QStringLiteral("报价类型"), QString() };
-    m_orderDialog = new OrderMessageWidget(requests, titles, this);
-    connect(m_orderDialog, &OrderMessageWidget::orderClose, this, &MarginTradeWidget::onOrderDialogClosed,
-        Qt::QueuedConnection);
-    m_orderDialog->show();
+    vexentry::openConfirmation(
+        m_orderDialog, new OrderMessageWidget(requests, titles, this), this, &MarginTradeWidget::onOrderDialogClosed);
 }
 
 // ---- Keys and focus ----

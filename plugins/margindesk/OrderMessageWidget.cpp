@@ -4,9 +4,8 @@
 
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
+#include <OrderEntryKit.h>
 #include <TradeApiConvert.h>
-#include <TransationBackstage.h>
-#include <VexBizLogic.h>
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -95,17 +94,8 @@ QVariant OrderConfirmModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-        if (column == 5)
-            return confirm::skinColor(confirm::isBuyLike(int(order.side)) ? QStringLiteral("tableCellBackgroundRed")
-                                                                          : QStringLiteral("tableCellBackgroundGreen"));
-        return QVariant();
     case Qt::ForegroundRole:
-        if (column == 1)
-            return confirm::skinColor(QStringLiteral("OrderConfirmModel_pt_fa"));
-        if (column == 5)
-            return confirm::skinColor(
-                confirm::isBuyLike(int(order.side)) ? QStringLiteral("tableTextRed") : QStringLiteral("tableTextGreen"));
-        return confirm::skinColor(QStringLiteral("basicFontColor"));
+        return vexentry::confirmCellColor(role, column, vexentry::isBuyLike(int(order.side)));
     default:
         return QVariant();
     }
@@ -116,16 +106,6 @@ QVariant OrderConfirmModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
         return m_headers.at(section);
     return QVariant();
-}
-
-OrderRoute OrderRoute::live()
-{
-    OrderRoute route;
-    route.registerWait = [](const QString &orderNo, const QString &title, QWidget *widget) {
-        TransationBackstage::GetInstance()->registerWaitEntrust(orderNo, title, widget);
-    };
-    route.send = [](const TSSingleEntrustField &order) { VexBizLogic::GetInstance()->sendEntrustReq(order); };
-    return route;
 }
 
 OrderMessageWidget::OrderMessageWidget(const QList<TSSingleEntrustField> &orders, QWidget *parent)
@@ -169,7 +149,7 @@ void OrderMessageWidget::buildForm()
     layout->setContentsMargins(0, 0, 0, 0);
     m_table = new QTableView(content);
     m_table->setObjectName(QStringLiteral("confirmTableView"));
-    confirm::styleTable(m_table);
+    vexentry::styleConfirmTable(m_table);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *header = new HVHorizontalHeaderView(-1, m_table);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -183,7 +163,7 @@ void OrderMessageWidget::buildForm()
     m_table->setColumnWidth(2, 140);
     m_table->setColumnWidth(4, 120);
     layout->addWidget(m_table);
-    QWidget *bar = confirm::buttonBar(QStringLiteral("widget"), m_commit, m_cancel);
+    QWidget *bar = vexentry::confirmButtonBar(QStringLiteral("widget"), m_commit, m_cancel);
     bar->setParent(content);
     layout->addWidget(bar);
     setContentWidget(content);
@@ -196,16 +176,8 @@ void OrderMessageWidget::slotBtnCommitClicked()
     if (m_committed)
         return;
     const QList<TSSingleEntrustField> orders = m_model.rows();
-    if (!m_confirmOnly) {
-        for (TSSingleEntrustField order : orders) {
-            if (order.entrustQuantity == 0)
-                continue;
-            order.orderSource = TSOrderSourceEnum(1);
-            // Registered first, so that a fast reply always finds its toast target.
-            m_route.registerWait(confirm::text(order.kalOrderNo), QStringLiteral("信用交易"), parentWidget());
-            m_route.send(order);
-        }
-    }
+    if (!m_confirmOnly)
+        m_route.sendConfirmed(orders, QStringLiteral("信用交易"), parentWidget());
     m_committed = true;
     emit orderClose();
 }
@@ -218,12 +190,8 @@ bool OrderMessageWidget::closeDialog()
 
 void OrderMessageWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        emit orderClose();
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_commit->hasFocus() && m_commit->isEnabled())
-            slotBtnCommitClicked();
-    }
+    vexentry::confirmationKey(
+        event, m_commit, [this] { emit orderClose(); }, [this] { slotBtnCommitClicked(); });
 }
 
 void OrderMessageWidget::showEvent(QShowEvent *event)

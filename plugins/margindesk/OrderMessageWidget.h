@@ -1,6 +1,7 @@
 #pragma once
 
 #include <HVCommonDialog.h>
+#include <OrderRoute.h>
 #include <TradeRecords.h>
 
 #include <QAbstractTableModel>
@@ -39,15 +40,7 @@ private:
     QStringList m_headers;
 };
 
-// Where a commit hands its orders: the transaction hub (for the result toasts) and the business logic. The
-// default route is the real one; a test may wrap it to watch the order of the calls.
-struct OrderRoute
-{
-    std::function<void(const QString &orderNo, const QString &title, QWidget *widget)> registerWait;
-    std::function<void(const TSSingleEntrustField &order)> send;
-
-    static OrderRoute live();
-};
+using OrderRoute = vexentry::OrderRoute;
 
 // The confirmation shown before the desk sends orders. It never closes itself: cancel, Esc, the title-bar
 // close button and the end of the commit all emit orderClose(); the owner reads isCommitted(), closes the

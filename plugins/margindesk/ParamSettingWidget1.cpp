@@ -1,7 +1,8 @@
 #include "ParamSettingWidget1.h"
 
 #include <AlgoTaskParamWidget.h>
-#include <ClientConfig.h>
+#include <OrderEntryKit.h>
+#include <ParamHeaderForm.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <TransationBackstage.h>
@@ -12,13 +13,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
-#include <QRegExpValidator>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -28,17 +25,6 @@
 namespace margindesk {
 
 namespace {
-
-const char kStockOverPrice[] = "^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\\.\\d{0,2})?)$";
-const char kFundOverPrice[] = "^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\\.\\d{0,3})?)$";
-
-QLabel *rightLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
 
 } // namespace
 
@@ -51,126 +37,30 @@ ParamSettingWidget1::ParamSettingWidget1(QWidget *parent)
     resize(423, 338);
 
     // 1. The form.
-    auto *outer = new QVBoxLayout(this);
-    outer->setObjectName(QStringLiteral("verticalLayout_3"));
-    outer->setContentsMargins(0, 0, 0, 0);
-    ui.widget_paramHeader = new QWidget(this);
-    ui.widget_paramHeader->setObjectName(QStringLiteral("widget_paramHeader"));
-    auto *headerLayout = new QHBoxLayout(ui.widget_paramHeader);
-    headerLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
-    headerLayout->setSpacing(6);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    auto *modeRow = new QHBoxLayout();
-    modeRow->setObjectName(QStringLiteral("horizontalLayout"));
-    modeRow->setSpacing(0);
-    modeRow->setContentsMargins(-1, -1, 5, -1);
-    headerLayout->addLayout(modeRow);
-    ui.pushButton_common = new QPushButton(QStringLiteral("普通"), ui.widget_paramHeader);
-    ui.pushButton_common->setObjectName(QStringLiteral("pushButton_common"));
-    ui.pushButton_common->setFixedSize(60, 26);
-    ui.pushButton_common->setCheckable(true);
-    ui.pushButton_common->setChecked(true);
-    ui.pushButton_intelligence = new QPushButton(QStringLiteral("算法"), ui.widget_paramHeader);
-    ui.pushButton_intelligence->setObjectName(QStringLiteral("pushButton_intelligence"));
-    ui.pushButton_intelligence->setFixedSize(60, 26);
-    ui.pushButton_intelligence->setCheckable(true);
-    ui.checkBox_singleMode = new QCheckBox(QStringLiteral("是否单账户模式"), ui.widget_paramHeader);
-    ui.checkBox_singleMode->setObjectName(QStringLiteral("checkBox_singleMode"));
-    modeRow->addWidget(ui.pushButton_common);
-    modeRow->addWidget(ui.pushButton_intelligence);
-    modeRow->addStretch(1);
-    modeRow->addWidget(ui.checkBox_singleMode);
-    outer->addWidget(ui.widget_paramHeader);
-
-    auto *codeRow = new QHBoxLayout();
-    codeRow->setObjectName(QStringLiteral("horizontalLayout_3"));
-    codeRow->setContentsMargins(-1, -1, -1, 0);
-    ui.label = rightLabel(QStringLiteral("证券代码"), QStringLiteral("label"), this);
-    ui.label->setFixedWidth(70);
-    ui.lineEdit_securityId = new QLineEdit(this);
-    ui.lineEdit_securityId->setObjectName(QStringLiteral("lineEdit_securityId"));
-    codeRow->addWidget(ui.label);
-    codeRow->addWidget(ui.lineEdit_securityId);
-    outer->addLayout(codeRow);
-
-    ui.stackedWidget = new QStackedWidget(this);
-    ui.stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    ui.page_common = new QWidget();
-    ui.page_common->setObjectName(QStringLiteral("page_common"));
-    auto *commonLayout = new QVBoxLayout(ui.page_common);
-    commonLayout->setObjectName(QStringLiteral("verticalLayout"));
-    commonLayout->setContentsMargins(0, 0, 0, 0);
-    auto *commonInner = new QVBoxLayout();
-    commonInner->setObjectName(QStringLiteral("verticalLayout_4"));
-    commonInner->setContentsMargins(-1, -1, -1, 0);
-    commonLayout->addLayout(commonInner);
-    auto *offerRow = new QHBoxLayout();
-    offerRow->setObjectName(QStringLiteral("horizontalLayout_4"));
-    ui.label_4 = rightLabel(QStringLiteral("报价方式"), QStringLiteral("label_4"), ui.page_common);
-    ui.label_4->setFixedWidth(70);
-    ui.comboBox_commonOrderType = new QComboBox(ui.page_common);
-    ui.comboBox_commonOrderType->setObjectName(QStringLiteral("comboBox_commonOrderType"));
-    offerRow->addWidget(ui.label_4);
-    offerRow->addWidget(ui.comboBox_commonOrderType);
-    auto *overRow = new QHBoxLayout();
-    overRow->setObjectName(QStringLiteral("horizontalLayout_5"));
-    ui.label_2 = rightLabel(QStringLiteral("单笔超价"), QStringLiteral("label_2"), ui.page_common);
-    ui.label_2->setFixedWidth(70);
+    const vexentry::ParamHeaderLayouts layouts = vexentry::buildParamHeaderForm(this, ui);
     ui.label_2->setMaximumHeight(100);
-    ui.lineEdit_commonOverPrice = new QLineEdit(ui.page_common);
-    ui.lineEdit_commonOverPrice->setObjectName(QStringLiteral("lineEdit_commonOverPrice"));
-    ui.label_3 = new QLabel(QStringLiteral("元"), ui.page_common);
-    ui.label_3->setObjectName(QStringLiteral("label_3"));
-    ui.label_3->setFixedWidth(20);
-    overRow->addWidget(ui.label_2);
-    overRow->addWidget(ui.lineEdit_commonOverPrice);
-    overRow->addWidget(ui.label_3);
-    commonInner->addLayout(offerRow);
-    commonInner->addLayout(overRow);
-    commonInner->addStretch(1);
-    ui.page_intelligence = new QWidget();
-    ui.page_intelligence->setObjectName(QStringLiteral("page_intelligence"));
-    auto *algoLayout = new QVBoxLayout(ui.page_intelligence);
-    algoLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    algoLayout->setContentsMargins(0, 0, 0, 0);
-    ui.stackedWidget->addWidget(ui.page_common);
-    ui.stackedWidget->addWidget(ui.page_intelligence);
+    layouts.commonRows->addStretch(1);
     ui.stackedWidget->setCurrentIndex(0);
-    outer->addWidget(ui.stackedWidget);
+    QVBoxLayout *algoLayout = layouts.algoPage;
 
     // 2. The algo parameter editor.
     m_algoWidget = new AlgoTaskParamWidget(ui.page_intelligence);
     algoLayout->addWidget(m_algoWidget);
 
     // 3. Wiring.
-    ui.comboBox_commonOrderType->setView(new QListView(ui.comboBox_commonOrderType));
-    ui.lineEdit_securityId->installEventFilter(this);
-    ui.lineEdit_commonOverPrice->installEventFilter(this);
+    m_modeButtons = vexentry::setUpParamHeader(ui, this, this, QStringLiteral("Margindesk/singleMode"));
     m_securityTool = new SecurityTool(this);
     connect(m_securityTool, &SecurityTool::securityChanged, this, &ParamSettingWidget1::securityCodeChanged);
     TransationBackstage::GetInstance()->securityTools()->setLineEditForSecurityCode(
         ui.lineEdit_securityId, m_securityTool);
-    m_modeButtons = new QButtonGroup(this);
-    m_modeButtons->setExclusive(true);
-    m_modeButtons->addButton(ui.pushButton_common);
-    m_modeButtons->addButton(ui.pushButton_intelligence);
-    {
-        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-        const QString key = QStringLiteral("Margindesk/singleMode");
-        const bool single = settings.contains(key) && settings.value(key).toInt() != 0;
-        ui.checkBox_singleMode->setChecked(single);
-        ui.checkBox_singleMode->setEnabled(!single);
-    }
     connect(ui.pushButton_common, &QPushButton::clicked, this, &ParamSettingWidget1::slotCommonBtnClicked);
     connect(ui.pushButton_intelligence, &QPushButton::clicked, this, &ParamSettingWidget1::slotIntelligenceBtnClicked);
     connect(ui.lineEdit_commonOverPrice, &QLineEdit::editingFinished, this,
         &ParamSettingWidget1::slotCommonOverPriceChanged);
-    connect(m_algoWidget, &AlgoTaskParamWidget::sigWidgetHeightChanged, this,
-        &ParamSettingWidget1::slotChangeWidgetHeight);
+    connect(
+        m_algoWidget, &AlgoTaskParamWidget::sigWidgetHeightChanged, this, &ParamSettingWidget1::slotChangeWidgetHeight);
     connect(m_algoWidget, &AlgoTaskParamWidget::sigNoAlgoCode, this, &ParamSettingWidget1::slotNoAlgoCode);
     connect(ui.checkBox_singleMode, &QCheckBox::stateChanged, this, &ParamSettingWidget1::sigIsSingleMode);
-    ui.lineEdit_commonOverPrice->setValidator(new QRegExpValidator(
-        QRegExp(QStringLiteral("^[0-9]{1,12}([.][0-9]{1,3})?$")), ui.lineEdit_commonOverPrice));
     fillOfferTypes();
 
     // 4. Position maps.
@@ -188,8 +78,8 @@ ParamSettingWidget1::~ParamSettingWidget1() = default;
 void ParamSettingWidget1::fillOfferTypes()
 {
     QComboBox *list = ui.comboBox_commonOrderType;
-    disconnect(list, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &ParamSettingWidget1::slotOfferTypeChanged);
+    disconnect(
+        list, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ParamSettingWidget1::slotOfferTypeChanged);
     list->clear();
     list->addItem(QStringLiteral("指定价"), 2);
     list->addItem(QStringLiteral("最新价"), 12);
@@ -211,7 +101,8 @@ void ParamSettingWidget1::fillOfferTypes()
             m_listMarket = 102;
         }
     }
-    connect(list, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ParamSettingWidget1::slotOfferTypeChanged);
+    connect(
+        list, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ParamSettingWidget1::slotOfferTypeChanged);
 }
 
 int ParamSettingWidget1::offerTypeIndex(int offerType) const
@@ -257,10 +148,7 @@ void ParamSettingWidget1::slotOfferTypeChanged(int index)
 
 void ParamSettingWidget1::setOverPriceVisible(bool visible)
 {
-    ui.label_2->setVisible(visible);
-    ui.lineEdit_commonOverPrice->setVisible(visible);
-    ui.label_3->setVisible(visible);
-    ui.lineEdit_commonOverPrice->setText(QString::number(m_overPrice, 'f', m_pricePrecision));
+    vexentry::showOverPriceRow(ui, visible, m_overPrice, m_pricePrecision);
 }
 
 void ParamSettingWidget1::updateHeight()
@@ -337,9 +225,7 @@ void ParamSettingWidget1::setSecurity(const QString &code)
     int decimals = 2;
     if (record.SecurityType == 2 || record.SecurityType == 3 || record.SecurityType == 4) {
         const bool stock = record.SecurityType == 2;
-        delete ui.lineEdit_commonOverPrice->validator();
-        ui.lineEdit_commonOverPrice->setValidator(new QRegExpValidator(
-            QRegExp(QString::fromLatin1(stock ? kStockOverPrice : kFundOverPrice)), ui.lineEdit_commonOverPrice));
+        vexentry::setOverPricePattern(ui, stock);
         m_pricePrecision = stock ? 2 : 3;
         decimals = m_pricePrecision;
     }
@@ -441,35 +327,11 @@ bool ParamSettingWidget1::eventFilter(QObject *watched, QEvent *event)
     const bool isOver = watched == ui.lineEdit_commonOverPrice;
     if (isCode || isOver) {
         auto *edit = static_cast<QLineEdit *>(watched);
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            if (!edit->text().isEmpty() && watched != m_lastFocusedEdit)
-                edit->selectAll();
-            m_lastFocusedEdit = watched;
-            break;
-        case QEvent::MouseButtonPress:
-            if (!edit->text().isEmpty() && watched != m_lastPressedEdit) {
-                m_lastPressedEdit = watched;
-                return true;
-            }
-            m_lastPressedEdit = watched;
-            break;
-        case QEvent::FocusOut:
-            m_lastFocusedEdit = nullptr;
-            m_lastPressedEdit = nullptr;
-            break;
-        case QEvent::KeyPress:
-            if (isCode) {
-                const int key = static_cast<QKeyEvent *>(event)->key();
-                if (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up
-                    || key == Qt::Key_Down) {
-                    emit sigKeyChanged();
-                    return true;
-                }
-            }
-            break;
-        default:
-            break;
+        if (vexentry::selectOnFirstFocus(watched, event, edit, m_lastFocusedEdit, m_lastPressedEdit))
+            return true;
+        if (event->type() == QEvent::KeyPress && isCode && vexentry::isFieldLeavingKey(event)) {
+            emit sigKeyChanged();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

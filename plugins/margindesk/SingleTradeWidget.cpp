@@ -9,7 +9,6 @@
 
 #include <ClientConfig.h>
 #include <HVMessageBox.h>
-#include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <OrderEntryKit.h>
 #include <SingleQuoteShow.h>
@@ -21,30 +20,21 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegExpValidator>
-#include <QScreen>
 #include <QSettings>
-#include <QSpacerItem>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
 
-#include <cmath>
-
 namespace margindesk {
 
 namespace {
-
-constexpr qint64 maxOrderQty = 100000000000LL;
 
 const char *defaultRepoCodes = "204001,204002,204003,204004,204007,204014,204028,204091,204182,131810,131811,131800,"
                                "131809,131801,131802,131803,131805,131806";
@@ -52,11 +42,6 @@ const char *defaultRepoCodes = "204001,204002,204003,204004,204007,204014,204028
 QString codeOf(const QString &securityId)
 {
     return securityId.section(QLatin1Char('.'), 0, 0);
-}
-
-QString marketTextOf(const QString &securityId)
-{
-    return securityId.section(QLatin1Char('.'), 1);
 }
 
 QWidget *row(QWidget *parent, const QString &objectName, const QString &caption, QList<QWidget *> widgets,
@@ -67,8 +52,6 @@ QWidget *row(QWidget *parent, const QString &objectName, const QString &caption,
         *captionOut = label;
     return vexentry::captionRow(parent, objectName, label, widgets);
 }
-
-using vexentry::stepButton;
 
 // A unit label at the right end inside an edit.
 QLabel *unitLabel(QLineEdit *edit)
@@ -83,7 +66,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
 {
     buildForm();
     readSettings();
-    m_singleModeSpacer = new QSpacerItem(40, 20, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    m_singleModeSpacer.setLayout(m_topLayout, 1);
     m_quotePanel = new SingleQuoteShow(m_quoteBox, QStringLiteral("MargindeskWidget"));
 
     connect(m_quotePanel, &SingleQuoteShow::signalOnItemClicked, this, &SingleTradeWidget::slotOnQuotesCommonClicked);
@@ -110,47 +93,16 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     if (m_tradeSide == 1)
         slotMarginFundChanged();
 
-    m_ratioButtons = new QButtonGroup(this);
-    m_ratioButtons->setExclusive(true);
-    for (int i = 1; i <= 4; ++i)
-        m_ratioButtons->addButton(findChild<QRadioButton *>(QStringLiteral("radioButton_available%1").arg(i)));
-    connect(m_ratioButtons, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
-        &SingleTradeWidget::slotAvailableRadioClicked);
-    connect(m_priceUp, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceUpClicked);
-    connect(m_priceDown, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceDownClicked);
-    connect(m_qtyUp, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyUpClicked);
-    connect(m_qtyDown, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyDownClicked);
-    connect(m_refresh, &QPushButton::clicked, this, &SingleTradeWidget::slotRefreshMaxOrderQtyBtnClicked);
-    connect(m_priceEdit, &QLineEdit::editingFinished, this, &SingleTradeWidget::slotPriceLineEditFinished);
-    connect(m_priceEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotPriceLineEdit);
-    connect(m_qtyEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotQtyLineEditTextChanged);
-    connect(m_fundAccountCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &SingleTradeWidget::slotFundAccountComboBoxChanged);
+    m_ratioButtons = vexentry::ratioGroup(this);
+    const vexentry::EntryControls controls { m_ratioButtons, m_refresh, m_priceUp, m_priceDown, m_qtyUp, m_qtyDown,
+        m_priceEdit, m_qtyEdit, m_fundAccountCombo };
+    vexentry::connectEntryControls(this, controls);
 
-    QScreen *screen = QGuiApplication::primaryScreen();
-    int height = screen ? screen->availableGeometry().height() : 0;
-    if (height <= 0)
-        height = 1080;
-    if (height >= 900)
-        m_splitter->setSizes({ 600, 368 });
-    else
-        m_splitter->setSizes({ 550, qMax(150, height - 630) }); // never a negative or collapsed split table
-    m_priceEdit->installEventFilter(this);
-    m_qtyEdit->installEventFilter(this);
-    m_entrust->installEventFilter(this);
-    m_qtyEdit->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("^(([0-9]|[ ]){0,20})$")), this));
-    m_priceEdit->setValidator(
-        new QRegExpValidator(QRegExp(QStringLiteral("^((0|([1-9]\\d{0,11}))(\\.\\d{0,3})?)$")), this));
-
-    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-    if (settings.value(QStringLiteral("Margindesk/singleMode")).toInt() != 0)
-        slotSingleModeStateChanged(1);
+    vexentry::finishEntryForm(this, m_splitter, controls, m_entrust, QStringLiteral("Margindesk/singleMode"));
 }
 
 SingleTradeWidget::~SingleTradeWidget()
 {
-    if (!m_spacerInLayout)
-        delete m_singleModeSpacer;
     delete m_orderDialog;
     delete m_algoOrderDialog;
 }
@@ -159,25 +111,9 @@ void SingleTradeWidget::buildForm()
 {
     setObjectName(QStringLiteral("SingleTradeWidget"));
     resize(688, 743);
-    m_topLayout = new QVBoxLayout(this);
-    m_topLayout->setObjectName(QStringLiteral("verticalLayout_6"));
-    m_topLayout->setSpacing(0);
-    m_topLayout->setContentsMargins(0, 0, 0, 0);
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setObjectName(QStringLiteral("splitter"));
-    m_topLayout->addWidget(m_splitter);
-
-    auto *top = new QWidget;
-    top->setObjectName(QStringLiteral("widget_tradeTop"));
-    auto *topLayout = new QHBoxLayout(top);
-    topLayout->setSpacing(0);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    auto *left = new QWidget(top);
-    left->setObjectName(QStringLiteral("frame_topLeft"));
-    left->setFixedWidth(275);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(2);
+    const auto [layout, splitter, top, topLayout, left, leftLayout] = vexentry::buildEntryFrame(this);
+    m_topLayout = layout;
+    m_splitter = splitter;
 
     m_header = new ParamSettingWidget1(left);
     m_header->setObjectName(QStringLiteral("widget_setting"));
@@ -192,10 +128,7 @@ void SingleTradeWidget::buildForm()
 
     m_priceEdit = new QLineEdit;
     m_priceEdit->setObjectName(QStringLiteral("lineEdit_price"));
-    m_priceDown = stepButton(QStringLiteral("toolButton_priceDown"), QStringLiteral("-"),
-        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
-    m_priceUp = stepButton(QStringLiteral("toolButton_priceUp"), QStringLiteral("+"),
-        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    vexentry::stepButtons(QStringLiteral("price"), m_priceDown, m_priceUp);
     leftLayout->addWidget(row(left, QStringLiteral("widget_price"), QStringLiteral("委托价格"),
         { m_priceEdit, m_priceDown, m_priceUp }, &m_priceText));
     m_priceText->setObjectName(QStringLiteral("label_priceText"));
@@ -219,22 +152,12 @@ void SingleTradeWidget::buildForm()
         { m_maxQtyEdit, m_refresh }, &m_maxQtyText));
     m_maxQtyText->setObjectName(QStringLiteral("label_maxOrderQty"));
 
-    QList<QWidget *> radios;
-    const QStringList ratioTexts { QStringLiteral("全部"), QStringLiteral("1/2"), QStringLiteral("1/3"),
-        QStringLiteral("1/4") };
-    for (int i = 0; i < 4; ++i) {
-        auto *radio = new QRadioButton(ratioTexts.at(i));
-        radio->setObjectName(QStringLiteral("radioButton_available%1").arg(i + 1));
-        radios << radio;
-    }
+    const QList<QWidget *> radios = vexentry::ratioRadios();
     leftLayout->addWidget(row(left, QStringLiteral("widget_ratio"), QStringLiteral("可用"), radios));
 
     m_qtyEdit = new QLineEdit;
     m_qtyEdit->setObjectName(QStringLiteral("lineEdit_orderQty"));
-    m_qtyDown = stepButton(QStringLiteral("toolButton_qtyDown"), QStringLiteral("-"),
-        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
-    m_qtyUp = stepButton(QStringLiteral("toolButton_qtyUp"), QStringLiteral("+"),
-        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    vexentry::stepButtons(QStringLiteral("qty"), m_qtyDown, m_qtyUp);
     leftLayout->addWidget(
         row(left, QStringLiteral("widget_orderQty"), QStringLiteral("总量"), { m_qtyEdit, m_qtyDown, m_qtyUp }));
     m_chineseQty = new QLabel(left);
@@ -247,27 +170,11 @@ void SingleTradeWidget::buildForm()
     leftLayout->addStretch();
     topLayout->addWidget(left);
 
-    auto *right = new QWidget(top);
-    right->setObjectName(QStringLiteral("widget_topRight"));
-    right->setFixedWidth(270);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    m_quoteBox = new QWidget(right);
-    m_quoteBox->setObjectName(QStringLiteral("widget_quote"));
-    rightLayout->addWidget(m_quoteBox, 1);
-    m_entrust = new QPushButton(QStringLiteral("下单"), right);
-    m_entrust->setObjectName(QStringLiteral("pushButton_entrust"));
-    rightLayout->addWidget(m_entrust);
-    topLayout->addWidget(right);
+    topLayout->addWidget(vexentry::quoteColumn(top, m_quoteBox, m_entrust));
     m_splitter->addWidget(top);
 
     m_split = new SplitOrderWidget;
-    m_split->setObjectName(QStringLiteral("widget_splitOrder"));
-    m_split->setFixedWidth(552);
-    m_split->setMinimumHeight(150);
-    m_split->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_splitter->addWidget(m_split);
-    m_splitter->setCollapsible(1, false);
+    vexentry::addSplitTable(m_splitter, m_split);
 
     m_maxQtyEdit->setEnabled(false);
     m_availableEdit->setEnabled(false);
@@ -372,11 +279,9 @@ void SingleTradeWidget::slotOnQuotesCommonClicked(QString price)
     if (m_orderType != 2)
         m_header->setOfferType(2);
     m_awaitingFirstPrice = false;
-    const double value = price.toDouble();
-    m_basePrice = value < 0.00001 ? 0 : value;
+    m_basePrice = vexentry::clickedPrice(price, 0.00001);
     applyPrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
@@ -391,37 +296,8 @@ void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
     m_maxQtyEdit->setText(QStringLiteral("0"));
     m_split->setSecurityId(symbol);
     m_header->setSecurity(m_securityId);
-
-    int decimals = -1;
-    QString unit;
-    int step = 0;
-    switch (info.SecurityType) {
-    case 2:
-        decimals = 2, unit = QStringLiteral("股"), step = 100;
-        break;
-    case 3:
-        decimals = 3, unit = QStringLiteral("份"), step = 100;
-        break;
-    case 4:
-        if (marketTextOf(symbol) == QLatin1String("101"))
-            decimals = 3, unit = QStringLiteral("手"), step = 1;
-        else
-            decimals = 3, unit = QStringLiteral("张"), step = 10;
-        break;
-    default:
-        break;
-    }
-    if (decimals > 0) {
-        const QString pattern = decimals == 2 ? QStringLiteral("^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\\.\\d{0,2})?)$")
-                                              : QStringLiteral("^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\\.\\d{0,3})?)$");
-        const QValidator *old = m_priceEdit->validator();
-        m_priceEdit->setValidator(new QRegExpValidator(QRegExp(pattern), this));
-        delete old;
-        m_priceDecimals = decimals;
-        m_tradeUnit = step;
-        m_qtyUnitLabel->setText(unit);
-        m_maxQtyUnitLabel->setText(unit);
-    }
+    vexentry::applyUnits(vexentry::unitsFor(info.SecurityType, symbol.section(QLatin1Char('.'), 1)), m_priceEdit, this,
+        m_priceDecimals, m_tradeUnit, { m_qtyUnitLabel, m_maxQtyUnitLabel });
 
     calculateBasePrice();
     if (m_basePrice > 0.0001) {
@@ -500,8 +376,7 @@ void SingleTradeWidget::slotPriceUpClicked()
     m_basePrice = vexentry::priceTickUp(m_basePrice, m_priceDecimals);
     qDebug() << " m_price:" << m_basePrice;
     applyPrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void SingleTradeWidget::slotPriceDownClicked()
@@ -509,8 +384,7 @@ void SingleTradeWidget::slotPriceDownClicked()
     m_awaitingFirstPrice = false;
     m_basePrice = vexentry::priceTickDown(m_basePrice, m_priceDecimals);
     applyPrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void SingleTradeWidget::leaveRatioMode(bool touchSplitTable)
@@ -520,33 +394,29 @@ void SingleTradeWidget::leaveRatioMode(bool touchSplitTable)
         m_split->setRatioMode(false);
 }
 
-void SingleTradeWidget::slotQtyUpClicked()
+void SingleTradeWidget::stepQty(bool up)
 {
     leaveRatioMode(true);
-    m_orderQty += m_tradeUnit;
+    m_orderQty = vexentry::steppedQty(m_orderQty, m_tradeUnit, up);
     m_split->setOrderQty(m_orderQty);
     showOrderQty();
-    m_qtyEdit->setFocus(Qt::OtherFocusReason);
-    m_qtyEdit->selectAll();
+    vexentry::focusAndSelect(m_qtyEdit);
+}
+
+void SingleTradeWidget::slotQtyUpClicked()
+{
+    stepQty(true);
 }
 
 void SingleTradeWidget::slotQtyDownClicked()
 {
-    leaveRatioMode(true);
-    m_orderQty = qMax<qint64>(0, m_orderQty - m_tradeUnit);
-    m_split->setOrderQty(m_orderQty);
-    showOrderQty();
-    m_qtyEdit->setFocus(Qt::OtherFocusReason);
-    m_qtyEdit->selectAll();
+    stepQty(false);
 }
 
 void SingleTradeWidget::slotQtyLineEditTextChanged(QString text)
 {
     leaveRatioMode(true);
-    bool ok = false;
-    qint64 qty = text.remove(QLatin1Char(' ')).toLongLong(&ok);
-    if (!ok)
-        qty = 0;
+    const qint64 qty = vexentry::typedQty(text, 0);
     if (qty == m_orderQty)
         return;
     m_orderQty = qty;
@@ -558,12 +428,9 @@ void SingleTradeWidget::slotQtyLineEditTextChanged(QString text)
 
 void SingleTradeWidget::showOrderQty()
 {
-    if (m_orderQty > maxOrderQty) {
-        m_orderQty = maxOrderQty;
+    if (vexentry::capOrderQty(m_orderQty))
         m_split->setOrderQty(m_orderQty);
-    }
-    m_qtyEdit->setText(VexComUtils::addSpaceToIntStr(QString::number(m_orderQty), m_splitUnit));
-    m_chineseQty->setText(VexComUtils::convertQtyToChinese(m_orderQty));
+    vexentry::showQty(m_orderQty, m_qtyEdit, m_chineseQty, m_splitUnit);
     updateEstimateValue();
 }
 
@@ -574,14 +441,8 @@ void SingleTradeWidget::updateEstimateValue()
         m_estimate->setText(QStringLiteral("0.00元"));
         return;
     }
-    const double qty = double(m_split->getAllocatedQty());
-    double amount = 0;
-    if (m_reverseRepoCodes.contains(codeOf(m_securityId))) {
-        amount = qty * 100;
-    } else {
-        const int factor = info.SecurityType == 4 && info.MarketCode == 101 ? 10 : 1;
-        amount = qty * m_basePrice * factor;
-    }
+    const double amount = vexentry::estimateAmount(m_reverseRepoCodes.contains(codeOf(m_securityId)),
+        m_split->getAllocatedQty(), m_basePrice, int(info.SecurityType), int(info.MarketCode));
     m_estimate->setText(
         VexComUtils::addSpaceToDoubleStr(QString::number(amount, 'f', 2), m_splitUnit) + QStringLiteral("元"));
 }
@@ -596,15 +457,7 @@ void SingleTradeWidget::takeSplitRatioQty()
 
 void SingleTradeWidget::slotAvailableRadioClicked(QAbstractButton *button)
 {
-    const QString name = button->objectName();
-    double ratio = 1;
-    if (name == QLatin1String("radioButton_available2"))
-        ratio = 0.5;
-    else if (name == QLatin1String("radioButton_available3"))
-        ratio = 1.0 / 3;
-    else if (name == QLatin1String("radioButton_available4"))
-        ratio = 0.25;
-    m_split->setMaxQtyRatio(ratio);
+    m_split->setMaxQtyRatio(vexentry::availableRatio(button));
     takeSplitRatioQty();
 }
 
@@ -686,23 +539,11 @@ void SingleTradeWidget::slotModelTypeChanged(int modelType)
 
 void SingleTradeWidget::slotSingleModeStateChanged(int state)
 {
-    if (state != 0) {
-        if (!m_spacerInLayout) {
-            m_topLayout->insertItem(1, m_singleModeSpacer);
-            m_spacerInLayout = true;
-        }
-        m_split->hide();
-        m_fundAccountRow->show();
+    m_singleModeSpacer.apply(state != 0, m_split, m_fundAccountRow);
+    if (state != 0)
         m_split->setSingleFundAccount(m_fundAccountCombo->currentData().toString());
-    } else {
-        m_split->show();
-        m_fundAccountRow->hide();
-        if (m_spacerInLayout) {
-            m_topLayout->removeItem(m_singleModeSpacer);
-            m_spacerInLayout = false;
-        }
+    else
         m_split->slotSelectAllBtnClicked();
-    }
 }
 
 void SingleTradeWidget::slotSecurityLineEditEnterKey()
@@ -866,10 +707,8 @@ void SingleTradeWidget::slotEntrustClicked()
         // One confirmation at a time: a second placing while one is open is dropped.
         if (m_orderDialog)
             return;
-        m_orderDialog = new OrderMessageWidget(orders, this);
-        connect(m_orderDialog, &OrderMessageWidget::orderClose, this, &SingleTradeWidget::onOrderDialogClosed,
-            Qt::QueuedConnection);
-        m_orderDialog->show();
+        vexentry::openConfirmation(
+            m_orderDialog, new OrderMessageWidget(orders, this), this, &SingleTradeWidget::onOrderDialogClosed);
     } else if (m_modelType == 2) {
         if (m_header->getAlgoCode().isEmpty()) {
             showMessage(QStringLiteral("请选择算法类型！"));
@@ -882,56 +721,28 @@ void SingleTradeWidget::slotEntrustClicked()
         const int before = m_requests.pendingAlgoOrderNos.size();
         const QList<TSAlgoTaskField> tasks = buildSplitAlgoTaskFields();
         m_algoDialogOrderNos = m_requests.pendingAlgoOrderNos.mid(before);
-        m_algoOrderDialog = new AlgoOrderMessageWidget(tasks, this);
-        connect(m_algoOrderDialog, &AlgoOrderMessageWidget::orderClose, this, &SingleTradeWidget::onAlgoDialogClosed,
-            Qt::QueuedConnection);
-        m_algoOrderDialog->show();
+        vexentry::openConfirmation(
+            m_algoOrderDialog, new AlgoOrderMessageWidget(tasks, this), this, &SingleTradeWidget::onAlgoDialogClosed);
     }
 }
 
-// The dialogs emit orderClose() from inside their own handlers; the queued connection lets that notification
-// return before the dialog is closed and released.
 void SingleTradeWidget::onOrderDialogClosed()
 {
-    OrderMessageWidget *dialog = m_orderDialog;
-    if (!dialog)
-        return;
-    const bool committed = dialog->isCommitted();
-    m_orderDialog = nullptr;
-    dialog->close();
-    dialog->deleteLater();
-    if (committed)
+    if (vexentry::closeConfirmation(m_orderDialog) == vexentry::Confirmation::Committed)
         m_header->focusSecurityCode();
 }
 
 void SingleTradeWidget::onAlgoDialogClosed()
 {
-    AlgoOrderMessageWidget *dialog = m_algoOrderDialog;
-    if (!dialog)
-        return;
-    const bool committed = dialog->isCommitted();
-    m_algoOrderDialog = nullptr;
-    dialog->close();
-    dialog->deleteLater();
-    if (committed) {
-        m_header->focusSecurityCode();
-    } else {
-        // Only this confirmation's tasks were never sent; earlier ones still wait for their replies.
-        for (const QString &orderNo : qAsConst(m_algoDialogOrderNos))
-            m_requests.pendingAlgoOrderNos.removeAll(orderNo);
-    }
-    m_algoDialogOrderNos.clear();
+    vexentry::closeAlgoConfirmation(
+        m_algoOrderDialog, m_algoDialogOrderNos, [this] { m_header->focusSecurityCode(); },
+        [this](const QStringList &orderNos) { m_requests.dropAlgoOrders(orderNos); });
 }
 
 void SingleTradeWidget::slotCreateAlgoInstanceResult(QVariantMap data)
 {
-    const QString orderNo = data.value(KEY_ORDER_NO).toString();
-    const bool ours = m_requests.pendingAlgoOrderNos.removeOne(orderNo);
-    if (data.value(KEY_ERROR_CODE).toInt() == 0 || !ours)
-        return;
-    const QString content = QStringLiteral("资金账号:%1\n").arg(data.value(KEY_FUND_ACCOUNT).toString())
-        + data.value(KEY_ERROR_MESSAGE).toString();
-    HVToolTips::popup1(this, QStringLiteral("信用交易"), QStringLiteral("算法实例创建结果！"), content);
+    if (m_requests.takeAlgoResult(data.value(KEY_ORDER_NO).toString(), data.value(KEY_ERROR_CODE).toInt()))
+        vexentry::showAlgoInstanceFailure(this, QStringLiteral("信用交易"), data);
 }
 
 // ---- Keyboard and focus ----

@@ -4,6 +4,7 @@
 #include "MarginOrderRequests.h"
 #include "OrderMessageWidget.h"
 
+#include <OrderEntryKit.h>
 #include <TradeRecords.h>
 
 #include <QPointer>
@@ -17,7 +18,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpacerItem;
 class QSplitter;
 class QToolButton;
 class QVBoxLayout;
@@ -98,6 +98,7 @@ public slots:
     void slotCreateAlgoInstanceResult(QVariantMap data);
 
 private:
+    void stepQty(bool up); // the "+" and "-" of the total quantity
     void buildForm();
     void readSettings();
     void fillFundAccounts();
@@ -133,8 +134,7 @@ private:
     QObject *m_lastFocusedEdit = nullptr;
     QObject *m_lastPressedEdit = nullptr;
     bool m_awaitingFirstPrice = true;
-    QSpacerItem *m_singleModeSpacer = nullptr;
-    bool m_spacerInLayout = false;
+    vexentry::SingleModeSpacer m_singleModeSpacer;
     int m_splitUnit = 4;
     QLabel *m_qtyUnitLabel = nullptr;
     QStringList m_reverseRepoCodes;

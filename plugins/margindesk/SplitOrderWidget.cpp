@@ -3,11 +3,11 @@
 #include "MargindeskBackstage.h"
 
 #include <ClientConfig.h>
-#include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVTableWidget.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <SplitTableKit.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -16,11 +16,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
-#include <QRegExpValidator>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -34,21 +31,8 @@ namespace {
 const char kDefaultNoQueryCodes[] = "204001,204002,204003,204004,204007,204014,204028,204091,204182,131810,131811,"
                                     "131800,131809,131801,131802,131803,131805,131806";
 
-QString recordText(const char *text, std::size_t size)
-{
-    return QString::fromUtf8(text, int(qstrnlen(text, size)));
-}
-
-template <std::size_t N> QString memberText(const char (&member)[N])
-{
-    return recordText(member, N);
-}
-
-template <std::size_t N> void fillMember(char (&member)[N], const QString &value, std::size_t bound)
-{
-    const QByteArray bytes = value.toUtf8();
-    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), bound);
-}
+using vexentry::fillMember;
+using vexentry::memberText;
 
 } // namespace
 
@@ -89,44 +73,11 @@ SplitOrderWidget::SplitOrderWidget(QWidget *parent)
     resize(412, 300);
     setWindowTitle(QStringLiteral("Form"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("widget_splitOrderHeader"));
-    header->setMinimumHeight(35);
-    auto *outer = new QHBoxLayout(header);
-    outer->setObjectName(QStringLiteral("horizontalLayout_2"));
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *row = new QHBoxLayout();
-    row->setObjectName(QStringLiteral("horizontalLayout"));
-    outer->addLayout(row);
-    auto *label = new QLabel(QStringLiteral("分单方式"), header);
-    label->setObjectName(QStringLiteral("label_16"));
-    label->setFixedWidth(70);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_splitType = new QComboBox(header);
-    m_splitType->setObjectName(QStringLiteral("comboBox_splitOrderType"));
-    m_splitType->setFixedWidth(120);
-    m_splitType->setMinimumHeight(26);
-    m_selectAll = new QPushButton(QStringLiteral("全选"), header);
-    m_selectAll->setObjectName(QStringLiteral("pushButton_selectAll"));
-    m_selectAll->setMinimumSize(60, 26);
-    m_unselectAll = new QPushButton(QStringLiteral("全不选"), header);
-    m_unselectAll->setObjectName(QStringLiteral("pushButton_unselectAll"));
-    m_unselectAll->setFixedSize(60, 26);
-    row->addWidget(label);
-    row->addWidget(m_splitType);
-    row->addWidget(m_selectAll);
-    row->addWidget(m_unselectAll);
-    row->addStretch(1);
-    layout->addWidget(header);
-    m_table = new HVTableWidget(this);
-    m_table->setObjectName(QStringLiteral("tableWidget_splitOrder"));
-    m_table->setAlternatingRowColors(true);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(m_table);
+    const vexentry::SplitTableFrame frame = vexentry::buildSplitTableFrame(this);
+    m_splitType = frame.splitType;
+    m_selectAll = frame.selectAll;
+    m_unselectAll = frame.unselectAll;
+    m_table = frame.table;
 
     initWidget();
     initWidgetData();
@@ -165,16 +116,15 @@ void SplitOrderWidget::initWidget()
 
 void SplitOrderWidget::initSplitTypeCombo()
 {
-    m_splitType->setView(new QListView(m_splitType));
-    m_splitType->addItems({ QStringLiteral("平均分配"), QStringLiteral("交易权重"), QStringLiteral("可用比例") });
+    vexentry::fillSplitTypes(m_splitType);
 }
 
 void SplitOrderWidget::initTable()
 {
     m_table->setColumnCount(ColumnCount);
     m_table->setHorizontalHeaderLabels({ QStringLiteral("选择"), QStringLiteral("序号"), QStringLiteral("产品名称"),
-        QStringLiteral("总资产"), QStringLiteral("非高流通可用"), QStringLiteral("可用保证金"), QStringLiteral("分配量"),
-        QStringLiteral("可用量"), QStringLiteral("权重"), QStringLiteral("资金账户") });
+        QStringLiteral("总资产"), QStringLiteral("非高流通可用"), QStringLiteral("可用保证金"),
+        QStringLiteral("分配量"), QStringLiteral("可用量"), QStringLiteral("权重"), QStringLiteral("资金账户") });
     auto *header = new HVHorizontalHeaderView(-1, m_table);
     header->setColumnAlignment(ColIndex, Qt::AlignCenter);
     header->setColumnAlignment(ColProduct, Qt::AlignLeft | Qt::AlignVCenter);
@@ -183,13 +133,7 @@ void SplitOrderWidget::initTable()
         header->setColumnAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     header->setColumnEditable(ColWeight);
     m_table->setHorizontalHeader(header);
-    auto *delegate = new HVCommonDelegate(-1, m_table);
-    delegate->setShowSelectItemColor(true);
-    m_table->setItemDelegate(delegate);
-    m_table->verticalHeader()->setVisible(false);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vexentry::styleSplitTable(m_table);
     const int widths[] = { 50, 50, 120, 120, 120, 120, 120, 120, 80 };
     for (int column = 0; column < ColFundAccount; ++column)
         m_table->setColumnWidth(column, widths[column]);
@@ -222,28 +166,18 @@ void SplitOrderWidget::fillTable()
     m_checkBoxes.assign(std::size_t(m_rowCount), nullptr);
     for (int i = 0; i < m_rowCount; ++i) {
         const SplitAccountInfo &info = m_accounts[m_rowOrder[std::size_t(i)]];
-        auto *checkItem = new QTableWidgetItem();
-        checkItem->setTextAlignment(Qt::AlignCenter);
-        m_table->setItem(i, ColCheck, checkItem);
+        vexentry::putItem(m_table, i, ColCheck, QString(), Qt::AlignCenter);
         auto *box = new CheckBoxWidget(i, m_table);
         box->setChecked(info.ticked);
         connect(box, &CheckBoxWidget::checkStatusChanged, this, &SplitOrderWidget::slotCheckBoxStageChanged);
         m_table->setCellWidget(i, ColCheck, box);
         m_checkBoxes[std::size_t(i)] = box;
-        auto *index = new QTableWidgetItem(QString::number(i + 1));
-        index->setTextAlignment(Qt::AlignCenter);
-        m_table->setItem(i, ColIndex, index);
-        auto *product = new QTableWidgetItem(memberText(info.fundAccount.ProductName));
-        product->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_table->setItem(i, ColProduct, product);
-        auto *account = new QTableWidgetItem(m_rowOrder[std::size_t(i)]);
-        account->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_table->setItem(i, ColFundAccount, account);
-        for (int column = ColTotalAssets; column <= ColWeight; ++column) {
-            auto *item = new QTableWidgetItem();
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_table->setItem(i, column, item);
-        }
+        vexentry::putItem(m_table, i, ColIndex, QString::number(i + 1), Qt::AlignCenter);
+        vexentry::putItem(
+            m_table, i, ColProduct, memberText(info.fundAccount.ProductName), Qt::AlignLeft | Qt::AlignVCenter);
+        vexentry::putItem(m_table, i, ColFundAccount, m_rowOrder[std::size_t(i)], Qt::AlignLeft | Qt::AlignVCenter);
+        for (int column = ColTotalAssets; column <= ColWeight; ++column)
+            vexentry::putItem(m_table, i, column, QString(), Qt::AlignRight | Qt::AlignVCenter);
     }
     updateTable();
 }
@@ -260,9 +194,8 @@ void SplitOrderWidget::updateTable()
         const auto amount = [this](double value) {
             return VexComUtils::addSpaceToDoubleStr(QString::number(value, 'f', 2), m_splitUnit);
         };
-        const auto quantity = [this](qint64 value) {
-            return VexComUtils::addSpaceToIntStr(QString::number(value), m_splitUnit);
-        };
+        const auto quantity
+            = [this](qint64 value) { return VexComUtils::addSpaceToIntStr(QString::number(value), m_splitUnit); };
         m_table->item(i, ColTotalAssets)->setText(amount(info.creditBalance.totalAssets));
         m_table->item(i, ColNonLiquid)->setText(amount(info.creditBalance.NonLiquidAvailable));
         m_table->item(i, ColCreditAvailable)->setText(amount(info.creditBalance.CreditAvailable));
@@ -341,19 +274,13 @@ void SplitOrderWidget::setOrderQty(qint64 qty)
 
 void SplitOrderWidget::setRatioMode(bool on)
 {
-    if (on == ratioMode)
-        return;
-    ratioMode = on;
-    m_splitType->setVisible(!on);
+    vexentry::switchRatioMode(ratioMode, on, m_splitType);
 }
 
 void SplitOrderWidget::setMaxQtyRatio(double ratio)
 {
     m_ratio = ratio;
-    if (!ratioMode) {
-        ratioMode = true;
-        m_splitType->setVisible(false);
-    }
+    vexentry::switchRatioMode(ratioMode, true, m_splitType);
     calculateAllocateQty();
     updateTable();
 }
@@ -376,29 +303,14 @@ void SplitOrderWidget::refreshMaxOrderQty()
 
 void SplitOrderWidget::queryMaxOrderQty(const QString &account, int side)
 {
-    VexBusinessData *store = VexBusinessData::GetInstance();
-    TSQueryMaxOrderQtyField query;
-    std::memset(&query, 0, sizeof query);
     const quint64 seq = VexComUtils::GetInstance()->GetClientSeqID();
-    TSCommonRequestParamsField &common = query.requestParams;
-    fillMember(common.clientSeqId, QString::number(seq), 31);
-    fillMember(common.custId, account, 15);
-    fillMember(common.fundAccount, account, 63);
-    fillMember(common.traderName, memberText(store->GetLoginAccount().UserName), 63);
-    const int market = m_securityId.mid(m_securityId.lastIndexOf(QLatin1Char('.')) + 1).toInt();
-    const QList<TSStockAccountField> stockAccounts = store->GetStockAccounts(account, market);
-    if (!stockAccounts.isEmpty())
-        fillMember(common.stockAcc, memberText(stockAccounts.first().StockAccount), 63);
-    fillMember(common.assetProp, QStringLiteral("7"), 127);
-    query.marketCode = TSMarketCodeEnum(market);
-    fillMember(query.securityCode, m_securityId.section(QLatin1Char('.'), 0, 0), 15);
+    TSQueryMaxOrderQtyField query = vexentry::maxQtyQuery(seq, account, m_securityId, m_price);
+    fillMember(query.requestParams.assetProp, QStringLiteral("7"), 127);
     if (side == 1 || side == 2)
         query.businessType = TSBusinessTypeEnum(1);
     else if (side == 13 || side == 14)
         query.businessType = TSBusinessTypeEnum(99);
     query.side = TSSideEnum(side);
-    query.price = m_price;
-    query.orderType = TSOrderTypeEnum(2);
     if (side == 13)
         query.stockCreditType = TSStockCreditTypeEnum(m_stockCreditType);
     VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(query);
@@ -529,33 +441,19 @@ void SplitOrderWidget::slotTableItemDoubleClicked(int row, int column)
 {
     if (column != ColWeight || row < 0 || row >= m_rowCount)
         return;
-    QTableWidgetItem *item = m_table->item(row, column);
-    auto *editor = new QLineEdit(item ? item->text() : QString(), m_table);
-    editor->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("^(\\d{0,9})$"), Qt::CaseSensitive), editor));
-    editor->setObjectName(QString::number(row));
-    if (item)
-        item->setText(QString());
-    m_table->setCellWidget(row, column, editor);
+    QLineEdit *editor = vexentry::openWeightEditor(m_table, row, column);
     connect(editor, &QLineEdit::editingFinished, this, &SplitOrderWidget::slotWeightLineEditFinished);
     editor->setFocus(Qt::OtherFocusReason);
 }
 
 void SplitOrderWidget::slotWeightLineEditFinished()
 {
-    auto *editor = qobject_cast<QLineEdit *>(sender());
-    if (!editor)
+    int row = -1;
+    int weight = 1;
+    if (!vexentry::finishedWeight(sender(), m_rowCount, row, weight))
         return;
-    bool ok = false;
-    const int row = editor->objectName().toInt(&ok);
-    if (!ok || row < 0 || row >= m_rowCount)
-        return;
-    int weight = editor->text().toInt();
-    if (weight <= 0)
-        weight = 1;
     m_accounts[m_rowOrder[std::size_t(row)]].weight = weight;
-    // editingFinished can come again while the editor goes (focus leaves it): let it go once, later.
-    disconnect(editor, nullptr, this, nullptr);
-    m_table->removeCellWidget(row, ColWeight);
+    vexentry::closeWeightEditor(sender(), this, m_table, row, ColWeight);
     calculateAllocateQty();
     updateTable();
 }

@@ -4,6 +4,7 @@
 
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
+#include <OrderEntryKit.h>
 #include <VexBizLogic.h>
 
 #include <QKeyEvent>
@@ -32,7 +33,7 @@ AlgoOrderMessageWidget::AlgoOrderMessageWidget(const QList<TSAlgoTaskField> &tas
     confirm::styleTable(m_table);
     m_table->setWordWrap(false);
     layout->addWidget(m_table);
-    QWidget *bar = confirm::buttonBar(QStringLiteral("orderOperatoreBtnWidget"), m_commit, m_cancel);
+    QWidget *bar = vexentry::confirmButtonBar(QStringLiteral("orderOperatoreBtnWidget"), m_commit, m_cancel);
     bar->setParent(content);
     layout->addWidget(bar);
     m_commit->setShortcut(QKeySequence(QStringLiteral("Enter")));
@@ -79,12 +80,8 @@ bool AlgoOrderMessageWidget::closeDialog()
 
 void AlgoOrderMessageWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        emit orderClose();
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_commit->hasFocus() && m_commit->isEnabled())
-            slotBtnCommitClicked();
-    }
+    vexentry::confirmationKey(
+        event, m_commit, [this] { emit orderClose(); }, [this] { slotBtnCommitClicked(); });
 }
 
 void AlgoOrderMessageWidget::showEvent(QShowEvent *event)

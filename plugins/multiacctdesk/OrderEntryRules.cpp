@@ -7,9 +7,6 @@
 namespace multiacctdesk {
 
 namespace {
-const char *const kTwoDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,2})?)$)";
-const char *const kThreeDecimals = R"(^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\.\d{0,3})?)$)";
-
 const char kDefaultRepoCodes[] = "204001,204002,204003,204004,204007,204014,204028,204091,204182,131810,131811,"
                                  "131800,131809,131801,131802,131803,131805,131806";
 
@@ -18,28 +15,6 @@ double floorAtZero(double v)
     return v > 0.00001 ? v : 0;
 }
 } // namespace
-
-SecurityUnits unitsFor(int securityType, const QString &market)
-{
-    SecurityUnits u;
-    switch (securityType) {
-    case 2:
-        u = { true, QString::fromLatin1(kTwoDecimals), 2, 100, QStringLiteral("股") };
-        break;
-    case 3:
-        u = { true, QString::fromLatin1(kThreeDecimals), 3, 100, QStringLiteral("份") };
-        break;
-    case 4:
-        if (market == QLatin1String("101"))
-            u = { true, QString::fromLatin1(kThreeDecimals), 3, 1, QStringLiteral("手") };
-        else
-            u = { true, QString::fromLatin1(kThreeDecimals), 3, 10, QStringLiteral("张") };
-        break;
-    default:
-        break;
-    }
-    return u;
-}
 
 double priceFromQuote(int modeType, int offerType, int side, const QuotePrices &q, double overPrice)
 {
@@ -72,14 +47,6 @@ QString entrustButtonText(int side, bool repo)
     if (side == 2)
         return repo ? QStringLiteral("逆回购") : QStringLiteral("卖出");
     return repo ? QStringLiteral("正回购") : QStringLiteral("买入");
-}
-
-double estimateAmount(bool repo, qint64 allocated, double price, int securityType, int marketCode)
-{
-    if (repo)
-        return double(allocated) * 100;
-    const double factor = securityType == 4 && marketCode == 101 ? 10 : 1;
-    return double(allocated) * price * factor;
 }
 
 PriceRow priceRowFor(int marketCode, int offerType)
@@ -115,14 +82,6 @@ EntrySettings readEntrySettings()
     out.repoCodes = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
     settings.sync();
     return out;
-}
-
-QList<int> splitterSizes(int availableHeight)
-{
-    const int h = availableHeight > 0 ? availableHeight : 1080;
-    if (h >= 900)
-        return { 600, 368 };
-    return { 550, h - 630 };
 }
 
 } // namespace multiacctdesk

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <OrderEntryKit.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,15 +11,8 @@ namespace multiacctdesk {
 // The order entry's rules that do not need its widgets: units per security type, the price taken from the quote,
 // the order amount estimate, the total's cap, repo codes and the price row per market and offer type.
 
-struct SecurityUnits
-{
-    bool applies = false; // false for types other than stock, fund and bond: the panel keeps what it has
-    QString pricePattern;
-    int decimals = 3;
-    int tradeUnit = 100;
-    QString unitText;
-};
-SecurityUnits unitsFor(int securityType, const QString &market);
+using vexentry::SecurityUnits;
+using vexentry::unitsFor;
 
 struct QuotePrices
 {
@@ -28,14 +24,13 @@ struct QuotePrices
 // modeType 1 common, 2 algo; side 1 buy, 2 sell.
 double priceFromQuote(int modeType, int offerType, int side, const QuotePrices &quote, double overPrice);
 
-constexpr qint64 kMaxTotalQty = 100000000000LL;
+constexpr qint64 kMaxTotalQty = vexentry::maxOrderQty;
 qint64 clampTotalQty(qint64 total);
 
 bool isRepoSecurity(const QStringList &repoCodes, const QString &securityId);
 QString entrustButtonText(int side, bool repo);
 
-// The order amount: repo x100, Shanghai bonds x10 per unit of price, everything else quantity x price.
-double estimateAmount(bool repo, qint64 allocated, double price, int securityType, int marketCode);
+using vexentry::estimateAmount;
 
 struct PriceRow
 {
@@ -53,8 +48,5 @@ struct EntrySettings
     QStringList repoCodes;
 };
 EntrySettings readEntrySettings();
-
-// The split between the entry half and the split table for the screen's available height.
-QList<int> splitterSizes(int availableHeight);
 
 } // namespace multiacctdesk

@@ -4,13 +4,10 @@
 
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
-#include <SkinChangeInterface.h>
+#include <OrderEntryKit.h>
 #include <TradeApiConvert.h>
-#include <TransationBackstage.h>
-#include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
-#include <QColor>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -25,16 +22,6 @@ namespace {
 template <std::size_t N> QString memberText(const char (&member)[N])
 {
     return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
-
-QColor skinColor(const QString &key)
-{
-    return QColor(SkinChangeInterface::getInstance()->getSkinValue(key));
-}
-
-bool isBuyLike(int side)
-{
-    return side == 1 || side == 14 || side == 16;
 }
 
 } // namespace
@@ -109,16 +96,8 @@ QVariant OrderConfirmModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-        if (column == 5)
-            return skinColor(isBuyLike(side) ? QStringLiteral("tableCellBackgroundRed")
-                                             : QStringLiteral("tableCellBackgroundGreen"));
-        return QVariant();
     case Qt::ForegroundRole:
-        if (column == 1)
-            return skinColor(QStringLiteral("OrderConfirmModel_pt_fa"));
-        if (column == 5)
-            return skinColor(isBuyLike(side) ? QStringLiteral("tableTextRed") : QStringLiteral("tableTextGreen"));
-        return skinColor(QStringLiteral("basicFontColor"));
+        return vexentry::confirmCellColor(role, column, vexentry::isBuyLike(side));
     default:
         return QVariant();
     }
@@ -129,16 +108,6 @@ QVariant OrderConfirmModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
         return m_headers.at(section);
     return QVariant();
-}
-
-OrderRoute OrderRoute::live()
-{
-    OrderRoute route;
-    route.registerWait = [](const QString &orderNo, const QString &title, QWidget *widget) {
-        TransationBackstage::GetInstance()->registerWaitEntrust(orderNo, title, widget);
-    };
-    route.send = [](const TSSingleEntrustField &order) { VexBizLogic::GetInstance()->sendEntrustReq(order); };
-    return route;
 }
 
 OrderMessageWidget::OrderMessageWidget(const QList<TSSingleEntrustField> &orders, QWidget *parent)
@@ -157,7 +126,7 @@ OrderMessageWidget::OrderMessageWidget(const QList<TSSingleEntrustField> &orders
     m_table->setObjectName(QStringLiteral("confirmTableView"));
     confirm::styleTable(m_table);
     layout->addWidget(m_table);
-    QWidget *bar = confirm::buttonBar(QStringLiteral("widget"), m_commit, m_cancel);
+    QWidget *bar = vexentry::confirmButtonBar(QStringLiteral("widget"), m_commit, m_cancel);
     bar->setParent(content);
     layout->addWidget(bar);
     setContentWidget(content);
@@ -197,14 +166,7 @@ void OrderMessageWidget::slotBtnCommitClicked()
         return;
     m_committed = true;
     const QList<TSSingleEntrustField> orders = m_model.entrustList();
-    for (TSSingleEntrustField order : orders) {
-        if (order.entrustQuantity == 0)
-            continue;
-        order.orderSource = TSOrderSourceEnum(1);
-        // Registered first, so that a fast reply always finds its toast target.
-        m_route.registerWait(memberText(order.kalOrderNo), QStringLiteral("现货交易"), parentWidget());
-        m_route.send(order);
-    }
+    m_route.sendConfirmed(orders, QStringLiteral("现货交易"), parentWidget());
     emit orderClose();
 }
 
@@ -216,12 +178,8 @@ bool OrderMessageWidget::closeDialog()
 
 void OrderMessageWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        emit orderClose();
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_commit->hasFocus() && m_commit->isEnabled())
-            slotBtnCommitClicked();
-    }
+    vexentry::confirmationKey(
+        event, m_commit, [this] { emit orderClose(); }, [this] { slotBtnCommitClicked(); });
 }
 
 void OrderMessageWidget::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <HVCommonDialog.h>
+#include <OrderRoute.h>
 #include <TradeRecords.h>
 
 #include <QAbstractTableModel>
@@ -36,15 +37,7 @@ private:
     QStringList m_headers;
 };
 
-// Where a commit hands its orders: the transaction hub (for the result toasts), then the business logic. The
-// default is the real road; a test may wrap it to watch the order of the calls.
-struct OrderRoute
-{
-    std::function<void(const QString &orderNo, const QString &title, QWidget *widget)> registerWait;
-    std::function<void(const TSSingleEntrustField &order)> send;
-
-    static OrderRoute live();
-};
+using OrderRoute = vexentry::OrderRoute;
 
 // The confirmation shown before the desk sends its orders. It never closes itself: cancel, Esc, the title-bar
 // close button and the end of the commit all emit orderClose(); the opener reads isCommitted(), closes it and

@@ -1,7 +1,8 @@
 #include "ParamSettingWidget1.h"
 
 #include <AlgoTaskParamWidget.h>
-#include <ClientConfig.h>
+#include <OrderEntryKit.h>
+#include <ParamHeaderForm.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <TransationBackstage.h>
@@ -11,13 +12,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
-#include <QRegExpValidator>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -27,18 +24,6 @@
 namespace multiacctdesk {
 
 namespace {
-
-const char kStockOverPrice[] = "^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\\.\\d{0,2})?)$";
-const char kFundOverPrice[] = "^((0|(1|([0-9]{1,11}))|([1-9]{1,12}))(\\.\\d{0,3})?)$";
-
-QLabel *rightLabel(const QString &text, const QString &name, int width, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setFixedWidth(width);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
 
 } // namespace
 
@@ -112,119 +97,26 @@ ParamSettingWidget1::ParamSettingWidget1(QWidget *parent)
     setWindowTitle(QStringLiteral("Form"));
     resize(423, 338);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setObjectName(QStringLiteral("verticalLayout_3"));
-    outer->setContentsMargins(0, 0, 0, 0);
-    ui.widget_paramHeader = new QWidget(this);
-    ui.widget_paramHeader->setObjectName(QStringLiteral("widget_paramHeader"));
-    auto *headerLayout = new QHBoxLayout(ui.widget_paramHeader);
-    headerLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
-    headerLayout->setSpacing(6);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    auto *modeRow = new QHBoxLayout();
-    modeRow->setObjectName(QStringLiteral("horizontalLayout"));
-    modeRow->setSpacing(0);
-    modeRow->setContentsMargins(-1, -1, 5, -1);
-    headerLayout->addLayout(modeRow);
-    ui.pushButton_common = new QPushButton(QStringLiteral("普通"), ui.widget_paramHeader);
-    ui.pushButton_common->setObjectName(QStringLiteral("pushButton_common"));
-    ui.pushButton_common->setFixedSize(60, 26);
-    ui.pushButton_common->setCheckable(true);
-    ui.pushButton_common->setChecked(true);
-    ui.pushButton_intelligence = new QPushButton(QStringLiteral("算法"), ui.widget_paramHeader);
-    ui.pushButton_intelligence->setObjectName(QStringLiteral("pushButton_intelligence"));
-    ui.pushButton_intelligence->setFixedSize(60, 26);
-    ui.pushButton_intelligence->setCheckable(true);
-    ui.checkBox_singleMode = new QCheckBox(QStringLiteral("是否单账户模式"), ui.widget_paramHeader);
-    ui.checkBox_singleMode->setObjectName(QStringLiteral("checkBox_singleMode"));
-    modeRow->addWidget(ui.pushButton_common);
-    modeRow->addWidget(ui.pushButton_intelligence);
-    modeRow->addStretch(1);
-    modeRow->addWidget(ui.checkBox_singleMode);
-    outer->addWidget(ui.widget_paramHeader);
-
-    auto *codeRow = new QHBoxLayout();
-    codeRow->setObjectName(QStringLiteral("horizontalLayout_3"));
-    codeRow->setContentsMargins(-1, -1, -1, 0);
-    ui.label = rightLabel(QStringLiteral("证券代码"), QStringLiteral("label"), 70, this);
-    ui.lineEdit_securityId = new QLineEdit(this);
-    ui.lineEdit_securityId->setObjectName(QStringLiteral("lineEdit_securityId"));
-    codeRow->addWidget(ui.label);
-    codeRow->addWidget(ui.lineEdit_securityId);
-    outer->addLayout(codeRow);
-
-    ui.stackedWidget = new QStackedWidget(this);
-    ui.stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    ui.page_common = new QWidget();
-    ui.page_common->setObjectName(QStringLiteral("page_common"));
-    auto *commonLayout = new QVBoxLayout(ui.page_common);
-    commonLayout->setObjectName(QStringLiteral("verticalLayout"));
-    commonLayout->setContentsMargins(0, 0, 0, 0);
-    auto *commonInner = new QVBoxLayout();
-    commonInner->setObjectName(QStringLiteral("verticalLayout_4"));
-    commonInner->setContentsMargins(-1, -1, -1, 0);
-    commonLayout->addLayout(commonInner);
-    auto *offerRow = new QHBoxLayout();
-    offerRow->setObjectName(QStringLiteral("horizontalLayout_4"));
-    ui.label_4 = rightLabel(QStringLiteral("报价方式"), QStringLiteral("label_4"), 70, ui.page_common);
-    ui.comboBox_commonOrderType = new QComboBox(ui.page_common);
-    ui.comboBox_commonOrderType->setObjectName(QStringLiteral("comboBox_commonOrderType"));
-    offerRow->addWidget(ui.label_4);
-    offerRow->addWidget(ui.comboBox_commonOrderType);
-    auto *overRow = new QHBoxLayout();
-    overRow->setObjectName(QStringLiteral("horizontalLayout_5"));
-    ui.label_2 = rightLabel(QStringLiteral("单笔超价"), QStringLiteral("label_2"), 70, ui.page_common);
-    ui.lineEdit_commonOverPrice = new QLineEdit(ui.page_common);
-    ui.lineEdit_commonOverPrice->setObjectName(QStringLiteral("lineEdit_commonOverPrice"));
-    ui.label_3 = new QLabel(QStringLiteral("元"), ui.page_common);
-    ui.label_3->setObjectName(QStringLiteral("label_3"));
-    ui.label_3->setFixedWidth(20);
-    overRow->addWidget(ui.label_2);
-    overRow->addWidget(ui.lineEdit_commonOverPrice);
-    overRow->addWidget(ui.label_3);
-    commonInner->addLayout(offerRow);
-    commonInner->addLayout(overRow);
-    commonLayout->addStretch(1);
-    ui.page_intelligence = new QWidget();
-    ui.page_intelligence->setObjectName(QStringLiteral("page_intelligence"));
-    auto *algoLayout = new QVBoxLayout(ui.page_intelligence);
-    algoLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    algoLayout->setContentsMargins(0, 0, 0, 0);
-    ui.stackedWidget->addWidget(ui.page_common);
-    ui.stackedWidget->addWidget(ui.page_intelligence);
-    outer->addWidget(ui.stackedWidget);
+    const vexentry::ParamHeaderLayouts layouts = vexentry::buildParamHeaderForm(this, ui);
+    layouts.commonPage->addStretch(1);
+    QVBoxLayout *algoLayout = layouts.algoPage;
 
     m_algoParams = new AlgoTaskParamWidget(ui.stackedWidget);
     algoLayout->addWidget(m_algoParams);
 
-    ui.comboBox_commonOrderType->setView(new QListView(ui.comboBox_commonOrderType));
-    ui.lineEdit_securityId->installEventFilter(this);
-    ui.lineEdit_commonOverPrice->installEventFilter(this);
+    m_modeButtons = vexentry::setUpParamHeader(ui, this, this, QStringLiteral("Multiacctdesk/singleMode"));
     m_securityLookup = new SecurityTool(this);
     TransationBackstage::GetInstance()->securityTools()->setLineEditForSecurityCode(
         ui.lineEdit_securityId, m_securityLookup);
     ui.stackedWidget->setCurrentIndex(0);
-    m_modeButtons = new QButtonGroup(this);
-    m_modeButtons->setExclusive(true);
-    m_modeButtons->addButton(ui.pushButton_common);
-    m_modeButtons->addButton(ui.pushButton_intelligence);
-    {
-        QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-        const QString key = QStringLiteral("Multiacctdesk/singleMode");
-        const bool single = settings.contains(key) && settings.value(key).toInt() != 0;
-        ui.checkBox_singleMode->setChecked(single);
-        ui.checkBox_singleMode->setEnabled(!single);
-    }
     connect(ui.pushButton_common, &QPushButton::clicked, this, &ParamSettingWidget1::slotCommonBtnClicked);
     connect(ui.pushButton_intelligence, &QPushButton::clicked, this, &ParamSettingWidget1::slotIntelligenceBtnClicked);
     connect(ui.lineEdit_commonOverPrice, &QLineEdit::editingFinished, this,
         &ParamSettingWidget1::slotCommonOverPriceChanged);
-    connect(m_algoParams, &AlgoTaskParamWidget::sigWidgetHeightChanged, this,
-        &ParamSettingWidget1::slotChangeWidgetHeight);
+    connect(
+        m_algoParams, &AlgoTaskParamWidget::sigWidgetHeightChanged, this, &ParamSettingWidget1::slotChangeWidgetHeight);
     connect(ui.checkBox_singleMode, &QCheckBox::stateChanged, this, &ParamSettingWidget1::sigIsSingleMode);
     connect(m_securityLookup, &SecurityTool::securityChanged, this, &ParamSettingWidget1::securityCodeChanged);
-    ui.lineEdit_commonOverPrice->setValidator(new QRegExpValidator(
-        QRegExp(QStringLiteral("^[0-9]{1,12}([.][0-9]{1,3})?$")), ui.lineEdit_commonOverPrice));
     fillOfferTypes();
     setOverPriceRowVisible(false);
     setFixedHeight(85);
@@ -235,13 +127,13 @@ ParamSettingWidget1::~ParamSettingWidget1() = default;
 void ParamSettingWidget1::fillOfferTypes()
 {
     QComboBox *combo = ui.comboBox_commonOrderType;
-    disconnect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &ParamSettingWidget1::slotOfferTypeChanged);
+    disconnect(
+        combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ParamSettingWidget1::slotOfferTypeChanged);
     combo->clear();
     for (int type : offerTypesFor(m_securityInfo.SecurityType, int(m_securityInfo.MarketCode)))
         combo->addItem(offerTypeText(type), type);
-    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &ParamSettingWidget1::slotOfferTypeChanged);
+    connect(
+        combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ParamSettingWidget1::slotOfferTypeChanged);
 }
 
 void ParamSettingWidget1::slotOfferTypeChanged(int index)
@@ -263,10 +155,7 @@ void ParamSettingWidget1::slotOfferTypeChanged(int index)
 
 void ParamSettingWidget1::setOverPriceRowVisible(bool on)
 {
-    ui.label_2->setVisible(on);
-    ui.lineEdit_commonOverPrice->setVisible(on);
-    ui.label_3->setVisible(on);
-    ui.lineEdit_commonOverPrice->setText(QString::number(m_overPrice, 'f', m_overPriceDecimals));
+    vexentry::showOverPriceRow(ui, on, m_overPrice, m_overPriceDecimals);
 }
 
 void ParamSettingWidget1::updateHeight()
@@ -311,9 +200,7 @@ void ParamSettingWidget1::setSecurityInfo(const TSMdcSecurityInfoField &info)
     int decimals = m_overPriceDecimals;
     if (info.SecurityType == 2 || info.SecurityType == 3 || info.SecurityType == 4) {
         const bool stock = info.SecurityType == 2;
-        delete ui.lineEdit_commonOverPrice->validator();
-        ui.lineEdit_commonOverPrice->setValidator(new QRegExpValidator(
-            QRegExp(QString::fromLatin1(stock ? kStockOverPrice : kFundOverPrice)), ui.lineEdit_commonOverPrice));
+        vexentry::setOverPricePattern(ui, stock);
         m_overPriceDecimals = stock ? 2 : 3;
         decimals = m_overPriceDecimals;
     } else {
@@ -396,36 +283,11 @@ bool ParamSettingWidget1::eventFilter(QObject *watched, QEvent *event)
     const bool isCode = watched == ui.lineEdit_securityId;
     if (isCode || watched == ui.lineEdit_commonOverPrice) {
         auto *edit = static_cast<QLineEdit *>(watched);
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            if (!edit->text().isEmpty() && watched != m_lastFocusedEdit)
-                edit->selectAll();
-            m_lastFocusedEdit = watched;
-            break;
-        case QEvent::MouseButtonPress:
-            // The click that gives the focus keeps the selection made at focus-in.
-            if (!edit->text().isEmpty() && watched != m_lastPressedEdit) {
-                m_lastPressedEdit = watched;
-                return true;
-            }
-            m_lastPressedEdit = watched;
-            break;
-        case QEvent::FocusOut:
-            m_lastFocusedEdit = nullptr;
-            m_lastPressedEdit = nullptr;
-            break;
-        case QEvent::KeyPress:
-            if (isCode && edit->hasFocus()) {
-                const int key = static_cast<QKeyEvent *>(event)->key();
-                if (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up
-                    || key == Qt::Key_Down) {
-                    emit sigKeyChanged();
-                    return true;
-                }
-            }
-            break;
-        default:
-            break;
+        if (vexentry::selectOnFirstFocus(watched, event, edit, m_lastFocusedEdit, m_lastPressedEdit))
+            return true;
+        if (event->type() == QEvent::KeyPress && isCode && edit->hasFocus() && vexentry::isFieldLeavingKey(event)) {
+            emit sigKeyChanged();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ParamHeaderForm.h>
 #include <TradeRecords.h>
 
 #include <QString>
@@ -8,12 +9,6 @@
 
 class AlgoTaskParamWidget;
 class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
 class SecurityTool;
 
 class tst_MultiParamSettingWidget1;
@@ -90,23 +85,7 @@ private:
     SecurityTool *m_securityLookup = nullptr;
     QButtonGroup *m_modeButtons = nullptr;
 
-    struct Form
-    {
-        QWidget *widget_paramHeader = nullptr;
-        QPushButton *pushButton_common = nullptr;
-        QPushButton *pushButton_intelligence = nullptr;
-        QCheckBox *checkBox_singleMode = nullptr;
-        QLabel *label = nullptr;
-        QLineEdit *lineEdit_securityId = nullptr;
-        QStackedWidget *stackedWidget = nullptr;
-        QWidget *page_common = nullptr;
-        QWidget *page_intelligence = nullptr;
-        QLabel *label_4 = nullptr;
-        QComboBox *comboBox_commonOrderType = nullptr;
-        QLabel *label_2 = nullptr;
-        QLineEdit *lineEdit_commonOverPrice = nullptr;
-        QLabel *label_3 = nullptr;
-    } ui;
+    vexentry::ParamHeaderForm ui;
 };
 
 } // namespace multiacctdesk

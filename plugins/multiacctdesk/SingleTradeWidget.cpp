@@ -18,18 +18,13 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegExpValidator>
-#include <QScreen>
 #include <QSettings>
-#include <QSpacerItem>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,11 +35,6 @@
 namespace multiacctdesk {
 
 namespace {
-
-const char kInitialPricePattern[] = R"(^((0|([1-9]\d{0,11}))(\.\d{0,3})?)$)";
-const char kQtyPattern[] = "^(([0-9]|[ ]){0,20})$";
-
-using vexentry::stepButton;
 
 QWidget *row(QWidget *parent, const QString &objectName, QLabel *caption, const QList<QWidget *> &widgets)
 {
@@ -65,7 +55,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
 {
     buildForm();
     readSettings();
-    m_singleModeSpacer = new QSpacerItem(40, 20, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    m_singleModeSpacer.setLayout(m_topLayout, 1);
     m_maxQtyEdit->setEnabled(false);
     m_fundAccountRow->hide();
     m_refresh->setObjectName(QStringLiteral("btnCommon"));
@@ -98,44 +88,16 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
         m_params->setAlgoFundAccounts(m_split->checkedFundAccounts());
     slotFundChanged();
 
-    m_availableGroup = new QButtonGroup(this);
-    m_availableGroup->setExclusive(true);
-    for (int i = 1; i <= 4; ++i)
-        m_availableGroup->addButton(findChild<QRadioButton *>(QStringLiteral("radioButton_available%1").arg(i)));
-    connect(m_availableGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
-        &SingleTradeWidget::slotAvailableRadioClicked);
-    connect(m_refresh, &QPushButton::clicked, this, &SingleTradeWidget::slotRefreshMaxOrderQtyBtnClicked);
-    connect(m_priceUp, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceUpClicked);
-    connect(m_priceDown, &QToolButton::clicked, this, &SingleTradeWidget::slotPriceDownClicked);
-    connect(m_qtyUp, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyUpClicked);
-    connect(m_qtyDown, &QToolButton::clicked, this, &SingleTradeWidget::slotQtyDownClicked);
-    connect(m_priceEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotPriceLineEdit);
-    connect(m_priceEdit, &QLineEdit::editingFinished, this, &SingleTradeWidget::slotPriceLineEditFinished);
-    connect(m_qtyEdit, &QLineEdit::textEdited, this, &SingleTradeWidget::slotQtyLineEditTextChanged);
-    connect(m_fundAccountCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-        &SingleTradeWidget::slotFundAccountComboBoxChanged);
+    m_availableGroup = vexentry::ratioGroup(this);
+    const vexentry::EntryControls controls { m_availableGroup, m_refresh, m_priceUp, m_priceDown, m_qtyUp, m_qtyDown,
+        m_priceEdit, m_qtyEdit, m_fundAccountCombo };
+    vexentry::connectEntryControls(this, controls);
 
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const int height = screen ? screen->availableGeometry().height() : 0;
-    QList<int> sizes = splitterSizes(height);
-    sizes[1] = qMax(150, sizes[1]); // a short screen never collapses the split table
-    m_splitter->setSizes(sizes);
-    m_priceEdit->installEventFilter(this);
-    m_qtyEdit->installEventFilter(this);
-    m_entrust->installEventFilter(this);
-    m_qtyEdit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(kQtyPattern)), this));
-    m_priceEdit->setValidator(new QRegExpValidator(QRegExp(QString::fromLatin1(kInitialPricePattern)), this));
-
-    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-    if (settings.value(QStringLiteral("Multiacctdesk/singleMode")).toInt() != 0)
-        slotSingleModeStateChanged(1);
+    vexentry::finishEntryForm(this, m_splitter, controls, m_entrust, QStringLiteral("Multiacctdesk/singleMode"));
 }
 
 SingleTradeWidget::~SingleTradeWidget()
 {
-    if (m_spacerInLayout)
-        m_topLayout->removeItem(m_singleModeSpacer);
-    delete m_singleModeSpacer;
     delete m_orderDialog;
     delete m_algoOrderDialog;
 }
@@ -145,25 +107,9 @@ void SingleTradeWidget::buildForm()
     setObjectName(QStringLiteral("SingleTradeWidget"));
     setWindowTitle(QStringLiteral("Form"));
     resize(683, 743);
-    m_topLayout = new QVBoxLayout(this);
-    m_topLayout->setObjectName(QStringLiteral("verticalLayout_6"));
-    m_topLayout->setSpacing(0);
-    m_topLayout->setContentsMargins(0, 0, 0, 0);
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setObjectName(QStringLiteral("splitter"));
-    m_topLayout->addWidget(m_splitter);
-
-    auto *top = new QWidget;
-    top->setObjectName(QStringLiteral("widget_tradeTop"));
-    auto *topLayout = new QHBoxLayout(top);
-    topLayout->setSpacing(0);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    auto *left = new QWidget(top);
-    left->setObjectName(QStringLiteral("frame_topLeft"));
-    left->setFixedWidth(275);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(2);
+    const auto [layout, splitter, top, topLayout, left, leftLayout] = vexentry::buildEntryFrame(this);
+    m_topLayout = layout;
+    m_splitter = splitter;
 
     m_params = new ParamSettingWidget1(left);
     m_params->setObjectName(QStringLiteral("widget_setting"));
@@ -204,10 +150,7 @@ void SingleTradeWidget::buildForm()
 
     m_priceEdit = new QLineEdit;
     m_priceEdit->setObjectName(QStringLiteral("lineEdit_price"));
-    m_priceDown = stepButton(QStringLiteral("toolButton_priceDown"), QStringLiteral("-"),
-        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
-    m_priceUp = stepButton(QStringLiteral("toolButton_priceUp"), QStringLiteral("+"),
-        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    vexentry::stepButtons(QStringLiteral("price"), m_priceDown, m_priceUp);
     m_priceText = label(QStringLiteral("label_priceText"), QStringLiteral("委托价格"));
     leftLayout->addWidget(
         row(left, QStringLiteral("widget_price"), m_priceText, { m_priceEdit, m_priceDown, m_priceUp }));
@@ -227,14 +170,7 @@ void SingleTradeWidget::buildForm()
     m_maxQtyText = label(QStringLiteral("label_maxOrderQty"), QStringLiteral("最大可买"));
     leftLayout->addWidget(row(left, QStringLiteral("widget_maxOrderRow"), m_maxQtyText, { maxBox, m_refresh }));
 
-    QList<QWidget *> radios;
-    const QStringList ratioTexts { QStringLiteral("全部"), QStringLiteral("1/2"), QStringLiteral("1/3"),
-        QStringLiteral("1/4") };
-    for (int i = 0; i < 4; ++i) {
-        auto *radio = new QRadioButton(ratioTexts.at(i));
-        radio->setObjectName(QStringLiteral("radioButton_available%1").arg(i + 1));
-        radios << radio;
-    }
+    const QList<QWidget *> radios = vexentry::ratioRadios();
     leftLayout->addWidget(row(
         left, QStringLiteral("widget_available"), label(QStringLiteral("label_17"), QStringLiteral("可用")), radios));
 
@@ -245,10 +181,7 @@ void SingleTradeWidget::buildForm()
     qtyLayout->setSpacing(4);
     m_qtyEdit = new QLineEdit;
     m_qtyEdit->setObjectName(QStringLiteral("lineEdit_orderQty"));
-    m_qtyDown = stepButton(QStringLiteral("toolButton_qtyDown"), QStringLiteral("-"),
-        QStringLiteral(":/resource/image/darkblue/icon-minimize.png"));
-    m_qtyUp = stepButton(QStringLiteral("toolButton_qtyUp"), QStringLiteral("+"),
-        QStringLiteral(":/resource/image/darkblue/icon-plus.png"));
+    vexentry::stepButtons(QStringLiteral("qty"), m_qtyDown, m_qtyUp);
     qtyLayout->addWidget(m_qtyEdit);
     qtyLayout->addWidget(m_qtyDown);
     qtyLayout->addWidget(m_qtyUp);
@@ -263,29 +196,15 @@ void SingleTradeWidget::buildForm()
     leftLayout->addStretch();
     topLayout->addWidget(left);
 
-    auto *right = new QWidget(top);
-    right->setObjectName(QStringLiteral("widget_topRight"));
-    right->setFixedWidth(270);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(4, 0, 0, 0);
-    m_quoteBox = new QWidget(right);
-    m_quoteBox->setObjectName(QStringLiteral("widget_quote"));
-    rightLayout->addWidget(m_quoteBox, 1);
-    m_entrust = new QPushButton(QStringLiteral("下单"), right);
-    m_entrust->setObjectName(QStringLiteral("pushButton_entrust"));
+    QWidget *right = vexentry::quoteColumn(top, m_quoteBox, m_entrust);
+    right->layout()->setContentsMargins(4, 0, 0, 0);
     m_entrust->setMinimumHeight(30);
-    rightLayout->addWidget(m_entrust);
     topLayout->addWidget(right);
     topLayout->addStretch();
     m_splitter->addWidget(top);
 
     m_split = new SplitOrderWidget;
-    m_split->setObjectName(QStringLiteral("widget_splitOrder"));
-    m_split->setFixedWidth(552);
-    m_split->setMinimumHeight(150);
-    m_split->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_splitter->addWidget(m_split);
-    m_splitter->setCollapsible(1, false);
+    vexentry::addSplitTable(m_splitter, m_split);
 }
 
 void SingleTradeWidget::readSettings()
@@ -402,15 +321,7 @@ void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
     m_split->setSecurityId(symbol);
     m_params->setSecurityInfo(info);
     const SecurityUnits units = unitsFor(info.SecurityType, symbol.section(QLatin1Char('.'), 1));
-    if (units.applies) {
-        const QValidator *old = m_priceEdit->validator();
-        m_priceEdit->setValidator(new QRegExpValidator(QRegExp(units.pricePattern), this));
-        delete old;
-        m_priceDecimals = units.decimals;
-        m_tradeUnit = units.tradeUnit;
-        m_qtyUnitLabel->setText(units.unitText);
-        m_maxQtyUnit->setText(units.unitText);
-    }
+    vexentry::applyUnits(units, m_priceEdit, this, m_priceDecimals, m_tradeUnit, { m_qtyUnitLabel, m_maxQtyUnit });
     m_price = quotePrice();
     if (m_price > 0.0001) {
         m_awaitingPrice = false;
@@ -460,11 +371,9 @@ void SingleTradeWidget::slotOnQuotesCommonClicked(QString price)
     if (m_offerType != 2)
         m_params->setOfferType(2);
     m_awaitingPrice = false;
-    const double value = price.toDouble();
-    m_price = value < 0 ? 0 : value;
+    m_price = vexentry::clickedPrice(price, 0);
     pushAndShowPrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void SingleTradeWidget::slotOnQuotesChanged(QString buyPrice, QString sellPrice)
@@ -485,8 +394,7 @@ void SingleTradeWidget::slotPriceUpClicked()
     m_awaitingPrice = false;
     m_price = vexentry::priceTickUp(m_price, m_priceDecimals);
     pushAndShowPrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void SingleTradeWidget::slotPriceDownClicked()
@@ -494,8 +402,7 @@ void SingleTradeWidget::slotPriceDownClicked()
     m_awaitingPrice = false;
     m_price = vexentry::priceTickDown(m_price, m_priceDecimals);
     pushAndShowPrice();
-    m_priceEdit->setFocus(Qt::OtherFocusReason);
-    m_priceEdit->selectAll();
+    vexentry::focusAndSelect(m_priceEdit);
 }
 
 void SingleTradeWidget::slotPriceLineEdit(QString)
@@ -561,33 +468,30 @@ void SingleTradeWidget::leaveRatioMode()
     m_split->setRatioMode(false);
 }
 
-void SingleTradeWidget::slotQtyUpClicked()
+void SingleTradeWidget::stepQty(bool up)
 {
     leaveRatioMode();
-    m_totalQty += m_tradeUnit;
+    m_totalQty = vexentry::steppedQty(m_totalQty, m_tradeUnit, up);
     m_split->setTotalQty(m_totalQty);
     showTotal();
-    m_qtyEdit->setFocus(Qt::OtherFocusReason);
-    m_qtyEdit->selectAll();
+    vexentry::focusAndSelect(m_qtyEdit);
+}
+
+void SingleTradeWidget::slotQtyUpClicked()
+{
+    stepQty(true);
 }
 
 void SingleTradeWidget::slotQtyDownClicked()
 {
-    leaveRatioMode();
-    m_totalQty = qMax<qint64>(0, m_totalQty - m_tradeUnit);
-    m_split->setTotalQty(m_totalQty);
-    showTotal();
-    m_qtyEdit->setFocus(Qt::OtherFocusReason);
-    m_qtyEdit->selectAll();
+    stepQty(false);
 }
 
 void SingleTradeWidget::slotQtyLineEditTextChanged(QString text)
 {
     leaveRatioMode();
-    bool ok = false;
-    qint64 qty = text.remove(QLatin1Char(' ')).toLongLong(&ok);
-    if (!ok) // empty, or beyond what a 64-bit number holds: the cap below takes the latter
-        qty = text.isEmpty() ? 0 : kMaxTotalQty + 1;
+    // Beyond what a 64-bit number holds is above the cap, which showTotal() applies.
+    const qint64 qty = vexentry::typedQty(text, kMaxTotalQty + 1);
     if (qty != m_totalQty) {
         m_totalQty = qty;
         m_split->setTotalQty(clampTotalQty(m_totalQty));
@@ -598,12 +502,9 @@ void SingleTradeWidget::slotQtyLineEditTextChanged(QString text)
 
 void SingleTradeWidget::showTotal()
 {
-    if (m_totalQty > kMaxTotalQty) {
-        m_totalQty = kMaxTotalQty;
+    if (vexentry::capOrderQty(m_totalQty))
         m_split->setTotalQty(m_totalQty);
-    }
-    m_qtyEdit->setText(VexComUtils::addSpaceToIntStr(QString::number(m_totalQty), m_splitUnit));
-    m_chineseQty->setText(VexComUtils::convertQtyToChinese(m_totalQty));
+    vexentry::showQty(m_totalQty, m_qtyEdit, m_chineseQty, m_splitUnit);
     refreshEstimate();
 }
 
@@ -630,15 +531,7 @@ void SingleTradeWidget::syncRatioTotal()
 
 void SingleTradeWidget::slotAvailableRadioClicked(QAbstractButton *button)
 {
-    const QString name = button->objectName();
-    double ratio = 1.0;
-    if (name == QLatin1String("radioButton_available2"))
-        ratio = 0.5;
-    else if (name == QLatin1String("radioButton_available3"))
-        ratio = 1.0 / 3;
-    else if (name == QLatin1String("radioButton_available4"))
-        ratio = 0.25;
-    m_split->setAvailableRatio(ratio);
+    m_split->setAvailableRatio(vexentry::availableRatio(button));
     syncRatioTotal();
 }
 
@@ -687,23 +580,11 @@ void SingleTradeWidget::slotFundAccountComboBoxChanged(int index)
 
 void SingleTradeWidget::slotSingleModeStateChanged(int state)
 {
-    if (state != 0) {
-        if (!m_spacerInLayout) {
-            m_topLayout->insertItem(1, m_singleModeSpacer);
-            m_spacerInLayout = true;
-        }
-        m_split->hide();
-        m_fundAccountRow->show();
+    m_singleModeSpacer.apply(state != 0, m_split, m_fundAccountRow);
+    if (state != 0)
         m_split->setSingleFundAccount(m_fundAccountCombo->currentData().toString());
-    } else {
-        m_split->show();
-        m_fundAccountRow->hide();
-        if (m_spacerInLayout) {
-            m_topLayout->removeItem(m_singleModeSpacer);
-            m_spacerInLayout = false;
-        }
+    else
         m_split->slotSelectAllBtnClicked();
-    }
 }
 
 void SingleTradeWidget::slotSecurityLineEditEnterKey()

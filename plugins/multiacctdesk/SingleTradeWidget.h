@@ -4,6 +4,7 @@
 #include "OrderBuilder.h"
 #include "OrderMessageWidget.h"
 
+#include <OrderEntryKit.h>
 #include <TradeRecords.h>
 
 #include <QPointer>
@@ -17,7 +18,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpacerItem;
 class QSplitter;
 class QToolButton;
 class QVBoxLayout;
@@ -99,6 +99,7 @@ public slots:
     void slotOnQuotesChanged(QString buyPrice, QString sellPrice);
 
 private:
+    void stepQty(bool up); // the "+" and "-" of the total quantity
     void buildForm();
     void readSettings();
     void fillFundAccountCombo();
@@ -137,8 +138,7 @@ private:
     PendingAlgoOrders m_pending;
     QStringList m_algoDialogOrderNos; // the tasks of the open algo confirmation
     bool m_awaitingPrice = true;
-    QSpacerItem *m_singleModeSpacer = nullptr;
-    bool m_spacerInLayout = false;
+    vexentry::SingleModeSpacer m_singleModeSpacer;
     int m_splitUnit = 4;
     QLabel *m_qtyUnitLabel = nullptr;
     QStringList m_repoCodes;

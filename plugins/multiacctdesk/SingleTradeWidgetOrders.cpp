@@ -8,8 +8,8 @@
 #include "SplitOrderWidget.h"
 
 #include <HVMessageBox.h>
-#include <HVToolTips.h>
 #include <MessageIdentifiers.h>
+#include <OrderEntryKit.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -159,11 +159,8 @@ void SingleTradeWidget::slotEntrustClicked()
         // One confirmation at a time: pressing again while it is open opens nothing more.
         if (m_orderDialog)
             return;
-        m_orderDialog = new OrderMessageWidget(orders, this);
-        // Queued: the dialog emits from inside its own handlers, which must return before it is released.
-        connect(m_orderDialog, &OrderMessageWidget::orderClose, this, &SingleTradeWidget::onOrderDialogClosed,
-            Qt::QueuedConnection);
-        m_orderDialog->show();
+        vexentry::openConfirmation(
+            m_orderDialog, new OrderMessageWidget(orders, this), this, &SingleTradeWidget::onOrderDialogClosed);
     } else if (m_modeType == 2) {
         if (m_params->algoCode().isEmpty()) {
             showMessage(QStringLiteral("请选择算法类型！"));
@@ -177,51 +174,28 @@ void SingleTradeWidget::slotEntrustClicked()
         QList<TSAlgoTaskField> tasks;
         buildAlgoTaskList(tasks);
         m_algoDialogOrderNos = m_pending.numbers().mid(before);
-        m_algoOrderDialog = new AlgoOrderMessageWidget(tasks, this);
-        connect(m_algoOrderDialog, &AlgoOrderMessageWidget::orderClose, this, &SingleTradeWidget::onAlgoDialogClosed,
-            Qt::QueuedConnection);
-        m_algoOrderDialog->show();
+        vexentry::openConfirmation(
+            m_algoOrderDialog, new AlgoOrderMessageWidget(tasks, this), this, &SingleTradeWidget::onAlgoDialogClosed);
     }
 }
 
 void SingleTradeWidget::onOrderDialogClosed()
 {
-    OrderMessageWidget *dialog = m_orderDialog;
-    if (!dialog)
-        return;
-    const bool committed = dialog->isCommitted();
-    m_orderDialog = nullptr;
-    dialog->close();
-    dialog->deleteLater();
-    if (committed)
+    if (vexentry::closeConfirmation(m_orderDialog) == vexentry::Confirmation::Committed)
         m_params->focusSecurityEdit();
 }
 
 void SingleTradeWidget::onAlgoDialogClosed()
 {
-    AlgoOrderMessageWidget *dialog = m_algoOrderDialog;
-    if (!dialog)
-        return;
-    const bool committed = dialog->isCommitted();
-    m_algoOrderDialog = nullptr;
-    dialog->close();
-    dialog->deleteLater();
-    if (committed)
-        m_params->focusSecurityEdit();
-    else // only this confirmation's tasks were never sent; earlier ones still wait for their results
-        m_pending.dropCancelled(m_algoDialogOrderNos);
-    m_algoDialogOrderNos.clear();
+    vexentry::closeAlgoConfirmation(
+        m_algoOrderDialog, m_algoDialogOrderNos, [this] { m_params->focusSecurityEdit(); },
+        [this](const QStringList &orderNos) { m_pending.dropCancelled(orderNos); });
 }
 
 void SingleTradeWidget::slotCreateAlgoInstanceResult(QVariantMap data)
 {
-    const QString orderNo = data.value(KEY_ORDER_NO).toString();
-    const int errorCode = data.value(KEY_ERROR_CODE).toInt();
-    if (!m_pending.takeResult(orderNo, errorCode))
-        return;
-    const QString message = QStringLiteral("资金账号:%1\n").arg(data.value(KEY_FUND_ACCOUNT).toString())
-        + data.value(KEY_ERROR_MESSAGE).toString();
-    HVToolTips::popup1(this, QStringLiteral("现货交易"), QStringLiteral("算法实例创建结果！"), message);
+    if (m_pending.takeResult(data.value(KEY_ORDER_NO).toString(), data.value(KEY_ERROR_CODE).toInt()))
+        vexentry::showAlgoInstanceFailure(this, QStringLiteral("现货交易"), data);
 }
 
 } // namespace multiacctdesk

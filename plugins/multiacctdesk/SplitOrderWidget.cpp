@@ -5,11 +5,11 @@
 
 #include <CheckBoxWidget.h>
 #include <ClientConfig.h>
-#include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVTableWidget.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <SplitTableKit.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -17,11 +17,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
-#include <QRegExpValidator>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -33,16 +30,8 @@ namespace multiacctdesk {
 
 namespace {
 
-template <std::size_t N> QString memberText(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
-
-template <std::size_t N> void fillMember(char (&member)[N], const QString &value, std::size_t bound)
-{
-    const QByteArray bytes = value.toUtf8();
-    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), bound);
-}
+using vexentry::fillMember;
+using vexentry::memberText;
 
 qint64 wholeShares(double value)
 {
@@ -62,49 +51,15 @@ SplitOrderWidget::SplitOrderWidget(QWidget *parent)
     setWindowTitle(QStringLiteral("Form"));
     resize(412, 300);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("widget_splitOrderHeader"));
-    header->setMinimumHeight(35);
-    auto *outer = new QHBoxLayout(header);
-    outer->setObjectName(QStringLiteral("horizontalLayout_2"));
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *row = new QHBoxLayout();
-    row->setObjectName(QStringLiteral("horizontalLayout"));
-    row->setContentsMargins(0, -1, -1, 0);
-    outer->addLayout(row);
-    auto *label = new QLabel(QStringLiteral("分单方式"), header);
-    label->setObjectName(QStringLiteral("label_16"));
-    label->setFixedWidth(70);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_splitType = new QComboBox(header);
-    m_splitType->setObjectName(QStringLiteral("comboBox_splitOrderType"));
-    m_splitType->setMinimumSize(120, 26);
-    m_splitType->setMaximumWidth(120);
-    m_selectAll = new QPushButton(QStringLiteral("全选"), header);
-    m_selectAll->setObjectName(QStringLiteral("pushButton_selectAll"));
-    m_selectAll->setMinimumSize(60, 26);
-    m_unselectAll = new QPushButton(QStringLiteral("全不选"), header);
-    m_unselectAll->setObjectName(QStringLiteral("pushButton_unselectAll"));
-    m_unselectAll->setFixedSize(60, 26);
-    row->addWidget(label);
-    row->addWidget(m_splitType);
-    row->addWidget(m_selectAll);
-    row->addWidget(m_unselectAll);
-    row->addStretch(1);
-    layout->addWidget(header);
-    m_table = new HVTableWidget(this);
-    m_table->setObjectName(QStringLiteral("tableWidget_splitOrder"));
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->setAlternatingRowColors(true);
-    layout->addWidget(m_table);
+    const vexentry::SplitTableFrame frame = vexentry::buildSplitTableFrame(this);
+    m_splitType = frame.splitType;
+    m_selectAll = frame.selectAll;
+    m_unselectAll = frame.unselectAll;
+    m_table = frame.table;
+    frame.headRow->setContentsMargins(0, -1, -1, 0);
 
     readSettings();
-    m_splitType->setView(new QListView(m_splitType));
-    m_splitType->addItems({ QStringLiteral("平均分配"), QStringLiteral("交易权重"), QStringLiteral("可用比例") });
+    vexentry::fillSplitTypes(m_splitType);
     initTable();
     connect(m_selectAll, &QPushButton::clicked, this, &SplitOrderWidget::slotSelectAllBtnClicked);
     connect(m_unselectAll, &QPushButton::clicked, this, &SplitOrderWidget::slotUnselectAllBtnClicked);
@@ -140,13 +95,7 @@ void SplitOrderWidget::initTable()
     for (int column = ColFunds; column <= ColWeight; ++column)
         header->setColumnAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     m_table->setHorizontalHeader(header);
-    auto *delegate = new HVCommonDelegate(-1, m_table);
-    delegate->setShowSelectItemColor(true);
-    m_table->setItemDelegate(delegate);
-    m_table->verticalHeader()->setVisible(false);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vexentry::styleSplitTable(m_table);
     const int widths[ColumnCount] = { 50, 50, 120, 120, 120, 120, 80 };
     for (int column = 0; column < ColumnCount; ++column)
         m_table->setColumnWidth(column, widths[column]);
@@ -187,26 +136,18 @@ void SplitOrderWidget::fillTable()
     m_checkBoxes.assign(std::size_t(m_rowCount), nullptr);
     for (int i = 0; i < m_rowCount; ++i) {
         const SplitAccountRow &row = m_rows[m_rowOrder[std::size_t(i)]];
-        auto *checkItem = new QTableWidgetItem();
-        checkItem->setTextAlignment(Qt::AlignCenter);
-        m_table->setItem(i, ColCheck, checkItem);
+        vexentry::putItem(m_table, i, ColCheck, QString(), Qt::AlignCenter);
         auto *box = new CheckBoxWidget(i, m_table);
         box->setChecked(row.ticked);
         connect(box, &CheckBoxWidget::checkStatusChanged, this, &SplitOrderWidget::slotCheckBoxStageChanged);
         m_table->setCellWidget(i, ColCheck, box);
         m_checkBoxes[std::size_t(i)] = box;
-        auto *index = new QTableWidgetItem(QString::number(i + 1));
-        index->setTextAlignment(Qt::AlignCenter);
-        m_table->setItem(i, ColIndex, index);
-        auto *product = new QTableWidgetItem(memberText(row.fundAccount.ProductName));
-        product->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        product->setToolTip(m_rowOrder[std::size_t(i)]);
-        m_table->setItem(i, ColProduct, product);
-        for (int column = ColFunds; column <= ColWeight; ++column) {
-            auto *item = new QTableWidgetItem();
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_table->setItem(i, column, item);
-        }
+        vexentry::putItem(m_table, i, ColIndex, QString::number(i + 1), Qt::AlignCenter);
+        vexentry::putItem(
+            m_table, i, ColProduct, memberText(row.fundAccount.ProductName), Qt::AlignLeft | Qt::AlignVCenter)
+            ->setToolTip(m_rowOrder[std::size_t(i)]);
+        for (int column = ColFunds; column <= ColWeight; ++column)
+            vexentry::putItem(m_table, i, column, QString(), Qt::AlignRight | Qt::AlignVCenter);
     }
     refreshTable();
 }
@@ -310,19 +251,13 @@ void SplitOrderWidget::setTotalQty(qint64 qty)
 
 void SplitOrderWidget::setRatioMode(bool on)
 {
-    if (on == m_ratioMode)
-        return;
-    m_ratioMode = on;
-    m_splitType->setVisible(!on);
+    vexentry::switchRatioMode(m_ratioMode, on, m_splitType);
 }
 
 void SplitOrderWidget::setAvailableRatio(double ratio)
 {
     m_ratio = ratio;
-    if (!m_ratioMode) {
-        m_ratioMode = true;
-        m_splitType->setVisible(false);
-    }
+    vexentry::switchRatioMode(m_ratioMode, true, m_splitType);
     calculateAllocateQty();
     refreshTable();
 }
@@ -357,26 +292,11 @@ void SplitOrderWidget::requestAllMaxOrderQty()
 
 void SplitOrderWidget::requestMaxOrderQty(const QString &fundAccount, int querySide)
 {
-    VexBusinessData *store = VexBusinessData::GetInstance();
-    TSQueryMaxOrderQtyField query;
-    std::memset(&query, 0, sizeof query);
     const quint64 seq = VexComUtils::GetInstance()->GetClientSeqID();
-    TSCommonRequestParamsField &common = query.requestParams;
-    fillMember(common.custId, fundAccount, 15);
-    fillMember(common.fundAccount, fundAccount, 63);
-    fillMember(common.clientSeqId, QString::number(seq), 31);
-    fillMember(common.traderName, memberText(store->GetLoginAccount().UserName), 63);
-    const int market = m_securityId.mid(m_securityId.lastIndexOf(QLatin1Char('.')) + 1).toInt();
-    const QList<TSStockAccountField> stockAccounts = store->GetStockAccounts(fundAccount, market);
-    if (!stockAccounts.isEmpty())
-        fillMember(common.stockAcc, memberText(stockAccounts.first().StockAccount), 63);
-    fillMember(common.assetProp, QStringLiteral("0"), sizeof common.assetProp - 1);
-    query.marketCode = TSMarketCodeEnum(market);
-    fillMember(query.securityCode, m_securityId.section(QLatin1Char('.'), 0, 0), 15);
+    TSQueryMaxOrderQtyField query = vexentry::maxQtyQuery(seq, fundAccount, m_securityId, m_price);
+    fillMember(query.requestParams.assetProp, QStringLiteral("0"), sizeof query.requestParams.assetProp - 1);
     query.businessType = TSBusinessTypeEnum(1);
     query.side = TSSideEnum(querySide);
-    query.price = m_price;
-    query.orderType = TSOrderTypeEnum(2);
     // Pending before the send: a reply may come back before the send returns.
     m_pending[seq] = PendingMaxQtyQuery { querySide, m_securityId };
     VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(query);
@@ -521,36 +441,22 @@ void SplitOrderWidget::slotTableItemDoubleClicked(int row, int column)
 {
     if (column != ColWeight || row < 0 || row >= m_rowCount || m_table->cellWidget(row, column))
         return;
-    QTableWidgetItem *item = m_table->item(row, column);
-    auto *editor = new QLineEdit(item ? item->text() : QString(), m_table);
-    editor->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("^(\\d{0,9})$")), editor));
-    editor->setObjectName(QString::number(row));
-    if (item)
-        item->setText(QString());
-    m_table->setCellWidget(row, column, editor);
+    QLineEdit *editor = vexentry::openWeightEditor(m_table, row, column);
     connect(editor, &QLineEdit::editingFinished, this, &SplitOrderWidget::slotWeightLineEditFinished);
     editor->setFocus(Qt::OtherFocusReason);
 }
 
 void SplitOrderWidget::slotWeightLineEditFinished()
 {
-    auto *editor = qobject_cast<QLineEdit *>(sender());
-    if (!editor)
-        return;
-    bool ok = false;
-    const int row = editor->objectName().toInt(&ok);
-    if (!ok || row < 0 || row >= int(m_rowOrder.size()))
+    int row = -1;
+    int weight = 1;
+    if (!vexentry::finishedWeight(sender(), int(m_rowOrder.size()), row, weight))
         return;
     const auto found = m_rows.find(m_rowOrder[std::size_t(row)]);
     if (found == m_rows.end())
         return;
-    int weight = editor->text().toInt();
-    if (weight <= 0)
-        weight = 1;
     found->second.weight = weight;
-    // editingFinished comes again when the focus leaves the editor on its way out: take it once.
-    disconnect(editor, nullptr, this, nullptr);
-    m_table->removeCellWidget(row, ColWeight);
+    vexentry::closeWeightEditor(sender(), this, m_table, row, ColWeight);
     calculateAllocateQty();
     refreshTable();
 }

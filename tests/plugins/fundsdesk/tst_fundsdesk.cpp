@@ -1,6 +1,7 @@
 // The desk's bus endpoint with its signal hub, and the desk widget with its guide.
 
 #include <BankTransferWidget.h>
+#include <BusProbe.h>
 #include <FundTransfer.h>
 #include <Fundsdesk.h>
 #include <FundsdeskControllor.h>
@@ -15,75 +16,29 @@
 
 #include <memory>
 
-namespace {
-
-struct Heard
-{
-    QString signal;
-    QVariantMap data;
-};
-
-} // namespace
+using bustest::Heard;
 
 class tst_Fundsdesk : public QObject
 {
     Q_OBJECT
 
-    QList<Heard> m_heard;
-
-    template <typename Signal> void listen(Signal signal, const char *name)
-    {
-        connect(FundsdeskSignalCenter::GetInstance(), signal, this, [this, name](const QVariantMap &data) {
-            m_heard.append({ QLatin1String(name), data });
-        });
-    }
-
-    // Publishes on the queue, then a marker behind it on the same queue, and returns what the hub said before
-    // the marker arrived.
-    QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data, int waitMsec = 5000)
-    {
-        m_heard.clear();
-        MsgCenter *bus = MsgCenter::GetInstance();
-        const QVariantMap marker { { QStringLiteral("marker"), true } };
-        if (queue == QLatin1String("event")) {
-            bus->AddEvent(QStringLiteral("tst"), type, data);
-            bus->AddEvent(QStringLiteral("tst"), EVT_OMS_FUND_UPDATED, marker);
-        } else if (queue == QLatin1String("msg")) {
-            bus->AddMsg(QStringLiteral("tst"), type, data);
-            bus->AddMsg(QStringLiteral("tst"), MSG_FUND_ACC_LOGIN_REPLY, marker);
-        } else {
-            bus->AddQuoteMsg(QStringLiteral("600000.101"), type, data);
-            bus->AddEvent(QStringLiteral("tst"), EVT_OMS_FUND_UPDATED, marker);
-        }
-        QList<Heard> before;
-        const bool arrived = QTest::qWaitFor(
-            [&] {
-                for (int i = 0; i < m_heard.size(); ++i)
-                    if (m_heard.at(i).data.contains(QStringLiteral("marker"))) {
-                        before = m_heard.mid(0, i);
-                        return true;
-                    }
-                return false;
-            },
-            waitMsec);
-        if (!arrived)
-            return { { QStringLiteral("marker lost"), {} } };
-        return before;
-    }
+    bustest::BusProbe<FundsdeskSignalCenter> m_bus { { EVT_OMS_FUND_UPDATED, MSG_FUND_ACC_LOGIN_REPLY,
+        EVT_OMS_FUND_UPDATED, true } };
+    QList<Heard> &m_heard = m_bus.heard;
 
 private slots:
     void initTestCase()
     {
         MsgCenter::GetInstance()->Start();
-        listen(&FundsdeskSignalCenter::signalMarginFundUpdate, "marginFund");
-        listen(&FundsdeskSignalCenter::sigFundUpdate, "fund");
-        listen(&FundsdeskSignalCenter::signalSecTransferResponse, "bankTransfer");
-        listen(&FundsdeskSignalCenter::signalSecTransferHistoryResponse, "bankHistory");
-        listen(&FundsdeskSignalCenter::signalSecTransferCustBankResponse, "customerBanks");
-        listen(&FundsdeskSignalCenter::signalTransferReply, "allocation");
-        listen(&FundsdeskSignalCenter::signalTransferRecordReply, "allocationRecords");
-        listen(&FundsdeskSignalCenter::signalAllFundReply, "balance");
-        listen(&FundsdeskSignalCenter::sigAccountLogin, "accountLogin");
+        m_bus.listen(&FundsdeskSignalCenter::signalMarginFundUpdate, "marginFund");
+        m_bus.listen(&FundsdeskSignalCenter::sigFundUpdate, "fund");
+        m_bus.listen(&FundsdeskSignalCenter::signalSecTransferResponse, "bankTransfer");
+        m_bus.listen(&FundsdeskSignalCenter::signalSecTransferHistoryResponse, "bankHistory");
+        m_bus.listen(&FundsdeskSignalCenter::signalSecTransferCustBankResponse, "customerBanks");
+        m_bus.listen(&FundsdeskSignalCenter::signalTransferReply, "allocation");
+        m_bus.listen(&FundsdeskSignalCenter::signalTransferRecordReply, "allocationRecords");
+        m_bus.listen(&FundsdeskSignalCenter::signalAllFundReply, "balance");
+        m_bus.listen(&FundsdeskSignalCenter::sigAccountLogin, "accountLogin");
     }
 
     void typesBecomeHubSignals_data();
@@ -125,7 +80,7 @@ void tst_Fundsdesk::typesBecomeHubSignals()
     QCOMPARE(FundsdeskControllor::eventTypes().size(), 3);
     QCOMPARE(FundsdeskControllor::messageTypes().size(), 7);
     const QVariantMap payload { { KEY_FUND_ACCOUNT, QStringLiteral("F100") } };
-    const QList<Heard> heard = publish(queue, type, payload);
+    const QList<Heard> heard = m_bus.publish(queue, type, payload);
     QStringList names;
     for (const Heard &h : heard) {
         names << h.signal;
@@ -138,9 +93,9 @@ void tst_Fundsdesk::withdrawnEndpointHearsNothing()
 {
     {
         FundsdeskControllor controller(QStringLiteral("Fundsdesk"), nullptr);
-        QCOMPARE(publish("msg", MSG_TRANSFER_REPLY, {}).size(), 1);
+        QCOMPARE(m_bus.publish("msg", MSG_TRANSFER_REPLY, {}).size(), 1);
     }
-    QCOMPARE(publish("msg", MSG_TRANSFER_REPLY, {}, 500).first().signal, QStringLiteral("marker lost"));
+    QCOMPARE(m_bus.publish("msg", MSG_TRANSFER_REPLY, {}, 500).first().signal, QStringLiteral("marker lost"));
 }
 
 void tst_Fundsdesk::guideWidth_data()

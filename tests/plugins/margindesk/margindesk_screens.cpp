@@ -4,24 +4,26 @@
 
 #include "MargindeskFixture.h"
 
+#include <EntryFormTestKit.h>
+
 #include <AlgoOrderMessageWidget.h>
+#include <BatchCollateralWidget.h>
 #include <CreditContractWidget.h>
 #include <FundAccountModel.h>
 #include <FundAccountWidget.h>
 #include <MarginSymbolWidget.h>
-#include <BatchCollateralWidget.h>
 #include <MarginTradeWidget.h>
-#include <MargindeskWidget.h>
-#include <SingleCollateralWidget.h>
-#include <TradeWidget.h>
 #include <MargindeskBackstage.h>
+#include <MargindeskWidget.h>
 #include <MessageIdentifiers.h>
 #include <OrderMessageWidget.h>
 #include <ParamSettingWidget1.h>
+#include <SingleCollateralWidget.h>
 #include <SingleTradeWidget.h>
 #include <SkinChangeInterface.h>
 #include <SplitOrderWidget.h>
 #include <SubjectInfoWidget.h>
+#include <TradeWidget.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,9 +64,7 @@ TSContractInfoField contract(const QByteArray &serial, const QByteArray &code, i
 
 void save(QWidget &widget, const QString &out, const QString &name, const QString &suffix)
 {
-    widget.show();
-    QApplication::processEvents();
-    widget.grab().save(out + QStringLiteral("/margindesk-%1%2.png").arg(name, suffix));
+    entrytest::shoot(widget, out + QStringLiteral("/margindesk-%1%2.png").arg(name, suffix));
 }
 
 // The query pages and fund panels, their data in the store as the gateway would have answered; the pages send
@@ -168,10 +168,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    const int skin = argc > 2 && QByteArray(argv[2]) == "light" ? 1 : 0;
-    SkinChangeInterface::getInstance()->skinKind = skin;
-    app.setStyleSheet(SkinChangeInterface::styleSheet(skin));
-    const QString suffix = skin ? QStringLiteral("-light") : QString();
+    const QString suffix = desktest::useSkinOf(app, argc, argv);
     QTemporaryDir dir;
     ClientConfig::setFilePath(dir.filePath(QStringLiteral("config.ini")));
     // Reverse repo codes are not queried: take 600000 among them, so that the picture needs no gateway.
@@ -212,45 +209,13 @@ int main(int argc, char **argv)
 
     std::vector<SplitAccountInfo> rows;
     table->getAllocatedAccounts(rows);
-    QList<TSSingleEntrustField> orders;
-    int n = 0;
-    for (const SplitAccountInfo &row : rows) {
-        TSSingleEntrustField o {};
-        o.requestParams = {};
-        mdtest::setText(o.requestParams.fundAccount, QByteArray(row.fundAccount.FundAccount));
-        mdtest::setText(o.securityCode, "600000");
-        mdtest::setText(o.kalOrderNo, QByteArray::number(++n));
-        o.marketCode = TSMarketCodeEnum(101);
-        o.side = TSSideEnum(14);
-        o.entrustQuantity = double(row.allocatedQty);
-        o.entrustPrice = 10.5;
-        o.orderType = TSOrderTypeEnum(2);
-        orders << o;
-    }
+    const QList<TSSingleEntrustField> orders = entrytest::allocatedOrders(rows, 14);
     OrderMessageWidget confirm(orders, &page);
-    confirm.show();
-    QApplication::processEvents();
-    confirm.grab().save(out + QStringLiteral("/margindesk-confirm%1.png").arg(suffix));
+    entrytest::shoot(confirm, out + QStringLiteral("/margindesk-confirm%1.png").arg(suffix));
     confirm.close();
 
-    QList<TSAlgoTaskField> tasks;
-    for (const TSSingleEntrustField &o : orders) {
-        TSAlgoTaskField t {};
-        mdtest::setText(t.requestParams.fundAccount, QByteArray(o.requestParams.fundAccount));
-        mdtest::setText(t.securityCode, "600000");
-        mdtest::setText(t.strategyName, "TWAP");
-        mdtest::setText(t.strategyParam, "participationRate&&0.2||limitPrice&&10.6");
-        t.marketCode = TSMarketCodeEnum(101);
-        t.side = TSSideEnum(14);
-        t.entrustQuantity = o.entrustQuantity;
-        t.timeStart = QDateTime(QDate::currentDate(), QTime(9, 30)).toSecsSinceEpoch();
-        t.timeEnd = QDateTime(QDate::currentDate(), QTime(14, 57)).toSecsSinceEpoch();
-        tasks << t;
-    }
-    AlgoOrderMessageWidget algo(tasks, &page);
-    algo.show();
-    QApplication::processEvents();
-    algo.grab().save(out + QStringLiteral("/margindesk-algo-confirm%1.png").arg(suffix));
+    AlgoOrderMessageWidget algo(entrytest::twapTasksFor(orders, 14), &page);
+    entrytest::shoot(algo, out + QStringLiteral("/margindesk-algo-confirm%1.png").arg(suffix));
     algo.close();
 
     shootQueryPages(out, suffix);
@@ -305,8 +270,8 @@ int main(int argc, char **argv)
     mdtest::setText(relation.FundAccount, "98800001");
     mdtest::setText(relation.RelativeFundAccount, "18800001");
     VexBusinessData::GetInstance()->AddFundAccRelation({ relation });
-    for (const auto &p : { std::make_tuple("98800001", "600036", 101, 12000.0), std::make_tuple("98800001", "000001", 102, 5000.0),
-             std::make_tuple("98800001", "019666", 101, 1050.0) }) {
+    for (const auto &p : { std::make_tuple("98800001", "600036", 101, 12000.0),
+             std::make_tuple("98800001", "000001", 102, 5000.0), std::make_tuple("98800001", "019666", 101, 1050.0) }) {
         TSShareEntityField share {};
         mdtest::setText(share.fundAccount, std::get<0>(p));
         mdtest::setText(share.securityCode, std::get<1>(p));

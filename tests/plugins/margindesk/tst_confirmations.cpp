@@ -3,6 +3,8 @@
 
 #include "MargindeskFixture.h"
 
+#include <EntryFormTestKit.h>
+
 #include <AlgoOrderMessageWidget.h>
 #include <MessageIdentifiers.h>
 #include <OrderMessageWidget.h>
@@ -20,52 +22,19 @@ namespace pb = com::halvanesec::trellon::plenwise::model;
 
 namespace {
 
-TSSingleEntrustField order(const QByteArray &orderNo, double quantity, int side = 14, const QByteArray &code = "600000",
-    int market = 101)
+TSSingleEntrustField order(
+    const QByteArray &orderNo, double quantity, int side = 14, const QByteArray &code = "600000", int market = 101)
 {
-    TSSingleEntrustField o {};
-    mdtest::setText(o.requestParams.fundAccount, "C701");
-    mdtest::setText(o.securityCode, code);
-    mdtest::setText(o.kalOrderNo, orderNo);
-    o.marketCode = TSMarketCodeEnum(market);
-    o.side = TSSideEnum(side);
-    o.entrustQuantity = quantity;
-    o.entrustPrice = 10.5;
-    o.orderType = TSOrderTypeEnum(2);
-    o.orderSource = TSOrderSourceEnum(7);
-    return o;
+    return entrytest::entrustRecord("C701", orderNo, quantity, side, code, market);
 }
 
 TSAlgoTaskField task(double quantity, int market = 101, const QByteArray &params = "")
 {
-    TSAlgoTaskField t {};
-    mdtest::setText(t.requestParams.fundAccount, "C702");
-    mdtest::setText(t.securityCode, "600000");
-    mdtest::setText(t.strategyName, "TWAP");
-    mdtest::setText(t.strategyParam, params);
-    t.marketCode = TSMarketCodeEnum(market);
-    t.side = TSSideEnum(14);
-    t.entrustQuantity = quantity;
-    const QDate today = QDate::currentDate();
-    t.timeStart = QDateTime(today, QTime(9, 30)).toSecsSinceEpoch();
-    t.timeEnd = QDateTime(today, QTime(14, 57)).toSecsSinceEpoch();
-    return t;
+    return entrytest::algoTaskRecord("C702", quantity, market, params, 14, QTime(14, 57));
 }
 
-QColor skin(const char *key)
-{
-    return QColor(SkinChangeInterface::getInstance()->getSkinValue(QLatin1String(key)));
-}
-
-// The owner's part: close the dialog and release it once, later.
-template <typename Dialog> void ownRelease(Dialog *dialog, bool *committed)
-{
-    QObject::connect(dialog, &Dialog::orderClose, dialog, [dialog, committed] {
-        *committed = dialog->isCommitted();
-        dialog->close();
-        dialog->deleteLater();
-    });
-}
+using entrytest::ownRelease;
+using entrytest::skin;
 
 } // namespace
 
@@ -115,11 +84,14 @@ void tst_Confirmations::orderCells_data()
     QTest::addColumn<QStringList>("cells"); // columns 2, 3, 6, 7, 8
 
     QTest::newRow("side 1: whole quantity, price with three decimals")
-        << 1 << 1000.0 << 2 << QByteArray("600000") << QStringList { "600000", "浦发银行", "1000", "10.500", "限价委托" };
+        << 1 << 1000.0 << 2 << QByteArray("600000")
+        << QStringList { "600000", "浦发银行", "1000", "10.500", "限价委托" };
     QTest::newRow("repayment (side 21) shows two decimals")
-        << 21 << 1234.5 << 2 << QByteArray("600000") << QStringList { "600000", "浦发银行", "1234.50", "10.500", "限价委托" };
+        << 21 << 1234.5 << 2 << QByteArray("600000")
+        << QStringList { "600000", "浦发银行", "1234.50", "10.500", "限价委托" };
     QTest::newRow("any other order type is a market order")
-        << 14 << 100.0 << 3 << QByteArray("600000") << QStringList { "600000", "浦发银行", "100", "10.500", "市价委托" };
+        << 14 << 100.0 << 3 << QByteArray("600000")
+        << QStringList { "600000", "浦发银行", "100", "10.500", "市价委托" };
     QTest::newRow("a code the store lacks has an empty name")
         << 14 << 100.0 << 2 << QByteArray("999999") << QStringList { "999999", "", "100", "10.500", "限价委托" };
 }
@@ -153,15 +125,7 @@ void tst_Confirmations::orderColours()
 {
     OrderConfirmModel model;
     model.setRows({ order("K1", 100, 1), order("K2", 100, 14), order("K3", 100, 16), order("K4", 100, 2) });
-    for (int row = 0; row < 3; ++row) {
-        QCOMPARE(model.index(row, 5).data(Qt::ForegroundRole).value<QColor>(), skin("tableTextRed"));
-        QCOMPARE(model.index(row, 5).data(Qt::BackgroundRole).value<QColor>(), skin("tableCellBackgroundRed"));
-    }
-    QCOMPARE(model.index(3, 5).data(Qt::ForegroundRole).value<QColor>(), skin("tableTextGreen"));
-    QCOMPARE(model.index(3, 5).data(Qt::BackgroundRole).value<QColor>(), skin("tableCellBackgroundGreen"));
-    QCOMPARE(model.index(3, 1).data(Qt::ForegroundRole).value<QColor>(), skin("OrderConfirmModel_pt_fa"));
-    QCOMPARE(model.index(3, 2).data(Qt::ForegroundRole).value<QColor>(), skin("basicFontColor"));
-    QVERIFY(!model.index(3, 2).data(Qt::BackgroundRole).isValid());
+    entrytest::checkConfirmColours(model);
 }
 
 void tst_Confirmations::commitRegistersBeforeEachSendAndSkipsZero()
@@ -169,23 +133,13 @@ void tst_Confirmations::commitRegistersBeforeEachSendAndSkipsZero()
     auto *dialog = new OrderMessageWidget({ order("K1", 100), order("K2", 0), order("K3", 300) }, &m_page);
     QStringList calls;
     QList<int> sources;
-    OrderRoute route;
-    route.registerWait = [&](const QString &orderNo, const QString &title, QWidget *widget) {
-        calls << "register " + orderNo + " " + title;
-        QCOMPARE(widget, &m_page);
-    };
-    route.send = [&](const TSSingleEntrustField &o) {
-        calls << "send " + QString::fromUtf8(o.kalOrderNo);
-        sources << int(o.orderSource);
-    };
-    dialog->setRoute(route);
+    dialog->setRoute(entrytest::recordingRoute<OrderRoute>(&calls, &sources, &m_page));
     bool committed = false;
     ownRelease(dialog, &committed);
     QPointer<OrderMessageWidget> alive(dialog);
     dialog->show();
     QTest::mouseClick(dialog->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
-    QCOMPARE(calls,
-        (QStringList { "register K1 信用交易", "send K1", "register K3 信用交易", "send K3" }));
+    QCOMPARE(calls, (QStringList { "register K1 信用交易", "send K1", "register K3 信用交易", "send K3" }));
     QCOMPARE(sources, (QList<int> { 1, 1 }));
     QVERIFY(committed);
     // The dialog's rows keep the caller's values, the zero row included.
@@ -216,13 +170,7 @@ void tst_Confirmations::commitReachesTheGateway()
     dialog->show();
     dialog->slotBtnCommitClicked();
     QCOMPARE(calls, (QStringList { "register K11", "send K11", "register K13", "send K13" }));
-    const auto second = m_link.gateway.waitForMessage(pb::EntrustRequestMsg, seen + 2);
-    QVERIFY(second);
-    const auto first = m_link.gateway.waitForMessage(pb::EntrustRequestMsg, seen + 1);
-    QCOMPARE(QString::fromStdString(first->envelope.entrustrequest().kalorderno()), QStringLiteral("K11"));
-    QCOMPARE(int(first->envelope.entrustrequest().ordersource()), 1);
-    QCOMPARE(QString::fromStdString(second->envelope.entrustrequest().kalorderno()), QStringLiteral("K13"));
-    QCOMPARE(m_link.gateway.receivedCount(pb::EntrustRequestMsg), seen + 2);
+    entrytest::checkTwoOrdersArrived(m_link.gateway, pb::EntrustRequestMsg, seen, "K11", "K13");
 }
 
 void tst_Confirmations::confirmOnlyAndEmptySendNothing()
@@ -232,10 +180,7 @@ void tst_Confirmations::confirmOnlyAndEmptySendNothing()
             = confirmOnly ? QList<TSSingleEntrustField> { order("K1", 100) } : QList<TSSingleEntrustField> {};
         OrderMessageWidget dialog(orders, confirmOnly, &m_page);
         int routed = 0;
-        OrderRoute route;
-        route.registerWait = [&](const QString &, const QString &, QWidget *) { ++routed; };
-        route.send = [&](const TSSingleEntrustField &) { ++routed; };
-        dialog.setRoute(route);
+        dialog.setRoute(entrytest::countingRoute<OrderRoute>(&routed));
         QSignalSpy closed(&dialog, &OrderMessageWidget::orderClose);
         QVERIFY(!dialog.isCommitted());
         dialog.slotBtnCommitClicked();
@@ -259,22 +204,14 @@ void tst_Confirmations::waysOutLeaveItUncommitted()
     QFETCH(QString, way);
     auto *dialog = new OrderMessageWidget({ order("K1", 100) }, &m_page);
     int routed = 0;
-    OrderRoute route;
-    route.registerWait = [&](const QString &, const QString &, QWidget *) { ++routed; };
-    route.send = [&](const TSSingleEntrustField &) { ++routed; };
-    dialog->setRoute(route);
+    dialog->setRoute(entrytest::countingRoute<OrderRoute>(&routed));
     QSignalSpy closed(dialog, &OrderMessageWidget::orderClose);
     bool committed = true;
     ownRelease(dialog, &committed);
     QPointer<OrderMessageWidget> alive(dialog);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    if (way == "cancel")
-        QTest::mouseClick(dialog->findChild<QPushButton *>("btnCommon"), Qt::LeftButton);
-    else if (way == "esc")
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    else
-        QTest::mouseClick(dialog->findChild<QPushButton *>("btnClose"), Qt::LeftButton);
+    entrytest::leaveBy(dialog, way);
     QCOMPARE(closed.size(), 1);
     QVERIFY(!committed);
     QCOMPARE(routed, 0);
@@ -284,27 +221,7 @@ void tst_Confirmations::waysOutLeaveItUncommitted()
 void tst_Confirmations::returnCommitsOnlyFromTheCommitButton()
 {
     OrderMessageWidget dialog({ order("K1", 100) }, &m_page);
-    int sends = 0;
-    OrderRoute route;
-    route.registerWait = [](const QString &, const QString &, QWidget *) {};
-    route.send = [&](const TSSingleEntrustField &) { ++sends; };
-    dialog.setRoute(route);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    auto *commit = dialog.findChild<QPushButton *>("btnCommon1");
-    auto *cancel = dialog.findChild<QPushButton *>("btnCommon");
-    QTRY_VERIFY(commit->hasFocus());
-    cancel->setFocus();
-    QTest::keyClick(cancel, Qt::Key_Return);
-    QCOMPARE(sends, 0);
-    QVERIFY(!dialog.isCommitted());
-    commit->setFocus();
-    QTest::keyClick(commit, Qt::Key_Return);
-    QCOMPARE(sends, 1);
-    // Another Return before the owner closes it sends nothing twice.
-    QTest::keyClick(commit, Qt::Key_Enter);
-    QTest::mouseClick(commit, Qt::LeftButton);
-    QCOMPARE(sends, 1);
+    entrytest::checkReturnCommitsOnlyFromCommit<OrderMessageWidget, OrderRoute>(dialog);
 }
 
 void tst_Confirmations::ownerReleasesOnce()
@@ -342,8 +259,10 @@ void tst_Confirmations::algoCells_data()
 
     QTest::newRow("Shanghai, two entries and a part without &&") << 101 << QByteArray("a&&1||junk||b&&x&&y") << "上交所"
                                                                  << "{\"a\":\"1\",\"b\":\"x\"}";
-    QTest::newRow("Shenzhen, no parameters") << 102 << QByteArray("") << "深交所" << "{}";
-    QTest::newRow("another market: empty; a later key replaces") << 103 << QByteArray("k&&1||k&&2") << "" << "{\"k\":\"2\"}";
+    QTest::newRow("Shenzhen, no parameters") << 102 << QByteArray("") << "深交所"
+                                             << "{}";
+    QTest::newRow("another market: empty; a later key replaces") << 103 << QByteArray("k&&1||k&&2") << ""
+                                                                 << "{\"k\":\"2\"}";
 }
 
 void tst_Confirmations::algoCells()
@@ -355,17 +274,8 @@ void tst_Confirmations::algoCells()
     AlgoOrderConfirmModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setRows({ task(1000, market, params) });
-    QCOMPARE(model.columnCount(), 10);
-    QCOMPARE(model.index(0, 4).data().toString(), marketText);
-    QCOMPARE(model.index(0, 9).data().toString(), json);
-    QCOMPARE(model.index(0, 8).data().toString(), QStringLiteral("09:30:00-14:57:00"));
-    QCOMPARE(model.index(0, 6).data().toString(), QStringLiteral("1000"));
-    QCOMPARE(model.index(0, 7).data().toString(), QStringLiteral("TWAP"));
-    QCOMPARE(model.index(0, 3).data().toString(), market == 101 ? QStringLiteral("浦发银行") : QString());
-    for (int column = 0; column < 10; ++column)
-        QCOMPARE(model.index(0, column).data(Qt::ToolTipRole), model.index(0, column).data());
+    entrytest::checkAlgoCells(model, market, marketText, json, QStringLiteral("09:30:00-14:57:00"));
     QCOMPARE(model.index(0, 5).data(Qt::ForegroundRole).value<QColor>(), skin("tableTextRed"));
-    QCOMPARE(model.headerData(9, Qt::Horizontal).toString(), QStringLiteral("其他参数"));
 }
 
 void tst_Confirmations::algoCommitSendsEveryTask()
@@ -381,15 +291,7 @@ void tst_Confirmations::algoCommitSendsEveryTask()
     // Both tasks, the one of quantity 0 too, in list order.
     QVERIFY(m_link.gateway.waitForMessage(pb::AlgoTaskRequestMsg, seen + 2));
     QTRY_VERIFY(alive.isNull());
-
-    AlgoOrderMessageWidget empty({}, &m_page);
-    int sends = 0;
-    empty.setSender([&](const TSAlgoTaskField &) { ++sends; });
-    QSignalSpy closed(&empty, &AlgoOrderMessageWidget::orderClose);
-    empty.slotBtnCommitClicked();
-    QCOMPARE(sends, 0);
-    QVERIFY(empty.isCommitted());
-    QCOMPARE(closed.size(), 1);
+    entrytest::checkEmptyAlgoCommit<AlgoOrderMessageWidget>(&m_page);
 }
 
 void tst_Confirmations::algoWaysOut()
@@ -401,12 +303,7 @@ void tst_Confirmations::algoWaysOut()
         QSignalSpy closed(&dialog, &AlgoOrderMessageWidget::orderClose);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        if (way == "cancel")
-            QTest::mouseClick(dialog.findChild<QPushButton *>("btnCommon"), Qt::LeftButton);
-        else if (way == "esc")
-            QTest::keyClick(&dialog, Qt::Key_Escape);
-        else
-            QTest::mouseClick(dialog.findChild<QPushButton *>("btnClose"), Qt::LeftButton);
+        entrytest::leaveBy(&dialog, way);
         QCOMPARE(closed.size(), 1);
         QVERIFY(!dialog.isCommitted());
         QCOMPARE(sends, 0);

@@ -3,6 +3,7 @@
 
 #include "MargindeskFixture.h"
 
+#include <BusProbe.h>
 #include <MargindeskBackstage.h>
 #include <MargindeskControllor.h>
 #include <MessageIdentifiers.h>
@@ -16,81 +17,35 @@
 
 using namespace margindesk;
 
-namespace {
-
-struct Heard
-{
-    QString signal;
-    QVariantMap data;
-};
-
-} // namespace
+using bustest::Heard;
 
 class tst_MargindeskBackstage : public QObject
 {
     Q_OBJECT
 
-    QList<Heard> m_heard;
-
-    template <typename Signal> void listen(Signal signal, const char *name)
-    {
-        connect(MargindeskBackstage::GetInstance(), signal, this, [this, name](const QVariantMap &data) {
-            m_heard.append({ QLatin1String(name), data });
-        });
-    }
-
-    // Publishes on the queue, then a marker behind it on the same queue, and returns what the backstage said
-    // before the marker arrived.
-    QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data)
-    {
-        m_heard.clear();
-        MsgCenter *bus = MsgCenter::GetInstance();
-        const QVariantMap marker { { QStringLiteral("marker"), true } };
-        if (queue == QLatin1String("event")) {
-            bus->AddEvent(QStringLiteral("tst"), type, data);
-            bus->AddEvent(QStringLiteral("tst"), EVT_CREDIT_SUBJECTS_UPDATED, marker);
-        } else if (queue == QLatin1String("msg")) {
-            bus->AddMsg(QStringLiteral("tst"), type, data);
-            bus->AddMsg(QStringLiteral("tst"), MSG_PRIVATE_CONTRACT_REPLY, marker);
-        } else {
-            bus->AddQuoteMsg(QStringLiteral("600000.101"), type, data);
-            bus->AddQuoteMsg(QStringLiteral("600000.101"), QUOTE_SNAPSHOT_UPDATED, marker);
-        }
-        QList<Heard> before;
-        const bool arrived = QTest::qWaitFor(
-            [&] {
-                for (int i = 0; i < m_heard.size(); ++i)
-                    if (m_heard.at(i).data.contains(QStringLiteral("marker"))) {
-                        before = m_heard.mid(0, i);
-                        return true;
-                    }
-                return false;
-            },
-            5000);
-        if (!arrived)
-            return { { QStringLiteral("marker lost"), {} } };
-        return before;
-    }
+    bustest::BusProbe<MargindeskBackstage> m_bus { { EVT_CREDIT_SUBJECTS_UPDATED, MSG_PRIVATE_CONTRACT_REPLY,
+        QUOTE_SNAPSHOT_UPDATED, false } };
+    QList<Heard> &m_heard = m_bus.heard;
 
 private slots:
     void initTestCase()
     {
         MsgCenter::GetInstance()->Start();
         MargindeskBackstage *hub = MargindeskBackstage::GetInstance();
-        listen(&MargindeskBackstage::fundUpdated, "fundUpdated");
-        listen(&MargindeskBackstage::creditFundUpdated, "creditFundUpdated");
-        listen(&MargindeskBackstage::sigShareUpdate, "sigShareUpdate");
-        listen(&MargindeskBackstage::stockQuoteUpdated, "stockQuoteUpdated");
-        listen(&MargindeskBackstage::entrustResult, "entrustResult");
-        listen(&MargindeskBackstage::creditEntrustResult, "creditEntrustResult");
-        listen(&MargindeskBackstage::contractInfoUpdated, "contractInfoUpdated");
-        listen(&MargindeskBackstage::marginSymbolUpdate, "marginSymbolUpdate");
-        listen(&MargindeskBackstage::subjectInfoUpdate, "subjectInfoUpdate");
-        listen(&MargindeskBackstage::updatePrivateContractRecord, "updatePrivateContractRecord");
-        listen(&MargindeskBackstage::sigMaxOrderUpdate, "sigMaxOrderUpdate");
-        listen(&MargindeskBackstage::sigCreditCashPositionUpdate, "sigCreditCashPositionUpdate");
-        listen(&MargindeskBackstage::signalCreateAlgoInstanceResult, "signalCreateAlgoInstanceResult");
-        listen(&MargindeskBackstage::sigFundAccountLogin, "sigFundAccountLogin");
+        m_bus.listen(&MargindeskBackstage::fundUpdated, "fundUpdated");
+        m_bus.listen(&MargindeskBackstage::creditFundUpdated, "creditFundUpdated");
+        m_bus.listen(&MargindeskBackstage::sigShareUpdate, "sigShareUpdate");
+        m_bus.listen(&MargindeskBackstage::stockQuoteUpdated, "stockQuoteUpdated");
+        m_bus.listen(&MargindeskBackstage::entrustResult, "entrustResult");
+        m_bus.listen(&MargindeskBackstage::creditEntrustResult, "creditEntrustResult");
+        m_bus.listen(&MargindeskBackstage::contractInfoUpdated, "contractInfoUpdated");
+        m_bus.listen(&MargindeskBackstage::marginSymbolUpdate, "marginSymbolUpdate");
+        m_bus.listen(&MargindeskBackstage::subjectInfoUpdate, "subjectInfoUpdate");
+        m_bus.listen(&MargindeskBackstage::updatePrivateContractRecord, "updatePrivateContractRecord");
+        m_bus.listen(&MargindeskBackstage::sigMaxOrderUpdate, "sigMaxOrderUpdate");
+        m_bus.listen(&MargindeskBackstage::sigCreditCashPositionUpdate, "sigCreditCashPositionUpdate");
+        m_bus.listen(&MargindeskBackstage::signalCreateAlgoInstanceResult, "signalCreateAlgoInstanceResult");
+        m_bus.listen(&MargindeskBackstage::sigFundAccountLogin, "sigFundAccountLogin");
         QVERIFY(hub->worker());
         QVERIFY(hub->worker()->thread() != QThread::currentThread());
     }
@@ -118,23 +73,27 @@ void tst_MargindeskBackstage::typesBecomeBackstageSignals_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("credit fund event -> fundUpdated") << "event" << EVT_CREDIT_FUND_UPDATED << QStringList { "fundUpdated" };
-    QTest::newRow("fund assets event -> fundUpdated") << "event" << EVT_FUND_ASSETS_UPDATED << QStringList { "fundUpdated" };
+    QTest::newRow("credit fund event -> fundUpdated")
+        << "event" << EVT_CREDIT_FUND_UPDATED << QStringList { "fundUpdated" };
+    QTest::newRow("fund assets event -> fundUpdated")
+        << "event" << EVT_FUND_ASSETS_UPDATED << QStringList { "fundUpdated" };
     QTest::newRow("credit balance -> creditFundUpdated, not fundUpdated")
         << "event" << EVT_CREDIT_BALANCE_UPDATED << QStringList { "creditFundUpdated" };
     QTest::newRow("credit position") << "event" << EVT_CREDIT_POSITION_UPDATED << QStringList { "sigShareUpdate" };
     QTest::newRow("credit contract") << "event" << EVT_CREDIT_CONTRACT_UPDATED << QStringList { "contractInfoUpdated" };
-    QTest::newRow("lending limit") << "event" << EVT_MARGIN_LENDING_LIMIT_UPDATED << QStringList { "marginSymbolUpdate" };
+    QTest::newRow("lending limit") << "event" << EVT_MARGIN_LENDING_LIMIT_UPDATED
+                                   << QStringList { "marginSymbolUpdate" };
     QTest::newRow("credit subjects") << "event" << EVT_CREDIT_SUBJECTS_UPDATED << QStringList { "subjectInfoUpdate" };
     QTest::newRow("margin entrust reply") << "msg" << MSG_MARGIN_ENTRUST_REPLY << QStringList { "creditEntrustResult" };
     QTest::newRow("credit entrust reply") << "msg" << MSG_CREDIT_ENTRUST_REPLY << QStringList { "entrustResult" };
     QTest::newRow("private contract") << "msg" << MSG_PRIVATE_CONTRACT_REPLY
                                       << QStringList { "updatePrivateContractRecord" };
     QTest::newRow("max quantity") << "msg" << MSG_MAX_ORDER_QTY_REPLY << QStringList { "sigMaxOrderUpdate" };
-    QTest::newRow("algo task reply") << "msg" << MSG_ALGO_TASK_REPLY << QStringList { "signalCreateAlgoInstanceResult" };
+    QTest::newRow("algo task reply") << "msg" << MSG_ALGO_TASK_REPLY
+                                     << QStringList { "signalCreateAlgoInstanceResult" };
     QTest::newRow("fund account login") << "msg" << MSG_FUND_ACC_LOGIN_REPLY << QStringList { "sigFundAccountLogin" };
-    QTest::newRow("credit cash and stock") << "msg" << MSG_CREDIT_CASH_STOCK_REPLY
-                                           << QStringList { "sigCreditCashPositionUpdate" };
+    QTest::newRow("credit cash and stock")
+        << "msg" << MSG_CREDIT_CASH_STOCK_REPLY << QStringList { "sigCreditCashPositionUpdate" };
     QTest::newRow("snapshot") << "quote" << QUOTE_SNAPSHOT_UPDATED << QStringList { "stockQuoteUpdated" };
     QTest::newRow("tick is not subscribed") << "quote" << QUOTE_TICK_UPDATED << QStringList();
     QTest::newRow("spot entrust reply is not subscribed") << "msg" << MSG_OMS_ENTRUST_REPLY << QStringList();
@@ -151,8 +110,9 @@ void tst_MargindeskBackstage::typesBecomeBackstageSignals()
     QCOMPARE(MargindeskControllor::eventTypes().size() + MargindeskControllor::messageTypes().size()
             + MargindeskControllor::quoteTypes().size(),
         15);
-    const QVariantMap payload { { KEY_FUND_ACCOUNT, QStringLiteral("C700") }, { KEY_CLIENT_SEQ_ID, QStringLiteral("9") } };
-    const QList<Heard> heard = publish(queue, type, payload);
+    const QVariantMap payload { { KEY_FUND_ACCOUNT, QStringLiteral("C700") },
+        { KEY_CLIENT_SEQ_ID, QStringLiteral("9") } };
+    const QList<Heard> heard = m_bus.publish(queue, type, payload);
     QStringList names;
     for (const Heard &h : heard) {
         names << h.signal;
@@ -168,7 +128,8 @@ void tst_MargindeskBackstage::deliveriesKeepTheirOrder()
     m_heard.clear();
     MsgCenter *bus = MsgCenter::GetInstance();
     for (int i = 0; i < 50; ++i)
-        bus->AddMsg(QStringLiteral("tst"), MSG_MAX_ORDER_QTY_REPLY, QVariantMap { { KEY_CLIENT_SEQ_ID, QString::number(i) } });
+        bus->AddMsg(
+            QStringLiteral("tst"), MSG_MAX_ORDER_QTY_REPLY, QVariantMap { { KEY_CLIENT_SEQ_ID, QString::number(i) } });
     QTRY_COMPARE_WITH_TIMEOUT(m_heard.size(), 50, 5000);
     for (int i = 0; i < 50; ++i)
         QCOMPARE(m_heard.at(i).data.value(KEY_CLIENT_SEQ_ID).toString(), QString::number(i));
@@ -178,10 +139,10 @@ void tst_MargindeskBackstage::withdrawnEndpointHearsNothing()
 {
     {
         MargindeskControllor endpoint(QStringLiteral("Margindesk"), nullptr);
-        QCOMPARE(publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).size(), 1);
+        QCOMPARE(m_bus.publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).size(), 1);
     }
     // Not even the marker arrives: nothing reaches the backstage once the endpoint is gone.
-    QCOMPARE(publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).first().signal, QStringLiteral("marker lost"));
+    QCOMPARE(m_bus.publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).first().signal, QStringLiteral("marker lost"));
 }
 
 void tst_MargindeskBackstage::firstCallsFromManyThreadsShareOneInstance()
@@ -261,8 +222,7 @@ void tst_MargindeskBackstage::limitTableKeysByAccount()
     store->AddKalCreditMarginLimitAmount(QStringLiteral("C702"), QStringLiteral("C702"), limit);
 
     const MarginLimitTable table = MargindeskRunnable::buildLimitTable();
-    QCOMPARE(table.keys(),
-        (QStringList { "C701.600000.101.2", "C702.000001.102.1", "C702.600000.101.2" }));
+    QCOMPARE(table.keys(), (QStringList { "C701.600000.101.2", "C702.000001.102.1", "C702.600000.101.2" }));
     // The gateway records are packed: read the members into aligned values.
     const double first = table.value("C701.600000.101.2").volumn;
     const double second = table.value("C702.600000.101.2").volumn;
@@ -281,7 +241,8 @@ void tst_MargindeskBackstage::workerRebuildsOnItsOwnThread()
 {
     MargindeskBackstage *hub = MargindeskBackstage::GetInstance();
     QThread *workerThread = nullptr;
-    QMetaObject::Connection c = connect(hub, &MargindeskBackstage::updateMarginSymbolModel, this,
+    QMetaObject::Connection c = connect(
+        hub, &MargindeskBackstage::updateMarginSymbolModel, this,
         [&workerThread] { workerThread = QThread::currentThread(); }, Qt::DirectConnection);
     QSignalSpy rebuilt(hub, &MargindeskBackstage::updateMarginSymbolModel);
     for (int i = 0; i < 3; ++i)

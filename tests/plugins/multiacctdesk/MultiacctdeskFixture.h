@@ -3,32 +3,20 @@
 // Shared pieces of the multi-account desk's tests: spot accounts with their funds and positions, securities in
 // the store, the trade session on a loopback gateway, settings.
 
-#include <ClientConfig.h>
-#include <RecordText.h>
-#include <TradeGateway.h>
-#include <VexBizLogic.h>
-#include <VexBusinessData.h>
-
-#include <QSettings>
-#include <QTest>
-#include <QVariantMap>
+#include <DeskTestKit.h>
 
 namespace matest {
 
-template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
-{
-    RecordText::fill(member, value.constData(), std::size_t(value.size()));
-}
+using desktest::security;
+using desktest::setText;
+using desktest::setUser;
+using desktest::writeSettings;
 
-inline TSMdcSecurityInfoField security(const QByteArray &code, int market, int type, const QByteArray &name)
+// The trade session that shuts down before its gateway goes.
+struct TradeLink : desktest::TradeLink
 {
-    TSMdcSecurityInfoField info {};
-    setText(info.StockCode, code);
-    info.MarketCode = TSMarketCodeEnum(market);
-    info.SecurityType = type;
-    setText(info.StockName, name);
-    return info;
-}
+    TradeLink() { shutdownOnExit = true; }
+};
 
 // A spot account with its Shanghai and Shenzhen available funds.
 inline void addSpotAccount(const QByteArray &account, const QByteArray &product, double sh, double sz)
@@ -72,13 +60,6 @@ inline void addPosition(const QByteArray &account, const QByteArray &code, int m
     VexBusinessData::GetInstance()->AddKalShare(share);
 }
 
-inline void setUser(const QByteArray &name)
-{
-    TSTradingUserInfoField user {};
-    setText(user.UserName, name);
-    VexBusinessData::GetInstance()->SetLoginAccount(user);
-}
-
 // The store's security list is replaced as a whole: pass every extra security at once.
 inline void addSecurities(const QList<TSMdcSecurityInfoField> &extra = {})
 {
@@ -87,38 +68,6 @@ inline void addSecurities(const QList<TSMdcSecurityInfoField> &extra = {})
         security("019666", 101, 4, "国债"), security("112233", 102, 4, "深债"), security("688981", 101, 2, "中芯国际"),
         security("204001", 101, 4, "GC001"), security("000300", 101, 1, "沪深300") };
     VexBusinessData::GetInstance()->AddSecurityInfo(all + extra);
-}
-
-// The process trade session connected to a loopback gateway (TLS with its test CA).
-struct TradeLink
-{
-    vextest::TradeGateway gateway { vextest::TradeGateway::Options { true, false } };
-    bool started = false;
-
-    // The session lets the gateway client go before the gateway does, so that nothing of the link outlives it.
-    ~TradeLink()
-    {
-        if (started)
-            VexBizLogic::GetInstance()->shutdown();
-    }
-
-    bool start()
-    {
-        started = true;
-        qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
-        VexBizLogic *session = VexBizLogic::GetInstance();
-        session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
-        session->connect();
-        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000);
-    }
-};
-
-inline void writeSettings(const QVariantMap &values)
-{
-    QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-    for (auto it = values.begin(); it != values.end(); ++it)
-        settings.setValue(it.key(), it.value());
-    settings.sync();
 }
 
 } // namespace matest

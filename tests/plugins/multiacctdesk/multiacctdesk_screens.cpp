@@ -4,7 +4,9 @@
 // Not a test: multiacctdesk_screens <folder> [dark|light], under Xvfb.
 
 #include "MultiacctdeskFixture.h"
+
 #include "QuoteLinkFixture.h"
+#include <EntryFormTestKit.h>
 
 #include <AlgoOrderMessageWidget.h>
 #include <IssueInfoTable.h>
@@ -36,10 +38,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    const int skin = argc > 2 && QByteArray(argv[2]) == "light" ? 1 : 0;
-    SkinChangeInterface::getInstance()->skinKind = skin;
-    app.setStyleSheet(SkinChangeInterface::styleSheet(skin));
-    const QString suffix = skin ? QStringLiteral("-light") : QString();
+    const QString suffix = desktest::useSkinOf(app, argc, argv);
     QTemporaryDir dir;
     ClientConfig::setFilePath(dir.filePath(QStringLiteral("config.ini")));
     matest::QuoteLink quotes; // the order page's quote panel subscribes to its security
@@ -76,44 +75,13 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     page.grab().save(out + QStringLiteral("/multiacctdesk-split-funds%1.png").arg(suffix));
 
-    QList<TSSingleEntrustField> orders;
-    int n = 0;
-    for (const SplitAccountRow &row : split->allocationRows()) {
-        TSSingleEntrustField o {};
-        matest::setText(o.requestParams.fundAccount, QByteArray(row.fundAccount.FundAccount));
-        matest::setText(o.securityCode, "600000");
-        matest::setText(o.kalOrderNo, QByteArray::number(++n));
-        o.marketCode = TSMarketCodeEnum(101);
-        o.side = TSSideEnum(1);
-        o.entrustQuantity = double(row.allocatedQty);
-        o.entrustPrice = 10.5;
-        o.orderType = TSOrderTypeEnum(2);
-        orders << o;
-    }
+    const QList<TSSingleEntrustField> orders = entrytest::allocatedOrders(split->allocationRows(), 1);
     OrderMessageWidget confirm(orders, &page);
-    confirm.show();
-    QApplication::processEvents();
-    confirm.grab().save(out + QStringLiteral("/multiacctdesk-confirm%1.png").arg(suffix));
+    entrytest::shoot(confirm, out + QStringLiteral("/multiacctdesk-confirm%1.png").arg(suffix));
     confirm.close();
 
-    QList<TSAlgoTaskField> tasks;
-    for (const TSSingleEntrustField &o : orders) {
-        TSAlgoTaskField t {};
-        matest::setText(t.requestParams.fundAccount, QByteArray(o.requestParams.fundAccount));
-        matest::setText(t.securityCode, "600000");
-        matest::setText(t.strategyName, "TWAP");
-        matest::setText(t.strategyParam, "participationRate&&0.2||limitPrice&&10.6");
-        t.marketCode = TSMarketCodeEnum(101);
-        t.side = TSSideEnum(2);
-        t.entrustQuantity = o.entrustQuantity;
-        t.timeStart = QDateTime(QDate::currentDate(), QTime(9, 30)).toSecsSinceEpoch();
-        t.timeEnd = QDateTime(QDate::currentDate(), QTime(14, 57)).toSecsSinceEpoch();
-        tasks << t;
-    }
-    AlgoOrderMessageWidget algo(tasks, &page);
-    algo.show();
-    QApplication::processEvents();
-    algo.grab().save(out + QStringLiteral("/multiacctdesk-algo-confirm%1.png").arg(suffix));
+    AlgoOrderMessageWidget algo(entrytest::twapTasksFor(orders, 2), &page);
+    entrytest::shoot(algo, out + QStringLiteral("/multiacctdesk-algo-confirm%1.png").arg(suffix));
     algo.close();
 
     // The new-share and new-bond pages in the desk, with the offers of three subscription accounts.

@@ -4,6 +4,8 @@
 
 #include "MultiacctdeskFixture.h"
 
+#include <EntryFormTestKit.h>
+
 #include <AlgoOrderConfirmModel.h>
 #include <AlgoOrderMessageWidget.h>
 #include <OrderMessageWidget.h>
@@ -22,60 +24,26 @@ namespace pb = com::halvanesec::trellon::plenwise::model;
 
 namespace {
 
-TSSingleEntrustField order(const QByteArray &orderNo, double quantity, int side = 1, const QByteArray &code = "600000",
-    int market = 101)
+TSSingleEntrustField order(
+    const QByteArray &orderNo, double quantity, int side = 1, const QByteArray &code = "600000", int market = 101)
 {
-    TSSingleEntrustField o {};
-    matest::setText(o.requestParams.fundAccount, "10880001");
-    matest::setText(o.securityCode, code);
-    matest::setText(o.kalOrderNo, orderNo);
-    o.marketCode = TSMarketCodeEnum(market);
-    o.side = TSSideEnum(side);
-    o.entrustQuantity = quantity;
-    o.entrustPrice = 10.5;
-    o.orderType = TSOrderTypeEnum(2);
-    o.orderSource = TSOrderSourceEnum(7);
-    return o;
+    return entrytest::entrustRecord("10880001", orderNo, quantity, side, code, market);
 }
 
 TSAlgoTaskField task(double quantity, int market = 101, const QByteArray &params = "", int side = 1)
 {
-    TSAlgoTaskField t {};
-    matest::setText(t.requestParams.fundAccount, "10880002");
-    matest::setText(t.securityCode, "600000");
-    matest::setText(t.strategyName, "TWAP");
-    matest::setText(t.strategyParam, params);
-    t.marketCode = TSMarketCodeEnum(market);
-    t.side = TSSideEnum(side);
-    t.entrustQuantity = quantity;
-    const QDate today = QDate::currentDate();
-    t.timeStart = QDateTime(today, QTime(9, 30)).toSecsSinceEpoch();
-    t.timeEnd = QDateTime(today, QTime(10, 0)).toSecsSinceEpoch();
-    return t;
+    return entrytest::algoTaskRecord("10880002", quantity, market, params, side, QTime(10, 0));
 }
 
-QColor skin(const char *key)
-{
-    return QColor(SkinChangeInterface::getInstance()->getSkinValue(QLatin1String(key)));
-}
-
-// The opener's part: on orderClose read the result, close, and release once, later.
+// The opener's part: on orderClose count it, read the result, close, and release once, later.
 template <typename Dialog> void ownRelease(Dialog *dialog, int *closes, bool *committed)
 {
-    QObject::connect(dialog, &Dialog::orderClose, dialog, [dialog, closes, committed] {
-        ++*closes;
-        *committed = dialog->isCommitted();
-        dialog->close();
-        dialog->deleteLater();
-    });
+    entrytest::ownRelease(dialog, committed, closes);
 }
 
 OrderRoute counting(int *routed)
 {
-    OrderRoute route;
-    route.registerWait = [routed](const QString &, const QString &, QWidget *) { ++*routed; };
-    route.send = [routed](const TSSingleEntrustField &) { ++*routed; };
-    return route;
+    return entrytest::countingRoute<OrderRoute>(routed);
 }
 
 } // namespace
@@ -125,10 +93,10 @@ void tst_MultiConfirmations::orderCells_data()
 
     QTest::newRow("limit buy") << 1 << 2 << QByteArray("600000")
                                << QStringList { "600000", "浦发银行", "1000", "10.500", "限价委托" };
-    QTest::newRow("order type 1 and any other: market") << 2 << 1 << QByteArray("600000")
-                                                        << QStringList { "600000", "浦发银行", "1000", "10.500", "市价委托" };
-    QTest::newRow("a code the store lacks: empty name") << 1 << 2 << QByteArray("999999")
-                                                        << QStringList { "999999", "", "1000", "10.500", "限价委托" };
+    QTest::newRow("order type 1 and any other: market")
+        << 2 << 1 << QByteArray("600000") << QStringList { "600000", "浦发银行", "1000", "10.500", "市价委托" };
+    QTest::newRow("a code the store lacks: empty name")
+        << 1 << 2 << QByteArray("999999") << QStringList { "999999", "", "1000", "10.500", "限价委托" };
 }
 
 void tst_MultiConfirmations::orderCells()
@@ -162,17 +130,13 @@ void tst_MultiConfirmations::colours()
     OrderConfirmModel model;
     model.setEntrustList({ order("K1", 100, 1), order("K2", 100, 14), order("K3", 100, 16), order("K4", 100, 2) });
     AlgoOrderConfirmModel algo;
-    algo.setAlgoTaskList({ task(100, 101, "", 1), task(100, 101, "", 14), task(100, 101, "", 16), task(100, 101, "", 2) });
-    for (QAbstractItemModel *m : { static_cast<QAbstractItemModel *>(&model), static_cast<QAbstractItemModel *>(&algo) }) {
-        for (int row = 0; row < 3; ++row) {
-            QCOMPARE(m->index(row, 5).data(Qt::ForegroundRole).value<QColor>(), skin("tableTextRed"));
-            QCOMPARE(m->index(row, 5).data(Qt::BackgroundRole).value<QColor>(), skin("tableCellBackgroundRed"));
-        }
-        QCOMPARE(m->index(3, 5).data(Qt::ForegroundRole).value<QColor>(), skin("tableTextGreen"));
-        QCOMPARE(m->index(3, 5).data(Qt::BackgroundRole).value<QColor>(), skin("tableCellBackgroundGreen"));
-        QCOMPARE(m->index(3, 1).data(Qt::ForegroundRole).value<QColor>(), skin("OrderConfirmModel_pt_fa"));
-        QCOMPARE(m->index(3, 2).data(Qt::ForegroundRole).value<QColor>(), skin("basicFontColor"));
-        QVERIFY(!m->index(3, 2).data(Qt::BackgroundRole).isValid());
+    algo.setAlgoTaskList(
+        { task(100, 101, "", 1), task(100, 101, "", 14), task(100, 101, "", 16), task(100, 101, "", 2) });
+    for (QAbstractItemModel *m :
+        { static_cast<QAbstractItemModel *>(&model), static_cast<QAbstractItemModel *>(&algo) }) {
+        entrytest::checkConfirmColours(*m);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
@@ -181,16 +145,7 @@ void tst_MultiConfirmations::commitRegistersBeforeEachSendAndSkipsZero()
     auto *dialog = new OrderMessageWidget({ order("K1", 100), order("K2", 0), order("K3", 300) }, &m_page);
     QStringList calls;
     QList<int> sources;
-    OrderRoute route;
-    route.registerWait = [&](const QString &orderNo, const QString &title, QWidget *widget) {
-        calls << "register " + orderNo + " " + title;
-        QCOMPARE(widget, &m_page);
-    };
-    route.send = [&](const TSSingleEntrustField &o) {
-        calls << "send " + QString::fromUtf8(o.kalOrderNo);
-        sources << int(o.orderSource);
-    };
-    dialog->setRoute(route);
+    dialog->setRoute(entrytest::recordingRoute<OrderRoute>(&calls, &sources, &m_page));
     int closes = 0;
     bool committed = false;
     ownRelease(dialog, &closes, &committed);
@@ -216,13 +171,7 @@ void tst_MultiConfirmations::commitReachesTheGateway()
     ownRelease(dialog, &closes, &committed);
     dialog->show();
     dialog->slotBtnCommitClicked();
-    const auto second = m_link.gateway.waitForMessage(pb::EntrustRequestMsg, seen + 2);
-    QVERIFY(second);
-    const auto first = m_link.gateway.waitForMessage(pb::EntrustRequestMsg, seen + 1);
-    QCOMPARE(QString::fromStdString(first->envelope.entrustrequest().kalorderno()), QStringLiteral("M11"));
-    QCOMPARE(int(first->envelope.entrustrequest().ordersource()), 1);
-    QCOMPARE(QString::fromStdString(second->envelope.entrustrequest().kalorderno()), QStringLiteral("M13"));
-    QCOMPARE(m_link.gateway.receivedCount(pb::EntrustRequestMsg), seen + 2);
+    entrytest::checkTwoOrdersArrived(m_link.gateway, pb::EntrustRequestMsg, seen, "M11", "M13");
 }
 
 void tst_MultiConfirmations::emptyListCommitsNothing()
@@ -272,14 +221,12 @@ void tst_MultiConfirmations::waysOut()
     QPointer<HVCommonDialog> alive(dialog);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    auto *cancel = dialog->findChild<QPushButton *>("btnCommon");
-    if (way == "cancel") {
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    } else if (way == "esc") {
+    if (way == "esc") {
+        auto *cancel = dialog->findChild<QPushButton *>("btnCommon");
         cancel->setFocus();
         QTest::keyClick(cancel, Qt::Key_Escape);
     } else {
-        QTest::mouseClick(dialog->findChild<QPushButton *>("btnClose"), Qt::LeftButton);
+        entrytest::leaveBy(dialog, way);
     }
     QCOMPARE(closes, 1);
     QVERIFY(!committed);
@@ -290,27 +237,7 @@ void tst_MultiConfirmations::waysOut()
 void tst_MultiConfirmations::returnCommitsOnlyFromTheCommitButton()
 {
     OrderMessageWidget dialog({ order("K1", 100) }, &m_page);
-    int sends = 0;
-    OrderRoute route;
-    route.registerWait = [](const QString &, const QString &, QWidget *) {};
-    route.send = [&](const TSSingleEntrustField &) { ++sends; };
-    dialog.setRoute(route);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    auto *commit = dialog.findChild<QPushButton *>("btnCommon1");
-    auto *cancel = dialog.findChild<QPushButton *>("btnCommon");
-    QTRY_VERIFY(commit->hasFocus());
-    cancel->setFocus();
-    QTest::keyClick(cancel, Qt::Key_Return);
-    QCOMPARE(sends, 0);
-    QVERIFY(!dialog.isCommitted());
-    commit->setFocus();
-    QTest::keyClick(commit, Qt::Key_Return);
-    QCOMPARE(sends, 1);
-    // Another Return or a click before the opener closes it sends nothing twice.
-    QTest::keyClick(commit, Qt::Key_Enter);
-    QTest::mouseClick(commit, Qt::LeftButton);
-    QCOMPARE(sends, 1);
+    entrytest::checkReturnCommitsOnlyFromCommit<OrderMessageWidget, OrderRoute>(dialog);
 }
 
 void tst_MultiConfirmations::releasedOnceByTheOpener()
@@ -318,7 +245,8 @@ void tst_MultiConfirmations::releasedOnceByTheOpener()
     // Closing does not free either dialog (the opener does, once): both survive a close and a loop turn.
     QPointer<OrderMessageWidget> dialog = new OrderMessageWidget({ order("K1", 100) }, &m_page);
     QPointer<AlgoOrderMessageWidget> algo = new AlgoOrderMessageWidget({ task(100) }, &m_page);
-    for (HVCommonDialog *d : { static_cast<HVCommonDialog *>(dialog.data()), static_cast<HVCommonDialog *>(algo.data()) }) {
+    for (HVCommonDialog *d :
+        { static_cast<HVCommonDialog *>(dialog.data()), static_cast<HVCommonDialog *>(algo.data()) }) {
         QVERIFY(!d->testAttribute(Qt::WA_DeleteOnClose));
         d->show();
         d->close();
@@ -340,8 +268,10 @@ void tst_MultiConfirmations::algoCells_data()
 
     QTest::newRow("Shanghai; a part without && is dropped") << 101 << QByteArray("a&&1||junk||b&&2") << "上交所"
                                                             << "{\"a\":\"1\",\"b\":\"2\"}";
-    QTest::newRow("Shenzhen; no parameters") << 102 << QByteArray("") << "深交所" << "{}";
-    QTest::newRow("market 8: empty; the last value of a key wins") << 8 << QByteArray("k&&1||k&&2") << "" << "{\"k\":\"2\"}";
+    QTest::newRow("Shenzhen; no parameters") << 102 << QByteArray("") << "深交所"
+                                             << "{}";
+    QTest::newRow("market 8: empty; the last value of a key wins") << 8 << QByteArray("k&&1||k&&2") << ""
+                                                                   << "{\"k\":\"2\"}";
     QTest::newRow("market 10; a part ending in && gives an empty value") << 10 << QByteArray("k&&||z&&9&&x") << ""
                                                                          << "{\"k\":\"\",\"z\":\"9\"}";
 }
@@ -355,17 +285,8 @@ void tst_MultiConfirmations::algoCells()
     AlgoOrderConfirmModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setAlgoTaskList({ task(1000, market, params) });
-    QCOMPARE(model.columnCount(), 10);
-    QCOMPARE(model.index(0, 4).data().toString(), marketText);
+    entrytest::checkAlgoCells(model, market, marketText, json, QStringLiteral("09:30:00-10:00:00"));
     QCOMPARE(model.index(0, 4).data().isValid(), !marketText.isEmpty());
-    QCOMPARE(model.index(0, 9).data().toString(), json);
-    QCOMPARE(model.index(0, 8).data().toString(), QStringLiteral("09:30:00-10:00:00"));
-    QCOMPARE(model.index(0, 6).data().toString(), QStringLiteral("1000"));
-    QCOMPARE(model.index(0, 7).data().toString(), QStringLiteral("TWAP"));
-    QCOMPARE(model.index(0, 3).data().toString(), market == 101 ? QStringLiteral("浦发银行") : QString());
-    for (int column = 0; column < 10; ++column)
-        QCOMPARE(model.index(0, column).data(Qt::ToolTipRole), model.index(0, column).data());
-    QCOMPARE(model.headerData(9, Qt::Horizontal).toString(), QStringLiteral("其他参数"));
     QCOMPARE(model.headerData(8, Qt::Horizontal).toString(), QStringLiteral("起止时间"));
 }
 
@@ -384,15 +305,7 @@ void tst_MultiConfirmations::algoCommitSendsEveryTask()
     // Both tasks, the one of quantity 0 too.
     QVERIFY(m_link.gateway.waitForMessage(pb::AlgoTaskRequestMsg, seen + 2));
     QTRY_VERIFY(alive.isNull());
-
-    AlgoOrderMessageWidget empty({}, &m_page);
-    int sends = 0;
-    empty.setSender([&](const TSAlgoTaskField &) { ++sends; });
-    QSignalSpy closed(&empty, &AlgoOrderMessageWidget::orderClose);
-    empty.slotBtnCommitClicked();
-    QCOMPARE(sends, 0);
-    QVERIFY(empty.isCommitted());
-    QCOMPARE(closed.size(), 1);
+    entrytest::checkEmptyAlgoCommit<AlgoOrderMessageWidget>(&m_page);
 }
 
 void tst_MultiConfirmations::algoKeys()

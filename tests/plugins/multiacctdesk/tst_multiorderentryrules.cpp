@@ -196,12 +196,13 @@ void tst_MultiOrderEntryRules::splitter_data()
     QTest::newRow("exactly 900") << 900 << QList<int> { 600, 368 };
     QTest::newRow("800") << 800 << QList<int> { 550, 170 };
     QTest::newRow("unknown height") << 0 << QList<int> { 600, 368 };
+    QTest::newRow("short screen keeps the table at 150") << 700 << QList<int> { 550, 150 };
 }
 
 void tst_MultiOrderEntryRules::splitter()
 {
     QFETCH(int, height);
-    QTEST(splitterSizes(height), "sizes");
+    QTEST(vexentry::entrySplitterSizes(height), "sizes");
 }
 
 QTEST_GUILESS_MAIN(tst_MultiOrderEntryRules)

@@ -1,5 +1,6 @@
 // The desk's bus endpoint with its signal hub, and the desk widget with its guide.
 
+#include <BusProbe.h>
 #include <EntrustWidget.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
@@ -18,79 +19,33 @@
 
 #include <memory>
 
-namespace {
-
-struct Heard
-{
-    QString signal;
-    QVariantMap data;
-};
-
-} // namespace
+using bustest::Heard;
 
 class tst_QuickorderDesk : public QObject
 {
     Q_OBJECT
 
-    QList<Heard> m_heard;
-
-    template <typename Signal> void listen(Signal signal, const char *name)
-    {
-        connect(QuickorderSignalCenter::GetInstance(), signal, this, [this, name](const QVariantMap &data) {
-            m_heard.append({ QLatin1String(name), data });
-        });
-    }
-
-    // Publishes on the queue, then a marker behind it on the same queue, and returns what the hub said before
-    // the marker arrived.
-    QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data)
-    {
-        m_heard.clear();
-        MsgCenter *bus = MsgCenter::GetInstance();
-        const QVariantMap marker { { QStringLiteral("marker"), true } };
-        if (queue == QLatin1String("event")) {
-            bus->AddEvent(QStringLiteral("tst"), type, data);
-            bus->AddEvent(QStringLiteral("tst"), EVT_OMS_ENTRUST_UPDATED, marker);
-        } else if (queue == QLatin1String("msg")) {
-            bus->AddMsg(QStringLiteral("tst"), type, data);
-            bus->AddMsg(QStringLiteral("tst"), MSG_ENTRUST_QUERY_REPLY, marker);
-        } else {
-            bus->AddQuoteMsg(QStringLiteral("600000.101"), type, data);
-            bus->AddQuoteMsg(QStringLiteral("600000.101"), QUOTE_TICK_UPDATED, marker);
-        }
-        QList<Heard> before;
-        const bool arrived = QTest::qWaitFor(
-            [&] {
-                for (int i = 0; i < m_heard.size(); ++i)
-                    if (m_heard.at(i).data.contains(QStringLiteral("marker"))) {
-                        before = m_heard.mid(0, i);
-                        return true;
-                    }
-                return false;
-            },
-            5000);
-        if (!arrived)
-            return { { QStringLiteral("marker lost"), {} } };
-        return before;
-    }
+    bustest::BusProbe<QuickorderSignalCenter> m_bus { { EVT_OMS_ENTRUST_UPDATED, MSG_ENTRUST_QUERY_REPLY,
+        QUOTE_TICK_UPDATED, false } };
+    QList<Heard> &m_heard = m_bus.heard;
 
 private slots:
     void initTestCase()
     {
         MsgCenter::GetInstance()->Start();
-        listen(&QuickorderSignalCenter::sig_orderPush, "orderPush");
-        listen(&QuickorderSignalCenter::sig_tradePush, "tradePush");
-        listen(&QuickorderSignalCenter::sig_creditOrderPush, "creditOrderPush");
-        listen(&QuickorderSignalCenter::sig_margindeskPush, "margindeskPush");
-        listen(&QuickorderSignalCenter::sig_fundPush, "fundPush");
-        listen(&QuickorderSignalCenter::sig_newOrderReply, "newOrderReply");
-        listen(&QuickorderSignalCenter::sig_cancelOrderReply, "cancelOrderReply");
-        listen(&QuickorderSignalCenter::sig_orderQueryReply, "orderQueryReply");
-        listen(&QuickorderSignalCenter::sig_quoteUpdate, "quoteUpdate");
-        listen(&QuickorderSignalCenter::sig_maxOrderUpdate, "maxOrderUpdate");
-        listen(&QuickorderSignalCenter::sig_shareUpdate, "shareUpdate");
-        listen(&QuickorderSignalCenter::sig_quoteUpdateStock, "quoteUpdateStock");
-        listen(&QuickorderSignalCenter::sig_quoteTickUpdate, "quoteTickUpdate");
+        m_bus.listen(&QuickorderSignalCenter::sig_orderPush, "orderPush");
+        m_bus.listen(&QuickorderSignalCenter::sig_tradePush, "tradePush");
+        m_bus.listen(&QuickorderSignalCenter::sig_creditOrderPush, "creditOrderPush");
+        m_bus.listen(&QuickorderSignalCenter::sig_margindeskPush, "margindeskPush");
+        m_bus.listen(&QuickorderSignalCenter::sig_fundPush, "fundPush");
+        m_bus.listen(&QuickorderSignalCenter::sig_newOrderReply, "newOrderReply");
+        m_bus.listen(&QuickorderSignalCenter::sig_cancelOrderReply, "cancelOrderReply");
+        m_bus.listen(&QuickorderSignalCenter::sig_orderQueryReply, "orderQueryReply");
+        m_bus.listen(&QuickorderSignalCenter::sig_quoteUpdate, "quoteUpdate");
+        m_bus.listen(&QuickorderSignalCenter::sig_maxOrderUpdate, "maxOrderUpdate");
+        m_bus.listen(&QuickorderSignalCenter::sig_shareUpdate, "shareUpdate");
+        m_bus.listen(&QuickorderSignalCenter::sig_quoteUpdateStock, "quoteUpdateStock");
+        m_bus.listen(&QuickorderSignalCenter::sig_quoteTickUpdate, "quoteTickUpdate");
     }
 
     void typesBecomeHubSignals_data();
@@ -145,7 +100,7 @@ void tst_QuickorderDesk::typesBecomeHubSignals()
             + QuickorderController::quoteTypes().size(),
         20);
     const QVariantMap payload { { KEY_FUND_ACCOUNT, QStringLiteral("F100") }, { KEY_ENTRUST_NO, QStringLiteral("9") } };
-    const QList<Heard> heard = publish(queue, type, payload);
+    const QList<Heard> heard = m_bus.publish(queue, type, payload);
     QStringList names;
     for (const Heard &h : heard) {
         names << h.signal;
@@ -162,11 +117,11 @@ void tst_QuickorderDesk::withdrawnEndpointHearsNothing()
 {
     {
         QuickorderController controller(QStringLiteral("Quickorder"), nullptr);
-        QCOMPARE(publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
+        QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
     }
     // The marker itself no longer arrives: nothing reaches the hub after the endpoint is gone.
-    QCOMPARE(publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
-    QCOMPARE(publish("event", EVT_OMS_DEAL_UPDATED, {}).first().signal, QStringLiteral("marker lost"));
+    QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
+    QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}).first().signal, QStringLiteral("marker lost"));
 }
 
 void tst_QuickorderDesk::guideWidth_data()
