@@ -3,8 +3,9 @@
 // Pieces the desks' test fixtures share: record texts, securities and the login user in the store, the process
 // trade session on a loopback gateway, and settings written to the client's file.
 
+#include "StoreRecordKit.h"
+
 #include <ClientConfig.h>
-#include <RecordText.h>
 #include <SkinChangeInterface.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
@@ -20,20 +21,8 @@
 
 namespace desktest {
 
-template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
-{
-    RecordText::fill(member, value.constData(), std::size_t(value.size()));
-}
-
-inline TSMdcSecurityInfoField security(const QByteArray &code, int market, int type, const QByteArray &name)
-{
-    TSMdcSecurityInfoField info {};
-    setText(info.StockCode, code);
-    info.MarketCode = TSMarketCodeEnum(market);
-    info.SecurityType = type;
-    setText(info.StockName, name);
-    return info;
-}
+using storetest::security;
+using storetest::setText;
 
 inline void setUser(const QByteArray &name)
 {

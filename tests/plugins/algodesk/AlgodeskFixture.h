@@ -2,8 +2,9 @@
 
 // Shared pieces of the algo desk's tests: securities and snapshot quotes in the store, basket rows.
 
+#include "StoreRecordKit.h"
+
 #include <OperatorDetailModel.h>
-#include <RecordText.h>
 #include <VexBusinessData.h>
 
 #include <QByteArray>
@@ -11,29 +12,16 @@
 
 namespace adtest {
 
-template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
-{
-    RecordText::fill(member, value.constData(), std::size_t(value.size()));
-}
-
-inline TSMdcSecurityInfoField security(const QByteArray &code, int market, int type, const QByteArray &name)
-{
-    TSMdcSecurityInfoField info {};
-    setText(info.StockCode, code);
-    info.MarketCode = TSMarketCodeEnum(market);
-    info.SecurityType = type;
-    setText(info.StockName, name);
-    return info;
-}
+using storetest::security;
+using storetest::setText;
 
 // The store's security list is replaced as a whole.
 inline void addSecurities()
 {
     VexBusinessData::GetInstance()->AddSecurityInfo({ security("600000", 101, 2, "浦发银行"),
         security("000001", 102, 2, "平安银行"), security("510300", 101, 3, "沪深300ETF"),
-        security("019666", 101, 4, "国债"), security("112233", 102, 4, "深债"),
-        security("600036", 101, 2, "招商银行"), security("600519", 101, 2, "贵州茅台"),
-        security("601398", 101, 2, "工商银行") });
+        security("019666", 101, 4, "国债"), security("112233", 102, 4, "深债"), security("600036", 101, 2, "招商银行"),
+        security("600519", 101, 2, "贵州茅台"), security("601398", 101, 2, "工商银行") });
 }
 
 // An ordinary snapshot of a stock or a bond (the store's plain quotes).
