@@ -117,7 +117,8 @@ void tst_ReuseController::kalRefusedReplyIsDropped()
     QCOMPARE(entrusts.count(), 0);
     // Without any code the reply counts as accepted.
     controller.handleMessage(LEGACY_MSG_OMS_ENTRUST_REPLY, { { LEGACY_KEY_ORDER_ID, "6" } });
-    controller.handleMessage(LEGACY_MSG_OMS_ENTRUST_REPLY, { { LEGACY_KEY_ORDER_ID, "7" }, { LEGACY_KEY_RESULT_CODE, -1 } });
+    controller.handleMessage(
+        LEGACY_MSG_OMS_ENTRUST_REPLY, { { LEGACY_KEY_ORDER_ID, "7" }, { LEGACY_KEY_RESULT_CODE, -1 } });
     controller.tick();
     QCOMPARE(entrusts.count(), 1);
     QCOMPARE(orderIds(batchOf(entrusts, 0, "entrusts")), QStringList { "6" });
@@ -280,11 +281,17 @@ void tst_ReuseController::workerEmitsOnceForAnEmptyBatch()
     int changes = 0;
     QObject context;
     connect(worker, &oms::TransationUpdateRunnable::sourceDataChanged, &context, [&] { ++changes; });
-    QTRY_COMPARE(changes, 1); // the first full read
+    // The first full read was queued to the worker when the controller was made and may have announced itself
+    // before the connection above: once a call queued behind it has run, what it announced has been delivered.
+    QMetaObject::invokeMethod(
+        worker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents();
+    const int afterFirstRead = changes;
+    QVERIFY(afterFirstRead <= 1);
     emit controller.updateDeal(QVariantMap());
-    QTRY_COMPARE(changes, 2);
+    QTRY_COMPARE(changes, afterFirstRead + 1);
     QTest::qWait(20);
-    QCOMPARE(changes, 2);
+    QCOMPARE(changes, afterFirstRead + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ReuseController)
