@@ -161,12 +161,12 @@ bool placeFile(const QString &source, const QString &target, QString *error)
     return writeTemporary(source, target, true, error) && commitTemporary(target, error);
 }
 
-QString backupName(const QString &path, const QString &stamp)
+} // namespace
+
+QString Installer::backupName(const QString &path, const QString &stamp)
 {
     return path + QLatin1Char('_') + stamp;
 }
-
-} // namespace
 
 Installer::Installer(const QString &programDir)
     : m_programDir(QDir::cleanPath(QDir(programDir).absolutePath()))

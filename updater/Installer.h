@@ -54,6 +54,9 @@ public:
     // Finishes or rolls back the install the journal records.
     Result resume() const;
 
+    // The dated backup of `path` that the install stamped `stamp` wrote beside it.
+    static QString backupName(const QString &path, const QString &stamp);
+
 private:
     struct Entry
     {

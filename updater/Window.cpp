@@ -317,10 +317,67 @@ void Window::checkUpdate()
 
 void Window::showUpdateInfo()
 {
-    const QString text = QStringLiteral("已从 ") + m_displayedVersion + QStringLiteral("  更新至 ") + m_latestVersion
-        + QStringLiteral("\n\n") + QStringLiteral("更新功能:\n") + updater::notesText(m_updateInfo);
+    qDebug().noquote() << "updated from" << m_displayedVersion << "to" << m_latestVersion;
+    showResult(QStringLiteral("已从 ") + m_displayedVersion + QStringLiteral("  更新至 ") + m_latestVersion
+        + QStringLiteral("\n\n") + QStringLiteral("更新功能:\n") + updater::notesText(m_updateInfo));
+}
+
+void Window::showResumedInstall(const updater::Installer::Result &result)
+{
+    if (!result.ok && !result.rolledBack) {
+        // Some old files could not be put back: no version to start is there.
+        qCritical().noquote() << "the interrupted installation could not be finished:" << result.error;
+        updater::showMessage(nullptr, QMessageBox::Information, QStringLiteral("升级失败"),
+            QStringLiteral("上次中断的升级无法完成：%1").arg(result.error.left(300)));
+        endRun(Failed);
+        return;
+    }
+    // The installed description is the one of the version now in the program folder; the one it replaced lies in
+    // its dated backup.
+    const QString installedPath = m_programDir + QLatin1Char('/') + kDescriptionFile;
+    updater::UpdateDescription installed;
+    if (updater::readDescription(installedPath, &installed) != updater::ReadResult::Ok)
+        installed = updater::UpdateDescription();
+    if (!result.ok) {
+        qCritical().noquote() << "the interrupted installation could not be finished:" << result.error
+                              << "- the old version" << installed.latestVersion << "is back";
+        m_resultExitCode = Failed;
+        m_displayedVersion = m_latestVersion = installed.latestVersion;
+        const QString version
+            = installed.latestVersion.isEmpty() ? QString() : QLatin1Char(' ') + installed.latestVersion;
+        showResult(QStringLiteral("上次中断的升级无法完成，程序文件已恢复为升级前的版本%1。\n\n"
+                                  "点击“启动”运行该版本，或稍后重新运行升级。")
+                       .arg(version));
+        return;
+    }
+    updater::UpdateDescription before;
+    if (result.stamp.isEmpty()
+        || updater::readDescription(updater::Installer::backupName(installedPath, result.stamp), &before)
+            != updater::ReadResult::Ok)
+        before = updater::UpdateDescription();
+    m_displayedVersion = before.latestVersion;
+    m_latestVersion = installed.latestVersion;
+    m_updateInfo = installed.updateInfo;
+    qDebug().noquote() << "finished the interrupted installation: updated from" << m_displayedVersion << "to"
+                       << m_latestVersion;
+    QString change;
+    if (!m_displayedVersion.isEmpty() && !m_latestVersion.isEmpty())
+        change = QStringLiteral("已从 ") + m_displayedVersion + QStringLiteral("  更新至 ") + m_latestVersion;
+    else if (!m_latestVersion.isEmpty())
+        change = QStringLiteral("已更新至 ") + m_latestVersion;
+    QString text = QStringLiteral("上次中断的升级已完成安装");
+    if (!change.isEmpty())
+        text += QStringLiteral("\n\n") + change;
+    if (!m_updateInfo.isEmpty())
+        text += QStringLiteral("\n\n更新功能:\n") + updater::notesText(m_updateInfo);
+    showResult(text);
+}
+
+void Window::showResult(const QString &text)
+{
     m_changelog->setPlainText(text);
     show();
+    emit resultShown();
 }
 
 void Window::on_pushButton_clicked()
@@ -330,7 +387,7 @@ void Window::on_pushButton_clicked()
     if (QFileInfo(client).isFile() && QFileInfo(client).isExecutable()
         && QProcess::startDetached(client, {}, m_programDir)) {
         qDebug().noquote() << "started" << client;
-        endRun(Success);
+        endRun(m_resultExitCode);
         return;
     }
     qWarning().noquote() << "cannot start" << client;
@@ -346,7 +403,7 @@ void Window::on_pushButton_2_clicked()
 void Window::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    endRun(Success);
+    endRun(m_resultExitCode);
 }
 
 void Window::failRun(const QString &reason)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Installer.h"
 #include "UpdateCheck.h"
 
 #include <QList>
@@ -17,6 +18,8 @@ class UpdateManager;
 // settings, fetches the update description (whole-package mode) or takes the one the client left in download/
 // (package mode), compares it with the installed one and hands the chosen packages to the UpdateManager. Shown
 // once at the end with the version change and the change notes, "启动" starting the client and "退出" closing.
+// A run that finishes an interrupted installation ends in the same window, which says how that installation
+// ended: finished, or the old version put back (still offered to start, the run still failed).
 //
 // Every end of the run is reported by runEnded(exit code): 0 for an update done or nothing to do, non-zero for a
 // failure the user was told about. The installed description is never changed here.
@@ -46,11 +49,16 @@ public slots:
     // Reads the settings and starts the check; called once the event loop runs.
     void start();
     void showUpdateInfo();
+    // The end of an interrupted installation that this run finished or rolled back (UpdateManager::resumeInstall):
+    // the result window, or a box and the failed end when the program folder is not back to one whole version.
+    void showResumedInstall(const updater::Installer::Result &result);
     // Ends the run with a failure the user was already told about.
     void failRun(const QString &reason);
 
 signals:
     void runEnded(int exitCode);
+    // The result window is shown and waits for "启动" or "退出".
+    void resultShown();
 
 private slots:
     void onUpdateConfigReply(QNetworkReply *reply);
@@ -66,6 +74,7 @@ private:
     void checkUpdate();
     void fail(const QString &boxText, const QString &logLine = QString());
     void endRun(int exitCode);
+    void showResult(const QString &text);
 
     UpdateManager *m_updateManager = nullptr;
     QTextBrowser *m_changelog = nullptr;
@@ -82,5 +91,7 @@ private:
     QByteArray m_received;
     QString m_abortReason;
     bool m_ended = false;
+    // How the run ends once the result window is left.
+    int m_resultExitCode = Success;
     QList<QSslCertificate> m_caCertificates;
 };

@@ -44,27 +44,51 @@ void picture(QWidget *widget, const QString &name)
         qWarning().noquote() << "cannot save" << name;
 }
 
-// A run that a kill interrupted during the installation is finished (or rolled back) before anything else.
-int resumeInstall(QApplication &app)
+// One update run: the check, the download and the installation, or first of all the finishing of an
+// installation that a kill interrupted; each ends in the result window, a box or the failed end.
+int run(QApplication &app, const QMap<QString, QString> &packages)
 {
+    const bool resuming = updater::Installer(QDir::currentPath()).hasJournal();
+    Window window(resuming ? QMap<QString, QString>() : packages);
     UpdateManager *manager = UpdateManager::instance();
-    QObject::connect(manager, &UpdateManager::sigResumeFinished, &app, [](const updater::Installer::Result &result) {
-        if (result.ok) {
-            updater::showMessage(
-                nullptr, QMessageBox::Information, QStringLiteral("升级"), QStringLiteral("上次中断的升级已完成安装"));
-            QCoreApplication::exit(Window::Success);
-            return;
-        }
-        qCritical().noquote() << "the interrupted installation could not be finished:" << result.error;
-        updater::showMessage(nullptr, QMessageBox::Information, QStringLiteral("升级失败"),
-            result.rolledBack ? QStringLiteral("上次中断的升级无法完成，程序文件已恢复为升级前的版本，请重新运行升级")
-                              : QStringLiteral("上次中断的升级无法完成：%1").arg(result.error.left(300)));
-        QCoreApplication::exit(Window::Failed);
-    });
     QObject::connect(
-        manager, &UpdateManager::sigUpdateFailed, &app, [] { QCoreApplication::exit(Window::Failed); },
+        &window, &Window::runEnded, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    if (auto *bar = manager->findChild<QProgressBar *>(QStringLiteral("progressBar"))) {
+        QObject::connect(bar, &QProgressBar::valueChanged, &app, [manager, taken = false](int value) mutable {
+            // Once the label under the bar tells the same progress.
+            if (!taken && value >= 30 && value < 100 && !manager->isInstalling()) {
+                taken = true;
+                QTimer::singleShot(
+                    0, manager, [manager] { picture(manager, QStringLiteral("updater-downloading.png")); });
+            }
+        });
+    }
+    QObject::connect(
+        manager, &UpdateManager::stagingDone, &app,
+        [manager] {
+            if (manager->isInstalling())
+                picture(manager, QStringLiteral("updater-installing.png"));
+        },
         Qt::QueuedConnection);
-    QTimer::singleShot(0, manager, &UpdateManager::resumeInstall);
+    if (unattended()) {
+        // Nobody is there to press a button: the result is logged, and the client started when asked for.
+        QObject::connect(
+            &window, &Window::resultShown, &app,
+            [&window] {
+                picture(&window, QStringLiteral("updater-result.png"));
+                if (qEnvironmentVariable("HALVANE_UPDATER_START_CLIENT") == QLatin1String("1"))
+                    window.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+                else
+                    window.close();
+            },
+            Qt::QueuedConnection);
+    }
+    if (resuming) {
+        QObject::connect(manager, &UpdateManager::sigResumeFinished, &window, &Window::showResumedInstall);
+        QTimer::singleShot(0, manager, &UpdateManager::resumeInstall);
+    } else {
+        QTimer::singleShot(0, &window, &Window::start);
+    }
     return app.exec();
 }
 
@@ -102,48 +126,7 @@ int main(int argc, char *argv[])
     qDebug() << "HalvaneKal Update application is runing";
 
     const QMap<QString, QString> packages = updater::parseArguments(app.arguments().mid(1));
-    int exitCode = 0;
-    if (updater::Installer(QDir::currentPath()).hasJournal()) {
-        exitCode = resumeInstall(app);
-    } else {
-        Window window(packages);
-        UpdateManager *manager = UpdateManager::instance();
-        QObject::connect(
-            &window, &Window::runEnded, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
-        if (auto *bar = manager->findChild<QProgressBar *>(QStringLiteral("progressBar"))) {
-            QObject::connect(bar, &QProgressBar::valueChanged, &app, [manager, taken = false](int value) mutable {
-                // Once the label under the bar tells the same progress.
-                if (!taken && value >= 30 && value < 100 && !manager->isInstalling()) {
-                    taken = true;
-                    QTimer::singleShot(
-                        0, manager, [manager] { picture(manager, QStringLiteral("updater-downloading.png")); });
-                }
-            });
-        }
-        QObject::connect(
-            manager, &UpdateManager::stagingDone, &app,
-            [manager] {
-                if (manager->isInstalling())
-                    picture(manager, QStringLiteral("updater-installing.png"));
-            },
-            Qt::QueuedConnection);
-        if (unattended()) {
-            // Nobody is there to press a button: the result is logged, and the client started when asked for.
-            QObject::connect(
-                manager, &UpdateManager::sigUpdateFinished, &app,
-                [&window] {
-                    picture(&window, QStringLiteral("updater-result.png"));
-                    qDebug().noquote() << "updated from" << window.currentVersion() << "to" << window.latestVersion();
-                    if (qEnvironmentVariable("HALVANE_UPDATER_START_CLIENT") == QLatin1String("1"))
-                        window.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
-                    else
-                        window.close();
-                },
-                Qt::QueuedConnection);
-        }
-        QTimer::singleShot(0, &window, &Window::start);
-        exitCode = app.exec();
-    }
+    const int exitCode = run(app, packages);
     UpdateManager::destroyInstance();
     qDebug() << "halvaneUpdater ends with exit code" << exitCode;
     updater::removeLogHandler();

@@ -72,6 +72,16 @@ QString hex(const QByteArray &bytes, QCryptographicHash::Algorithm algorithm)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, algorithm).toHex());
 }
 
+// A client stand-in of the given version: records its path, its arguments, its folder and its version in
+// client-started.txt of the folder it runs in.
+Version standInVersion(const QString &version)
+{
+    const QByteArray script = "#!/bin/sh\n{ printf '%s\\n' \"$0\" \"$@\"; pwd -P; echo " + version.toUtf8()
+        + "; } > client-started.tmp && mv client-started.tmp client-started.txt\n";
+    return { { { "HalvaneKal", script }, { "version.txt", version.toUtf8() },
+        { "plugins/data.txt", "plugin " + version.toUtf8() } } };
+}
+
 QByteArray descriptionOf(const QString &version, const QByteArray &archive)
 {
     QJsonObject part { { "MD5", hex(archive, QCryptographicHash::Md5).toUpper() },
@@ -164,12 +174,16 @@ class TestUpdaterInstall : public QObject
     // Version 1.0 with its client and updater, set to the update server over verified HTTPS with its CA.
     bool prepare(const Install &install, const vextest::UpdateServer &updates)
     {
+        return prepare(install, updates, oldVersion(), m_archive, m_newDescription);
+    }
+    bool prepare(const Install &install, const vextest::UpdateServer &updates, const Version &old,
+        const QString &archive, const QByteArray &newDescription)
+    {
         const QString updater = install.path("halvaneKalUpdater2.0");
         if (!QFile::copy(QStringLiteral(VEX_UPDATER_PROGRAM), updater)
             || !QFile::setPermissions(
                 updater, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return false;
-        const Version old = oldVersion();
         for (auto it = old.files.cbegin(); it != old.files.cend(); ++it) {
             if (!Install::write(install.path(it.key()), it.value()))
                 return false;
@@ -182,19 +196,21 @@ class TestUpdaterInstall : public QObject
         settings.sync();
         return Install::write(install.path("config/updates-ca.pem"), updates.caPem())
             && install.installDescription(descriptionOf("1.0", "old"))
-            && QFile::copy(m_archive, install.served.filePath("HalvaneKal.zip")) && install.serve(m_newDescription);
+            && QFile::copy(archive, install.served.filePath("HalvaneKal.zip")) && install.serve(newDescription);
     }
 
     // What the client leaves before it starts the updater in package mode.
     bool leaveUpdate(const Install &install) { return install.leaveNewDescription(m_newDescription); }
 
     Run runUpdater(const Install &install, const QString &killAt = QString(),
-        const QStringList &arguments = { "HalvaneKal;/HalvaneKal.zip" })
+        const QStringList &arguments = { "HalvaneKal;/HalvaneKal.zip" }, bool startClient = false)
     {
         QProcess updater;
         QProcessEnvironment env = environment();
         if (!killAt.isEmpty())
             env.insert(QStringLiteral("HALVANE_UPDATER_KILL_AT"), killAt);
+        if (startClient)
+            env.insert(QStringLiteral("HALVANE_UPDATER_START_CLIENT"), QStringLiteral("1"));
         updater.setProcessEnvironment(env);
         updater.setWorkingDirectory(install.elsewhere.path());
         updater.start(install.path("halvaneKalUpdater2.0"), arguments);
@@ -212,6 +228,7 @@ private slots:
         m_archive = m_packages.filePath("HalvaneKal.zip");
         QVERIFY(writeZip(m_archive, newVersion().files));
         m_newDescription = descriptionOf("2.0", Install::read(m_archive));
+        QVERIFY(writeZip(m_packages.filePath("standin.zip"), standInVersion("2.0").files));
     }
 
     // The road of an update: downloaded, verified, unpacked, the client's files replaced with dated backups
@@ -296,6 +313,54 @@ private slots:
         if (journal)
             QVERIFY(backupsComplete(install));
         QCOMPARE(startClient(install), 0);
+    }
+
+    // The rerun of a killed installation ends as an update does: "启动" (pressed by the unattended run) starts this
+    // install's client by its absolute path, the new version when the install was finished, the old one when it
+    // was put back because the unpacked packages were gone; that run still failed.
+    void rerunStartsTheClient_data()
+    {
+        QTest::addColumn<bool>("dropStaging");
+        QTest::addColumn<QString>("started");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("logged");
+        QTest::newRow("finished: the new client")
+            << false << "2.0" << 0 << QByteArray("finished the interrupted installation: updated from 1.0 to 2.0");
+        QTest::newRow("put back: the old client, failed")
+            << true << "1.0" << 1 << QByteArray("the old version 1.0 is back");
+    }
+    void rerunStartsTheClient()
+    {
+        QFETCH(bool, dropStaging);
+        QFETCH(QString, started);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, logged);
+        const QString archive = m_packages.filePath("standin.zip");
+        const QByteArray newDescription = descriptionOf("2.0", Install::read(archive));
+        Install install;
+        vextest::UpdateServer updates({ install.served.path(), "pfx", false });
+        QVERIFY(updates.start());
+        QVERIFY(prepare(install, updates, standInVersion("1.0"), archive, newDescription));
+        QVERIFY(install.leaveNewDescription(newDescription));
+
+        QCOMPARE(runUpdater(install, "halfway").status, QProcess::CrashExit);
+        QVERIFY(QFileInfo::exists(install.path("download/install.journal")));
+        if (dropStaging)
+            QVERIFY(updater::removeTree(install.path("download/HalvaneKal")));
+        const QString record = install.path("client-started.txt");
+        QVERIFY(!QFileInfo::exists(record));
+
+        const Run rerun = runUpdater(install, QString(), {}, true);
+        const QByteArray log = Install::read(install.path("halvaneupdate.log"));
+        QCOMPARE(rerun.status, QProcess::NormalExit);
+        QVERIFY2(rerun.code == exitCode, log.constData());
+        QVERIFY2(log.contains(logged), log.constData());
+        QVERIFY(!QFileInfo::exists(install.path("download/install.journal")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 20000);
+        const QStringList lines = QString::fromUtf8(Install::read(record)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines,
+            (QStringList {
+                QDir(install.path()).absoluteFilePath("HalvaneKal"), QDir(install.path()).canonicalPath(), started }));
     }
 
     // The update stops its own install's client and no other; while it holds the client's lock a client started

@@ -302,6 +302,81 @@ private slots:
         QVERIFY(!QFile::exists(decoyRecord));
     }
 
+    // A run that finished an interrupted installation ends in the result window: what became of it, and "启动"
+    // starts the client that is there now, ending the run as that installation ended. Old files that could not be
+    // put back leave no version to start: a box and the failed end.
+    void resumedInstall_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("rolledBack");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("backedUp");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("finished, the old description in its backup")
+            << true << false << "2.0"
+            << "1.0" << QStringLiteral("上次中断的升级已完成安装\n\n已从 1.0  更新至 2.0\n\n更新功能:\n第一行\n第二行")
+            << int(Window::Success);
+        QTest::newRow("finished, no old description")
+            << true << false << "2.0"
+            << "" << QStringLiteral("上次中断的升级已完成安装\n\n已更新至 2.0\n\n更新功能:\n第一行\n第二行")
+            << int(Window::Success);
+        QTest::newRow("old version put back: still started, the run failed")
+            << false << true << "1.0"
+            << ""
+            << QStringLiteral("上次中断的升级无法完成，程序文件已恢复为升级前的版本 1.0。\n\n"
+                              "点击“启动”运行该版本，或稍后重新运行升级。")
+            << int(Window::Failed);
+        QTest::newRow("old files not put back: a box, no window") << false << false << "2.0"
+                                                                  << "1.0" << QString() << int(Window::Failed);
+    }
+    void resumedInstall()
+    {
+        QFETCH(bool, ok);
+        QFETCH(bool, rolledBack);
+        QFETCH(QString, installed);
+        QFETCH(QString, backedUp);
+        QFETCH(QString, text);
+        QFETCH(int, exitCode);
+        Install install;
+        const QString stamp = QStringLiteral("20261219080000");
+        QVERIFY(install.installDescription(description(installed, {}, true, false, "第一行\\n第二行")));
+        if (!backedUp.isEmpty())
+            QVERIFY(Install::write(install.path("updateConfig.json_" + stamp), description(backedUp, {})));
+        const QString record = install.path("client-started.txt");
+        QVERIFY(writeStandIn(install.path("HalvaneKal"), record));
+        updater::Installer::Result result;
+        result.ok = ok;
+        result.rolledBack = rolledBack;
+        result.stamp = stamp;
+        result.error = QStringLiteral("cannot rename plugins/data.txt");
+
+        Window window({}, nullptr, install.path());
+        QSignalSpy ended(&window, &Window::runEnded);
+        QSignalSpy shown(&window, &Window::resultShown);
+        window.showResumedInstall(result);
+        if (text.isEmpty()) {
+            QCOMPARE(
+                boxTexts(), QStringList { QStringLiteral("上次中断的升级无法完成：cannot rename plugins/data.txt") });
+            QVERIFY(!window.isVisible());
+            QCOMPARE(shown.count(), 0);
+            QCOMPARE(ended.count(), 1);
+            QCOMPARE(ended.at(0).at(0).toInt(), exitCode);
+            return;
+        }
+        QVERIFY(window.isVisible());
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(window.findChild<QTextBrowser *>("changelogText")->toPlainText(), text);
+        QCOMPARE(boxTexts(), QStringList());
+        QCOMPARE(ended.count(), 0);
+        QTest::mouseClick(window.findChild<QPushButton *>("pushButton"), Qt::LeftButton);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).toInt(), exitCode);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 5000);
+        QCOMPARE(QString::fromUtf8(Install::read(record)).split('\n', Qt::SkipEmptyParts).value(0),
+            QDir(install.path()).absoluteFilePath("HalvaneKal"));
+    }
+
     void quitButtonEndsTheRun()
     {
         Install install;

@@ -1,5 +1,6 @@
 // updater_screens <folder>: pictures of the updater's progress window during a download, of its result window
-// after an update and of two failure boxes (updater-progress.png, updater-result.png, updater-failure.png,
+// after an update, after an interrupted installation it finished and after one it put back, and of two failure
+// boxes (updater-progress.png, updater-result.png, updater-resumed.png, updater-restored.png, updater-failure.png,
 // updater-digest.png), taken offscreen or under Xvfb.
 
 #include "UpdateManager.h"
@@ -15,6 +16,8 @@
 #include <QTextStream>
 
 namespace {
+
+const QString kStamp = QStringLiteral("20261219080000");
 
 bool save(QWidget *widget, const QString &file)
 {
@@ -64,6 +67,27 @@ int main(int argc, char *argv[])
     window.start();
     emit UpdateManager::instance()->sigUpdateFinished();
     bool ok = save(&window, folder + QStringLiteral("/updater-result.png"));
+
+    // An interrupted installation of 2.0.1 over 2.0: finished (the old description in its backup), then the same
+    // put back.
+    const QString installedPath = install.filePath(QStringLiteral("updateConfig.json"));
+    const QString backupPath = updater::Installer::backupName(installedPath, kStamp);
+    auto resumed = [&](const QString &description, bool finished, const QString &file) {
+        QFile::remove(installedPath);
+        QFile::copy(description, installedPath);
+        updater::Installer::Result result;
+        result.ok = finished;
+        result.rolledBack = !finished;
+        result.stamp = kStamp;
+        Window end({}, nullptr, install.path());
+        end.showResumedInstall(result);
+        return save(&end, folder + QLatin1Char('/') + file);
+    };
+    QFile::copy(installedPath, backupPath);
+    ok = resumed(install.filePath(QStringLiteral("download/updateConfig.json")), true,
+             QStringLiteral("updater-resumed.png"))
+        && ok;
+    ok = resumed(backupPath, false, QStringLiteral("updater-restored.png")) && ok;
 
     UpdateManager *progress = UpdateManager::instance();
     progress->updateProgress(1500 * 1024, 2048 * 1024);
