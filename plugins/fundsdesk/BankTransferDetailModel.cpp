@@ -1,24 +1,26 @@
 #include "BankTransferDetailModel.h"
 
+#include "FundsdeskRequests.h"
+
+#include <DetailViewSupport.h>
 #include <SkinChangeInterface.h>
 
 #include <QColor>
-#include <QDateTime>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-QDateTime momentOf(const BankTransferDetailModel::Row &row)
+// The moment of a row as seconds on one scale; a row whose date does not read goes after every row whose date
+// does, a time that does not read counts as midnight.
+qint64 momentOf(const BankTransferDetailModel::Row &row)
 {
-    const QDate date
-        = QDate::fromString(row.value(2).value(QStringLiteral("0")).toString(), QStringLiteral("yyyyMMdd"));
-    const QTime time
-        = QTime::fromString(row.value(3).value(QStringLiteral("0")).toString(), QStringLiteral("hh:mm:ss"));
-    // A row whose moment does not read goes after every row whose moment does.
+    const QDate date = FundsdeskRequests::dateOf(row.value(2).value(QStringLiteral("0")).toString());
     if (!date.isValid())
-        return QDateTime();
-    return QDateTime(date, time.isValid() ? time : QTime(0, 0));
+        return std::numeric_limits<qint64>::min();
+    const QTime time = FundsdeskRequests::timeOf(row.value(3).value(QStringLiteral("0")).toString(), true);
+    return date.toJulianDay() * 86400 + (time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0);
 }
 
 } // namespace
@@ -76,24 +78,31 @@ QVariant BankTransferDetailModel::headerData(int section, Qt::Orientation orient
 
 void BankTransferDetailModel::setRecords(QList<Row> given)
 {
-    beginResetModel();
-    rows = std::move(given);
-    QVector<QDateTime> moments;
-    moments.reserve(rows.size());
-    QVector<int> order(rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        moments.append(momentOf(rows.at(i)));
+    setSortedRecords(newestFirst(std::move(given)));
+}
+
+QList<BankTransferDetailModel::Row> BankTransferDetailModel::newestFirst(QList<Row> given)
+{
+    QVector<qint64> moments;
+    moments.reserve(given.size());
+    QVector<int> order(given.size());
+    for (int i = 0; i < given.size(); ++i) {
+        moments.append(momentOf(given.at(i)));
         order[i] = i;
     }
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        if (moments[a].isValid() != moments[b].isValid())
-            return moments[a].isValid();
-        return moments[b] < moments[a];
-    });
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return moments[b] < moments[a]; });
     QList<Row> sorted;
-    sorted.reserve(rows.size());
+    sorted.reserve(given.size());
     for (int i : qAsConst(order))
-        sorted.append(rows.at(i));
-    rows = std::move(sorted);
+        sorted.append(given.at(i));
+    return sorted;
+}
+
+void BankTransferDetailModel::setSortedRecords(QList<Row> given)
+{
+    beginResetModel();
+    rows.swap(given);
     endResetModel();
+    if (!given.isEmpty())
+        DetailView::releaseElsewhere(std::move(given));
 }

@@ -24,6 +24,10 @@ public:
 
     // Replaces all rows in one reset and sorts them newest first by the date of column 2 and the time of column 3.
     void setRecords(QList<Row> rows);
+    // The order setRecords gives, for a page that sorts on a worker; safe on any thread.
+    static QList<Row> newestFirst(QList<Row> rows);
+    // Replaces all rows in one reset with rows already in order. The rows replaced are freed on a pool thread.
+    void setSortedRecords(QList<Row> rows);
     QList<Row> records() const { return rows; }
     QStringList headers() const { return headerTexts; }
 

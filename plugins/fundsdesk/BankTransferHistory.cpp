@@ -22,6 +22,7 @@
 #include <QtConcurrent>
 
 #include <cstring>
+#include <memory>
 
 using namespace FundsdeskRequests;
 
@@ -40,6 +41,31 @@ QString utf8(const char *member, std::size_t size)
 QVariantMap display(const QString &text)
 {
     return { { QStringLiteral("0"), text } };
+}
+
+// The rows of a reply in its order; runs on a worker, so it reads only what it is given.
+QList<BankTransferDetailModel::Row> historyRows(
+    const QMap<QString, TSBankAccountField> &banks, const QList<TSBankSecTransferRecordField> &records)
+{
+    QList<BankTransferDetailModel::Row> rows;
+    rows.reserve(records.size());
+    for (const TSBankSecTransferRecordField &record : records) {
+        const auto cached = banks.constFind(utf8(record.BankCode, sizeof record.BankCode));
+        const QString bankName = cached != banks.constEnd() ? utf8(cached->BankName, sizeof cached->BankName)
+                                                            : utf8(record.BankName, sizeof record.BankName);
+        BankTransferDetailModel::Row row;
+        row.insert(1, display(latin(record.custNo, sizeof record.custNo)));
+        row.insert(2, display(latin(record.transferDate, sizeof record.transferDate)));
+        row.insert(3, display(timeText(latin(record.transferTime, sizeof record.transferTime))));
+        row.insert(4, display(bankName));
+        row.insert(5, display(utf8(record.BankAccount, sizeof record.BankAccount)));
+        row.insert(6, display(latin(record.serialNo, sizeof record.serialNo)));
+        row.insert(7, display(TradeApiConvert::convertTSTransferStatusEnumToString(record.transferStatus)));
+        row.insert(8, display(TradeApiConvert::convertTSTransferCategoryEnumToString(record.TransferCategory)));
+        row.insert(9, display(QString::number(record.transferAmount, 'f', 2)));
+        rows.append(row);
+    }
+    return rows;
 }
 
 } // namespace
@@ -76,6 +102,7 @@ void BankTransferWidget::on_searchBtn_clicked()
     if (!exporting)
         exportBtn->setEnabled(false);
     pendingHistoryQueries.clear();
+    ++historyGeneration;
     const QString account = comboFundAccDetail->currentText();
     TSBankSecTransferQueryReqField request {};
     const quint64 seqId = VexComUtils::GetInstance()->GetClientSeqID();
@@ -83,29 +110,6 @@ void BankTransferWidget::on_searchBtn_clicked()
     pendingHistoryQueries.append(qint64(seqId));
     trySend([&request] { VexBizLogic::GetInstance()->sendBankSecTransferQueryReq(request); });
     toast(QStringLiteral("转账流水查询"), QStringLiteral("发送请求成功"));
-}
-
-QList<QMap<int, QVariantMap>> BankTransferWidget::historyRows(const QString &fundAccount, const QVariant &records) const
-{
-    const QMap<QString, TSBankAccountField> banks = bankAccounts.value(fundAccount);
-    QList<QMap<int, QVariantMap>> rows;
-    for (const TSBankSecTransferRecordField &record : records.value<QList<TSBankSecTransferRecordField>>()) {
-        const auto cached = banks.constFind(utf8(record.BankCode, sizeof record.BankCode));
-        const QString bankName = cached != banks.constEnd() ? utf8(cached->BankName, sizeof cached->BankName)
-                                                            : utf8(record.BankName, sizeof record.BankName);
-        QMap<int, QVariantMap> row;
-        row.insert(1, display(latin(record.custNo, sizeof record.custNo)));
-        row.insert(2, display(latin(record.transferDate, sizeof record.transferDate)));
-        row.insert(3, display(timeText(latin(record.transferTime, sizeof record.transferTime))));
-        row.insert(4, display(bankName));
-        row.insert(5, display(utf8(record.BankAccount, sizeof record.BankAccount)));
-        row.insert(6, display(latin(record.serialNo, sizeof record.serialNo)));
-        row.insert(7, display(TradeApiConvert::convertTSTransferStatusEnumToString(record.transferStatus)));
-        row.insert(8, display(TradeApiConvert::convertTSTransferCategoryEnumToString(record.TransferCategory)));
-        row.insert(9, display(QString::number(record.transferAmount, 'f', 2)));
-        rows.append(row);
-    }
-    return rows;
 }
 
 void BankTransferWidget::slotSecTransferHistoryResponse(QVariantMap data)
@@ -122,8 +126,27 @@ void BankTransferWidget::slotSecTransferHistoryResponse(QVariantMap data)
     }
     if (comboFundAccDetail->currentText() != account)
         return;
-    model->setRecords(historyRows(account, data.value(KEY_BANK_TRANSFER_RECORD_LIST)));
-    exportBtn->setEnabled(!exporting && model->rowCount() > 0);
+    // Rows are built and sorted on a worker and the table takes them whole; a later query or reply supersedes
+    // a build still under way, whose rows are then dropped unseen.
+    const int generation = ++historyGeneration;
+    const auto built = std::make_shared<QList<BankTransferDetailModel::Row>>();
+    auto *watcher = new QFutureWatcher<void>(this);
+    ++historyBuilds;
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, built, generation] {
+        watcher->deleteLater();
+        --historyBuilds;
+        if (generation != historyGeneration) {
+            DetailView::releaseElsewhere(std::move(*built));
+            return;
+        }
+        model->setSortedRecords(std::move(*built));
+        exportBtn->setEnabled(!exporting && model->rowCount() > 0);
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [built, banks = bankAccounts.value(account),
+            records = data.value(KEY_BANK_TRANSFER_RECORD_LIST).value<QList<TSBankSecTransferRecordField>>()] {
+            *built = BankTransferDetailModel::newestFirst(historyRows(banks, records));
+        }));
 }
 
 void BankTransferWidget::on_exportBtn_clicked()

@@ -47,6 +47,8 @@ public:
     // The client sequence ids of the history queries still waiting for their reply.
     QList<qint64> pendingHistoryIds() const { return pendingHistoryQueries; }
     bool exportRunning() const { return exporting; }
+    // History replies whose rows are still being built on a worker (including superseded ones).
+    int historyBuildsRunning() const { return historyBuilds; }
 
     // The fund accounts of counter types 7, 9 and 10, in the store's order.
     static QStringList transferAccounts();
@@ -92,10 +94,12 @@ private:
     void toast(const QString &title, const QString &text);
     int warn(const QString &title, const QString &text);
     void selectDetailAccount(const QString &fundAccount);
-    QList<QMap<int, QVariantMap>> historyRows(const QString &fundAccount, const QVariant &records) const;
 
     BankTransferDetailModel *model = nullptr;
     QList<qint64> pendingHistoryQueries;
+    // Counts history queries and accepted replies: a build of rows shows only if nothing came after it.
+    int historyGeneration = 0;
+    int historyBuilds = 0;
     QMap<QString, QMap<QString, TSBankAccountField>> bankAccounts;
     // Transfers sent and not answered, by kalOrderNo; one that timed out stays until its reply.
     QHash<QString, PendingTransfer> pending;

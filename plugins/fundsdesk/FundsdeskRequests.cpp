@@ -86,9 +86,58 @@ void wipe(void *data, std::size_t size)
 
 QString timeText(const QString &stored)
 {
-    const QString padded = stored.rightJustified(9, QLatin1Char('0'));
-    const QTime time = QTime::fromString(padded.left(6), QStringLiteral("hhmmss"));
-    return time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : QString();
+    const QTime time = timeOf(stored.rightJustified(9, QLatin1Char('0')).left(6), false);
+    if (!time.isValid())
+        return QString();
+    const auto two = [](int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); };
+    return two(time.hour()) + QLatin1Char(':') + two(time.minute()) + QLatin1Char(':') + two(time.second());
+}
+
+namespace {
+
+// The number written by `count` ASCII digits of `text` from `from`; -1 when one of them is something else.
+int digits(const QString &text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+QDate dateOf(const QString &yyyyMMdd)
+{
+    if (yyyyMMdd.isEmpty())
+        return QDate();
+    if (yyyyMMdd.size() == 8) {
+        const int year = digits(yyyyMMdd, 0, 4);
+        const int month = digits(yyyyMMdd, 4, 2);
+        const int day = digits(yyyyMMdd, 6, 2);
+        if (year >= 0 && month >= 0 && day >= 0)
+            return QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
+    }
+    return QDate::fromString(yyyyMMdd, QStringLiteral("yyyyMMdd"));
+}
+
+QTime timeOf(const QString &text, bool colons)
+{
+    if (text.isEmpty())
+        return QTime();
+    const int step = colons ? 3 : 2;
+    if (text.size() == 6 + (colons ? 2 : 0)
+        && (!colons || (text.at(2) == QLatin1Char(':') && text.at(5) == QLatin1Char(':')))) {
+        const int hour = digits(text, 0, 2);
+        const int minute = digits(text, step, 2);
+        const int second = digits(text, 2 * step, 2);
+        if (hour >= 0 && minute >= 0 && second >= 0)
+            return QTime::isValid(hour, minute, second) ? QTime(hour, minute, second) : QTime();
+    }
+    return QTime::fromString(text, colons ? QStringLiteral("hh:mm:ss") : QStringLiteral("hhmmss"));
 }
 
 } // namespace FundsdeskRequests

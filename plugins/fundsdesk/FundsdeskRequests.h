@@ -2,7 +2,9 @@
 
 #include <TradeRecords.h>
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 #include <functional>
 
@@ -42,5 +44,11 @@ template <typename Record> void wipe(Record &record)
 // "hhmmss…" padded on the left with "0" to nine characters; its first six read as a time and written "hh:mm:ss";
 // empty when that is no valid time.
 QString timeText(const QString &stored);
+
+// A date in the form "yyyyMMdd" and a time in the form "hhmmss" or "hh:mm:ss", read as QDate::fromString and
+// QTime::fromString read them. Texts of plain digits are read directly: Qt's parser looks up the time zone on
+// every call, which made a history of ten thousand rows take half a second.
+QDate dateOf(const QString &yyyyMMdd);
+QTime timeOf(const QString &text, bool colons);
 
 } // namespace FundsdeskRequests

@@ -1,7 +1,8 @@
 // The bank transfer history with 10,000 records, from where the data enters to where the user sees it: the reply
-// turned into rows, sorted newest first and painted ("history_reload"), and the export of the table to a file with
-// the longest stall of the GUI thread while it runs (goal: under 50 ms), "history_export". The desk has no order
-// path to measure.
+// turned into rows and sorted newest first on a worker, swapped into the table and painted by the event loop
+// ("history_reload", with the GUI thread's longest piece of work meanwhile, goal: under 16 ms), and the export
+// of the table to a file with the longest stall of the GUI thread while it runs (goal: under 50 ms),
+// "history_export". The desk has no order path to measure.
 
 #include "BenchGui.h"
 
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -24,6 +26,20 @@
 namespace {
 
 constexpr int kRecords = 10000;
+
+// Quits a loop on the first paint of the watched widget once armed.
+class PaintWatch : public QObject
+{
+public:
+    QEventLoop *loop = nullptr;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (loop && event->type() == QEvent::Paint)
+            loop->quit();
+        return false;
+    }
+};
 
 template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
 {
@@ -79,14 +95,28 @@ struct Desk
         vexbench::runLoop(50);
     }
 
-    // The page's query, then its reply as the hub hands it over.
-    void reload()
+    // The page's query, then its reply as the hub hands it over, until the table holds the rows and has painted
+    // them; false when they did not come.
+    bool reload()
     {
         QMetaObject::invokeMethod(page.get(), "on_searchBtn_clicked");
         for (const qint64 id : page->pendingHistoryIds()) {
             reply.insert(KEY_CLIENT_SEQ_ID, QString::number(quint64(id)));
             emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(reply);
         }
+        BankTransferDetailModel *model = page->historyModel();
+        QWidget *table = page->findChild<QTableView *>(QStringLiteral("tableViewDetail"))->viewport();
+        PaintWatch watch;
+        table->installEventFilter(&watch);
+        QEventLoop loop;
+        QObject::connect(model, &QAbstractItemModel::modelReset, &loop, [&watch, &loop, model] {
+            if (model->rowCount() == kRecords)
+                watch.loop = &loop;
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        table->removeEventFilter(&watch);
+        return model->rowCount() == kRecords;
     }
 };
 
@@ -99,24 +129,31 @@ Desk &desk()
 void history_reload(benchmark::State &state)
 {
     Desk &d = desk();
+    qint64 longestWorkNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         vexbench::runLoop(200);
+        vexbench::WorkProbe probe;
         state.ResumeTiming();
-        d.reload();
-        // Painted: the table's visible rows drawn from the new model.
-        d.page->repaint();
-        if (d.page->historyModel()->rowCount() != kRecords)
+        const bool loaded = d.reload();
+        state.PauseTiming();
+        vexbench::runLoop(2);
+        longestWorkNs = std::max(longestWorkNs, probe.longestNs);
+        state.ResumeTiming();
+        if (!loaded)
             state.SkipWithError("the history was not loaded");
     }
+    state.counters["longest_gui_work_ms"] = double(longestWorkNs) / 1e6;
     state.counters["rows"] = kRecords;
 }
 
 void history_export(benchmark::State &state)
 {
     Desk &d = desk();
-    if (d.page->historyModel()->rowCount() != kRecords)
-        d.reload();
+    if (d.page->historyModel()->rowCount() != kRecords && !d.reload()) {
+        state.SkipWithError("the history was not loaded");
+        return;
+    }
     const QString file = d.dir.filePath(QStringLiteral("history.csv"));
     d.page->setExportFileChooser([file](const QString &) { return file; });
     qint64 longestStallNs = 0;

@@ -3,6 +3,7 @@
 
 #include "FundsdeskFixture.h"
 
+#include <BankTransferDetailModel.h>
 #include <BankTransferWidget.h>
 #include <ClientConfig.h>
 #include <FundTransfer.h>
@@ -110,6 +111,11 @@ int main(int argc, char **argv)
     for (const qint64 id : bank->pendingHistoryIds()) {
         reply.insert(KEY_CLIENT_SEQ_ID, QString::number(quint64(id)));
         emit hub->signalSecTransferHistoryResponse(reply);
+    }
+    // The rows are built on a worker.
+    if (!QTest::qWaitFor([bank, &history] { return bank->historyModel()->rowCount() == history.size(); }, 5000)) {
+        qWarning("the history did not show");
+        return 1;
     }
     bank->findChild<QLineEdit *>(QStringLiteral("lineEditMoney"))->setText(QStringLiteral("10000"));
     settle();

@@ -6,6 +6,7 @@
 #include <BankTransferDetailModel.h>
 #include <BankTransferWidget.h>
 #include <FundsdeskControllor.h>
+#include <FundsdeskRequests.h>
 #include <FundsdeskSignalCenter.h>
 #include <MsgCenter.h>
 
@@ -135,6 +136,15 @@ class tst_BankTransfer : public QObject
         QTest::keyClicks(child<QLineEdit>("lineEditMoney"), amount);
     }
 
+    // The reply to the history query the page waits for.
+    QVariantMap historyReply(const QList<TSBankSecTransferRecordField> &records)
+    {
+        const QList<qint64> pending = m_page->pendingHistoryIds();
+        return { { KEY_FUND_ACCOUNT, QStringLiteral("F100") },
+            { KEY_CLIENT_SEQ_ID, pending.isEmpty() ? QString() : QString::number(quint64(pending.constFirst())) },
+            { KEY_ERROR_CODE, 0 }, { KEY_BANK_TRANSFER_RECORD_LIST, QVariant::fromValue(records) } };
+    }
+
     bool noticed(const QString &title, const QString &part = QString()) const
     {
         for (const Notice &n : m_notices)
@@ -177,6 +187,11 @@ private slots:
     void historyRows();
     void exportWritesTheTable();
     void historyModelNewestFirst();
+    void datesAndTimesReadAsQtReadsThem_data();
+    void datesAndTimesReadAsQtReadsThem();
+    void historyShowsWholeAndNewestFirst();
+    void laterQuerySupersedesABuild_data();
+    void laterQuerySupersedesABuild();
     void noPasswordInTheLog();
 };
 
@@ -429,7 +444,7 @@ void tst_BankTransfer::historyTakesOnlyTheLatestQuery()
         },
         5000));
     emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(reply(third, "3"));
-    QCOMPARE(model->rowCount(), 1);
+    QTRY_COMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 9).data().toString(), QStringLiteral("3.00"));
     QVERIFY(child<QPushButton>("exportBtn")->isEnabled());
     // The same reply again is no longer pending.
@@ -453,7 +468,7 @@ void tst_BankTransfer::historyRows()
                 record("20261218", "093015", "0105", "y", 7, 1, 1) }));
     emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(data);
     BankTransferDetailModel *model = m_page->historyModel();
-    QCOMPARE(model->rowCount(), 3);
+    QTRY_COMPARE(model->rowCount(), 3);
     const auto cell = [model](int row, int column) { return model->index(row, column).data().toString(); };
     // Newest first; a six-digit time reads as no time, which sorts as midnight of its day.
     QCOMPARE(cell(0, 3), QStringLiteral("10:15:00"));
@@ -485,7 +500,7 @@ void tst_BankTransfer::exportWritesTheTable()
         QVariant::fromValue(QList<TSBankSecTransferRecordField> { record("20261218", "101500000", "0102", "", 100),
             record("20261218", "091500000", "0301", "", 20), record("20261217", "140000000", "0302", "", 3.5, 2) }));
     emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(data);
-    QCOMPARE(m_page->historyModel()->rowCount(), 3);
+    QTRY_COMPARE(m_page->historyModel()->rowCount(), 3);
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("out.csv"));
@@ -540,6 +555,130 @@ void tst_BankTransfer::historyModelNewestFirst()
     QCOMPARE(model.index(0, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     model.setRecords({});
     QCOMPARE(model.rowCount(), 0);
+}
+
+void tst_BankTransfer::datesAndTimesReadAsQtReadsThem_data()
+{
+    // The history reads its dates and times without Qt's parser; what it reads must not change.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a date") << "20261218";
+    QTest::newRow("a leap day") << "20240229";
+    QTest::newRow("no leap day") << "20250229";
+    QTest::newRow("month 13") << "20261318";
+    QTest::newRow("day 0") << "20261200";
+    QTest::newRow("year 0") << "00000101";
+    QTest::newRow("seven digits") << "2026121";
+    QTest::newRow("nine digits") << "202612181";
+    QTest::newRow("a letter") << "2026121a";
+    QTest::newRow("a space first") << " 2026121";
+    QTest::newRow("a sign first") << "+2026121";
+    QTest::newRow("dashes") << "2026-12-1";
+    QTest::newRow("a time") << "093015";
+    QTest::newRow("last second") << "235959";
+    QTest::newRow("hour 24") << "240000";
+    QTest::newRow("minute 60") << "126000";
+    QTest::newRow("second 60") << "120060";
+    QTest::newRow("five digits") << "93015";
+    QTest::newRow("a time with colons") << "09:30:15";
+    QTest::newRow("colons, hour 24") << "24:00:00";
+    QTest::newRow("colons, one digit") << "9:30:15";
+    QTest::newRow("other separators") << "09.30.15";
+    QTest::newRow("empty") << "";
+}
+
+void tst_BankTransfer::datesAndTimesReadAsQtReadsThem()
+{
+    QFETCH(QString, text);
+    QCOMPARE(FundsdeskRequests::dateOf(text), QDate::fromString(text, QStringLiteral("yyyyMMdd")));
+    QCOMPARE(FundsdeskRequests::timeOf(text, false), QTime::fromString(text, QStringLiteral("hhmmss")));
+    QCOMPARE(FundsdeskRequests::timeOf(text, true), QTime::fromString(text, QStringLiteral("hh:mm:ss")));
+    const QTime stored = QTime::fromString(text.rightJustified(9, QLatin1Char('0')).left(6), QStringLiteral("hhmmss"));
+    QCOMPARE(FundsdeskRequests::timeText(text), stored.isValid() ? stored.toString("hh:mm:ss") : QString());
+}
+
+void tst_BankTransfer::historyShowsWholeAndNewestFirst()
+{
+    ensureLink();
+    openPage();
+    // Days and times scattered over the reply, a time that does not read and a date that does not read.
+    QList<TSBankSecTransferRecordField> records;
+    for (int i = 0; i < 600; ++i) {
+        const int day = 1 + (i * 7) % 28;
+        const int seconds = (i * 7919) % 86400;
+        const QByteArray time = QTime(0, 0).addSecs(seconds).toString("hhmmss").toLatin1() + "000";
+        records.append(record("202612" + QByteArray::number(day).rightJustified(2, '0'),
+            i == 17 ? QByteArray("990000000") : time, "0102", "x", i));
+    }
+    records.append(record("2026-1218", "100000000", "0102", "x", 9999));
+    // The order by the moments Qt reads from the records themselves.
+    QVector<QPair<QDateTime, QString>> expected;
+    for (const TSBankSecTransferRecordField &r : qAsConst(records)) {
+        const QString time = QString::fromLatin1(r.transferTime).rightJustified(9, QLatin1Char('0')).left(6);
+        const QTime read = QTime::fromString(time, QStringLiteral("hhmmss"));
+        expected.append({ QDateTime(QDate::fromString(QString::fromLatin1(r.transferDate), QStringLiteral("yyyyMMdd")),
+                              read.isValid() ? read : QTime(0, 0)),
+            QString::number(r.transferAmount, 'f', 2) });
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+        if (a.first.isValid() != b.first.isValid())
+            return a.first.isValid();
+        return b.first < a.first;
+    });
+
+    BankTransferDetailModel *model = m_page->historyModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<int> shown;
+    connect(model, &QAbstractItemModel::modelReset, this, [&shown, model] { shown << model->rowCount(); });
+    emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(historyReply(records));
+    QVERIFY(!child<QPushButton>("exportBtn")->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), records.size(), 20000);
+    // The table went from empty to whole in one step.
+    QCOMPARE(shown, QList<int> { records.size() });
+    QVERIFY(child<QPushButton>("exportBtn")->isEnabled());
+    QStringList amounts;
+    QStringList wanted;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QCOMPARE(model->index(row, 0).data().toString(), QString::number(row + 1));
+        amounts << model->index(row, 9).data().toString();
+        wanted << expected.at(row).second;
+    }
+    QCOMPARE(amounts, wanted);
+    QCOMPARE(model->index(model->rowCount() - 1, 2).data().toString(), QStringLiteral("2026-1218"));
+}
+
+void tst_BankTransfer::laterQuerySupersedesABuild_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("a new query leaves the table empty") << false;
+    QTest::newRow("the new query's reply is shown") << true;
+}
+
+void tst_BankTransfer::laterQuerySupersedesABuild()
+{
+    QFETCH(bool, answered);
+    ensureLink();
+    openPage();
+    QList<TSBankSecTransferRecordField> earlier;
+    for (int i = 0; i < 2000; ++i)
+        earlier.append(record("20261217", "093000000", "0102", "x", 1));
+    BankTransferDetailModel *model = m_page->historyModel();
+    QList<QString> shownAmounts;
+    connect(model, &QAbstractItemModel::modelReset, this, [&shownAmounts, model] {
+        shownAmounts << (model->rowCount() ? model->index(0, 9).data().toString() : QString());
+    });
+    emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(historyReply(earlier));
+    // The user queries again while the rows of the first reply are still being built.
+    QMetaObject::invokeMethod(m_page.get(), "on_searchBtn_clicked");
+    if (answered) {
+        emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(
+            historyReply({ record("20261218", "100000000", "0102", "x", 2) }));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->historyBuildsRunning(), 0, 20000);
+    QCOMPARE(model->rowCount(), answered ? 1 : 0);
+    QVERIFY(!shownAmounts.contains(QStringLiteral("1.00")));
+    QCOMPARE(child<QPushButton>("exportBtn")->isEnabled(), answered);
+    if (answered)
+        QCOMPARE(model->index(0, 9).data().toString(), QStringLiteral("2.00"));
 }
 
 void tst_BankTransfer::noPasswordInTheLog()
