@@ -1,8 +1,8 @@
 #include "AlgodeskDriver.h"
 
 #include "DeskAutomation.h"
+#include "DriverEndpoint.h"
 
-#include <IMsgProcInterface.h>
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
 
@@ -46,47 +46,6 @@ bool isFinalTask(int status)
 
 } // namespace
 
-// The driver's ears on the bus: task replies and task updates, passed on as queued signals.
-class AlgodeskDriver::Endpoint : public IMsgProcInterface
-{
-    Q_OBJECT
-
-public:
-    Endpoint()
-    {
-        Reg(kEndpointId, this);
-        subscribe(1);
-    }
-    ~Endpoint() override
-    {
-        subscribe(2);
-        UnReg(kEndpointId, this);
-    }
-
-    void ProcMsg(const QString &, const QVariant &type, QVariant &data) override
-    {
-        if (type.toString() == MSG_ALGO_TASK_REPLY)
-            emit taskReply(data.toMap());
-    }
-    void ProcEvent(const QString &, const QVariant &type, QVariant &data) override
-    {
-        if (type.toString() == EVT_ALGO_TASK_UPDATED)
-            emit taskUpdate(data.toMap());
-    }
-    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
-
-signals:
-    void taskReply(QVariantMap reply);
-    void taskUpdate(QVariantMap update);
-
-private:
-    void subscribe(int flag)
-    {
-        SubMsg(kEndpointId, QVariant(MSG_ALGO_TASK_REPLY), flag);
-        SubEvent(kEndpointId, QVariant(EVT_ALGO_TASK_UPDATED), flag);
-    }
-};
-
 std::optional<AlgodeskDriver::Plan> AlgodeskDriver::planFrom(const QStringList &arguments, QString *error)
 {
     bool hasPercent = false, hasMinutes = false, hasAccount = false;
@@ -124,10 +83,15 @@ AlgodeskDriver::AlgodeskDriver(QWidget *window, const Plan &plan, Report report,
     , window(window)
     , plan(plan)
     , report(std::move(report))
-    , endpoint(std::make_unique<Endpoint>())
+    , endpoint(std::make_unique<DriverEndpoint>(
+          kEndpointId, QStringList { MSG_ALGO_TASK_REPLY }, QStringList { EVT_ALGO_TASK_UPDATED }))
 {
-    connect(endpoint.get(), &Endpoint::taskReply, this, &AlgodeskDriver::onTaskReply, Qt::QueuedConnection);
-    connect(endpoint.get(), &Endpoint::taskUpdate, this, &AlgodeskDriver::onTaskUpdate, Qt::QueuedConnection);
+    connect(
+        endpoint.get(), &DriverEndpoint::messageArrived, this,
+        [this](const QString &, const QVariantMap &reply) { onTaskReply(reply); }, Qt::QueuedConnection);
+    connect(
+        endpoint.get(), &DriverEndpoint::eventArrived, this,
+        [this](const QString &, const QVariantMap &update) { onTaskUpdate(update); }, Qt::QueuedConnection);
 }
 
 AlgodeskDriver::~AlgodeskDriver() = default;
@@ -394,5 +358,3 @@ void AlgodeskDriver::checkTask(const QString &taskNo)
     if (answered >= built.size() && ended.size() == tasks.size())
         finish();
 }
-
-#include "AlgodeskDriver.moc"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class DriverEndpoint;
 class QWidget;
 
 // Opt-in driving of the algo desk for unattended runs (pictures, checks of the whole program): after an unattended
@@ -64,7 +65,6 @@ private slots:
 
 private:
     enum class Stage { FindDesk, ChooseBasket, WaitRows, Order, Confirm, Follow, Done };
-    class Endpoint;
 
     bool stepDesk();
     bool stepRows();
@@ -78,7 +78,7 @@ private:
     QPointer<QWidget> panel;
     Plan plan;
     Report report;
-    std::unique_ptr<Endpoint> endpoint;
+    std::unique_ptr<DriverEndpoint> endpoint;
     Stage stage = Stage::FindDesk;
     int pollMs = 100;
     int waitMs = 30000;

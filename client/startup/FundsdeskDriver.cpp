@@ -1,8 +1,8 @@
 #include "FundsdeskDriver.h"
 
 #include "DeskAutomation.h"
+#include "DriverEndpoint.h"
 
-#include <IMsgProcInterface.h>
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
 
@@ -27,46 +27,6 @@ QString money(double value)
 }
 
 } // namespace
-
-// The driver's ears on the bus: the two replies it waits for, passed on as queued signals.
-class FundsdeskDriver::Endpoint : public IMsgProcInterface
-{
-    Q_OBJECT
-
-public:
-    Endpoint()
-    {
-        Reg(kEndpointId, this);
-        subscribe(1);
-    }
-    ~Endpoint() override
-    {
-        subscribe(2);
-        UnReg(kEndpointId, this);
-    }
-
-    void ProcMsg(const QString &, const QVariant &type, QVariant &data) override
-    {
-        const QString kind = type.toString();
-        if (kind == MSG_BANK_TRANSFER_REPLY)
-            emit transferReply(data.toMap());
-        else if (kind == MSG_TRANSFER_REPLY)
-            emit allocationReply(data.toMap());
-    }
-    void ProcEvent(const QString &, const QVariant &, QVariant &) override { }
-    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
-
-signals:
-    void transferReply(QVariantMap reply);
-    void allocationReply(QVariantMap reply);
-
-private:
-    void subscribe(int flag)
-    {
-        for (const QString &type : { MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY })
-            SubMsg(kEndpointId, QVariant(type), flag);
-    }
-};
 
 std::optional<FundsdeskDriver::Plan> FundsdeskDriver::planFrom(const QStringList &arguments, QString *error)
 {
@@ -100,11 +60,18 @@ FundsdeskDriver::FundsdeskDriver(
     , plan(plan)
     , bankPassword(bankPassword)
     , report(std::move(report))
-    , endpoint(std::make_unique<Endpoint>())
+    , endpoint(std::make_unique<DriverEndpoint>(
+          kEndpointId, QStringList { MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY }, QStringList {}))
 {
-    connect(endpoint.get(), &Endpoint::transferReply, this, &FundsdeskDriver::onTransferReply, Qt::QueuedConnection);
     connect(
-        endpoint.get(), &Endpoint::allocationReply, this, &FundsdeskDriver::onAllocationReply, Qt::QueuedConnection);
+        endpoint.get(), &DriverEndpoint::messageArrived, this,
+        [this](const QString &type, const QVariantMap &reply) {
+            if (type == MSG_BANK_TRANSFER_REPLY)
+                onTransferReply(reply);
+            else
+                onAllocationReply(reply);
+        },
+        Qt::QueuedConnection);
 }
 
 FundsdeskDriver::~FundsdeskDriver()
@@ -312,5 +279,3 @@ void FundsdeskDriver::onAllocationReply(const QVariantMap &reply)
     waited = 0;
     stage = Stage::AllocationCash;
 }
-
-#include "FundsdeskDriver.moc"

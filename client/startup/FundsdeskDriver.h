@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class DriverEndpoint;
 class QWidget;
 
 // Opt-in driving of the fund transfer desk for unattended runs (pictures, checks of the whole program): after an
@@ -68,7 +69,6 @@ private:
         AllocationCash,
         Done
     };
-    class Endpoint;
 
     bool stepTransfer();
     bool stepAllocation();
@@ -82,7 +82,7 @@ private:
     Plan plan;
     QString bankPassword;
     Report report;
-    std::unique_ptr<Endpoint> endpoint;
+    std::unique_ptr<DriverEndpoint> endpoint;
     QPointer<QWidget> bankPage;
     QPointer<QWidget> allocationPage;
     Stage stage = Stage::FindDesk;

@@ -1,6 +1,7 @@
 #include "MargindeskDriver.h"
 
-#include <IMsgProcInterface.h>
+#include "DriverEndpoint.h"
+
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
 
@@ -65,42 +66,6 @@ int columnTitled(const QAbstractItemModel *model, const QString &title)
 
 } // namespace
 
-// The driver's ears on the bus: the credit order replies and order updates, passed on as queued signals.
-class MargindeskDriver::Endpoint : public IMsgProcInterface
-{
-    Q_OBJECT
-
-public:
-    Endpoint()
-    {
-        Reg(kEndpointId, this);
-        SubMsg(kEndpointId, QVariant(MSG_CREDIT_ENTRUST_REPLY), 1);
-        SubEvent(kEndpointId, QVariant(EVT_CREDIT_ENTRUST_UPDATED), 1);
-    }
-    ~Endpoint() override
-    {
-        SubMsg(kEndpointId, QVariant(MSG_CREDIT_ENTRUST_REPLY), 2);
-        SubEvent(kEndpointId, QVariant(EVT_CREDIT_ENTRUST_UPDATED), 2);
-        UnReg(kEndpointId, this);
-    }
-
-    void ProcMsg(const QString &, const QVariant &type, QVariant &data) override
-    {
-        if (type.toString() == MSG_CREDIT_ENTRUST_REPLY)
-            emit orderReply(data.toMap());
-    }
-    void ProcEvent(const QString &, const QVariant &type, QVariant &data) override
-    {
-        if (type.toString() == EVT_CREDIT_ENTRUST_UPDATED)
-            emit orderUpdate(data.toMap());
-    }
-    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
-
-signals:
-    void orderReply(QVariantMap reply);
-    void orderUpdate(QVariantMap update);
-};
-
 std::optional<MargindeskDriver::Plan> MargindeskDriver::planFrom(const QStringList &arguments, QString *error)
 {
     const int at = arguments.indexOf(QStringLiteral("--screenshot-page"));
@@ -138,12 +103,17 @@ MargindeskDriver::MargindeskDriver(QWidget *window, const Plan &plan, Report rep
     , window(window)
     , plan(plan)
     , report(std::move(report))
-    , endpoint(std::make_unique<Endpoint>())
+    , endpoint(std::make_unique<DriverEndpoint>(
+          kEndpointId, QStringList { MSG_CREDIT_ENTRUST_REPLY }, QStringList { EVT_CREDIT_ENTRUST_UPDATED }))
     , timer(new QTimer(this))
 {
     connect(timer, &QTimer::timeout, this, &MargindeskDriver::step);
-    connect(endpoint.get(), &Endpoint::orderReply, this, &MargindeskDriver::onOrderReply, Qt::QueuedConnection);
-    connect(endpoint.get(), &Endpoint::orderUpdate, this, &MargindeskDriver::onOrderUpdate, Qt::QueuedConnection);
+    connect(
+        endpoint.get(), &DriverEndpoint::messageArrived, this,
+        [this](const QString &, const QVariantMap &reply) { onOrderReply(reply); }, Qt::QueuedConnection);
+    connect(
+        endpoint.get(), &DriverEndpoint::eventArrived, this,
+        [this](const QString &, const QVariantMap &update) { onOrderUpdate(update); }, Qt::QueuedConnection);
 }
 
 MargindeskDriver::~MargindeskDriver() = default;
@@ -561,5 +531,3 @@ void MargindeskDriver::onOrderUpdate(const QVariantMap &update)
     clickGuide(QStringLiteral("成交"));
     finish();
 }
-
-#include "MargindeskDriver.moc"

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class DriverEndpoint;
 class QLineEdit;
 class QTimer;
 class QWidget;
@@ -86,7 +87,6 @@ private:
         WaitPosition,
         Done
     };
-    class Endpoint;
     struct Order
     {
         QString quantity;
@@ -109,7 +109,7 @@ private:
     QPointer<QWidget> window;
     Plan plan;
     Report report;
-    std::unique_ptr<Endpoint> endpoint;
+    std::unique_ptr<DriverEndpoint> endpoint;
     QTimer *timer = nullptr;
     QPointer<QWidget> desk;
     Stage stage = Stage::FindDesk;

@@ -1,6 +1,7 @@
 #include "MultiacctdeskDriver.h"
 
-#include <IMsgProcInterface.h>
+#include "DriverEndpoint.h"
+
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
 
@@ -42,52 +43,22 @@ QString cell(const QAbstractItemModel *model, int row, int column)
 
 } // namespace
 
-// The driver's ears on the bus: order replies and updates, handed on as queued signals.
-class MultiacctdeskDriver::Endpoint : public IMsgProcInterface
-{
-    Q_OBJECT
-
-public:
-    Endpoint()
-    {
-        Reg(kEndpointId, this);
-        SubMsg(kEndpointId, QVariant(MSG_OMS_ENTRUST_REPLY), 1);
-        SubEvent(kEndpointId, QVariant(EVT_OMS_ENTRUST_UPDATED), 1);
-    }
-    ~Endpoint() override
-    {
-        SubMsg(kEndpointId, QVariant(MSG_OMS_ENTRUST_REPLY), 2);
-        SubEvent(kEndpointId, QVariant(EVT_OMS_ENTRUST_UPDATED), 2);
-        UnReg(kEndpointId, this);
-    }
-    void ProcMsg(const QString &, const QVariant &type, QVariant &data) override
-    {
-        if (type.toString() == MSG_OMS_ENTRUST_REPLY)
-            emit orderReply(data.toMap());
-    }
-    void ProcEvent(const QString &, const QVariant &type, QVariant &data) override
-    {
-        if (type.toString() == EVT_OMS_ENTRUST_UPDATED)
-            emit orderUpdate(data.toMap());
-    }
-    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
-
-signals:
-    void orderReply(QVariantMap reply);
-    void orderUpdate(QVariantMap update);
-};
-
 MultiacctdeskDriver::MultiacctdeskDriver(QWidget *desk, const Plan &plan, Report report, QObject *parent)
     : QObject(parent)
     , desk(desk)
     , plan(plan)
     , report(std::move(report))
     , timer(new QTimer(this))
-    , endpoint(std::make_unique<Endpoint>())
+    , endpoint(std::make_unique<DriverEndpoint>(
+          kEndpointId, QStringList { MSG_OMS_ENTRUST_REPLY }, QStringList { EVT_OMS_ENTRUST_UPDATED }))
 {
     connect(timer, &QTimer::timeout, this, &MultiacctdeskDriver::step);
-    connect(endpoint.get(), &Endpoint::orderReply, this, &MultiacctdeskDriver::onOrderReply, Qt::QueuedConnection);
-    connect(endpoint.get(), &Endpoint::orderUpdate, this, &MultiacctdeskDriver::onOrderUpdate, Qt::QueuedConnection);
+    connect(
+        endpoint.get(), &DriverEndpoint::messageArrived, this,
+        [this](const QString &, const QVariantMap &reply) { onOrderReply(reply); }, Qt::QueuedConnection);
+    connect(
+        endpoint.get(), &DriverEndpoint::eventArrived, this,
+        [this](const QString &, const QVariantMap &update) { onOrderUpdate(update); }, Qt::QueuedConnection);
 }
 
 MultiacctdeskDriver::~MultiacctdeskDriver() = default;
@@ -435,5 +406,3 @@ void MultiacctdeskDriver::finish()
     settledOnce = true;
     emit settled();
 }
-
-#include "MultiacctdeskDriver.moc"

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class DriverEndpoint;
 class QLineEdit;
 class QTimer;
 class QWidget;
@@ -56,7 +57,6 @@ private slots:
 
 private:
     enum class Stage { TypeSecurity, WaitQuote, Tick, TypeQuantity, WaitSplit, WaitConfirmation, WaitOrders, Done };
-    class Endpoint;
 
     QWidget *buyPanel() const;
     QLineEdit *field(const char *name) const;
@@ -71,7 +71,7 @@ private:
     Plan plan;
     Report report;
     QTimer *timer = nullptr;
-    std::unique_ptr<Endpoint> endpoint;
+    std::unique_ptr<DriverEndpoint> endpoint;
     Stage stage = Stage::TypeSecurity;
     int waitedMs = 0;
     int typedMs = 0;
