@@ -4,6 +4,8 @@
 
 #include <DeskTestKit.h>
 
+#include <QThreadPool>
+
 namespace mdtest {
 
 using desktest::security;
@@ -45,6 +47,14 @@ inline void addSecurities(const QList<TSMdcSecurityInfoField> &extra = {})
         security("112233", 102, 4, "深债"), security("688981", 101, 2, "中芯国际"),
         security("204001", 101, 4, "GC001") };
     VexBusinessData::GetInstance()->AddSecurityInfo(all + extra);
+}
+
+// The contract tables subscribe their securities from the global pool, and a refusal is logged there. Qt's
+// test logger reads the current test's name without a lock, so a message from another thread while a data row
+// ends can crash it: each test function waits for that work before the next row begins.
+inline void waitForPoolWork()
+{
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 } // namespace mdtest

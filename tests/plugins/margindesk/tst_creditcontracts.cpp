@@ -97,6 +97,7 @@ class tst_CreditContracts : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup() { mdtest::waitForPoolWork(); }
 
     void settlement_data();
     void settlement();

@@ -33,6 +33,7 @@ class tst_MargindeskWidget : public QObject
     vextest::QuoteGateway m_quotes; // the quote panels subscribe what they show
 
 private slots:
+    void cleanup() { mdtest::waitForPoolWork(); }
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

@@ -138,7 +138,11 @@ private slots:
         m_page->show();
         m_page->setSide(14);
     }
-    void cleanup() { m_page.reset(); }
+    void cleanup()
+    {
+        m_page.reset();
+        mdtest::waitForPoolWork();
+    }
 
     void sides_data();
     void sides();
