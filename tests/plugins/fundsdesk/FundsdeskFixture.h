@@ -92,6 +92,31 @@ struct TradeLink
         session->connect();
         return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000);
     }
+
+    // Waits until every request sent on the session so far has reached the gateway, so that counts read next
+    // start after them: a page closing at the end of a test may just have sent its follow-up queries. One more
+    // query, sent behind them on the same connection, marks the point.
+    bool settle()
+    {
+        const QByteArray id = "settle-" + QByteArray::number(++marks);
+        TSQueryBalanceField mark {};
+        setText(mark.requestParams.fundAccount, "SETTLE");
+        setText(mark.requestParams.clientSeqId, id);
+        VexBizLogic::GetInstance()->sendBalanceQryReq(mark);
+        return QTest::qWaitFor(
+            [&] {
+                const QList<vextest::ReceivedMessage> received = gateway.received();
+                for (auto it = received.crbegin(); it != received.crend(); ++it)
+                    if (it->envelope.messagetype() == pb::QueryBalanceRequestMsg
+                        && it->envelope.querybalancerequest().requestparams().clientseqid() == id.toStdString())
+                        return true;
+                return false;
+            },
+            10000);
+    }
+
+private:
+    int marks = 0;
 };
 
 // The nth request of a type the gateway received (1-based), or an empty envelope.

@@ -163,7 +163,12 @@ private slots:
         m_controller = std::make_unique<FundsdeskControllor>(QStringLiteral("Fundsdesk"));
     }
 
-    void cleanup() { m_page.reset(); }
+    void cleanup()
+    {
+        m_page.reset();
+        if (m_link)
+            QVERIFY(m_link->settle());
+    }
 
     void cleanupTestCase()
     {

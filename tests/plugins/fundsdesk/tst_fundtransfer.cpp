@@ -130,7 +130,11 @@ private slots:
         QVERIFY(m_link->start());
     }
 
-    void cleanup() { m_page.reset(); }
+    void cleanup()
+    {
+        m_page.reset();
+        QVERIFY(m_link->settle());
+    }
 
     void cleanupTestCase()
     {
