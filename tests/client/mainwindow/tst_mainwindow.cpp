@@ -320,7 +320,8 @@ private slots:
         view.on_pushButton_save_clicked();
         QCOMPARE(view.tipText(), QStringLiteral("请输入原始密码"));
 
-        const int before = link.trade.received().size();
+        // Other traffic of the session may arrive meanwhile: only a change of the user's record counts.
+        const int before = link.trade.receivedCount(pb::TradingUserInfoUpdateMsg);
         for (auto pair : { qMakePair(origin, QStringLiteral("Wrong#pass1")),
                  qMakePair(fresh, QStringLiteral("New#pass22")), qMakePair(repeat, QStringLiteral("New#pass22")) }) {
             pair.first->clear();
@@ -328,7 +329,7 @@ private slots:
         }
         view.on_pushButton_save_clicked();
         QCOMPARE(view.tipText(), QStringLiteral("原始密码输入错误"));
-        QCOMPARE(link.trade.received().size(), before);
+        QCOMPARE(link.trade.receivedCount(pb::TradingUserInfoUpdateMsg), before);
 
         origin->setText("Old#pass1");
         repeat->setText("New#pass2x");
@@ -338,6 +339,7 @@ private slots:
         repeat->setText("New#pass22");
         view.on_pushButton_save_clicked();
         QCOMPARE(view.tipText(), QStringLiteral("保存成功"));
+        QCOMPARE(link.trade.receivedCount(pb::TradingUserInfoUpdateMsg), before + 1);
         QVERIFY(PasswordService::GetInstance()->checkPassword("New#pass22"));
         QVERIFY(!PasswordService::GetInstance()->checkPassword("Old#pass1"));
     }
