@@ -41,6 +41,17 @@ int wholeAccountGroup(const PagedFamily<Record> &family, const QString &fundAcco
 
 } // namespace
 
+// The caches are statics of their own. Made here, before the store is complete, they end after it and after
+// every static made once the store existed (the hub's guard that stops its look-up thread among them): at process
+// exit no thread that stops late reads a cache that is already gone.
+VexBusinessData::VexBusinessData()
+{
+    registry();
+    cache();
+    quotes();
+    securities();
+}
+
 VexBusinessData *VexBusinessData::GetInstance()
 {
     static VexBusinessData instance;

@@ -283,5 +283,5 @@ public:
     bool IsDBPSecurity(QString key);
 
 protected:
-    VexBusinessData() = default;
+    VexBusinessData();
 };
