@@ -116,6 +116,9 @@ struct FrameServer::Private
     SSL_CTX *ctx = nullptr;
 
     int listenFd = -1;
+    // While new connections are refused, a bound socket that does not listen keeps the port: connections to it
+    // are refused, and no other program is given the port meanwhile, so taking connections again gets it back.
+    int holdFd = -1;
     quint16 port = 0;
     int wakeFd = -1;
     quint64 maxFrameSize = 0;
@@ -149,6 +152,8 @@ struct FrameServer::Private
     FrameServer *owner = nullptr;
 
     bool openListener(quint16 wanted);
+    void holdPort();
+    void releaseHold();
     void run();
     void wake();
     void post(std::function<void()> command);
@@ -228,6 +233,30 @@ bool FrameServer::Private::openListener(quint16 wanted)
     ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&addr), &len);
     port = ntohs(addr.sin_port);
     return true;
+}
+
+void FrameServer::Private::holdPort()
+{
+    holdFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (holdFd < 0)
+        return;
+    // Address reuse on both sockets lets the listener bind beside the hold later, which a socket that
+    // listens would not allow.
+    int one = 1;
+    ::setsockopt(holdFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (::bind(holdFd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0)
+        releaseHold();
+}
+
+void FrameServer::Private::releaseHold()
+{
+    if (holdFd >= 0)
+        ::close(holdFd);
+    holdFd = -1;
 }
 
 void FrameServer::Private::wake()
@@ -686,6 +715,7 @@ FrameServer::~FrameServer()
     d->thread.join();
     if (d->listenFd >= 0)
         ::close(d->listenFd);
+    d->releaseHold();
     ::close(d->wakeFd);
     if (d->spareFd >= 0)
         ::close(d->spareFd);
@@ -714,6 +744,7 @@ void FrameServer::stopListening()
             std::lock_guard<std::mutex> lock(d->mutex);
             ::close(d->listenFd);
             d->listenFd = -1;
+            d->holdPort();
         }
         std::lock_guard<std::mutex> lock(done);
         finished = true;
@@ -733,6 +764,8 @@ bool FrameServer::resumeListening()
         if (d->listenFd < 0) {
             std::lock_guard<std::mutex> lock(d->mutex);
             ok = d->openListener(d->port);
+            if (ok)
+                d->releaseHold();
         } else {
             ok = true;
         }

@@ -136,6 +136,7 @@ private slots:
     void clearingAHandlerWaitsForItsCallUnderWay_data();
     void clearingAHandlerWaitsForItsCallUnderWay();
     void handlersReplaceThemselvesWithoutWaiting();
+    void refusingKeepsThePort();
 };
 
 void tst_FrameServer::refusesFramesAboveTheCap_data()
@@ -344,6 +345,41 @@ void tst_FrameServer::handlersReplaceThemselvesWithoutWaiting()
     ::close(other);
     QTRY_COMPARE_WITH_TIMEOUT(hooks.closes.load(), 2, 10000);
     QCOMPARE(closes.load(), 1);
+}
+
+// While it refuses connections the server keeps its port: a program that asks for any free port, as another
+// test's gateway does, is not given it, and resuming gets the same port back, with or without a connection still
+// open from before. A bind without address reuse fails on a port that any socket holds.
+void tst_FrameServer::refusingKeepsThePort()
+{
+    FrameServer server { FrameServer::Options {} };
+    const quint16 port = server.port();
+    for (const bool connectionOpen : { false, true }) {
+        const int open = connectionOpen ? connectTo(port) : -1;
+        QCOMPARE(open >= 0, connectionOpen);
+        const auto closeOpen = qScopeGuard([open] {
+            if (open >= 0)
+                ::close(open);
+        });
+        server.stopListening();
+        QVERIFY(!server.isListening());
+        QCOMPARE(connectTo(port), -1);
+        const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(other >= 0);
+        const auto closeOther = qScopeGuard([other] { ::close(other); });
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        QCOMPARE(::bind(other, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)), -1);
+        QCOMPARE(errno, EADDRINUSE);
+
+        QVERIFY(server.resumeListening());
+        QCOMPARE(server.port(), port);
+        const int fd = connectTo(port);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_FrameServer)

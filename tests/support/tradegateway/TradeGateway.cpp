@@ -219,8 +219,8 @@ void TradeGateway::refuseConnections(bool refuse)
 {
     if (refuse)
         d->peer.stopListening();
-    else
-        d->peer.resumeListening();
+    else if (!d->peer.resumeListening())
+        qWarning("test trade gateway: port %u could not be taken again", unsigned(port()));
 }
 
 QList<ReceivedMessage> TradeGateway::received() const
