@@ -245,6 +245,25 @@ private slots:
         QCOMPARE(m_trade.receivedCount(pb::LoginMsg), 1);
     }
 
+    // A link lost on the login page is not retried by the transport: the next attempt connects again, and the
+    // one after it logs in.
+    void lostLinkComesBackOnTheNextAttempt()
+    {
+        m_trade.dropConnections();
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接中... "), 10000);
+        typeCredentials("trader01", "wrong12");
+        type("lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode());
+        QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接成功  "), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(buttonsUsable(), 10000);
+
+        const int logins = m_trade.receivedCount(pb::LoginMsg);
+        type("lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode());
+        QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("登录失败:1005 密码错误"), 5000);
+        QCOMPARE(m_trade.receivedCount(pb::LoginMsg), logins + 1);
+    }
+
     void silentGatewayTimesOut()
     {
         m_trade.setScript(pb::LoginMsg, [](const KalMessage &) { return std::optional<KalMessage>(); });
