@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,10 +21,8 @@ QString latin(const char *member, std::size_t size)
 
 QDateTime momentOf(const TSTransferRecordField &record)
 {
-    const QDate date
-        = QDate::fromString(latin(record.TransferDate, sizeof record.TransferDate), QStringLiteral("yyyyMMdd"));
-    const QTime time
-        = QTime::fromString(latin(record.TransferTime, sizeof record.TransferTime), QStringLiteral("hhmmsszzz"));
+    const QDate date = FundsdeskRequests::dateOf(latin(record.TransferDate, sizeof record.TransferDate));
+    const QTime time = FundsdeskRequests::millisTimeOf(latin(record.TransferTime, sizeof record.TransferTime));
     return QDateTime(date, time.isValid() ? time : QTime(0, 0));
 }
 
@@ -132,9 +132,19 @@ QVariant FundTransferDetailModel::headerData(int section, Qt::Orientation orient
 
 void FundTransferDetailModel::setRecords(QList<TSTransferRecordField> list)
 {
-    std::stable_sort(list.begin(), list.end(), &FundTransferDetailModel::isLater);
+    // Each record's moment is read once, not twice per comparison: a long history sorts in milliseconds.
+    std::vector<std::pair<QDateTime, int>> moments;
+    moments.reserve(std::size_t(list.size()));
+    for (int i = 0; i < list.size(); ++i)
+        moments.emplace_back(momentOf(list.at(i)), i);
+    std::stable_sort(moments.begin(), moments.end(),
+        [](const std::pair<QDateTime, int> &a, const std::pair<QDateTime, int> &b) { return b.first < a.first; });
+    QList<TSTransferRecordField> sorted;
+    sorted.reserve(list.size());
+    for (const auto &moment : moments)
+        sorted.append(list.at(moment.second));
     beginResetModel();
-    records = std::move(list);
+    records = std::move(sorted);
     endResetModel();
 }
 

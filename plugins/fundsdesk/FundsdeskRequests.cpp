@@ -140,4 +140,19 @@ QTime timeOf(const QString &text, bool colons)
     return QTime::fromString(text, colons ? QStringLiteral("hh:mm:ss") : QStringLiteral("hhmmss"));
 }
 
+QTime millisTimeOf(const QString &hhmmsszzz)
+{
+    if (hhmmsszzz.isEmpty())
+        return QTime();
+    if (hhmmsszzz.size() == 9) {
+        const int hour = digits(hhmmsszzz, 0, 2);
+        const int minute = digits(hhmmsszzz, 2, 2);
+        const int second = digits(hhmmsszzz, 4, 2);
+        const int millis = digits(hhmmsszzz, 6, 3);
+        if (hour >= 0 && minute >= 0 && second >= 0 && millis >= 0)
+            return QTime::isValid(hour, minute, second, millis) ? QTime(hour, minute, second, millis) : QTime();
+    }
+    return QTime::fromString(hhmmsszzz, QStringLiteral("hhmmsszzz"));
+}
+
 } // namespace FundsdeskRequests

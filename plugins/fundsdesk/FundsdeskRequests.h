@@ -50,5 +50,7 @@ QString timeText(const QString &stored);
 // every call, which made a history of ten thousand rows take half a second.
 QDate dateOf(const QString &yyyyMMdd);
 QTime timeOf(const QString &text, bool colons);
+// A time in the form "hhmmsszzz" (hours to milliseconds), read as QTime::fromString reads it.
+QTime millisTimeOf(const QString &hhmmsszzz);
 
 } // namespace FundsdeskRequests

@@ -2,13 +2,15 @@
 // turned into rows and sorted newest first on a worker, swapped into the table and painted by the event loop
 // ("history_reload", with the GUI thread's longest piece of work meanwhile, goal: under 16 ms), and the export
 // of the table to a file with the longest stall of the GUI thread while it runs (goal: under 50 ms),
-// "history_export". The desk has no order path to measure.
+// "history_export". "allocation_reload": 10,000 allocation records handed to their table model, sorted newest first
+// on the GUI thread as the model does, until the table has painted them. The desk has no order path to measure.
 
 #include "BenchGui.h"
 
 #include <BankTransferDetailModel.h>
 #include <BankTransferWidget.h>
 #include <ClientConfig.h>
+#include <FundTransferDetailModel.h>
 #include <FundsdeskSignalCenter.h>
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
@@ -60,6 +62,22 @@ QList<TSBankSecTransferRecordField> history()
         setText(r.serialNo, "B" + QByteArray::number(700000 + i));
         r.transferAmount = 100.0 + i;
         r.TransferCategory = TSTransferCategoryEnum(1 + i % 2);
+        r.transferStatus = TSTransferStatusEnum(2);
+        records.append(r);
+    }
+    return records;
+}
+
+QList<TSTransferRecordField> allocations()
+{
+    QList<TSTransferRecordField> records;
+    for (int i = 0; i < kRecords; ++i) {
+        TSTransferRecordField r {};
+        setText(r.TransferDate, QByteArray::number(20260101 + (i * 7) % 28));
+        setText(r.TransferTime, QByteArray::number(90000000 + (i * 7919) % 60000000).rightJustified(9, '0'));
+        setText(r.serialNo, "T" + QByteArray::number(500000 + i));
+        r.transferAmount = 100.0 + i;
+        r.TransferCategory = TSTransferCategoryEnum(3 + i % 3);
         r.transferStatus = TSTransferStatusEnum(2);
         records.append(r);
     }
@@ -186,8 +204,39 @@ void history_export(benchmark::State &state)
     state.counters["rows"] = kRecords;
 }
 
+void allocation_reload(benchmark::State &state)
+{
+    const QList<TSTransferRecordField> records = allocations();
+    FundTransferDetailModel model;
+    QTableView table;
+    table.setModel(&model);
+    table.resize(1600, 800);
+    table.show();
+    vexbench::runLoop(50);
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.clearRecords();
+        vexbench::runLoop(50);
+        PaintWatch watch;
+        table.viewport()->installEventFilter(&watch);
+        QEventLoop loop;
+        watch.loop = &loop;
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        state.ResumeTiming();
+        model.setRecords(records);
+        loop.exec();
+        state.PauseTiming();
+        table.viewport()->removeEventFilter(&watch);
+        state.ResumeTiming();
+        if (model.rowCount() != kRecords)
+            state.SkipWithError("the allocations were not loaded");
+    }
+    state.counters["rows"] = kRecords;
+}
+
 BENCHMARK(history_reload)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(history_export)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(allocation_reload)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

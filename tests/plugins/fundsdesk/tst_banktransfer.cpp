@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,12 +33,23 @@ struct Notice
     QString text;
 };
 
+// The bus and the business logic log from their own threads.
+QMutex g_logMutex;
 QStringList g_logLines;
 QtMessageHandler g_previousHandler = nullptr;
 
+QStringList logLines()
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_logLines;
+}
+
 void recordLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    g_logLines << message;
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_logLines << message;
+    }
     if (g_previousHandler && type != QtDebugMsg)
         g_previousHandler(type, context, message);
 }
@@ -589,6 +601,13 @@ void tst_BankTransfer::datesAndTimesReadAsQtReadsThem_data()
     QTest::newRow("colons, one digit") << "9:30:15";
     QTest::newRow("other separators") << "09.30.15";
     QTest::newRow("empty") << "";
+    QTest::newRow("milliseconds") << "093015123";
+    QTest::newRow("last millisecond") << "235959999";
+    QTest::newRow("milliseconds, hour 24") << "240000000";
+    QTest::newRow("milliseconds, minute 60") << "126000000";
+    QTest::newRow("milliseconds, a letter") << "09301512a";
+    QTest::newRow("milliseconds, no leading zero") << "93015123";
+    QTest::newRow("ten digits") << "0930151230";
 }
 
 void tst_BankTransfer::datesAndTimesReadAsQtReadsThem()
@@ -597,6 +616,7 @@ void tst_BankTransfer::datesAndTimesReadAsQtReadsThem()
     QCOMPARE(FundsdeskRequests::dateOf(text), QDate::fromString(text, QStringLiteral("yyyyMMdd")));
     QCOMPARE(FundsdeskRequests::timeOf(text, false), QTime::fromString(text, QStringLiteral("hhmmss")));
     QCOMPARE(FundsdeskRequests::timeOf(text, true), QTime::fromString(text, QStringLiteral("hh:mm:ss")));
+    QCOMPARE(FundsdeskRequests::millisTimeOf(text), QTime::fromString(text, QStringLiteral("hhmmsszzz")));
     const QTime stored = QTime::fromString(text.rightJustified(9, QLatin1Char('0')).left(6), QStringLiteral("hhmmss"));
     QCOMPARE(FundsdeskRequests::timeText(text), stored.isValid() ? stored.toString("hh:mm:ss") : QString());
 }
@@ -690,7 +710,10 @@ void tst_BankTransfer::noPasswordInTheLog()
 {
     // Every log line through a transfer, its reply, the history and an export: the typed password is in none.
     ensureLink();
-    g_logLines.clear();
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_logLines.clear();
+    }
     openPage();
     const QString secret = QStringLiteral("86420975");
     const int nth = m_link->gateway.receivedCount(pb::BankSecTransferRequestMsg) + 1;
@@ -706,8 +729,9 @@ void tst_BankTransfer::noPasswordInTheLog()
     emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse({});
     QMetaObject::invokeMethod(m_page.get(), "on_exportBtn_clicked");
     QVERIFY(finished.wait(5000));
-    QVERIFY(g_logLines.size() > 3);
-    for (const QString &line : qAsConst(g_logLines))
+    const QStringList lines = logLines();
+    QVERIFY(lines.size() > 3);
+    for (const QString &line : lines)
         QVERIFY2(!line.contains(secret), qPrintable(line));
 }
 
