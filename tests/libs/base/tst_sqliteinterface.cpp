@@ -353,10 +353,15 @@ void tst_SqliteInterface::outageKeepsRowsAndRecovers()
     const int kept = qMin(saved, queueLimit);
     expected = expected.mid(saved - kept);
     QTRY_VERIFY(!store.isAvailable());
-    // Kept while the outage lasts: only the bound drops, oldest first.
-    QTRY_COMPARE(store.pendingRows() + store.droppedRows(), qint64(saved));
-    QCOMPARE(store.droppedRows(), qint64(saved - kept));
-    QVERIFY(store.pendingRows() == kept || store.pendingRows() == kept - 1); // one row may be in the writer's hands
+    // Kept while the outage lasts: only the bound drops, oldest first. One row may be in the writer's hands,
+    // for each try takes it from the queue (on a loaded machine, most of the time); that it is not lost shows in
+    // the file below.
+    const auto keptOnly = [&] {
+        const int pending = store.pendingRows();
+        return store.droppedRows() == qint64(saved - kept) && (pending == kept || pending == kept - 1);
+    };
+    QTRY_VERIFY2(keptOnly(),
+        qPrintable(QStringLiteral("%1 pending, %2 dropped").arg(store.pendingRows()).arg(store.droppedRows())));
     QCOMPARE(cannotWriteReports.loadAcquire() - reportsBefore, outage == QLatin1String("start") ? 0 : 1);
 
     if (outage == QLatin1String("disk"))
