@@ -5,10 +5,12 @@
 #include <SkinChangeInterface.h>
 #include <TradeApiConvert.h>
 
-#include <QDateTime>
+#include <QDate>
+#include <QTime>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -19,11 +21,15 @@ QString latin(const char *member, std::size_t size)
     return QString::fromLatin1(member, int(strnlen(member, size)));
 }
 
-QDateTime momentOf(const TSTransferRecordField &record)
+// The record's date and time as one number that orders like the wall clock; a date that does not read goes
+// before every other, so such records come last, and a time that does not read counts as midnight.
+qint64 momentOf(const TSTransferRecordField &record)
 {
     const QDate date = FundsdeskRequests::dateOf(latin(record.TransferDate, sizeof record.TransferDate));
+    if (!date.isValid())
+        return std::numeric_limits<qint64>::min();
     const QTime time = FundsdeskRequests::millisTimeOf(latin(record.TransferTime, sizeof record.TransferTime));
-    return QDateTime(date, time.isValid() ? time : QTime(0, 0));
+    return date.toJulianDay() * 86400000 + (time.isValid() ? time.msecsSinceStartOfDay() : 0);
 }
 
 QString outSystem(int category)
@@ -133,18 +139,25 @@ QVariant FundTransferDetailModel::headerData(int section, Qt::Orientation orient
 void FundTransferDetailModel::setRecords(QList<TSTransferRecordField> list)
 {
     // Each record's moment is read once, not twice per comparison: a long history sorts in milliseconds.
-    std::vector<std::pair<QDateTime, int>> moments;
+    std::vector<std::pair<qint64, int>> moments;
     moments.reserve(std::size_t(list.size()));
     for (int i = 0; i < list.size(); ++i)
         moments.emplace_back(momentOf(list.at(i)), i);
     std::stable_sort(moments.begin(), moments.end(),
-        [](const std::pair<QDateTime, int> &a, const std::pair<QDateTime, int> &b) { return b.first < a.first; });
-    QList<TSTransferRecordField> sorted;
-    sorted.reserve(list.size());
-    for (const auto &moment : moments)
-        sorted.append(list.at(moment.second));
+        [](const std::pair<qint64, int> &a, const std::pair<qint64, int> &b) { return b.first < a.first; });
+    // The list is put in that order in place: swapping items moves no record.
+    std::vector<int> placeOf(moments.size());
+    for (std::size_t i = 0; i < moments.size(); ++i)
+        placeOf[std::size_t(moments[i].second)] = int(i);
+    for (int i = 0; i < list.size(); ++i) {
+        while (placeOf[std::size_t(i)] != i) {
+            const int target = placeOf[std::size_t(i)];
+            list.swapItemsAt(i, target);
+            std::swap(placeOf[std::size_t(i)], placeOf[std::size_t(target)]);
+        }
+    }
     beginResetModel();
-    records = std::move(sorted);
+    records = std::move(list);
     endResetModel();
 }
 

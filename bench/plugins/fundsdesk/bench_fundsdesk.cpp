@@ -3,7 +3,8 @@
 // ("history_reload", with the GUI thread's longest piece of work meanwhile, goal: under 16 ms), and the export
 // of the table to a file with the longest stall of the GUI thread while it runs (goal: under 50 ms),
 // "history_export". "allocation_reload": 10,000 allocation records handed to their table model, sorted newest first
-// on the GUI thread as the model does, until the table has painted them. The desk has no order path to measure.
+// on the GUI thread as the model does, until the table has painted them (with the longest time the model took to
+// take and sort them, longest_set_records_ms). The desk has no order path to measure.
 
 #include "BenchGui.h"
 
@@ -213,6 +214,7 @@ void allocation_reload(benchmark::State &state)
     table.resize(1600, 800);
     table.show();
     vexbench::runLoop(50);
+    qint64 sortNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         model.clearRecords();
@@ -223,7 +225,10 @@ void allocation_reload(benchmark::State &state)
         watch.loop = &loop;
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         state.ResumeTiming();
+        QElapsedTimer sorting;
+        sorting.start();
         model.setRecords(records);
+        sortNs = std::max(sortNs, sorting.nsecsElapsed());
         loop.exec();
         state.PauseTiming();
         table.viewport()->removeEventFilter(&watch);
@@ -231,6 +236,7 @@ void allocation_reload(benchmark::State &state)
         if (model.rowCount() != kRecords)
             state.SkipWithError("the allocations were not loaded");
     }
+    state.counters["longest_set_records_ms"] = double(sortNs) / 1e6;
     state.counters["rows"] = kRecords;
 }
 

@@ -157,6 +157,7 @@ private slots:
     void unknownResultThenLateReply();
     void balanceRepliesBySequenceId();
     void recordsModel();
+    void longHistoryNewestFirst();
 };
 
 void tst_FundTransfer::categoryAndMarket_data()
@@ -530,6 +531,45 @@ void tst_FundTransfer::recordsModel()
     QCOMPARE(model.index(0, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     model.clearRecords();
     QCOMPARE(model.rowCount(), 0);
+}
+
+void tst_FundTransfer::longHistoryNewestFirst()
+{
+    // Days, times and milliseconds scattered over the reply, equal moments, times without their leading zero and
+    // dates that do not read: the table shows the records newest first, unreadable dates last.
+    QList<TSTransferRecordField> records;
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray date = i % 97 == 0 ? QByteArray("2026-12-1") : QByteArray::number(20261201 + (i * 13) % 17);
+        QByteArray time = QByteArray::number((i * 7919) % 240000000).rightJustified(9, '0');
+        if (i % 31 == 0)
+            time = time.mid(1);
+        TSTransferRecordField r = allocation(date, time, i, 1, 2);
+        setText(r.serialNo, "T" + QByteArray::number(i));
+        records.append(r);
+    }
+    records.append(records.at(3));
+    setText(records.last().serialNo, "T-same");
+    QList<TSTransferRecordField> expected = records;
+    std::stable_sort(expected.begin(), expected.end(), &FundTransferDetailModel::isLater);
+
+    FundTransferDetailModel model;
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setRecords(records);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model.rowCount(), records.size());
+    QStringList shown;
+    QStringList wanted;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown << model.index(row, 4).data().toString();
+        wanted << QString::fromLatin1(expected.at(row).serialNo);
+    }
+    QCOMPARE(shown, wanted);
+    QCOMPARE(model.index(model.rowCount() - 1, 1).data().toString(), QStringLiteral("2026-12-1"));
+    for (int row = 1; row < model.rowCount(); ++row) {
+        const QString earlier = model.index(row - 1, 1).data().toString();
+        const QString later = model.index(row, 1).data().toString();
+        QVERIFY2(later == QStringLiteral("2026-12-1") || earlier >= later, qPrintable(earlier + " " + later));
+    }
 }
 
 QTEST_MAIN(tst_FundTransfer)
