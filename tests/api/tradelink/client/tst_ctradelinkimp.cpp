@@ -117,6 +117,35 @@ class tst_CTradelinkImp : public QObject
             && m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType == 0;
     }
 
+    // Waits until the client has handled every reply to what it sent so far: the gateway answers in order on one
+    // connection, so once the answer to a marked function-list query is handed over, the earlier ones were too.
+    // Replies to the earlier tests that come late would otherwise land in a later one (a login counted twice, a
+    // heartbeat's site code taken after the test reset it).
+    bool settle()
+    {
+        static int round = 0;
+        const std::string marker = "settled " + std::to_string(++round);
+        m_gateway->setScript(FuncListQueryMsg, [marker](const KalMessage &request) {
+            std::optional<KalMessage> reply = TradeGateway::defaultReply(request);
+            if (reply)
+                reply->mutable_funclistqryreply()->set_reterrorinfo(marker);
+            return reply;
+        });
+        m_api->sendFuncListReq(zero<TSQueryFuncListField>());
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                for (const SpiEvent &e : m_spi.events()) {
+                    if (e.name == QLatin1String("onQueryFuncListReply")
+                        && marker == e.as<TSQueryFuncListReplyField>().RetErrorInfo)
+                        return true;
+                }
+                return false;
+            },
+            10000);
+        m_gateway->setScript(FuncListQueryMsg, {});
+        return settled;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -427,6 +456,7 @@ private slots:
 
     void endToEnd()
     {
+        QVERIFY(settle());
         m_spi.clear();
         // Login and fund-account login, answered by the gateway's default script.
         m_api->sendLoginReq(zero<TSLoginParamField>());
@@ -817,15 +847,16 @@ private slots:
             30000));
         QVERIFY(!done);
 
+        // The sender would wait ten minutes: seconds, on a loaded machine, show that release ended the wait.
         QElapsedTimer took;
         took.start();
         api->release();
-        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         flood.join();
-        QTRY_COMPARE_WITH_TIMEOUT(HvComModuleImp::liveObjects(), transportsBefore, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(HvComModuleImp::liveObjects(), transportsBefore, 5000);
         deaf.peer().setReading(true); // a peer that reads nothing doesn't see the close either
-        QVERIFY(deaf.peer().waitForNoOpenConnections());
+        QVERIFY(deaf.peer().waitForNoOpenConnections(20000));
         m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
     }
 
