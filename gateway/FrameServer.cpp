@@ -213,22 +213,40 @@ template <typename Fn> void FrameServer::Private::set(Callback<Fn> &callback, Fn
     fn = nullptr; // the old handler, outside the lock: what it holds may call the server as it goes
 }
 
-bool FrameServer::Private::openListener(quint16 wanted)
+namespace {
+
+// A socket bound to the loopback address at `port` (0: any free one) with address reuse on, or -1.
+int boundSocket(int type, quint16 port)
 {
-    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listenFd < 0)
-        return false;
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
     int one = 1;
-    ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(wanted);
-    if (::bind(listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || ::listen(listenFd, 16) != 0) {
+    addr.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool FrameServer::Private::openListener(quint16 wanted)
+{
+    listenFd = boundSocket(SOCK_STREAM | SOCK_NONBLOCK, wanted);
+    if (listenFd < 0)
+        return false;
+    if (::listen(listenFd, 16) != 0) {
         ::close(listenFd);
         listenFd = -1;
         return false;
     }
+    sockaddr_in addr {};
     socklen_t len = sizeof(addr);
     ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&addr), &len);
     port = ntohs(addr.sin_port);
@@ -237,19 +255,9 @@ bool FrameServer::Private::openListener(quint16 wanted)
 
 void FrameServer::Private::holdPort()
 {
-    holdFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (holdFd < 0)
-        return;
     // Address reuse on both sockets lets the listener bind beside the hold later, which a socket that
     // listens would not allow.
-    int one = 1;
-    ::setsockopt(holdFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    if (::bind(holdFd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0)
-        releaseHold();
+    holdFd = boundSocket(SOCK_STREAM, port);
 }
 
 void FrameServer::Private::releaseHold()
