@@ -1434,9 +1434,12 @@ void tst_DemoGateway::algoTasksGoOnAfterARestart()
     const pb::QueryAlgoTaskResponse &list = answer.queryalgotaskresponse();
     QCOMPARE(list.recordnum(), 2);
     QCOMPARE(list.inneralgotaskresponse(0).algotaskno(), workingNo);
-    QCOMPARE(int(list.inneralgotaskresponse(0).taskstatus()), int(pb::TASK_RUNNING));
-    QCOMPARE(list.inneralgotaskresponse(0).cumqty(), 1000.0);
-    QCOMPARE(list.inneralgotaskresponse(0).leftqty(), 1000.0);
+    // The working task goes on as soon as the gateway is up, and the book a restart starts from offers shares at its
+    // limit again: by the time of the answer it may have bought more than the 1,000 it had, never less.
+    const double cum = list.inneralgotaskresponse(0).cumqty();
+    QVERIFY2(cum >= 1000.0 && cum <= 2000.0, qPrintable(QString::number(cum)));
+    QCOMPARE(int(list.inneralgotaskresponse(0).taskstatus()), int(cum < 2000.0 ? pb::TASK_RUNNING : pb::TASK_FILLED));
+    QCOMPARE(list.inneralgotaskresponse(0).leftqty(), 2000.0 - cum);
     QCOMPARE(list.inneralgotaskresponse(0).entrustprice(), limit / 1000.0);
     QCOMPARE(list.inneralgotaskresponse(0).algotaskname(), std::string("TWAP_600036.101"));
     QCOMPARE(list.inneralgotaskresponse(1).algotaskno(), pausedNo);
