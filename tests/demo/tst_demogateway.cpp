@@ -16,10 +16,12 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -64,6 +66,12 @@ double available(const QString &account)
 {
     VexKalFund fund {};
     return VexBusinessData::GetInstance()->GetKalFundByFundAccount(account, 0, fund) == 1 ? fund.available : -1;
+}
+
+double marketValue(const QString &account)
+{
+    VexKalFund fund {};
+    return VexBusinessData::GetInstance()->GetKalFundByFundAccount(account, 0, fund) == 1 ? fund.MarketValue : -1;
 }
 
 double held(const QString &account, const QString &key)
@@ -414,20 +422,49 @@ void tst_DemoGateway::clientSeesEveryOrderEndAsTheMarketEndedIt()
     const QString account = QStringLiteral("10880002");
     demo::DemoMarket &market = m_gateway->market();
     const int smic = market.indexOf(QStringLiteral("688981"), 101);
+    // Flat out, but never more than a step ahead of the client. Each step sends every account's assets, and a walk
+    // that outruns the client queues thousands of pushes in front of each answer on a loaded machine, so the
+    // answers come later than any wait allows. The worth of 10880001's holdings moves with nearly every step and
+    // nothing else changes it here: once the client shows the step's figure, it has taken in all the step sent.
+    const QString paced = QStringLiteral("10880001");
     std::atomic<bool> walking { true };
     std::thread walker([&] {
-        while (walking)
+        while (walking) {
             m_gateway->stepOnce();
+            const std::optional<demo::DemoMarket::Assets> assets = market.assets(paced);
+            if (!assets)
+                return;
+            while (walking && qAbs(marketValue(paced) - assets->marketValue / 1000.0) > 0.0005)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
+    // A failed check ends the test early: the walk must stop first.
+    struct StopWalk
+    {
+        std::atomic<bool> &walking;
+        std::thread &walker;
+        ~StopWalk()
+        {
+            walking = false;
+            if (walker.joinable())
+                walker.join();
+        }
+    } stopWalk { walking, walker };
+    const auto isFinal = [&](const QString &no) {
+        const std::optional<demo::Order> o = market.order(account, no);
+        return o && o->isFinal();
+    };
     QStringList numbers;
     for (int i = 0; i < 30; ++i) {
         const qint64 last = market.quote(smic).last;
         const double price = (last + (i % 7 - 3) * 10) / 1000.0;
         const QVariantMap answer
             = send(order(account, "688981", 101, i % 3 == 0 ? 2 : 1, price, 100, QString::number(++m_seq)));
+        QVERIFY2(!answer.isEmpty(), qPrintable(QStringLiteral("no answer to order %1").arg(m_seq)));
         const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
         if (answer.value(KEY_ERROR_CODE).toInt() != 0)
             continue; // a sale once the holding is used up
+        QVERIFY(market.order(account, entrustNo));
         numbers << entrustNo;
         if (i % 2 == 0) {
             TSSingleCancellationField cancel {};
@@ -444,7 +481,7 @@ void tst_DemoGateway::clientSeesEveryOrderEndAsTheMarketEndedIt()
     walker.join();
     // Whatever is still working ends by cancel, so every order is final in the market.
     for (const QString &no : numbers) {
-        if (!market.order(account, no)->isFinal()) {
+        if (!isFinal(no)) {
             TSSingleCancellationField cancel {};
             put(cancel.requestParams.custId, account);
             put(cancel.requestParams.fundAccount, account);
@@ -456,7 +493,7 @@ void tst_DemoGateway::clientSeesEveryOrderEndAsTheMarketEndedIt()
     }
     QVERIFY(numbers.size() >= 20);
     for (const QString &no : numbers) {
-        QTRY_VERIFY_WITH_TIMEOUT(market.order(account, no)->isFinal(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isFinal(no), 5000);
         const demo::Order ended = *market.order(account, no);
         QTRY_COMPARE_WITH_TIMEOUT(storedStatus(account, no), ended.status, 5000);
         TSEntrustEntityField stored {};
@@ -1397,9 +1434,12 @@ void tst_DemoGateway::algoTasksGoOnAfterARestart()
     const pb::QueryAlgoTaskResponse &list = answer.queryalgotaskresponse();
     QCOMPARE(list.recordnum(), 2);
     QCOMPARE(list.inneralgotaskresponse(0).algotaskno(), workingNo);
-    QCOMPARE(int(list.inneralgotaskresponse(0).taskstatus()), int(pb::TASK_RUNNING));
-    QCOMPARE(list.inneralgotaskresponse(0).cumqty(), 1000.0);
-    QCOMPARE(list.inneralgotaskresponse(0).leftqty(), 1000.0);
+    // The working task goes on as soon as the gateway is up, and the book a restart starts from offers shares at its
+    // limit again: by the time of the answer it may have bought more than the 1,000 it had, never less.
+    const double cum = list.inneralgotaskresponse(0).cumqty();
+    QVERIFY2(cum >= 1000.0 && cum <= 2000.0, qPrintable(QString::number(cum)));
+    QCOMPARE(int(list.inneralgotaskresponse(0).taskstatus()), int(cum < 2000.0 ? pb::TASK_RUNNING : pb::TASK_FILLED));
+    QCOMPARE(list.inneralgotaskresponse(0).leftqty(), 2000.0 - cum);
     QCOMPARE(list.inneralgotaskresponse(0).entrustprice(), limit / 1000.0);
     QCOMPARE(list.inneralgotaskresponse(0).algotaskname(), std::string("TWAP_600036.101"));
     QCOMPARE(list.inneralgotaskresponse(1).algotaskno(), pausedNo);
