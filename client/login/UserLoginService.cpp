@@ -101,10 +101,9 @@ void UserLoginService::connect()
 void UserLoginService::on_UnderLinkConnectStatus()
 {
     // The transport retries only attempts that never connected: a link lost while the window waited, or one
-    // whose handshake failed, stays down until someone connects again. The user's attempt does (the gateway
-    // client ignores it while an attempt is under way).
-    if (!VexBizLogic::GetInstance()->GetConnectStatus())
-        connect();
+    // whose handshake failed, stays down until someone connects again. The user's attempt does (the business
+    // logic does nothing while connected, the gateway client nothing while an attempt is under way).
+    connect();
     // An event-loop timer rather than a sleeping thread: the wait ends as soon as the link is seen up, and the
     // service's thread stays free for other queued work meanwhile.
     if (!linkWaitTimer) {
