@@ -3,6 +3,7 @@
 #include "ClientStopper.h"
 #include "UpdaterMessages.h"
 
+#include "update/UpdaterStart.h"
 #include <ProgramPath.h>
 
 #include <QCloseEvent>
@@ -210,6 +211,10 @@ void UpdateManager::setPackages(const QList<updater::UpdatePackage> &packages)
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
             || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
             failPackage(QStringLiteral("package name %1 is not a plain file name").arg(name.left(80)));
+            return;
+        }
+        if (UpdaterStart::isReservedDownloadName(name)) {
+            failPackage(QStringLiteral("package name %1 is reserved in download/").arg(name.left(80)));
             return;
         }
         // Nothing of an earlier run may pass for this run's download.

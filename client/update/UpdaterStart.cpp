@@ -39,7 +39,19 @@ bool isSafePackageArgument(const QString &argument)
         return false;
     // Letters (any script), digits and the few signs package names use.
     static const QRegularExpression plain(QStringLiteral(R"(^[\p{L}\p{N}_.+\-]+$)"));
-    return plain.match(name).hasMatch();
+    return plain.match(name).hasMatch() && !isReservedDownloadName(name);
+}
+
+bool isReservedDownloadName(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1String(".part"), Qt::CaseInsensitive))
+        return true;
+    for (const QLatin1String entry : { QLatin1String("updateConfig.json"), QLatin1String("install.journal") }) {
+        if (name.compare(entry, Qt::CaseInsensitive) == 0
+            || name.startsWith(entry + QLatin1Char('.'), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 bool isSafeDownloadPath(const QString &path)

@@ -21,8 +21,14 @@ QString lockPath(const QString &programDir);
 bool isUpdaterRunning(const QString &programDir);
 
 // A package argument "name;address" whose name is a plain file name: not empty, no "/" or "\", no "..", no
-// shell or control characters.
+// shell or control characters, and not a reserved name of download/ (isReservedDownloadName).
 bool isSafePackageArgument(const QString &argument);
+
+// Whether a package called `name`, downloaded as download/<name>.part, kept as download/<name>.zip and unpacked
+// into download/<name>/, would take the place of one of the updater's own entries there: the new description
+// "updateConfig.json", the journal "install.journal", their temporary files ("<entry>.<suffix>"), another
+// package's download in progress ("*.part") or a hidden temporary (".*").
+bool isReservedDownloadName(const QString &name);
 
 // A download path of the update description ("download-url", "application_url"): appended to the server's
 // address and prefix, so it must begin with "/" and name a place on that server only: no scheme or host, no

@@ -190,6 +190,10 @@ private slots:
                                        << "/a/../b" << true;
         QTest::newRow("empty path") << "x"
                                     << "" << true;
+        QTest::newRow("the new description as a package") << "updateConfig.json"
+                                                          << "/x.zip" << true;
+        QTest::newRow("the journal as a package") << "install.journal"
+                                                  << "/x.zip" << true;
     }
     void hostileEntries()
     {

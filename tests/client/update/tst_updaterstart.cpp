@@ -27,6 +27,16 @@ private slots:
         QTest::newRow("leading dash reads as an option") << "--help;https://upd.example/a.zip" << false;
         QTest::newRow("dash inside") << "client-2.zip;https://upd.example/a.zip" << true;
         QTest::newRow("quote") << "a\".zip;https://upd.example/a.zip" << false;
+        // Names that would stage over the updater's own entries of download/.
+        QTest::newRow("the new description") << "updateConfig.json;/a.zip" << false;
+        QTest::newRow("the description in other case") << "UPDATECONFIG.JSON;/a.zip" << false;
+        QTest::newRow("the journal") << "install.journal;/a.zip" << false;
+        QTest::newRow("the journal's temporary") << "install.journal.Ab12Cd;/a.zip" << false;
+        QTest::newRow("the description's temporary") << "updateConfig.json.x;/a.zip" << false;
+        QTest::newRow("a download in progress") << "client.part;/a.zip" << false;
+        QTest::newRow("a hidden temporary") << ".client.halvane-new;/a.zip" << false;
+        QTest::newRow("a name that only begins alike") << "updateConfig;/a.zip" << true;
+        QTest::newRow("the journal's name inside") << "my-install.journal;/a.zip" << true;
     }
     void packageNames()
     {
