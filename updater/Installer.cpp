@@ -429,12 +429,18 @@ Installer::Result Installer::rollBack(const Journal &journal, const QString &why
     qCritical().noquote() << "installation failed:" << why << "- putting the backups _" + journal.stamp << "back";
     QStringList failures;
     QSet<QString> folders;
+    // A run killed in either phase leaves temporary copies beside the targets and beside their backups.
+    for (const Entry &entry : journal.entries) {
+        const QString target = absolute(entry.path);
+        ::unlink(QFile::encodeName(temporaryFor(target)).constData());
+        ::unlink(QFile::encodeName(temporaryFor(backupName(target, journal.stamp))).constData());
+        folders.insert(QFileInfo(target).absolutePath());
+    }
     // Before the replacing begins no file of the program folder has changed.
     if (journal.phase == QLatin1String("replace")) {
         for (int i = journal.entries.size() - 1; i >= 0; --i) {
             const Entry &entry = journal.entries.at(i);
             const QString target = absolute(entry.path);
-            ::unlink(QFile::encodeName(temporaryFor(target)).constData());
             QString error;
             if (entry.existed) {
                 const QString backup = backupName(target, journal.stamp);
@@ -443,7 +449,6 @@ Installer::Result Installer::rollBack(const Journal &journal, const QString &why
             } else if (QFileInfo::exists(target) && !QFile::remove(target)) {
                 failures << entry.path;
             }
-            folders.insert(QFileInfo(target).absolutePath());
         }
     }
     for (const QString &folder : qAsConst(folders))

@@ -1,6 +1,9 @@
 #include "Installer.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -116,6 +119,57 @@ private slots:
         after.sort();
         QCOMPARE(after, before);
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A run killed in either phase, whose staged files are gone, is rolled back without leaving the temporary
+    // copies it was writing beside the targets or beside their backups.
+    void rollBackLeavesNoTemporary_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("killed while backing up") << "backup";
+        QTest::newRow("killed while replacing") << "replace";
+    }
+    void rollBackLeavesNoTemporary()
+    {
+        QFETCH(QString, phase);
+        Folder folder;
+        QVERIFY(folder.prepare());
+        const QString stamp = QStringLiteral("20211105085258");
+        QJsonArray files;
+        for (const auto &[path, existed] :
+            { std::pair<QString, bool> { "HalvaneKal", true }, { "plugins/a.so", true }, { "plugins/b.so", false } })
+            files.append(QJsonObject {
+                { "path", path }, { "staged", "download/HalvaneKal/" + path }, { "size", 5 }, { "existed", existed } });
+        QVERIFY(write(folder.path("download/install.journal"),
+            QJsonDocument(QJsonObject { { "stamp", stamp }, { "phase", phase }, { "files", files } }).toJson()));
+        if (phase == "backup") {
+            QVERIFY(write(folder.path(".HalvaneKal_" + stamp + ".halvane-new"), "old client"));
+            QVERIFY(write(folder.path("plugins/.a.so_" + stamp + ".halvane-new"), "old"));
+        } else {
+            QVERIFY(write(folder.path("HalvaneKal_" + stamp), "old client"));
+            QVERIFY(write(folder.path("plugins/a.so_" + stamp), "old a"));
+            QVERIFY(write(folder.path(".HalvaneKal.halvane-new"), "new client"));
+            QVERIFY(write(folder.path("plugins/.b.so.halvane-new"), "new b"));
+            QVERIFY(write(folder.path("plugins/a.so"), "new a"));
+        }
+        QVERIFY(QDir(folder.path("download/HalvaneKal")).removeRecursively());
+
+        const updater::Installer::Result result = updater::Installer(folder.dir.path()).resume();
+        QVERIFY(!result.ok);
+        QVERIFY2(result.rolledBack, qPrintable(result.error));
+        QStringList left;
+        for (QDirIterator it(
+                 folder.dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".halvane-new")))
+                left << path;
+        }
+        QCOMPARE(left, QStringList());
+        QCOMPARE(read(folder.path("HalvaneKal")), QByteArray("old client"));
+        QCOMPARE(read(folder.path("plugins/a.so")), QByteArray("old a"));
+        QVERIFY(!QFileInfo::exists(folder.path("plugins/b.so")));
+        QVERIFY(!QFileInfo::exists(folder.path("download/install.journal")));
     }
 };
 
