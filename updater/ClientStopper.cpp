@@ -35,6 +35,11 @@ bool holdsOpen(const QString &pid, const QString &file)
 
 } // namespace
 
+QString ClientStopper::lockPath(const QString &programDir)
+{
+    return programDir + QLatin1Char('/') + kClientLock;
+}
+
 ClientStopper::ClientStopper(const QString &programDir, QObject *parent)
     : QObject(parent)
     , m_programDir(QFileInfo(programDir).canonicalFilePath())
@@ -83,7 +88,7 @@ void ClientStopper::start()
 {
     m_termSent = false;
     m_killSent = false;
-    m_lock = std::make_unique<vex::SingleInstanceLock>(m_programDir + QLatin1Char('/') + kClientLock);
+    m_lock = std::make_unique<vex::SingleInstanceLock>(lockPath(m_programDir));
     m_clock.start();
     poll();
     if (!holdsLock())

@@ -32,6 +32,8 @@ public:
     void release();
     bool holdsLock() const;
 
+    // The client's single-instance lock file of the install in `programDir`.
+    static QString lockPath(const QString &programDir);
     // The processes of this user running `programDir`/HalvaneKal that hold its lock file open.
     static QList<pid_t> findClients(const QString &programDir);
 

@@ -2,6 +2,7 @@
 
 #include "ClientStopper.h"
 #include "UpdaterMessages.h"
+#include "UpdaterVariant.h"
 
 #include "update/UpdaterStart.h"
 #include <ProgramPath.h>
@@ -539,6 +540,11 @@ void UpdateManager::onStagingDone(const QString &error)
 {
     if (!error.isEmpty()) {
         failInstall(error, kDownloadFailed);
+        return;
+    }
+    if (updater::isOlderVariant()) {
+        // This updater holds the client's lock since its start: no client of this install runs.
+        onClientStopped();
         return;
     }
     setBusy(QStringLiteral("关闭HalvaneKal"));

@@ -25,4 +25,11 @@ void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, 
 using MessageHook = std::function<void(const MessageBoxRecord &)>;
 void setMessageHook(MessageHook hook);
 
+// Asks with the buttons OK and Cancel; true for OK. With a hook set the hook answers; with
+// HALVANE_UPDATER_UNATTENDED=1 the box is only logged and counts as cancelled, since nobody asked for it.
+bool askMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
+
+using QuestionHook = std::function<bool(const MessageBoxRecord &)>;
+void setQuestionHook(QuestionHook hook);
+
 } // namespace updater

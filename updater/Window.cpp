@@ -2,6 +2,7 @@
 
 #include "UpdateManager.h"
 #include "UpdaterMessages.h"
+#include "UpdaterVariant.h"
 
 #include <ProgramPath.h>
 
@@ -124,7 +125,7 @@ void Window::buildForm()
     QMetaObject::connectSlotsByName(this);
 }
 
-void Window::start()
+bool Window::readSettings()
 {
     m_settings = updater::readServerSettings(m_programDir + QStringLiteral("/config/config.ini"));
     if (!m_settings.caFile.isEmpty()) {
@@ -133,10 +134,17 @@ void Window::start()
         if (m_caCertificates.isEmpty()) {
             fail(QStringLiteral("升级服务器的CA证书文件无法读取：%1").arg(m_settings.caFile),
                 QStringLiteral("Update/caFile %1 holds no readable PEM certificate").arg(caPath));
-            return;
+            return false;
         }
         m_updateManager->setCaCertificates(m_caCertificates);
     }
+    return true;
+}
+
+void Window::start()
+{
+    if (!readSettings())
+        return;
     if (m_packageMode) {
         m_updateWholePackage = false;
         checkUpdate();
@@ -145,6 +153,19 @@ void Window::start()
         m_updateWholePackage = true;
         requestUpdateConfig();
     }
+}
+
+void Window::startManualUpdate()
+{
+    if (!updater::askMessage(this, QMessageBox::Information, QString(), QStringLiteral("确认进行整包更新？"))) {
+        close();
+        endRun(Success);
+        return;
+    }
+    m_packageMode = false;
+    m_updateWholePackage = true;
+    if (readSettings())
+        requestUpdateConfig();
 }
 
 void Window::requestUpdateConfig()
@@ -280,7 +301,8 @@ void Window::checkUpdate()
     }
     m_displayedVersion = currentVersion;
     // Without package arguments the whole application is installed whatever is there: compared against "0.0".
-    if (m_updateWholePackage) {
+    // The older variant compares with the installed version all the same.
+    if (m_updateWholePackage && !updater::isOlderVariant()) {
         currentVersion = QStringLiteral("0.0");
         installedDigests.clear();
     }
@@ -392,7 +414,9 @@ void Window::on_pushButton_clicked()
     }
     qWarning().noquote() << "cannot start" << client;
     updater::showMessage(this, QMessageBox::Warning, QString(),
-        QStringLiteral("启动客户端失败，请手动打开运行HalvaneKal或手动运行halvaneKalUpdater2.0重新升级"));
+        updater::isOlderVariant()
+            ? QStringLiteral("启动客户端失败，请手动打开")
+            : QStringLiteral("启动客户端失败，请手动打开运行HalvaneKal或手动运行halvaneKalUpdater2.0重新升级"));
 }
 
 void Window::on_pushButton_2_clicked()

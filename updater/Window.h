@@ -54,9 +54,14 @@ public slots:
     void showResumedInstall(const updater::Installer::Result &result);
     // Ends the run with a failure the user was already told about.
     void failRun(const QString &reason);
+    // Offers the whole application: "确认进行整包更新？"; OK checks in whole-package mode, Cancel closes the
+    // window and ends the run with 0. Nothing in the program calls it.
+    void startManualUpdate();
 
 signals:
     void runEnded(int exitCode);
+    // Declared for callers that ask for a manual update; the program never emits it.
+    void sigStartManualUpdate();
     // The result window is shown and waits for "启动" or "退出".
     void resultShown();
 
@@ -70,6 +75,7 @@ protected:
 
 private:
     void buildForm();
+    bool readSettings();
     void requestUpdateConfig();
     void checkUpdate();
     void fail(const QString &boxText, const QString &logLine = QString());

@@ -1,11 +1,14 @@
 // The updater program: one per install, started by the client with one argument per package ("name;path"), or
-// by hand without arguments to install the whole application.
+// by hand without arguments to install the whole application. Built twice: halvaneKalUpdater2.0, and the older
+// halvaneKalUpdater with VEX_UPDATER_OLDER_VARIANT (UpdaterVariant.h says how the two differ).
 
+#include "ClientStopper.h"
 #include "Installer.h"
 #include "UpdateCheck.h"
 #include "UpdateManager.h"
 #include "UpdaterLog.h"
 #include "UpdaterMessages.h"
+#include "UpdaterVariant.h"
 #include "Window.h"
 
 #include "update/UpdaterStart.h"
@@ -21,6 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -104,20 +109,32 @@ int main(int argc, char *argv[])
         QDir::setCurrent(programDir);
     vex::installCrashHandler();
 
-    // The lock comes first: a second start must not touch the running updater's log.
-    // The same guard keeps the client's update check from emptying download/ under this run.
+#ifdef VEX_UPDATER_OLDER_VARIANT
+    updater::setVariant(updater::Variant::Older);
+#endif
+
+    // The locks come first: a second start must not touch the running updater's log.
+    // The updater's guard keeps the client's update check from emptying download/ under this run; the older
+    // variant also holds the client's own lock, so it does not run beside this install's client.
     vex::SingleInstanceLock lock(UpdaterStart::lockPath(QDir::currentPath()));
-    switch (lock.tryLock()) {
-    case vex::SingleInstanceLock::Acquired:
-        break;
-    case vex::SingleInstanceLock::HeldElsewhere:
-        updater::showMessage(
-            nullptr, QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("halvaneKalUpdater软件已运行"));
-        return kExitAlreadyRunning;
-    case vex::SingleInstanceLock::Unavailable:
-        updater::showMessage(nullptr, QMessageBox::Warning, QStringLiteral("提示"),
-            QStringLiteral("无法创建升级程序的锁文件：%1").arg(lock.errorString()));
-        return Window::Failed;
+    std::unique_ptr<vex::SingleInstanceLock> clientLock;
+    if (updater::isOlderVariant())
+        clientLock = std::make_unique<vex::SingleInstanceLock>(ClientStopper::lockPath(QDir::currentPath()));
+    for (vex::SingleInstanceLock *guard : { &lock, clientLock.get() }) {
+        if (!guard)
+            continue;
+        switch (guard->tryLock()) {
+        case vex::SingleInstanceLock::Acquired:
+            break;
+        case vex::SingleInstanceLock::HeldElsewhere:
+            updater::showMessage(
+                nullptr, QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("halvaneKalUpdater软件已运行"));
+            return kExitAlreadyRunning;
+        case vex::SingleInstanceLock::Unavailable:
+            updater::showMessage(nullptr, QMessageBox::Warning, QStringLiteral("提示"),
+                QStringLiteral("无法创建升级程序的锁文件：%1").arg(guard->errorString()));
+            return Window::Failed;
+        }
     }
 
     const QString logPath = QDir::currentPath() + QStringLiteral("/halvaneupdate.log");
@@ -130,6 +147,8 @@ int main(int argc, char *argv[])
     UpdateManager::destroyInstance();
     qDebug() << "halvaneUpdater ends with exit code" << exitCode;
     updater::removeLogHandler();
+    if (clientLock)
+        clientLock->release();
     lock.release();
     return exitCode;
 }

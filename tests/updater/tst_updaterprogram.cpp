@@ -2,6 +2,8 @@
 
 #include <UpdateServer.h>
 
+#include <SingleInstanceLock.h>
+
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QtTest>
@@ -14,14 +16,15 @@ using updatertest::Install;
 namespace {
 
 // The updater copied into a temporary install, as the client finds it beside itself.
-bool installUpdater(const Install &install)
+bool installUpdater(const Install &install, const QString &program = QStringLiteral(VEX_UPDATER_PROGRAM))
 {
-    const QString target = install.path("halvaneKalUpdater2.0");
-    return QFile::copy(QStringLiteral(VEX_UPDATER_PROGRAM), target)
+    const QString target = install.path(QFileInfo(program).fileName());
+    return QFile::copy(program, target)
         && QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-void startUpdater(QProcess &process, const Install &install, const QStringList &arguments = {})
+void startUpdater(QProcess &process, const Install &install, const QStringList &arguments = {},
+    const QString &program = QStringLiteral("halvaneKalUpdater2.0"))
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -29,7 +32,7 @@ void startUpdater(QProcess &process, const Install &install, const QStringList &
     process.setProcessEnvironment(env);
     // Started from another folder: the updater works in its own.
     process.setWorkingDirectory(install.elsewhere.path());
-    process.start(install.path("halvaneKalUpdater2.0"), arguments);
+    process.start(install.path(program), arguments);
 }
 
 } // namespace
@@ -133,6 +136,58 @@ private slots:
         QVERIFY2(log.contains(logged), log.constData());
         QCOMPARE(updater.exitCode(), exitCode);
         QCOMPARE(Install::read(install.path("updateConfig.json")), description("1.0", {}));
+    }
+
+    // The two programs built from the same parts, where they differ: the older one does not run beside this
+    // install's client, and without packages it installs only a newer version.
+    void variants_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("told");
+        const QString current = QStringLiteral(VEX_UPDATER_PROGRAM);
+        const QString older = QStringLiteral(VEX_UPDATER_OLDER_PROGRAM);
+        QTest::newRow("2.0 beside a running client: goes on to the check")
+            << current << "client runs" << 1 << QByteArray("压缩包解压失败！");
+        QTest::newRow("older beside a running client: refuses to start")
+            << older << "client runs" << 2 << QByteArray("message box: halvaneKalUpdater软件已运行");
+        QTest::newRow("2.0, whole application of the installed version: installs it again")
+            << current << "same version" << 1 << QByteArray("压缩包解压失败！");
+        QTest::newRow("older, whole application of the installed version: nothing to do")
+            << older << "same version" << 0 << QByteArray("message box: 当前版本已经是最新");
+        QTest::newRow("older, whole application of a newer version: installs it")
+            << older << "newer" << 1 << QByteArray("压缩包解压失败！");
+    }
+    void variants()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, situation);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, told);
+        Install install;
+        QVERIFY(installUpdater(install, program));
+        QVERIFY(install.installDescription(description("2.0", {})));
+        const QByteArray archive("the whole application, not a zip");
+        QVERIFY(Install::write(install.served.filePath("halvaneKal.zip"), archive));
+        QByteArray served = description(situation == "newer" ? "3.0" : "2.0", {});
+        served.replace("APPMD5", QCryptographicHash::hash(archive, QCryptographicHash::Md5).toHex());
+        QVERIFY(install.serve(served));
+        vextest::UpdateServer updates({ install.served.path(), "pfx", true });
+        QVERIFY(updates.start());
+        install.writeSettings(updates.port(), "http");
+        vex::SingleInstanceLock client(install.path("HalvaneKal.lock"));
+        if (situation == "client runs")
+            QCOMPARE(client.tryLock(), vex::SingleInstanceLock::Acquired);
+
+        QProcess updater;
+        startUpdater(updater, install, {}, QFileInfo(program).fileName());
+        QVERIFY(updater.waitForFinished(60000));
+        QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+        const QByteArray said = Install::read(install.path("halvaneupdate.log")) + updater.readAllStandardError();
+        QVERIFY2(said.contains(told), said.constData());
+        QCOMPARE(updater.exitCode(), exitCode);
+        QCOMPARE(Install::read(install.path("updateConfig.json")), description("2.0", {}));
     }
 };
 

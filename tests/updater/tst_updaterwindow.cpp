@@ -377,6 +377,48 @@ private slots:
             QDir(install.path()).absoluteFilePath("HalvaneKal"));
     }
 
+    // The manual whole-package update asks first: Cancel ends the run at once with 0, OK fetches the description
+    // in whole-package mode even when the window was made for packages.
+    void manualUpdateAsksFirst_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("confirmed") << true;
+    }
+    void manualUpdateAsksFirst()
+    {
+        QFETCH(bool, confirmed);
+        Install install;
+        QVERIFY(install.installDescription(kInstalled));
+        QVERIFY(install.serve(description("2.0", { { "HalvaneKal", "C2", "/HalvaneKal.zip" } })));
+        vextest::UpdateServer updates({ install.served.path(), "pfx", true });
+        QVERIFY(updates.start());
+        install.writeSettings(updates.port(), "http");
+        QStringList asked;
+        updater::setQuestionHook([&](const updater::MessageBoxRecord &box) {
+            asked << box.text;
+            return confirmed;
+        });
+        Window window({ { "HalvaneKal", "/HalvaneKal.zip" } }, nullptr, install.path());
+        QSignalSpy ended(&window, &Window::runEnded);
+        QSignalSpy handed(UpdateManager::instance(), &UpdateManager::packagesSet);
+        window.startManualUpdate();
+        updater::setQuestionHook(nullptr);
+        QCOMPARE(asked, QStringList { QStringLiteral("确认进行整包更新？") });
+        if (confirmed) {
+            QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 1, 10000);
+            QVERIFY(window.wholePackageMode());
+            QCOMPARE(packageLines(),
+                QStringList {
+                    QStringLiteral("halvaneKal http://127.0.0.1:%1/pfx/halvaneKal.zip").arg(updates.port()) });
+            QCOMPARE(ended.count(), 0);
+        } else {
+            QCOMPARE(ended.count(), 1);
+            QCOMPARE(ended.at(0).at(0).toInt(), int(Window::Success));
+            QCOMPARE(updates.requestLines().size(), 0);
+        }
+    }
+
     void quitButtonEndsTheRun()
     {
         Install install;
