@@ -4,13 +4,15 @@
 // started for the run (TLS, its CA trusted through SSL_CERT_FILE). Every run is a new process; the first, which
 // also writes the client's default settings, is not counted, so the figures are those of a warm disk cache.
 //
-// BM_StartToLoginWindow: `HalvaneKal --quit-after-startup`, which ends once its login window is on the screen.
-//   login_window_p50_ms / login_window_max_ms: process start (the kernel's) -> login window exposed and painted.
-// BM_LoginToMainWindowWithData: an unattended login as the demo user (HALVANEKAL_AUTOLOGIN_FILE).
+// BM_StartToLoginWindow: the shipped `HalvaneKal --quit-after-startup`, which ends once its login window is on the
+//   screen. login_window_p50_ms / login_window_max_ms: process start (the kernel's) -> login window exposed and
+//   painted.
+// BM_LoginToMainWindowWithData: an unattended login as the demo user (HALVANEKAL_AUTOLOGIN_FILE), made by the
+//   program of unattended runs, HalvaneKalDriven (the same client with its desk drivers, none of them asked for).
 //   login_to_data_p50_ms / _max_ms: the login request -> the main window's desk painting the account's funds
 //   from the gateway's reply; login_to_main_window_p50_ms: -> main window painted; logged_in_p50_ms: -> login
 //   accepted; start_to_data_p50_ms: process start -> funds shown.
-// BM_LoggedInClientCpu/<rate>: the client logged in as the demo user, its desk showing the funds, for 5 s while
+// BM_LoggedInClientCpu/<rate>: HalvaneKalDriven logged in as the demo user, its desk showing the funds, for 5 s while
 //   the demo market moves at <rate> snapshots a second per security (0.1: a quiet market; 3: its default pace).
 //   client_cpu_pct: the client's CPU time (all its threads) over those seconds, in per cent of one core;
 //   one_1ms_loop_cpu_pct beside it: a thread of this process that only sleeps 1 ms at a time, the floor that a
@@ -70,13 +72,15 @@ public:
     {
         const QDir bin(binFolder());
         if (!m_dir.isValid() || !QFile::exists(bin.filePath(QStringLiteral("HalvaneKal")))
+            || !QFile::exists(bin.filePath(QStringLiteral("HalvaneKalDriven")))
             || !QFile::exists(bin.filePath(QStringLiteral("demogateway")))) {
-            *error = QStringLiteral("HalvaneKal or demogateway not built");
+            *error = QStringLiteral("HalvaneKal, HalvaneKalDriven or demogateway not built");
             return false;
         }
         const QDir folder(m_dir.path());
         folder.mkpath(QStringLiteral("plugins"));
         bool copied = QFile::copy(bin.filePath(QStringLiteral("HalvaneKal")), program())
+            && QFile::copy(bin.filePath(QStringLiteral("HalvaneKalDriven")), drivenProgram())
             && QFile::copy(
                 bin.filePath(QStringLiteral("pluginlist.json")), folder.filePath(QStringLiteral("pluginlist.json")));
         for (const QString &plugin : QDir(bin.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
@@ -138,10 +142,13 @@ public:
         m_gateway.waitForFinished(5000);
     }
 
+    // The shipped client, and beside it the one that logs in by itself.
     QString program() const { return m_dir.filePath(QStringLiteral("HalvaneKal")); }
+    QString drivenProgram() const { return m_dir.filePath(QStringLiteral("HalvaneKalDriven")); }
 
-    // Runs the client until it ends or, with `until` given, until its report holds that milestone (it is then
-    // stopped). Returns the exit code, or -1 when it had to be stopped before reaching `until`.
+    // Runs the client (HalvaneKalDriven for an unattended login) until it ends or, with `until` given, until its
+    // report holds that milestone (it is then stopped). Returns the exit code, or -1 when it had to be stopped before
+    // reaching `until`.
     int runClient(const QStringList &arguments, const QString &until, int timeoutMs, const QString &report = {},
         bool autoLogin = false)
     {
@@ -157,7 +164,7 @@ public:
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.setStandardOutputFile(QProcess::nullDevice());
-        client.start(program(), arguments);
+        client.start(autoLogin ? drivenProgram() : program(), arguments);
         bool reached = false;
         for (int waited = 0; waited < timeoutMs && client.state() != QProcess::NotRunning; waited += 10) {
             client.waitForFinished(10);
@@ -190,7 +197,7 @@ public:
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.setStandardOutputFile(QProcess::nullDevice());
-        client.start(program(), QStringList());
+        client.start(drivenProgram(), QStringList());
         bool shown = false;
         for (int waited = 0; waited < 30000 && client.state() != QProcess::NotRunning && !shown; waited += 10) {
             client.waitForFinished(10);

@@ -30,17 +30,6 @@ QString loadStyleSheets(const QString &folder);
 // defaults (this start does not complete an existing file; later parts of the client write single keys).
 QString readSkinSetting(const QString &configPath);
 
-// The login of an unattended run (pictures, checks), read from a file that only its owner may read or write:
-// "user=NAME" and "password=TEXT" lines. Nothing, with the reason in `error`, when the file is missing, open to
-// others, owned by someone else, or lacks either line.
-struct AutoLogin
-{
-    QString userName;
-    QString password;
-    QString bankPassword; // a "bank_password=" line, for the fund transfer desk's driver; may be empty
-};
-std::optional<AutoLogin> readAutoLogin(const QString &path, QString *error);
-
 // Files of the program folder that hold the user's password (in its stored form), history and logs are the
 // user's alone: new files and folders of the process are made owner-only (umask 077), and the existing settings
 // folder and file, security cache, log folder and its files and the message store are set to 0600 (files) and

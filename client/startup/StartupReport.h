@@ -16,7 +16,7 @@ class QWidget;
 //
 // Milestones of the client:
 //   login-window-shown   the login window has been exposed and painted on the screen for the first time
-//   login-started        an unattended login (HALVANEKAL_AUTOLOGIN_FILE) sends its request
+//   login-started        an unattended login (HalvaneKalDriven, HALVANEKAL_AUTOLOGIN_FILE) sends its request
 //   logged-in            the login succeeded and the main window is about to open
 //   main-window-shown    the main window has been exposed and painted for the first time
 //   main-window-data     the first figure received from the gateway is painted in the main window: the available

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the tests of the client program share: a copy of the program folder as shipped (the program, its plug-in
-// list and plug-ins, a settings file pointing at the demo gateway), an owner-only file and the milestones of the
-// program's report.
+// What the tests of the client program share: a copy of the program folder as shipped (its plug-in list and
+// plug-ins, a settings file pointing at the demo gateway) with the program of unattended runs, HalvaneKalDriven (the
+// client with its desk drivers), an owner-only file and the milestones of the program's report.
 
 #include "DemoGatewayProcess.h"
 
@@ -22,7 +22,7 @@ inline bool prepareClientFolder(
     const QDir built(builtBin);
     if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
         return false;
-    if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKal")), bin + QStringLiteral("/HalvaneKal"))
+    if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKalDriven")), bin + QStringLiteral("/HalvaneKalDriven"))
         || !QFile::copy(built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
         return false;
     for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
@@ -83,7 +83,8 @@ inline QString firstMilestone(const QString &reportFile, const QString &name)
     return details.isEmpty() ? QString() : details.first();
 }
 
-// Starts the copied program unattended and offscreen: logged in from `loginFile`, its milestones in `reportFile`.
+// Starts the copied program of unattended runs offscreen: logged in from `loginFile`, its milestones in
+// `reportFile`, driven by `arguments`.
 inline bool startClient(QProcess &client, const QString &bin, const DemoGatewayProcess &gateway,
     const QString &loginFile, const QString &reportFile, const QStringList &arguments)
 {
@@ -95,7 +96,7 @@ inline bool startClient(QProcess &client, const QString &bin, const DemoGatewayP
     env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), reportFile);
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::ForwardedChannels);
-    client.start(bin + QStringLiteral("/HalvaneKal"), arguments);
+    client.start(bin + QStringLiteral("/HalvaneKalDriven"), arguments);
     return client.waitForStarted(10000);
 }
 

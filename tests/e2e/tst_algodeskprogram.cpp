@@ -1,6 +1,6 @@
-// The client program on the algo desk end to end, offscreen: a copy of HalvaneKal with its plug-ins, set to open the
-// desk (function 104) and pointed at the demo gateway program, which slices algo tasks every 200 ms. It logs in as the
-// demo user from an owner-only file, takes the demo basket at 10 % as buys with the first algorithm in a two-minute
+// The client program on the algo desk end to end, offscreen: a copy of HalvaneKalDriven with the plug-ins, set to open
+// the desk (function 104) and pointed at the demo gateway program, which slices algo tasks every 200 ms. It logs in as
+// the demo user from an owner-only file, takes the demo basket at 10 % as buys with the first algorithm in a two-minute
 // window from now, and confirms the confirmation only when it lists what the order panel built. What happened is read
 // from its milestone report: a task per row, each final with its filled quantity.
 
@@ -59,8 +59,8 @@ private slots:
         QVERIFY(writeAutoLogin(login));
 
         QVERIFY(startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, path(QStringLiteral("report")),
-            { QStringLiteral("--screenshot-algo-account"), kAccount, QStringLiteral("--screenshot-algo-basket"),
-                QStringLiteral("10"), QStringLiteral("--screenshot-algo-minutes"), QStringLiteral("2") }));
+            { QStringLiteral("--algo-account"), kAccount, QStringLiteral("--place-algo-basket"), QStringLiteral("10"),
+                QStringLiteral("--algo-minutes"), QStringLiteral("2") }));
     }
 
     void cleanupTestCase()

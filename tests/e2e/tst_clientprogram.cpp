@@ -1,5 +1,5 @@
-// The client program itself end to end, offscreen: a copy of HalvaneKal with its plug-ins and a settings file that
-// points at the demo gateway program (TLS with the CA the gateway makes). The client logs in as the demo user by
+// The client program itself end to end, offscreen: a copy of HalvaneKalDriven with the plug-ins and a settings file
+// that points at the demo gateway program (TLS with the CA the gateway makes). The client logs in as the demo user by
 // itself from an owner-only file, types a security, a marketable price and a quantity into its quick order desk
 // and presses Return, and Return again in the desk's confirmation; the order must be taken and filled. The gateway is
 // then stopped and started again on the same ports: the client must log in again by itself and the desk's security must
@@ -71,7 +71,7 @@ class tst_ClientProgram : public QObject
 
     QString clientLog() const
     {
-        QFile log(path(QStringLiteral("bin/log/HalvaneKal.log")));
+        QFile log(path(QStringLiteral("bin/log/HalvaneKalDriven.log")));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(4000)) : QString();
     }
 
@@ -85,8 +85,8 @@ private slots:
         QVERIFY(writeAutoLogin(login));
 
         QVERIFY(startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, path(QStringLiteral("report")),
-            { QStringLiteral("--screenshot-security"), kCode, QStringLiteral("--screenshot-price"), kMarketablePrice,
-                QStringLiteral("--screenshot-order"), QStringLiteral("100") }));
+            { QStringLiteral("--desk-security"), kCode, QStringLiteral("--order-price"), kMarketablePrice,
+                QStringLiteral("--place-order"), QStringLiteral("100") }));
     }
 
     void cleanupTestCase()

@@ -1,5 +1,5 @@
-// The client program on the file-order desk end to end, offscreen: a copy of HalvaneKal with its plug-ins, pointed
-// at the demo gateway program, whose copied settings give the demo user the test's request, reply and download
+// The client program on the file-order desk end to end, offscreen: a copy of HalvaneKalDriven with the plug-ins,
+// pointed at the demo gateway program, whose copied settings give the demo user the test's request, reply and download
 // directories with the desk's auto-start on. It logs in from an owner-only file and starts the desk by itself; no
 // key is typed. An order file and a cancel file dropped into the request directory become orders and a cancel in
 // the demo market, answered in the reply directory, and the download directory fills with the account's files; an

@@ -1,8 +1,8 @@
-// The client program on the fund transfer desk end to end, offscreen: a copy of HalvaneKal with its plug-ins, set to
-// open the desk (function 108) and pointed at the demo gateway program. It logs in as the demo user from an owner-only
-// file that also holds the bank password, moves 10,000 yuan from the bank into 10880001 and then 1,000 yuan from
-// the centralised to the fast counter, through the desk's pages. What it did is read from its milestone report, and
-// its log must not hold the bank password.
+// The client program on the fund transfer desk end to end, offscreen: a copy of HalvaneKalDriven with the plug-ins, set
+// to open the desk (function 108) and pointed at the demo gateway program. It logs in as the demo user from an
+// owner-only file that also holds the bank password, moves 10,000 yuan from the bank into 10880001 and then 1,000 yuan
+// from the centralised to the fast counter, through the desk's pages. What it did is read from its milestone report,
+// and its log must not hold the bank password.
 
 #include "ClientProgramFolder.h"
 
@@ -40,7 +40,7 @@ class tst_FundsdeskProgram : public QObject
 
     QByteArray clientLog() const
     {
-        QFile log(path(QStringLiteral("bin/log/HalvaneKal.log")));
+        QFile log(path(QStringLiteral("bin/log/HalvaneKalDriven.log")));
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
 
@@ -61,8 +61,8 @@ private slots:
         QVERIFY(writeAutoLogin(login));
 
         QVERIFY(startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, path(QStringLiteral("report")),
-            { QStringLiteral("--screenshot-account"), kAccount, QStringLiteral("--screenshot-transfer"),
-                QStringLiteral("10000"), QStringLiteral("--screenshot-allocation"), QStringLiteral("1000") }));
+            { QStringLiteral("--funds-account"), kAccount, QStringLiteral("--bank-transfer"), QStringLiteral("10000"),
+                QStringLiteral("--allocate-funds"), QStringLiteral("1000") }));
     }
 
     void cleanupTestCase()

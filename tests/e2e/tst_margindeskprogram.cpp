@@ -1,5 +1,5 @@
-// The client program on the margin desk end to end, offscreen: a copy of HalvaneKal with its plug-ins, set to open
-// the desk (function 102) and pointed at the demo gateway program. It logs in as the demo user from an owner-only
+// The client program on the margin desk end to end, offscreen: a copy of HalvaneKalDriven with the plug-ins, set to
+// open the desk (function 102) and pointed at the demo gateway program. It logs in as the demo user from an owner-only
 // file and places, through the desk's pages, first a margin buy of 600036 split over both credit accounts and
 // then, in a second run, a collateral move of 100 shares into a credit account. What it did is read from its
 // milestone report.
@@ -73,8 +73,8 @@ private slots:
     void marginBuySplitsOverBothCreditAccounts()
     {
         QVERIFY(startClient(QStringLiteral("buy"),
-            { QStringLiteral("--screenshot-security"), kCode, QStringLiteral("--screenshot-price"), kMarketablePrice,
-                QStringLiteral("--screenshot-order"), QStringLiteral("400") }));
+            { QStringLiteral("--desk-security"), kCode, QStringLiteral("--order-price"), kMarketablePrice,
+                QStringLiteral("--place-order"), QStringLiteral("400") }));
         QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(all(QStringLiteral("desk-security")), QStringList { kCode }, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(all(QStringLiteral("order-filled")).size() == 2 || gaveUp(), 40000);
@@ -119,9 +119,8 @@ private slots:
     void collateralMovesIntoACreditAccount()
     {
         QVERIFY(startClient(QStringLiteral("transfer"),
-            { QStringLiteral("--screenshot-page"), QStringLiteral("transfer-in"),
-                QStringLiteral("--screenshot-security"), kCode, QStringLiteral("--screenshot-order"),
-                QStringLiteral("100") }));
+            { QStringLiteral("--margin-page"), QStringLiteral("transfer-in"), QStringLiteral("--desk-security"), kCode,
+                QStringLiteral("--place-order"), QStringLiteral("100") }));
         QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("transfer-position")).isEmpty() || gaveUp(), 60000);
         QVERIFY(!gaveUp());

@@ -1,5 +1,5 @@
-// The client program on the multi-account desk end to end, offscreen: a copy of HalvaneKal with its plug-ins, set to
-// open the desk (function 103) and pointed at the demo gateway program. It logs in as the demo user from an
+// The client program on the multi-account desk end to end, offscreen: a copy of HalvaneKalDriven with the plug-ins, set
+// to open the desk (function 103) and pointed at the demo gateway program. It logs in as the demo user from an
 // owner-only file, types a buy of 300 shares of 600036 split over three spot accounts into the buy panel, and
 // commits the confirmation only when it lists exactly those orders. What it did is read from its milestone report.
 
@@ -46,7 +46,7 @@ private slots:
         QVERIFY(writeOwnerOnly(login, "user=demo\npassword=demo123\n"));
 
         QVERIFY(startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, path(QStringLiteral("report")),
-            { QStringLiteral("--screenshot-security"), QStringLiteral("600036"), QStringLiteral("--screenshot-order"),
+            { QStringLiteral("--desk-security"), QStringLiteral("600036"), QStringLiteral("--place-order"),
                 QStringLiteral("300") }));
     }
 

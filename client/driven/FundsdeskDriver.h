@@ -36,7 +36,7 @@ public:
         QString transfer; // yuan from the bank; empty: none
         QString allocation; // yuan from the centralised to the fast counter; empty: none
     };
-    // "--screenshot-transfer AMOUNT", "--screenshot-allocation AMOUNT" and "--screenshot-account ACCOUNT" (the
+    // "--bank-transfer AMOUNT", "--allocate-funds AMOUNT" and "--funds-account ACCOUNT" (the
     // desk's first account by default). Nothing without an amount; an amount is a positive decimal with at most two
     // decimals, else the whole plan is dropped with the reason in `error`.
     static std::optional<Plan> planFrom(const QStringList &arguments, QString *error);

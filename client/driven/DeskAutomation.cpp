@@ -98,9 +98,9 @@ std::optional<DeskAutomation::Plan> DeskAutomation::planFrom(const QStringList &
 {
     bool hasSecurity = false, hasPrice = false, hasQuantity = false;
     Plan plan;
-    plan.security = optionValue(arguments, QStringLiteral("--screenshot-security"), &hasSecurity);
-    plan.price = optionValue(arguments, QStringLiteral("--screenshot-price"), &hasPrice);
-    const QString quantity = optionValue(arguments, QStringLiteral("--screenshot-order"), &hasQuantity);
+    plan.security = optionValue(arguments, QStringLiteral("--desk-security"), &hasSecurity);
+    plan.price = optionValue(arguments, QStringLiteral("--order-price"), &hasPrice);
+    const QString quantity = optionValue(arguments, QStringLiteral("--place-order"), &hasQuantity);
     error->clear();
     if (!hasSecurity && !hasPrice && !hasQuantity)
         return std::nullopt;

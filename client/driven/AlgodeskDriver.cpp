@@ -50,11 +50,9 @@ std::optional<AlgodeskDriver::Plan> AlgodeskDriver::planFrom(const QStringList &
 {
     bool hasPercent = false, hasMinutes = false, hasAccount = false;
     Plan plan;
-    const QString percent
-        = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-algo-basket"), &hasPercent);
-    const QString minutes
-        = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-algo-minutes"), &hasMinutes);
-    plan.account = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-algo-account"), &hasAccount);
+    const QString percent = DeskAutomation::optionValue(arguments, QStringLiteral("--place-algo-basket"), &hasPercent);
+    const QString minutes = DeskAutomation::optionValue(arguments, QStringLiteral("--algo-minutes"), &hasMinutes);
+    plan.account = DeskAutomation::optionValue(arguments, QStringLiteral("--algo-account"), &hasAccount);
     error->clear();
     if (!hasPercent)
         return std::nullopt;

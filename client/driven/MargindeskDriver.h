@@ -54,8 +54,8 @@ public:
         QString page; // the guide's leaf text
         DeskAutomation::Plan order;
     };
-    // The plan of "--screenshot-security", "--screenshot-price" and "--screenshot-order" (as for the quick order
-    // desk) and "--screenshot-page NAME" (a leaf text above or its English name). Nothing without a security; an
+    // The plan of "--desk-security", "--order-price" and "--place-order" (as for the quick order
+    // desk) and "--margin-page NAME" (a leaf text above or its English name). Nothing without a security; an
     // unknown page or a malformed value drops the whole plan, with the reason in `error`.
     static std::optional<Plan> planFrom(const QStringList &arguments, QString *error);
 

@@ -33,7 +33,7 @@ class QWidget;
 //   relogin                   the trade session logged in again on the renewed link
 //   quote-after-relogin KEY   the first snapshot of the desk's security after the quote link came back
 // On the multi-account desk MultiacctdeskDriver takes the plan over, with milestones of its own.
-// Nothing of it exists in a normal start: main() builds it only for an unattended login with a security.
+// Only the program of unattended runs builds it (DrivenRun), after an unattended login with a security.
 class DeskAutomation : public QObject
 {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
         QString price; // empty: the price the desk fills from the quote
         int quantity = 0; // 0: no order
     };
-    // The plan of "--screenshot-security CODE", "--screenshot-price PRICE" and "--screenshot-order QTY".
+    // The plan of "--desk-security CODE", "--order-price PRICE" and "--place-order QTY".
     // Nothing without a security. A malformed value drops the whole plan, with the reason in `error`: a code is
     // six digits, a price a positive decimal with at most three decimals, a quantity a positive whole number
     // below ten million; a price or quantity without a security is refused too.
@@ -54,7 +54,7 @@ public:
     static bool isFinalStatus(int status);
     // Types digits and points into the field as key presses, over what it held, and then Return to that field.
     static void typeInto(QLineEdit *field, const QString &text, bool thenReturn);
-    // The value after an option ("--screenshot-order 100"), or an empty text; `present` says whether it was given.
+    // The value after an option ("--place-order 100"), or an empty text; `present` says whether it was given.
     static QString optionValue(const QStringList &arguments, const QString &option, bool *present = nullptr);
 
     using Report = std::function<void(const char *milestone, const QString &detail)>;

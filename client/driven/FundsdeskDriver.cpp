@@ -32,9 +32,9 @@ std::optional<FundsdeskDriver::Plan> FundsdeskDriver::planFrom(const QStringList
 {
     bool hasTransfer = false, hasAllocation = false, hasAccount = false;
     Plan plan;
-    plan.transfer = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-transfer"), &hasTransfer);
-    plan.allocation = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-allocation"), &hasAllocation);
-    plan.account = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-account"), &hasAccount);
+    plan.transfer = DeskAutomation::optionValue(arguments, QStringLiteral("--bank-transfer"), &hasTransfer);
+    plan.allocation = DeskAutomation::optionValue(arguments, QStringLiteral("--allocate-funds"), &hasAllocation);
+    plan.account = DeskAutomation::optionValue(arguments, QStringLiteral("--funds-account"), &hasAccount);
     error->clear();
     if (!hasTransfer && !hasAllocation)
         return std::nullopt;

@@ -1,5 +1,5 @@
-#include "startup/DeskAutomation.h"
-#include "startup/FundsdeskDriver.h"
+#include "driven/DeskAutomation.h"
+#include "driven/FundsdeskDriver.h"
 
 #include <QtTest>
 
@@ -18,9 +18,9 @@ private slots:
         QTest::addColumn<int>("quantity");
         QTest::addColumn<bool>("error");
 
-        const QString sec = QStringLiteral("--screenshot-security");
-        const QString px = QStringLiteral("--screenshot-price");
-        const QString qty = QStringLiteral("--screenshot-order");
+        const QString sec = QStringLiteral("--desk-security");
+        const QString px = QStringLiteral("--order-price");
+        const QString qty = QStringLiteral("--place-order");
         QTest::newRow("nothing asked") << QStringList { QStringLiteral("--screenshot"), QStringLiteral("a.png") }
                                        << false << QString() << QString() << 0 << false;
         QTest::newRow("security only") << QStringList { sec, QStringLiteral("600036") } << true
@@ -81,9 +81,9 @@ private slots:
         QTest::addColumn<bool>("planned");
         QTest::addColumn<QString>("transfer");
         QTest::addColumn<QString>("allocation");
-        const QString transfer = QStringLiteral("--screenshot-transfer");
-        const QString allocation = QStringLiteral("--screenshot-allocation");
-        const QString account = QStringLiteral("--screenshot-account");
+        const QString transfer = QStringLiteral("--bank-transfer");
+        const QString allocation = QStringLiteral("--allocate-funds");
+        const QString account = QStringLiteral("--funds-account");
         QTest::newRow("nothing asked") << QStringList { account, QStringLiteral("10880001") } << false << QString()
                                        << QString();
         QTest::newRow("both") << QStringList { transfer, QStringLiteral("10000"), allocation, QStringLiteral("1000.5") }

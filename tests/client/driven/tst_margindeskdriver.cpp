@@ -1,4 +1,4 @@
-#include "startup/MargindeskDriver.h"
+#include "driven/MargindeskDriver.h"
 
 #include <QtTest>
 
@@ -17,9 +17,9 @@ private slots:
         QTest::addColumn<int>("quantity");
         QTest::addColumn<bool>("error");
 
-        const QString sec = QStringLiteral("--screenshot-security");
-        const QString qty = QStringLiteral("--screenshot-order");
-        const QString page = QStringLiteral("--screenshot-page");
+        const QString sec = QStringLiteral("--desk-security");
+        const QString qty = QStringLiteral("--place-order");
+        const QString page = QStringLiteral("--margin-page");
         QTest::newRow("nothing asked") << QStringList { QStringLiteral("--screenshot"), QStringLiteral("a.png") }
                                        << false << QString() << 0 << false;
         QTest::newRow("a margin buy by default")

@@ -68,7 +68,7 @@ int columnTitled(const QAbstractItemModel *model, const QString &title)
 
 std::optional<MargindeskDriver::Plan> MargindeskDriver::planFrom(const QStringList &arguments, QString *error)
 {
-    const int at = arguments.indexOf(QStringLiteral("--screenshot-page"));
+    const int at = arguments.indexOf(QStringLiteral("--margin-page"));
     const bool hasPage = at >= 0;
     const QString page = hasPage && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
     QString orderError;

@@ -41,8 +41,8 @@ public:
         QString account; // empty: the first ordinary account
         QString basket = QStringLiteral("演示组合");
     };
-    // "--screenshot-algo-basket PERCENT" (1 to 100), "--screenshot-algo-minutes N" (1 to 240) and
-    // "--screenshot-algo-account ACCOUNT". Nothing without the percentage; a malformed value drops the plan with the
+    // "--place-algo-basket PERCENT" (1 to 100), "--algo-minutes N" (1 to 240) and
+    // "--algo-account ACCOUNT". Nothing without the percentage; a malformed value drops the plan with the
     // reason in `error`.
     static std::optional<Plan> planFrom(const QStringList &arguments, QString *error);
 

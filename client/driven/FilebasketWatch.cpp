@@ -1,6 +1,6 @@
 #include "FilebasketWatch.h"
 
-#include "StartupReport.h"
+#include "startup/StartupReport.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,0 +1,202 @@
+#include "DrivenRun.h"
+
+#include "FilebasketWatch.h"
+
+#include "lock/PasswordService.h"
+#include "lock/ScreenLockDialog.h"
+#include "login/UserLoginView.h"
+#include "mainwindow/MainWindow.h"
+#include "startup/ClientSettings.h"
+#include "startup/PluginListMgr.h"
+#include "startup/StartupReport.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Saves a picture of the window once it has been painted, then ends the client.
+void saveScreenshotAndQuit(QWidget *window, const QString &file, int delayMs = 800)
+{
+    QTimer::singleShot(delayMs, window, [window, file] {
+        const bool saved = window->grab().save(file);
+        qInfo().noquote() << (saved ? "screenshot saved:" : "screenshot NOT saved:") << file;
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+
+// The picture of the main window, taken at the first of the moments a run waits for (a desk settled, a time-out),
+// after that moment's delay; the later moments find it taken.
+std::function<void(int)> pictureOnce(QWidget *window, const QString &file)
+{
+    auto taken = std::make_shared<bool>(false);
+    return [window, file, taken](int delayMs) {
+        if (!*taken)
+            saveScreenshotAndQuit(window, file, delayMs);
+        *taken = true;
+    };
+}
+
+// The plug-in name of the desk the main window opens on (empty when the setting names none of the list).
+QString firstDeskName()
+{
+    QSettings settings(ClientSettings::startupConfigPath(), QSettings::IniFormat);
+    return PluginListMgr::GetInstance()
+        ->getMenuItem(settings.value(QStringLiteral("Login/defaultModule")).toInt())
+        .Name;
+}
+
+void reportMilestone(const char *name, const QString &detail)
+{
+    startupMilestone(name, detail);
+}
+
+} // namespace
+
+DrivenRun::DrivenRun() = default;
+
+DrivenRun::~DrivenRun()
+{
+    wipeSecret(bankPassword);
+}
+
+bool DrivenRun::prepare(const QStringList &arguments)
+{
+    quitAfterStartup = arguments.contains(QStringLiteral("--quit-after-startup"));
+    screenshot = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot"));
+    lockScreenshot = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-lock"));
+    // What an unattended run types into the quick order desk: a security, and perhaps an order.
+    QString planError;
+    deskPlan = DeskAutomation::planFrom(arguments, &planError);
+    if (!planError.isEmpty())
+        qWarning().noquote() << "desk automation not used:" << planError;
+    // What an unattended run does on the fund transfer desk: a bank transfer and an allocation between counters.
+    QString fundsPlanError;
+    fundsPlan = FundsdeskDriver::planFrom(arguments, &fundsPlanError);
+    if (!fundsPlanError.isEmpty())
+        qWarning().noquote() << "fund desk automation not used:" << fundsPlanError;
+    // The same plan on the margin desk, with the page of its guide to place it on.
+    marginPlan = MargindeskDriver::planFrom(arguments, &marginPlanError);
+    // What an unattended run orders on the algo desk: a share of the demo basket as algo tasks.
+    QString algoPlanError;
+    algoPlan = AlgodeskDriver::planFrom(arguments, &algoPlanError);
+    if (!algoPlanError.isEmpty())
+        qWarning().noquote() << "algo desk automation not used:" << algoPlanError;
+    // With an unattended login: also a picture of the login window once the login is sent.
+    loginScreenshot = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-login"));
+    const QString autoLoginFile = QString::fromLocal8Bit(qgetenv("HALVANEKAL_AUTOLOGIN_FILE"));
+    qunsetenv("HALVANEKAL_AUTOLOGIN_FILE");
+    if (!autoLoginFile.isEmpty()) {
+        QString error;
+        autoLogin = AutoLogin::read(autoLoginFile, &error);
+        if (!autoLogin)
+            qWarning().noquote() << "unattended login not used:" << autoLoginFile << error;
+    }
+    return autoLogin || !screenshot.isEmpty() || !lockScreenshot.isEmpty();
+}
+
+void DrivenRun::loginWindowShown(UserLoginView *view)
+{
+    // A desk's plan goes to the driver of the desk the main window opens on; only an unattended run is driven.
+    const bool marginFirst = firstDeskName() == QLatin1String("Margindesk");
+    if (marginFirst && !marginPlanError.isEmpty())
+        qWarning().noquote() << "margin desk automation not used:" << marginPlanError;
+    if (!autoLogin || marginFirst)
+        deskPlan.reset();
+    if (!autoLogin || !marginFirst)
+        marginPlan.reset();
+    if (!autoLogin) {
+        fundsPlan.reset();
+        algoPlan.reset();
+    }
+
+    if (autoLogin) {
+        bankPassword = autoLogin->bankPassword;
+        QTimer::singleShot(0, view, [view, login = *autoLogin, file = loginScreenshot]() mutable {
+            startupMilestone("login-started");
+            view->loginAs(login.userName, login.password);
+            wipeSecret(login.password);
+            wipeSecret(login.bankPassword);
+            // The login window as the trader leaves it: filled in (the password masked), the login under way.
+            if (!file.isEmpty() && !view->grab().save(file))
+                qWarning().noquote() << "screenshot NOT saved:" << file;
+        });
+        wipeSecret(autoLogin->password);
+        wipeSecret(autoLogin->bankPassword);
+    }
+    if (autoLogin && !screenshot.isEmpty()) {
+        // The picture is taken once the main window is up.
+    } else if (!screenshot.isEmpty()) {
+        saveScreenshotAndQuit(view, screenshot);
+    } else if (!lockScreenshot.isEmpty()) {
+        lockPreview = std::make_unique<ScreenLockDialog>(nullptr);
+        lockPreview->show();
+        saveScreenshotAndQuit(lockPreview.get(), lockScreenshot);
+    } else if (quitAfterStartup) {
+        QTimer::singleShot(0, view, [] { QCoreApplication::exit(0); });
+    }
+}
+
+void DrivenRun::loggedIn(MainWindow *window)
+{
+    startupMilestoneWhenFilebasketStarted(window);
+    DeskAutomation *automation = nullptr;
+    if (deskPlan) {
+        automation = new DeskAutomation(window, *deskPlan, reportMilestone, window);
+        automation->start();
+    }
+    FundsdeskDriver *fundsDriver = nullptr;
+    if (fundsPlan) {
+        fundsDriver = new FundsdeskDriver(window, *fundsPlan, bankPassword, reportMilestone, window);
+        fundsDriver->start();
+    }
+    MargindeskDriver *marginDriver = nullptr;
+    if (marginPlan) {
+        marginDriver = new MargindeskDriver(window, *marginPlan, reportMilestone, window);
+        marginDriver->start();
+    }
+    AlgodeskDriver *algoDriver = nullptr;
+    if (algoPlan) {
+        algoDriver = new AlgodeskDriver(window, *algoPlan, reportMilestone, window);
+        algoDriver->start();
+    }
+    wipeSecret(bankPassword);
+    if (!autoLogin || screenshot.isEmpty())
+        return;
+    // Without a window manager (a virtual display) nothing maximises the window; the picture shows it at the size
+    // a trader sees.
+    if (QScreen *screen = window->screen())
+        window->setGeometry(screen->availableGeometry());
+    const std::function<void(int)> takeOnce = pictureOnce(window, screenshot);
+    if (algoDriver) {
+        // The picture shows the tasks running (a few slices in), or as they ended, or whatever is there after a
+        // minute and a half.
+        QObject::connect(algoDriver, &AlgodeskDriver::running, window, [takeOnce] { takeOnce(6000); });
+        QObject::connect(algoDriver, &AlgodeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
+        QTimer::singleShot(90000, window, [takeOnce] { takeOnce(0); });
+    } else if (fundsDriver || marginDriver) {
+        // The picture shows the desk after its last answer, or whatever is there after a minute.
+        if (fundsDriver)
+            QObject::connect(fundsDriver, &FundsdeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
+        if (marginDriver)
+            QObject::connect(marginDriver, &MargindeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
+        QTimer::singleShot(60000, window, [takeOnce] { takeOnce(0); });
+    } else if (automation == nullptr || deskPlan->quantity == 0) {
+        // The first desk opens with the window; its quotes need a few pushes of the gateway.
+        saveScreenshotAndQuit(window, screenshot, 4500);
+    } else {
+        // An order: the picture shows it final in the desk's lists, or whatever is there after half a minute.
+        QObject::connect(automation, &DeskAutomation::settled, window, [takeOnce] { takeOnce(1500); });
+        QTimer::singleShot(30000, window, [takeOnce] { takeOnce(0); });
+    }
+}
+
+void DrivenRun::finished()
+{
+    lockPreview.reset();
+}

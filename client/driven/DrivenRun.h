@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AlgodeskDriver.h"
+#include "AutoLogin.h"
+#include "DeskAutomation.h"
+#include "FundsdeskDriver.h"
+#include "MargindeskDriver.h"
+
+#include "startup/ClientMain.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ScreenLockDialog;
+
+// The hooks of the program of unattended runs, HalvaneKalDriven (pictures for the documentation, checks of the
+// whole program), which is never shipped:
+//   HALVANEKAL_AUTOLOGIN_FILE=FILE   logs in by itself from an owner-only file (see AutoLogin)
+//   --screenshot FILE                a picture of the login window, or with the unattended login of the main
+//                                    window once its desk has done what was asked; then the run ends
+//   --screenshot-login FILE          with the unattended login: the login window, filled in, as the login is sent
+//   --screenshot-lock FILE           a picture of the unlock dialog; then the run ends
+// and after the unattended login the plans of the desk drivers, each given to the desk the main window opens on:
+//   --desk-security CODE, --order-price PRICE, --place-order QTY   the quick order and multi-account desks
+//                                    (DeskAutomation), the margin desk with --margin-page NAME (MargindeskDriver)
+//   --bank-transfer YUAN, --allocate-funds YUAN, --funds-account ACCOUNT   the fund transfer desk
+//   --place-algo-basket PERCENT, --algo-minutes N, --algo-account ACCOUNT  the algo desk
+// Without an unattended login nothing is typed.
+class DrivenRun : public ClientHooks
+{
+public:
+    DrivenRun();
+    ~DrivenRun() override;
+
+    bool prepare(const QStringList &arguments) override;
+    void loginWindowShown(UserLoginView *view) override;
+    void loggedIn(MainWindow *window) override;
+    void finished() override;
+
+private:
+    bool quitAfterStartup = false;
+    QString screenshot;
+    QString lockScreenshot;
+    QString loginScreenshot;
+    std::optional<AutoLogin> autoLogin;
+    std::optional<DeskAutomation::Plan> deskPlan;
+    std::optional<FundsdeskDriver::Plan> fundsPlan;
+    std::optional<MargindeskDriver::Plan> marginPlan;
+    QString marginPlanError;
+    std::optional<AlgodeskDriver::Plan> algoPlan;
+    // The bank password of an unattended transfer lives until the fund desk's driver has it.
+    QString bankPassword;
+    std::unique_ptr<ScreenLockDialog> lockPreview;
+};
