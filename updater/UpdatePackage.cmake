@@ -1,10 +1,13 @@
-# cmake -DBIN_DIR=<program folder> -DOUT_DIR=<folder> -DVERSION=<x.y> -DINFO=<notes> -P UpdatePackage.cmake
+# cmake -DBIN_DIR=<program folder> -DOUT_DIR=<folder> -DVERSION=<x.y> -DINFO=<notes> -DZIP_TOOL=<updatezip>
+#       -P UpdatePackage.cmake
 #
 # Makes from the program folder one archive per package ("HalvaneKal": the client with its libraries and
 # plug-in list; "halvaneKalUpdater2.0": the updater; one per plug-in, named after it), the whole-application
 # archive "halvaneKal.zip" with all of them, and "updateConfig.json" describing them with their MD5 and SHA-256.
-# The user's folders (config, log, download) and the build's own tools never go in.
-foreach(var BIN_DIR OUT_DIR VERSION)
+# The user's folders (config, log, download) and the build's own tools never go in. The archives come from the
+# updatezip program (fixed entry times and modes, no owners): the same files give the same archive, so a package
+# whose files did not change keeps its digest and is not offered again.
+foreach(var BIN_DIR OUT_DIR VERSION ZIP_TOOL)
     if(NOT ${var})
         message(FATAL_ERROR "${var} is not set")
     endif()
@@ -13,6 +16,8 @@ if(NOT VERSION MATCHES "^[0-9]+(\\.[0-9]+)*$")
     message(FATAL_ERROR "VERSION ${VERSION} is not a dotted version")
 endif()
 
+get_filename_component(BIN_DIR ${BIN_DIR} ABSOLUTE)
+get_filename_component(OUT_DIR ${OUT_DIR} ABSOLUTE)
 file(REMOVE_RECURSE ${OUT_DIR})
 file(MAKE_DIRECTORY ${OUT_DIR})
 
@@ -36,8 +41,7 @@ function(make_archive archive)
             message(FATAL_ERROR "${BIN_DIR}/${_file} is missing: build the program first")
         endif()
     endforeach()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip -- ${ARGN}
-        WORKING_DIRECTORY ${BIN_DIR} RESULT_VARIABLE _result)
+    execute_process(COMMAND ${ZIP_TOOL} ${archive} ${BIN_DIR} ${ARGN} RESULT_VARIABLE _result)
     if(NOT _result EQUAL 0)
         message(FATAL_ERROR "cannot write ${archive}")
     endif()

@@ -83,6 +83,10 @@ public:
             && QFile::copy(bin.filePath(QStringLiteral("HalvaneKalDriven")), drivenProgram())
             && QFile::copy(
                 bin.filePath(QStringLiteral("pluginlist.json")), folder.filePath(QStringLiteral("pluginlist.json")));
+        // The libraries linked, as the program finds them beside itself.
+        for (const QString &library :
+            bin.entryList({ QStringLiteral("lib*.so"), QStringLiteral("lib*.so.*") }, QDir::Files))
+            copied = copied && QFile::link(bin.filePath(library), folder.filePath(library));
         for (const QString &plugin : QDir(bin.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
             copied = copied
                 && QFile::copy(bin.filePath(QStringLiteral("plugins/") + plugin),

@@ -28,10 +28,13 @@ int logLevelFor(QtMsgType type)
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const std::string line = formatLogLine(context, message).toStdString();
     auto &logger = HvLogModule::getInstance()->logger;
-    logger->log(spdlog::source_loc {}, static_cast<spdlog::level::level_enum>(logLevelFor(type)),
-        spdlog::string_view_t(line.data(), line.size()));
+    const auto level = static_cast<spdlog::level::level_enum>(logLevelFor(type));
+    // Below the log's level (debug messages by default) the line is not even formatted.
+    if (!logger->should_log(level))
+        return;
+    const std::string line = formatLogLine(context, message).toStdString();
+    logger->log(spdlog::source_loc {}, level, spdlog::string_view_t(line.data(), line.size()));
     // Qt ends the process right after a fatal message: it must reach the file first.
     if (type == QtFatalMsg)
         logger->flush();

@@ -4,11 +4,14 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -17,6 +20,34 @@ namespace {
 
 constexpr std::size_t kMaxFileSize = 20 * 1024 * 1024;
 constexpr std::size_t kMaxFiles = 10;
+
+// HVLOG_LEVEL names the lowest level written; info when unset, so that the transport's line per TLS record and the
+// debug messages reach the file only when someone asks for them. `unknown` is set when the text names no level.
+spdlog::level::level_enum levelFromEnvironment(bool *unknown)
+{
+    *unknown = false;
+    const char *text = std::getenv("HVLOG_LEVEL");
+    if (!text || !*text)
+        return spdlog::level::info;
+    std::string name(text);
+    for (char &c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::pair<const char *, spdlog::level::level_enum> levels[] = {
+        { "trace", spdlog::level::trace },
+        { "debug", spdlog::level::debug },
+        { "info", spdlog::level::info },
+        { "warning", spdlog::level::warn },
+        { "warn", spdlog::level::warn },
+        { "error", spdlog::level::err },
+        { "critical", spdlog::level::critical },
+        { "off", spdlog::level::off },
+    };
+    for (const auto &level : levels)
+        if (name == level.first)
+            return level.second;
+    *unknown = true;
+    return spdlog::level::info;
+}
 
 fs::path programPath()
 {
@@ -51,8 +82,12 @@ HvLogModule::HvLogModule()
         // No writable place for the file: logging stays silent rather than failing the program.
     }
     logger = std::make_shared<spdlog::logger>("hvlog", d->fanout);
-    logger->set_level(spdlog::level::trace);
+    bool unknownLevel = false;
+    logger->set_level(levelFromEnvironment(&unknownLevel));
     logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%t] [%l] %v");
+    if (unknownLevel)
+        logger->warn("HVLOG_LEVEL \"{}\" is none of trace, debug, info, warning, error, critical, off: info is used",
+            std::getenv("HVLOG_LEVEL"));
     logger->flush_on(spdlog::level::warn);
     // A crash or a kill must not take the last seconds of the log with it: flushed each second as well.
     try {

@@ -6,8 +6,9 @@
 #include <string>
 
 // Process-wide logging module. Every writer shares one levelled logger that is safe to call from any
-// thread; the printf-style helpers write one line each at their level. After destory() the logger
-// stays valid but writes nothing, so late writers on other threads cannot crash.
+// thread; the printf-style helpers write one line each at their level. The file takes info and above unless
+// HVLOG_LEVEL (read once, beside HVLOG_DIR) names another level: debug or trace for a closer look. After destory() the
+// logger stays valid but writes nothing, so late writers on other threads cannot crash.
 class HvLogModule
 {
 public:

@@ -1,8 +1,10 @@
 #pragma once
 
-// What the tests of the client program share: a copy of the program folder as shipped (its plug-in list and
-// plug-ins, a settings file pointing at the demo gateway) with the program of unattended runs, HalvaneKalDriven (the
-// client with its desk drivers), an owner-only file and the milestones of the program's report.
+// What the tests of the client program share: a copy of the program folder as shipped (its libraries, its plug-in
+// list and plug-ins, a settings file pointing at the demo gateway) with the program of unattended runs,
+// HalvaneKalDriven (the client with its desk drivers), an owner-only file and the milestones of the program's report.
+// The libraries are links to the built ones: the program finds them beside itself as it does when installed, without
+// hundreds of megabytes copied for each test.
 
 #include "DemoGatewayProcess.h"
 
@@ -16,19 +18,10 @@
 
 // "localhost" (named by the gateway's certificate) keeps the client from pinning the port of its built-in host;
 // nothing listens on the update port, so the update check ends at once. `extra` adds settings of the test.
-inline bool prepareClientFolder(
-    const QString &builtBin, const QString &bin, const DemoGatewayProcess &gateway, const QVariantMap &extra)
+inline bool writeClientSettings(const QString &bin, const DemoGatewayProcess &gateway, const QVariantMap &extra = {})
 {
-    const QDir built(builtBin);
-    if (!QDir().mkpath(bin + QStringLiteral("/plugins")) || !QDir().mkpath(bin + QStringLiteral("/config")))
+    if (!QDir().mkpath(bin + QStringLiteral("/config")))
         return false;
-    if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKalDriven")), bin + QStringLiteral("/HalvaneKalDriven"))
-        || !QFile::copy(built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
-        return false;
-    for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
-        if (!QFile::copy(
-                built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
-            return false;
     QSettings settings(bin + QStringLiteral("/config/config.ini"), QSettings::IniFormat);
     settings.setValue(QStringLiteral("Login/ip"), QStringLiteral("localhost"));
     settings.setValue(QStringLiteral("Login/port"), gateway.tradePort);
@@ -40,6 +33,26 @@ inline bool prepareClientFolder(
         settings.setValue(it.key(), it.value());
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+inline bool prepareClientFolder(
+    const QString &builtBin, const QString &bin, const DemoGatewayProcess &gateway, const QVariantMap &extra)
+{
+    const QDir built(builtBin);
+    if (!QDir().mkpath(bin + QStringLiteral("/plugins")))
+        return false;
+    if (!QFile::copy(built.filePath(QStringLiteral("HalvaneKalDriven")), bin + QStringLiteral("/HalvaneKalDriven"))
+        || !QFile::copy(built.filePath(QStringLiteral("pluginlist.json")), bin + QStringLiteral("/pluginlist.json")))
+        return false;
+    for (const QString &library :
+        built.entryList({ QStringLiteral("lib*.so"), QStringLiteral("lib*.so.*") }, QDir::Files))
+        if (!QFile::link(built.filePath(library), bin + QLatin1Char('/') + library))
+            return false;
+    for (const QString &plugin : QDir(built.filePath(QStringLiteral("plugins"))).entryList(QDir::Files))
+        if (!QFile::copy(
+                built.filePath(QStringLiteral("plugins/") + plugin), bin + QStringLiteral("/plugins/") + plugin))
+            return false;
+    return writeClientSettings(bin, gateway, extra);
 }
 
 // `defaultModule`: the function id of the desk the main window opens on; 0 leaves the client's default.
@@ -83,8 +96,7 @@ inline QString firstMilestone(const QString &reportFile, const QString &name)
     return details.isEmpty() ? QString() : details.first();
 }
 
-// Starts the copied program of unattended runs offscreen: logged in from `loginFile`, its milestones in
-// `reportFile`, driven by `arguments`.
+// Starts the copied program unattended and offscreen: logged in from `loginFile`, its milestones in `reportFile`.
 inline bool startClient(QProcess &client, const QString &bin, const DemoGatewayProcess &gateway,
     const QString &loginFile, const QString &reportFile, const QStringList &arguments)
 {

@@ -384,6 +384,7 @@ void tst_HvComModuleImp::initTestCase()
 {
     QVERIFY(m_logDir.isValid());
     qputenv("HVLOG_DIR", QFile::encodeName(m_logDir.path()));
+    qputenv("HVLOG_LEVEL", "trace"); // some cases count the per-read and per-record trace lines
     g_log = std::make_shared<CaptureSink>();
     // Before any transport thread exists, so the sink list is not touched concurrently.
     HvLogModule::getInstance()->logger->sinks().push_back(g_log);

@@ -65,6 +65,7 @@ int tst_HalvaneKal::run(const QString &workingDirectory, QByteArray *log)
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("HVLOG_DIR"));
+    env.insert(QStringLiteral("HVLOG_LEVEL"), QStringLiteral("debug")); // the skin's line
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     client.setProcessEnvironment(env);
     client.setWorkingDirectory(workingDirectory);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -9,14 +10,17 @@
 #include <memory>
 #include <vector>
 
-// The module is a process-wide singleton that reads HVLOG_DIR once, so the cases run in order in one process:
-// formatting, concurrent writers, then destory (after which the module stays silent for good).
+// The module is a process-wide singleton that reads HVLOG_DIR and HVLOG_LEVEL once, so the cases run in order in
+// one process: formatting, concurrent writers, then destory (after which the module stays silent for good). The
+// level a process starts with is seen in a helper program of its own.
 class tst_HvLogModule : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void levelComesFromTheEnvironment_data();
+    void levelComesFromTheEnvironment();
     void infoLinesReachTheFileWithinASecond();
     void printfFormattingLandsInTheFile_data();
     void printfFormattingLandsInTheFile();
@@ -36,9 +40,61 @@ void tst_HvLogModule::initTestCase()
 {
     QVERIFY(dir.isValid());
     qputenv("HVLOG_DIR", QFile::encodeName(dir.path()));
+    qputenv("HVLOG_LEVEL", "debug"); // the debug row below
     log = HvLogModule::getInstance();
     QCOMPARE(HvLogModule::getInstance(), log);
     QCOMPARE(QString::fromStdString(log->logDirectory()), dir.path());
+}
+
+void tst_HvLogModule::levelComesFromTheEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("level"); // null: HVLOG_LEVEL not set
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<bool>("complaint");
+
+    const QStringList fromInfo { "info", "warning", "error" };
+    QTest::newRow("unset: info and above, no trace per record") << QByteArray() << fromInfo << false;
+    QTest::newRow("empty: info and above") << QByteArray("") << fromInfo << false;
+    QTest::newRow("trace: every line") << QByteArray("trace")
+                                       << QStringList { "trace", "debug", "info", "warning", "error" } << false;
+    QTest::newRow("debug: no trace") << QByteArray("debug") << QStringList { "debug", "info", "warning", "error" }
+                                     << false;
+    QTest::newRow("WARNING in capitals") << QByteArray("WARNING") << QStringList { "warning", "error" } << false;
+    QTest::newRow("warn") << QByteArray("warn") << QStringList { "warning", "error" } << false;
+    QTest::newRow("error") << QByteArray("error") << QStringList { "error" } << false;
+    QTest::newRow("off: nothing") << QByteArray("off") << QStringList() << false;
+    QTest::newRow("no level: info and above, and says so") << QByteArray("verbose") << fromInfo << true;
+    QTest::newRow("a number is no level") << QByteArray("0") << fromInfo << true;
+}
+
+void tst_HvLogModule::levelComesFromTheEnvironment()
+{
+    QFETCH(QByteArray, level);
+    QFETCH(QStringList, written);
+    QFETCH(bool, complaint);
+
+    QTemporaryDir logDir;
+    QVERIFY(logDir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HVLOG_DIR"), logDir.path());
+    env.remove(QStringLiteral("HVLOG_LEVEL"));
+    if (!level.isNull())
+        env.insert(QStringLiteral("HVLOG_LEVEL"), QString::fromLatin1(level));
+    QProcess helper;
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(QStringLiteral(VEX_HVLOG_LEVEL_HELPER), QStringList());
+    QVERIFY(helper.waitForFinished(30000));
+    QCOMPARE(helper.exitCode(), 0);
+
+    QFile file(logDir.filePath(QStringLiteral("hvlog_level_helper.log")));
+    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    QStringList found;
+    for (const char *name : { "trace", "debug", "info", "warning", "error" })
+        if (text.contains(QStringLiteral("[%1] line at %1").arg(QLatin1String(name))))
+            found << QLatin1String(name);
+    QVERIFY2(found == written, qPrintable(text));
+    QCOMPARE(text.contains(QStringLiteral("HVLOG_LEVEL \"%1\" is none of").arg(QString::fromLatin1(level))), complaint);
 }
 
 QString tst_HvLogModule::logText()
