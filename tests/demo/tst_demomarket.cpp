@@ -125,6 +125,8 @@ private slots:
     void damagedStateIsRefusedWhole_data();
     void damagedStateIsRefusedWhole();
     void gatewayKeepsItsStateFile();
+    void damagedJournalKeepsWhatComesBeforeTheDamage_data();
+    void damagedJournalKeepsWhatComesBeforeTheDamage();
     void bankTransfers_data();
     void bankTransfers();
     void allocations_data();
@@ -1166,11 +1168,14 @@ void tst_DemoMarket::gatewayKeepsItsStateFile()
         const PlaceResult placed = gateway.market().placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 1000));
         QVERIFY(placed.accepted);
         entrustNo = placed.order.entrustNo;
-        // Written shortly after the change, before any stop.
+        // On the disk shortly after the change, before any stop: the state and its journal hold it.
         const auto saved = [&] {
             QFile file(options.stateFile);
-            QString why;
-            return file.open(QIODevice::ReadOnly) && DemoMarket().restoreState(file.readAll(), &why);
+            QString why, stopped;
+            DemoMarket kept;
+            return file.open(QIODevice::ReadOnly)
+                && kept.restoreState(file.readAll(), DemoJournal::read(options.stateFile, 0, &stopped), &why)
+                && kept.order(a, entrustNo).has_value();
         };
         QTRY_VERIFY_WITH_TIMEOUT(saved(), 2000);
     }
@@ -1197,6 +1202,82 @@ void tst_DemoMarket::gatewayKeepsItsStateFile()
     QVERIFY(gateway.start(&error));
     QVERIFY(gateway.market().orders(a).isEmpty());
     QVERIFY(QFile::exists(options.stateFile + QStringLiteral(".bad")));
+}
+
+void tst_DemoMarket::damagedJournalKeepsWhatComesBeforeTheDamage_data()
+{
+    QTest::addColumn<QByteArray>("from"); // replaced in the journal by `to`
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<bool>("withState");
+    QTest::addColumn<int>("kept"); // of the three orders
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("intact") << QByteArray() << QByteArray() << true << 3 << QString();
+    // A kill in the middle of a write: that line was never synced, so never answered.
+    QTest::newRow("last line cut short") << QByteArray("}\n$") << QByteArray() << true << 2 << QString();
+    QTest::newRow("a line damaged") << QByteArray("\n{\"accounts\"") << QByteArray("\n{\"accounts\"!!") << true << 1
+                                    << QStringLiteral("line 2 is damaged");
+    QTest::newRow("a line missing") << QByteArray("\n{\"accounts\"[^\n]*\n") << QByteArray("\n") << true << 1
+                                    << QStringLiteral("follows change 1 with 3");
+    QTest::newRow("no state to lay it over")
+        << QByteArray() << QByteArray() << false << 0 << QStringLiteral("without the state file set aside");
+}
+
+void tst_DemoMarket::damagedJournalKeepsWhatComesBeforeTheDamage()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(bool, withState);
+    QFETCH(int, kept);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    options.market.levelQty = 1000;
+    options.stateFile = dir.filePath(QStringLiteral("demo-state.json"));
+    {
+        DemoMarket market(fixedBook());
+        QFile state(options.stateFile);
+        QVERIFY(state.open(QIODevice::WriteOnly) && state.write(market.saveState()) > 0);
+        state.close();
+        DemoJournal journal(options.stateFile);
+        QString error;
+        QVERIFY(journal.open(&error));
+        market.setJournal(&journal);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(market.placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 100)).accepted);
+        QVERIFY(journal.commit(journal.appended()));
+        market.setJournal(nullptr);
+    }
+    const QString journalFile = DemoJournal::files(options.stateFile).value(0);
+    QFile file(journalFile);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QString text = QString::fromUtf8(file.readAll());
+    if (!from.isEmpty())
+        text.replace(QRegularExpression(QString::fromUtf8(from)), QString::fromUtf8(to));
+    file.resize(0);
+    file.write(text.toUtf8());
+    file.close();
+    if (!withState)
+        QFile::remove(options.stateFile);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+
+    DemoGateway gateway(options);
+    QString error;
+    QVERIFY2(gateway.start(&error), qPrintable(error));
+    QCOMPARE(gateway.market().orders(QStringLiteral("10880001")).size(), kept);
+    // A damaged journal is kept as it was beside the state.
+    if (!warning.isEmpty())
+        QVERIFY(QFile::exists(journalFile + QStringLiteral(".bad")));
+    // What the start wrote holds what was taken: the old journal has nothing left to add.
+    gateway.stop();
+    DemoMarket again(fixedBook());
+    QFile saved(options.stateFile);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(again.restoreState(saved.readAll(), &error));
+    QCOMPARE(again.orders(QStringLiteral("10880001")).size(), kept);
+    QVERIFY(DemoJournal::files(options.stateFile).isEmpty());
 }
 
 void tst_DemoMarket::marginBuysOpenFinancingThatRepaymentsReduce()
