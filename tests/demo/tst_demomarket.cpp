@@ -65,6 +65,20 @@ QByteArray firstDifference(const QByteArray &a, const QByteArray &b)
     return QByteArray();
 }
 
+// What a gateway started now would load: the state file with the journal lines after it.
+bool readKept(const QString &stateFile, DemoMarket &market)
+{
+    QFile file(stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray state = file.readAll();
+    const quint64 after
+        = QJsonDocument::fromJson(state).object().value(QStringLiteral("journalLsn")).toString().toULongLong();
+    QString stopped, error;
+    const QVector<QJsonObject> lines = DemoJournal::read(stateFile, after, &stopped);
+    return stopped.isEmpty() && market.restoreState(state, lines, &error);
+}
+
 PlaceResult place(
     DemoMarket &m, const char *account, const char *code, int market, int side, int type, qint64 price, qint64 qty)
 {
@@ -125,6 +139,7 @@ private slots:
     void damagedStateIsRefusedWhole_data();
     void damagedStateIsRefusedWhole();
     void gatewayKeepsItsStateFile();
+    void compactionLosesNoChange();
     void damagedJournalKeepsWhatComesBeforeTheDamage_data();
     void damagedJournalKeepsWhatComesBeforeTheDamage();
     void bankTransfers_data();
@@ -1170,12 +1185,8 @@ void tst_DemoMarket::gatewayKeepsItsStateFile()
         entrustNo = placed.order.entrustNo;
         // On the disk shortly after the change, before any stop: the state and its journal hold it.
         const auto saved = [&] {
-            QFile file(options.stateFile);
-            QString why, stopped;
             DemoMarket kept;
-            return file.open(QIODevice::ReadOnly)
-                && kept.restoreState(file.readAll(), DemoJournal::read(options.stateFile, 0, &stopped), &why)
-                && kept.order(a, entrustNo).has_value();
+            return readKept(options.stateFile, kept) && kept.order(a, entrustNo).has_value();
         };
         QTRY_VERIFY_WITH_TIMEOUT(saved(), 2000);
     }
@@ -1202,6 +1213,42 @@ void tst_DemoMarket::gatewayKeepsItsStateFile()
     QVERIFY(gateway.start(&error));
     QVERIFY(gateway.market().orders(a).isEmpty());
     QVERIFY(QFile::exists(options.stateFile + QStringLiteral(".bad")));
+}
+
+// Snapshots taken between orders, some while lines wait for their sync: what is on the disk holds every order synced,
+// and the journal files the snapshots cover go.
+void tst_DemoMarket::compactionLosesNoChange()
+{
+    QTemporaryDir dir;
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    options.market.levelQty = 1000;
+    options.stateFile = dir.filePath(QStringLiteral("demo-state.json"));
+    options.stateSaveDelayMs = 600000; // the test takes the snapshots itself
+    DemoGateway gateway(options);
+    QString error;
+    QVERIFY2(gateway.start(&error), qPrintable(error));
+    const QString a = QStringLiteral("10880001");
+    const auto onDisk = [&] {
+        DemoMarket kept;
+        return readKept(options.stateFile, kept) ? kept.orders(a).size() : -1;
+    };
+    DemoJournal *journal = gateway.market().journal();
+    QVERIFY(journal);
+    int synced = 0;
+    for (int i = 1; i <= 30; ++i) {
+        QVERIFY(gateway.market().placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 100)).accepted);
+        if (i % 3 == 0)
+            QVERIFY(gateway.saveState());
+        if (i % 2 == 0) {
+            QVERIFY(journal->commit(journal->appended()));
+            synced = i;
+        }
+        const int held = onDisk();
+        QVERIFY2(held >= synced, qPrintable(QStringLiteral("%1 of %2").arg(held).arg(synced)));
+        QVERIFY(DemoJournal::files(options.stateFile).size() <= 2);
+    }
 }
 
 void tst_DemoMarket::damagedJournalKeepsWhatComesBeforeTheDamage_data()
