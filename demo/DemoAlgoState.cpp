@@ -50,6 +50,9 @@ QVector<AlgoTask> DemoMarket::algoTasks() const
 void DemoMarket::keepAlgoTask(const AlgoTask &task)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const JournalScope journal { *this };
+    if (m_journal)
+        m_touchedTasks.insert(task.taskNo);
     const auto found = std::find_if(
         m_algoTasks.begin(), m_algoTasks.end(), [&](const AlgoTask &t) { return t.taskNo == task.taskNo; });
     if (found == m_algoTasks.end())
@@ -69,23 +72,27 @@ qint64 DemoMarket::nextAlgoTaskNo() const
 QJsonArray DemoMarket::saveAlgoTasks() const
 {
     QJsonArray records;
-    for (const AlgoTask &t : m_algoTasks) {
-        const AlgoTaskRequest &r = t.request;
-        records.append(QJsonObject { { QStringLiteral("taskNo"), num(t.taskNo) },
-            { QStringLiteral("fundAccount"), r.fundAccount }, { QStringLiteral("code"), r.code },
-            { QStringLiteral("market"), num(r.market) }, { QStringLiteral("side"), num(r.side) },
-            { QStringLiteral("orderType"), num(r.orderType) }, { QStringLiteral("price"), num(r.price) },
-            { QStringLiteral("qty"), num(r.qty) }, { QStringLiteral("strategy"), r.strategy },
-            { QStringLiteral("agent"), r.agent }, { QStringLiteral("params"), r.params },
-            { QStringLiteral("timeStart"), num(r.timeStart) }, { QStringLiteral("timeEnd"), num(r.timeEnd) },
-            { QStringLiteral("kalOrderNo"), r.kalOrderNo }, { QStringLiteral("name"), r.name },
-            { QStringLiteral("batchNo"), num(r.batchNo) }, { QStringLiteral("status"), num(t.status) },
-            { QStringLiteral("cumQty"), num(t.cumQty) }, { QStringLiteral("cumAmount"), num(t.cumAmount) },
-            { QStringLiteral("remark"), t.remark }, { QStringLiteral("createdMs"), num(t.createdMs) },
-            { QStringLiteral("slicesSent"), num(t.slicesSent) }, { QStringLiteral("lastSliceSent"), t.lastSliceSent },
-            { QStringLiteral("children"), QJsonArray::fromStringList(t.children) } });
-    }
+    for (const AlgoTask &t : m_algoTasks)
+        records.append(algoTaskRecord(t));
     return records;
+}
+
+QJsonObject DemoMarket::algoTaskRecord(const AlgoTask &t)
+{
+    const AlgoTaskRequest &r = t.request;
+    return QJsonObject { { QStringLiteral("taskNo"), num(t.taskNo) }, { QStringLiteral("fundAccount"), r.fundAccount },
+        { QStringLiteral("code"), r.code }, { QStringLiteral("market"), num(r.market) },
+        { QStringLiteral("side"), num(r.side) }, { QStringLiteral("orderType"), num(r.orderType) },
+        { QStringLiteral("price"), num(r.price) }, { QStringLiteral("qty"), num(r.qty) },
+        { QStringLiteral("strategy"), r.strategy }, { QStringLiteral("agent"), r.agent },
+        { QStringLiteral("params"), r.params }, { QStringLiteral("timeStart"), num(r.timeStart) },
+        { QStringLiteral("timeEnd"), num(r.timeEnd) }, { QStringLiteral("kalOrderNo"), r.kalOrderNo },
+        { QStringLiteral("name"), r.name }, { QStringLiteral("batchNo"), num(r.batchNo) },
+        { QStringLiteral("status"), num(t.status) }, { QStringLiteral("cumQty"), num(t.cumQty) },
+        { QStringLiteral("cumAmount"), num(t.cumAmount) }, { QStringLiteral("remark"), t.remark },
+        { QStringLiteral("createdMs"), num(t.createdMs) }, { QStringLiteral("slicesSent"), num(t.slicesSent) },
+        { QStringLiteral("lastSliceSent"), t.lastSliceSent },
+        { QStringLiteral("children"), QJsonArray::fromStringList(t.children) } };
 }
 
 QVector<AlgoTask> DemoMarket::readAlgoTasks(const QJsonValue &records, const QMap<QString, Account> &accounts,
@@ -122,18 +129,18 @@ QVector<AlgoTask> DemoMarket::readAlgoTasks(const QJsonValue &records, const QMa
         q.fundAccount = r.text("fundAccount");
         q.code = r.text("code");
         q.market = r.integer("market");
-        q.side = r.integer("side");
+        q.side = r.integer("side", statejson::kAnyInt);
         q.orderType = r.integer("orderType");
-        q.price = r.num("price");
+        q.price = r.num("price", statejson::kAnyNum); // a market task carries the price as sent
         q.qty = r.num("qty", 1);
         q.strategy = r.text("strategy");
         q.agent = r.text("agent");
-        q.params = r.text("params", 8192);
-        q.timeStart = r.num("timeStart");
-        q.timeEnd = r.num("timeEnd");
+        q.params = r.text("params", statejson::kMaxParams);
+        q.timeStart = r.num("timeStart", statejson::kAnyNum);
+        q.timeEnd = r.num("timeEnd", statejson::kAnyNum);
         q.kalOrderNo = r.text("kalOrderNo");
         q.name = r.text("name");
-        q.batchNo = r.integer("batchNo");
+        q.batchNo = r.integer("batchNo", statejson::kAnyInt);
         t.status = r.integer("status");
         t.remark = r.text("remark");
         t.createdMs = r.num("createdMs");

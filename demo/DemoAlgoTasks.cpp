@@ -1,5 +1,7 @@
 #include "DemoAlgoTasks.h"
 
+#include "DemoStateJson.h"
+
 #include <QTime>
 
 #include <algorithm>
@@ -68,6 +70,10 @@ DemoAlgoTasks::Result DemoAlgoTasks::create(const AlgoTaskRequest &request, qint
         result.errorText = QStringLiteral("委托价格必须大于零");
     else if (request.timeEnd > 0 && request.timeEnd <= request.timeStart)
         result.errorText = QStringLiteral("结束时间必须晚于开始时间");
+    // The task's record keeps these texts: one that it could not read back is refused here.
+    else if (request.agent.size() > statejson::kMaxText || request.kalOrderNo.size() > statejson::kMaxText
+        || request.name.size() > statejson::kMaxText || request.params.size() > statejson::kMaxParams)
+        result.errorText = QStringLiteral("算法任务信息过长");
     if (!result.errorText.isEmpty()) {
         result.task.request = request;
         result.task.status = algo::Rejected;

@@ -92,6 +92,7 @@ void DemoMarket::openContract(Account &account, const Order &o, qint64 amount, q
     it->openingAmount += amount;
     it->openingQty += qty;
     it->commission += fee;
+    touchContract(account, int(it - account.contracts.begin()));
 }
 
 qint64 DemoMarket::repayFinancing(Account &account, qint64 amount)
@@ -101,10 +102,13 @@ qint64 DemoMarket::repayFinancing(Account &account, qint64 amount)
         if (c.kind != 1 || repaid >= amount)
             continue;
         const qint64 part = std::min(c.amountLeft(), amount - repaid);
+        const qint64 qtyBefore = c.repaidQty;
         c.repaidAmount += part;
         if (c.amountLeft() == 0)
             c.repaidQty = c.openingQty;
         repaid += part;
+        if (part != 0 || c.repaidQty != qtyBefore)
+            touchContract(account, int(&c - account.contracts.data()));
     }
     return repaid;
 }
@@ -116,10 +120,13 @@ qint64 DemoMarket::returnShares(Account &account, const QString &code, int marke
         if (c.kind != 2 || c.code != code || c.market != market || returned >= qty)
             continue;
         const qint64 part = std::min(c.qtyLeft(), qty - returned);
+        if (part == 0)
+            continue;
         if (c.openingQty > 0)
             c.repaidAmount += qint64(static_cast<__int128>(c.openingAmount) * part / c.openingQty);
         c.repaidQty += part;
         returned += part;
+        touchContract(account, int(&c - account.contracts.data()));
     }
     return returned;
 }
@@ -202,6 +209,9 @@ void DemoMarket::placeDirect(Order &o, Account &account, PlaceResult &result)
     result.changes += done;
     m_orders.append(o);
     m_orderIndex.insert(o.fundAccount + QLatin1Char('/') + o.entrustNo, m_orders.size() - 1);
+    touch(o);
+    if (other)
+        touchAccount(other->fundAccount);
     result.order = accepted.order;
 }
 

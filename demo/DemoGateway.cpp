@@ -1,5 +1,6 @@
 #include "DemoGateway.h"
 
+#include "DemoJournal.h"
 #include "DemoQuoteServer.h"
 #include "DemoTradeServer.h"
 #include "ServerCertificates.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 #include <openssl/pem.h>
@@ -56,7 +59,8 @@ bool usable(const QByteArray &certPem, const QByteArray &keyPem, const QByteArra
     return ok;
 }
 
-// Written whole or not at all; the key never readable by others, not even for a moment.
+// Written whole or not at all, and on the disk when this returns; the key never readable by others, not even for a
+// moment.
 bool writePrivate(const QString &path, const QByteArray &bytes)
 {
     const QString temp = path + QStringLiteral(".new");
@@ -81,7 +85,21 @@ bool writePrivate(const QString &path, const QByteArray &bytes)
         ::unlink(name.constData());
         return false;
     }
+    // The new name too: journal files are removed once the state they lead up to is in its place.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
+}
+
+// Renames a file out of the way as "<name>.bad", in place of an earlier one.
+void setAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    QFile::rename(path, aside);
 }
 
 bool writePublic(const QString &path, const QByteArray &bytes)
@@ -129,6 +147,7 @@ struct DemoGateway::Private
 
     Options options;
     DemoMarket market;
+    std::unique_ptr<DemoJournal> journal;
     std::unique_ptr<DemoTradeServer> trade;
     std::unique_ptr<DemoQuoteServer> quote;
     QString caFile;
@@ -154,6 +173,7 @@ struct DemoGateway::Private
         }
     }
 
+    // A snapshot of the whole state; the journal files before it are dropped once it is on the disk.
     bool save()
     {
         if (options.stateFile.isEmpty())
@@ -161,32 +181,62 @@ struct DemoGateway::Private
         std::lock_guard<std::mutex> lock(saveMutex);
         QDir().mkpath(QFileInfo(options.stateFile).absolutePath());
         quint64 revision = 0;
+        quint64 lsn = 0;
         QByteArray state;
         const auto take = [&] {
             revision = market.revision();
-            state = market.saveState();
+            state = market.saveState(&lsn);
+            if (journal)
+                journal->rotate();
         };
         if (trade)
             trade->exclusive(take);
         else
             take();
-        if (!writePublic(options.stateFile, state)) {
+        if (!writePrivate(options.stateFile, state)) {
             qWarning("demogateway: cannot write the market state into %s", qUtf8Printable(options.stateFile));
             return false;
         }
         savedRevision = revision;
+        if (journal)
+            journal->dropCovered(lsn);
         return true;
+    }
+
+    void setJournalsAside()
+    {
+        for (const QString &path : DemoJournal::files(options.stateFile))
+            setAside(path);
     }
 
     void load()
     {
         QFile file(options.stateFile);
-        if (!file.exists())
+        if (!file.exists()) {
+            // Nothing to lay them over: the first snapshot is written before any journal line.
+            if (!DemoJournal::files(options.stateFile).isEmpty()) {
+                qWarning(
+                    "demogateway: journal of %s without the state file set aside", qUtf8Printable(options.stateFile));
+                setJournalsAside();
+            }
             return;
+        }
         QString error;
         QStringList refused;
         const QString aside = options.stateFile + QStringLiteral(".bad");
-        if (file.open(QIODevice::ReadOnly) && market.restoreState(file.read(64 * 1024 * 1024), &error, &refused)) {
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.read(512 * 1024 * 1024) : QByteArray();
+        QString stopped;
+        const quint64 after
+            = QJsonDocument::fromJson(text).object().value(QStringLiteral("journalLsn")).toString().toULongLong();
+        const QVector<QJsonObject> lines = DemoJournal::read(options.stateFile, after, &stopped);
+        if (!stopped.isEmpty()) {
+            qWarning("demogateway: market journal %s; what follows it is left out", qUtf8Printable(stopped));
+            for (const QString &path : DemoJournal::files(options.stateFile)) {
+                QFile::remove(path + QStringLiteral(".bad"));
+                QFile::copy(path, path + QStringLiteral(".bad"));
+            }
+        }
+        if (market.restoreState(text, lines, &error, &refused)) {
             file.close();
             savedRevision = market.revision();
             if (!refused.isEmpty()) {
@@ -202,22 +252,46 @@ struct DemoGateway::Private
             return;
         }
         file.close();
-        QFile::remove(aside);
-        QFile::rename(options.stateFile, aside);
+        setAside(options.stateFile);
+        setJournalsAside();
         qWarning("demogateway: market state %s set aside as %s (%s); starting from the set-up",
             qUtf8Printable(options.stateFile), qUtf8Printable(aside), qUtf8Printable(error));
     }
 
+    // Journal lines that no answer waited for (a fill while nobody is logged in) go to the disk here too; a journal
+    // grown large is compacted into a snapshot. Without a journal, the state is written whole after changes.
     void runSaver()
     {
         const auto delay = std::chrono::milliseconds(std::max(1, options.stateSaveDelayMs));
         std::unique_lock<std::mutex> lock(tickMutex);
         while (!tickWake.wait_for(lock, delay, [this] { return stopping; })) {
             lock.unlock();
-            if (market.revision() != savedRevision)
+            if (journal) {
+                journal->commit(journal->appended());
+                if (journal->bytesSinceRotation() > options.journalCompactBytes)
+                    save();
+            } else if (market.revision() != savedRevision) {
                 save();
+            }
             lock.lock();
         }
+    }
+
+    // At start: what was loaded becomes the snapshot, the journals it holds go, and a new one takes the changes.
+    void openJournal()
+    {
+        if (!save())
+            qWarning("demogateway: the journals of %s are kept", qUtf8Printable(options.stateFile));
+        else if (!DemoJournal::removeAll(options.stateFile))
+            qWarning("demogateway: old journals of %s stay beside it", qUtf8Printable(options.stateFile));
+        journal = std::make_unique<DemoJournal>(options.stateFile);
+        QString error;
+        if (!journal->open(&error)) {
+            qWarning("demogateway: %s; the state is written whole after changes", qUtf8Printable(error));
+            journal.reset();
+            return;
+        }
+        market.setJournal(journal.get());
     }
 
     void run()
@@ -253,8 +327,10 @@ DemoGateway::~DemoGateway()
 
 bool DemoGateway::start(QString *error)
 {
-    if (!d->options.stateFile.isEmpty())
+    if (!d->options.stateFile.isEmpty() && !d->journal) {
         d->load();
+        d->openJournal();
+    }
     QByteArray certPem, keyPem;
     if (d->options.tls) {
         if (!ensureCertificates(d->options.dataDir, &certPem, &keyPem, error))
@@ -312,8 +388,21 @@ void DemoGateway::stop()
     const bool started = d->trade != nullptr;
     d->quote.reset();
     d->trade.reset();
-    if (started && d->market.revision() != d->savedRevision)
-        d->save();
+    if (started && d->journal)
+        d->journal->commit(d->journal->appended());
+    const bool saved = started && (d->market.revision() == d->savedRevision || d->save());
+    // Everything is in the snapshot: the journal has nothing left to tell.
+    if (saved && d->journal) {
+        d->market.setJournal(nullptr);
+        d->journal.reset();
+        DemoJournal::removeAll(d->options.stateFile);
+    }
+}
+
+bool DemoGateway::removeState(const QString &stateFile)
+{
+    const bool journals = DemoJournal::removeAll(stateFile);
+    return (QFile::remove(stateFile) || !QFile::exists(stateFile)) && journals;
 }
 
 bool DemoGateway::saveState()

@@ -8,8 +8,9 @@
 // owner only). They are made on the first start, and again when they are unreadable or expire within a
 // day; the CA's own key is never kept, so a new server certificate always comes with a new CA.
 //
-// With a state file the market keeps its accounts, the day's orders, executions and algo tasks and its numbering
-// across restarts, as a broker's gateway does: a client that comes back finds its open orders and can cancel them,
+// With a state file the market keeps its accounts, the day's orders, executions, transfers and algo tasks and its
+// numbering across restarts, as a broker's gateway does, even a kill: what it answered is on the disk first, and no
+// number it handed out is handed out again. A client that comes back finds its open orders and can cancel them,
 // and its running algo tasks go on working. A state file that cannot be read is set aside (".bad") and the market
 // starts from its set-up; one with algo task records that cannot be taken loads without them, and a copy of it as
 // it was is kept as ".bad".
@@ -42,10 +43,13 @@ public:
         // Back-pressure on slow quote readers; see DemoQuoteServer::Options.
         qint64 quoteMaxQueuedBytes = 4 * 1024 * 1024;
         int quoteStallCloseMs = 30000;
-        // File the market's state is kept in across restarts (empty: none). Read at start; written whole (a
-        // new file renamed over the old) shortly after each change and at stop.
+        // File the market's state is kept in across restarts (empty: none). Read at start with its journal (see
+        // DemoJournal), whose lines are on the disk before the answers that tell of them go out; written whole (a
+        // new file renamed over the old) at start, when the journal has grown past `journalCompactBytes`, and at stop.
+        // Every `stateSaveDelayMs` the journal takes what no answer waited for.
         QString stateFile;
         int stateSaveDelayMs = 200;
+        qint64 journalCompactBytes = 16 * 1024 * 1024;
     };
 
     explicit DemoGateway(const Options &options);
@@ -74,6 +78,8 @@ public:
     qint64 snapshotsSent() const;
     // Writes the market's state into the state file now; false when there is none or it cannot be written.
     bool saveState();
+    // Removes a state file and its journal, for a start from the set-up; false when something stays.
+    static bool removeState(const QString &stateFile);
 
     // The certificate files in `dir`, made when missing, unreadable or about to expire. Returns false with a
     // reason when they can neither be read nor written.

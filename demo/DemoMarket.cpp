@@ -1,5 +1,6 @@
 #include "DemoMarket.h"
 
+#include "DemoJournal.h"
 #include "DemoStateJson.h"
 
 #include <QDate>
@@ -353,6 +354,7 @@ void DemoMarket::walk(int index)
 Changes DemoMarket::step()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const JournalScope journal { *this };
     Changes changes;
     for (int i = 0; i < m_defs.size(); ++i) {
         walk(i);
@@ -372,6 +374,7 @@ Changes DemoMarket::step()
 Changes DemoMarket::moveTo(int index, qint64 last)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const JournalScope journal { *this };
     Changes changes;
     if (index < 0 || index >= m_defs.size())
         return changes;
@@ -473,6 +476,7 @@ QString DemoMarket::rejectReason(const OrderRequest &r, int index, const Account
 PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const JournalScope journal { *this };
     PlaceResult result;
     Order &o = result.order;
     o.entrustNo = QString::number(m_nextEntrust++);
@@ -503,6 +507,13 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
     Account &account = *accountIt;
     o.assetProp = account.assetProp;
     o.stockAcc = r.market == 101 ? account.shanghaiAccount : account.shenzhenAccount;
+    // The record of the order keeps these texts: one that it could not read back is refused here.
+    if (r.code.size() > statejson::kMaxText || r.kalOrderNo.size() > statejson::kMaxText
+        || r.clientSeqId.size() > statejson::kMaxText || r.remark.size() > statejson::kMaxText) {
+        o.status = wire::Rejected;
+        result.errorText = QStringLiteral("委托信息过长（每项至多%1个字符）").arg(statejson::kMaxText);
+        return result;
+    }
     if (isDirectSide(r.side)) {
         placeDirect(o, account, result);
         return result;
@@ -539,6 +550,7 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
     Order &stored = m_orders[at];
     Changes fills;
     stored.status = wire::New;
+    touch(stored);
     Change accepted;
     accepted.order = stored;
     result.changes.prepend(accepted);
@@ -568,6 +580,7 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
 CancelResult DemoMarket::cancelOrder(const QString &fundAccount, const QString &entrustNo)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const JournalScope journal { *this };
     CancelResult result;
     const auto it = m_orderIndex.constFind(orderKey(fundAccount, entrustNo));
     if (it == m_orderIndex.constEnd()) {
@@ -652,6 +665,7 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
     o.cumQty += qty;
     o.cumAmount += amount;
     o.sequence = ++m_sequence; // re-queries from a paging position find the order again
+    touch(o);
     o.status = o.cumQty >= o.qty ? wire::Filled : wire::PartialFilled;
 
     if (isBuy(def, o.side)) {
@@ -721,6 +735,7 @@ void DemoMarket::finishRest(Order &o, int status, Changes &changes)
     o.status = status;
     o.cancelTime = timeOfDay();
     o.sequence = ++m_sequence;
+    touch(o);
     m_resting[index].removeAll(m_orderIndex.value(orderKey(o.fundAccount, o.entrustNo)));
     Change order;
     order.order = o;
@@ -795,79 +810,432 @@ namespace {
 
 const int kStateVersion = 1;
 
+using statejson::kAnyInt;
+using statejson::kAnyNum;
 using statejson::num;
 using statejson::Reader;
 
+QString today()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
+}
+
+QJsonObject positionRecord(const Position &p)
+{
+    return QJsonObject { { QStringLiteral("code"), p.code }, { QStringLiteral("market"), num(p.market) },
+        { QStringLiteral("total"), num(p.total) }, { QStringLiteral("available"), num(p.available) },
+        { QStringLiteral("initial"), num(p.initial) }, { QStringLiteral("cost"), num(p.cost) } };
+}
+
+QJsonObject contractRecord(const Contract &c)
+{
+    return QJsonObject { { QStringLiteral("serial"), c.serial }, { QStringLiteral("code"), c.code },
+        { QStringLiteral("market"), num(c.market) }, { QStringLiteral("kind"), num(c.kind) },
+        { QStringLiteral("openingAmount"), num(c.openingAmount) }, { QStringLiteral("openingQty"), num(c.openingQty) },
+        { QStringLiteral("repaidAmount"), num(c.repaidAmount) }, { QStringLiteral("repaidQty"), num(c.repaidQty) },
+        { QStringLiteral("commission"), num(c.commission) }, { QStringLiteral("openingDate"), num(c.openingDate) } };
+}
+
+// An account's figures and positions, with the contracts named in `contracts` (every one when null).
+QJsonObject accountRecord(const Account &a, const QSet<int> *contracts)
+{
+    QJsonArray positions;
+    for (const Position &p : a.positions)
+        positions.append(positionRecord(p));
+    QJsonObject account { { QStringLiteral("fundAccount"), a.fundAccount },
+        { QStringLiteral("balance"), num(a.balance) }, { QStringLiteral("frozen"), num(a.frozen) },
+        { QStringLiteral("central"), num(a.central) }, { QStringLiteral("shanghaiPart"), num(a.shanghaiPart) },
+        { QStringLiteral("positions"), positions } };
+    if (a.isCredit()) {
+        // A credit account's debts outlive the day, like its holdings bought with them.
+        QJsonArray list;
+        for (int i = 0; i < a.contracts.size(); ++i) {
+            if (!contracts || contracts->contains(i))
+                list.append(contractRecord(a.contracts[i]));
+        }
+        account.insert(QStringLiteral("contracts"), list);
+        account.insert(QStringLiteral("creditFrozen"), num(a.creditFrozen));
+    }
+    return account;
+}
+
+QJsonObject orderRecord(const Order &o)
+{
+    return QJsonObject { { QStringLiteral("entrustNo"), o.entrustNo }, { QStringLiteral("fundAccount"), o.fundAccount },
+        { QStringLiteral("code"), o.code }, { QStringLiteral("market"), num(o.market) },
+        { QStringLiteral("side"), num(o.side) }, { QStringLiteral("orderType"), num(o.orderType) },
+        { QStringLiteral("price"), num(o.price) }, { QStringLiteral("enteredPrice"), num(o.enteredPrice) },
+        { QStringLiteral("qty"), num(o.qty) }, { QStringLiteral("cumQty"), num(o.cumQty) },
+        { QStringLiteral("cumAmount"), num(o.cumAmount) }, { QStringLiteral("frozen"), num(o.frozen) },
+        { QStringLiteral("status"), num(o.status) }, { QStringLiteral("kalOrderNo"), o.kalOrderNo },
+        { QStringLiteral("clientSeqId"), o.clientSeqId }, { QStringLiteral("remark"), o.remark },
+        { QStringLiteral("orderSource"), num(o.orderSource) }, { QStringLiteral("businessType"), num(o.businessType) },
+        { QStringLiteral("algoTaskNo"), num(o.algoTaskNo) }, { QStringLiteral("insertTime"), num(o.insertTime) },
+        { QStringLiteral("cancelTime"), num(o.cancelTime) }, { QStringLiteral("sequence"), num(o.sequence) } };
+}
+
+QJsonObject executionRecord(const Execution &e)
+{
+    return QJsonObject { { QStringLiteral("dealNo"), e.dealNo }, { QStringLiteral("entrustNo"), e.entrustNo },
+        { QStringLiteral("fundAccount"), e.fundAccount }, { QStringLiteral("price"), num(e.price) },
+        { QStringLiteral("qty"), num(e.qty) }, { QStringLiteral("amount"), num(e.amount) },
+        { QStringLiteral("time"), num(e.time) }, { QStringLiteral("sequence"), num(e.sequence) } };
+}
+
+QJsonObject transferRecord(const TransferRecord &r)
+{
+    return QJsonObject { { QStringLiteral("fundAccount"), r.fundAccount },
+        { QStringLiteral("category"), num(r.category) }, { QStringLiteral("market"), num(r.market) },
+        { QStringLiteral("amount"), num(r.amount) }, { QStringLiteral("bankCode"), r.bankCode },
+        { QStringLiteral("bankName"), r.bankName }, { QStringLiteral("bankAccount"), r.bankAccount },
+        { QStringLiteral("status"), num(r.status) }, { QStringLiteral("errorText"), r.errorText },
+        { QStringLiteral("serialNo"), r.serialNo }, { QStringLiteral("date"), r.date },
+        { QStringLiteral("time"), r.time } };
+}
+
+// A subscription is kept under "account/code.market".
+QJsonObject subscriptionRecord(const QString &key, const QString &entrustNo)
+{
+    const int slash = key.indexOf(QLatin1Char('/'));
+    const int dot = key.lastIndexOf(QLatin1Char('.'));
+    return QJsonObject { { QStringLiteral("fundAccount"), key.left(slash) },
+        { QStringLiteral("code"), key.mid(slash + 1, dot - slash - 1) },
+        { QStringLiteral("market"), num(key.mid(dot + 1).toInt()) }, { QStringLiteral("entrustNo"), entrustNo } };
+}
+
+TransferRecord readTransfer(const Reader &r)
+{
+    TransferRecord t;
+    t.fundAccount = r.text("fundAccount");
+    // Refused requests are listed with what they asked for, however odd.
+    t.category = r.integer("category", kAnyInt);
+    t.market = r.integer("market", kAnyInt);
+    t.amount = r.num("amount", kAnyNum);
+    t.bankCode = r.text("bankCode");
+    t.bankName = r.text("bankName");
+    t.bankAccount = r.text("bankAccount");
+    t.status = r.integer("status");
+    t.errorText = r.text("errorText");
+    t.serialNo = r.text("serialNo");
+    t.date = r.text("date");
+    t.time = r.text("time");
+    return t;
+}
+
+// Records of one kind by their key, in the order they first came.
+class KeyedRecords
+{
+public:
+    using KeyOf = QString (*)(const QJsonObject &);
+    KeyedRecords(const QJsonValue &list, KeyOf keyOf)
+        : m_keyOf(keyOf)
+    {
+        for (const QJsonValue &v : list.toArray())
+            put(v.toObject());
+    }
+    // Replaces the record of the same key, or adds it.
+    void put(const QJsonObject &record)
+    {
+        const QString key = m_keyOf(record);
+        const auto it = m_at.constFind(key);
+        if (it != m_at.constEnd()) {
+            m_items[*it] = record;
+            return;
+        }
+        m_at.insert(key, m_items.size());
+        m_items.append(record);
+    }
+    void putAll(const QJsonValue &list)
+    {
+        for (const QJsonValue &v : list.toArray())
+            put(v.toObject());
+    }
+    QJsonArray array() const
+    {
+        QJsonArray out;
+        for (const QJsonObject &o : m_items)
+            out.append(o);
+        return out;
+    }
+
+private:
+    KeyOf m_keyOf;
+    QVector<QJsonObject> m_items;
+    QHash<QString, int> m_at;
+};
+
+QString field(const QJsonObject &o, const char *name)
+{
+    return o.value(QLatin1String(name)).toString();
+}
+
+QString byAccountAnd(const QJsonObject &o, const char *name)
+{
+    return field(o, "fundAccount") + QLatin1Char('/') + field(o, name);
+}
+
+// Lays journal lines over a saved state: their numbers replace the state's, their records replace those of the
+// same key or join them, and an account's positions and contracts are merged the same way within it.
+QJsonObject withJournal(QJsonObject root, const QVector<QJsonObject> &lines)
+{
+    struct AccountRecords
+    {
+        QJsonObject fields;
+        KeyedRecords positions;
+        KeyedRecords contracts;
+    };
+    const auto positionKey
+        = [](const QJsonObject &o) { return field(o, "code") + QLatin1Char('.') + field(o, "market"); };
+    const auto contractKey
+        = [](const QJsonObject &o) { return field(o, "serial") + QLatin1Char('/') + field(o, "kind"); };
+    QVector<AccountRecords> accounts;
+    QHash<QString, int> accountAt;
+    const auto mergeAccount = [&](const QJsonObject &a) {
+        const QString id = field(a, "fundAccount");
+        auto it = accountAt.constFind(id);
+        if (it == accountAt.constEnd()) {
+            it = accountAt.insert(id, accounts.size());
+            accounts.append(
+                { QJsonObject(), KeyedRecords(QJsonValue(), positionKey), KeyedRecords(QJsonValue(), contractKey) });
+        }
+        AccountRecords &into = accounts[*it];
+        for (auto f = a.constBegin(); f != a.constEnd(); ++f) {
+            if (f.key() == QLatin1String("positions"))
+                into.positions.putAll(f.value());
+            else if (f.key() == QLatin1String("contracts"))
+                into.contracts.putAll(f.value());
+            else
+                into.fields.insert(f.key(), f.value());
+        }
+        // Whether the account keeps contracts at all is part of its record.
+        if (a.contains(QStringLiteral("contracts")))
+            into.fields.insert(QStringLiteral("contracts"), true);
+    };
+    for (const QJsonValue &v : root.value(QStringLiteral("accounts")).toArray())
+        mergeAccount(v.toObject());
+    KeyedRecords orders(
+        root.value(QStringLiteral("orders")), [](const QJsonObject &o) { return byAccountAnd(o, "entrustNo"); });
+    KeyedRecords executions(
+        root.value(QStringLiteral("executions")), [](const QJsonObject &o) { return byAccountAnd(o, "dealNo"); });
+    const KeyedRecords::KeyOf bySerial = [](const QJsonObject &o) { return field(o, "serialNo"); };
+    KeyedRecords bankTransfers(root.value(QStringLiteral("bankTransfers")), bySerial);
+    KeyedRecords allocations(root.value(QStringLiteral("allocations")), bySerial);
+    KeyedRecords subscriptions(root.value(QStringLiteral("subscriptions")),
+        [](const QJsonObject &o) { return byAccountAnd(o, "code") + QLatin1Char('.') + field(o, "market"); });
+    KeyedRecords algoTasks(
+        root.value(QStringLiteral("algoTasks")), [](const QJsonObject &o) { return field(o, "taskNo"); });
+    for (const QJsonObject &line : lines) {
+        for (const char *name :
+            { "day", "nextEntrust", "nextDeal", "nextCancel", "nextTransfer", "sequence", "nextAlgoTask" }) {
+            if (line.contains(QLatin1String(name)))
+                root.insert(QLatin1String(name), line.value(QLatin1String(name)));
+        }
+        root.insert(QStringLiteral("journalLsn"), line.value(QStringLiteral("n")));
+        for (const QJsonValue &v : line.value(QStringLiteral("accounts")).toArray())
+            mergeAccount(v.toObject());
+        orders.putAll(line.value(QStringLiteral("orders")));
+        executions.putAll(line.value(QStringLiteral("executions")));
+        bankTransfers.putAll(line.value(QStringLiteral("bankTransfers")));
+        allocations.putAll(line.value(QStringLiteral("allocations")));
+        subscriptions.putAll(line.value(QStringLiteral("subscriptions")));
+        algoTasks.putAll(line.value(QStringLiteral("algoTasks")));
+    }
+    QJsonArray accountList;
+    for (const AccountRecords &a : accounts) {
+        QJsonObject record = a.fields;
+        record.insert(QStringLiteral("positions"), a.positions.array());
+        if (record.contains(QStringLiteral("contracts")))
+            record.insert(QStringLiteral("contracts"), a.contracts.array());
+        accountList.append(record);
+    }
+    root.insert(QStringLiteral("accounts"), accountList);
+    root.insert(QStringLiteral("orders"), orders.array());
+    root.insert(QStringLiteral("executions"), executions.array());
+    root.insert(QStringLiteral("bankTransfers"), bankTransfers.array());
+    root.insert(QStringLiteral("allocations"), allocations.array());
+    root.insert(QStringLiteral("subscriptions"), subscriptions.array());
+    if (root.contains(QStringLiteral("algoTasks")) || !lines.isEmpty())
+        root.insert(QStringLiteral("algoTasks"), algoTasks.array());
+    return root;
+}
+
 } // namespace
 
-QByteArray DemoMarket::saveState() const
+// ---- Journal -------------------------------------------------------------------------------------------------
+
+void DemoMarket::setJournal(DemoJournal *journal)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_journal = journal;
+    resetJournalMarks();
+}
+
+void DemoMarket::resetJournalMarks()
+{
+    m_touchedAccounts.clear();
+    m_touchedOrders.clear();
+    m_touchedContracts.clear();
+    m_touchedTasks.clear();
+    m_touchedSubscriptions.clear();
+    m_journaledExecutions = m_executions.size();
+    m_journaledBankTransfers = m_bankTransfers.size();
+    m_journaledAllocations = m_allocations.size();
+    m_journaledCounters = journalCounters();
+}
+
+void DemoMarket::touch(const Order &order)
+{
+    if (!m_journal)
+        return;
+    m_touchedOrders.insert(orderKey(order.fundAccount, order.entrustNo));
+    m_touchedAccounts.insert(order.fundAccount);
+}
+
+void DemoMarket::touchAccount(const QString &fundAccount)
+{
+    if (m_journal)
+        m_touchedAccounts.insert(fundAccount);
+}
+
+void DemoMarket::touchContract(const Account &account, int index)
+{
+    if (!m_journal)
+        return;
+    m_touchedContracts[account.fundAccount].insert(index);
+    m_touchedAccounts.insert(account.fundAccount);
+}
+
+QJsonObject DemoMarket::journalCounters() const
+{
+    return QJsonObject { { QStringLiteral("nextEntrust"), num(m_nextEntrust) },
+        { QStringLiteral("nextDeal"), num(m_nextDeal) }, { QStringLiteral("nextCancel"), num(m_nextCancel) },
+        { QStringLiteral("nextTransfer"), num(m_nextTransfer) }, { QStringLiteral("sequence"), num(m_sequence) },
+        { QStringLiteral("nextAlgoTask"), num(m_nextAlgoTask) } };
+}
+
+// One line of what the operation that ends changed. Rejected orders change only the numbers: they are answered with
+// theirs, so the line keeps the numbers even then.
+void DemoMarket::journalChanges()
+{
+    if (!m_journal)
+        return;
+    const QJsonObject counters = journalCounters();
+    if (counters == m_journaledCounters && m_touchedAccounts.isEmpty() && m_touchedOrders.isEmpty()
+        && m_touchedTasks.isEmpty() && m_touchedSubscriptions.isEmpty() && m_journaledExecutions == m_executions.size()
+        && m_journaledBankTransfers == m_bankTransfers.size() && m_journaledAllocations == m_allocations.size())
+        return;
+    QJsonObject line = counters;
+    line.insert(QStringLiteral("n"), num(qint64(++m_lsn)));
+    line.insert(QStringLiteral("day"), today());
+    if (!m_touchedAccounts.isEmpty()) {
+        QJsonArray accounts;
+        const QSet<int> none;
+        for (const QString &id : std::as_const(m_touchedAccounts)) {
+            const auto it = m_accounts.constFind(id);
+            if (it == m_accounts.constEnd())
+                continue;
+            const auto contracts = m_touchedContracts.constFind(id);
+            accounts.append(accountRecord(*it, contracts == m_touchedContracts.constEnd() ? &none : &*contracts));
+        }
+        line.insert(QStringLiteral("accounts"), accounts);
+    }
+    if (!m_touchedOrders.isEmpty()) {
+        // In the order they came, so that a replay lists new orders as the market does.
+        QVector<int> at;
+        for (const QString &k : std::as_const(m_touchedOrders)) {
+            const auto it = m_orderIndex.constFind(k);
+            if (it != m_orderIndex.constEnd())
+                at << *it;
+        }
+        std::sort(at.begin(), at.end());
+        QJsonArray orders;
+        for (int i : at)
+            orders.append(orderRecord(m_orders[i]));
+        line.insert(QStringLiteral("orders"), orders);
+    }
+    const auto tail = [&](const char *name, auto &list, int &from, auto record) {
+        if (from == list.size())
+            return;
+        QJsonArray records;
+        for (int i = from; i < list.size(); ++i)
+            records.append(record(list[i]));
+        line.insert(QLatin1String(name), records);
+        from = list.size();
+    };
+    tail("executions", m_executions, m_journaledExecutions, executionRecord);
+    tail("bankTransfers", m_bankTransfers, m_journaledBankTransfers, transferRecord);
+    tail("allocations", m_allocations, m_journaledAllocations, transferRecord);
+    if (!m_touchedSubscriptions.isEmpty()) {
+        QJsonArray subscriptions;
+        for (const QString &k : std::as_const(m_touchedSubscriptions))
+            subscriptions.append(subscriptionRecord(k, m_subscriptions.value(k)));
+        line.insert(QStringLiteral("subscriptions"), subscriptions);
+    }
+    if (!m_touchedTasks.isEmpty()) {
+        QJsonArray tasks;
+        for (const AlgoTask &t : std::as_const(m_algoTasks)) {
+            if (m_touchedTasks.contains(t.taskNo))
+                tasks.append(algoTaskRecord(t));
+        }
+        line.insert(QStringLiteral("algoTasks"), tasks);
+    }
+    m_journal->append(m_lsn, QJsonDocument(line).toJson(QJsonDocument::Compact));
+    m_touchedAccounts.clear();
+    m_touchedOrders.clear();
+    m_touchedContracts.clear();
+    m_touchedTasks.clear();
+    m_touchedSubscriptions.clear();
+    m_journaledCounters = counters;
+}
+
+// ---- Saved state ---------------------------------------------------------------------------------------------
+
+QByteArray DemoMarket::saveState(quint64 *lsn) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     QJsonArray accounts;
-    for (const Account &a : m_accounts) {
-        QJsonArray positions;
-        for (const Position &p : a.positions) {
-            positions.append(
-                QJsonObject { { QStringLiteral("code"), p.code }, { QStringLiteral("market"), num(p.market) },
-                    { QStringLiteral("total"), num(p.total) }, { QStringLiteral("available"), num(p.available) },
-                    { QStringLiteral("initial"), num(p.initial) }, { QStringLiteral("cost"), num(p.cost) } });
-        }
-        QJsonObject account { { QStringLiteral("fundAccount"), a.fundAccount },
-            { QStringLiteral("balance"), num(a.balance) }, { QStringLiteral("frozen"), num(a.frozen) },
-            { QStringLiteral("central"), num(a.central) }, { QStringLiteral("shanghaiPart"), num(a.shanghaiPart) },
-            { QStringLiteral("positions"), positions } };
-        if (a.isCredit()) {
-            // A credit account's debts outlive the day, like its holdings bought with them.
-            QJsonArray contracts;
-            for (const Contract &c : a.contracts) {
-                contracts.append(QJsonObject { { QStringLiteral("serial"), c.serial },
-                    { QStringLiteral("code"), c.code }, { QStringLiteral("market"), num(c.market) },
-                    { QStringLiteral("kind"), num(c.kind) }, { QStringLiteral("openingAmount"), num(c.openingAmount) },
-                    { QStringLiteral("openingQty"), num(c.openingQty) },
-                    { QStringLiteral("repaidAmount"), num(c.repaidAmount) },
-                    { QStringLiteral("repaidQty"), num(c.repaidQty) },
-                    { QStringLiteral("commission"), num(c.commission) },
-                    { QStringLiteral("openingDate"), num(c.openingDate) } });
-            }
-            account.insert(QStringLiteral("contracts"), contracts);
-            account.insert(QStringLiteral("creditFrozen"), num(a.creditFrozen));
-        }
-        accounts.append(account);
-    }
+    for (const Account &a : m_accounts)
+        accounts.append(accountRecord(a, nullptr));
     QJsonArray orders;
-    for (const Order &o : m_orders) {
-        orders.append(QJsonObject { { QStringLiteral("entrustNo"), o.entrustNo },
-            { QStringLiteral("fundAccount"), o.fundAccount }, { QStringLiteral("code"), o.code },
-            { QStringLiteral("market"), num(o.market) }, { QStringLiteral("side"), num(o.side) },
-            { QStringLiteral("orderType"), num(o.orderType) }, { QStringLiteral("price"), num(o.price) },
-            { QStringLiteral("enteredPrice"), num(o.enteredPrice) }, { QStringLiteral("qty"), num(o.qty) },
-            { QStringLiteral("cumQty"), num(o.cumQty) }, { QStringLiteral("cumAmount"), num(o.cumAmount) },
-            { QStringLiteral("frozen"), num(o.frozen) }, { QStringLiteral("status"), num(o.status) },
-            { QStringLiteral("kalOrderNo"), o.kalOrderNo }, { QStringLiteral("clientSeqId"), o.clientSeqId },
-            { QStringLiteral("remark"), o.remark }, { QStringLiteral("orderSource"), num(o.orderSource) },
-            { QStringLiteral("businessType"), num(o.businessType) },
-            { QStringLiteral("algoTaskNo"), num(o.algoTaskNo) }, { QStringLiteral("insertTime"), num(o.insertTime) },
-            { QStringLiteral("cancelTime"), num(o.cancelTime) }, { QStringLiteral("sequence"), num(o.sequence) } });
-    }
+    for (const Order &o : m_orders)
+        orders.append(orderRecord(o));
     QJsonArray executions;
-    for (const Execution &e : m_executions) {
-        executions.append(
-            QJsonObject { { QStringLiteral("dealNo"), e.dealNo }, { QStringLiteral("entrustNo"), e.entrustNo },
-                { QStringLiteral("fundAccount"), e.fundAccount }, { QStringLiteral("price"), num(e.price) },
-                { QStringLiteral("qty"), num(e.qty) }, { QStringLiteral("amount"), num(e.amount) },
-                { QStringLiteral("time"), num(e.time) }, { QStringLiteral("sequence"), num(e.sequence) } });
-    }
-    const QJsonObject root { { QStringLiteral("version"), kStateVersion },
-        { QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate) },
-        { QStringLiteral("nextEntrust"), num(m_nextEntrust) }, { QStringLiteral("nextDeal"), num(m_nextDeal) },
-        { QStringLiteral("nextCancel"), num(m_nextCancel) }, { QStringLiteral("sequence"), num(m_sequence) },
-        { QStringLiteral("accounts"), accounts }, { QStringLiteral("orders"), orders },
-        { QStringLiteral("executions"), executions }, { QStringLiteral("algoTasks"), saveAlgoTasks() },
-        { QStringLiteral("nextAlgoTask"), num(m_nextAlgoTask) } };
+    for (const Execution &e : m_executions)
+        executions.append(executionRecord(e));
+    QJsonArray bankTransfers;
+    for (const TransferRecord &r : m_bankTransfers)
+        bankTransfers.append(transferRecord(r));
+    QJsonArray allocations;
+    for (const TransferRecord &r : m_allocations)
+        allocations.append(transferRecord(r));
+    QStringList subscribed = m_subscriptions.keys();
+    subscribed.sort();
+    QJsonArray subscriptions;
+    for (const QString &k : std::as_const(subscribed))
+        subscriptions.append(subscriptionRecord(k, m_subscriptions.value(k)));
+    QJsonObject root = journalCounters();
+    root.insert(QStringLiteral("version"), kStateVersion);
+    root.insert(QStringLiteral("day"), today());
+    root.insert(QStringLiteral("journalLsn"), num(qint64(m_lsn)));
+    root.insert(QStringLiteral("accounts"), accounts);
+    root.insert(QStringLiteral("orders"), orders);
+    root.insert(QStringLiteral("executions"), executions);
+    root.insert(QStringLiteral("bankTransfers"), bankTransfers);
+    root.insert(QStringLiteral("allocations"), allocations);
+    root.insert(QStringLiteral("subscriptions"), subscriptions);
+    root.insert(QStringLiteral("algoTasks"), saveAlgoTasks());
+    if (lsn)
+        *lsn = m_lsn;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringList *refused)
+{
+    return restoreState(json, {}, error, refused);
+}
+
+bool DemoMarket::restoreState(
+    const QByteArray &json, const QVector<QJsonObject> &journal, QString *error, QStringList *refused)
 {
     QJsonParseError parseError {};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -875,14 +1243,14 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringLis
         *error = QStringLiteral("not a JSON object (%1)").arg(parseError.errorString());
         return false;
     }
-    const QJsonObject root = doc.object();
-    if (root.value(QStringLiteral("version")).toInt() != kStateVersion) {
+    if (doc.object().value(QStringLiteral("version")).toInt() != kStateVersion) {
         *error = QStringLiteral("unknown state version");
         return false;
     }
+    const QJsonObject root = journal.isEmpty() ? doc.object() : withJournal(doc.object(), journal);
     bool ok = true;
     const Reader top { root, ok };
-    const bool sameDay = top.text("day") == QDate::currentDate().toString(Qt::ISODate);
+    const bool sameDay = top.text("day") == today();
 
     std::lock_guard<std::mutex> lock(m_mutex);
     QMap<QString, Account> accounts = m_accounts;
@@ -958,6 +1326,9 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringLis
     QHash<QString, int> orderIndex;
     QVector<QVector<int>> resting(m_defs.size());
     QVector<Execution> executions;
+    QVector<TransferRecord> bankTransfers;
+    QVector<TransferRecord> allocations;
+    QHash<QString, QString> subscriptions;
     if (sameDay) {
         for (const QJsonValue &v : root.value(QStringLiteral("orders")).toArray()) {
             const QJsonObject oo = v.toObject();
@@ -966,11 +1337,12 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringLis
             o.entrustNo = r.text("entrustNo");
             o.fundAccount = r.text("fundAccount");
             o.code = r.text("code");
-            o.market = r.integer("market");
+            // What the request carried as it came: a direct move or repayment takes its price and type unchecked.
+            o.market = r.integer("market", kAnyInt);
             o.side = r.integer("side");
-            o.orderType = r.integer("orderType");
-            o.price = r.num("price");
-            o.enteredPrice = r.num("enteredPrice");
+            o.orderType = r.integer("orderType", kAnyInt);
+            o.price = r.num("price", kAnyNum);
+            o.enteredPrice = r.num("enteredPrice", kAnyNum);
             o.qty = r.num("qty");
             o.cumQty = r.num("cumQty");
             o.cumAmount = r.num("cumAmount");
@@ -979,8 +1351,8 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringLis
             o.kalOrderNo = r.text("kalOrderNo");
             o.clientSeqId = r.text("clientSeqId");
             o.remark = r.text("remark");
-            o.orderSource = r.integer("orderSource");
-            o.businessType = r.integer("businessType");
+            o.orderSource = r.integer("orderSource", kAnyInt);
+            o.businessType = r.integer("businessType", kAnyInt);
             // States written before the algo tasks were kept have no task numbers on their orders.
             o.algoTaskNo = oo.contains(QStringLiteral("algoTaskNo")) ? r.num("algoTaskNo") : 0;
             o.insertTime = r.integer("insertTime");
@@ -988,8 +1360,11 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringLis
             o.sequence = r.num("sequence");
             const int index = indexOf(o.code, o.market);
             const auto account = accounts.constFind(o.fundAccount);
-            if (!ok || index < 0 || account == accounts.constEnd() || o.cumQty > o.qty
-                || orderIndex.contains(orderKey(o.fundAccount, o.entrustNo))) {
+            // A cash repayment names no security; the counter carries out every direct order at once.
+            const bool direct = isDirectSide(o.side);
+            const bool known = index >= 0 || o.side == wire::RepayCash;
+            if (!ok || !known || account == accounts.constEnd() || o.cumQty > o.qty || (direct && !o.isFinal())
+                || (!direct && o.price < 0) || orderIndex.contains(orderKey(o.fundAccount, o.entrustNo))) {
                 ok = false;
                 break;
             }
@@ -999,6 +1374,31 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringLis
             orderIndex.insert(orderKey(o.fundAccount, o.entrustNo), orders.size() - 1);
             if (!o.isFinal() && o.status != wire::Rejected)
                 resting[index].append(orders.size() - 1);
+        }
+        for (const QJsonValue &v : root.value(QStringLiteral("bankTransfers")).toArray()) {
+            const QJsonObject to = v.toObject();
+            const TransferRecord t = readTransfer(Reader { to, ok });
+            if (!accounts.contains(t.fundAccount))
+                ok = false;
+            bankTransfers.append(t);
+        }
+        for (const QJsonValue &v : root.value(QStringLiteral("allocations")).toArray()) {
+            const QJsonObject to = v.toObject();
+            const TransferRecord t = readTransfer(Reader { to, ok });
+            if (!accounts.contains(t.fundAccount))
+                ok = false;
+            allocations.append(t);
+        }
+        for (const QJsonValue &v : root.value(QStringLiteral("subscriptions")).toArray()) {
+            const QJsonObject so = v.toObject();
+            const Reader r { so, ok };
+            const QString account = r.text("fundAccount");
+            const QString code = r.text("code");
+            const int market = r.integer("market");
+            const QString entrustNo = r.text("entrustNo");
+            if (!accounts.contains(account))
+                ok = false;
+            subscriptions.insert(account + QLatin1Char('/') + key(code, market), entrustNo);
         }
         for (const QJsonValue &v : root.value(QStringLiteral("executions")).toArray()) {
             const QJsonObject eo = v.toObject();
@@ -1031,6 +1431,9 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringLis
     const qint64 nextCancel = top.num("nextCancel", 1);
     const qint64 sequence = top.num("sequence");
     const qint64 nextAlgoTask = root.contains(QStringLiteral("nextAlgoTask")) ? top.num("nextAlgoTask", 1) : 0;
+    // States written before transfers and the journal were kept have neither number.
+    const qint64 nextTransfer = root.contains(QStringLiteral("nextTransfer")) ? top.num("nextTransfer", 1) : 0;
+    const qint64 lsn = root.contains(QStringLiteral("journalLsn")) ? top.num("journalLsn") : 0;
     if (!ok) {
         *error = QStringLiteral("a record is missing, out of range or unknown");
         return false;
@@ -1046,6 +1449,11 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringLis
     m_orderIndex = orderIndex;
     m_resting = resting;
     m_executions = executions;
+    m_bankTransfers = bankTransfers;
+    m_allocations = allocations;
+    m_subscriptions = subscriptions;
+    m_nextTransfer = std::max(m_nextTransfer, nextTransfer);
+    m_lsn = std::max<quint64>(m_lsn, quint64(lsn));
     m_nextEntrust = std::max(m_nextEntrust, nextEntrust);
     m_nextDeal = std::max(m_nextDeal, nextDeal);
     m_nextCancel = std::max(m_nextCancel, nextCancel);
@@ -1055,6 +1463,7 @@ bool DemoMarket::restoreState(const QByteArray &json, QString *error, QStringLis
     for (const AlgoTask &t : algoTasks)
         m_nextAlgoTask = std::max<qint64>(m_nextAlgoTask, qint64(t.taskNo) + 1);
     ++m_revision;
+    resetJournalMarks();
     if (refused)
         *refused = refusedTasks;
     return true;

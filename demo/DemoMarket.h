@@ -16,7 +16,9 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -26,6 +28,8 @@
 #include <random>
 
 namespace demo {
+
+class DemoJournal;
 
 // Wire values of the trade protocol that the market speaks in.
 namespace wire {
@@ -466,15 +470,24 @@ public:
     };
     std::optional<Assets> assets(const QString &fundAccount) const;
 
-    // The state a restart must keep: cash, positions, the day's orders, executions and algo tasks and the next
-    // numbers, as JSON. Quotes are not kept: the walk starts again from the previous close.
-    QByteArray saveState() const;
+    // The state a restart must keep: cash, positions, the day's orders, executions, transfers, subscriptions and
+    // algo tasks and the next numbers, as JSON. Quotes are not kept: the walk starts again from the previous close.
+    // `lsn`, when given, takes the last journal line the state holds.
+    QByteArray saveState(quint64 *lsn = nullptr) const;
     // Replaces the state with a saved one. A state of an earlier day keeps cash and positions (all of them
     // available again) and drops that day's orders, executions and algo tasks; numbers keep growing. False with a
     // reason, and nothing changed, when the text is not a state this market can take. An algo task record that
     // cannot be taken is left out, its reason in `refused`, and the rest loads. A restored task counts every
     // child order it sent, even one its record had not caught up with.
     bool restoreState(const QByteArray &json, QString *error, QStringList *refused = nullptr);
+    // The same with the journal lines written after the state (DemoJournal::read), laid over it first.
+    bool restoreState(
+        const QByteArray &json, const QVector<QJsonObject> &journal, QString *error, QStringList *refused = nullptr);
+
+    // From now on every operation that changes the kept state hands `journal` one line of what it changed, before
+    // its lock is let go, so in the order of the changes (nullptr: none). Set before the market serves anyone.
+    void setJournal(DemoJournal *journal);
+    DemoJournal *journal() const { return m_journal; }
 
     // The algo tasks kept, oldest first.
     QVector<AlgoTask> algoTasks() const;
@@ -515,6 +528,7 @@ private:
     qint64 returnShares(Account &account, const QString &code, int market, qint64 qty);
     // The algo tasks' records of the state file; both run under the lock.
     QJsonArray saveAlgoTasks() const;
+    static QJsonObject algoTaskRecord(const AlgoTask &task);
     QVector<AlgoTask> readAlgoTasks(const QJsonValue &records, const QMap<QString, Account> &accounts,
         const QVector<Order> &orders, QStringList *refused) const;
 
@@ -539,6 +553,26 @@ private:
     QVector<AlgoTask> m_algoTasks;
     qint64 m_nextAlgoTask = 1;
     quint64 m_revision = 0;
+
+    // What changed since the last journal line; all under the lock, and only with a journal.
+    friend struct JournalScope;
+    void touch(const Order &order);
+    void touchAccount(const QString &fundAccount);
+    void touchContract(const Account &account, int index);
+    QJsonObject journalCounters() const;
+    void journalChanges();
+    void resetJournalMarks();
+    DemoJournal *m_journal = nullptr;
+    quint64 m_lsn = 0;
+    QSet<QString> m_touchedAccounts;
+    QSet<QString> m_touchedOrders; // "account/entrustNo"
+    QHash<QString, QSet<int>> m_touchedContracts; // by account: indexes into its contracts
+    QSet<int> m_touchedTasks;
+    QStringList m_touchedSubscriptions;
+    int m_journaledExecutions = 0;
+    int m_journaledBankTransfers = 0;
+    int m_journaledAllocations = 0;
+    QJsonObject m_journaledCounters;
 };
 
 } // namespace demo

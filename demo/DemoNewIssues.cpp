@@ -2,6 +2,7 @@
 // subscriptions checked against them, and the allotment numbers and winning lots of earlier days.
 
 #include "DemoMarket.h"
+#include "DemoStateJson.h"
 
 #include <QDate>
 
@@ -107,6 +108,7 @@ SubscribeResult DemoMarket::subscribe(const QString &fundAccount, const QString 
                                                   : q.sz;
     const QString key = fundAccount + QLatin1Char('/') + code + QLatin1Char('.') + QString::number(market);
     std::lock_guard<std::mutex> lock(m_mutex);
+    const JournalScope journal { *this };
     if (m_subscriptions.contains(key))
         result.errorText = QStringLiteral("该证券今日已申购，不可重复申购");
     else if (qty <= 0 || qty < found->minVolume)
@@ -120,6 +122,8 @@ SubscribeResult DemoMarket::subscribe(const QString &fundAccount, const QString 
     result.accepted = true;
     result.entrustNo = QString::number(m_nextEntrust++);
     m_subscriptions.insert(key, result.entrustNo);
+    if (m_journal)
+        m_touchedSubscriptions << key;
     ++m_revision;
     return result;
 }

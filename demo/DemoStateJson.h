@@ -2,18 +2,30 @@
 
 // How the demo market's state file writes and reads its records; private to the market's own sources.
 
+#include "DemoMarket.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
+#include <limits>
+
 namespace demo {
 namespace statejson {
+
+// The longest text a record keeps, and the longest parameter text of an algo task: the market refuses requests
+// with longer ones, so that every record it writes reads back.
+constexpr int kMaxText = 256;
+constexpr int kMaxParams = 8192;
 
 // Whole numbers go as text: a JSON number is a double and would round past 2^53.
 inline QJsonValue num(qint64 value)
 {
     return QString::number(value);
 }
+
+constexpr qint64 kAnyNum = std::numeric_limits<qint64>::min();
+constexpr int kAnyInt = std::numeric_limits<int>::min();
 
 // Reads the fields of one record; the first field that is missing or out of range clears `ok` and, when asked
 // for, leaves its name in `bad`.
@@ -44,7 +56,7 @@ struct Reader
             fail(name);
         return int(v);
     }
-    QString text(const char *name, int maxSize = 256) const
+    QString text(const char *name, int maxSize = kMaxText) const
     {
         const QJsonValue v = o.value(QLatin1String(name));
         if (!v.isString() || v.toString().size() > maxSize)
@@ -61,4 +73,13 @@ struct Reader
 };
 
 } // namespace statejson
+
+// Hands the journal what an operation changed when the operation ends; made right after the market's lock is
+// taken, so that it ends before the lock is let go.
+struct JournalScope
+{
+    DemoMarket &market;
+    ~JournalScope() { market.journalChanges(); }
+};
+
 } // namespace demo

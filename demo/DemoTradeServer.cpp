@@ -1,5 +1,7 @@
 #include "DemoTradeServer.h"
 
+#include "DemoJournal.h"
+
 #include "FrameServer.h"
 #include "TradeBaskets.h"
 #include "TradeLogins.h"
@@ -231,10 +233,18 @@ struct DemoTradeServer::Private
     // Held from a market operation until its answer and pushes are in the outbox.
     std::mutex orderMutex;
     // Every frame leaves through the outbox, in the order it was put there. The peer writes at once what its own
-    // thread sends but queues what other threads send; one sending thread keeps both kinds in one order.
+    // thread sends but queues what other threads send; one sending thread keeps both kinds in one order. Each frame
+    // carries the last journal line of the market when it was put there: it leaves once that line is on the disk,
+    // so that nothing is answered or pushed that a kill could take back.
+    struct Outgoing
+    {
+        int connection;
+        QByteArray frame;
+        quint64 lsn;
+    };
     std::mutex outMutex;
     std::condition_variable outWake;
-    std::deque<std::pair<int, QByteArray>> outbox;
+    std::deque<Outgoing> outbox;
     bool outStop = false;
     std::thread outThread;
     // Algo tasks, worked under the order lock by their own ticking thread.
@@ -249,9 +259,11 @@ struct DemoTradeServer::Private
     void send(const pb::KalMessage &m, int connection)
     {
         const QByteArray frame = vexgateway::tradeFrame(m);
+        const DemoJournal *journal = market.journal();
+        const quint64 lsn = journal ? journal->appended() : 0;
         {
             std::lock_guard<std::mutex> lock(outMutex);
-            outbox.emplace_back(connection, frame);
+            outbox.push_back({ connection, frame, lsn });
         }
         outWake.notify_one();
     }
@@ -263,11 +275,18 @@ struct DemoTradeServer::Private
             outWake.wait(lock, [this] { return outStop || !outbox.empty(); });
             if (outbox.empty())
                 return; // stopping, and everything sent
-            std::deque<std::pair<int, QByteArray>> batch;
+            std::deque<Outgoing> batch;
             batch.swap(outbox);
             lock.unlock();
-            for (const auto &[connection, frame] : batch)
-                peer.sendRaw(frame, connection);
+            // One sync for the whole batch: what piles up meanwhile goes with the next one.
+            if (DemoJournal *journal = market.journal()) {
+                quint64 lsn = 0;
+                for (const Outgoing &out : batch)
+                    lsn = std::max(lsn, out.lsn);
+                journal->commit(lsn);
+            }
+            for (const Outgoing &out : batch)
+                peer.sendRaw(out.frame, out.connection);
             lock.lock();
         }
     }

@@ -2,6 +2,7 @@
 // allocations between an account's counters.
 
 #include "DemoMarket.h"
+#include "DemoStateJson.h"
 
 #include <QDate>
 #include <QTime>
@@ -35,12 +36,14 @@ void stamp(TransferRecord &record, qint64 serial, const char *prefix)
 TransferResult DemoMarket::bankTransfer(const BankTransferRequest &request)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const JournalScope journal { *this };
     TransferResult result;
     TransferRecord &record = result.record;
     record.fundAccount = request.fundAccount;
     record.category = request.category;
     record.amount = request.amount;
-    record.bankCode = request.bankCode;
+    // No bank has a longer code: the refusal lists what the record can keep of it.
+    record.bankCode = request.bankCode.left(statejson::kMaxText);
     stamp(record, m_nextTransfer++, "B");
 
     const auto it = m_accounts.find(request.fundAccount);
@@ -80,6 +83,7 @@ TransferResult DemoMarket::bankTransfer(const BankTransferRequest &request)
         record.errorText = result.errorText;
     }
     m_bankTransfers << record;
+    touchAccount(account.fundAccount);
     ++m_revision;
     return result;
 }
@@ -87,6 +91,7 @@ TransferResult DemoMarket::bankTransfer(const BankTransferRequest &request)
 TransferResult DemoMarket::allocate(const QString &fundAccount, int category, int market, qint64 amount)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const JournalScope journal { *this };
     TransferResult result;
     TransferRecord &record = result.record;
     record.fundAccount = fundAccount;
@@ -142,6 +147,7 @@ TransferResult DemoMarket::allocate(const QString &fundAccount, int category, in
         record.errorText = result.errorText;
     }
     m_allocations << record;
+    touchAccount(a.fundAccount);
     ++m_revision;
     return result;
 }

@@ -114,8 +114,10 @@ int main(int argc, char *argv[])
     options.dataDir = QDir(parser.value(dataDir)).absolutePath();
     options.user = parser.value(user);
     options.stateFile = QDir(options.dataDir).filePath(QStringLiteral("demo-state.json"));
-    if (parser.isSet(fresh))
-        QFile::remove(options.stateFile);
+    if (parser.isSet(fresh) && !demo::DemoGateway::removeState(options.stateFile)) {
+        qCritical("demogateway: cannot remove %s and its journal", qUtf8Printable(options.stateFile));
+        return 1;
+    }
     options.stampSendClock = parser.isSet(stampSendClock);
     // The demo password may be set through the environment, where other users cannot read it.
     const QByteArray password = qgetenv("DEMO_GATEWAY_PASSWORD");

@@ -17,6 +17,8 @@
 #include "IMsgProcInterface.h"
 #include "MessageIdentifiers.h"
 #include "MsgCenter.h"
+#include "StringCipher.h"
+#include "TradeProtocol.h"
 #include "VexBusinessData.h"
 #include "VexQuoteLogic.h"
 
@@ -27,8 +29,11 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -221,6 +226,156 @@ void BM_DemoGatewaySnapshotsToQuoteBus(benchmark::State &state)
 }
 // 1,000 steps a second of 50 securities: 50,000 snapshots a second; 3 a second: the demo's default pace.
 BENCHMARK(BM_DemoGatewaySnapshotsToQuoteBus)->Arg(1000)->Arg(3)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+// The demogateway program beside this one, started plain for the run in a data folder of its own (its state file
+// on, as a user runs it); false when it did not come up.
+bool startGateway(QProcess &gateway, const QTemporaryDir &dir, const QStringList &extra, QHash<QString, QString> *ports)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/demogateway"));
+    if (!QFile::exists(program))
+        return false;
+    const QString ready = dir.filePath(QStringLiteral("ready"));
+    gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gateway.start(program,
+        QStringList { QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("data")),
+            QStringLiteral("--trade-port"), QStringLiteral("0"), QStringLiteral("--quote-port"), QStringLiteral("0"),
+            QStringLiteral("--ready-file"), ready }
+            + extra);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!QFile::exists(ready) && Clock::now() < deadline && gateway.state() != QProcess::NotRunning)
+        gateway.waitForReadyRead(50);
+    QFile readyFile(ready);
+    if (!readyFile.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : readyFile.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            ports->insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return true;
+}
+
+// Reads whole frames off a plain trade connection.
+struct FrameReader
+{
+    QTcpSocket &socket;
+    QByteArray in;
+    int at = 0;
+
+    // The next envelope; false when none came within the time.
+    bool next(pb::KalMessage *out, int timeoutMs = 10000)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (in.size() - at >= 8) {
+                const int total = int(qFromBigEndian<quint32>(in.constData() + at + 4)) + 16;
+                if (in.size() - at >= total) {
+                    const quint16 ext = qFromBigEndian<quint16>(in.constData() + at + 18);
+                    const bool ok = out->ParseFromArray(in.constData() + at + 20 + ext, total - 24 - ext);
+                    at += total;
+                    if (at > (1 << 20)) {
+                        in.remove(0, at);
+                        at = 0;
+                    }
+                    return ok;
+                }
+            }
+            if (Clock::now() > deadline)
+                return false;
+            socket.waitForReadyRead(20);
+            in += socket.readAll();
+        }
+    }
+};
+
+// A burst of 10,000 limit orders, as a file-order run sends them, written at once to the demo gateway's trade port;
+// the answer of each (the order's number) read back off the same connection with the pushes between them. The
+// orders rest on the book below the last price, on three accounts whose cash covers them.
+// Counters: burst_ms (from the write of the first request to the answer of the last), answers_per_s, p50_ms /
+// p99_ms (of the answers' times from the start of the burst), first_ms (the first answer).
+void BM_DemoGatewayAnswersOrderBurst(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    QProcess gateway;
+    QHash<QString, QString> ports;
+    if (!startGateway(gateway, dir, { QStringLiteral("--plain"), QStringLiteral("--fresh") }, &ports)) {
+        state.SkipWithError("demogateway did not start");
+        return;
+    }
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(ports.value(QStringLiteral("trade_port")).toUInt()));
+    if (!socket.waitForConnected(5000)) {
+        state.SkipWithError("no connection to the demo gateway");
+        return;
+    }
+    FrameReader reader { socket, {}, 0 };
+    pb::KalMessage login;
+    login.set_messagetype(pb::LoginMsg);
+    login.mutable_loginrequest()->set_username("demo");
+    login.mutable_loginrequest()->set_password(StringCipher().encryptText("demo123").toStdString());
+    socket.write(vexgateway::tradeFrame(login));
+    pb::KalMessage answer;
+    while (reader.next(&answer) && answer.messagetype() != pb::LoginReplyMsg) { }
+    if (answer.messagetype() != pb::LoginReplyMsg || answer.loginreply().retcode() != 0) {
+        state.SkipWithError("login refused");
+        return;
+    }
+    // 159915 closed at 1.920: 100 shares at 1.750 rest below the book and freeze 175 yuan each.
+    const char *const accounts[] = { "10880001", "98800003", "98800004" };
+    const int shares[] = { 50, 30, 20 };
+    for (auto _ : state) {
+        QByteArray burst;
+        for (int i = 0; i < count; ++i) {
+            const int slot = i % 100;
+            const char *account = slot < shares[0] ? accounts[0]
+                : slot < shares[0] + shares[1]     ? accounts[1]
+                                                   : accounts[2];
+            pb::KalMessage m;
+            m.set_messagetype(pb::EntrustRequestMsg);
+            pb::EntrustRequest *r = m.mutable_entrustrequest();
+            r->mutable_requestparams()->set_fundaccount(account);
+            r->mutable_requestparams()->set_clientseqid(std::to_string(i));
+            r->set_securitycode("159915");
+            r->set_marketcode(pb::XSHE);
+            r->set_side(pb::BUY);
+            r->set_ordertype(pb::LIMIT);
+            r->set_entrustprice(1.75);
+            r->set_entrustquantity(100);
+            r->set_kalorderno("B" + std::to_string(i));
+            burst += vexgateway::tradeFrame(m);
+        }
+        std::vector<double> answeredMs;
+        answeredMs.reserve(std::size_t(count));
+        int refused = 0;
+        const auto begin = Clock::now();
+        socket.write(burst);
+        while (int(answeredMs.size()) < count && reader.next(&answer)) {
+            if (answer.messagetype() != pb::EntrustResponseMsg)
+                continue;
+            answeredMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            if (answer.entrustresponse().responseparams().errorcode() != 0)
+                ++refused;
+        }
+        if (int(answeredMs.size()) < count || refused > 0) {
+            state.SkipWithError("not every order was answered and accepted");
+            break;
+        }
+        std::vector<double> sorted = answeredMs;
+        std::sort(sorted.begin(), sorted.end());
+        const double total = sorted.back();
+        state.counters["burst_ms"] = total;
+        state.counters["answers_per_s"] = 1000.0 * count / total;
+        state.counters["first_ms"] = sorted.front();
+        state.counters["p50_ms"] = sorted[sorted.size() / 2];
+        state.counters["p99_ms"] = sorted[sorted.size() * 99 / 100];
+    }
+    gateway.terminate();
+    gateway.waitForFinished(10000);
+}
+BENCHMARK(BM_DemoGatewayAnswersOrderBurst)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

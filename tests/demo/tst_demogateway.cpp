@@ -1,5 +1,6 @@
 #include "../libs/base/SessionRecorder.h"
 #include "CQuotelinkImp.h"
+#include "RawTradeClient.h"
 #include "DemoGateway.h"
 #include "IHvComModule.h"
 #include "MessageIdentifiers.h"
@@ -609,53 +610,7 @@ void tst_DemoGateway::requestsBeforeLoginAreRefused()
 
 namespace {
 
-// A raw plain-TCP client of the trade port that speaks frames by hand.
-struct RawClient
-{
-    QTcpSocket socket;
-    QByteArray in;
-
-    bool open(quint16 port)
-    {
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        return socket.waitForConnected(5000);
-    }
-    void send(const pb::KalMessage &m)
-    {
-        const std::string body = m.SerializeAsString();
-        socket.write(vextest::encodeFrame(m.messagetype(), QByteArray(body.data(), int(body.size())), 2));
-    }
-    // The next frame's envelope; false when none came in time.
-    bool next(pb::KalMessage *out)
-    {
-        QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired()) {
-            if (in.size() >= 8) {
-                const int total = int(qFromBigEndian<quint32>(in.constData() + 4)) + 16;
-                if (in.size() >= total) {
-                    const quint16 ext = qFromBigEndian<quint16>(in.constData() + 18);
-                    const QByteArray body = in.mid(20 + ext, total - 24 - ext);
-                    in.remove(0, total);
-                    return out->ParseFromArray(body.constData(), body.size());
-                }
-            }
-            socket.waitForReadyRead(50);
-            in += socket.readAll();
-        }
-        return false;
-    }
-    // The next frame of `type`, passing over the pushes before it (each kept in `skipped` when given).
-    bool nextOf(int type, pb::KalMessage *out, QVector<pb::KalMessage> *skipped = nullptr)
-    {
-        while (next(out)) {
-            if (out->messagetype() == type)
-                return true;
-            if (skipped)
-                skipped->append(*out);
-        }
-        return false;
-    }
-};
+using demotest::RawClient;
 
 pb::KalMessage heartbeat()
 {

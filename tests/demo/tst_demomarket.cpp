@@ -1,4 +1,6 @@
+#include "DemoAlgoTasks.h"
 #include "DemoGateway.h"
+#include "DemoJournal.h"
 #include "DemoMarket.h"
 #include "StateJsonEdit.h"
 
@@ -10,7 +12,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace demo;
+
+// What a row of the record table does to a market.
+using MarketScript = std::function<void(DemoMarket &)>;
+Q_DECLARE_METATYPE(MarketScript)
 
 namespace {
 
@@ -44,6 +52,67 @@ qint64 frozenByOrders(const DemoMarket &m, const QString &account)
     return total;
 }
 
+// The first line where two texts differ, for a readable failure.
+QByteArray firstDifference(const QByteArray &a, const QByteArray &b)
+{
+    const QList<QByteArray> x = a.split('\n');
+    const QList<QByteArray> y = b.split('\n');
+    for (int i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const QByteArray l = x.value(i), r = y.value(i);
+        if (l != r)
+            return "line " + QByteArray::number(i + 1) + ": " + l.trimmed() + " <> " + r.trimmed();
+    }
+    return QByteArray();
+}
+
+// What a gateway started now would load: the state file with the journal lines after it.
+bool readKept(const QString &stateFile, DemoMarket &market)
+{
+    QFile file(stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray state = file.readAll();
+    const quint64 after
+        = QJsonDocument::fromJson(state).object().value(QStringLiteral("journalLsn")).toString().toULongLong();
+    QString stopped, error;
+    const QVector<QJsonObject> lines = DemoJournal::read(stateFile, after, &stopped);
+    return stopped.isEmpty() && market.restoreState(state, lines, &error);
+}
+
+PlaceResult place(
+    DemoMarket &m, const char *account, const char *code, int market, int side, int type, qint64 price, qint64 qty)
+{
+    return m.placeOrder(request(account, code, market, side, type, price, qty));
+}
+
+qint64 bidOf(DemoMarket &m, const char *code, int market)
+{
+    return m.quote(m.indexOf(QString::fromLatin1(code), market)).bids[0].price;
+}
+
+qint64 askOf(DemoMarket &m, const char *code, int market)
+{
+    return m.quote(m.indexOf(QString::fromLatin1(code), market)).asks[0].price;
+}
+
+AlgoTaskRequest algoRequest(int orderType, qint64 price)
+{
+    AlgoTaskRequest r;
+    r.fundAccount = QStringLiteral("10880001");
+    r.code = QStringLiteral("600036");
+    r.market = 101;
+    r.side = wire::Buy;
+    r.orderType = orderType;
+    r.price = price;
+    r.qty = 1200;
+    r.strategy = QStringLiteral("TWAP");
+    r.agent = QStringLiteral("agent");
+    r.params = QStringLiteral("[]");
+    r.kalOrderNo = QStringLiteral("A1");
+    r.name = QStringLiteral("task");
+    return r;
+}
+
 } // namespace
 
 class tst_DemoMarket : public QObject
@@ -65,9 +134,14 @@ private slots:
     void stateSurvivesARestart();
     void creditDebtsSurviveARestart();
     void stateOfAnEarlierDayKeepsHoldingsOnly();
+    void everyRecordReadsBack_data();
+    void everyRecordReadsBack();
     void damagedStateIsRefusedWhole_data();
     void damagedStateIsRefusedWhole();
     void gatewayKeepsItsStateFile();
+    void compactionLosesNoChange();
+    void damagedJournalKeepsWhatComesBeforeTheDamage_data();
+    void damagedJournalKeepsWhatComesBeforeTheDamage();
     void bankTransfers_data();
     void bankTransfers();
     void allocations_data();
@@ -883,6 +957,160 @@ void tst_DemoMarket::stateOfAnEarlierDayKeepsHoldingsOnly()
     QVERIFY(second.executions(a).isEmpty());
 }
 
+void tst_DemoMarket::everyRecordReadsBack_data()
+{
+    QTest::addColumn<MarketScript>("script");
+    QTest::newRow("buys and sells of shares, bonds and funds") << MarketScript([](DemoMarket &m) {
+        QVERIFY(place(m, "10880001", "600036", 101, wire::Buy, wire::Limit, 35000, 1000).accepted);
+        QVERIFY(place(m, "10880001", "000001", 102, wire::Sell, wire::Limit, bidOf(m, "000001", 102), 1500).accepted);
+        QVERIFY(place(m, "10880001", "019740", 101, wire::Sell, wire::Limit, bidOf(m, "019740", 101), 10).accepted);
+        QVERIFY(place(m, "10880001", "510300", 101, wire::Buy, wire::Limit, askOf(m, "510300", 101), 1000).accepted);
+        // A sale of the whole odd rest.
+        QVERIFY(place(m, "10880004", "000001", 102, wire::Sell, wire::Limit, bidOf(m, "000001", 102), 2000).accepted);
+    });
+    QTest::newRow("repo lending either way") << MarketScript([](DemoMarket &m) {
+        QVERIFY(place(m, "10880003", "204001", 101, wire::Sell, wire::Limit, bidOf(m, "204001", 101), 10).accepted);
+        QVERIFY(place(m, "10880003", "204001", 101, wire::AntiRepo, wire::Limit, bidOf(m, "204001", 101), 10).accepted);
+    });
+    QTest::newRow("every order type") << MarketScript([](DemoMarket &m) {
+        for (int type : { wire::Market, wire::Limit, wire::OwnBest, wire::Best5Cancel, wire::ShBest5ThenLimit,
+                 wire::CounterBest, wire::MarketThenLimit })
+            QVERIFY2(place(m, "10880001", "600036", 101, wire::Buy, type, 35200, 500).accepted,
+                qPrintable(QString::number(type)));
+        for (int type : { wire::SzRestCancel, wire::SzFillOrKill })
+            QVERIFY2(place(m, "10880001", "000001", 102, wire::Buy, type, 0, 500).accepted,
+                qPrintable(QString::number(type)));
+        // Fill or kill beyond the book: killed whole.
+        QVERIFY(place(m, "10880001", "000001", 102, wire::Buy, wire::SzFillOrKill, 0, 20000).accepted);
+    });
+    QTest::newRow("refusals keep only their numbers") << MarketScript([](DemoMarket &m) {
+        QVERIFY(!place(m, "10880001", "600036", 101, wire::SellRepo, wire::Limit, 35000, 100).accepted);
+        QVERIFY(!place(m, "10880001", "999999", 101, wire::Buy, wire::Limit, 35000, 100).accepted);
+        QVERIFY(!place(m, "10880001", "600036", 101, wire::Buy, 99, 35000, 100).accepted);
+        QVERIFY(!place(m, "nobody", "600036", 101, wire::Buy, wire::Limit, 35000, 100).accepted);
+    });
+    QTest::newRow("requests carrying odd values") << MarketScript([](DemoMarket &m) {
+        OrderRequest r = request("10880001", "600036", 101, wire::Buy, wire::Market, -5000, 100);
+        r.orderSource = -3;
+        r.businessType = -1;
+        r.remark = QString(256, QLatin1Char('r'));
+        QVERIFY(m.placeOrder(r).accepted);
+        r.remark = QString(257, QLatin1Char('r'));
+        QCOMPARE(m.placeOrder(r).errorText, QStringLiteral("委托信息过长（每项至多256个字符）"));
+    });
+    QTest::newRow("cancels and fills of resting orders") << MarketScript([](DemoMarket &m) {
+        const PlaceResult a = place(m, "10880001", "600036", 101, wire::Buy, wire::Limit, 35000, 1000);
+        const PlaceResult b = place(m, "10880001", "600036", 101, wire::Buy, wire::Limit, 35000, 3000);
+        const PlaceResult c = place(m, "10880002", "600036", 101, wire::Sell, wire::Limit, 35400, 1000);
+        QVERIFY(m.cancelOrder(QStringLiteral("10880001"), a.order.entrustNo).accepted);
+        m.moveTo(m.indexOf(QStringLiteral("600036"), 101), 34990); // fills 1,000 of b
+        QVERIFY(m.cancelOrder(QStringLiteral("10880001"), b.order.entrustNo).accepted);
+        m.moveTo(m.indexOf(QStringLiteral("600036"), 101), 35500);
+        QCOMPARE(m.order(QStringLiteral("10880002"), c.order.entrustNo)->status, int(wire::Filled));
+        m.step();
+    });
+    QTest::newRow("credit sides and their contracts") << MarketScript([](DemoMarket &m) {
+        QVERIFY(place(m, "98800003", "600036", 101, wire::MarginBuy, wire::Limit, 38720, 1000).accepted);
+        QVERIFY(place(m, "98800003", "600036", 101, wire::MarginBuy, wire::Limit, 35000, 1000).accepted);
+        QVERIFY(
+            place(m, "98800003", "601318", 101, wire::ShortSell, wire::Limit, bidOf(m, "601318", 101), 500).accepted);
+        QVERIFY(
+            place(m, "98800003", "002594", 102, wire::SellToRepay, wire::Limit, bidOf(m, "002594", 102), 100).accepted);
+        QVERIFY(
+            place(m, "98800003", "601318", 101, wire::BuyToReturn, wire::Limit, askOf(m, "601318", 101), 200).accepted);
+    });
+    QTest::newRow("direct moves and repayments") << MarketScript([](DemoMarket &m) {
+        QVERIFY(place(m, "98800003", "600036", 101, wire::MarginBuy, wire::Limit, 38720, 1000).accepted);
+        QVERIFY(
+            place(m, "98800003", "601318", 101, wire::ShortSell, wire::Limit, bidOf(m, "601318", 101), 500).accepted);
+        QVERIFY(place(m, "98800003", "600036", 101, wire::CollateralIn, wire::Limit, 0, 100).accepted);
+        QVERIFY(place(m, "98800003", "601318", 101, wire::CollateralOut, wire::Limit, 0, 100).accepted);
+        QVERIFY(place(m, "98800003", "601318", 101, wire::ReturnShares, wire::Limit, 0, 200).accepted);
+        // A cash repayment names no security and no price; its quantity is the amount.
+        const PlaceResult repaid = place(m, "98800003", "", 0, wire::RepayCash, wire::Limit, 0, 10000000);
+        QVERIFY2(repaid.accepted, qPrintable(repaid.errorText));
+        OrderRequest odd = request("98800003", "", -1, wire::RepayCash, -9, -1, 5000000);
+        QVERIFY(m.placeOrder(odd).accepted);
+    });
+    QTest::newRow("transfers and allocations, refused ones too") << MarketScript([](DemoMarket &m) {
+        BankTransferRequest in { QStringLiteral("10880001"), 1, QStringLiteral("0102"), 500000, m.bankPassword(), {} };
+        QVERIFY(m.bankTransfer(in).accepted);
+        BankTransferRequest out { QStringLiteral("10880001"), 2, QStringLiteral("0105"), 100000, {},
+            QStringLiteral("x") };
+        QVERIFY(!m.bankTransfer(out).accepted);
+        in.amount = DemoMarket::kUnansweredAmount;
+        QVERIFY(m.bankTransfer(in).unanswered);
+        BankTransferRequest odd { QStringLiteral("10880001"), -4, QString(300, QLatin1Char('9')), -7, {}, {} };
+        QVERIFY(!m.bankTransfer(odd).accepted);
+        QVERIFY(m.allocate(QStringLiteral("10880002"), 3, 101, 1000000).accepted);
+        QVERIFY(m.allocate(QStringLiteral("10880002"), 4, 102, 1000000).accepted);
+        QVERIFY(m.allocate(QStringLiteral("10880002"), 5, 101, 1000000).accepted);
+        QVERIFY(!m.allocate(QStringLiteral("10880001"), 7, -3, -1).accepted);
+    });
+    QTest::newRow("subscriptions") << MarketScript([](DemoMarket &m) {
+        QVERIFY(m.subscribe(QStringLiteral("10880001"), QStringLiteral("732168"), 101, 1000).accepted);
+        QVERIFY(m.subscribe(QStringLiteral("10880001"), QStringLiteral("370789"), 102, 10).accepted);
+        QVERIFY(!m.subscribe(QStringLiteral("10880001"), QStringLiteral("732168"), 101, 1000).accepted);
+    });
+    QTest::newRow("algo tasks in every state") << MarketScript([](DemoMarket &m) {
+        DemoAlgoTasks::Options options;
+        options.firstTaskNo = 500;
+        options.slices = 3;
+        DemoAlgoTasks tasks(m, options);
+        const qint64 now = 1700000000000;
+        const int limit = tasks.create(algoRequest(wire::Limit, 35000), now).task.taskNo;
+        const int market = tasks.create(algoRequest(wire::Market, -100), now).task.taskNo;
+        AlgoTaskRequest odd = algoRequest(0, 0);
+        odd.side = -2;
+        odd.timeStart = -10;
+        odd.batchNo = -1;
+        const int paused = tasks.create(odd, now).task.taskNo;
+        const int stopped = tasks.create(algoRequest(wire::Limit, 35000), now).task.taskNo;
+        tasks.tick(now + 1000);
+        QVERIFY(tasks.operate(QStringLiteral("10880001"), paused, algo::Suspend, now).accepted);
+        QVERIFY(tasks.operate(QStringLiteral("10880001"), stopped, algo::Cancel, now).accepted);
+        tasks.tick(now + 2000);
+        QVERIFY(tasks.tasks(QStringLiteral("10880001"), limit).first().slicesSent > 0);
+        QVERIFY(tasks.tasks(QStringLiteral("10880001"), market).first().cumQty > 0);
+        AlgoTaskRequest long_ = algoRequest(wire::Limit, 35000);
+        long_.name = QString(257, QLatin1Char('n'));
+        QCOMPARE(tasks.create(long_, now).errorText, QStringLiteral("算法任务信息过长"));
+    });
+}
+
+// Every kind of record the market keeps reads back as it was written: from a whole state, and from the journal laid
+// over the state before the changes.
+void tst_DemoMarket::everyRecordReadsBack()
+{
+    QFETCH(MarketScript, script);
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath(QStringLiteral("state.json"));
+    DemoJournal journal(stateFile);
+    QString error;
+    QVERIFY2(journal.open(&error), qPrintable(error));
+    DemoMarket first(fixedBook());
+    const QByteArray before = first.saveState();
+    first.setJournal(&journal);
+    script(first);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(journal.commit(journal.appended()));
+    first.setJournal(nullptr);
+    const QByteArray after = first.saveState();
+
+    DemoMarket whole(fixedBook());
+    QVERIFY2(whole.restoreState(after, &error), qPrintable(error));
+    QVERIFY2(whole.saveState() == after, firstDifference(whole.saveState(), after).constData());
+
+    QString stopped;
+    const QVector<QJsonObject> lines = DemoJournal::read(stateFile, 0, &stopped);
+    QVERIFY2(stopped.isEmpty(), qPrintable(stopped));
+    QVERIFY(!lines.isEmpty());
+    DemoMarket replayed(fixedBook());
+    QVERIFY2(replayed.restoreState(before, lines, &error), qPrintable(error));
+    QVERIFY2(replayed.saveState() == after, firstDifference(replayed.saveState(), after).constData());
+}
+
 void tst_DemoMarket::damagedStateIsRefusedWhole_data()
 {
     QTest::addColumn<QString>("path"); // "array/index/field", or empty for the whole text
@@ -955,11 +1183,10 @@ void tst_DemoMarket::gatewayKeepsItsStateFile()
         const PlaceResult placed = gateway.market().placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 1000));
         QVERIFY(placed.accepted);
         entrustNo = placed.order.entrustNo;
-        // Written shortly after the change, before any stop.
+        // On the disk shortly after the change, before any stop: the state and its journal hold it.
         const auto saved = [&] {
-            QFile file(options.stateFile);
-            QString why;
-            return file.open(QIODevice::ReadOnly) && DemoMarket().restoreState(file.readAll(), &why);
+            DemoMarket kept;
+            return readKept(options.stateFile, kept) && kept.order(a, entrustNo).has_value();
         };
         QTRY_VERIFY_WITH_TIMEOUT(saved(), 2000);
     }
@@ -986,6 +1213,118 @@ void tst_DemoMarket::gatewayKeepsItsStateFile()
     QVERIFY(gateway.start(&error));
     QVERIFY(gateway.market().orders(a).isEmpty());
     QVERIFY(QFile::exists(options.stateFile + QStringLiteral(".bad")));
+}
+
+// Snapshots taken between orders, some while lines wait for their sync: what is on the disk holds every order synced,
+// and the journal files the snapshots cover go.
+void tst_DemoMarket::compactionLosesNoChange()
+{
+    QTemporaryDir dir;
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    options.market.levelQty = 1000;
+    options.stateFile = dir.filePath(QStringLiteral("demo-state.json"));
+    options.stateSaveDelayMs = 600000; // the test takes the snapshots itself
+    DemoGateway gateway(options);
+    QString error;
+    QVERIFY2(gateway.start(&error), qPrintable(error));
+    const QString a = QStringLiteral("10880001");
+    const auto onDisk = [&] {
+        DemoMarket kept;
+        return readKept(options.stateFile, kept) ? kept.orders(a).size() : -1;
+    };
+    DemoJournal *journal = gateway.market().journal();
+    QVERIFY(journal);
+    int synced = 0;
+    for (int i = 1; i <= 30; ++i) {
+        QVERIFY(gateway.market().placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 100)).accepted);
+        if (i % 3 == 0)
+            QVERIFY(gateway.saveState());
+        if (i % 2 == 0) {
+            QVERIFY(journal->commit(journal->appended()));
+            synced = i;
+        }
+        const int held = onDisk();
+        QVERIFY2(held >= synced, qPrintable(QStringLiteral("%1 of %2").arg(held).arg(synced)));
+        QVERIFY(DemoJournal::files(options.stateFile).size() <= 2);
+    }
+}
+
+void tst_DemoMarket::damagedJournalKeepsWhatComesBeforeTheDamage_data()
+{
+    QTest::addColumn<QByteArray>("from"); // replaced in the journal by `to`
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<bool>("withState");
+    QTest::addColumn<int>("kept"); // of the three orders
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("intact") << QByteArray() << QByteArray() << true << 3 << QString();
+    // A kill in the middle of a write: that line was never synced, so never answered.
+    QTest::newRow("last line cut short") << QByteArray("}\n$") << QByteArray() << true << 2 << QString();
+    QTest::newRow("a line damaged") << QByteArray("\n{\"accounts\"") << QByteArray("\n{\"accounts\"!!") << true << 1
+                                    << QStringLiteral("line 2 is damaged");
+    QTest::newRow("a line missing") << QByteArray("\n{\"accounts\"[^\n]*\n") << QByteArray("\n") << true << 1
+                                    << QStringLiteral("follows change 1 with 3");
+    QTest::newRow("no state to lay it over")
+        << QByteArray() << QByteArray() << false << 0 << QStringLiteral("without the state file set aside");
+}
+
+void tst_DemoMarket::damagedJournalKeepsWhatComesBeforeTheDamage()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(bool, withState);
+    QFETCH(int, kept);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    DemoGateway::Options options;
+    options.tls = false;
+    options.stepsPerSecond = 0;
+    options.market.levelQty = 1000;
+    options.stateFile = dir.filePath(QStringLiteral("demo-state.json"));
+    {
+        DemoMarket market(fixedBook());
+        QFile state(options.stateFile);
+        QVERIFY(state.open(QIODevice::WriteOnly) && state.write(market.saveState()) > 0);
+        state.close();
+        DemoJournal journal(options.stateFile);
+        QString error;
+        QVERIFY(journal.open(&error));
+        market.setJournal(&journal);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(market.placeOrder(request("10880001", "600036", 101, 1, 2, 35000, 100)).accepted);
+        QVERIFY(journal.commit(journal.appended()));
+        market.setJournal(nullptr);
+    }
+    const QString journalFile = DemoJournal::files(options.stateFile).value(0);
+    QFile file(journalFile);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QString text = QString::fromUtf8(file.readAll());
+    if (!from.isEmpty())
+        text.replace(QRegularExpression(QString::fromUtf8(from)), QString::fromUtf8(to));
+    file.resize(0);
+    file.write(text.toUtf8());
+    file.close();
+    if (!withState)
+        QFile::remove(options.stateFile);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+
+    DemoGateway gateway(options);
+    QString error;
+    QVERIFY2(gateway.start(&error), qPrintable(error));
+    QCOMPARE(gateway.market().orders(QStringLiteral("10880001")).size(), kept);
+    // A damaged journal is kept as it was beside the state.
+    if (!warning.isEmpty())
+        QVERIFY(QFile::exists(journalFile + QStringLiteral(".bad")));
+    // What the start wrote holds what was taken: the old journal has nothing left to add.
+    gateway.stop();
+    DemoMarket again(fixedBook());
+    QFile saved(options.stateFile);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(again.restoreState(saved.readAll(), &error));
+    QCOMPARE(again.orders(QStringLiteral("10880001")).size(), kept);
+    QVERIFY(DemoJournal::files(options.stateFile).isEmpty());
 }
 
 void tst_DemoMarket::marginBuysOpenFinancingThatRepaymentsReduce()
