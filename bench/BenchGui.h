@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
+#include <QObject>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -19,6 +21,7 @@
 #include <functional>
 #include <thread>
 #include <time.h>
+#include <utility>
 
 namespace vexbench {
 
@@ -78,6 +81,26 @@ inline void pacedPushes(benchmark::State &state, int count, int perSecond, const
     const double wallNs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
     state.counters["gui_busy_pct"] = 100.0 * double(threadCpuNs() - cpuStart) / wallNs;
 }
+
+// Calls `painted(widget)` as each watched widget gets a paint event, before it paints: what the widget holds then is
+// what that paint puts on the screen. Install it on the viewports or widgets whose pixels the user reads.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(std::function<void(QObject *)> painted)
+        : m_painted(std::move(painted))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_painted;
+};
 
 // The longest time the GUI thread could not serve a 1 ms heartbeat timer: its longest stall.
 class StallProbe
