@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <pthread.h>
 #include <thread>
 #include <time.h>
 #include <utility>
@@ -56,8 +57,8 @@ inline qint64 threadCpuNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// `count` pushes (`push(n)`) from a thread at `perSecond` while this thread runs its event loop, then a second
-// for the last ones to show. Sets "gui_busy_pct", the share of the wall time this thread spent working.
+// `count` pushes (`push(n)`) from a thread named "bench-pusher" at `perSecond` while this thread runs its event loop,
+// then a second for the last ones to show. Sets "gui_busy_pct", the share of the wall time this thread spent working.
 inline void pacedPushes(benchmark::State &state, int count, int perSecond, const std::function<void(int n)> &push)
 {
     using Clock = std::chrono::steady_clock;
@@ -65,6 +66,7 @@ inline void pacedPushes(benchmark::State &state, int count, int perSecond, const
     const qint64 cpuStart = threadCpuNs();
     const auto start = Clock::now();
     std::thread pusher([&] {
+        pthread_setname_np(pthread_self(), "bench-pusher");
         auto next = Clock::now();
         const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
         for (int n = 0; n < count; ++n) {
@@ -174,6 +176,7 @@ inline void measurePaced(
     QElapsedTimer wall;
     wall.start();
     std::thread pusher([&] {
+        pthread_setname_np(pthread_self(), "bench-pusher");
         if (perSecond <= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
         auto next = Clock::now();
