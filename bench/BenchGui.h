@@ -140,7 +140,7 @@ public:
 
 // The stall probe counts wall time, which on a loaded machine includes the time the thread waited for a
 // processor. This one counts the GUI thread's own processor time between two beats of a 1 ms timer: the longest
-// piece of work it did at once.
+// stretch of work it did at once.
 class WorkProbe
 {
 public:

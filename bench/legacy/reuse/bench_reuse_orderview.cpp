@@ -2,7 +2,7 @@
 // filter, the first load) to the model reset that shows the new rows, the GUI time of painting one screen of the
 // table (each cell copies its record from the source data and asks the store for names), and the order view
 // following 10,000 order updates a second stored and announced on today's bus, shown in place (GUI-thread busy
-// share, longest stall and longest piece of work, the delay from an update of an order on the screen to the paint
+// share, longest stall and longest stretch of work, the delay from an update of an order on the screen to the paint
 // of its row that shows it, and the threads behind the view, which copy the order lists: their busy share and how
 // long after the last update they go quiet). Named so that `scripts/bench orderview` runs it beside bench_orderview.
 

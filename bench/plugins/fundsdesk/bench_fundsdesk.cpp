@@ -1,7 +1,7 @@
 // The bank transfer history with 10,000 records, from where the data enters to where the user sees it:
 // "history_reload" from the search button to the painted table, through the business logic, the trade gateway on
 // loopback (TLS) answering with the 10,000 records, the session's decoding, the bus, the desk's endpoint, the rows
-// built and sorted newest first on a worker and swapped into the table (with the GUI thread's longest piece of work
+// built and sorted newest first on a worker and swapped into the table (with the GUI thread's longest stretch of work
 // meanwhile, goal: under 16 ms); and the export of the table to a file with the longest stall of the GUI thread
 // while it runs (goal: under 50 ms), "history_export". "allocation_modelToPaint", a figure of the table alone on
 // purpose: 10,000 allocation records handed to their table model, sorted newest first on the GUI thread as the
