@@ -304,11 +304,14 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         const qint64 endNs = vexbench::steadyNs();
         state.counters["view_changes"] = shown - shownBefore;
         state.counters["longest_work_ms"] = double(work.longestNs) / 1e6;
-        // The threads behind the view work off what they hold; -1: still busy two minutes after the last update.
-        const qint64 idleNs = workers.idleAfterNs(lastUpdateNs.load(), 120000, vexbench::runLoop);
+        // The threads behind the view work off what they hold; -1: still busy 30 s after the last update.
+        const qint64 idleNs = workers.idleAfterNs(lastUpdateNs.load(), 30000, vexbench::runLoop);
+        const qint64 watchEndNs = vexbench::steadyNs();
         state.counters["workers_busy_pct"]
             = 100.0 * double(workers.cpuBetween(startNs, endNs)) / double(endNs - startNs);
         state.counters["workers_idle_after_ms"] = idleNs < 0 ? -1.0 : double(idleNs) / 1e6;
+        // What they still did after the last update, up to the end of the watch: the backlog.
+        state.counters["workers_cpu_after_s"] = double(workers.cpuBetween(lastUpdateNs.load(), watchEndNs)) / 1e9;
     }
     const std::vector<double> delays = rows.delaysUs();
     vexbench::setLatencyCounters(state, delays);

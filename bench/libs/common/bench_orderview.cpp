@@ -262,6 +262,7 @@ void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         const double elapsedS = double(wall.nsecsElapsed()) / 1e9;
         // The last updates reach the screen, and the threads behind the view work off what they hold.
         const qint64 idleNs = workers.idleAfterNs(lastUpdateNs.load(), 120000, vexbench::runLoop);
+        const qint64 watchEndNs = vexbench::steadyNs();
         state.SetIterationTime(elapsedS);
         state.counters["busy_pct"] = 100.0 * double(busyNs) / 1e9 / elapsedS;
         state.counters["busy_ms_per_s"] = double(busyNs) / 1e6 / elapsedS;
@@ -272,6 +273,8 @@ void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
             = 100.0 * double(workers.cpuBetween(startNs, endNs)) / double(endNs - startNs);
         // -1: still busy two minutes after the last update.
         state.counters["workers_idle_after_ms"] = idleNs < 0 ? -1.0 : double(idleNs) / 1e6;
+        // What they still did after the last update, up to the end of the watch: the backlog.
+        state.counters["workers_cpu_after_s"] = double(workers.cpuBetween(lastUpdateNs.load(), watchEndNs)) / 1e9;
     }
     const std::vector<double> delays = rows.delaysUs();
     vexbench::setLatencyCounters(state, delays);
