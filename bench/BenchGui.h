@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
+#include <QObject>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -17,8 +19,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <pthread.h>
 #include <thread>
 #include <time.h>
+#include <utility>
 
 namespace vexbench {
 
@@ -53,8 +57,8 @@ inline qint64 threadCpuNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// `count` pushes (`push(n)`) from a thread at `perSecond` while this thread runs its event loop, then a second
-// for the last ones to show. Sets "gui_busy_pct", the share of the wall time this thread spent working.
+// `count` pushes (`push(n)`) from a thread named "bench-pusher" at `perSecond` while this thread runs its event loop,
+// then a second for the last ones to show. Sets "gui_busy_pct", the share of the wall time this thread spent working.
 inline void pacedPushes(benchmark::State &state, int count, int perSecond, const std::function<void(int n)> &push)
 {
     using Clock = std::chrono::steady_clock;
@@ -62,6 +66,7 @@ inline void pacedPushes(benchmark::State &state, int count, int perSecond, const
     const qint64 cpuStart = threadCpuNs();
     const auto start = Clock::now();
     std::thread pusher([&] {
+        pthread_setname_np(pthread_self(), "bench-pusher");
         auto next = Clock::now();
         const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
         for (int n = 0; n < count; ++n) {
@@ -78,6 +83,26 @@ inline void pacedPushes(benchmark::State &state, int count, int perSecond, const
     const double wallNs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
     state.counters["gui_busy_pct"] = 100.0 * double(threadCpuNs() - cpuStart) / wallNs;
 }
+
+// Calls `painted(widget)` as each watched widget gets a paint event, before it paints: what the widget holds then is
+// what that paint puts on the screen. Install it on the viewports or widgets whose pixels the user reads.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(std::function<void(QObject *)> painted)
+        : m_painted(std::move(painted))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_painted;
+};
 
 // The longest time the GUI thread could not serve a 1 ms heartbeat timer: its longest stall.
 class StallProbe
@@ -115,7 +140,7 @@ public:
 
 // The stall probe counts wall time, which on a loaded machine includes the time the thread waited for a
 // processor. This one counts the GUI thread's own processor time between two beats of a 1 ms timer: the longest
-// piece of work it did at once.
+// stretch of work it did at once.
 class WorkProbe
 {
 public:
@@ -151,6 +176,7 @@ inline void measurePaced(
     QElapsedTimer wall;
     wall.start();
     std::thread pusher([&] {
+        pthread_setname_np(pthread_self(), "bench-pusher");
         if (perSecond <= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
         auto next = Clock::now();

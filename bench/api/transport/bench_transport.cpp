@@ -1,13 +1,15 @@
-// Loopback echo through the transport, each figure beside the same measure taken with plain blocking sockets
-// (TCP_NODELAY) in the same run, one write per frame and, as the transport gathers its send window, one write per
-// window: the round trip of one 200-byte frame, 64 frames of 200 bytes in flight, 64
-// frames of 64 KiB in flight, plain and TLS. The peer is a raw-socket echo server of its own (blocking sockets,
-// one thread), so neither side of the comparison pays for a Qt event loop.
+// Loopback echo through the transport, each figure beside the same measure taken in the same run with plain
+// sockets (TCP_NODELAY) and, for TLS, with OpenSSL's own SSL_write/SSL_read on a raw socket: the round trip of one
+// 200-byte frame, and a sliding window of 64 frames of 200 bytes or of 64 KiB in flight (the next frame leaves as
+// soon as an echo makes room), plain and TLS. The yardsticks write one frame per call and, as the transport gathers
+// what waits to be sent, all the frames there is room for in one call ("batched"). The peer is a raw-socket echo
+// server of its own (blocking sockets, one thread), so neither side of the comparison pays for a Qt event loop.
 //
 // Every ratio is this transport over its yardstick, as the goals are stated: rt_vs_raw_p50/p99 = transport delay /
 // raw delay (goal <= 1.5); vs_raw = transport frames per second / raw frames per second (goal >= 1 for 200-byte
-// frames, >= 0.9 for 64 KiB), vs_raw_batched the same against a raw client writing a window per call; tls_vs_plain =
-// TLS frames per second / plain transport frames per second (>= 0.8).
+// frames, >= 0.9 for 64 KiB), vs_raw_batched the same against the batched raw client; tls_vs_plain = TLS frames per
+// second / plain transport frames per second (>= 0.8); tls_vs_openssl(_batched) and rt_vs_openssl_p50/p99 the TLS
+// rows against the OpenSSL client.
 
 #include <HvLogModule.h>
 #include <IHvComModule.h>
@@ -23,10 +25,13 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -238,8 +243,21 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_connected;
     }
+    // Sends `frames` frames, each as soon as fewer than kInFlight sent ones are unanswered; false when an echo
+    // did not come in time.
+    bool sendInWindow(std::vector<char> &body, std::uint64_t frames)
+    {
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            if (m_sent >= kInFlight && !waitFor(m_sent - kInFlight + 1))
+                return false;
+            send(body);
+        }
+        return true;
+    }
+    std::uint64_t sent() const { return m_sent; }
     void send(std::vector<char> &body)
     {
+        ++m_sent;
         tagSendDataMessage record {};
         record.type = 3005;
         record.flags = 2;
@@ -272,6 +290,7 @@ private:
     bool m_connected = false;
     std::uint64_t m_received = 0;
     std::uint64_t m_wanted = ~std::uint64_t(0);
+    std::uint64_t m_sent = 0; // this thread's
     Clock::time_point m_lastReceived;
 };
 
@@ -308,26 +327,35 @@ public:
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
 
-    // Seconds for `batches` rounds of kInFlight frames and all echoes read back: written one per call, or, with
-    // `batched`, the round's frames in one call, as a transport that gathers its send window does.
-    double pipelined(int batches, bool batched = false)
+    // Seconds for `frames` frames through a sliding window of kInFlight and all echoes read back: the next frame
+    // is written as soon as an echo makes room, one per call, or, with `batched`, all there is room for in one
+    // call, as a transport that gathers what waits does.
+    double window(std::uint64_t frames, bool batched = false)
     {
         startReader();
-        const std::uint64_t perBatch = std::uint64_t(m_frame.size()) * kInFlight;
-        const QByteArray window = m_frame.repeated(kInFlight);
+        const std::uint64_t frameSize = std::uint64_t(m_frame.size());
+        const QByteArray frames64 = m_frame.repeated(kInFlight);
         const auto start = Clock::now();
-        std::uint64_t expected = 0;
-        for (int b = 0; b < batches; ++b) {
-            if (batched) {
-                writeAll(m_fd, window.constData(), std::size_t(window.size()));
-            } else {
-                for (int i = 0; i < kInFlight; ++i)
-                    writeAll(m_fd, m_frame.constData(), std::size_t(m_frame.size()));
+        std::uint64_t sent = 0;
+        while (sent < frames) {
+            std::uint64_t room = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                // Room once the echo of the frame kInFlight back has come.
+                m_wanted = sent >= kInFlight ? (sent - kInFlight + 1) * frameSize : 0;
+                if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_bytes >= m_wanted; }))
+                    return -1;
+                room = kInFlight - (sent - m_bytes / frameSize);
             }
-            expected += perBatch;
+            const std::uint64_t n = std::min(batched ? room : 1, frames - sent);
+            if (!writeAll(m_fd, frames64.constData(), std::size_t(n * frameSize)))
+                return -1;
+            sent += n;
+        }
+        {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wanted = expected;
-            if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_bytes >= expected; }))
+            m_wanted = frames * frameSize;
+            if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_bytes >= m_wanted; }))
                 return -1;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -377,19 +405,113 @@ private:
     bool m_stop = false;
 };
 
-// Seconds for `batches` rounds of kInFlight frames through the transport; negative when echoes went missing.
-double transportPipelined(EchoClient &client, std::size_t bodySize, int batches)
+// The same frames through OpenSSL's own client on a raw socket, one thread driving both directions with poll() as
+// an SSL object serves one thread at a time; the socket is non-blocking after the handshake, so that a full send
+// buffer never keeps the echoes unread.
+class OpenSslClient
+{
+public:
+    OpenSslClient(int port, std::size_t bodySize)
+        : m_frame(vextest::encodeFrame(3005, QByteArray(int(bodySize), 'x'), 2))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        setNoDelay(m_fd);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(std::uint16_t(port));
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+            return;
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(m_ctx, Certificates::get().caPath.c_str(), nullptr);
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
+        m_ssl = SSL_new(m_ctx);
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), "127.0.0.1");
+        SSL_set_fd(m_ssl, m_fd);
+        SSL_set_read_ahead(m_ssl, 1);
+        m_ok = SSL_connect(m_ssl) == 1;
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~OpenSslClient()
+    {
+        SSL_free(m_ssl);
+        SSL_CTX_free(m_ctx);
+        ::close(m_fd);
+    }
+    bool ok() const { return m_ok; }
+
+    // As RawClient::window; seconds, or -1 when the connection failed.
+    double window(std::uint64_t frames, bool batched = false)
+    {
+        const std::uint64_t frameSize = std::uint64_t(m_frame.size());
+        const QByteArray frames64 = m_frame.repeated(kInFlight);
+        std::vector<char> buffer(256 * 1024);
+        std::uint64_t sent = 0;
+        std::uint64_t readBytes = 0;
+        std::size_t outLength = 0; // of the write under way, retried with the same buffer until it is taken
+        const auto start = Clock::now();
+        while (readBytes < frames * frameSize) {
+            if (outLength == 0 && sent < frames) {
+                const std::uint64_t room = kInFlight - (sent - readBytes / frameSize);
+                const std::uint64_t n = std::min(batched ? room : std::min<std::uint64_t>(room, 1), frames - sent);
+                outLength = std::size_t(n * frameSize);
+                sent += n;
+            }
+            bool moved = false;
+            short wanted = POLLIN;
+            if (outLength > 0) {
+                const int n = SSL_write(m_ssl, frames64.constData(), int(outLength));
+                if (n > 0) {
+                    outLength = 0;
+                    moved = true;
+                } else if (!retry(n, wanted)) {
+                    return -1;
+                }
+            }
+            const int n = SSL_read(m_ssl, buffer.data(), int(buffer.size()));
+            if (n > 0) {
+                readBytes += std::uint64_t(n);
+                moved = true;
+            } else if (!retry(n, wanted)) {
+                return -1;
+            }
+            if (!moved) {
+                pollfd p { m_fd, short(wanted | (outLength > 0 ? POLLOUT : 0)), 0 };
+                if (::poll(&p, 1, 30000) <= 0)
+                    return -1;
+            }
+        }
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+private:
+    // True when the call only has to be tried again once the socket is ready; adds what it waits for.
+    bool retry(int result, short &wanted) const
+    {
+        const int error = SSL_get_error(m_ssl, result);
+        if (error == SSL_ERROR_WANT_READ)
+            return true;
+        if (error == SSL_ERROR_WANT_WRITE) {
+            wanted |= POLLOUT;
+            return true;
+        }
+        return false;
+    }
+
+    QByteArray m_frame;
+    int m_fd = -1;
+    SSL_CTX *m_ctx = nullptr;
+    SSL *m_ssl = nullptr;
+    bool m_ok = false;
+};
+
+// Seconds for `frames` frames through the transport's sliding window; negative when echoes went missing.
+double transportWindow(EchoClient &client, std::size_t bodySize, std::uint64_t frames)
 {
     std::vector<char> body(bodySize, 'x');
-    std::uint64_t expected = client.received();
     const auto start = Clock::now();
-    for (int b = 0; b < batches; ++b) {
-        for (int i = 0; i < kInFlight; ++i)
-            client.send(body);
-        expected += kInFlight;
-        if (!client.waitFor(expected))
-            return -1;
-    }
+    if (!client.sendInWindow(body, frames) || !client.waitFor(client.sent()))
+        return -1;
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -399,74 +521,91 @@ void setThroughput(benchmark::State &state, const char *name, double frames, dou
     state.counters[std::string(name) + "_MB_s"] = frames * double(bodySize + kFrameOverhead) / seconds / 1e6;
 }
 
-// kInFlight frames per iteration through the transport; then the same number through raw sockets (plain) or
-// through the plain transport (TLS), each on a connection of its own to a fresh echo peer.
+// kInFlight frames per iteration into the transport's sliding window, which stays full across iterations; then
+// the same number through raw sockets (plain) or through the plain transport and the OpenSSL client (TLS), each on
+// a connection of its own to a fresh echo peer.
 void BM_EchoThroughput(benchmark::State &state)
 {
     const auto bodySize = static_cast<std::size_t>(state.range(0));
     const bool tls = state.range(1) != 0;
     RawEchoPeer peer(tls);
     double transportSeconds = 0;
-    std::int64_t batches = 0;
+    std::uint64_t frames = 0;
     {
         EchoClient client(peer.port(), tls);
         if (!client.connected()) {
             state.SkipWithError("not connected");
             return;
         }
+        std::vector<char> body(bodySize, 'x');
+        const auto start = Clock::now();
         for (auto _ : state) {
-            const double seconds = transportPipelined(client, bodySize, 1);
-            if (seconds < 0) {
+            if (!client.sendInWindow(body, kInFlight)) {
                 state.SkipWithError("echo lost");
                 return;
             }
-            transportSeconds += seconds;
-            ++batches;
         }
-    }
-    const double frames = double(batches) * kInFlight;
-    setThroughput(state, tls ? "tls" : "transport", frames, transportSeconds, bodySize);
-    if (tls) {
-        RawEchoPeer plainPeer(false);
-        EchoClient plain(plainPeer.port(), false);
-        const double plainSeconds = transportPipelined(plain, bodySize, int(batches));
-        if (plainSeconds <= 0) {
-            state.SkipWithError("plain transport echo lost");
+        if (!client.waitFor(client.sent())) {
+            state.SkipWithError("echo lost");
             return;
         }
-        setThroughput(state, "transport", frames, plainSeconds, bodySize);
-        state.counters["tls_vs_plain"] = plainSeconds / transportSeconds; // TLS rate / plain rate
+        transportSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        frames = client.sent();
+    }
+    setThroughput(state, tls ? "tls" : "transport", double(frames), transportSeconds, bodySize);
+    if (tls) {
+        double plainSeconds = -1;
+        {
+            RawEchoPeer plainPeer(false);
+            EchoClient plain(plainPeer.port(), false);
+            plainSeconds = plain.connected() ? transportWindow(plain, bodySize, frames) : -1;
+        }
+        // Closed before the next client: the peer serves one connection at a time.
+        double opensslSeconds = -1;
+        {
+            OpenSslClient openssl(peer.port(), bodySize);
+            opensslSeconds = openssl.ok() ? openssl.window(frames) : -1;
+        }
+        OpenSslClient opensslBatched(peer.port(), bodySize);
+        const double opensslBatchedSeconds = opensslBatched.ok() ? opensslBatched.window(frames, true) : -1;
+        if (plainSeconds <= 0 || opensslSeconds <= 0 || opensslBatchedSeconds <= 0) {
+            state.SkipWithError("plain transport or OpenSSL echo lost");
+            return;
+        }
+        setThroughput(state, "transport", double(frames), plainSeconds, bodySize);
+        setThroughput(state, "openssl", double(frames), opensslSeconds, bodySize);
+        setThroughput(state, "openssl_batched", double(frames), opensslBatchedSeconds, bodySize);
+        // Same frame count on every side, so each rate ratio is the inverse ratio of the times.
+        state.counters["tls_vs_plain"] = plainSeconds / transportSeconds;
+        state.counters["tls_vs_openssl"] = opensslSeconds / transportSeconds;
+        state.counters["tls_vs_openssl_batched"] = opensslBatchedSeconds / transportSeconds;
         state.SetLabel("tls");
         return;
     }
     double rawSeconds = -1;
     {
-        // Closed before the next client: the peer serves one connection at a time.
         RawClient raw(peer.port(), bodySize);
-        rawSeconds = raw.ok() ? raw.pipelined(int(batches)) : -1;
+        rawSeconds = raw.ok() ? raw.window(frames) : -1;
     }
     if (rawSeconds <= 0) {
         state.SkipWithError("raw echo lost");
         return;
     }
-    setThroughput(state, "raw", frames, rawSeconds, bodySize);
-    // Same frame count on both sides, so the rate ratio is the inverse ratio of the times.
+    setThroughput(state, "raw", double(frames), rawSeconds, bodySize);
     state.counters["vs_raw"] = rawSeconds / transportSeconds;
-    // The transport gathers what waits into one write; the fair yardstick for that is a raw client that writes
-    // each round's frames in one call too.
     RawClient rawBatched(peer.port(), bodySize);
-    const double batchedSeconds = rawBatched.ok() ? rawBatched.pipelined(int(batches), true) : -1;
+    const double batchedSeconds = rawBatched.ok() ? rawBatched.window(frames, true) : -1;
     if (batchedSeconds <= 0) {
         state.SkipWithError("raw batched echo lost");
         return;
     }
-    setThroughput(state, "raw_batched", frames, batchedSeconds, bodySize);
+    setThroughput(state, "raw_batched", double(frames), batchedSeconds, bodySize);
     state.counters["vs_raw_batched"] = batchedSeconds / transportSeconds;
     state.SetLabel("plain");
 }
 
 // One 200-byte frame at a time: from SendData to the receive callback that gets the echo, then from write to the
-// return of recv on a raw socket.
+// return of recv on a raw socket (plain) or of SSL_read on the OpenSSL client's (TLS).
 void BM_RoundTrip200(benchmark::State &state)
 {
     const bool tls = state.range(0) != 0;
@@ -497,23 +636,28 @@ void BM_RoundTrip200(benchmark::State &state)
     state.counters["p50_us"] = p50;
     state.counters["p99_us"] = p99;
     state.SetLabel(tls ? "tls" : "plain");
-    if (tls)
-        return; // the raw side has no TLS of its own; the plain row carries the comparison
-    RawEchoPeer rawPeer(false);
-    RawClient raw(rawPeer.port(), 200);
     std::vector<double> rawMicros;
-    for (std::size_t i = 0; i < micros.size() && raw.ok(); ++i)
-        rawMicros.push_back(raw.roundTrip());
+    if (tls) {
+        OpenSslClient openssl(peer.port(), 200);
+        for (std::size_t i = 0; i < micros.size() && openssl.ok(); ++i)
+            rawMicros.push_back(openssl.window(1) * 1e6);
+    } else {
+        RawEchoPeer rawPeer(false);
+        RawClient raw(rawPeer.port(), 200);
+        for (std::size_t i = 0; i < micros.size() && raw.ok(); ++i)
+            rawMicros.push_back(raw.roundTrip());
+    }
     if (rawMicros.empty() || *std::min_element(rawMicros.begin(), rawMicros.end()) < 0) {
-        state.SkipWithError("raw echo lost");
+        state.SkipWithError(tls ? "OpenSSL echo lost" : "raw echo lost");
         return;
     }
     const double rawP50 = vexbench::percentile(rawMicros, 0.50);
     const double rawP99 = vexbench::percentile(rawMicros, 0.99);
-    state.counters["raw_p50_us"] = rawP50;
-    state.counters["raw_p99_us"] = rawP99;
-    state.counters["rt_vs_raw_p50"] = p50 / rawP50;
-    state.counters["rt_vs_raw_p99"] = p99 / rawP99;
+    const std::string yardstick = tls ? "openssl" : "raw";
+    state.counters[yardstick + "_p50_us"] = rawP50;
+    state.counters[yardstick + "_p99_us"] = rawP99;
+    state.counters["rt_vs_" + yardstick + "_p50"] = p50 / rawP50;
+    state.counters["rt_vs_" + yardstick + "_p99"] = p99 / rawP99;
 }
 
 } // namespace

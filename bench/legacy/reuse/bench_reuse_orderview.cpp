@@ -1,10 +1,14 @@
 // The older views' order model over 100,000 orders of today's store: the time from a reload request (a new
 // filter, the first load) to the model reset that shows the new rows, the GUI time of painting one screen of the
 // table (each cell copies its record from the source data and asks the store for names), and the order view
-// following 10,000 order updates a second from today's bus, shown in place (GUI-thread busy share, longest stall
-// and longest piece of work). Named so that `scripts/bench orderview` runs it beside bench_orderview.
+// following 10,000 order updates a second stored and announced on today's bus, shown in place (GUI-thread busy
+// share, longest stall and longest stretch of work, the delay from an update of an order on the screen to the paint
+// of its row that shows it, and the threads behind the view, which copy the order lists: their busy share and how
+// long after the last update they go quiet). Named so that `scripts/bench orderview` runs it beside bench_orderview.
 
 #include "BenchGui.h"
+#include "BenchLatency.h"
+#include "BenchRows.h"
 
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
@@ -255,20 +259,64 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
     }
     const int seconds = int(state.range(0));
     const int perSecond = int(state.range(1));
+    vexbench::RowPaintDelays rows(
+        view.findChild<QTableView *>(), QStringLiteral("委托编号"), QStringLiteral("成交数量"));
+    if (!rows.found()) {
+        state.SkipWithError("no order number or filled quantity column");
+        return;
+    }
+    // Every tenth update fills a little more of an order on the screen, whose row shows it.
+    std::vector<int> onScreen;
+    for (const QString &number : rows.shownKeys())
+        onScreen.push_back(number.toInt() - 1000000);
+    if (onScreen.empty()) {
+        state.SkipWithError("no order on the screen");
+        return;
+    }
+    std::vector<int> filledOnScreen(onScreen.size(), 0);
+    vexbench::WorkerWatch workers;
     for (auto _ : state) {
+        rows.clear();
         const int shownBefore = shown;
         vexbench::WorkProbe work;
-        vexbench::measurePaced(state, perSecond * seconds, perSecond, seconds * 1000, 500, [](int n) {
-            const int i = (n * 7919) % kOrders;
-            const TSEntrustEntityField record = orderRecord(i, n % 2 ? 7 : 2, double(n % 1000));
+        std::atomic<qint64> lastUpdateNs { vexbench::steadyNs() };
+        const qint64 startNs = vexbench::steadyNs();
+        vexbench::measurePaced(state, perSecond * seconds, perSecond, seconds * 1000, 500, [&](int n) {
+            int i = (n * 7919) % kOrders;
+            double filled = double(n % 1000);
+            int status = n % 2 ? 7 : 2;
+            if (n % 10 == 0) {
+                const std::size_t k = std::size_t(n / 10) % onScreen.size();
+                i = onScreen[k];
+                filled = ++filledOnScreen[k];
+                status = 7;
+                rows.sent(QString::number(1000000 + i), filled);
+            } else if (std::find(onScreen.begin(), onScreen.end(), i) != onScreen.end()) {
+                i = (i + kOrders / 2) % kOrders; // the rows followed rise only
+            }
+            const TSEntrustEntityField record = orderRecord(i, status, filled);
             VexBusinessData::GetInstance()->AddKalOrder(record);
             MsgCenter::GetInstance()->AddEvent(account(i), EVT_OMS_ENTRUST_UPDATED,
                 QVariantMap { { KEY_FUND_ACCOUNT, account(i) }, { KEY_ENTRUST_NO, QString::number(1000000 + i) },
                     { KEY_ORDER_STATUS, int(record.ordStatus) } });
+            lastUpdateNs = vexbench::steadyNs();
         });
+        const qint64 endNs = vexbench::steadyNs();
         state.counters["view_changes"] = shown - shownBefore;
         state.counters["longest_work_ms"] = double(work.longestNs) / 1e6;
+        // The threads behind the view work off what they hold; -1: still busy 30 s after the last update.
+        const qint64 idleNs = workers.idleAfterNs(lastUpdateNs.load(), 30000, vexbench::runLoop);
+        const qint64 watchEndNs = vexbench::steadyNs();
+        state.counters["workers_busy_pct"]
+            = 100.0 * double(workers.cpuBetween(startNs, endNs)) / double(endNs - startNs);
+        state.counters["workers_idle_after_ms"] = idleNs < 0 ? -1.0 : double(idleNs) / 1e6;
+        // What they still did after the last update, up to the end of the watch: the backlog.
+        state.counters["workers_cpu_after_s"] = double(workers.cpuBetween(lastUpdateNs.load(), watchEndNs)) / 1e9;
     }
+    const std::vector<double> delays = rows.delaysUs();
+    vexbench::setLatencyCounters(state, delays);
+    state.counters["row_updates_painted"] = double(delays.size());
+    state.counters["row_updates_unpainted"] = double(rows.unpainted());
     state.counters["rows"] = model->rowCount();
 }
 // The run without updates shows what the machine itself costs.

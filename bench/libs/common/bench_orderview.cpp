@@ -1,7 +1,11 @@
 // The order view over 100,000 orders: a reload from the store to the shown rows, the view following 10,000 order
-// updates a second (GUI-thread busy share and longest stall), and the memory of the process with the view.
+// updates a second stored and announced on the bus (GUI-thread busy share and longest stall, the delay from an
+// update of an order on the screen to the paint of its row that shows it, and the threads behind the view: their
+// busy share and how long after the last update they go quiet), and the memory of the process with the view.
 
 #include "BenchGui.h"
+#include "BenchLatency.h"
+#include "BenchRows.h"
 
 #include <EntrustDetailFilter.h>
 #include <EntrustDetailModel.h>
@@ -26,6 +30,8 @@
 #include <ctime>
 #include <functional>
 #include <thread>
+
+#include <pthread.h>
 
 namespace {
 
@@ -191,26 +197,58 @@ void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
     StallProbe probe;
     const int seconds = int(state.range(0));
     const int perSecond = int(state.range(1));
+    auto *table = page.findChild<QAbstractItemView *>();
+    vexbench::RowPaintDelays rows(table, QStringLiteral("委托编号"), QStringLiteral("成交数量"));
+    if (!rows.found()) {
+        state.SkipWithError("no order number or filled quantity column");
+        return;
+    }
+    // Every tenth update fills a little more of an order on the screen, whose row shows it.
+    std::vector<int> onScreen;
+    for (const QString &number : rows.shownKeys())
+        onScreen.push_back(number.toInt() - 1000000);
+    if (onScreen.empty()) {
+        state.SkipWithError("no order on the screen");
+        return;
+    }
+    std::vector<int> filledOnScreen(onScreen.size(), 0);
+    vexbench::WorkerWatch workers;
     for (auto _ : state) {
+        rows.clear();
         probe.start();
         const qint64 cpuStart = threadCpuNs();
         const int shownBefore = shown;
         std::atomic<bool> done { false };
+        std::atomic<qint64> lastUpdateNs { vexbench::steadyNs() };
+        const qint64 startNs = vexbench::steadyNs();
         QElapsedTimer wall;
         wall.start();
         std::thread publisher([&] {
+            pthread_setname_np(pthread_self(), "bench-pusher");
             VexBusinessData *store = VexBusinessData::GetInstance();
             auto next = std::chrono::steady_clock::now();
             const auto step = std::chrono::microseconds(1000000 / std::max(perSecond, 1));
             if (perSecond == 0)
                 std::this_thread::sleep_for(std::chrono::seconds(seconds));
             for (int n = 0; n < perSecond * seconds; ++n) {
-                const int i = (n * 7919) % kOrders;
-                const TSEntrustEntityField updated = order(i, n % 2 ? 7 : 2, double(n % 1000));
+                int i = (n * 7919) % kOrders;
+                double filled = double(n % 1000);
+                int status = n % 2 ? 7 : 2;
+                if (n % 10 == 0) {
+                    const std::size_t k = std::size_t(n / 10) % onScreen.size();
+                    i = onScreen[k];
+                    filled = ++filledOnScreen[k];
+                    status = 7;
+                    rows.sent(QString::number(1000000 + i), filled);
+                } else if (std::find(onScreen.begin(), onScreen.end(), i) != onScreen.end()) {
+                    i = (i + kOrders / 2) % kOrders; // the rows followed rise only
+                }
+                const TSEntrustEntityField updated = order(i, status, filled);
                 store->AddKalOrder(updated);
                 MsgCenter::GetInstance()->AddEvent(account(i), EVT_OMS_ENTRUST_UPDATED,
                     QVariantMap { { KEY_FUND_ACCOUNT, account(i) }, { KEY_ENTRUST_NO, QString::number(1000000 + i) },
                         { KEY_ORDER_STATUS, int(updated.ordStatus) } });
+                lastUpdateNs = vexbench::steadyNs();
                 next += step;
                 std::this_thread::sleep_until(next);
             }
@@ -218,16 +256,30 @@ void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         });
         waitFor([&] { return done.load(); }, 3600000);
         publisher.join();
+        const qint64 endNs = vexbench::steadyNs();
         probe.stop();
         const qint64 busyNs = threadCpuNs() - cpuStart;
         const double elapsedS = double(wall.nsecsElapsed()) / 1e9;
+        // The last updates reach the screen, and the threads behind the view work off what they hold.
+        const qint64 idleNs = workers.idleAfterNs(lastUpdateNs.load(), 120000, vexbench::runLoop);
+        const qint64 watchEndNs = vexbench::steadyNs();
         state.SetIterationTime(elapsedS);
-        state.counters["busy_pct"] = 100.0 * double(busyNs) / double(wall.nsecsElapsed());
+        state.counters["busy_pct"] = 100.0 * double(busyNs) / 1e9 / elapsedS;
         state.counters["busy_ms_per_s"] = double(busyNs) / 1e6 / elapsedS;
         state.counters["longest_stall_ms"] = double(probe.longestNs) / 1e6;
         state.counters["stalls_over_16ms"] = probe.over16;
         state.counters["views_shown"] = shown - shownBefore;
+        state.counters["workers_busy_pct"]
+            = 100.0 * double(workers.cpuBetween(startNs, endNs)) / double(endNs - startNs);
+        // -1: still busy two minutes after the last update.
+        state.counters["workers_idle_after_ms"] = idleNs < 0 ? -1.0 : double(idleNs) / 1e6;
+        // What they still did after the last update, up to the end of the watch: the backlog.
+        state.counters["workers_cpu_after_s"] = double(workers.cpuBetween(lastUpdateNs.load(), watchEndNs)) / 1e9;
     }
+    const std::vector<double> delays = rows.delaysUs();
+    vexbench::setLatencyCounters(state, delays);
+    state.counters["row_updates_painted"] = double(delays.size());
+    state.counters["row_updates_unpainted"] = double(rows.unpainted());
     state.counters["rows"] = page.findChild<QAbstractItemView *>()->model()->rowCount();
     state.counters["rss_before_mb"] = rssBefore;
     state.counters["rss_store_mb"] = rssStore;

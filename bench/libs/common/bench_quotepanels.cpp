@@ -1,9 +1,11 @@
-// Three open quote panels following 2,000 snapshot messages a second from the bus: how busy the GUI thread is
-// and how long a snapshot takes from its post on the bus to the first paint of its panel after the panel
-// redrew from it or from a newer snapshot (the panels redraw once per repaint tick from the newest data).
+// Three open quote panels following 2,000 snapshots a second and 1,000 trades a second from the quote gateway on
+// loopback (frame, decoding, quote session, store, bus, the panels' endpoint and their repaint tick): how busy the
+// GUI thread is and how long a snapshot takes from the gateway's send to the first paint of its panel after the
+// panel redrew from it or from a newer snapshot (the panels redraw once per repaint tick from the newest data).
 
 #include "BenchGui.h"
 #include "BenchLatency.h"
+#include "BenchQuotes.h"
 
 #include <CQuotelinkImp.h>
 #include <CommonQuotes.h>
@@ -24,14 +26,16 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
 const QStringList kKeys { QStringLiteral("600000.101"), QStringLiteral("000001.102"), QStringLiteral("510300.101") };
-const QString kStamp = QStringLiteral("benchStampNs");
+vextest::QuoteGateway *g_gateway = nullptr;
 
 QElapsedTimer &benchClock()
 {
@@ -94,16 +98,73 @@ void storeQuote(const QString &key, int n)
     }
 }
 
-// Follows each snapshot of one panel: arrived (bus stamp noted), drawn by the panel's next redraw, then delayed
-// until the panel's next paint.
+namespace mdc = com::halvanesec::mdc::model;
+
+// The gateway's ten-level snapshot of the security, sent at `sentAt` (its receive stamp, which the session keeps).
+mdc::SecurityRecord snapshotRecord(const QString &key, int n, qint64 sentAt)
+{
+    mdc::SecurityRecord r = vexbench::stockSnapshot(key.section('.', 0, 0).toStdString(), n);
+    r.set_securityidsource(mdc::ESecurityIDSource(key.section('.', 1).toInt()));
+    r.set_receivedatetime(sentAt);
+    if (key.startsWith("510")) {
+        // A fund's record has the stock record's fields under the same numbers.
+        r.set_securitytype(mdc::Fund);
+        r.mutable_fundrecord()->ParseFromString(r.stockrecord().SerializeAsString());
+        r.clear_stockrecord();
+    }
+    return r;
+}
+
+mdc::SecurityRecord tradeRecord(const QString &key, int n)
+{
+    mdc::SecurityRecord r;
+    r.set_recordtype(mdc::Transaction);
+    r.set_securitytype(key.startsWith("510") ? mdc::Fund : mdc::Stock);
+    r.set_securityidsource(mdc::ESecurityIDSource(key.section('.', 1).toInt()));
+    r.set_securityid(key.section('.', 0, 0).toStdString());
+    r.set_mdtime("101502000");
+    auto *t = r.mutable_transactionrecord();
+    t->set_tradeprice(10.0 + 0.01 * (n % 50));
+    t->set_tradeqty(100 * (n % 7 + 1));
+    t->set_tradebsflag(n % 3 == 0 ? 2 : 1);
+    t->set_applseqnum(n + 1);
+    return r;
+}
+
+// The send stamp of the newest snapshot of the security in the store.
+qint64 storedStamp(const QString &key)
+{
+    if (key.startsWith("510")) {
+        VexFundQuote quote;
+        VexBusinessData::GetInstance()->GetFundQuote(key, quote);
+        return quote.ReceiveDateTime;
+    }
+    VexStockQuote quote;
+    VexBusinessData::GetInstance()->GetStockQuote(key, quote);
+    return quote.ReceiveDateTime;
+}
+
+// Follows each snapshot of one panel: sent by the gateway, arrived (its announcement reached the panels), drawn by the
+// panel's next redraw, then delayed until the panel's next paint.
 class PaintProbe : public QObject
 {
 public:
+    std::mutex mutex;
+    std::deque<qint64> sent; // oldest first; the gateway's thread adds to it
     std::vector<qint64> arrived;
     std::vector<qint64> drawn;
     std::vector<double> delaysUs;
     int paints = 0;
 
+    // Every snapshot up to the one in the store has reached the panels.
+    void announced(qint64 newest)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        while (!sent.empty() && sent.front() <= newest) {
+            arrived.push_back(sent.front());
+            sent.pop_front();
+        }
+    }
     void redrawn()
     {
         drawn.insert(drawn.end(), arrived.begin(), arrived.end());
@@ -142,7 +203,7 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
         QuotesControllor::getInstance(), &QuotesControllor::signalQuoteUpdated, qApp, [&](const QVariantMap &data) {
             const int at = kKeys.indexOf(data.value(KEY_SECURITY).toString());
             if (at >= 0)
-                probes[size_t(at)]->arrived.push_back(data.value(kStamp).toLongLong());
+                probes[size_t(at)]->announced(storedStamp(kKeys.at(at)));
         });
     for (int i = 0; i < kKeys.size(); ++i) {
         hosts.push_back(std::make_unique<QWidget>());
@@ -171,6 +232,7 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
             probe->delaysUs.clear();
             probe->arrived.clear();
             probe->drawn.clear();
+            probe->sent.clear();
         }
         std::atomic<bool> done { false };
         const qint64 cpuStart = threadCpuNs();
@@ -179,10 +241,18 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
             auto next = std::chrono::steady_clock::now();
             const auto step = std::chrono::nanoseconds(1000000000 / perSecond);
             for (int n = 0; n < messages; ++n) {
-                const QString &key = kKeys.at(n % kKeys.size());
-                storeQuote(key, n);
-                MsgCenter::GetInstance()->AddQuoteMsg(key, QUOTE_SNAPSHOT_UPDATED,
-                    QVariantMap { { KEY_SECURITY, key }, { kStamp, benchClock().nsecsElapsed() } });
+                const int at = n % kKeys.size();
+                const QString &key = kKeys.at(at);
+                const qint64 sentAt = benchClock().nsecsElapsed();
+                {
+                    PaintProbe &probe = *probes[size_t(at)];
+                    std::lock_guard<std::mutex> lock(probe.mutex);
+                    probe.sent.push_back(sentAt);
+                }
+                g_gateway->pushRecord(snapshotRecord(key, n, sentAt));
+                // A trade for every second snapshot: the panels' tick-by-tick lists follow them.
+                if (n % 2 == 1)
+                    g_gateway->pushRecord(tradeRecord(key, n));
                 next += step;
                 std::this_thread::sleep_until(next);
             }
@@ -207,8 +277,18 @@ void BM_ThreePanelsAt2000PerSecond(benchmark::State &state)
         all.insert(all.end(), probe->delaysUs.begin(), probe->delaysUs.end());
         paints += probe->paints;
     }
+    std::size_t unpainted = 0;
+    for (auto &probe : probes)
+        unpainted += probe->sent.size() + probe->arrived.size() + probe->drawn.size();
     vexbench::setLatencyCounters(state, all);
     state.counters["painted_snapshots"] = double(all.size());
+    state.counters["unpainted_snapshots"] = double(unpainted);
+    state.counters["trades_pushed"] = double(messages / 2);
+    for (const QString &key : kKeys) {
+        VexSecurityTransaction last {};
+        if (VexBusinessData::GetInstance()->GetSecurityTransaction(key, &last, 1) < 1)
+            state.SkipWithError("the trades did not reach the panels' store");
+    }
     panels.clear();
     hosts.clear();
     (void)wallNs;
@@ -224,14 +304,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
     benchClock();
-    // The panels subscribe their securities through the quote session: wire it to the loopback gateway.
-    vextest::QuoteGateway gateway;
-    auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
-    if (!link)
+    // The panels subscribe their securities through the quote session, whose gateway sends them their quotes.
+    const auto gateway = vexbench::connectQuoteGateway();
+    if (!gateway)
         return 1;
-    link->setUseTls(false);
-    VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
-    VexQuoteLogic::GetInstance()->connect();
-    gateway.waitForConnections(1);
+    g_gateway = gateway.get();
     return vexbench::runSpecified(argc, argv);
 }

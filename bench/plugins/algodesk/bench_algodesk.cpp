@@ -1,19 +1,25 @@
 // The basket rows editor under load. A basket of 1,000 rows on the screen follows 1,000 quotes a second, each
-// stored and announced on the desk's hub from another thread as the bus endpoint does: the GUI thread's CPU time
-// per quote (goal: under 20 µs). And loading an instance file of 5,000 lines into the shown table, from the file
+// stored and announced on the desk's hub from another thread as the bus endpoint does (a figure of the page's own
+// work on purpose: from the hub's signal to the repainted rows, which must repaint): the GUI thread's CPU time per
+// quote (goal: under 20 µs). And loading an instance file of 5,000 lines into the shown table, from the file
 // to the rows on the screen (goal: under 2 s).
 
 #include "BenchGui.h"
 
 #include <AlgoTaskManageModel.h>
+#include <AlgodeskControllor.h>
 #include <AlgodeskSignalCenter.h>
 #include <ClientConfig.h>
+#include <HVTableView.h>
 #include <InstanceTradeManagerWidget.h>
 #include <InstanceTradeOperatorWidget.h>
+#include <MessageIdentifiers.h>
+#include <MsgCenter.h>
 #include <OperatorDetailModel.h>
 #include <RecordText.h>
 #include <VexBusinessData.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -101,12 +108,18 @@ void BM_BasketFollowsQuotes(benchmark::State &state)
     }
     page.slotPortfolioDetailsChanged(keys, QVariant::fromValue(subjects));
     vexbench::runLoop(300);
+    // The quotes of the rows on the screen must repaint them, or the CPU time is that of work nobody sees.
+    int paints = 0;
+    vexbench::PaintWatch watch([&paints](QObject *) { ++paints; });
+    QWidget *rowsOnScreen = page.tableView()->viewport();
+    rowsOnScreen->installEventFilter(&watch);
     const int quotes = rows; // one a second for each row in turn: 1,000 a second for one second per round
     for (auto _ : state) {
         // The same second of event loop without quotes: what the loop itself costs is not the quotes' time.
         qint64 cpu = vexbench::threadCpuNs();
         vexbench::pacedPushes(state, quotes, 1000, [](int) {});
         const qint64 idleNs = vexbench::threadCpuNs() - cpu;
+        paints = 0;
         cpu = vexbench::threadCpuNs();
         vexbench::pacedPushes(state, quotes, 1000, [rows](int n) {
             const int i = n % rows;
@@ -118,7 +131,11 @@ void BM_BasketFollowsQuotes(benchmark::State &state)
         const qint64 busyNs = vexbench::threadCpuNs() - cpu;
         state.counters["gui_us_per_quote"] = double(busyNs - idleNs) / 1000.0 / quotes;
         state.counters["idle_loop_ms"] = double(idleNs) / 1e6;
+        state.counters["table_repaints"] = paints;
+        if (paints == 0)
+            state.SkipWithError("no row was repainted");
     }
+    rowsOnScreen->removeEventFilter(&watch);
 }
 BENCHMARK(BM_BasketFollowsQuotes)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -143,8 +160,10 @@ void BM_LoadInstanceFile(benchmark::State &state)
 }
 BENCHMARK(BM_LoadInstanceFile)->Arg(kSecurities)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// 20 accounts with 5,000 algo tasks each in the task manager: how long one update takes from the bus's
-// announcement to the rows on the screen (a new task and a fill of another, as pushes bring them), the longest hold
+// 20 accounts with 5,000 algo tasks each in the task manager: how long one update takes from its announcement on
+// the bus (a new task and a fill of another, stored as the business logic stores pushes before it announces them)
+// through the desk's endpoint, the model's worker and the queued hand-over to the first paint of the rows after the
+// model took it, unforced (update_to_screen_ms), the longest hold
 // of the command lock (what the bus thread may wait), and the GUI thread's longest stall while the update is taken
 // and painted, measured as the longest gap between two turns of its event loop (goal: under 16 ms).
 void BM_TaskManager20x5000(benchmark::State &state)
@@ -179,10 +198,21 @@ void BM_TaskManager20x5000(benchmark::State &state)
                 VexBusinessData::GetInstance()->AddKalAlgTask(taskOf(a, n));
         }
     }
+    // The desk's bus endpoint, as the desk registers it.
+    algodesk::AlgodeskControllor endpoint(QStringLiteral("Algodesk"), nullptr);
     algodesk::InstanceTradeManagerWidget view;
     view.resize(1600, 800);
     view.show();
     algodesk::AlgoTaskManageModel *model = view.model();
+    // The task table: the widest item view shown (the filter's combo boxes have views of their own).
+    QWidget *rows = nullptr;
+    for (QAbstractItemView *v : view.findChildren<QAbstractItemView *>())
+        if (v->isVisible() && (!rows || v->viewport()->width() > rows->width()))
+            rows = v->viewport();
+    if (!rows) {
+        state.SkipWithError("no task table");
+        return;
+    }
     // The view's own first rebuild and filter settle first.
     vexbench::runLoop(3000);
     double updateMs = 0;
@@ -190,8 +220,9 @@ void BM_TaskManager20x5000(benchmark::State &state)
     int rounds = 0;
     static int next = 5000;
     for (auto _ : state) {
-        // A new task of one account and a fill of another's running task, stored as the bus stores pushes.
-        VexBusinessData::GetInstance()->AddKalAlgTask(taskOf(rounds % 20, next++));
+        // A new task of one account and a fill of another's running task, stored as the business logic stores pushes.
+        const TSAlgoTaskEntityField added = taskOf(rounds % 20, next++);
+        VexBusinessData::GetInstance()->AddKalAlgTask(added);
         TSAlgoTaskEntityField fill = taskOf((rounds + 7) % 20, 3 * rounds + 1);
         fill.cumQty = 100.0 * (rounds + 1);
         VexBusinessData::GetInstance()->AddKalAlgTask(fill);
@@ -199,31 +230,49 @@ void BM_TaskManager20x5000(benchmark::State &state)
         QElapsedTimer clock;
         QElapsedTimer gap;
         double longestGap = 0;
+        bool updated = false;
+        bool painted = false;
         QTimer tick;
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
             longestGap = std::max(longestGap, double(gap.nsecsElapsed()) / 1e6);
             gap.restart();
         });
-        QObject::connect(model, &algodesk::AlgoTaskManageModel::signalCheckMapUpdate, &loop, [&] {
-            view.repaint();
+        QObject::connect(model, &algodesk::AlgoTaskManageModel::signalCheckMapUpdate, &loop, [&] { updated = true; });
+        // The first paint of the rows after the model took the update puts it on the screen.
+        vexbench::PaintWatch watch([&](QObject *) {
+            if (!updated || painted)
+                return;
+            painted = true;
+            updateMs += double(clock.nsecsElapsed()) / 1e6;
             // The turn that took the update and painted it ends here.
             longestGap = std::max(longestGap, double(gap.nsecsElapsed()) / 1e6);
-            loop.quit();
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
         });
+        rows->installEventFilter(&watch);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         clock.start();
         gap.start();
         tick.start();
-        emit algodesk::AlgodeskSignalCenter::GetInstance()->sigAlgoTaskUpdate(QVariant());
+        // One announcement per stored task, as the business logic posts them; the bus's dispatcher thread hands
+        // them to the desk's endpoint, whose hub signal reaches the model's worker, whose result is queued to the
+        // GUI thread.
+        for (const TSAlgoTaskEntityField *task : std::initializer_list<const TSAlgoTaskEntityField *> { &added, &fill })
+            MsgCenter::GetInstance()->AddEvent(QString::fromLatin1(task->fundAccount), EVT_ALGO_TASK_UPDATED,
+                QVariantMap { { KEY_FUND_ACCOUNT, QString::fromLatin1(task->fundAccount) },
+                    { KEY_ALGO_TASK_NO, task->algoTaskNo }, { KEY_MSG_TYPE, EVT_ALGO_TASK_UPDATED } });
         loop.exec();
-        updateMs += double(clock.nsecsElapsed()) / 1e6;
+        rows->removeEventFilter(&watch);
+        if (!painted) {
+            state.SkipWithError("the update was not painted");
+            break;
+        }
         stallMs = std::max(stallMs, longestGap);
         ++rounds;
         vexbench::runLoop(300);
     }
     state.counters["rows"] = model->rowCount();
-    state.counters["update_to_screen_ms"] = updateMs / rounds;
+    state.counters["update_to_screen_ms"] = updateMs / std::max(rounds, 1);
     state.counters["gui_stall_per_update_ms"] = stallMs;
     state.counters["longest_lock_hold_us"] = double(model->worker()->longestLockHoldUs());
 }
@@ -241,5 +290,8 @@ int main(int argc, char **argv)
     // Without a quote session each new row's subscription is refused with a warning; the rows still stand.
     ClientConfig::setFilePath(dir.filePath(QStringLiteral("config/config.ini")));
     setUpStore();
-    return vexbench::runSpecified(argc, argv);
+    MsgCenter::GetInstance()->Start();
+    const int status = vexbench::runSpecified(argc, argv);
+    MsgCenter::GetInstance()->Stop();
+    return status;
 }

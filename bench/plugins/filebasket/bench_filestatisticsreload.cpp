@@ -205,7 +205,6 @@ void BM_RepaintOnly(benchmark::State &state)
         p.form->fileTable()->viewport()->repaint();
 }
 BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullReloadStall)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,72 +1,73 @@
-// The bank transfer history with 10,000 records, from where the data enters to where the user sees it: the reply
-// turned into rows and sorted newest first on a worker, swapped into the table and painted by the event loop
-// ("history_reload", with the GUI thread's longest piece of work meanwhile, goal: under 16 ms), and the export
-// of the table to a file with the longest stall of the GUI thread while it runs (goal: under 50 ms),
-// "history_export". "allocation_reload": 10,000 allocation records handed to their table model, sorted newest first
-// on the GUI thread as the model does, until the table has painted them (with the longest time the model took to
-// take and sort them, longest_set_records_ms). The desk has no order path to measure.
+// The bank transfer history with 10,000 records, from where the data enters to where the user sees it:
+// "history_reload" from the search button to the painted table, through the business logic, the trade gateway on
+// loopback (TLS) answering with the 10,000 records, the session's decoding, the bus, the desk's endpoint, the rows
+// built and sorted newest first on a worker and swapped into the table (with the GUI thread's longest stretch of work
+// meanwhile, goal: under 16 ms); and the export of the table to a file with the longest stall of the GUI thread
+// while it runs (goal: under 50 ms), "history_export". "allocation_modelToPaint", a figure of the table alone on
+// purpose: 10,000 allocation records handed to their table model, sorted newest first on the GUI thread as the
+// model does, until the table has painted them (with the longest time the model took to take and sort them,
+// longest_set_records_ms). The desk has no order path to measure.
 
 #include "BenchGui.h"
+#include "BenchTradeGateway.h"
 
 #include <BankTransferDetailModel.h>
 #include <BankTransferWidget.h>
 #include <ClientConfig.h>
 #include <FundTransferDetailModel.h>
+#include <FundsdeskControllor.h>
 #include <FundsdeskSignalCenter.h>
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
+#include <MsgCenter.h>
 #include <RecordText.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+
+namespace pb = com::halvanesec::trellon::plenwise::model;
 
 namespace {
 
 constexpr int kRecords = 10000;
-
-// Quits a loop on the first paint of the watched widget once armed.
-class PaintWatch : public QObject
-{
-public:
-    QEventLoop *loop = nullptr;
-
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (loop && event->type() == QEvent::Paint)
-            loop->quit();
-        return false;
-    }
-};
 
 template <std::size_t N> void setText(char (&member)[N], const QByteArray &value)
 {
     RecordText::fill(member, value.constData(), std::size_t(value.size()));
 }
 
-QList<TSBankSecTransferRecordField> history()
+// The gateway's answer to a history query: 10,000 transfers of the account.
+pb::KalMessage historyReply()
 {
-    QList<TSBankSecTransferRecordField> records;
+    pb::KalMessage message;
+    message.set_messagetype(pb::BankSecTransferQueryReplyMsg);
+    auto *reply = message.mutable_banksectransferqueryreply();
+    reply->mutable_responseparams()->set_fundaccount("F100");
     for (int i = 0; i < kRecords; ++i) {
-        TSBankSecTransferRecordField r {};
-        setText(r.custNo, "F100");
-        setText(r.transferDate, QByteArray::number(20260101 + (i * 7) % 28));
-        setText(r.transferTime, QByteArray::number(90000000 + (i * 7919) % 60000000).rightJustified(9, '0'));
-        setText(r.BankCode, i % 3 ? "0102" : "0105");
-        setText(r.BankName, "工商银行");
-        setText(r.BankAccount, "6222020000880001");
-        setText(r.serialNo, "B" + QByteArray::number(700000 + i));
-        r.transferAmount = 100.0 + i;
-        r.TransferCategory = TSTransferCategoryEnum(1 + i % 2);
-        r.transferStatus = TSTransferStatusEnum(2);
-        records.append(r);
+        auto *r = reply->add_transferrecord();
+        r->set_custno("F100");
+        r->set_transferdate(std::to_string(20260101 + (i * 7) % 28));
+        std::string time = std::to_string(90000000 + (i * 7919) % 60000000);
+        r->set_transfertime(std::string(9 - std::min<std::size_t>(9, time.size()), '0') + time);
+        r->set_bankcode(i % 3 ? "0102" : "0105");
+        r->set_bankname("工商银行");
+        r->set_bankaccount("6222020000880001");
+        r->set_serialno("B" + std::to_string(700000 + i));
+        r->set_transferamount(100.0 + i);
+        r->set_transfercategory(pb::TransferCategory(1 + i % 2));
+        r->set_transferstatus(pb::TransferStatus(2));
     }
-    return records;
+    return message;
 }
 
 QList<TSTransferRecordField> allocations()
@@ -88,8 +89,9 @@ QList<TSTransferRecordField> allocations()
 struct Desk
 {
     QTemporaryDir dir;
+    std::unique_ptr<vextest::TradeGateway> gateway;
+    std::unique_ptr<FundsdeskControllor> endpoint;
     std::unique_ptr<BankTransferWidget> page;
-    QVariantMap reply;
 
     Desk()
     {
@@ -106,43 +108,64 @@ struct Desk
         setText(account.AssetProp, "0");
         VexBusinessData::GetInstance()->AddFundAccount(account);
         VexBusinessData::GetInstance()->setFundAccountInfo(QStringLiteral("F100"), "0", TSCounterTypeEnum(7));
+        MsgCenter::GetInstance()->Start();
+        endpoint = std::make_unique<FundsdeskControllor>(QStringLiteral("Fundsdesk"));
+        gateway = vexbench::connectTradeGateway();
+        if (!gateway)
+            return;
+        // Built once; the gateway's thread answers each query with a copy under the query's sequence number.
+        const auto reply = std::make_shared<const pb::KalMessage>(historyReply());
+        gateway->setScript(pb::BankSecTransferQueryMsg, [reply](const pb::KalMessage &request) {
+            std::optional<pb::KalMessage> answer = *reply;
+            answer->mutable_banksectransferqueryreply()->mutable_responseparams()->set_clientseqid(
+                request.banksectransferquery().requestparams().clientseqid());
+            return answer;
+        });
         page = std::make_unique<BankTransferWidget>();
         page->resize(1600, 800);
         page->show();
-        reply = { { KEY_FUND_ACCOUNT, QStringLiteral("F100") }, { KEY_ERROR_CODE, 0 },
-            { KEY_BANK_TRANSFER_RECORD_LIST, QVariant::fromValue(history()) } };
-        vexbench::runLoop(50);
+        vexbench::runLoop(500);
+    }
+    ~Desk()
+    {
+        page.reset();
+        endpoint.reset();
+        MsgCenter::GetInstance()->Stop();
     }
 
-    // The page's query, then its reply as the hub hands it over, until the table holds the rows and has painted
-    // them; false when they did not come.
+    // The search button, until the table holds the gateway's rows and has painted them; false when they did not
+    // come.
     bool reload()
     {
-        QMetaObject::invokeMethod(page.get(), "on_searchBtn_clicked");
-        for (const qint64 id : page->pendingHistoryIds()) {
-            reply.insert(KEY_CLIENT_SEQ_ID, QString::number(quint64(id)));
-            emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(reply);
-        }
+        if (!page)
+            return false;
         BankTransferDetailModel *model = page->historyModel();
         QWidget *table = page->findChild<QTableView *>(QStringLiteral("tableViewDetail"))->viewport();
-        PaintWatch watch;
-        table->installEventFilter(&watch);
         QEventLoop loop;
-        QObject::connect(model, &QAbstractItemModel::modelReset, &loop, [&watch, &loop, model] {
-            if (model->rowCount() == kRecords)
-                watch.loop = &loop;
+        bool filled = false;
+        vexbench::PaintWatch watch([&](QObject *) {
+            if (filled)
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
         });
+        table->installEventFilter(&watch);
+        const auto reset = QObject::connect(model, &QAbstractItemModel::modelReset, &loop,
+            [&filled, model] { filled = model->rowCount() == kRecords; });
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        QMetaObject::invokeMethod(page.get(), "on_searchBtn_clicked");
         loop.exec();
+        QObject::disconnect(reset);
         table->removeEventFilter(&watch);
-        return model->rowCount() == kRecords;
+        return filled;
     }
 };
 
+std::unique_ptr<Desk> g_desk; // gone before the application
+
 Desk &desk()
 {
-    static Desk instance;
-    return instance;
+    if (!g_desk)
+        g_desk = std::make_unique<Desk>();
+    return *g_desk;
 }
 
 void history_reload(benchmark::State &state)
@@ -205,7 +228,7 @@ void history_export(benchmark::State &state)
     state.counters["rows"] = kRecords;
 }
 
-void allocation_reload(benchmark::State &state)
+void allocation_modelToPaint(benchmark::State &state)
 {
     const QList<TSTransferRecordField> records = allocations();
     FundTransferDetailModel model;
@@ -219,10 +242,9 @@ void allocation_reload(benchmark::State &state)
         state.PauseTiming();
         model.clearRecords();
         vexbench::runLoop(50);
-        PaintWatch watch;
-        table.viewport()->installEventFilter(&watch);
         QEventLoop loop;
-        watch.loop = &loop;
+        vexbench::PaintWatch watch([&loop](QObject *) { loop.quit(); });
+        table.viewport()->installEventFilter(&watch);
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         state.ResumeTiming();
         QElapsedTimer sorting;
@@ -242,7 +264,7 @@ void allocation_reload(benchmark::State &state)
 
 BENCHMARK(history_reload)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(history_export)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(allocation_reload)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(allocation_modelToPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
@@ -250,5 +272,9 @@ int main(int argc, char **argv)
 {
     vexbench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    return vexbench::runSpecified(argc, argv);
+    // The desk's own work is measured, not the debug log lines of the session.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.info=false"));
+    const int status = vexbench::runSpecified(argc, argv);
+    g_desk.reset();
+    return status;
 }

@@ -3,7 +3,8 @@
 // contracts over two credit accounts and 20 securities), while the quote gateway pushes 2,000 snapshots a second
 // of those securities over loopback (socket, session, store, bus, the desk's endpoint and backstage, the pages'
 // slots, the quote panel and the contract tables' market values). Measured: the GUI thread's busy share and its
-// longest stall (goal: under 25 % and no stall over 16 ms).
+// longest stall (goal: under 25 % and no stall over 16 ms), and the paints of the contract table in front that show
+// a market value moved by the quotes (quote_paints; a run whose quotes never reach the screen fails).
 
 #include "BenchQuotes.h"
 #include "BenchSession.h"
@@ -17,8 +18,11 @@
 #include <TradeWidget.h>
 #include <VexBusinessData.h>
 
+#include <QAbstractItemView>
 #include <QTabWidget>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -114,6 +118,28 @@ void BM_DeskWithContractTabs(benchmark::State &state)
         state.SkipWithError("the contract tabs were not built");
         return;
     }
+    // The quotes must reach the screen: the short-sell contracts in front show their market value at the
+    // newest price, so paints of that table showing a value other than the one before the quotes are counted.
+    QAbstractItemView *contracts = nullptr;
+    for (QAbstractItemView *v : desk->marginDebtView()->findChildren<QAbstractItemView *>())
+        if (v->isVisible() && (!contracts || v->viewport()->width() > contracts->viewport()->width()))
+            contracts = v;
+    int valueColumn = -1;
+    for (int c = 0; contracts && c < contracts->model()->columnCount(); ++c)
+        if (contracts->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("融券负债市值"))
+            valueColumn = c;
+    if (valueColumn < 0) {
+        state.SkipWithError("no market value column on the screen");
+        return;
+    }
+    const auto shownValue = [&] {
+        const int top = std::max(0, contracts->indexAt(QPoint(1, 1)).row());
+        return contracts->model()->index(top, valueColumn).data().toString();
+    };
+    const QString before = shownValue();
+    int quotePaints = 0;
+    vexbench::PaintWatch watch([&](QObject *) { quotePaints += shownValue() != before ? 1 : 0; });
+    contracts->viewport()->installEventFilter(&watch);
     for (auto _ : state) {
         vexbench::WorkProbe work;
         vexbench::measurePaced(state, snapshots, perSecond, 10000, 1000, [](int n) {
@@ -121,6 +147,10 @@ void BM_DeskWithContractTabs(benchmark::State &state)
         });
         state.counters["longest_work_ms"] = double(work.longestNs) / 1e6;
     }
+    contracts->viewport()->removeEventFilter(&watch);
+    state.counters["quote_paints"] = quotePaints;
+    if (snapshots > 0 && quotePaints == 0)
+        state.SkipWithError("no quote reached the screen");
     state.counters["contract_rows"]
         = double(desk->financingView()->model()->rowCount() + desk->marginDebtView()->model()->rowCount());
 }

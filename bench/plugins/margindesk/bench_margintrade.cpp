@@ -1,7 +1,8 @@
 // The margin order page's sending road, against the trade gateway on loopback:
-// - Return in the quantity field of a margin buy split over 10 credit accounts, the confirmation committed, to
-//   the tenth order at the gateway, beside one unsplit margin order (single-account mode) measured in the same
-//   run; the ratio of their medians says what the split costs beyond the orders themselves (goal under 10);
+// - Return in the quantity field of a margin buy split over 10 credit accounts, the confirmation painted with its
+//   orders and then committed (the trader's reading time left out), to the tenth order at the gateway, beside one
+//   unsplit margin order (single-account mode) measured in the same run; the ratio of their medians says what the split
+//   costs beyond the orders themselves (goal under 10);
 // - the commit of the confirmation of a margin buy split over 50 credit accounts to the fiftieth order at the
 //   gateway, beside the same 50 requests sent straight through the business logic (goal under 1.5).
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
+#include <QTableView>
 
 #include <chrono>
 #include <map>
@@ -114,7 +116,8 @@ struct MarginPage
     QLineEdit *qty = nullptr;
 };
 
-// Return in the quantity field, the confirmation committed at once, to the last order at the gateway.
+// Return in the quantity field, the confirmation's orders painted and committed at once, to the last order at the
+// gateway.
 void returnToLastOrder(benchmark::State &state, int accounts, bool single, std::vector<double> &delaysUs)
 {
     MarginPage margin(accounts, single);
@@ -127,6 +130,21 @@ void returnToLastOrder(benchmark::State &state, int accounts, bool single, std::
         QPointer<margindesk::OrderMessageWidget> dialog = margin.page.orderDialog();
         if (!dialog) {
             state.SkipWithError("no confirmation opened");
+            break;
+        }
+        // The trader commits what the confirmation shows: its orders are on the screen first.
+        auto *orders = dialog->findChild<QTableView *>();
+        bool painted = false;
+        vexbench::PaintWatch watch([&painted](QObject *) { painted = true; });
+        if (orders)
+            orders->viewport()->installEventFilter(&watch);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (orders && !painted && Clock::now() < deadline)
+            QApplication::processEvents();
+        if (orders)
+            orders->viewport()->removeEventFilter(&watch);
+        if (!painted) {
+            state.SkipWithError("the confirmation's orders were not painted");
             break;
         }
         dialog->slotBtnCommitClicked();

@@ -1,7 +1,8 @@
 // The quick order desk's two roads: Return in the quantity field to the order arriving at the trade gateway on
 // loopback (the panel's check, the queued hand-over to the engine thread, the request record, the session and
-// the transport), and order pushes from the gateway at 500 a second to the rows of the desk's open-order table
-// (session, store, bus, endpoint, engine book, the 200 ms coalescing and the table refill).
+// the transport), and order pushes from the gateway at 500 a second to the painted rows of the desk's open-order
+// table (session, store, bus, endpoint, engine book, the 200 ms coalescing, the table refill and the paint of its
+// viewport that shows the pushed filled quantity).
 
 #include "BenchLatency.h"
 #include "BenchQuotes.h"
@@ -120,19 +121,20 @@ void BM_PushToOrderTable(benchmark::State &state)
     const int orders = 10; // the open orders the table shows, filled a share at a time
     QuickorderController controller(QStringLiteral("Quickorder"), nullptr);
     EntrustWidget panel;
+    panel.resize(1200, 700);
+    panel.show();
     QTableWidget *table = EntrustWidgetProbe::openOrders(panel);
     pump(500);
 
     std::mutex mutex;
-    // Per order, the send time of each filled quantity pushed; a row that shows a filled quantity accounts for
-    // every push of that order up to it (the ones in between were merged into the same refresh).
+    // Per order, the send time of each filled quantity pushed; a paint of the table that shows a filled quantity
+    // accounts for every push of that order up to it (the ones in between were merged into the same refresh).
     std::vector<std::map<int, qint64>> sentAt { size_t(orders) };
     std::vector<double> delaysUs;
     const auto nowNs = [] {
         return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
     };
-    // Runs after the panel's own refill of the same signal.
-    QObject::connect(EntrustWidgetProbe::engine(panel), &AgwEntrust::sig_orderUpdate, &panel, [&] {
+    vexbench::PaintWatch watch([&](QObject *) {
         const qint64 now = nowNs();
         std::lock_guard<std::mutex> lock(mutex);
         for (int r = 0; r < table->rowCount(); ++r) {
@@ -148,6 +150,7 @@ void BM_PushToOrderTable(benchmark::State &state)
             }
         }
     });
+    table->viewport()->installEventFilter(&watch);
     const auto orderPush = [](int n, int filled) {
         pb::EntrustEntity order;
         order.set_custid("F100");
@@ -179,8 +182,13 @@ void BM_PushToOrderTable(benchmark::State &state)
             g_gateway->pushEntrust(orderPush(order, filled));
         });
     }
+    table->viewport()->removeEventFilter(&watch);
+    std::size_t unpainted = 0;
+    for (const auto &sent : sentAt)
+        unpainted += sent.size();
     vexbench::setLatencyCounters(state, delaysUs);
-    state.counters["pushes_shown"] = double(delaysUs.size());
+    state.counters["pushes_painted"] = double(delaysUs.size());
+    state.counters["pushes_unpainted"] = double(unpainted);
 }
 BENCHMARK(BM_PushToOrderTable)->Arg(5000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
