@@ -4,6 +4,7 @@
 #include "MachineInfo.h"
 #include "RecordText.h"
 #include "TextCodec.h"
+#include "WireRefusal.h"
 #include "WireScan.h"
 
 #include <google/protobuf/stubs/common.h>
@@ -94,7 +95,8 @@ bool withinListLimit(const vex::ReplyLimits &limits, int count, std::size_t item
     vex::ReplyBudget budget(limits);
     if (wireRefusal().empty() && budget.take(count, itemSize))
         return true;
-    hvlog()->logwarn("[%s]reply refused: %s", tag, wireRefusal().empty() ? budget.reason().c_str() : wireRefusal().c_str());
+    hvlog()->logwarn(
+        "[%s]reply refused: %s", tag, wireRefusal().empty() ? budget.reason().c_str() : wireRefusal().c_str());
     head.retCode = vex::kReplyRefusedCode;
     head.retErrorInfo = errorText(vex::kReplyRefusedText);
     return false;
@@ -294,12 +296,12 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
         return;
     auto envelope = std::make_shared<kal::KalMessage>();
     // A body holds at most one list entry per byte: only a body longer than the item limit can pass it, and only
-    // such a body is scanned before it is parsed. One past the limits is parsed without its oversized lists and
-    // refused whole by its decoder.
+    // such a body is scanned (whole) before it is parsed. One past the limits is parsed without any of its
+    // oversized lists and refused whole by its decoder.
     std::string refusal;
     const vex::ReplyLimits bounds = limits();
     if (message.length > bounds.maxListItems) {
-        WireScan scan(bounds);
+        hvlegacy::WireScan scan(bounds);
         if (!scan.within(kal::KalMessage::descriptor(), message.data, message.length)) {
             refusal = scan.reason();
             const std::string rest = scan.stripped(kal::KalMessage::descriptor(), message.data, message.length);

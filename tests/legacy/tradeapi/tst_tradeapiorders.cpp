@@ -6,6 +6,7 @@
 #include "HvLogModule.h"
 #include "LegacyTradeGateway.h"
 #include "RecordingTradeSpi.h"
+#include "WireShapes.h"
 
 #include <spdlog/sinks/base_sink.h>
 
@@ -17,6 +18,7 @@
 #include <mutex>
 
 using vextest::LegacyTradeGateway;
+using vextest::WirePiece;
 
 namespace {
 
@@ -204,6 +206,8 @@ private slots:
     void fundReply();
     void replyLimits();
     void hostileReplyRefusedBeforeParsing();
+    void hostileBodiesScannedWhole_data();
+    void hostileBodiesScannedWhole();
     void slowCallbacksHoldNothingElse();
     void pushSplit_data();
     void pushSplit();
@@ -472,6 +476,69 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
     QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
     // the session goes on
     QVERIFY(deliver(gw, spi, QByteArray()));
+}
+
+void tst_tradeapiorders::hostileBodiesScannedWhole_data()
+{
+    // Order query replies (type 3024) with lists of empty entries (two bytes each) and runs of fields the schema
+    // does not declare: parsed, 32 MiB of them would be some 16 million messages or fields. The reply is refused
+    // whole, or dropped when the body does not parse; nothing is built of the lists either way.
+    QTest::addColumn<QList<WirePiece>>("pieces");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("refused");
+    const int kQueryEntrust = 54; // KalMessage.QueryEntrustResponse, its .innerEntrustResponse 3
+    const int kQueryStock = 52; // KalMessage.QueryStockResponse, its .innerQueryStockResponse 3
+    const int kUndeclared = 4; // no field of KalMessage
+    const int huge = 32 << 20;
+    QTest::newRow("a small oversized list hides no huge one behind it")
+        << QList<WirePiece> { { { kQueryEntrust }, 3, true, 2 * 200001 }, { { kQueryStock }, 3, true, huge } }
+        << QByteArray() << true;
+    QTest::newRow("two huge lists in one body")
+        << QList<WirePiece> { { { kQueryEntrust }, 3, true, huge / 2 }, { { kQueryStock }, 3, true, huge / 2 } }
+        << QByteArray() << true;
+    QTest::newRow("undeclared fields by the tens of millions")
+        << QList<WirePiece> { { {}, kUndeclared, false, huge } } << QByteArray() << true;
+    QTest::newRow("undeclared fields inside an undeclared group")
+        << QList<WirePiece> { { {}, 1, false, huge, kUndeclared } } << QByteArray() << true;
+    QTest::newRow("undeclared fields inside the reply's own message")
+        << QList<WirePiece> { { { kQueryEntrust }, 99, false, huge } } << QByteArray() << true;
+    QTest::newRow("a huge list before a cut tail is dropped")
+        << QList<WirePiece> { { { kQueryEntrust }, 3, true, huge } } << QByteArray("\x0a", 1) << false;
+}
+
+void tst_tradeapiorders::hostileBodiesScannedWhole()
+{
+    QFETCH(QList<WirePiece>, pieces);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, refused);
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api(CTradelink::createTradeApi());
+    api->init("127.0.0.1", gw.port());
+    api->registerSpi(&spi);
+    api->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QByteArray body = vextest::wire::body(
+        LegacyTradeGateway::envelope("MessageType: QueryEntrustResponseMsg QueryEntrustResponse { recordNum: 1"
+                                     " responseParams { errorCode: 0 } }"),
+        pieces, tail);
+    resetPeak();
+    const long before = peakMiB();
+    gw.send(body, 3024);
+    body.clear();
+    if (refused) {
+        QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 60000);
+        QCOMPARE(spi.events().filter("entrusts:").value(0), QString("entrusts:0:null"));
+        QCOMPARE(int(spi.entrustsHead.errorCode), -1);
+        QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
+    }
+    // the session goes on behind it
+    gw.send(sentinel());
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("heartbeat:end"), 1, 60000);
+    QCOMPARE(spi.countPrefix("entrusts:"), refused ? 1 : 0);
+    // the frame's own copies (the gateway's and the client's) and nothing like the parsed lists
+    const long peak = peakMiB();
+    QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 }
 
 void tst_tradeapiorders::slowCallbacksHoldNothingElse()
