@@ -3,10 +3,10 @@
 // split of pushes and its order, the transfer's bounded and matched wait, and no password of a push in the log.
 
 #include "CTradelink.h"
+#include "HostileBodies.h"
 #include "HvLogModule.h"
 #include "LegacyTradeGateway.h"
 #include "RecordingTradeSpi.h"
-#include "WireShapes.h"
 
 #include <spdlog/sinks/base_sink.h>
 
@@ -66,25 +66,6 @@ int linesWith(const QString &text)
     for (const QString &line : capture()->lines())
         n += line.contains(text) ? 1 : 0;
     return n;
-}
-
-// The process's peak resident size in MiB since the last resetPeak().
-long peakMiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile refs("/proc/self/clear_refs");
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 void putVarint(QByteArray &out, quint64 value)
@@ -462,8 +443,8 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
         body[i] = char(kEntries << 3 | 2);
         body[i + 1] = 0;
     }
-    resetPeak();
-    const long before = peakMiB();
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
     gw.send(body, 3024);
     body.clear();
     QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 60000);
@@ -472,7 +453,7 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
     QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
     QCOMPARE(linesWith("[decodeKalQueryEntrustReplyMsg]reply refused: a list of more than 200000 items"), 1);
     // the frame's own copies (the gateway's and the client's) and nothing like the parsed list
-    const long peak = peakMiB();
+    const long peak = vextest::peakResidentMiB();
     QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
     // the session goes on
     QVERIFY(deliver(gw, spi, QByteArray()));
@@ -522,8 +503,8 @@ void tst_tradeapiorders::hostileBodiesScannedWhole()
         LegacyTradeGateway::envelope("MessageType: QueryEntrustResponseMsg QueryEntrustResponse { recordNum: 1"
                                      " responseParams { errorCode: 0 } }"),
         pieces, tail);
-    resetPeak();
-    const long before = peakMiB();
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
     gw.send(body, 3024);
     body.clear();
     if (refused) {
@@ -537,7 +518,7 @@ void tst_tradeapiorders::hostileBodiesScannedWhole()
     QTRY_COMPARE_WITH_TIMEOUT(spi.count("heartbeat:end"), 1, 60000);
     QCOMPARE(spi.countPrefix("entrusts:"), refused ? 1 : 0);
     // the frame's own copies (the gateway's and the client's) and nothing like the parsed lists
-    const long peak = peakMiB();
+    const long peak = vextest::peakResidentMiB();
     QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 }
 

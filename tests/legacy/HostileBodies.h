@@ -2,9 +2,11 @@
 
 // Hostile bodies for the standalone clients' tests and fuzz seeds, written byte by byte on the protobuf wire so
 // that nothing on the sending side parses (or builds) the lists they hold: runs of empty list entries or of
-// fields the schema does not declare, nested in the messages along a path of field numbers, and cut tails.
+// fields the schema does not declare, nested in the messages along a path of field numbers, and cut tails. And
+// the process's peak resident size, which shows what receiving one took.
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QMetaType>
 
@@ -72,6 +74,26 @@ inline QByteArray body(const QByteArray &head, const QList<WirePiece> &pieces, c
 }
 
 } // namespace wire
+
+// The process's peak resident size in MiB since the last resetPeakResident(); -1 when it cannot be read.
+inline long peakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+inline void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 } // namespace vextest
 
 Q_DECLARE_METATYPE(vextest::WirePiece)
