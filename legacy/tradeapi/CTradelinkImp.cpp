@@ -21,6 +21,7 @@ namespace {
 
 const char kAddressError[] = "invalid of argument : address or port";
 const char kSpiError[] = "invalid of argument : spi";
+const char kOutError[] = "invalid of argument : out";
 
 HvLogModule *hvlog()
 {
@@ -555,8 +556,9 @@ int32_t CTradelinkImp::sendLogoutReq(const TCLoginReq &req)
     logout->set_username(textOf(req.userName));
     // The gateway reads the logout's password as it stands; it goes out over a verified TLS link only.
     const bool tls = m_tls.load();
+    // Written in place: a temporary copy of a short password would keep it in its own buffer, unwiped.
     if (tls)
-        logout->set_password(textOf(req.password));
+        logout->mutable_password()->assign(req.password, RecordText::length(req.password));
     fillTerminal(logout->mutable_termiparam());
     send(envelope, tls);
     wipe(*logout->mutable_password());
@@ -697,6 +699,9 @@ int32_t CTradelinkImp::sendStockAccountQryReq(const std::string &user, int32_t r
 
 int32_t CTradelinkImp::login(const TCLoginReq &req, TCLoginAccountInfo *out)
 {
+    // Refused before the conversation, not at its end with the gateway's session open.
+    if (!out)
+        throw std::invalid_argument(kOutError);
     {
         std::shared_lock<std::shared_mutex> lock(m_transportLock);
         if (const int32_t rc = ready(false))
