@@ -348,8 +348,11 @@ struct SMDGwSettings
     char caFile[1024]; // PEM file of CAs trusted beside the platform's roots (TLS)
     int32_t connectTimeoutMs; // default 10000
     int32_t handshakeTimeoutMs; // default 10000
-    uint64_t maxRecordBytes; // one push may expand into at most this many bytes of arrays; default 256 MiB
-    int64_t maxListItems; // and into lists of at most this many items; default 200000
+    // One frame may expand into at most this many bytes of parsed messages, and one push into at most this many
+    // bytes of arrays; default 256 MiB.
+    uint64_t maxRecordBytes;
+    // Either into lists of at most this many items; default 200000. Checked on the wire before a frame is parsed.
+    int64_t maxListItems;
     char cipherKey[17]; // 16 characters: key of the password cipher; default the gateway's
     char cipherIv[17]; // 16 characters: its initial chain block; default the gateway's
 };
@@ -370,8 +373,8 @@ HVMDAPI_EXPORT void destroyQuotelink(CQuotelink *client);
 // Applies before the next init creates the transport, or at once to a transport not yet connected.
 // Returns 1 when applied, 0 for a null argument or a key or initial block that is not 16 characters.
 HVMDAPI_EXPORT int setQuotelinkSettings(CQuotelink *client, const SMDGwSettings *settings);
-// Bytes of received frames waiting for the callback thread beyond which new snapshot and tick pushes are
-// dropped (replies and connection events always pass); 0 restores the default of 64 MiB.
+// Bytes that the received frames waiting for the callback thread take once parsed, beyond which new snapshot
+// and tick pushes are dropped (replies and connection events always pass); 0 restores the default of 64 MiB.
 HVMDAPI_EXPORT void setQuotelinkQueueBound(CQuotelink *client, uint64_t bytes);
 // Totals since the client was created; returns 0 for a null argument, 1 otherwise.
 HVMDAPI_EXPORT int getQuotelinkDropCounts(CQuotelink *client, SMDGwDropCounts *out);

@@ -2,6 +2,7 @@
 
 #include "MdRecords.h"
 #include "RecordText.h"
+#include "WireScan.h"
 
 #include <google/protobuf/stubs/common.h>
 #include <openssl/crypto.h>
@@ -319,19 +320,41 @@ CQuotelinkImp::Handler CQuotelinkImp::handlerFor(int kind)
 
 namespace {
 
-// Parses a frame body into `message`; false for an empty body, a parse failure or an undeclared kind.
-bool parseFrame(const tagRecDataMessage &frame, gateway::MDMessage &message)
+// Parses a frame body into `message`; false for an empty body, a parse failure or an undeclared kind. A body
+// holds at most one list entry per byte, so only one longer than the item limit can pass it: such a body is
+// scanned on the wire first, and one past the limits is parsed without its oversized lists (`overLimit`).
+bool parseFrame(
+    const tagRecDataMessage &frame, const vex::ReplyLimits &limits, gateway::MDMessage &message, bool &overLimit)
 {
+    overLimit = false;
     if (!frame.data || frame.length <= 0)
         return false;
-    return message.ParseFromArray(frame.data, frame.length)
-        && gateway::MDGatewayMessageType_IsValid(message.messagetype());
+    bool parsed = false;
+    if (frame.length > limits.maxListItems) {
+        hvlegacy::WireScan scan(limits);
+        if (!scan.within(gateway::MDMessage::descriptor(), frame.data, frame.length)) {
+            if (scan.malformed())
+                return false;
+            overLimit = true;
+            const std::string rest = scan.stripped(gateway::MDMessage::descriptor(), frame.data, frame.length);
+            if (!message.ParseFromString(rest))
+                return false;
+            parsed = true;
+        }
+    }
+    if (!parsed && !message.ParseFromArray(frame.data, frame.length))
+        return false;
+    return gateway::MDGatewayMessageType_IsValid(message.messagetype());
 }
 
-bool pushWithinLimits(const gateway::MDMessage &message, const vex::ReplyLimits &limits)
+// A push is dropped whole when its lists pass the limits on the wire or in the caller's arrays. A reply is
+// handed on without the lists it was stripped of: its record carries none of them.
+bool frameWithinLimits(const gateway::MDMessage &message, bool overLimit, const vex::ReplyLimits &limits)
 {
-    return message.messagetype() != gateway::MDRecordPushMsg || !message.mdrecordpush().has_record()
-        || withinLimits(message.mdrecordpush().record(), limits);
+    if (message.messagetype() != gateway::MDRecordPushMsg)
+        return true;
+    return !overLimit
+        && (!message.mdrecordpush().has_record() || withinLimits(message.mdrecordpush().record(), limits));
 }
 
 } // namespace
@@ -339,32 +362,37 @@ bool pushWithinLimits(const gateway::MDMessage &message, const vex::ReplyLimits 
 void CQuotelinkImp::handleFrameNow(const tagRecDataMessage &frame, CMarketDataSpi *spi, const vex::ReplyLimits &limits)
 {
     gateway::MDMessage message;
-    if (!parseFrame(frame, message))
+    bool overLimit = false;
+    if (!parseFrame(frame, limits, message, overLimit))
         return;
     const Handler handler = handlerFor(message.messagetype());
-    if (!handler || !pushWithinLimits(message, limits))
+    if (!handler || !frameWithinLimits(message, overLimit, limits))
         return;
     handler(Target { nullptr, spi }, message);
 }
 
 void CQuotelinkImp::onReceive(const tagRecDataMessage &frame)
 {
+    const vex::ReplyLimits bounds = limits();
     auto message = std::make_shared<gateway::MDMessage>();
-    if (!parseFrame(frame, *message))
+    bool overLimit = false;
+    if (!parseFrame(frame, bounds, *message, overLimit))
         return;
     const Handler handler = handlerFor(message->messagetype());
     if (!handler || !m_dispatch)
         return;
-    const bool push = message->messagetype() == gateway::MDRecordPushMsg;
-    if (push && !pushWithinLimits(*message, limits())) {
+    if (!frameWithinLimits(*message, overLimit, bounds)) {
         m_droppedOverLimit.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    // The task holds the parsed message, many times the frame's length for lists of small entries.
+    const bool push = message->messagetype() == gateway::MDRecordPushMsg;
+    const std::uint64_t held = message->SpaceUsedLong();
     const bool queued = m_dispatch->post(
         [this, handler, message] {
             handler(Target { this, nullptr }, *message);
         },
-        push ? CDispatch::Kind::Push : CDispatch::Kind::Reply, std::uint64_t(frame.length));
+        push ? CDispatch::Kind::Push : CDispatch::Kind::Reply, held);
     if (!queued)
         m_droppedQueue.fetch_add(1, std::memory_order_relaxed);
 }

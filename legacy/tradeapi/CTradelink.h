@@ -884,6 +884,7 @@ public:
     virtual const char *getErrorMsg(int32_t code) = 0;
     // The whole login conversation: login, role, binding and per bound trading account its trading, fund and
     // stock accounts. `out` is written once the binding has succeeded; free its arrays with freeLoginAccountInfo.
+    // A null `out` raises std::invalid_argument "invalid of argument : out" before any request.
     virtual int32_t login(const TCLoginReq &req, TCLoginAccountInfo *out) = 0;
     virtual int32_t sendLogoutReq(const TCLoginReq &req) = 0;
     virtual int32_t sendBizHeartBeatReq(const char *userName) = 0;

@@ -4,6 +4,7 @@
 #include "MachineInfo.h"
 #include "RecordText.h"
 #include "TextCodec.h"
+#include "WireRefusal.h"
 #include "WireScan.h"
 
 #include <google/protobuf/stubs/common.h>
@@ -20,6 +21,7 @@ namespace {
 
 const char kAddressError[] = "invalid of argument : address or port";
 const char kSpiError[] = "invalid of argument : spi";
+const char kOutError[] = "invalid of argument : out";
 
 HvLogModule *hvlog()
 {
@@ -94,7 +96,8 @@ bool withinListLimit(const vex::ReplyLimits &limits, int count, std::size_t item
     vex::ReplyBudget budget(limits);
     if (wireRefusal().empty() && budget.take(count, itemSize))
         return true;
-    hvlog()->logwarn("[%s]reply refused: %s", tag, wireRefusal().empty() ? budget.reason().c_str() : wireRefusal().c_str());
+    hvlog()->logwarn(
+        "[%s]reply refused: %s", tag, wireRefusal().empty() ? budget.reason().c_str() : wireRefusal().c_str());
     head.retCode = vex::kReplyRefusedCode;
     head.retErrorInfo = errorText(vex::kReplyRefusedText);
     return false;
@@ -294,12 +297,12 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
         return;
     auto envelope = std::make_shared<kal::KalMessage>();
     // A body holds at most one list entry per byte: only a body longer than the item limit can pass it, and only
-    // such a body is scanned before it is parsed. One past the limits is parsed without its oversized lists and
-    // refused whole by its decoder.
+    // such a body is scanned (whole) before it is parsed. One past the limits is parsed without any of its
+    // oversized lists and refused whole by its decoder.
     std::string refusal;
     const vex::ReplyLimits bounds = limits();
     if (message.length > bounds.maxListItems) {
-        WireScan scan(bounds);
+        hvlegacy::WireScan scan(bounds);
         if (!scan.within(kal::KalMessage::descriptor(), message.data, message.length)) {
             refusal = scan.reason();
             const std::string rest = scan.stripped(kal::KalMessage::descriptor(), message.data, message.length);
@@ -553,8 +556,9 @@ int32_t CTradelinkImp::sendLogoutReq(const TCLoginReq &req)
     logout->set_username(textOf(req.userName));
     // The gateway reads the logout's password as it stands; it goes out over a verified TLS link only.
     const bool tls = m_tls.load();
+    // Written in place: a temporary copy of a short password would keep it in its own buffer, unwiped.
     if (tls)
-        logout->set_password(textOf(req.password));
+        logout->mutable_password()->assign(req.password, RecordText::length(req.password));
     fillTerminal(logout->mutable_termiparam());
     send(envelope, tls);
     wipe(*logout->mutable_password());
@@ -695,6 +699,9 @@ int32_t CTradelinkImp::sendStockAccountQryReq(const std::string &user, int32_t r
 
 int32_t CTradelinkImp::login(const TCLoginReq &req, TCLoginAccountInfo *out)
 {
+    // Refused before the conversation, not at its end with the gateway's session open.
+    if (!out)
+        throw std::invalid_argument(kOutError);
     {
         std::shared_lock<std::shared_mutex> lock(m_transportLock);
         if (const int32_t rc = ready(false))

@@ -6,7 +6,7 @@
 #include "HvLogModule.h"
 #include "RecordText.h"
 #include "TextCodec.h"
-#include "WireScan.h"
+#include "WireRefusal.h"
 
 #include <openssl/crypto.h>
 

@@ -94,5 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     limits.maxRecordBytes = 64ull << 20;
     ReadingSpi spi;
     hvmdapi::CQuotelinkImp::handleFrameNow(frame, &spi, limits);
+    // Short lists, so that the scan before parsing and the parse of what it leaves meet every body.
+    vex::ReplyLimits tight;
+    tight.maxRecordBytes = 64ull << 10;
+    tight.maxListItems = 16;
+    hvmdapi::CQuotelinkImp::handleFrameNow(frame, &spi, tight);
     return 0;
 }

@@ -1,9 +1,11 @@
 // Writes the seed corpus of the legacy_md_reply fuzz target from what the standalone client's loopback gateway
-// sends: each reply, snapshots of a stock, a bond and a fund with their books, both ticks and a heartbeat.
+// sends: each reply, snapshots of a stock, a bond and a fund with their books, both ticks and a heartbeat; and
+// hostile bodies past the fuzz target's tight limits (lists, fields the schema does not declare, a cut tail).
 // Run it again when the schema changes:
 //   legacy_md_seed_writer tests/fuzz/corpus/legacy_md_reply
 // A seed is the fuzz input: one byte that picks the kind (its position among the declared kinds), then the body.
 
+#include "HostileBodies.h"
 #include "LegacyMdGateway.h"
 
 #include <google/protobuf/descriptor.h>
@@ -14,26 +16,32 @@
 #include <cstdio>
 
 using vextest::LegacyMdGateway;
+using vextest::WirePiece;
 
 namespace {
 
-int kindIndex(const QByteArray &body)
+// The kind's position among the declared kinds: of `kind`, or of the body's own when it parses.
+int kindIndex(const QByteArray &body, int kind)
 {
     const auto *kinds = google::protobuf::DescriptorPool::generated_pool()->FindEnumTypeByName(
         "com.halvanesec.mdc.model.gateway.MDGatewayMessageType");
-    std::unique_ptr<google::protobuf::Message> message = LegacyMdGateway::parse(body);
-    if (!kinds || !message)
+    if (!kinds)
         return -1;
-    const int kind = LegacyMdGateway::field(*message, QStringLiteral("MessageType")).toInt();
+    if (kind < 0) {
+        std::unique_ptr<google::protobuf::Message> message = LegacyMdGateway::parse(body);
+        if (!message)
+            return -1;
+        kind = LegacyMdGateway::field(*message, QStringLiteral("MessageType")).toInt();
+    }
     for (int i = 0; i < kinds->value_count(); ++i)
         if (kinds->value(i)->number() == kind)
             return i;
     return -1;
 }
 
-bool write(const QString &dir, const QString &name, const QByteArray &body)
+bool write(const QString &dir, const QString &name, const QByteArray &body, int kind = -1)
 {
-    const int index = kindIndex(body);
+    const int index = kindIndex(body, kind);
     QFile file(QDir(dir).filePath(name));
     if (body.isEmpty() || index < 0 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -77,6 +85,22 @@ int main(int argc, char **argv)
     written += write(dir, "tick-transaction", LegacyMdGateway::tick("600000", 2, 1));
     written += write(dir, "tick-commission", LegacyMdGateway::tick("600000", 3, 2));
     written += write(dir, "heartbeat", LegacyMdGateway::heartbeat());
+    // MDMessage: 104 the subscribe reply (5 and 6 its lists), 8 the push, 2 its record (56 the switches, 101
+    // the stock block, 80 its bid levels); 10 is not declared. Every list is past the target's 16 items.
+    using vextest::wire::body;
+    const QByteArray subscribe
+        = LegacyMdGateway::envelope("MessageType: MDGwSubscribeReplyMsg MDGwSubscribeReply { userId: \"u\" }");
+    const QByteArray login
+        = LegacyMdGateway::envelope("MessageType: MDGwLoginReplyMsg MDGwLoginReply { userId: \"u\" }");
+    const QByteArray push = LegacyMdGateway::envelope(
+        "MessageType: MDRecordPushMsg MDRecordPush { record { RecordType: Snapshot SecurityID: \"600000\" } }");
+    written += write(dir, "hostile-reply-two-lists",
+        body(subscribe, { WirePiece { { 104 }, 5, true, 34 }, WirePiece { { 104 }, 6, true, 200 } }));
+    written += write(dir, "hostile-push-switches-then-book",
+        body(push, { WirePiece { { 8, 2 }, 56, true, 34 }, WirePiece { { 8, 2, 101 }, 80, true, 200 } }));
+    written += write(dir, "hostile-undeclared-fields", body(login, { WirePiece { {}, 10, false, 64 } }));
+    written += write(dir, "hostile-undeclared-group", body(login, { WirePiece { {}, 1, false, 64, 10 } }));
+    written += write(dir, "hostile-cut-tail", body(login, { WirePiece { { 104 }, 5, true, 64 } }, "\x0a"), 302);
     std::printf("%d seeds written to %s\n", written, argv[1]);
-    return written == 10 ? 0 : 1;
+    return written == 15 ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 // Writes the seed corpus of the legacy_trade_reply fuzz target from what the standalone trade client's loopback
-// gateway answers and from one envelope of every reply and push kind the client reads. Run it again when the
+// gateway answers, from one envelope of every reply and push kind the client reads and from hostile bodies past
+// the fuzz target's tight limits (lists, fields the schema does not declare, a cut tail). Run it again when the
 // schemas change:
 //   legacy_trade_seed_writer tests/fuzz/corpus/legacy_trade_reply
 // A seed is the fuzz input: one byte that picks the kind (its position among the declared kinds), then the body.
 
+#include "HostileBodies.h"
 #include "LegacyTradeGateway.h"
 
 #include <google/protobuf/descriptor.h>
@@ -14,26 +16,32 @@
 #include <cstdio>
 
 using vextest::LegacyTradeGateway;
+using vextest::WirePiece;
 
 namespace {
 
-int kindIndex(const QByteArray &body)
+// The kind's position among the declared kinds: of `kind`, or of the body's own when it parses.
+int kindIndex(const QByteArray &body, int kind)
 {
     const auto *kinds = google::protobuf::DescriptorPool::generated_pool()->FindEnumTypeByName(
         "com.halvanesec.trellon.kal.model.KalMessageType");
-    std::unique_ptr<google::protobuf::Message> message = LegacyTradeGateway::parse(body);
-    if (!kinds || !message)
+    if (!kinds)
         return -1;
-    const int kind = LegacyTradeGateway::field(*message, QStringLiteral("MessageType")).toInt();
+    if (kind < 0) {
+        std::unique_ptr<google::protobuf::Message> message = LegacyTradeGateway::parse(body);
+        if (!message)
+            return -1;
+        kind = LegacyTradeGateway::field(*message, QStringLiteral("MessageType")).toInt();
+    }
     for (int i = 0; i < kinds->value_count(); ++i)
         if (kinds->value(i)->number() == kind)
             return i;
     return -1;
 }
 
-bool write(const QString &dir, const QString &name, const QByteArray &body)
+bool write(const QString &dir, const QString &name, const QByteArray &body, int kind = -1)
 {
-    const int index = kindIndex(body);
+    const int index = kindIndex(body, kind);
     QFile file(QDir(dir).filePath(name));
     if (body.isEmpty() || index < 0 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -133,6 +141,17 @@ int main(int argc, char **argv)
     written += write(dir, "all-fund-reply",
         LegacyTradeGateway::envelope("MessageType: AllFundReplyMsg AllFundReply { fund_info { partition_id: 1"
                                      " partition_name: \"普通\" } fund_info { } }"));
+    // KalMessage: 54 the order query reply, 52 the position query reply (3 the list of each); 4 is not declared.
+    // Every list is past the target's 16 items.
+    using vextest::wire::body;
+    const QByteArray entrusts = LegacyTradeGateway::envelope(
+        "MessageType: QueryEntrustResponseMsg QueryEntrustResponse { recordNum: 1 responseParams { errorCode: 0 } }");
+    written += write(dir, "hostile-two-lists",
+        body(entrusts, { WirePiece { { 54 }, 3, true, 34 }, WirePiece { { 52 }, 3, true, 200 } }));
+    written += write(dir, "hostile-undeclared-fields", body(entrusts, { WirePiece { {}, 4, false, 64 } }));
+    written += write(dir, "hostile-undeclared-group", body(entrusts, { WirePiece { {}, 1, false, 64, 4 } }));
+    written += write(dir, "hostile-undeclared-in-reply", body(entrusts, { WirePiece { { 54 }, 99, false, 96 } }));
+    written += write(dir, "hostile-cut-tail", body(entrusts, { WirePiece { { 54 }, 3, true, 64 } }, "\x0a"), 3024);
     std::printf("%d seeds written to %s\n", written, argv[1]);
-    return written == 24 ? 0 : 1;
+    return written == 29 ? 0 : 1;
 }

@@ -29,12 +29,14 @@ qint64 wholeUnits(qint64 x, qint64 unit)
     return x / unit * unit;
 }
 
-// (w * base) / (sum * unit) * unit without overflow or rounding.
-qint64 weightedShare(qint64 w, qint64 base, qint64 sum, qint64 unit)
+// Weights summed over every account: 2^63 each would overflow 64 bits with two of them.
+using WeightSum = __int128;
+
+// (w * base) / (sum * unit) * unit without overflow or rounding: w <= sum, so the quotient fits 64 bits.
+qint64 weightedShare(qint64 w, qint64 base, WeightSum sum, qint64 unit)
 {
-    const __int128 numerator = static_cast<__int128>(w) * base;
-    const __int128 denominator = static_cast<__int128>(sum) * unit;
-    return static_cast<qint64>(numerator / denominator) * unit;
+    const WeightSum numerator = static_cast<WeightSum>(w) * base;
+    return static_cast<qint64>(numerator / sum / unit) * unit;
 }
 
 struct Work
@@ -115,7 +117,7 @@ void averageSplit(std::vector<Work> &rows, qint64 remaining, qint64 unit)
 // Weight and available split of ordinary codes: rows weigh w; only rows of positive weight take part.
 void weightedSplit(std::vector<Work> &rows, qint64 remaining, qint64 unit)
 {
-    qint64 sum = 0;
+    WeightSum sum = 0;
     for (Work &row : rows) {
         if (!row.ticked)
             continue;
@@ -132,7 +134,7 @@ void weightedSplit(std::vector<Work> &rows, qint64 remaining, qint64 unit)
     bool done = false;
     while (!done && sum > 0) {
         const qint64 base = remaining;
-        const qint64 baseSum = sum;
+        const WeightSum baseSum = sum;
         bool progress = false;
         bool took = false;
         for (Work &row : rows) {
@@ -225,7 +227,7 @@ void starAverageSplit(std::vector<Work> &rows, qint64 remaining, qint64 minimum)
 
 void starWeightedSplit(std::vector<Work> &rows, qint64 remaining, qint64 minimum)
 {
-    qint64 sum = 0;
+    WeightSum sum = 0;
     for (Work &row : rows) {
         if (!row.ticked)
             continue;
@@ -242,7 +244,7 @@ void starWeightedSplit(std::vector<Work> &rows, qint64 remaining, qint64 minimum
     bool done = false;
     while (!done && sum > 0) {
         const qint64 base = remaining;
-        const qint64 baseSum = sum;
+        const WeightSum baseSum = sum;
         bool progress = false;
         bool took = false;
         for (Work &row : rows) {
@@ -336,8 +338,10 @@ void allocate(std::vector<SplitRow> &rows, const SplitOrder &order, const SplitP
             if (policy.maximaFollowPrice)
                 row.maxQty = 0;
         } else if (row.ticked && order.ratioMode) {
+            // A ratio above 1 would give more than the maximum.
             const double units = std::trunc(double(row.maxQty) * order.ratio / double(unit));
-            row.allocated = std::max<qint64>(truncQty(units * double(unit)), 0);
+            row.allocated = std::min(
+                std::max<qint64>(truncQty(units * double(unit)), 0), wholeUnits(std::max<qint64>(row.maxQty, 0), unit));
         } else {
             row.allocated = 0;
         }

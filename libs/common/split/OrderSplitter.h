@@ -75,6 +75,7 @@ VEXCOMMON_EXPORT bool isStarCode(const QString &securityId, const QStringList &p
 // Recomputes every row's allocated quantity. Rows are visited in vector order; ticked flags and weights are
 // never changed. Sum of the allocations <= the total; with two or more ticked rows each allocation <= its
 // maximum and is whole trading units (STAR: 0 or at least the minimum). One ticked row takes the whole total.
+// In ratio mode every ticked row takes whole units of its maximum times the ratio, never more than its maximum.
 VEXCOMMON_EXPORT void allocate(std::vector<SplitRow> &rows, const SplitOrder &order, const SplitPolicy &policy);
 
 } // namespace vexsplit

@@ -3,6 +3,7 @@
 // and the bound of the callback queue.
 
 #include "CQuotelink.h"
+#include "HostileBodies.h"
 #include "LegacyMdGateway.h"
 #include "RecordingMdSpi.h"
 
@@ -13,6 +14,7 @@
 #include <stdexcept>
 
 using vextest::LegacyMdGateway;
+using vextest::WirePiece;
 
 namespace {
 
@@ -108,6 +110,9 @@ private slots:
     void tls();
     void untrustedCertificate();
     void boundedQueue();
+    void queueBoundCountsParsedSize();
+    void hostileFrames_data();
+    void hostileFrames();
 };
 
 void tst_mdapiclient::addresses_data()
@@ -570,16 +575,133 @@ void tst_mdapiclient::boundedQueue()
     for (int i = 0; i < frames; ++i)
         gw.send(body);
     gw.send(LegacyMdGateway::envelope("MessageType: MDGwSubscribeReplyMsg MDGwSubscribeReply { userId: \"late\" }"));
+    // Each queued push counts what its parsed message takes; one more is held by the blocked callback.
+    const quint64 held = bound / quint64(LegacyMdGateway::parse(body)->SpaceUsedLong()) + 2;
     SMDGwDropCounts counts {};
-    QTRY_VERIFY_WITH_TIMEOUT(getQuotelinkDropCounts(client.get(), &counts)
-            && counts.queueFull >= quint64(frames) - bound / quint64(body.size()) - 1,
-        60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held, 60000);
     spi.blockSnapshots = false;
     spi.gate.release(1);
     // The reply was never dropped; the snapshots held were at most what the bound allows.
     QTRY_COMPARE_WITH_TIMEOUT(spi.count("subscribe:late"), 1, 10000);
-    QVERIFY(spi.count("snapshot:") <= int(bound / quint64(body.size())) + 1);
+    QVERIFY(getQuotelinkDropCounts(client.get(), &counts));
+    QVERIFY(quint64(spi.count("snapshot:")) <= held);
     QCOMPARE(quint64(spi.count("snapshot:")) + counts.queueFull, quint64(frames));
+}
+
+void tst_mdapiclient::queueBoundCountsParsedSize()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    spi.blockSnapshots = true;
+    Client client = newClient();
+    const quint64 bound = 16u << 20;
+    setQuotelinkQueueBound(client.get(), bound);
+    client->registerSpi(&spi);
+    client->init("127.0.0.1", gw.port());
+    client->connect(false, false);
+    QTRY_COMPARE(spi.count("connected"), 1);
+
+    // A push of 20,000 empty bid levels: 40 kB on the wire, many times that once parsed. A hundred of them
+    // are a quarter of the bound by their wire length, many times the bound by what the queue holds.
+    const QByteArray body = vextest::wire::body(
+        LegacyMdGateway::envelope(
+            "MessageType: MDRecordPushMsg MDRecordPush { record { RecordType: Snapshot SecurityID: \"600000\" } }"),
+        { WirePiece { { 8, 2, 101 }, 80, true, 40000 } });
+    const quint64 parsed = quint64(LegacyMdGateway::parse(body)->SpaceUsedLong());
+    QVERIFY2(parsed > 10 * quint64(body.size()), qPrintable(QString::number(parsed)));
+    const int frames = 100;
+    for (int i = 0; i < frames; ++i)
+        gw.send(body);
+    gw.send(LegacyMdGateway::envelope("MessageType: MDGwSubscribeReplyMsg MDGwSubscribeReply { userId: \"late\" }"));
+    // one held by the blocked callback, at most the bound's worth queued behind it
+    const quint64 held = bound / parsed + 2;
+    SMDGwDropCounts counts {};
+    QTRY_VERIFY_WITH_TIMEOUT(
+        getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held, 30000);
+    spi.blockSnapshots = false;
+    spi.gate.release(1);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("subscribe:late"), 1, 10000);
+    QVERIFY(getQuotelinkDropCounts(client.get(), &counts));
+    QVERIFY(quint64(spi.count("snapshot:600000")) <= held);
+    QCOMPARE(quint64(spi.count("snapshot:600000")) + counts.queueFull, quint64(frames));
+}
+
+void tst_mdapiclient::hostileFrames_data()
+{
+    // Frames of 16 to 64 MiB with lists of empty entries (two bytes each) or fields the schema does not declare:
+    // parsed, each would be 8 to 32 million messages or fields. The lists are stripped on the wire, before
+    // anything is parsed: a reply is handed on without them (its record carries none), a push is dropped and
+    // counted, a frame that does not parse is dropped.
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QList<WirePiece>>("pieces");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("frameType");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<int>("overLimit");
+    const int big = (64 << 20) - 4096; // the frame cap, header and envelope aside
+    const int small = 2 * 200001; // one past the item limit
+    const int large = 16 << 20;
+    const QString subscribeReply = "MessageType: MDGwSubscribeReplyMsg MDGwSubscribeReply { userId: \"u\" }";
+    const QString loginReply = "MessageType: MDGwLoginReplyMsg MDGwLoginReply { userId: \"u\" }";
+    const QString push
+        = "MessageType: MDRecordPushMsg MDRecordPush { record { RecordType: Snapshot SecurityID: \"600000\" } }";
+    // MDMessage: 104 the subscribe reply (5 and 6 its lists), 8 the push, 2 its record (56 the switches, 101
+    // the stock block, 80 its bid levels), 7 the records query reply (2 its records); 10 is not declared.
+    QTest::newRow("a 64 MiB reply of empty subscribe types is handed on without them")
+        << subscribeReply << QList<WirePiece> { { { 104 }, 5, true, big } } << QByteArray() << 304 << "subscribe:u"
+        << 0;
+    QTest::newRow("two oversized lists in one reply")
+        << subscribeReply << QList<WirePiece> { { { 104 }, 5, true, small }, { { 104 }, 6, true, large } }
+        << QByteArray() << 304 << "subscribe:u" << 0;
+    QTest::newRow("a 64 MiB push of empty bid levels is dropped")
+        << push << QList<WirePiece> { { { 8, 2, 101 }, 80, true, big } } << QByteArray() << 205 << "" << 1;
+    QTest::newRow("an oversized switch list hides no huge book behind it")
+        << push << QList<WirePiece> { { { 8, 2 }, 56, true, small }, { { 8, 2, 101 }, 80, true, large } }
+        << QByteArray() << 205 << "" << 1;
+    QTest::newRow("undeclared fields by the millions in a login reply")
+        << loginReply << QList<WirePiece> { { {}, 10, false, large } } << QByteArray() << 302 << "login:u" << 0;
+    QTest::newRow("undeclared fields inside an undeclared group")
+        << loginReply << QList<WirePiece> { { {}, 1, false, large, 10 } } << QByteArray() << 302 << "login:u" << 0;
+    QTest::newRow("a records query reply, a kind the client does not read")
+        << "MessageType: MDRecordsQueryReplyMsg" << QList<WirePiece> { { { 7 }, 2, true, large } } << QByteArray()
+        << 207 << "" << 0;
+    QTest::newRow("a huge list before a cut tail is dropped")
+        << loginReply << QList<WirePiece> { { { 104 }, 5, true, large } } << QByteArray("\x0a", 1) << 302 << "" << 0;
+}
+
+void tst_mdapiclient::hostileFrames()
+{
+    QFETCH(QString, head);
+    QFETCH(QList<WirePiece>, pieces);
+    QFETCH(QByteArray, tail);
+    QFETCH(int, frameType);
+    QFETCH(QString, event);
+    QFETCH(int, overLimit);
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connected(gw, spi);
+    QVERIFY(client);
+    QByteArray body = vextest::wire::body(LegacyMdGateway::envelope(head), pieces, tail);
+    QVERIFY(body.size() < (64 << 20) - 12);
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
+    gw.send(body, frameType);
+    body.clear();
+    gw.send(sentinel());
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("logout:end"), 1, 60000);
+    QStringList expected { "connected" };
+    if (!event.isEmpty())
+        expected << event;
+    expected << "logout:end";
+    QCOMPARE(spi.events(), expected);
+    SMDGwDropCounts counts {};
+    QVERIFY(getQuotelinkDropCounts(client.get(), &counts));
+    QCOMPARE(int(counts.overLimit), overLimit);
+    QCOMPARE(int(counts.queueFull), 0);
+    // the frame's own copies (the gateway's and the client's) and nothing like the parsed lists
+    const long peak = vextest::peakResidentMiB();
+    QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 }
 
 QTEST_GUILESS_MAIN(tst_mdapiclient)

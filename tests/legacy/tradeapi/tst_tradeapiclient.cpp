@@ -148,6 +148,7 @@ private slots:
     void reconnect();
     void login_data();
     void login();
+    void loginWithoutResult();
     void loginTree();
     void loginTimeouts_data();
     void loginTimeouts();
@@ -489,6 +490,22 @@ void tst_tradeapiclient::login()
         QVERIFY(out.tradeAccounts == nullptr);
         QCOMPARE(api->sendMDCSecurityInfo(TCUserReq {}), int32_t(TC_NOT_LOGGED_IN));
     }
+    freeLoginAccountInfo(&out);
+}
+
+void tst_tradeapiclient::loginWithoutResult()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api = connected(gw, spi);
+    QVERIFY(api);
+    // refused before the first request (it crashed once the conversation had ended)
+    QVERIFY_EXCEPTION_THROWN(api->login(loginReq(), nullptr), std::invalid_argument);
+    QVERIFY(gw.received(2002).isEmpty());
+    QCOMPARE(api->sendMDCSecurityInfo(TCUserReq {}), int32_t(TC_NOT_LOGGED_IN));
+    TCLoginAccountInfo out {};
+    QCOMPARE(api->login(loginReq(), &out), int32_t(TC_OK));
+    QCOMPARE(gw.received(2002).size(), 1);
     freeLoginAccountInfo(&out);
 }
 

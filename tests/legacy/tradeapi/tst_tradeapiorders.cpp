@@ -3,6 +3,7 @@
 // split of pushes and its order, the transfer's bounded and matched wait, and no password of a push in the log.
 
 #include "CTradelink.h"
+#include "HostileBodies.h"
 #include "HvLogModule.h"
 #include "LegacyTradeGateway.h"
 #include "RecordingTradeSpi.h"
@@ -17,6 +18,7 @@
 #include <mutex>
 
 using vextest::LegacyTradeGateway;
+using vextest::WirePiece;
 
 namespace {
 
@@ -64,25 +66,6 @@ int linesWith(const QString &text)
     for (const QString &line : capture()->lines())
         n += line.contains(text) ? 1 : 0;
     return n;
-}
-
-// The process's peak resident size in MiB since the last resetPeak().
-long peakMiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile refs("/proc/self/clear_refs");
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 void putVarint(QByteArray &out, quint64 value)
@@ -204,6 +187,8 @@ private slots:
     void fundReply();
     void replyLimits();
     void hostileReplyRefusedBeforeParsing();
+    void hostileBodiesScannedWhole_data();
+    void hostileBodiesScannedWhole();
     void slowCallbacksHoldNothingElse();
     void pushSplit_data();
     void pushSplit();
@@ -458,8 +443,8 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
         body[i] = char(kEntries << 3 | 2);
         body[i + 1] = 0;
     }
-    resetPeak();
-    const long before = peakMiB();
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
     gw.send(body, 3024);
     body.clear();
     QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 60000);
@@ -468,10 +453,73 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
     QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
     QCOMPARE(linesWith("[decodeKalQueryEntrustReplyMsg]reply refused: a list of more than 200000 items"), 1);
     // the frame's own copies (the gateway's and the client's) and nothing like the parsed list
-    const long peak = peakMiB();
+    const long peak = vextest::peakResidentMiB();
     QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
     // the session goes on
     QVERIFY(deliver(gw, spi, QByteArray()));
+}
+
+void tst_tradeapiorders::hostileBodiesScannedWhole_data()
+{
+    // Order query replies (type 3024) with lists of empty entries (two bytes each) and runs of fields the schema
+    // does not declare: parsed, 32 MiB of them would be some 16 million messages or fields. The reply is refused
+    // whole, or dropped when the body does not parse; nothing is built of the lists either way.
+    QTest::addColumn<QList<WirePiece>>("pieces");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("refused");
+    const int kQueryEntrust = 54; // KalMessage.QueryEntrustResponse, its .innerEntrustResponse 3
+    const int kQueryStock = 52; // KalMessage.QueryStockResponse, its .innerQueryStockResponse 3
+    const int kUndeclared = 4; // no field of KalMessage
+    const int huge = 32 << 20;
+    QTest::newRow("a small oversized list hides no huge one behind it")
+        << QList<WirePiece> { { { kQueryEntrust }, 3, true, 2 * 200001 }, { { kQueryStock }, 3, true, huge } }
+        << QByteArray() << true;
+    QTest::newRow("two huge lists in one body")
+        << QList<WirePiece> { { { kQueryEntrust }, 3, true, huge / 2 }, { { kQueryStock }, 3, true, huge / 2 } }
+        << QByteArray() << true;
+    QTest::newRow("undeclared fields by the tens of millions")
+        << QList<WirePiece> { { {}, kUndeclared, false, huge } } << QByteArray() << true;
+    QTest::newRow("undeclared fields inside an undeclared group")
+        << QList<WirePiece> { { {}, 1, false, huge, kUndeclared } } << QByteArray() << true;
+    QTest::newRow("undeclared fields inside the reply's own message")
+        << QList<WirePiece> { { { kQueryEntrust }, 99, false, huge } } << QByteArray() << true;
+    QTest::newRow("a huge list before a cut tail is dropped")
+        << QList<WirePiece> { { { kQueryEntrust }, 3, true, huge } } << QByteArray("\x0a", 1) << false;
+}
+
+void tst_tradeapiorders::hostileBodiesScannedWhole()
+{
+    QFETCH(QList<WirePiece>, pieces);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, refused);
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api(CTradelink::createTradeApi());
+    api->init("127.0.0.1", gw.port());
+    api->registerSpi(&spi);
+    api->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QByteArray body = vextest::wire::body(
+        LegacyTradeGateway::envelope("MessageType: QueryEntrustResponseMsg QueryEntrustResponse { recordNum: 1"
+                                     " responseParams { errorCode: 0 } }"),
+        pieces, tail);
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
+    gw.send(body, 3024);
+    body.clear();
+    if (refused) {
+        QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 60000);
+        QCOMPARE(spi.events().filter("entrusts:").value(0), QString("entrusts:0:null"));
+        QCOMPARE(int(spi.entrustsHead.errorCode), -1);
+        QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
+    }
+    // the session goes on behind it
+    gw.send(sentinel());
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("heartbeat:end"), 1, 60000);
+    QCOMPARE(spi.countPrefix("entrusts:"), refused ? 1 : 0);
+    // the frame's own copies (the gateway's and the client's) and nothing like the parsed lists
+    const long peak = vextest::peakResidentMiB();
+    QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 }
 
 void tst_tradeapiorders::slowCallbacksHoldNothingElse()

@@ -1,10 +1,12 @@
 // The allocation of one order over several accounts: the cases of the margin desk's rules, faults of the
-// floating-point form, and a property check over random orders.
+// floating-point form, weights at the ends of their range, and a property check over random orders.
 
 #include <OrderSplitter.h>
 
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <limits>
 
 using namespace vexsplit;
 
@@ -87,6 +89,8 @@ private slots:
     void noPriceClearsMaxima();
     void tradingUnits_data();
     void tradingUnits();
+    void extremeWeights_data();
+    void extremeWeights();
     void randomOrdersKeepTheRules();
 };
 
@@ -98,7 +102,8 @@ void tst_OrderSplitter::allocation_data()
     Case c;
     c.total = 1000;
     c.maxima = { kBig, kBig, kBig };
-    QTest::newRow("even 1000 over three: 300 each, the rest to the first") << c << std::vector<qint64> { 400, 300, 300 };
+    QTest::newRow("even 1000 over three: 300 each, the rest to the first")
+        << c << std::vector<qint64> { 400, 300, 300 };
 
     c.total = 250;
     QTest::newRow("even 250 over three: the first takes the whole units") << c << std::vector<qint64> { 200, 0, 0 };
@@ -143,6 +148,11 @@ void tst_OrderSplitter::allocation_data()
     ratio.maxima = { 1050, 1050 };
     ratio.ticked = { true, false };
     QTest::newRow("ratio 0.5 of 1050 gives 500") << ratio << std::vector<qint64> { 500, 0 };
+    ratio.ratio = 2.5;
+    ratio.maxima = { 1000, 1050, 50 };
+    ratio.ticked = { true, true, true };
+    QTest::newRow("ratio 2.5 gives no more than the maximum (gave 2500)")
+        << ratio << std::vector<qint64> { 1000, 1000, 0 };
 
     Case single;
     single.total = 1234;
@@ -241,6 +251,47 @@ void tst_OrderSplitter::tradingUnits()
     QCOMPARE(text(allocated(rows)), text(expected));
 }
 
+void tst_OrderSplitter::extremeWeights_data()
+{
+    // Weights whose sum passes 64 bits: the shares follow the weights as if they were small.
+    QTest::addColumn<QString>("securityId");
+    QTest::addColumn<int>("splitType");
+    QTest::addColumn<int>("accounts");
+    QTest::addColumn<qint64>("weight");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<qint64>("each");
+    const qint64 top = std::numeric_limits<qint64>::max();
+    const qint64 w62 = qint64(1) << 62;
+    QTest::newRow("10,000 accounts of weight 2^62 (got 0)") << "600000.101" << 1 << 10000 << w62 << 1e6 << qint64(100);
+    QTest::newRow("two of the largest weight (got 0)") << "600000.101" << 1 << 2 << top << 1000.0 << qint64(500);
+    QTest::newRow("two of the largest available (got 0)") << "600000.101" << 2 << 2 << top << 1000.0 << qint64(500);
+    QTest::newRow("STAR: 10,000 accounts of weight 2^62 (got 0)")
+        << "688001.101" << 1 << 10000 << w62 << 2e6 << qint64(200);
+    QTest::newRow("STAR: two of the largest available (got 0)")
+        << "688001.101" << 2 << 2 << top << 1000.0 << qint64(500);
+}
+
+void tst_OrderSplitter::extremeWeights()
+{
+    QFETCH(QString, securityId);
+    QFETCH(int, splitType);
+    QFETCH(int, accounts);
+    QFETCH(qint64, weight);
+    QFETCH(double, total);
+    QFETCH(qint64, each);
+    Case c;
+    c.securityId = securityId;
+    c.splitType = splitType;
+    c.total = total;
+    c.maxima.assign(std::size_t(accounts), kBig);
+    c.weights.assign(std::size_t(accounts), weight);
+    c.available.assign(std::size_t(accounts), weight);
+    std::vector<SplitRow> rows = rowsOf(c);
+    allocate(rows, orderOf(c), SplitPolicy::marginDesk());
+    for (const SplitRow &row : rows)
+        QCOMPARE(row.allocated, each);
+}
+
 void tst_OrderSplitter::randomOrdersKeepTheRules()
 {
     QRandomGenerator random(20261218);
@@ -253,6 +304,18 @@ void tst_OrderSplitter::randomOrdersKeepTheRules()
     } securities[] = { { "600000.101", 2, 101 }, { "688981.101", 2, 101 }, { "785001.101", 2, 101 },
         { "019666.101", 4, 101 }, { "112233.102", 4, 102 } };
     auto pick = [&](qint64 bound) { return bound <= 0 ? 0 : qint64(random.generate64() % quint64(bound)); };
+    // Now and then a weight at the top of the range, where sums of two pass 64 bits.
+    const qint64 top = std::numeric_limits<qint64>::max();
+    auto extreme = [&](qint64 usual) {
+        switch (pick(8)) {
+        case 0:
+            return top - pick(3);
+        case 1:
+            return (qint64(1) << 62) + pick(1000);
+        default:
+            return usual;
+        }
+    };
     for (int round = 0; round < 20000; ++round) {
         const auto &sec = securities[random.bounded(5)];
         SplitOrder order;
@@ -260,16 +323,31 @@ void tst_OrderSplitter::randomOrdersKeepTheRules()
         order.price = 10;
         order.splitType = int(random.bounded(3));
         order.totalQty = double(pick(3) == 0 ? pick(1000) : pick(2000000));
+        // One order in eight in ratio mode, with ratios up to 4.
+        order.ratioMode = pick(8) == 0;
+        order.ratio = double(pick(4001)) / 1000;
         const int count = 2 + int(random.bounded(9));
         std::vector<SplitRow> rows(count);
         for (SplitRow &row : rows) {
             row.ticked = random.bounded(5) != 0;
-            row.weight = 1 + pick(pick(2) ? 10 : 1000000);
-            row.available = pick(4) == 0 ? -pick(10000000) : pick(pick(2) ? 1000 : 4000000000LL);
+            row.weight = extreme(1 + pick(pick(2) ? 10 : 1000000));
+            row.available = extreme(pick(4) == 0 ? -pick(10000000) : pick(pick(2) ? 1000 : 4000000000LL));
             row.maxQty = pick(4) == 0 ? pick(400) : pick(3000000);
         }
         allocate(rows, order, policy);
 
+        if (order.ratioMode) {
+            const qint64 unit = marginTradingUnit(order.security);
+            for (const SplitRow &row : rows) {
+                const QByteArray where = QByteArray("round ") + QByteArray::number(round) + " ratio "
+                    + QByteArray::number(order.ratio) + " alloc " + QByteArray::number(row.allocated) + " max "
+                    + QByteArray::number(row.maxQty);
+                QVERIFY2(row.allocated >= 0 && row.allocated <= row.maxQty, where);
+                QVERIFY2(row.allocated % unit == 0, where);
+                QVERIFY2(row.ticked || row.allocated == 0, where);
+            }
+            continue;
+        }
         int ticked = 0;
         for (const SplitRow &row : rows)
             ticked += row.ticked ? 1 : 0;
@@ -280,9 +358,8 @@ void tst_OrderSplitter::randomOrdersKeepTheRules()
         qint64 sum = 0;
         for (const SplitRow &row : rows) {
             const QByteArray where = QByteArray("round ") + QByteArray::number(round) + " total "
-                + QByteArray::number(order.totalQty, 'f', 0) + " type " + QByteArray::number(order.splitType)
-                + " " + sec.id + " alloc " + QByteArray::number(row.allocated) + " max "
-                + QByteArray::number(row.maxQty);
+                + QByteArray::number(order.totalQty, 'f', 0) + " type " + QByteArray::number(order.splitType) + " "
+                + sec.id + " alloc " + QByteArray::number(row.allocated) + " max " + QByteArray::number(row.maxQty);
             QVERIFY2(row.allocated >= 0, where);
             QVERIFY2(row.ticked || row.allocated == 0, where);
             QVERIFY2(row.allocated <= row.maxQty, where);
@@ -292,6 +369,21 @@ void tst_OrderSplitter::randomOrdersKeepTheRules()
             sum += row.allocated;
         }
         QVERIFY2(sum <= qint64(order.totalQty), QByteArray::number(round));
+        // A weighted split of an ordinary code among accounts that could each take the whole order leaves only
+        // what is below one unit: weights never cancel each other out.
+        bool ample = order.splitType != 0 && !star;
+        bool weighs = false;
+        for (const SplitRow &row : rows) {
+            if (!row.ticked)
+                continue;
+            ample = ample && row.maxQty > qint64(order.totalQty);
+            const qint64 w = order.splitType == 1 ? row.weight : row.available;
+            ample = ample && w >= 0;
+            weighs = weighs || w > 0;
+        }
+        if (ample && weighs)
+            QVERIFY2(sum == qint64(order.totalQty) / unit * unit,
+                QByteArray("round ") + QByteArray::number(round) + " sum " + QByteArray::number(sum));
     }
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+
+// What one received body would expand into, read off the wire before it is parsed. A list entry can be two
+// bytes on the wire and a few hundred in a parsed message, so a hostile body near the frame cap would take
+// gigabytes to parse; the scan counts the entries of every repeated field (nested lists included, summed
+// over the whole body) and the fields the schema does not declare (each is an entry of its own once parsed)
+// without building anything, and names every field past the reply limits. The scan always reads the whole
+// body: a small oversized list first must not hide a huge one behind it. Free of Qt; compiled into each
+// standalone client with its symbols hidden.
+
+#include "ReplyLimits.h"
+
+#include <google/protobuf/descriptor.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hvlegacy {
+
+class WireScan
+{
+public:
+    explicit WireScan(const vex::ReplyLimits &limits)
+        : m_limits(limits)
+    {
+    }
+
+    // False when a repeated field of `type` (at any depth) holds more entries than maxListItems, the fields
+    // the schema does not declare are more than that, the messages in the body would take more than
+    // maxRecordBytes, or the body is not well-formed (the parser would refuse it after building what came
+    // before the fault); reason() says why, oversized() names the fields past the limits.
+    bool within(const google::protobuf::Descriptor *type, const void *data, int size);
+    const std::string &reason() const { return m_reason; }
+    const std::vector<const google::protobuf::FieldDescriptor *> &oversized() const { return m_oversized; }
+    bool malformed() const { return m_malformed; }
+
+    // The body without any entry of the oversized fields (and without undeclared fields when those were too
+    // many): what is left is within the limits and can be parsed. Empty for a body that is not well-formed.
+    std::string stripped(const google::protobuf::Descriptor *type, const void *data, int size) const;
+
+private:
+    struct Count
+    {
+        const google::protobuf::FieldDescriptor *field;
+        std::int64_t entries;
+    };
+    bool walk(const google::protobuf::Descriptor *type, const std::uint8_t *data, int size, int depth);
+    bool isOversized(const google::protobuf::FieldDescriptor *field) const;
+    void markOversized(const google::protobuf::FieldDescriptor *field, const std::string &reason);
+    void add(const google::protobuf::FieldDescriptor *field, std::int64_t entries);
+    void addUnknown(std::int64_t entries);
+
+    vex::ReplyLimits m_limits;
+    std::vector<Count> m_counts;
+    std::uint64_t m_bytes = 0;
+    std::int64_t m_unknown = 0;
+    bool m_dropUnknown = false;
+    bool m_malformed = false;
+    std::string m_reason;
+    std::vector<const google::protobuf::FieldDescriptor *> m_oversized;
+};
+
+} // namespace hvlegacy
