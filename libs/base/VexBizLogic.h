@@ -297,6 +297,14 @@ private:
 
     // The gateway client; throws std::domain_error when it has no transport.
     CTradelink &api() const;
+    // Whether a request handed to the gateway client now would go out on a live link (false before init and
+    // after destroy as well). Requests that move money or orders check it and answer a down link themselves.
+    bool linkUp() const;
+    // The reply header of a request answered without the gateway: the request's ids, kLinkDownCode and the text.
+    static TSCommonResponseParamsField refusalHeader(const TSCommonRequestParamsField &request, const QString &text);
+    // Replies standing for a refusal of the request, as the gateway would give them.
+    static TSSingleEntrustReplyField refusedEntrust(const TSSingleEntrustField &request, const QString &why);
+    static TSSingleCancellationReplyField refusedCancel(const TSSingleCancellationField &request, const QString &why);
 
     // Order road helpers.
     void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity);

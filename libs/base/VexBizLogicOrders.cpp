@@ -2,9 +2,12 @@
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
 #include "VexComUtils.h"
+#include "VexReplyChecks.h"
 
+#include <QDate>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QTime>
 
 #include <cstring>
 
@@ -82,7 +85,51 @@ TSEntrustEntityField orderFromReply(const TSSingleEntrustReplyField &reply)
     return order;
 }
 
+int timeOfDay()
+{
+    const QTime t = QTime::currentTime();
+    return ((t.hour() * 100 + t.minute()) * 100 + t.second()) * 1000 + t.msec();
+}
+
 } // namespace
+
+TSSingleEntrustReplyField VexBizLogic::refusedEntrust(const TSSingleEntrustField &request, const QString &why)
+{
+    TSSingleEntrustReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, why);
+    // Filed under its account like a refusal of the gateway, so the order views list it as refused.
+    if (reply.responseParams.custId[0] == '\0')
+        RecordText::fill(reply.responseParams.custId, request.requestParams.fundAccount,
+            sizeof request.requestParams.fundAccount, 15);
+    reply.initDate
+        = request.initDate != 0 ? request.initDate : QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+    reply.marketCode = request.marketCode;
+    RecordText::fill(reply.securityCode, request.securityCode, sizeof request.securityCode);
+    reply.businessType = request.businessType;
+    reply.transactTime = timeOfDay();
+    RecordText::fill(reply.timeInForce, request.timeInForce, sizeof request.timeInForce);
+    reply.ordStatus = TSOrderStatus_REJECTED;
+    reply.entrustPrice = request.entrustPrice;
+    reply.entrustQuantity = request.entrustQuantity;
+    reply.orderType = request.orderType;
+    reply.side = request.side;
+    reply.rejectReasonCode = vexbase::kLinkDownCode;
+    fillText(reply.ordRejReason, why);
+    reply.orderSource = request.orderSource;
+    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
+    reply.algoTaskNo = request.algoTaskNo;
+    RecordText::fill(reply.remark, request.remark, sizeof request.remark);
+    return reply;
+}
+
+TSSingleCancellationReplyField VexBizLogic::refusedCancel(const TSSingleCancellationField &request, const QString &why)
+{
+    TSSingleCancellationReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, why);
+    RecordText::fill(reply.origEntrustNo, request.origEntrustNo, sizeof request.origEntrustNo);
+    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
+    return reply;
+}
 
 // ---- Sending ------------------------------------------------------------------------------------------------
 
@@ -105,6 +152,13 @@ void VexBizLogic::sendEntrustReq(const TSSingleEntrustField &request)
         pendingEntrusts.insert(seqId);
     }
     try {
+        // The transport drops what it is handed while the link is down: refuse the order here instead, on the
+        // road of any refusal, so the desk sees it refused and nothing stays pending.
+        if (!linkUp()) {
+            qCWarning(vexBase).noquote() << "trade link down, entrust not sent. clientSeqId:" << seqId;
+            onSingleEntrustReply(refusedEntrust(request, vexbase::linkDownText(QStringLiteral("委托"))));
+            return;
+        }
         api().sendEntrustReq(request);
     } catch (...) {
         QMutexLocker lock(&pendingMutex);
@@ -131,6 +185,11 @@ void VexBizLogic::sendSingleCancellationReq(const TSSingleCancellationField &req
         pendingCancels[key][seqId] = text(request.kalOrderNo);
     }
     try {
+        if (!linkUp()) {
+            qCWarning(vexBase).noquote() << "trade link down, cancel not sent. clientSeqId:" << seqId;
+            onSingleCancellationReply(refusedCancel(request, vexbase::linkDownText(QStringLiteral("撤单"))));
+            return;
+        }
         api().sendSingleCancellationReq(request);
     } catch (...) {
         QMutexLocker lock(&pendingMutex);

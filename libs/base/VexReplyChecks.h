@@ -16,6 +16,14 @@ inline QString emptyReplyText()
     return QStringLiteral("中台应答内容为空！");
 }
 
+// Error code and text of a request answered by the session itself because it could not reach a live trade link:
+// nothing was handed to the gateway, so nothing is pending and nothing is sent again.
+constexpr int kLinkDownCode = -1;
+inline QString linkDownText(const QString &what)
+{
+    return QStringLiteral("未发送：交易网关未连接，%1未发送").arg(what);
+}
+
 template <std::size_t N> inline QString fieldText(const char (&member)[N])
 {
     return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
