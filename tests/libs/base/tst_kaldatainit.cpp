@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <mutex>
+
 using namespace tradetest;
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
@@ -111,6 +113,8 @@ private slots:
     void accountNotLoggedInWaitsForItsLogin();
     void lostMessageRuns();
     void initAllBizDataTwice();
+    void dayReadTakesEveryPage_data();
+    void dayReadTakesEveryPage();
 
 private:
     // Waits until the gateway holds n requests of the account; the requests the gateway holds.
@@ -136,7 +140,7 @@ private:
 
 void tst_KalDataInit::initTestCase()
 {
-    m_session = std::make_unique<TradeSession>(QStringList());
+    m_session = std::make_unique<TradeSession>(QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY });
     QVERIFY(m_session->start());
     TSTradingUserInfoField user {};
     qstrncpy(user.UserName, "trader1", sizeof user.UserName);
@@ -187,13 +191,18 @@ void tst_KalDataInit::initialQueriesPerAccount()
     // A second login of an initialised account sends nothing; P2's requests show the worker went past it.
     emit m_worker->fundAccountLogined(QStringLiteral("S1"));
     emit m_worker->fundAccountLogined(QStringLiteral("P2"));
-    QVERIFY(waitForRequests(QStringLiteral("P2"), kCommon.size() + 1));
+    // P2 is read per market: orders and executions of each of its two stock accounts.
+    const QList<int> perMarket { 3015, 3015, 3021, 3023, 3023, 3029, 3027, 3027, 3405, 2519, 2519, 3019 };
+    QVERIFY(waitForRequests(QStringLiteral("P2"), perMarket.size()));
 
     const Requests sent(fresh());
     QCOMPARE(Requests::types(sent.of(QStringLiteral("S1"))), spot);
     QCOMPARE(Requests::types(sent.of(QStringLiteral("C1"))), credit + QList<int> { 3134 });
     QCOMPARE(Requests::types(sent.of(QStringLiteral("C2"))), credit);
-    QCOMPARE(Requests::types(sent.of(QStringLiteral("P2"))), kCommon + QList<int> { 3019 });
+    QCOMPARE(Requests::types(sent.of(QStringLiteral("P2"))), perMarket);
+    const QList<Sent> p2 = sent.of(QStringLiteral("P2"));
+    QCOMPARE(numberOf(p2[3].body, "marketCode"), 101);
+    QCOMPARE(numberOf(p2[4].body, "marketCode"), 102);
 
     const QList<Sent> s1 = sent.of(QStringLiteral("S1"));
     // The usual fields, and a fresh client sequence id for the second balance query.
@@ -324,6 +333,149 @@ void tst_KalDataInit::initAllBizDataTwice()
     }
     // The message store is opened on the way.
     QVERIFY(SqliteInterface::GetInstance()->isAvailable());
+}
+
+namespace {
+
+// The day of one account as a paging gateway holds it: answers from the page index (the SequenceNo after which
+// the page starts), at most 1000 records a page.
+struct PagedDay
+{
+    QString account;
+    int orders = 0;
+    int executions = 0;
+    std::vector<model::EntrustEntity> held; // orders of the account after the numbered ones
+    std::mutex mutex;
+
+    template <typename Make> static int page(const std::string &index, int total, Make &&make)
+    {
+        const int after = QString::fromStdString(index).toInt();
+        int n = 0;
+        for (int sequence = after + 1; sequence <= total && n < 1000; ++sequence, ++n)
+            make(sequence);
+        return n;
+    }
+
+    std::optional<KalMessage> answer(const KalMessage &request)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        KalMessage reply;
+        const bool orderQuery = request.messagetype() == 3023;
+        const auto &params = orderQuery ? request.queryentrustrequest().requestparams()
+                                        : request.queryexecutionrequest().requestparams();
+        if (QString::fromStdString(params.fundaccount()) != account)
+            return vextest::TradeGateway::defaultReply(request);
+        const std::string account8 = account.toStdString();
+        if (orderQuery) {
+            reply.set_messagetype(model::QueryEntrustResponseMsg);
+            model::QueryEntrustResponse *body = reply.mutable_queryentrustresponse();
+            body->mutable_responseparams()->set_clientseqid(params.clientseqid());
+            body->mutable_responseparams()->set_fundaccount(account8);
+            const int total = orders + int(held.size());
+            const int n = page(request.queryentrustrequest().pageparams().index(), total, [&](int sequence) {
+                model::EntrustEntity *order = body->add_innerentrustresponse();
+                if (sequence > orders)
+                    *order = held.at(std::size_t(sequence - orders - 1));
+                order->set_custid(account8);
+                if (order->entrustno().empty())
+                    order->set_entrustno("P" + std::to_string(sequence));
+                order->set_sequenceno(std::to_string(sequence));
+                if (sequence <= orders)
+                    order->set_ordstatus(model::NEW);
+                order->set_entrustquantity(100);
+            });
+            body->mutable_pageparams()->set_returnnum(n);
+        } else {
+            reply.set_messagetype(model::QueryExecutionResponseMsg);
+            model::QueryExecutionResponse *body = reply.mutable_queryexecutionresponse();
+            body->mutable_responseparams()->set_clientseqid(params.clientseqid());
+            body->mutable_responseparams()->set_fundaccount(account8);
+            const int n = page(request.queryexecutionrequest().pageparams().index(), executions, [&](int sequence) {
+                model::ExecutionEntity *deal = body->add_innerexecutionresponse();
+                deal->set_custid(account8);
+                deal->set_dealno("D" + std::to_string(sequence));
+                deal->set_entrustno("X" + std::to_string(sequence));
+                deal->set_sequenceno(std::to_string(sequence));
+                deal->set_dealquantity(100);
+            });
+            body->mutable_pagerepparams()->set_returnnum(n);
+        }
+        return reply;
+    }
+};
+
+} // namespace
+
+void tst_KalDataInit::dayReadTakesEveryPage_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("orders");
+    QTest::addColumn<int>("executions");
+    QTest::addColumn<int>("ordersAtRelogin");
+
+    QTest::newRow("one short page") << "G1" << 10 << 4 << 12;
+    QTest::newRow("several pages") << "G2" << 2345 << 1234 << 3045;
+    QTest::newRow("whole pages") << "G3" << 2000 << 1000 << 2000;
+}
+
+// The read is complete only once the last page is in, after the first login and after a re-login alike; the
+// store then holds every order and execution of the day.
+void tst_KalDataInit::dayReadTakesEveryPage()
+{
+    QFETCH(QString, account);
+    QFETCH(int, orders);
+    QFETCH(int, executions);
+    QFETCH(int, ordersAtRelogin);
+
+    auto day = std::make_shared<PagedDay>();
+    day->account = account;
+    day->orders = orders;
+    day->executions = executions;
+    for (int type : { 3023, 3027 })
+        m_session->gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
+    addAccount(account, "0");
+    VexBusinessData *store = VexBusinessData::GetInstance();
+
+    // What the store held when the read was declared complete.
+    QList<QPair<int, int>> heldAtEnd;
+    const QMetaObject::Connection watch = connect(
+        m_worker, &KalDataInit::dayReadFinished, this,
+        [&](const QString &finished) {
+            if (finished == account)
+                heldAtEnd << qMakePair(store->GetKalOrderCountByAccount(QString(), account),
+                    store->GetKalDealCountByAccount(QString(), account));
+        },
+        Qt::DirectConnection);
+
+    m_mark = m_session->gateway.received().size();
+    emit m_worker->fundAccountLogined(account);
+    QTRY_COMPARE_WITH_TIMEOUT(heldAtEnd.size(), 1, 20000);
+    QCOMPARE(heldAtEnd.last(), qMakePair(orders, executions));
+    QVERIFY(m_worker->dayRead(account));
+    // Pages from the start of the day, each from the last record of the one before, until an empty one.
+    QStringList indexes;
+    const Requests sent(fresh());
+    for (const Sent &s : sent.of(account))
+        if (s.type == 3023)
+            indexes << textOf(subMessage(s.body, "pageParams"), "index");
+    QStringList expected { QString() };
+    for (int at = 1000; at < orders; at += 1000)
+        expected << QString::number(at);
+    expected << QString::number(orders);
+    QCOMPARE(indexes, expected);
+
+    // The login after a reconnect reads the whole day again, orders placed meanwhile included.
+    {
+        std::lock_guard<std::mutex> lock(day->mutex);
+        day->orders = ordersAtRelogin;
+    }
+    m_worker->reInitFundAccount(account);
+    QTRY_COMPARE_WITH_TIMEOUT(heldAtEnd.size(), 2, 20000);
+    QCOMPARE(heldAtEnd.last(), qMakePair(ordersAtRelogin, executions));
+    disconnect(watch);
+    for (int type : { 3023, 3027 })
+        m_session->gateway.setScript(
+            type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
 }
 
 QTEST_GUILESS_MAIN(tst_KalDataInit)
