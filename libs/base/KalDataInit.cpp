@@ -487,6 +487,7 @@ void KalDataInit::pageArrived(
         return;
     qCInfo(lcDataInit) << "every page of the day's orders and executions is in for" << fundAccount;
     emit dayReadFinished(fundAccount);
+    VexBizLogic::GetInstance()->settleInFlight(fundAccount);
 }
 
 void KalDataInit::pageRefused(bool entrust, const QString &key, const QString &seqId)

@@ -176,7 +176,7 @@ CTradelink &VexBizLogic::api() const
 
 bool VexBizLogic::linkUp() const
 {
-    return api().isLinkUp();
+    return api().isLinkUp() && !awaitingLogin;
 }
 
 TSCommonResponseParamsField VexBizLogic::refusalHeader(const TSCommonRequestParamsField &request, const QString &why)

@@ -115,6 +115,7 @@ private slots:
     void initAllBizDataTwice();
     void dayReadTakesEveryPage_data();
     void dayReadTakesEveryPage();
+    void reloginSettlesWhatTheDropLeftPending();
 
 private:
     // Waits until the gateway holds n requests of the account; the requests the gateway holds.
@@ -476,6 +477,131 @@ void tst_KalDataInit::dayReadTakesEveryPage()
     for (int type : { 3023, 3027 })
         m_session->gateway.setScript(
             type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
+}
+
+// Orders and cancels unanswered when the link dropped are settled once the re-read after the new login has its last
+// page: by what the gateway holds, never by sending anything again; what was sent after the drop stays pending.
+void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
+{
+    const QString account = QStringLiteral("H1");
+    addAccount(account, "0");
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    vextest::TradeGateway &gateway = m_session->gateway;
+    auto day = std::make_shared<PagedDay>();
+    day->account = account;
+    day->orders = 1500; // what the gateway holds of the requests is on the second page
+    for (int type : { 3023, 3027 })
+        gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
+    // Lost on the way: the gateway takes the requests and never answers them.
+    for (int type : { 3005, 3013 })
+        gateway.setScript(type, [](const KalMessage &) { return std::optional<KalMessage>(); });
+
+    struct Row
+    {
+        const char *orderNo;
+        int heldStatus; // -1: the gateway does not hold it
+        bool heldBySeqId; // found by its client sequence id, else by its client order number
+        QString reply; // what the order's one answer says
+    };
+    const QList<Row> rows {
+        { "K1", 8, true, QStringLiteral("0 8 push") },
+        { "K2", -1, false,
+            QStringLiteral("-1 14 ") + QStringLiteral("未发送：交易网关断链，柜台未收到该委托，不会自动重发") },
+        { "K3", 2, false, QStringLiteral("0 2 push") },
+        { "K4", 14, true, QStringLiteral("0 14 push") },
+    };
+    QStringList seqIds;
+    const int before = gateway.receivedCount(3005);
+    for (const Row &row : rows) {
+        TSSingleEntrustField order {};
+        qstrncpy(order.requestParams.fundAccount, "H1", sizeof order.requestParams.fundAccount);
+        qstrncpy(order.securityCode, "600000", sizeof order.securityCode);
+        qstrncpy(order.kalOrderNo, row.orderNo, sizeof order.kalOrderNo);
+        order.entrustQuantity = 100;
+        session->sendEntrustReq(order);
+        seqIds << QString::fromLatin1(order.requestParams.clientSeqId);
+    }
+    // Two cancels: of an order the gateway has cancelled meanwhile, and of one it still works.
+    const QStringList cancelled { QStringLiteral("Q1"), QStringLiteral("Q2") };
+    QStringList cancelIds;
+    for (const QString &entrustNo : cancelled) {
+        TSSingleCancellationField cancel {};
+        qstrncpy(cancel.requestParams.fundAccount, "H1", sizeof cancel.requestParams.fundAccount);
+        qstrncpy(cancel.origEntrustNo, entrustNo.toLatin1().constData(), sizeof cancel.origEntrustNo);
+        session->sendSingleCancellationReq(cancel);
+        cancelIds << QString::fromLatin1(cancel.requestParams.clientSeqId);
+    }
+    QVERIFY(gateway.waitForMessage(3005, before + rows.size()));
+    QVERIFY(gateway.waitForMessage(3013, 2));
+
+    {
+        std::lock_guard<std::mutex> lock(day->mutex);
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].heldStatus < 0)
+                continue;
+            model::EntrustEntity order;
+            order.set_entrustno("H" + std::to_string(i));
+            order.set_ordstatus(model::OrderStatus(rows[i].heldStatus));
+            order.set_kalorderno(rows[i].orderNo);
+            if (rows[i].heldBySeqId)
+                order.set_clientseqid(seqIds[i].toStdString());
+            day->held.push_back(order);
+        }
+        for (const QString &entrustNo : cancelled) {
+            model::EntrustEntity order;
+            order.set_entrustno(entrustNo.toStdString());
+            order.set_ordstatus(entrustNo == QLatin1String("Q1") ? model::CANCELED : model::NEW);
+            day->held.push_back(order);
+        }
+    }
+
+    // The link drops and comes back; an order sent on the new link is not the drop's to settle.
+    gateway.dropConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
+    session->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    TSSingleEntrustField later {};
+    qstrncpy(later.requestParams.fundAccount, "H1", sizeof later.requestParams.fundAccount);
+    qstrncpy(later.kalOrderNo, "K5", sizeof later.kalOrderNo);
+    session->sendEntrustReq(later);
+    const QString laterId = QString::fromLatin1(later.requestParams.clientSeqId);
+    QVERIFY(gateway.waitForMessage(3005, before + rows.size() + 1));
+    QVERIFY(m_session->sync());
+    for (const QString &id : seqIds + QStringList { laterId })
+        for (const Posting &p : m_session->bus.of(MSG_OMS_ENTRUST_REPLY))
+            QVERIFY2(p.payload.value(KEY_CLIENT_SEQ_ID).toString() != id, "answered before the re-read");
+
+    const int ordersSent = gateway.receivedCount(3005);
+    m_worker->reInitFundAccount(account);
+    const auto answersOf = [&](const QString &type, const QString &id) {
+        QStringList out;
+        for (const Posting &p : m_session->bus.of(type)) {
+            if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() != id)
+                continue;
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(p.payload.value(KEY_ERROR_CODE).toInt())
+                       .arg(p.payload.value(KEY_ORDER_STATUS).toInt())
+                       .arg(p.payload.value(KEY_ERROR_CODE).toInt() == 0
+                               ? (p.payload.value(KEY_FROM_PUSH).toInt() == 1 ? QStringLiteral("push") : QString())
+                               : p.payload.value(KEY_ERROR_MESSAGE).toString());
+        }
+        return out;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
+    QVERIFY(m_session->sync());
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(answersOf(MSG_OMS_ENTRUST_REPLY, seqIds[i]), QStringList { rows[i].reply });
+    QCOMPARE(answersOf(MSG_OMS_CANCEL_REPLY, cancelIds[0]), QStringList { QStringLiteral("0 18 ") });
+    QCOMPARE(answersOf(MSG_OMS_CANCEL_REPLY, cancelIds[1]),
+        QStringList {
+            QStringLiteral("-1 2 ") + QStringLiteral("撤单未生效：交易网关断链，柜台未撤销该委托，不会自动重发") });
+    QVERIFY(answersOf(MSG_OMS_ENTRUST_REPLY, laterId).isEmpty());
+    // The order the gateway never got is listed as refused; nothing went out again.
+    QCOMPARE(gateway.receivedCount(3005), ordersSent);
+    QCOMPARE(gateway.receivedCount(3013), 2);
+
+    for (int type : { 3023, 3027, 3005, 3013 })
+        gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
 }
 
 QTEST_GUILESS_MAIN(tst_KalDataInit)
