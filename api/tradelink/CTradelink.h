@@ -70,6 +70,9 @@ public:
     virtual void sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqField &) = 0;
     virtual void sendTransferReq(const TSTransferReqField &) = 0;
     virtual void sendTransferQueryReq(const TSTransferQueryReqField &) = 0;
+    // Whether a request handed over now would reach a live link; the transport drops frames while it is down.
+    // Without a transport it raises like a request. A client that cannot tell says true.
+    virtual bool isLinkUp() { return true; }
 
     CTradelink() = default;
     CTradelink(const CTradelink &) = default;

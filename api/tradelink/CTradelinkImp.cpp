@@ -387,6 +387,11 @@ void CTradelinkImp::releaseSendRecord(tagSendDataMessage &record)
     record.body = nullptr;
 }
 
+bool CTradelinkImp::isLinkUp()
+{
+    return HvComIsConnected(requireTransport().get()) == 1;
+}
+
 void CTradelinkImp::send(const KalMessage &envelope)
 {
     const std::shared_ptr<IHvComModule> module = requireTransport();

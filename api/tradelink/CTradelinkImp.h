@@ -57,6 +57,7 @@ public:
     void sendValidateFundAccPwdReq(const TSValidateFundAccPwdField &) override;
     void sendFundAccLoginReq(const TSFundAccLoginField &) override;
     QString getInternetIpAddress() override;
+    bool isLinkUp() override;
     void sendNewSharesPurchaseReq(const TSNewSharesPurchaseField &) override;
     void sendNewSharesMatchingNoReq(const TSQueryNewSharesMatchingNoField &) override;
     void sendNewSharesWinningLotReq(const TSQueryNewSharesWinningLotField &) override;

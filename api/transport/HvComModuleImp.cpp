@@ -1262,4 +1262,9 @@ int HvComStopSending(IHvComModule *module)
     static_cast<HvComModuleImp *>(module)->stopSending();
     return 1;
 }
+
+int HvComIsConnected(IHvComModule *module)
+{
+    return module && static_cast<HvComModuleImp *>(module)->isConnected() ? 1 : 0;
+}
 }

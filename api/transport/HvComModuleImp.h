@@ -42,6 +42,7 @@ public:
 
     void applySettings(const tagHvComSettings &settings);
     void stopSending();
+    bool isConnected() const { return m_connected.load(); }
 
     // Test hooks. The provider replaces the system's interface list when the local identity is taken.
     using InterfaceProvider = std::function<std::vector<hvcom::InterfaceAddress>()>;

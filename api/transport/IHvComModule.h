@@ -111,4 +111,7 @@ HVCOM_EXPORT int HvComSetSettings(IHvComModule *module, const tagHvComSettings *
 // For a client about to release the object while other threads may still be sending: from now on SendData drops
 // every frame, and callers waiting for room return at once. Returns 1, or 0 for a null module.
 HVCOM_EXPORT int HvComStopSending(IHvComModule *module);
+// 1 while the connection is up (SendData would queue a frame), 0 when it is not or for a null module. A client
+// that must not lose a request silently asks this first and answers the request itself when the link is down.
+HVCOM_EXPORT int HvComIsConnected(IHvComModule *module);
 }

@@ -123,6 +123,7 @@ std::optional<DeskAutomation::Plan> DeskAutomation::planFrom(const QStringList &
             return std::nullopt;
         }
         plan.quantity = quantity.toInt();
+        optionValue(arguments, QStringLiteral("--place-order-while-down"), &plan.againWhileDown);
     } else if (hasPrice) {
         *error = QStringLiteral("a price needs a quantity to order");
         return std::nullopt;
@@ -401,6 +402,14 @@ void DeskAutomation::onTradeLink(const QVariantMap &state)
     if (!up && !tradeDown)
         report("link-lost", QStringLiteral("trade"));
     tradeDown = !up;
+    // Typed again from the quantity on, as a trader who did not notice the red lamps would.
+    if (!up && plan.againWhileDown && !typedWhileDown && stage == Stage::Done) {
+        typedWhileDown = true;
+        confirmed = false;
+        stage = Stage::WaitProposal;
+        waitedMs = 0;
+        timer->start();
+    }
 }
 
 void DeskAutomation::onQuoteLink(const QVariantMap &state)

@@ -29,7 +29,8 @@ class QWidget;
 //   order-not-typed           the quantity field did not take the focus or the quantity in time
 //   order-filled ENTRUST_NO QTY    fully filled, QTY as stored; any other final state:
 //                                  order-ended ENTRUST_NO STATUS QTY
-//   link-lost trade|quote     a link dropped
+//   link-lost trade|quote     a link dropped; with "--place-order-while-down" the same order is then typed
+//                             once more while the trade link is down, and its answer reported as above
 //   relogin                   the trade session logged in again on the renewed link
 //   quote-after-relogin KEY   the first snapshot of the desk's security after the quote link came back
 // On the multi-account desk MultiacctdeskDriver takes the plan over, with milestones of its own.
@@ -44,6 +45,7 @@ public:
         QString security; // six digits
         QString price; // empty: the price the desk fills from the quote
         int quantity = 0; // 0: no order
+        bool againWhileDown = false; // the order typed once more when the trade link drops
     };
     // The plan of "--desk-security CODE", "--order-price PRICE" and "--place-order QTY".
     // Nothing without a security. A malformed value drops the whole plan, with the reason in `error`: a code is
@@ -98,5 +100,6 @@ private:
     bool tradeDown = false;
     bool quoteDown = false;
     bool quoteBack = false;
+    bool typedWhileDown = false;
     std::unique_ptr<Endpoint> endpoint;
 };

@@ -1,6 +1,7 @@
 #include "FilebasketWatch.h"
 
 #include "startup/StartupReport.h"
+#include "session/TCReconnectService.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -20,6 +21,10 @@ void startupMilestoneWhenFilebasketStarted(QWidget *window)
 {
     if (window == nullptr || !startupReportActive())
         return;
+    // Runs of the file desk lose the trade link on purpose; the login on the renewed link is theirs to wait for.
+    QObject::connect(
+        TCReconnectService::GetInstance(), &TCReconnectService::sigTradeGateLoggedInAgain, window,
+        [] { startupMilestone("relogin"); }, Qt::QueuedConnection);
     auto *timer = new QTimer(window);
     auto waited = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, window, [window, timer, waited] {

@@ -528,7 +528,13 @@ void MainWindow::upDateConnectStatus()
                 this, QStringLiteral("HalvaneKal"), QStringLiteral("重要"), QStringLiteral("交易网关断链！"));
             emit sigTradeGateDisconnected();
         }
+    } else if (trade && VexBizLogic::GetInstance()->needsLogin() && !reloginAsked) {
+        // The link dropped and came back between two looks of the lamp: it carries no session yet.
+        reloginAsked = true;
+        emit sigTradeGateDisconnected();
     }
+    if (!VexBizLogic::GetInstance()->needsLogin())
+        reloginAsked = false;
     if (label_status_hangqing->isConnected() != quote) {
         label_status_hangqing->setConnected(quote);
         if (!quote) {

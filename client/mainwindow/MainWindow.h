@@ -111,6 +111,7 @@ private:
     bool handleFrameMouse(QObject *watched, QEvent *event);
 
     bool kickOffShowing = false;
+    bool reloginAsked = false; // a login on the renewed trade link has been asked for
     bool dragging = false;
     QPoint dragPos;
     LoginModuleControllor *loginController = nullptr;

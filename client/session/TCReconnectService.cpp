@@ -87,7 +87,8 @@ void TCReconnectService::reconnectTradeGate()
             LinkEvents::store(LinkBack);
         }
     }
-    if (attempts == 0)
+    // A link that came back by itself still needs the login on it.
+    if (attempts == 0 && !session->needsLogin())
         return;
     if (!loginAgain()) {
         // A link without a session takes no orders; the user has to log in afresh.

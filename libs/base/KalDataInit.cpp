@@ -256,16 +256,23 @@ void KalDataInit::kalFundAccountInit(const QString &fundAccount)
     fillUsual(stock.requestParams, fundAccount);
     sendGuarded(where, [&] { session->sendQueryStockReq(stock); });
 
+    // The day's orders and executions, every page of them (the later pages follow their answers); the counter's
+    // orders come in one answer, asked for with the id of the first order page.
+    startDayRead(fundAccount, keys);
+    QString firstPageId;
+    for (const QString &key : keys) {
+        const QString seqId = sendPage(true, key);
+        if (firstPageId.isEmpty())
+            firstPageId = seqId;
+    }
     TSQueryEntrustField entrust;
     std::memset(&entrust, 0, sizeof entrust);
     fillUsual(entrust.requestParams, fundAccount);
-    sendGuarded(where, [&] { session->sendQueryEntrustReq(entrust); });
+    if (!firstPageId.isEmpty())
+        fillText(entrust.requestParams.clientSeqId, firstPageId, 31);
     sendGuarded(where, [&] { session->sendQueryCounterEntrustReq(entrust); });
-
-    TSQueryExecutionField execution;
-    std::memset(&execution, 0, sizeof execution);
-    fillUsual(execution.requestParams, fundAccount);
-    sendGuarded(where, [&] { session->sendQueryExecutionReq(execution); });
+    for (const QString &key : keys)
+        sendPage(false, key);
 
     TSQueryAlgoTaskField algo;
     std::memset(&algo, 0, sizeof algo);
@@ -359,6 +366,179 @@ void KalDataInit::kalFundAccountInit(const QString &fundAccount)
 
     QMutexLocker lock(&mapMutex);
     initedAccounts[fundAccount] = true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reading the day's orders and executions
+
+void KalDataInit::startDayRead(const QString &fundAccount, const QStringList &keys)
+{
+    {
+        QMutexLocker lock(&mapMutex);
+        // Pages still on their way from an earlier read are ignored: their ids are no longer asked for.
+        for (auto *reads : { &entrustReads, &executionReads }) {
+            for (auto it = reads->begin(); it != reads->end();) {
+                QString account;
+                int market = 0;
+                splitKey(it.key(), account, market);
+                it = account == fundAccount ? reads->erase(it) : std::next(it);
+            }
+            for (const QString &key : keys)
+                reads->insert(key, PageRead());
+        }
+    }
+}
+
+QString KalDataInit::sendPage(bool entrust, const QString &key)
+{
+    QString fundAccount;
+    int market = 0;
+    splitKey(key, fundAccount, market);
+    QString index;
+    {
+        QMutexLocker lock(&mapMutex);
+        const auto &reads = entrust ? entrustReads : executionReads;
+        if (!reads.contains(key))
+            return QString();
+        index = reads.value(key).index;
+    }
+    const char *where = "KalDataInit::readDay";
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    QString seqId;
+    if (entrust) {
+        TSQueryEntrustField request;
+        std::memset(&request, 0, sizeof request);
+        fillUsual(request.requestParams, fundAccount);
+        request.marketCode = TSMarketCodeEnum(market);
+        fillText(request.index, index, 127);
+        request.number = kReadPageSize;
+        seqId = text(request.requestParams.clientSeqId);
+        {
+            // Recorded before the send, so that an answer arriving at once finds it.
+            QMutexLocker lock(&mapMutex);
+            entrustReads[key].seqId = seqId;
+        }
+        sendGuarded(where, [&] { session->sendQueryEntrustReq(request); });
+    } else {
+        TSQueryExecutionField request;
+        std::memset(&request, 0, sizeof request);
+        fillUsual(request.requestParams, fundAccount);
+        request.marketCode = TSMarketCodeEnum(market);
+        fillText(request.index, index, 127);
+        request.number = kReadPageSize;
+        seqId = text(request.requestParams.clientSeqId);
+        {
+            QMutexLocker lock(&mapMutex);
+            executionReads[key].seqId = seqId;
+        }
+        sendGuarded(where, [&] { session->sendQueryExecutionReq(request); });
+    }
+    qCDebug(lcDataInit).nospace() << "read day " << (entrust ? "orders" : "executions") << " key:" << key
+                                  << " index:" << index << " clientSeqID:" << seqId;
+    return seqId;
+}
+
+void KalDataInit::entrustPageArrived(const QString &key, const QString &seqId, int records, const QString &lastPosition)
+{
+    pageArrived(true, key, seqId, records, lastPosition);
+}
+
+void KalDataInit::executionPageArrived(
+    const QString &key, const QString &seqId, int records, const QString &lastPosition)
+{
+    pageArrived(false, key, seqId, records, lastPosition);
+}
+
+void KalDataInit::pageArrived(
+    bool entrust, const QString &key, const QString &seqId, int records, const QString &lastPosition)
+{
+    QString fundAccount;
+    int market = 0;
+    splitKey(key, fundAccount, market);
+    bool more = false;
+    bool finished = false;
+    {
+        QMutexLocker lock(&mapMutex);
+        auto &reads = entrust ? entrustReads : executionReads;
+        const auto it = reads.find(key);
+        if (it == reads.end() || it->done || it->seqId != seqId)
+            return;
+        // An empty page ends the read; so does a page that does not move on, which would be asked for forever.
+        more = records > 0 && !lastPosition.isEmpty() && lastPosition != it->index;
+        if (more) {
+            it->index = lastPosition;
+            it->refusals = 0;
+        } else {
+            it->done = true;
+            finished = dayReadLocked(fundAccount);
+        }
+    }
+    if (more) {
+        // The re-query runs go on from the last page read, not from the start of the day.
+        if (entrust)
+            setEntrustPosition(key, lastPosition);
+        else
+            setExecutionPosition(key, lastPosition);
+        sendPage(entrust, key);
+        return;
+    }
+    qCInfo(lcDataInit) << "read day" << (entrust ? "orders" : "executions") << "done for" << key;
+    if (!finished)
+        return;
+    qCInfo(lcDataInit) << "every page of the day's orders and executions is in for" << fundAccount;
+    emit dayReadFinished(fundAccount);
+    VexBizLogic::GetInstance()->settleInFlight(fundAccount);
+}
+
+void KalDataInit::pageRefused(bool entrust, const QString &key, const QString &seqId)
+{
+    {
+        QMutexLocker lock(&mapMutex);
+        auto &reads = entrust ? entrustReads : executionReads;
+        const auto it = reads.find(key);
+        if (it == reads.end() || it->done || it->seqId != seqId)
+            return;
+        // Asked again a few times; then the read stays incomplete until the account's next login.
+        if (++it->refusals > 3) {
+            qCCritical(lcDataInit) << "read day" << (entrust ? "orders" : "executions") << "refused, left for" << key;
+            return;
+        }
+    }
+    sendPage(entrust, key);
+}
+
+bool KalDataInit::dayReadLocked(const QString &fundAccount) const
+{
+    bool any = false;
+    for (const auto *reads : { &entrustReads, &executionReads }) {
+        for (auto it = reads->cbegin(); it != reads->cend(); ++it) {
+            QString account;
+            int market = 0;
+            splitKey(it.key(), account, market);
+            if (account != fundAccount)
+                continue;
+            any = true;
+            if (!it->done)
+                return false;
+        }
+    }
+    return any;
+}
+
+bool KalDataInit::dayRead(const QString &fundAccount) const
+{
+    QMutexLocker lock(&mapMutex);
+    return dayReadLocked(fundAccount);
+}
+
+bool KalDataInit::allDaysRead() const
+{
+    const QStringList accounts = VexBusinessData::GetInstance()->GetAllFundAccounts();
+    for (const QString &account : accounts) {
+        if (isLoggedIn(account) && !dayRead(account))
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

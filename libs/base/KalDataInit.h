@@ -50,10 +50,25 @@ public:
     // Position keys of an account as the stores' partition type and stock accounts give them.
     static QStringList positionKeys(const QString &fundAccount);
 
+    // After each login of an account its day's orders and executions are read page by page (kReadPageSize a page,
+    // until an empty page), and only then is the account's read complete: nothing may conclude that the gateway
+    // lacks an order of the account before. The query reply handlers hand every page here; a page of another
+    // query is ignored.
+    static constexpr int kReadPageSize = 1000;
+    void entrustPageArrived(const QString &key, const QString &seqId, int records, const QString &lastPosition);
+    void executionPageArrived(const QString &key, const QString &seqId, int records, const QString &lastPosition);
+    void pageRefused(bool entrust, const QString &key, const QString &seqId);
+    // Every page of the account's orders and executions is in since its last login.
+    bool dayRead(const QString &fundAccount) const;
+    // Every logged-in account of the store has its day read (true when none is logged in).
+    bool allDaysRead() const;
+
 signals:
     void fundAccountLogined(QString fundAccount);
     // A re-query run has sent its last query; round is the number of runs completed.
     void lostMsgCheckFinished(int round);
+    // The last page of the account's orders and executions is in (emitted on the thread of that reply).
+    void dayReadFinished(QString fundAccount);
 
 public slots:
     void kalFundAccountInit(const QString &fundAccount);
@@ -74,6 +89,20 @@ private:
     bool expandUnfinishedPass(const QString &fundAccount, int round);
     std::shared_ptr<QReadWriteLock> positionLock(bool entrust, const QString &fundAccount);
 
+    // One key's read of the day's orders or executions.
+    struct PageRead
+    {
+        QString seqId; // of the page asked for last
+        QString index; // where that page starts
+        bool done = false;
+        int refusals = 0;
+    };
+    void startDayRead(const QString &fundAccount, const QStringList &keys);
+    // Asks for the key's next page; returns the client sequence id it went with.
+    QString sendPage(bool entrust, const QString &key);
+    void pageArrived(bool entrust, const QString &key, const QString &seqId, int records, const QString &lastPosition);
+    bool dayReadLocked(const QString &fundAccount) const;
+
     mutable QMutex mapMutex; // guards every member below but the timers
     QStringList fundAccounts;
     bool strategyTypeQueried = false;
@@ -86,6 +115,8 @@ private:
     QMap<QString, QString> entrustQuerySeqIds;
     QMap<QString, QString> executionQuerySeqIds;
     int checkRound = 0;
+    QMap<QString, PageRead> entrustReads; // by position key
+    QMap<QString, PageRead> executionReads;
     bool strategyConfigQueried = false;
     int lostMsgIntervalMs = 60000;
     int querySpacingMs = 1000;

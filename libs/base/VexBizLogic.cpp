@@ -1,4 +1,5 @@
 #include "VexBizLogic.h"
+#include "VexReplyChecks.h"
 
 #include "CalculateTotalAssets.h"
 #include "KalDataInit.h"
@@ -171,6 +172,27 @@ QString VexBizLogic::getInternetIpAddress() const
 CTradelink &VexBizLogic::api() const
 {
     return *tradeApi;
+}
+
+bool VexBizLogic::linkUp() const
+{
+    return api().isLinkUp() && !awaitingLogin;
+}
+
+TSCommonResponseParamsField VexBizLogic::refusalHeader(const TSCommonRequestParamsField &request, const QString &why)
+{
+    TSCommonResponseParamsField header {};
+    header.errorCode = vexbase::kLinkDownCode;
+    fillText(header.errorMessage, why);
+    RecordText::fill(header.clientSeqId, request.clientSeqId, sizeof request.clientSeqId);
+    RecordText::fill(header.clientFeatureCode, request.clientFeatureCode, sizeof request.clientFeatureCode);
+    RecordText::fill(header.custId, request.custId, sizeof request.custId);
+    RecordText::fill(header.fundAccount, request.fundAccount, sizeof request.fundAccount);
+    RecordText::fill(header.stockAcc, request.stockAcc, sizeof request.stockAcc);
+    RecordText::fill(header.traderName, request.traderName, sizeof request.traderName);
+    RecordText::fill(header.assetProp, request.assetProp, sizeof request.assetProp);
+    header.counterType = request.counterType;
+    return header;
 }
 
 void VexBizLogic::fillAssetProp(char (&assetProp)[128], const char (&fundAccount)[64])

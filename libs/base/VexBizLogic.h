@@ -197,6 +197,8 @@ public:
     void shutdown();
 
     bool GetConnectStatus() const;
+    // The trade link dropped after a login and the session has not logged in on it again; orders are refused.
+    bool needsLogin() const { return awaitingLogin.load(); }
     // Bound of every blocking wait; 0 or a negative value changes nothing. Before any call the bound is 0 ms.
     void SetTimeoutSeconds(int seconds);
     void SetTimeoutMilliseconds(int milliseconds);
@@ -214,6 +216,12 @@ public:
     QString getEncryt(QString text);
     QString getDecryt(QString text);
     QString getInternetIpAddress() const;
+
+    // Settles the account's orders and cancels sent before the trade link last went down and still unanswered,
+    // against the store once every page of the account's day has been read again: an order the gateway holds is
+    // announced with its state, one it does not hold as not sent, a cancel by whether the order is cancelled.
+    // Nothing is sent again. Called on the gateway client's dispatcher thread, like the replies it stands for.
+    void settleInFlight(const QString &fundAccount);
 
     // Post-login data initialisation.
     void InitAllBizData();
@@ -297,6 +305,14 @@ private:
 
     // The gateway client; throws std::domain_error when it has no transport.
     CTradelink &api() const;
+    // Whether a request handed to the gateway client now would go out on a live link with a session on it.
+    // Requests that move money or orders check it and answer a down link themselves.
+    bool linkUp() const;
+    // The reply header of a request answered without the gateway: the request's ids, kLinkDownCode and the text.
+    static TSCommonResponseParamsField refusalHeader(const TSCommonRequestParamsField &request, const QString &text);
+    // Replies standing for a refusal of the request, as the gateway would give them.
+    static TSSingleEntrustReplyField refusedEntrust(const TSSingleEntrustField &request, const QString &why);
+    static TSSingleCancellationReplyField refusedCancel(const TSSingleCancellationField &request, const QString &why);
 
     // Order road helpers.
     void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity);
@@ -320,6 +336,23 @@ private:
     mutable QMutex paramMutex;
     std::map<QString, std::map<QString, QString>> pendingCancels;
     std::set<QString> pendingEntrusts;
+    // The requests behind the pending entries (by client sequence id) and the link they went out on, for the
+    // settlement after a drop; guarded by pendingMutex.
+    struct InFlightEntrust
+    {
+        quint64 link = 0;
+        TSSingleEntrustField request {};
+    };
+    struct InFlightCancel
+    {
+        quint64 link = 0;
+        TSSingleCancellationField request {};
+    };
+    std::map<QString, InFlightEntrust> inFlightEntrusts;
+    std::map<QString, InFlightCancel> inFlightCancels;
+    std::atomic<quint64> linkGeneration { 0 }; // counts the drops of the trade link
+    std::atomic<bool> loggedInOnce { false };
+    std::atomic<bool> awaitingLogin { false }; // the link dropped after a login and has not been logged in again
     CalculateTotalAssets *assetCalculator = nullptr;
     QMutex reporterMutex;
     FailureReporter failureReporter;

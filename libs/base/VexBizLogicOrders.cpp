@@ -2,9 +2,13 @@
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
 #include "VexComUtils.h"
+#include "VexReplyChecks.h"
 
+#include <QDate>
 #include <QDebug>
+#include <QHash>
 #include <QMutexLocker>
+#include <QTime>
 
 #include <cstring>
 
@@ -82,7 +86,51 @@ TSEntrustEntityField orderFromReply(const TSSingleEntrustReplyField &reply)
     return order;
 }
 
+int timeOfDay()
+{
+    const QTime t = QTime::currentTime();
+    return ((t.hour() * 100 + t.minute()) * 100 + t.second()) * 1000 + t.msec();
+}
+
 } // namespace
+
+TSSingleEntrustReplyField VexBizLogic::refusedEntrust(const TSSingleEntrustField &request, const QString &why)
+{
+    TSSingleEntrustReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, why);
+    // Filed under its account like a refusal of the gateway, so the order views list it as refused.
+    if (reply.responseParams.custId[0] == '\0')
+        RecordText::fill(reply.responseParams.custId, request.requestParams.fundAccount,
+            sizeof request.requestParams.fundAccount, 15);
+    reply.initDate
+        = request.initDate != 0 ? request.initDate : QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+    reply.marketCode = request.marketCode;
+    RecordText::fill(reply.securityCode, request.securityCode, sizeof request.securityCode);
+    reply.businessType = request.businessType;
+    reply.transactTime = timeOfDay();
+    RecordText::fill(reply.timeInForce, request.timeInForce, sizeof request.timeInForce);
+    reply.ordStatus = TSOrderStatus_REJECTED;
+    reply.entrustPrice = request.entrustPrice;
+    reply.entrustQuantity = request.entrustQuantity;
+    reply.orderType = request.orderType;
+    reply.side = request.side;
+    reply.rejectReasonCode = vexbase::kLinkDownCode;
+    fillText(reply.ordRejReason, why);
+    reply.orderSource = request.orderSource;
+    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
+    reply.algoTaskNo = request.algoTaskNo;
+    RecordText::fill(reply.remark, request.remark, sizeof request.remark);
+    return reply;
+}
+
+TSSingleCancellationReplyField VexBizLogic::refusedCancel(const TSSingleCancellationField &request, const QString &why)
+{
+    TSSingleCancellationReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, why);
+    RecordText::fill(reply.origEntrustNo, request.origEntrustNo, sizeof request.origEntrustNo);
+    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
+    return reply;
+}
 
 // ---- Sending ------------------------------------------------------------------------------------------------
 
@@ -103,12 +151,21 @@ void VexBizLogic::sendEntrustReq(const TSSingleEntrustField &request)
         // Pending before the hand-over, so an answer that arrives at once finds it.
         QMutexLocker lock(&pendingMutex);
         pendingEntrusts.insert(seqId);
+        inFlightEntrusts[seqId] = InFlightEntrust { linkGeneration.load(), request };
     }
     try {
+        // The transport drops what it is handed while the link is down: refuse the order here instead, on the
+        // road of any refusal, so the desk sees it refused and nothing stays pending.
+        if (!linkUp()) {
+            qCWarning(vexBase).noquote() << "trade link down, entrust not sent. clientSeqId:" << seqId;
+            onSingleEntrustReply(refusedEntrust(request, vexbase::linkDownText(QStringLiteral("委托"))));
+            return;
+        }
         api().sendEntrustReq(request);
     } catch (...) {
         QMutexLocker lock(&pendingMutex);
         pendingEntrusts.erase(seqId);
+        inFlightEntrusts.erase(seqId);
         throw;
     }
 }
@@ -129,11 +186,18 @@ void VexBizLogic::sendSingleCancellationReq(const TSSingleCancellationField &req
     {
         QMutexLocker lock(&pendingMutex);
         pendingCancels[key][seqId] = text(request.kalOrderNo);
+        inFlightCancels[seqId] = InFlightCancel { linkGeneration.load(), request };
     }
     try {
+        if (!linkUp()) {
+            qCWarning(vexBase).noquote() << "trade link down, cancel not sent. clientSeqId:" << seqId;
+            onSingleCancellationReply(refusedCancel(request, vexbase::linkDownText(QStringLiteral("撤单"))));
+            return;
+        }
         api().sendSingleCancellationReq(request);
     } catch (...) {
         QMutexLocker lock(&pendingMutex);
+        inFlightCancels.erase(seqId);
         const auto it = pendingCancels.find(key);
         if (it != pendingCancels.end()) {
             it->second.erase(seqId);
@@ -183,6 +247,7 @@ void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
         {
             QMutexLocker lock(&pendingMutex);
             pending = pendingEntrusts.erase(seqId) > 0;
+            inFlightEntrusts.erase(seqId);
         }
         if (!pending || (assetProp != QLatin1String("0") && assetProp != QLatin1String("7")))
             return;
@@ -223,6 +288,7 @@ void VexBizLogic::onSingleCancellationReply(const TSSingleCancellationReplyField
         }
         {
             QMutexLocker lock(&pendingMutex);
+            inFlightCancels.erase(seqId);
             const auto it = pendingCancels.find(fundAccount + QLatin1Char('.') + origEntrustNo);
             if (it != pendingCancels.end()) {
                 it->second.erase(seqId);
@@ -259,6 +325,124 @@ void VexBizLogic::onSingleCancellationReply(const TSSingleCancellationReplyField
     });
 }
 
+// ---- Settling what a drop of the link left unanswered ------------------------------------------------------
+
+void VexBizLogic::settleInFlight(const QString &fundAccount)
+{
+    guarded("settleInFlight", [&] {
+        const quint64 current = linkGeneration.load();
+        std::vector<std::pair<QString, TSSingleEntrustField>> orders;
+        std::vector<std::pair<QString, TSSingleCancellationField>> cancels;
+        {
+            QMutexLocker lock(&pendingMutex);
+            for (const auto &entry : inFlightEntrusts)
+                if (entry.second.link < current && text(entry.second.request.requestParams.fundAccount) == fundAccount)
+                    orders.emplace_back(entry.first, entry.second.request);
+            for (const auto &entry : inFlightCancels)
+                if (entry.second.link < current && text(entry.second.request.requestParams.fundAccount) == fundAccount)
+                    cancels.emplace_back(entry.first, entry.second.request);
+        }
+        if (orders.empty() && cancels.empty())
+            return;
+
+        VexBusinessData *store = VexBusinessData::GetInstance();
+        QList<TSEntrustEntityField> held;
+        store->GetKalOrdersByAccount(QString(), fundAccount, held);
+        QList<TSEntrustEntityField> credit;
+        store->GetKalCreditOrdersByAccount(QString(), fundAccount, credit);
+        held += credit;
+        QHash<QString, int> bySeqId, byOrderNo, byEntrustNo;
+        for (int i = 0; i < held.size(); ++i) {
+            const TSEntrustEntityField &order = held.at(i);
+            if (order.clientSeqId[0] != '\0')
+                bySeqId.insert(text(order.clientSeqId), i);
+            if (order.kalOrderNo[0] != '\0')
+                byOrderNo.insert(text(order.kalOrderNo), i);
+            byEntrustNo.insert(text(order.entrustNo), i);
+        }
+        qCInfo(vexBase).noquote() << "settling after the link was lost. fundAccount:" << fundAccount
+                                  << "orders:" << orders.size() << "cancels:" << cancels.size()
+                                  << "held:" << held.size();
+
+        const bool credit7 = static_cast<int>(store->GetFundAccountType(fundAccount)) == 7;
+        for (const auto &entry : orders) {
+            const QString &seqId = entry.first;
+            const TSSingleEntrustField &request = entry.second;
+            const QString orderNo = text(request.kalOrderNo);
+            int at = bySeqId.value(seqId, -1);
+            if (at < 0 && !orderNo.isEmpty())
+                at = byOrderNo.value(orderNo, -1);
+            if (at < 0) {
+                // Without an id of its own in the gateway's records the order cannot be told apart: left pending.
+                if (orderNo.isEmpty() && bySeqId.isEmpty()) {
+                    qCWarning(vexBase).noquote()
+                        << "order sent before the drop cannot be matched. clientSeqId:" << seqId;
+                    continue;
+                }
+                onSingleEntrustReply(refusedEntrust(request, vexbase::linkLostOrderText()));
+                continue;
+            }
+            {
+                QMutexLocker lock(&pendingMutex);
+                inFlightEntrusts.erase(seqId);
+                if (pendingEntrusts.erase(seqId) == 0)
+                    continue;
+            }
+            const TSEntrustEntityField &order = held.at(at);
+            QString kind = text(request.requestParams.assetProp);
+            if (kind != QLatin1String("7") && kind != QLatin1String("0"))
+                kind = credit7 ? QStringLiteral("7") : QStringLiteral("0");
+            EntrustAnnouncement announcement;
+            announcement.assetProp = kind;
+            announcement.custId = fundAccount;
+            announcement.fundAccount = fundAccount;
+            announcement.clientSeqId = seqId;
+            announcement.errorCode = order.rejectReasonCode;
+            announcement.errorMessage = text(order.ordRejReason);
+            announcement.fromPush = 1;
+            const QString identifier = kind == QLatin1String("7") ? MSG_CREDIT_ENTRUST_REPLY : MSG_OMS_ENTRUST_REPLY;
+            postMsg(text(order.kalOrderNo), identifier, entrustReplyPayload(order, announcement, identifier));
+        }
+
+        for (const auto &entry : cancels) {
+            const QString &seqId = entry.first;
+            const TSSingleCancellationField &request = entry.second;
+            const int at = byEntrustNo.value(text(request.origEntrustNo), -1);
+            const int status = at < 0 ? 0 : static_cast<int>(held.at(at).ordStatus);
+            if (status != 17 && status != 18) {
+                onSingleCancellationReply(refusedCancel(request, vexbase::linkLostCancelText()));
+                continue;
+            }
+            {
+                QMutexLocker lock(&pendingMutex);
+                inFlightCancels.erase(seqId);
+                const auto it = pendingCancels.find(fundAccount + QLatin1Char('.') + text(request.origEntrustNo));
+                if (it == pendingCancels.end() || it->second.erase(seqId) == 0)
+                    continue;
+                if (it->second.empty())
+                    pendingCancels.erase(it);
+            }
+            QString kind = text(request.requestParams.assetProp);
+            if (kind != QLatin1String("7") && kind != QLatin1String("0"))
+                kind = credit7 ? QStringLiteral("7") : QStringLiteral("0");
+            const QString identifier = kind == QLatin1String("7") ? MSG_CREDIT_CANCEL_REPLY : MSG_OMS_CANCEL_REPLY;
+            const TSEntrustEntityField &order = held.at(at);
+            QVariantMap payload;
+            payload.insert(KEY_ASSET_PROP, kind);
+            payload.insert(KEY_CUST_ID, fundAccount);
+            payload.insert(KEY_FUND_ACCOUNT, fundAccount);
+            payload.insert(KEY_STOCK_ACCOUNT, text(order.stockAcc));
+            payload.insert(KEY_ORDER_NO, text(request.kalOrderNo));
+            payload.insert(KEY_CLIENT_SEQ_ID, seqId);
+            payload.insert(KEY_ENTRUST_NO, text(order.entrustNo));
+            payload.insert(KEY_ORDER_STATUS, status);
+            payload.insert(KEY_ERROR_CODE, 0);
+            payload.insert(KEY_MSG_TYPE, identifier);
+            postMsg(text(order.kalOrderNo), identifier, payload);
+        }
+    });
+}
+
 // ---- Pushes -------------------------------------------------------------------------------------------------
 
 void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
@@ -292,13 +476,17 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
         std::map<QString, QString> cancels;
         {
             QMutexLocker lock(&pendingMutex);
-            if (!seqId.isEmpty())
+            if (!seqId.isEmpty()) {
                 pending = pendingEntrusts.erase(seqId) > 0;
+                inFlightEntrusts.erase(seqId);
+            }
             if (status == 17 || status == 18) {
                 const auto it = pendingCancels.find(account + QLatin1Char('.') + text(order.entrustNo));
                 if (it != pendingCancels.end()) {
                     cancels = std::move(it->second);
                     pendingCancels.erase(it);
+                    for (const auto &cancel : cancels)
+                        inFlightCancels.erase(cancel.first);
                 }
             }
         }

@@ -106,6 +106,8 @@ void VexBizLogic::onQueryEntrustReply(const TSQueryEntrustReplyField &reply)
         if (header.errorCode != 0) {
             qCCritical(vexBase).noquote()
                 << "recv query entrust, fundAccount: " << fundAccount << text(header.errorMessage);
+            KalDataInit::GetInstance()->pageRefused(
+                true, positionKey(fundAccount, reply.marketCode), text(header.clientSeqId));
             return;
         }
         const int count = recordCount(reply.innerEntrustResponse, reply.count);
@@ -120,6 +122,11 @@ void VexBizLogic::onQueryEntrustReply(const TSQueryEntrustReplyField &reply)
         storeOrderPage(reply, replyKind(header));
 
         const QString seqId = text(header.clientSeqId);
+        // After the store has the page: the last page of a day's read may settle what the drop left pending.
+        KalDataInit::GetInstance()->entrustPageArrived(positionKey(fundAccount, reply.marketCode), seqId, count,
+            count >= 1 && reply.innerEntrustResponse[count - 1].SequenceNo[0] != '\0'
+                ? text(reply.innerEntrustResponse[count - 1].SequenceNo)
+                : text(reply.index));
         QVariantMap payload = queryReplyPayload(header, MSG_ENTRUST_QUERY_REPLY);
         postMsg(seqId, MSG_ENTRUST_QUERY_REPLY, payload);
         addPageKeys(payload, reply.returnNum, reply.number, reply.index);
@@ -167,6 +174,8 @@ void VexBizLogic::onQueryExecutionReply(const TSQueryExecutionReplyField &reply)
         if (header.errorCode != 0) {
             qCCritical(vexBase).noquote()
                 << "recv query execution, fundAccount: " << fundAccount << text(header.errorMessage);
+            KalDataInit::GetInstance()->pageRefused(
+                false, positionKey(fundAccount, reply.marketCode), text(header.clientSeqId));
             return;
         }
         const int count = recordCount(reply.innerExecutionResponse, reply.count);
@@ -212,6 +221,10 @@ void VexBizLogic::onQueryExecutionReply(const TSQueryExecutionReplyField &reply)
         }
 
         const QString seqId = text(header.clientSeqId);
+        KalDataInit::GetInstance()->executionPageArrived(positionKey(fundAccount, reply.marketCode), seqId, count,
+            count >= 1 && reply.innerExecutionResponse[count - 1].SequenceNo[0] != '\0'
+                ? text(reply.innerExecutionResponse[count - 1].SequenceNo)
+                : text(reply.index));
         QVariantMap payload = queryReplyPayload(header, MSG_EXECUTION_QUERY_REPLY);
         postMsg(seqId, MSG_EXECUTION_QUERY_REPLY, payload);
         addPageKeys(payload, reply.returnNum, reply.number, reply.index);

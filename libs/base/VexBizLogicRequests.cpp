@@ -1,4 +1,5 @@
 #include "VexBizLogic.h"
+#include "VexReplyChecks.h"
 
 #include <QDebug>
 
@@ -204,16 +205,64 @@ void VexBizLogic::sendQueryFundAccRelationReq(const TSQueryFundAccRelationField 
     api().sendQueryFundAccRelationReq(request);
 }
 
+// Algo tasks and transfers sent while the trade link is down are answered at once with a refusal on their usual
+// reply, rather than handed to a transport that would drop them.
+
 void VexBizLogic::sendAlgoTaskReq(const TSAlgoTaskField &request)
 {
     logRequest("send algo task request ", memberText(request.requestParams.fundAccount));
-    api().sendAlgoTaskReq(request);
+    if (linkUp()) {
+        api().sendAlgoTaskReq(request);
+        return;
+    }
+    qCWarning(vexBase).noquote() << "trade link down, algo task not sent. clientSeqId:"
+                                 << memberText(request.requestParams.clientSeqId);
+    const QString why = vexbase::linkDownText(QStringLiteral("算法任务"));
+    TSAlgoTaskReplyFiled reply {};
+    reply.responseParams = refusalHeader(request.requestParams, why);
+    reply.marketCode = request.marketCode;
+    RecordText::fill(reply.securityCode, request.securityCode, sizeof request.securityCode);
+    reply.entrustPrice = request.entrustPrice;
+    reply.entrustQuantity = request.entrustQuantity;
+    reply.orderType = request.orderType;
+    reply.side = request.side;
+    reply.taskStatus = TSAlgoTaskStatus_TASK_REJECTED;
+    RecordText::fill(reply.strategyAgentID, request.strategyAgentID, sizeof request.strategyAgentID);
+    RecordText::fill(reply.strategyName, request.strategyName, sizeof request.strategyName);
+    reply.timeStart = request.timeStart;
+    reply.timeEnd = request.timeEnd;
+    RecordText::fill(reply.strategyParam, request.strategyParam, sizeof request.strategyParam);
+    reply.rejectReasonCode = vexbase::kLinkDownCode;
+    fillText(reply.ordRejReason, why);
+    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
+    RecordText::fill(reply.algoTaskName, request.algoTaskName, sizeof request.algoTaskName);
+    reply.batchNo = request.batchNo;
+    onAlgoTaskReply(reply);
 }
 
 void VexBizLogic::sendAlgoOperateReq(const TSAlgoOperateFiled &request)
 {
     logRequest("send algo operate request ", memberText(request.requestParams.fundAccount));
-    api().sendAlgoOperateReq(request);
+    if (linkUp()) {
+        api().sendAlgoOperateReq(request);
+        return;
+    }
+    qCWarning(vexBase).noquote() << "trade link down, algo operation not sent. clientSeqId:"
+                                 << memberText(request.requestParams.clientSeqId);
+    const QString why = vexbase::linkDownText(QStringLiteral("算法指令"));
+    TSAlgoOperateReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, why);
+    reply.algoTaskNo = request.algoTaskNo;
+    reply.operateType = request.operateType;
+    reply.entrustPrice = request.entrustPrice;
+    reply.entrustQuantity = request.entrustQuantity;
+    reply.timeStart = request.timeStart;
+    reply.timeEnd = request.timeEnd;
+    RecordText::fill(reply.strategyParam, request.strategyParam, sizeof request.strategyParam);
+    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
+    reply.rejectReasonCode = vexbase::kLinkDownCode;
+    fillText(reply.ordRejReason, why);
+    onAlgoOperateReply(reply);
 }
 
 void VexBizLogic::sendQueryAlgoTaskReq(const TSQueryAlgoTaskField &request)
@@ -257,7 +306,16 @@ void VexBizLogic::sendPortfolioInstanceManagerReq(
 
 void VexBizLogic::sendBankSecTransferReq(const TSBankSecTransferReqField &request)
 {
-    api().sendBankSecTransferReq(request);
+    if (linkUp()) {
+        api().sendBankSecTransferReq(request);
+        return;
+    }
+    qCWarning(vexBase).noquote() << "trade link down, bank transfer not sent. clientSeqId:"
+                                 << memberText(request.requestParams.clientSeqId);
+    TSBankSecTransferReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, vexbase::linkDownText(QStringLiteral("银证转账")));
+    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
+    onBankSecTransferReply(reply);
 }
 
 void VexBizLogic::sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCustBankQueryReqField &request)
@@ -272,7 +330,18 @@ void VexBizLogic::sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqFie
 
 void VexBizLogic::sendTransferReq(const TSTransferReqField &request)
 {
-    api().sendTransferReq(request);
+    if (linkUp()) {
+        api().sendTransferReq(request);
+        return;
+    }
+    qCWarning(vexBase).noquote() << "trade link down, transfer not sent. clientSeqId:"
+                                 << memberText(request.requestParams.clientSeqId);
+    TSTransferReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, vexbase::linkDownText(QStringLiteral("资金调拨")));
+    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
+    reply.marketCode = request.marketCode;
+    reply.transferAmount = request.transferAmount;
+    onTransferReply(reply);
 }
 
 void VexBizLogic::sendTransferQueryReq(const TSTransferQueryReqField &request)

@@ -25,6 +25,10 @@ void VexBizLogic::onMessageNotify(const TSMessageNotifyField &notice)
         case 14:
         case 15:
             connected = false;
+            ++linkGeneration;
+            // A new connection carries no session: until the login on it, the gateway would take no order.
+            if (loggedInOnce)
+                awaitingLogin = true;
             break;
         default:
             break;
@@ -39,7 +43,13 @@ void VexBizLogic::onMessageNotify(const TSMessageNotifyField &notice)
 
 void VexBizLogic::onLoginReply(const TSLoginReplyField &reply)
 {
-    guarded("onLoginReply", [&] { storeReply(2003, reply); });
+    guarded("onLoginReply", [&] {
+        if (reply.RetCode == 0) {
+            loggedInOnce = true;
+            awaitingLogin = false;
+        }
+        storeReply(2003, reply);
+    });
 }
 
 namespace {

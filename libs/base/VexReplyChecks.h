@@ -16,6 +16,25 @@ inline QString emptyReplyText()
     return QStringLiteral("中台应答内容为空！");
 }
 
+// Error code and text of a request answered by the session itself because it could not reach a live trade link:
+// nothing was handed to the gateway, so nothing is pending and nothing is sent again.
+constexpr int kLinkDownCode = -1;
+inline QString linkDownText(const QString &what)
+{
+    return QStringLiteral("未发送：交易网关未连接，%1未发送").arg(what);
+}
+
+// Texts of requests in flight when the link went down that the gateway's records, read again after the re-login,
+// show never arrived or never took effect.
+inline QString linkLostOrderText()
+{
+    return QStringLiteral("未发送：交易网关断链，柜台未收到该委托，不会自动重发");
+}
+inline QString linkLostCancelText()
+{
+    return QStringLiteral("撤单未生效：交易网关断链，柜台未撤销该委托，不会自动重发");
+}
+
 template <std::size_t N> inline QString fieldText(const char (&member)[N])
 {
     return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));

@@ -2,8 +2,9 @@
 // that points at the demo gateway program (TLS with the CA the gateway makes). The client logs in as the demo user by
 // itself from an owner-only file, types a security, a marketable price and a quantity into its quick order desk
 // and presses Return, and Return again in the desk's confirmation; the order must be taken and filled. The gateway is
-// then stopped and started again on the same ports: the client must log in again by itself and the desk's security must
-// get quotes again. What the client did is read from its milestone report.
+// then stopped and started again on the same ports: the order typed again while the link is down is refused at once,
+// the client must log in again by itself and the desk's security must get quotes again. What the client did is read
+// from its milestone report.
 
 #include "ClientProgramFolder.h"
 
@@ -86,7 +87,7 @@ private slots:
 
         QVERIFY(startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, path(QStringLiteral("report")),
             { QStringLiteral("--desk-security"), kCode, QStringLiteral("--order-price"), kMarketablePrice,
-                QStringLiteral("--place-order"), QStringLiteral("100") }));
+                QStringLiteral("--place-order"), QStringLiteral("100"), QStringLiteral("--place-order-while-down") }));
     }
 
     void cleanupTestCase()
@@ -117,12 +118,17 @@ private slots:
     {
         m_gateway.stop();
         QTRY_COMPARE_WITH_TIMEOUT(details(QStringLiteral("link-lost")), QStringList({ "quote", "trade" }), 15000);
+        // Typed and confirmed while the link is down: refused at once, like any refusal, instead of vanishing.
+        QTRY_VERIFY2_WITH_TIMEOUT(refused(), qPrintable(clientLog()), 20000);
+        QCOMPARE(reached(QStringLiteral("order-refused")), QStringLiteral("-1 未发送：交易网关未连接，委托未发送"));
         QVERIFY(m_gateway.start());
 
         QTRY_VERIFY2_WITH_TIMEOUT(!reached(QStringLiteral("relogin")).isNull(), qPrintable(clientLog()), 20000);
         QTRY_VERIFY2_WITH_TIMEOUT(reached(QStringLiteral("quote-after-relogin")).startsWith(kCode + QLatin1Char('.')),
             qPrintable(clientLog()), 20000);
         QCOMPARE(m_client.state(), QProcess::Running);
+        // Nothing of the refused order went out after the re-login.
+        QCOMPARE(details(QStringLiteral("order-sent")).size(), 1);
     }
 };
 

@@ -6,7 +6,8 @@
 // algo create file becomes an algo task.
 // A margin order file opens a financing contract, which the restarted client downloads. Killed while a long file
 // is being sent and started again, the client sends no line twice: each line has one result row and at most one
-// order in the market.
+// order in the market. With the gateway stopped while a file is being sent and started again, every line of the file
+// gets one true row once the client has logged in again by itself, and none reaches the market twice.
 
 #include "ClientProgramFolder.h"
 
@@ -36,6 +37,8 @@ const QString kOrderHeader = QStringLiteral("cust_id,fund_account_id,account_id,
                                             "business_type");
 constexpr int kLongFileLines = 200;
 constexpr qint64 kLongFileFirstId = 7200001;
+constexpr int kLostLinkLines = 300;
+constexpr qint64 kLostLinkFirstId = 7300001;
 
 QString today()
 {
@@ -161,6 +164,21 @@ class tst_FilebasketProgram : public QObject
         return {};
     }
 
+    // The market's orders of a range of client order ids, by id: how many times each reached it.
+    QMap<qint64, int> marketOrders(qint64 first, int count) const
+    {
+        QMap<qint64, int> perLine;
+        QFile state(path(QStringLiteral("demo-data/demo-state.json")));
+        if (!state.open(QIODevice::ReadOnly))
+            return perLine;
+        for (const QJsonValue &order : QJsonDocument::fromJson(state.readAll()).object().value("orders").toArray()) {
+            const qint64 id = order.toObject().value("kalOrderNo").toString().toLongLong();
+            if (id >= first && id < first + count)
+                ++perLine[id];
+        }
+        return perLine;
+    }
+
     QByteArray downloaded(const QString &prefix) const
     {
         QByteArray all;
@@ -262,6 +280,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_position_")).contains("98800004"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_quota_")).contains("98800004"), 30000);
         qInfo() << "download files:" << QDir(downloads()).entryList(QDir::Files);
+    }
+
+    void lostGatewaySettlesEveryLine()
+    {
+        QStringList lines { kOrderHeader };
+        for (int i = 0; i < kLostLinkLines; ++i)
+            lines << buyLine(QStringLiteral("31.70"), kLostLinkFirstId + i);
+        const QString name = requestName("order", 3);
+        QVERIFY(drop(requests(), name, lines));
+        // Stopped as soon as the first answer of the file is written, and started again on the same ports: lines in
+        // flight lose their answers, lines sent while it is down are refused at once.
+        QTRY_VERIFY_WITH_TIMEOUT(!rowsOfFile(QStringLiteral("orderresult"), name).isEmpty(), 30000);
+        const int reloginsBefore = milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size();
+        m_gateway.stop();
+        const int beforeRestart = rowsOfFile(QStringLiteral("orderresult"), name).size();
+        QVERIFY(m_gateway.start());
+
+        // The client logs in again by itself and settles the rest against the market's orders: one row a line.
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("orderresult"), name).size(), kLostLinkLines, 120000);
+        QCOMPARE(m_client.state(), QProcess::Running);
+        qInfo() << "rows of the file before the gateway came back:" << beforeRestart;
+
+        // Read the market as it stands: stopped, it has written all it holds.
+        m_gateway.stop();
+        const QMap<qint64, int> market = marketOrders(kLostLinkFirstId, kLostLinkLines);
+        QVERIFY(m_gateway.start());
+        QMap<qint64, int> rowsPerLine;
+        QMap<QString, int> texts;
+        for (const QStringList &row : rowsOfFile(QStringLiteral("orderresult"), name)) {
+            const qint64 id = row.at(3).toLongLong();
+            ++rowsPerLine[id];
+            const QString line = row.join(QLatin1Char(','));
+            QVERIFY2(market.value(id) <= 1, qPrintable(line + QStringLiteral(" reached the market twice")));
+            if (row.at(9) == QLatin1String("0")) {
+                // Answered: the market holds it under the number of the row.
+                QVERIFY2(market.value(id) == 1 && !row.at(6).isEmpty(), qPrintable(line));
+            } else {
+                // Not sent: refused while the link was down, or never reached the market before the drop.
+                QVERIFY2(market.value(id) == 0, qPrintable(line + QStringLiteral(" is in the market")));
+                QVERIFY2(row.at(10) == QStringLiteral("未发送：交易网关未连接，委托未发送")
+                        || row.at(10) == QStringLiteral("未发送：交易网关断链，柜台未收到该委托，不会自动重发"),
+                    qPrintable(line));
+            }
+            ++texts[row.at(9) + QLatin1Char(' ') + row.value(10)];
+        }
+        QCOMPARE(rowsPerLine.size(), kLostLinkLines);
+        qInfo() << "rows by result:" << texts;
+
+        // The next tests need the session back: the second restart ends in the client's second login of the run.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size(), reloginsBefore + 2, 60000);
     }
 
     void killedWhileSendingSendsNothingTwice()

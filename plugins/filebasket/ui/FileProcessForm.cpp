@@ -15,6 +15,7 @@
 #include <HVHorizontalHeaderView.h>
 #include <HVMessageBox.h>
 #include <HVTableView.h>
+#include <KalDataInit.h>
 #include <MessageIdentifiers.h>
 #include <SettingsGroupName.h>
 #include <TradeApiConvert.h>
@@ -528,13 +529,8 @@ void FileProcessForm::on_pushButton_start_clicked()
             warn(QStringLiteral("初始化失败!"));
             return;
         }
-        // Requests of today's journal that never got their result row get it now, before anything is sent, so
-        // a restart after a crash sends nothing twice.
-        const FileOrderPipeline::Recovery recovered = pipeline->recover();
-        qDebug() << "FileProcessForm recovered" << recovered.orders.rows << "order rows and" << recovered.cancels.rows
-                 << "cancel rows";
         m_started = true;
-        pipeline->startAll();
+        recoverThenSend();
     }
 
     m_start->setText(kRunning);
@@ -554,6 +550,29 @@ void FileProcessForm::on_pushButton_start_clicked()
     }
     if (!downloadDir.isEmpty() && sameDirectory(downloadDir, requestDir))
         warn(QStringLiteral("报单目录与下载目录相同，下载的文件将在每次扫描时被记为文件名错误!"));
+}
+
+void FileProcessForm::recoverThenSend()
+{
+    // The recovery looks journalled requests up among the day's orders: before the last page of them is in, an
+    // order the gateway holds would be taken for one it lacks.
+    KalDataInit *dayReader = KalDataInit::GetInstance();
+    if (!m_dayReadWait)
+        m_dayReadWait = connect(
+            dayReader, &KalDataInit::dayReadFinished, this, &FileProcessForm::recoverThenSend, Qt::QueuedConnection);
+    if (!dayReader->allDaysRead()) {
+        qInfo().noquote() << QStringLiteral("文件委托：等待当日委托全部查回后补写结果并开始发送");
+        return;
+    }
+    disconnect(m_dayReadWait);
+    m_dayReadWait = {};
+    FileOrderPipeline *pipeline = m_parts.pipeline;
+    // Requests of today's journal that never got their result row get it now, before anything is sent, so a
+    // restart after a crash sends nothing twice.
+    const FileOrderPipeline::Recovery recovered = pipeline->recover();
+    qDebug() << "FileProcessForm recovered" << recovered.orders.rows << "order rows and" << recovered.cancels.rows
+             << "cancel rows";
+    pipeline->startAll();
 }
 
 void FileProcessForm::on_pushButton_requestBillBrowser_clicked()

@@ -105,6 +105,8 @@ private:
     void loadConfig();
     void warn(const QString &text);
     void algoReply(const QVariantMap &data, bool operation);
+    // Writes the results the journal still owes, then starts sending; waits for every page of the day's orders.
+    void recoverThenSend();
 
     Parts m_parts;
     std::function<void(const QString &)> m_warn;
@@ -130,6 +132,7 @@ private:
     DetailInfoDelegate *m_detailDelegate = nullptr;
     QPointer<DetailInfoDialog> m_detailDialog;
     bool m_started = false;
+    QMetaObject::Connection m_dayReadWait;
     bool m_autoDownload = false;
     bool m_autoStart = false;
     int m_refreshCount = 0;

@@ -116,9 +116,11 @@ class TestBizLogicOrders : public QObject
 
     GatewaySession m_net;
     BusRecorder m_bus { { MSG_OMS_ENTRUST_REPLY, MSG_CREDIT_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY,
-                            MSG_CREDIT_CANCEL_REPLY },
+                            MSG_CREDIT_CANCEL_REPLY, MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_TRANSFER_REPLY,
+                            MSG_BANK_TRANSFER_REPLY },
         { EVT_OMS_ENTRUST_UPDATED, EVT_CREDIT_ENTRUST_UPDATED, EVT_OMS_DEAL_UPDATED, EVT_CREDIT_DEAL_UPDATED } };
     int m_sentinels = 0;
+    QStringList m_refusedSeqIds; // orders refused while the link was down
 
     VexBizLogic *session() { return VexBizLogic::GetInstance(); }
 
@@ -176,7 +178,8 @@ private slots:
 
     void init()
     {
-        settledPosts();
+        if (session()->GetConnectStatus())
+            settledPosts();
         m_bus.clear();
     }
 
@@ -340,6 +343,124 @@ private slots:
         // A push carrying the id of the order that never went out is not taken for its answer.
         Order order { QString::fromLatin1(kSpot), QStringLiteral("0"), QStringLiteral("F1"),
             QString::fromLatin1(request.requestParams.clientSeqId) };
+        m_net.gateway.pushEntrust(entrustPush(order, 2, 0));
+        const QList<BusPost> received = settledPosts();
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received[0].type, EVT_OMS_ENTRUST_UPDATED);
+    }
+
+    // While the link is down nothing would reach the gateway: each request is answered at once on its usual reply
+    // as a refusal, so the desk that sent it shows it refused instead of waiting for the rest of the session.
+    void requestWhileLinkDownIsRefused_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("replyType");
+        QTest::addColumn<QString>("what");
+
+        QTest::newRow("spot order") << "order:0" << MSG_OMS_ENTRUST_REPLY << "委托";
+        QTest::newRow("credit order") << "order:7" << MSG_CREDIT_ENTRUST_REPLY << "委托";
+        QTest::newRow("cancel") << "cancel" << MSG_OMS_CANCEL_REPLY << "撤单";
+        QTest::newRow("algo task") << "algotask" << MSG_ALGO_TASK_REPLY << "算法任务";
+        QTest::newRow("algo operation") << "algooperate" << MSG_ALGO_OPERATE_REPLY << "算法指令";
+        QTest::newRow("fund transfer") << "transfer" << MSG_TRANSFER_REPLY << "资金调拨";
+        QTest::newRow("bank transfer") << "banktransfer" << MSG_BANK_TRANSFER_REPLY << "银证转账";
+    }
+
+    void requestWhileLinkDownIsRefused()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, replyType);
+        QFETCH(QString, what);
+
+        if (session()->GetConnectStatus()) {
+            m_net.gateway.refuseConnections(true);
+            m_net.gateway.dropConnections();
+            QTRY_VERIFY_WITH_TIMEOUT(!session()->GetConnectStatus(), 10000);
+        }
+        const int before = m_net.gateway.received().size();
+        static int rows = 0;
+        const QByteArray seqId = QByteArray("LD") + QByteArray::number(++rows);
+        const QString account = QString::fromLatin1(request == QLatin1String("order:7") ? kCredit : kSpot);
+        const auto common = [&](TSCommonRequestParamsField &params) {
+            setText(params.fundAccount, account.toLatin1().constData());
+            setText(params.clientSeqId, seqId.constData());
+        };
+        if (request.startsWith(QLatin1String("order"))) {
+            TSSingleEntrustField order {};
+            common(order.requestParams);
+            setText(order.securityCode, "600000");
+            setText(order.kalOrderNo, "K9");
+            order.entrustQuantity = 100;
+            session()->sendEntrustReq(order);
+            m_refusedSeqIds << QString::fromLatin1(seqId);
+        } else if (request == QLatin1String("cancel")) {
+            TSSingleCancellationField cancel {};
+            common(cancel.requestParams);
+            setText(cancel.origEntrustNo, "E1");
+            session()->sendSingleCancellationReq(cancel);
+        } else if (request == QLatin1String("algotask")) {
+            TSAlgoTaskField task {};
+            common(task.requestParams);
+            setText(task.securityCode, "600000");
+            setText(task.kalOrderNo, "A9");
+            session()->sendAlgoTaskReq(task);
+        } else if (request == QLatin1String("algooperate")) {
+            TSAlgoOperateFiled operation {};
+            common(operation.requestParams);
+            operation.algoTaskNo = 7;
+            session()->sendAlgoOperateReq(operation);
+        } else if (request == QLatin1String("transfer")) {
+            TSTransferReqField transfer {};
+            common(transfer.requestParams);
+            transfer.transferAmount = 1000;
+            session()->sendTransferReq(transfer);
+        } else {
+            TSBankSecTransferReqField transfer {};
+            common(transfer.requestParams);
+            transfer.transferAmount = 1000;
+            session()->sendBankSecTransferReq(transfer);
+        }
+
+        QList<BusPost> replies;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                replies.clear();
+                for (const BusPost &post : m_bus.posts())
+                    if (post.type == replyType)
+                        replies << post;
+                return !replies.isEmpty();
+            }(),
+            5000);
+        QCOMPARE(replies.size(), 1);
+        const QVariantMap &reply = replies.first().data;
+        // The bank transfer reply names its request by the message's source.
+        QCOMPARE(reply.value(KEY_CLIENT_SEQ_ID, replies.first().source).toString(), QString::fromLatin1(seqId));
+        QCOMPARE(reply.value(KEY_ERROR_CODE).toInt(), -1);
+        QCOMPARE(
+            reply.value(KEY_ERROR_MESSAGE).toString(), QStringLiteral("未发送：交易网关未连接，%1未发送").arg(what));
+        if (request.startsWith(QLatin1String("order"))) {
+            QCOMPARE(reply.value(KEY_ORDER_STATUS).toInt(), int(TSOrderStatus_REJECTED));
+            // Listed as a refused order, under a placeholder number, like any refusal the gateway gives.
+            TSEntrustEntityField record {};
+            const QString entrustNo = reply.value(KEY_ENTRUST_NO).toString();
+            QVERIFY(entrustNo.startsWith(QLatin1Char('-')));
+            QCOMPARE(request == QLatin1String("order:7")
+                    ? VexBusinessData::GetInstance()->GetKalCreditOrderByOrderID(account, account, entrustNo, record)
+                    : VexBusinessData::GetInstance()->GetKalOrderByOrderID(account, account, entrustNo, record),
+                1);
+            QCOMPARE(int(record.ordStatus), int(TSOrderStatus_REJECTED));
+        }
+        QCOMPARE(m_net.gateway.received().size(), before);
+    }
+
+    void refusedOrderLeavesNothingPending()
+    {
+        QVERIFY(!m_refusedSeqIds.isEmpty());
+        m_net.gateway.refuseConnections(false);
+        session()->connect(); // the client's reconnect service would ask for it
+        QTRY_VERIFY_WITH_TIMEOUT(session()->GetConnectStatus(), 15000);
+        // A later push with a refused order's id is an order update, never a second answer to it.
+        Order order { QString::fromLatin1(kSpot), QStringLiteral("0"), QStringLiteral("R1"), m_refusedSeqIds.first() };
         m_net.gateway.pushEntrust(entrustPush(order, 2, 0));
         const QList<BusPost> received = settledPosts();
         QCOMPARE(received.size(), 1);

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <mutex>
+
 using namespace tradetest;
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
@@ -111,6 +113,9 @@ private slots:
     void accountNotLoggedInWaitsForItsLogin();
     void lostMessageRuns();
     void initAllBizDataTwice();
+    void dayReadTakesEveryPage_data();
+    void dayReadTakesEveryPage();
+    void reloginSettlesWhatTheDropLeftPending();
 
 private:
     // Waits until the gateway holds n requests of the account; the requests the gateway holds.
@@ -136,7 +141,7 @@ private:
 
 void tst_KalDataInit::initTestCase()
 {
-    m_session = std::make_unique<TradeSession>(QStringList());
+    m_session = std::make_unique<TradeSession>(QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY });
     QVERIFY(m_session->start());
     TSTradingUserInfoField user {};
     qstrncpy(user.UserName, "trader1", sizeof user.UserName);
@@ -187,13 +192,18 @@ void tst_KalDataInit::initialQueriesPerAccount()
     // A second login of an initialised account sends nothing; P2's requests show the worker went past it.
     emit m_worker->fundAccountLogined(QStringLiteral("S1"));
     emit m_worker->fundAccountLogined(QStringLiteral("P2"));
-    QVERIFY(waitForRequests(QStringLiteral("P2"), kCommon.size() + 1));
+    // P2 is read per market: orders and executions of each of its two stock accounts.
+    const QList<int> perMarket { 3015, 3015, 3021, 3023, 3023, 3029, 3027, 3027, 3405, 2519, 2519, 3019 };
+    QVERIFY(waitForRequests(QStringLiteral("P2"), perMarket.size()));
 
     const Requests sent(fresh());
     QCOMPARE(Requests::types(sent.of(QStringLiteral("S1"))), spot);
     QCOMPARE(Requests::types(sent.of(QStringLiteral("C1"))), credit + QList<int> { 3134 });
     QCOMPARE(Requests::types(sent.of(QStringLiteral("C2"))), credit);
-    QCOMPARE(Requests::types(sent.of(QStringLiteral("P2"))), kCommon + QList<int> { 3019 });
+    QCOMPARE(Requests::types(sent.of(QStringLiteral("P2"))), perMarket);
+    const QList<Sent> p2 = sent.of(QStringLiteral("P2"));
+    QCOMPARE(numberOf(p2[3].body, "marketCode"), 101);
+    QCOMPARE(numberOf(p2[4].body, "marketCode"), 102);
 
     const QList<Sent> s1 = sent.of(QStringLiteral("S1"));
     // The usual fields, and a fresh client sequence id for the second balance query.
@@ -324,6 +334,274 @@ void tst_KalDataInit::initAllBizDataTwice()
     }
     // The message store is opened on the way.
     QVERIFY(SqliteInterface::GetInstance()->isAvailable());
+}
+
+namespace {
+
+// The day of one account as a paging gateway holds it: answers from the page index (the SequenceNo after which
+// the page starts), at most 1000 records a page.
+struct PagedDay
+{
+    QString account;
+    int orders = 0;
+    int executions = 0;
+    std::vector<model::EntrustEntity> held; // orders of the account after the numbered ones
+    std::mutex mutex;
+
+    template <typename Make> static int page(const std::string &index, int total, Make &&make)
+    {
+        const int after = QString::fromStdString(index).toInt();
+        int n = 0;
+        for (int sequence = after + 1; sequence <= total && n < 1000; ++sequence, ++n)
+            make(sequence);
+        return n;
+    }
+
+    std::optional<KalMessage> answer(const KalMessage &request)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        KalMessage reply;
+        const bool orderQuery = request.messagetype() == 3023;
+        const auto &params = orderQuery ? request.queryentrustrequest().requestparams()
+                                        : request.queryexecutionrequest().requestparams();
+        if (QString::fromStdString(params.fundaccount()) != account)
+            return vextest::TradeGateway::defaultReply(request);
+        const std::string account8 = account.toStdString();
+        if (orderQuery) {
+            reply.set_messagetype(model::QueryEntrustResponseMsg);
+            model::QueryEntrustResponse *body = reply.mutable_queryentrustresponse();
+            body->mutable_responseparams()->set_clientseqid(params.clientseqid());
+            body->mutable_responseparams()->set_fundaccount(account8);
+            const int total = orders + int(held.size());
+            const int n = page(request.queryentrustrequest().pageparams().index(), total, [&](int sequence) {
+                model::EntrustEntity *order = body->add_innerentrustresponse();
+                if (sequence > orders)
+                    *order = held.at(std::size_t(sequence - orders - 1));
+                order->set_custid(account8);
+                if (order->entrustno().empty())
+                    order->set_entrustno("P" + std::to_string(sequence));
+                order->set_sequenceno(std::to_string(sequence));
+                if (sequence <= orders)
+                    order->set_ordstatus(model::NEW);
+                order->set_entrustquantity(100);
+            });
+            body->mutable_pageparams()->set_returnnum(n);
+        } else {
+            reply.set_messagetype(model::QueryExecutionResponseMsg);
+            model::QueryExecutionResponse *body = reply.mutable_queryexecutionresponse();
+            body->mutable_responseparams()->set_clientseqid(params.clientseqid());
+            body->mutable_responseparams()->set_fundaccount(account8);
+            const int n = page(request.queryexecutionrequest().pageparams().index(), executions, [&](int sequence) {
+                model::ExecutionEntity *deal = body->add_innerexecutionresponse();
+                deal->set_custid(account8);
+                deal->set_dealno("D" + std::to_string(sequence));
+                deal->set_entrustno("X" + std::to_string(sequence));
+                deal->set_sequenceno(std::to_string(sequence));
+                deal->set_dealquantity(100);
+            });
+            body->mutable_pagerepparams()->set_returnnum(n);
+        }
+        return reply;
+    }
+};
+
+} // namespace
+
+void tst_KalDataInit::dayReadTakesEveryPage_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("orders");
+    QTest::addColumn<int>("executions");
+    QTest::addColumn<int>("ordersAtRelogin");
+
+    QTest::newRow("one short page") << "G1" << 10 << 4 << 12;
+    QTest::newRow("several pages") << "G2" << 2345 << 1234 << 3045;
+    QTest::newRow("whole pages") << "G3" << 2000 << 1000 << 2000;
+}
+
+// The read is complete only once the last page is in, after the first login and after a re-login alike; the
+// store then holds every order and execution of the day.
+void tst_KalDataInit::dayReadTakesEveryPage()
+{
+    QFETCH(QString, account);
+    QFETCH(int, orders);
+    QFETCH(int, executions);
+    QFETCH(int, ordersAtRelogin);
+
+    auto day = std::make_shared<PagedDay>();
+    day->account = account;
+    day->orders = orders;
+    day->executions = executions;
+    for (int type : { 3023, 3027 })
+        m_session->gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
+    addAccount(account, "0");
+    VexBusinessData *store = VexBusinessData::GetInstance();
+
+    // What the store held when the read was declared complete.
+    QList<QPair<int, int>> heldAtEnd;
+    const QMetaObject::Connection watch = connect(
+        m_worker, &KalDataInit::dayReadFinished, this,
+        [&](const QString &finished) {
+            if (finished == account)
+                heldAtEnd << qMakePair(store->GetKalOrderCountByAccount(QString(), account),
+                    store->GetKalDealCountByAccount(QString(), account));
+        },
+        Qt::DirectConnection);
+
+    m_mark = m_session->gateway.received().size();
+    emit m_worker->fundAccountLogined(account);
+    QTRY_COMPARE_WITH_TIMEOUT(heldAtEnd.size(), 1, 20000);
+    QCOMPARE(heldAtEnd.last(), qMakePair(orders, executions));
+    QVERIFY(m_worker->dayRead(account));
+    // Pages from the start of the day, each from the last record of the one before, until an empty one.
+    QStringList indexes;
+    const Requests sent(fresh());
+    for (const Sent &s : sent.of(account))
+        if (s.type == 3023)
+            indexes << textOf(subMessage(s.body, "pageParams"), "index");
+    QStringList expected { QString() };
+    for (int at = 1000; at < orders; at += 1000)
+        expected << QString::number(at);
+    expected << QString::number(orders);
+    QCOMPARE(indexes, expected);
+
+    // The login after a reconnect reads the whole day again, orders placed meanwhile included.
+    {
+        std::lock_guard<std::mutex> lock(day->mutex);
+        day->orders = ordersAtRelogin;
+    }
+    m_worker->reInitFundAccount(account);
+    QTRY_COMPARE_WITH_TIMEOUT(heldAtEnd.size(), 2, 20000);
+    QCOMPARE(heldAtEnd.last(), qMakePair(ordersAtRelogin, executions));
+    disconnect(watch);
+    for (int type : { 3023, 3027 })
+        m_session->gateway.setScript(
+            type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
+}
+
+// Orders and cancels unanswered when the link dropped are settled once the re-read after the new login has its last
+// page: by what the gateway holds, never by sending anything again; what was sent after the drop stays pending.
+void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
+{
+    const QString account = QStringLiteral("H1");
+    addAccount(account, "0");
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    vextest::TradeGateway &gateway = m_session->gateway;
+    auto day = std::make_shared<PagedDay>();
+    day->account = account;
+    day->orders = 1500; // what the gateway holds of the requests is on the second page
+    for (int type : { 3023, 3027 })
+        gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
+    // Lost on the way: the gateway takes the requests and never answers them.
+    for (int type : { 3005, 3013 })
+        gateway.setScript(type, [](const KalMessage &) { return std::optional<KalMessage>(); });
+
+    struct Row
+    {
+        const char *orderNo;
+        int heldStatus; // -1: the gateway does not hold it
+        bool heldBySeqId; // found by its client sequence id, else by its client order number
+        QString reply; // what the order's one answer says
+    };
+    const QList<Row> rows {
+        { "K1", 8, true, QStringLiteral("0 8 push") },
+        { "K2", -1, false,
+            QStringLiteral("-1 14 ") + QStringLiteral("未发送：交易网关断链，柜台未收到该委托，不会自动重发") },
+        { "K3", 2, false, QStringLiteral("0 2 push") },
+        { "K4", 14, true, QStringLiteral("0 14 push") },
+    };
+    QStringList seqIds;
+    const int before = gateway.receivedCount(3005);
+    for (const Row &row : rows) {
+        TSSingleEntrustField order {};
+        qstrncpy(order.requestParams.fundAccount, "H1", sizeof order.requestParams.fundAccount);
+        qstrncpy(order.securityCode, "600000", sizeof order.securityCode);
+        qstrncpy(order.kalOrderNo, row.orderNo, sizeof order.kalOrderNo);
+        order.entrustQuantity = 100;
+        session->sendEntrustReq(order);
+        seqIds << QString::fromLatin1(order.requestParams.clientSeqId);
+    }
+    // Two cancels: of an order the gateway has cancelled meanwhile, and of one it still works.
+    const QStringList cancelled { QStringLiteral("Q1"), QStringLiteral("Q2") };
+    QStringList cancelIds;
+    for (const QString &entrustNo : cancelled) {
+        TSSingleCancellationField cancel {};
+        qstrncpy(cancel.requestParams.fundAccount, "H1", sizeof cancel.requestParams.fundAccount);
+        qstrncpy(cancel.origEntrustNo, entrustNo.toLatin1().constData(), sizeof cancel.origEntrustNo);
+        session->sendSingleCancellationReq(cancel);
+        cancelIds << QString::fromLatin1(cancel.requestParams.clientSeqId);
+    }
+    QVERIFY(gateway.waitForMessage(3005, before + rows.size()));
+    QVERIFY(gateway.waitForMessage(3013, 2));
+
+    {
+        std::lock_guard<std::mutex> lock(day->mutex);
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].heldStatus < 0)
+                continue;
+            model::EntrustEntity order;
+            order.set_entrustno("H" + std::to_string(i));
+            order.set_ordstatus(model::OrderStatus(rows[i].heldStatus));
+            order.set_kalorderno(rows[i].orderNo);
+            if (rows[i].heldBySeqId)
+                order.set_clientseqid(seqIds[i].toStdString());
+            day->held.push_back(order);
+        }
+        for (const QString &entrustNo : cancelled) {
+            model::EntrustEntity order;
+            order.set_entrustno(entrustNo.toStdString());
+            order.set_ordstatus(entrustNo == QLatin1String("Q1") ? model::CANCELED : model::NEW);
+            day->held.push_back(order);
+        }
+    }
+
+    // The link drops and comes back; an order sent on the new link is not the drop's to settle.
+    gateway.dropConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
+    session->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    TSSingleEntrustField later {};
+    qstrncpy(later.requestParams.fundAccount, "H1", sizeof later.requestParams.fundAccount);
+    qstrncpy(later.kalOrderNo, "K5", sizeof later.kalOrderNo);
+    session->sendEntrustReq(later);
+    const QString laterId = QString::fromLatin1(later.requestParams.clientSeqId);
+    QVERIFY(gateway.waitForMessage(3005, before + rows.size() + 1));
+    QVERIFY(m_session->sync());
+    for (const QString &id : seqIds + QStringList { laterId })
+        for (const Posting &p : m_session->bus.of(MSG_OMS_ENTRUST_REPLY))
+            QVERIFY2(p.payload.value(KEY_CLIENT_SEQ_ID).toString() != id, "answered before the re-read");
+
+    const int ordersSent = gateway.receivedCount(3005);
+    m_worker->reInitFundAccount(account);
+    const auto answersOf = [&](const QString &type, const QString &id) {
+        QStringList out;
+        for (const Posting &p : m_session->bus.of(type)) {
+            if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() != id)
+                continue;
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(p.payload.value(KEY_ERROR_CODE).toInt())
+                       .arg(p.payload.value(KEY_ORDER_STATUS).toInt())
+                       .arg(p.payload.value(KEY_ERROR_CODE).toInt() == 0
+                               ? (p.payload.value(KEY_FROM_PUSH).toInt() == 1 ? QStringLiteral("push") : QString())
+                               : p.payload.value(KEY_ERROR_MESSAGE).toString());
+        }
+        return out;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
+    QVERIFY(m_session->sync());
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(answersOf(MSG_OMS_ENTRUST_REPLY, seqIds[i]), QStringList { rows[i].reply });
+    QCOMPARE(answersOf(MSG_OMS_CANCEL_REPLY, cancelIds[0]), QStringList { QStringLiteral("0 18 ") });
+    QCOMPARE(answersOf(MSG_OMS_CANCEL_REPLY, cancelIds[1]),
+        QStringList {
+            QStringLiteral("-1 2 ") + QStringLiteral("撤单未生效：交易网关断链，柜台未撤销该委托，不会自动重发") });
+    QVERIFY(answersOf(MSG_OMS_ENTRUST_REPLY, laterId).isEmpty());
+    // The order the gateway never got is listed as refused; nothing went out again.
+    QCOMPARE(gateway.receivedCount(3005), ordersSent);
+    QCOMPARE(gateway.receivedCount(3013), 2);
+
+    for (int type : { 3023, 3027, 3005, 3013 })
+        gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
 }
 
 QTEST_GUILESS_MAIN(tst_KalDataInit)
