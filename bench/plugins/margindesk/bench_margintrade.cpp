@@ -9,11 +9,11 @@
 #include "BenchSession.h"
 #include "BenchTradeGateway.h"
 
-#include <MarginTradeWidget.h>
-#include <OrderMessageWidget.h>
-#include <SplitAccountInfo.h>
-#include <SplitOrderWidget.h>
 #include <VexBusinessData.h>
+#include <confirm/OrderMessageWidget.h>
+#include <entry/MarginTradeWidget.h>
+#include <split/SplitAccountInfo.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QKeyEvent>
 #include <QLineEdit>

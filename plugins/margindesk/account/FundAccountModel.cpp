@@ -1,7 +1,7 @@
 #include "FundAccountModel.h"
 
-#include "CreditQueries.h"
 #include "MargindeskBackstage.h"
+#include "credit/CreditQueries.h"
 
 #include <MessageIdentifiers.h>
 #include <RecordText.h>

@@ -1,7 +1,7 @@
 #include "FundAccountWidget.h"
 
-#include "CreditQueries.h"
 #include "MargindeskBackstage.h"
+#include "credit/CreditQueries.h"
 
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>

@@ -1,9 +1,9 @@
 #include "BatchCollateralWidget.h"
 
-#include "ConfirmSupport.h"
 #include "MargindeskBackstage.h"
-#include "OrderMessageWidget.h"
-#include "SplitOrderWidget.h"
+#include "confirm/ConfirmSupport.h"
+#include "confirm/OrderMessageWidget.h"
+#include "split/SplitOrderWidget.h"
 
 #include <ClientConfig.h>
 #include <HVCommonDelegate.h>

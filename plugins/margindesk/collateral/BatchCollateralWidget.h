@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrderMessageWidget.h"
+#include "confirm/OrderMessageWidget.h"
 
 #include <TradeRecords.h>
 

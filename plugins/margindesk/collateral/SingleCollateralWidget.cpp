@@ -1,9 +1,9 @@
 #include "SingleCollateralWidget.h"
 
-#include "ConfirmSupport.h"
-#include "MarginTradeWidget.h"
 #include "MargindeskBackstage.h"
-#include "OrderMessageWidget.h"
+#include "confirm/ConfirmSupport.h"
+#include "confirm/OrderMessageWidget.h"
+#include "entry/MarginTradeWidget.h"
 
 #include <ClientConfig.h>
 #include <HVCommonDelegate.h>

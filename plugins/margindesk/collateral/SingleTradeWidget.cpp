@@ -1,11 +1,11 @@
 #include "SingleTradeWidget.h"
 
-#include "AlgoOrderMessageWidget.h"
-#include "ConfirmSupport.h"
 #include "MargindeskBackstage.h"
-#include "OrderMessageWidget.h"
-#include "ParamSettingWidget1.h"
-#include "SplitOrderWidget.h"
+#include "confirm/AlgoOrderMessageWidget.h"
+#include "confirm/ConfirmSupport.h"
+#include "confirm/OrderMessageWidget.h"
+#include "entry/ParamSettingWidget1.h"
+#include "split/SplitOrderWidget.h"
 
 #include <ClientConfig.h>
 #include <HVMessageBox.h>

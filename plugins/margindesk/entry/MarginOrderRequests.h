@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SplitAccountInfo.h"
+#include "split/SplitAccountInfo.h"
 
 #include <TradeRecords.h>
 

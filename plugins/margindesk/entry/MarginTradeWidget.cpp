@@ -1,9 +1,9 @@
 #include "MarginTradeWidget.h"
 
-#include "AlgoOrderMessageWidget.h"
-#include "OrderMessageWidget.h"
 #include "ParamSettingWidget1.h"
-#include "SplitOrderWidget.h"
+#include "confirm/AlgoOrderMessageWidget.h"
+#include "confirm/OrderMessageWidget.h"
+#include "split/SplitOrderWidget.h"
 
 #include <HVMessageBox.h>
 #include <MessageIdentifiers.h>

@@ -2,13 +2,13 @@
 
 #include "MarginTradeWidget.h"
 
-#include "AlgoOrderMessageWidget.h"
-#include "ConfirmSupport.h"
-#include "CreditContractWidget.h"
 #include "MargindeskBackstage.h"
-#include "OrderMessageWidget.h"
 #include "ParamSettingWidget1.h"
-#include "SplitOrderWidget.h"
+#include "confirm/AlgoOrderMessageWidget.h"
+#include "confirm/ConfirmSupport.h"
+#include "confirm/OrderMessageWidget.h"
+#include "credit/CreditContractWidget.h"
+#include "split/SplitOrderWidget.h"
 
 #include <ClientConfig.h>
 #include <OrderEntryKit.h>

@@ -2,8 +2,8 @@
 
 #include "MarginTradeWidget.h"
 
-#include "AlgoOrderMessageWidget.h"
-#include "OrderMessageWidget.h"
+#include "confirm/AlgoOrderMessageWidget.h"
+#include "confirm/OrderMessageWidget.h"
 
 #include <MessageIdentifiers.h>
 #include <OrderEntryKit.h>

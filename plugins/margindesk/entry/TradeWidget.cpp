@@ -1,11 +1,11 @@
 #include "TradeWidget.h"
 
-#include "AlgoOrderMessageWidget.h"
-#include "BatchCollateralWidget.h"
 #include "MarginTradeWidget.h"
-#include "OrderMessageWidget.h"
-#include "SingleCollateralWidget.h"
-#include "SingleTradeWidget.h"
+#include "collateral/BatchCollateralWidget.h"
+#include "collateral/SingleCollateralWidget.h"
+#include "collateral/SingleTradeWidget.h"
+#include "confirm/AlgoOrderMessageWidget.h"
+#include "confirm/OrderMessageWidget.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>

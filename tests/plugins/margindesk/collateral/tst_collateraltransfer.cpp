@@ -6,22 +6,22 @@
 #include "EntryFormTestKit.h"
 #include "MargindeskFixture.h"
 
-#include <BatchCollateralWidget.h>
 #include <CQuotelinkImp.h>
-#include <ConfirmSupport.h>
 #include <HVMessageBox.h>
-#include <MarginTradeWidget.h>
 #include <MargindeskBackstage.h>
 #include <MargindeskControllor.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
-#include <OrderMessageWidget.h>
 #include <QuoteGateway.h>
-#include <SingleCollateralWidget.h>
-#include <SingleTradeWidget.h>
-#include <TradeWidget.h>
 #include <VexComUtils.h>
 #include <VexQuoteLogic.h>
+#include <collateral/BatchCollateralWidget.h>
+#include <collateral/SingleCollateralWidget.h>
+#include <collateral/SingleTradeWidget.h>
+#include <confirm/ConfirmSupport.h>
+#include <confirm/OrderMessageWidget.h>
+#include <entry/MarginTradeWidget.h>
+#include <entry/TradeWidget.h>
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,17 +5,17 @@
 #include "EntryFormTestKit.h"
 #include "MargindeskFixture.h"
 
-#include <AlgoOrderMessageWidget.h>
 #include <HVMessageBox.h>
 #include <MargindeskBackstage.h>
 #include <MargindeskControllor.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
-#include <OrderMessageWidget.h>
-#include <ParamSettingWidget1.h>
-#include <SingleTradeWidget.h>
-#include <SplitOrderWidget.h>
 #include <VexComUtils.h>
+#include <collateral/SingleTradeWidget.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <confirm/OrderMessageWidget.h>
+#include <entry/ParamSettingWidget1.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QLabel>
 #include <QLineEdit>

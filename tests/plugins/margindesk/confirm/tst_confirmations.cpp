@@ -5,10 +5,10 @@
 
 #include <EntryFormTestKit.h>
 
-#include <AlgoOrderMessageWidget.h>
 #include <MessageIdentifiers.h>
-#include <OrderMessageWidget.h>
 #include <SkinChangeInterface.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <confirm/OrderMessageWidget.h>
 
 #include <QDateTime>
 #include <QPointer>

@@ -3,10 +3,10 @@
 
 #include "MargindeskFixture.h"
 
-#include <CreditContractModel.h>
-#include <CreditContractWidget.h>
 #include <MargindeskBackstage.h>
 #include <MessageIdentifiers.h>
+#include <credit/CreditContractModel.h>
+#include <credit/CreditContractWidget.h>
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -3,13 +3,13 @@
 
 #include "MargindeskFixture.h"
 
-#include <FundAccountModel.h>
-#include <FundAccountWidget.h>
-#include <MarginSymbolWidget.h>
 #include <MargindeskBackstage.h>
 #include <MessageIdentifiers.h>
-#include <ReportPrinterManager.h>
-#include <SubjectInfoWidget.h>
+#include <account/FundAccountModel.h>
+#include <account/FundAccountWidget.h>
+#include <credit/MarginSymbolWidget.h>
+#include <credit/ReportPrinterManager.h>
+#include <credit/SubjectInfoWidget.h>
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 
 #include "MargindeskFixture.h"
 
-#include <MarginOrderRequests.h>
 #include <MessageIdentifiers.h>
 #include <VexComUtils.h>
+#include <entry/MarginOrderRequests.h>
 
 #include <QDateTime>
 #include <QTemporaryDir>

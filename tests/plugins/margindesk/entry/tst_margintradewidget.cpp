@@ -6,24 +6,24 @@
 #include "EntryFormTestKit.h"
 #include "MargindeskFixture.h"
 
-#include <AlgoOrderMessageWidget.h>
 #include <CQuotelinkImp.h>
-#include <ConfirmSupport.h>
-#include <CreditContractWidget.h>
 #include <HVMessageBox.h>
 #include <HVToolTips.h>
-#include <MarginTradeWidget.h>
 #include <MargindeskBackstage.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
-#include <OrderMessageWidget.h>
-#include <ParamSettingWidget1.h>
 #include <QuoteGateway.h>
 #include <SingleQuoteShow.h>
-#include <SplitOrderWidget.h>
 #include <VexBusinessRecords.h>
 #include <VexComUtils.h>
 #include <VexQuoteLogic.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <confirm/ConfirmSupport.h>
+#include <confirm/OrderMessageWidget.h>
+#include <credit/CreditContractWidget.h>
+#include <entry/MarginTradeWidget.h>
+#include <entry/ParamSettingWidget1.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "MargindeskFixture.h"
 
 #include <AlgoTaskParamWidget.h>
-#include <ParamSettingWidget1.h>
+#include <entry/ParamSettingWidget1.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,7 +42,8 @@ private slots:
     {
         ClientConfig::setFilePath(m_dir.filePath("config.ini"));
         VexBusinessData::GetInstance()->ClearAll();
-        mdtest::addSecurities({ mdtest::security("159919", 102, 3, "沪深300ETF深"), mdtest::security("900901", 101, 9, "其他") });
+        mdtest::addSecurities(
+            { mdtest::security("159919", 102, 3, "沪深300ETF深"), mdtest::security("900901", 101, 9, "其他") });
     }
 
     void freshHeader();
@@ -161,11 +162,18 @@ void tst_ParamSettingWidget1::overPriceIsCutOnItsDecimals_data()
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<double>("emitted");
-    QTest::newRow("fund 0.125, then a stock: cut to 0.12") << "510300.101" << "0.125" << "600000.101" << "0.12" << 0.12;
-    QTest::newRow("stock 0.29 stays 0.29 (the double made 0.28)") << "600000.101" << "0.29" << "000001.102" << "0.29"
-                                                                 << 0.29;
-    QTest::newRow("fund 0.579 to a bond keeps three decimals") << "510300.101" << "0.579" << "019666.101" << "0.579"
-                                                              << 0.579;
+    QTest::newRow("fund 0.125, then a stock: cut to 0.12") << "510300.101"
+                                                           << "0.125"
+                                                           << "600000.101"
+                                                           << "0.12" << 0.12;
+    QTest::newRow("stock 0.29 stays 0.29 (the double made 0.28)") << "600000.101"
+                                                                  << "0.29"
+                                                                  << "000001.102"
+                                                                  << "0.29" << 0.29;
+    QTest::newRow("fund 0.579 to a bond keeps three decimals") << "510300.101"
+                                                               << "0.579"
+                                                               << "019666.101"
+                                                               << "0.579" << 0.579;
 }
 
 void tst_ParamSettingWidget1::overPriceIsCutOnItsDecimals()
@@ -196,8 +204,8 @@ void tst_ParamSettingWidget1::sameSecurityTwiceDoesNothing()
     ParamSettingWidget1 second;
     second.setSecurity("601112.101"); // unknown: remembered, nothing else
     QCOMPARE(codes(second).size(), 2);
-    mdtest::addSecurities({ mdtest::security("159919", 102, 3, "沪深300ETF深"), mdtest::security("900901", 101, 9, "其他"),
-        mdtest::security("601112", 101, 2, "后") });
+    mdtest::addSecurities({ mdtest::security("159919", 102, 3, "沪深300ETF深"),
+        mdtest::security("900901", 101, 9, "其他"), mdtest::security("601112", 101, 2, "后") });
     second.setSecurity("601112.101");
     QCOMPARE(codes(second).size(), 2);
 }

@@ -8,8 +8,8 @@
 #include <MargindeskControllor.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
-#include <SplitOrderWidget.h>
 #include <VexComUtils.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,14 +202,22 @@ void tst_SplitOrderWidget::replyMatching_data()
     QTest::addColumn<QString>("shown"); // column 7 of C701
     QTest::addColumn<int>("changedSignals");
 
-    QTest::newRow("matched ticked row: split again") << "" << "C701" << QVariant(5000.0) << 0 << "5000" << 1;
-    QTest::newRow("fraction is cut, not rounded") << "" << "C701" << QVariant(1234.9) << 0 << "1234" << 1;
-    QTest::newRow("unticked row: shown, no split") << "untick" << "C701" << QVariant(5000.0) << 0 << "5000" << 0;
-    QTest::newRow("stale security: dropped") << "security" << "C701" << QVariant(5000.0) << 0 << "0" << 0;
-    QTest::newRow("stale side: dropped") << "side" << "C701" << QVariant(5000.0) << 0 << "0" << 0;
-    QTest::newRow("account without a row: dropped") << "" << "X999" << QVariant(5000.0) << 0 << "0" << 0;
-    QTest::newRow("error reply: 0, not the figure it carries") << "" << "C701" << QVariant(5000.0) << 1001 << "0" << 1;
-    QTest::newRow("unknown id: ignored") << "unknown" << "C701" << QVariant(5000.0) << 0 << "0" << 0;
+    QTest::newRow("matched ticked row: split again") << ""
+                                                     << "C701" << QVariant(5000.0) << 0 << "5000" << 1;
+    QTest::newRow("fraction is cut, not rounded") << ""
+                                                  << "C701" << QVariant(1234.9) << 0 << "1234" << 1;
+    QTest::newRow("unticked row: shown, no split") << "untick"
+                                                   << "C701" << QVariant(5000.0) << 0 << "5000" << 0;
+    QTest::newRow("stale security: dropped") << "security"
+                                             << "C701" << QVariant(5000.0) << 0 << "0" << 0;
+    QTest::newRow("stale side: dropped") << "side"
+                                         << "C701" << QVariant(5000.0) << 0 << "0" << 0;
+    QTest::newRow("account without a row: dropped") << ""
+                                                    << "X999" << QVariant(5000.0) << 0 << "0" << 0;
+    QTest::newRow("error reply: 0, not the figure it carries") << ""
+                                                               << "C701" << QVariant(5000.0) << 1001 << "0" << 1;
+    QTest::newRow("unknown id: ignored") << "unknown"
+                                         << "C701" << QVariant(5000.0) << 0 << "0" << 0;
 }
 
 void tst_SplitOrderWidget::replyMatching()
