@@ -3,7 +3,7 @@
 #include "MulAccountTradeSignalCenter.h"
 #include "OrderEntryRules.h"
 #include "ParamSettingWidget1.h"
-#include "SplitOrderWidget.h"
+#include "split/SplitOrderWidget.h"
 
 #include <ClientConfig.h>
 #include <MessageIdentifiers.h>

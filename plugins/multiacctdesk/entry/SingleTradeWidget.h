@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AlgoOrderMessageWidget.h"
 #include "OrderBuilder.h"
-#include "OrderMessageWidget.h"
+#include "confirm/AlgoOrderMessageWidget.h"
+#include "confirm/OrderMessageWidget.h"
 
 #include <OrderEntryKit.h>
 #include <TradeRecords.h>

@@ -1,11 +1,11 @@
 // The Entrust action of the order entry: the checks, one record per allocated account, the confirmations and the
 // algo task results.
 
-#include "AlgoOrderMessageWidget.h"
-#include "OrderMessageWidget.h"
 #include "ParamSettingWidget1.h"
 #include "SingleTradeWidget.h"
-#include "SplitOrderWidget.h"
+#include "confirm/AlgoOrderMessageWidget.h"
+#include "confirm/OrderMessageWidget.h"
+#include "split/SplitOrderWidget.h"
 
 #include <HVMessageBox.h>
 #include <MessageIdentifiers.h>

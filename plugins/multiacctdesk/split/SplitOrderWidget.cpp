@@ -1,7 +1,7 @@
 #include "SplitOrderWidget.h"
 
 #include "MulAccountTradeSignalCenter.h"
-#include "OrderEntryRules.h"
+#include "entry/OrderEntryRules.h"
 
 #include <CheckBoxWidget.h>
 #include <ClientConfig.h>

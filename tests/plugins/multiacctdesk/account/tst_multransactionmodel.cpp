@@ -6,7 +6,7 @@
 
 #include <MessageIdentifiers.h>
 #include <MulAccountTradeSignalCenter.h>
-#include <MulTransactionModel.h>
+#include <account/MulTransactionModel.h>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

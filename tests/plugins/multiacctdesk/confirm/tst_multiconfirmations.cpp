@@ -7,9 +7,9 @@
 #include <EntryFormTestKit.h>
 
 #include <AlgoOrderConfirmModel.h>
-#include <AlgoOrderMessageWidget.h>
-#include <OrderMessageWidget.h>
 #include <SkinChangeInterface.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <confirm/OrderMessageWidget.h>
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>

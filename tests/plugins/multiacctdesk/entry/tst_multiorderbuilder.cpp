@@ -2,7 +2,7 @@
 // the order fields per offer type and market, the repo sides, the algo task with its times, and the list of algo
 // tasks still waiting for their creation result.
 
-#include <OrderBuilder.h>
+#include <entry/OrderBuilder.h>
 
 #include <QDateTime>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // and offer with the sell-side floor, the estimate, the total's cap, repo labels, the price row per market and the
 // splitter per screen height.
 
-#include <OrderEntryRules.h>
+#include <entry/OrderEntryRules.h>
 
 #include <QRegularExpression>
 #include <QtTest>

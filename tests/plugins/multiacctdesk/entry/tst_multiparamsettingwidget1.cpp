@@ -4,7 +4,7 @@
 #include "MultiacctdeskFixture.h"
 
 #include <AlgoTaskParamWidget.h>
-#include <ParamSettingWidget1.h>
+#include <entry/ParamSettingWidget1.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,14 +92,14 @@ void tst_MultiParamSettingWidget1::offerLists_data()
     QTest::addColumn<QList<int>>("expected");
     QTest::addColumn<QStringList>("texts"); // of the market offers
     const QList<int> basic { 2, 25, 12 };
-    QTest::newRow("Shanghai stock: seven") << "600000.101" << QList<int> { 2, 25, 12, 11, 10, 8, 9 }
-                                           << QStringList { "对手方最优价格", "本方最优价格", "最优五档即时成交剩余撤销",
-                                                  "最优五档即时成交剩余限价" };
+    QTest::newRow("Shanghai stock: seven")
+        << "600000.101" << QList<int> { 2, 25, 12, 11, 10, 8, 9 }
+        << QStringList { "对手方最优价格", "本方最优价格", "最优五档即时成交剩余撤销", "最优五档即时成交剩余限价" };
     QTest::newRow("Shanghai fund: seven") << "510300.101" << QList<int> { 2, 25, 12, 11, 10, 8, 9 } << QStringList {};
-    QTest::newRow("Shenzhen fund: eight, 5 after 6") << "159915.102" << QList<int> { 2, 25, 12, 3, 4, 6, 5, 7 }
-                                                     << QStringList { "对手方最优价格", "本方最优价格",
-                                                            "最优五档即时成交剩余撤销", "即时成交剩余转撤销",
-                                                            "全额成交或撤销" };
+    QTest::newRow("Shenzhen fund: eight, 5 after 6")
+        << "159915.102" << QList<int> { 2, 25, 12, 3, 4, 6, 5, 7 }
+        << QStringList { "对手方最优价格", "本方最优价格", "最优五档即时成交剩余撤销", "即时成交剩余转撤销",
+               "全额成交或撤销" };
     QTest::newRow("Shenzhen stock: eight") << "000001.102" << QList<int> { 2, 25, 12, 3, 4, 6, 5, 7 } << QStringList {};
     QTest::newRow("Shanghai bond: three") << "019666.101" << basic << QStringList {};
     QTest::newRow("index: three") << "000300.101" << basic << QStringList {};
@@ -184,13 +184,18 @@ void tst_MultiParamSettingWidget1::overPriceIsCutOnItsDecimals_data()
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<double>("emitted");
-    QTest::newRow("昨收价, fund 0.125, then a stock: 0.12") << "510300.101" << 25 << "0.125" << "600000.101" << "0.12"
-                                                         << 0.12;
-    QTest::newRow("最新价, stock 0.29 stays 0.29 (the double gave 0.28)") << "600000.101" << 12 << "0.29" << "000001.102"
-                                                                     << "0.29" << 0.29;
-    QTest::newRow("fund 0.579 to a bond keeps three decimals") << "510300.101" << 12 << "0.579" << "019666.101" << "0.579"
-                                                              << 0.579;
-    QTest::newRow("stock 1.13 to a fund") << "600000.101" << 25 << "1.13" << "159915.102" << "1.130" << 1.13;
+    QTest::newRow("昨收价, fund 0.125, then a stock: 0.12") << "510300.101" << 25 << "0.125"
+                                                            << "600000.101"
+                                                            << "0.12" << 0.12;
+    QTest::newRow("最新价, stock 0.29 stays 0.29 (the double gave 0.28)") << "600000.101" << 12 << "0.29"
+                                                                          << "000001.102"
+                                                                          << "0.29" << 0.29;
+    QTest::newRow("fund 0.579 to a bond keeps three decimals") << "510300.101" << 12 << "0.579"
+                                                               << "019666.101"
+                                                               << "0.579" << 0.579;
+    QTest::newRow("stock 1.13 to a fund") << "600000.101" << 25 << "1.13"
+                                          << "159915.102"
+                                          << "1.130" << 1.13;
 }
 
 void tst_MultiParamSettingWidget1::overPriceIsCutOnItsDecimals()

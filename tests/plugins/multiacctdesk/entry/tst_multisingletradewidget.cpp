@@ -7,16 +7,16 @@
 #include "MultiacctdeskFixture.h"
 #include "QuoteLinkFixture.h"
 
-#include <AlgoOrderMessageWidget.h>
 #include <HVMessageBox.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <MulAccountTradeSignalCenter.h>
-#include <OrderMessageWidget.h>
-#include <ParamSettingWidget1.h>
-#include <SingleTradeWidget.h>
-#include <SplitOrderWidget.h>
 #include <VexComUtils.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <confirm/OrderMessageWidget.h>
+#include <entry/ParamSettingWidget1.h>
+#include <entry/SingleTradeWidget.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,20 +5,20 @@
 
 #include "MultiacctdeskFixture.h"
 
-#include <DistributeNumberSearchForm.h>
 #include <HVMessageBox.h>
-#include <IssueInfoTable.h>
 #include <LeftGuideWidget.h>
-#include <LottertSearchForm.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <MulAccountTradeSignalCenter.h>
 #include <MulAccountTransWidget.h>
-#include <NewBond.h>
-#include <NewStock.h>
-#include <NspModuleControllor.h>
-#include <SignalCenter.h>
 #include <SqliteInterface.h>
+#include <newissue/DistributeNumberSearchForm.h>
+#include <newissue/IssueInfoTable.h>
+#include <newissue/LottertSearchForm.h>
+#include <newissue/NewBond.h>
+#include <newissue/NewStock.h>
+#include <newissue/NspModuleControllor.h>
+#include <newissue/SignalCenter.h>
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,12 +5,12 @@
 
 #include "MultiacctdeskFixture.h"
 
-#include <DistributeNumberSearchForm.h>
 #include <HVMessageBox.h>
-#include <LottertSearchForm.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
-#include <NspModuleControllor.h>
+#include <newissue/DistributeNumberSearchForm.h>
+#include <newissue/LottertSearchForm.h>
+#include <newissue/NspModuleControllor.h>
 
 #include <QApplication>
 #include <QDateEdit>

@@ -2,8 +2,8 @@
 // purchase map, ticks kept across the count update, the filter, the quantity editor (steps, Shenzhen rounding,
 // the stored value is the shown one), row keys split at "_", and stock and bond signals kept apart.
 
-#include <IssueInfoTable.h>
-#include <SignalCenter.h>
+#include <newissue/IssueInfoTable.h>
+#include <newissue/SignalCenter.h>
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

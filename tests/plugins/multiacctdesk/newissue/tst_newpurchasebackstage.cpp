@@ -8,10 +8,10 @@
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <MulAccountTradeSignalCenter.h>
-#include <NewPurchaseBackstage.h>
-#include <NspModuleControllor.h>
-#include <SignalCenter.h>
 #include <SqliteInterface.h>
+#include <newissue/NewPurchaseBackstage.h>
+#include <newissue/NspModuleControllor.h>
+#include <newissue/SignalCenter.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,7 +78,9 @@ QString rowsText(const QList<StockInfo> &rows)
 {
     QStringList out;
     for (const StockInfo &row : rows)
-        out << QStringLiteral("%1:%2:%3%4").arg(row.securityCode, row.securityKind).arg(row.purchaseQty)
+        out << QStringLiteral("%1:%2:%3%4")
+                   .arg(row.securityCode, row.securityKind)
+                   .arg(row.purchaseQty)
                    .arg(row.purchased ? QStringLiteral(":bought %1").arg(row.purchasedQty) : QString());
     return out.join(QLatin1Char(' '));
 }
@@ -142,12 +144,10 @@ private slots:
         VexBusinessData::GetInstance()->UpdateVexHrNewSharesInfo("10880002", issue("732001", 101, 2, 9000));
         m_summaries.clear();
         // The backstage answers nothing by itself here: the test gives the replies of the queries.
-        m_link.gateway.setScript(pb::NewSharesInfoQueryMsg, [](const vextest::KalMessage &) {
-            return std::optional<vextest::KalMessage>();
-        });
-        m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, [](const vextest::KalMessage &) {
-            return std::optional<vextest::KalMessage>();
-        });
+        m_link.gateway.setScript(pb::NewSharesInfoQueryMsg,
+            [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+        m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg,
+            [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
         m_nsp = std::make_unique<NspModuleControllor>(QStringLiteral("NewSecuritiesPurchase"), nullptr, 2000);
         m_nsp->init();
         // The message boxes would wait for a click; the test reads the hub's signals instead.
@@ -210,8 +210,8 @@ void tst_NewPurchaseBackstage::purchasedStatuses_data()
     QTest::newRow("filled (8)") << QList<int> { 8 } << "732001:普通股票:0:bought 1000";
     QTest::newRow("partly filled, partly cancelled (17)") << QList<int> { 17 } << "732001:普通股票:0:bought 1000";
     QTest::newRow("pending cancel (4) and cancelled (18): not bought") << QList<int> { 4, 18 } << "732001:普通股票:0";
-    QTest::newRow("the first order in status 2 gives the quantity") << QList<int> { 18, 2 }
-                                                                    << "732001:普通股票:0:bought 2000";
+    QTest::newRow("the first order in status 2 gives the quantity")
+        << QList<int> { 18, 2 } << "732001:普通股票:0:bought 2000";
 }
 
 void tst_NewPurchaseBackstage::purchasedStatuses()
@@ -240,7 +240,8 @@ void tst_NewPurchaseBackstage::bondsAndFirstTimeFlags()
     emit hub()->signalOnQueryAllStockInfo(empty);
     // The cycle is complete: one warning naming the empty account, and the bond lists are kept from now on.
     QTRY_COMPARE(warned.size(), 1);
-    QCOMPARE(warned.first().first().toMap().value("info").toString(), QStringLiteral("查询资金账户10880002打新证券信息为空!"));
+    QCOMPARE(warned.first().first().toMap().value("info").toString(),
+        QStringLiteral("查询资金账户10880002打新证券信息为空!"));
     VexBusinessData::GetInstance()->UpdateVexHrNewSharesInfo("10880001", issue("783002", 101, 4, 50, 10));
     m_bonds.clear();
     emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(4));
@@ -308,7 +309,8 @@ void tst_NewPurchaseBackstage::oneSummaryPerBatch()
     // One summary, after the time-out, naming the unanswered row.
     QTRY_COMPARE_WITH_TIMEOUT(m_summaries.size(), 1, 5000);
     QCOMPARE(m_summaries.first(),
-        QStringLiteral("申购成功数量：2；\n申购失败数量：1；\n未收到应答数量：1（10880001 689009）；\n失败报错请查看申购订单。"));
+        QStringLiteral(
+            "申购成功数量：2；\n申购失败数量：1；\n未收到应答数量：1（10880001 689009）；\n失败报错请查看申购订单。"));
     // The refusal is in the message store as a type-19 row.
     QList<MsgDBSaveStru> rows;
     QTRY_VERIFY(SqliteInterface::GetInstance()->queryMsgData(int(since), rows) && !rows.isEmpty());
@@ -327,9 +329,8 @@ void tst_NewPurchaseBackstage::threadJoinedWithABatchInFlight()
 {
     emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2));
     QVERIFY(!published("10880002").isEmpty());
-    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, [](const vextest::KalMessage &) {
-        return std::optional<vextest::KalMessage>();
-    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg,
+        [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
     const int before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
     emit hub()->signalStockSendNewSharePurchase({ { "10880002", { "732001" } } });
     QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 1);

@@ -10,8 +10,8 @@
 #include <MsgCenter.h>
 #include <MulAccountTradeControllor.h>
 #include <MulAccountTradeSignalCenter.h>
-#include <SplitOrderWidget.h>
 #include <VexComUtils.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,11 +322,16 @@ void tst_MultiSplitOrderWidget::queriedSides_data()
 {
     QTest::addColumn<QString>("security");
     QTest::addColumn<QString>("sides");
-    QTest::newRow("stock: maxima from the funds, no query") << "600000.101" << "";
-    QTest::newRow("bond: from the funds") << "019666.101" << "";
-    QTest::newRow("repo code: side 4 only") << "204001.101" << "4:3";
-    QTest::newRow("index: sides 1 and 2") << "000300.101" << "1:3 2:3";
-    QTest::newRow("unknown security: sides 1 and 2") << "999999.101" << "1:3 2:3";
+    QTest::newRow("stock: maxima from the funds, no query") << "600000.101"
+                                                            << "";
+    QTest::newRow("bond: from the funds") << "019666.101"
+                                          << "";
+    QTest::newRow("repo code: side 4 only") << "204001.101"
+                                            << "4:3";
+    QTest::newRow("index: sides 1 and 2") << "000300.101"
+                                          << "1:3 2:3";
+    QTest::newRow("unknown security: sides 1 and 2") << "999999.101"
+                                                     << "1:3 2:3";
 }
 
 void tst_MultiSplitOrderWidget::queriedSides()
@@ -352,16 +357,16 @@ void tst_MultiSplitOrderWidget::replyMatching_data()
     QTest::newRow("buy reply on the buy page") << "" << 1 << 1 << "10880001" << QVariant(5000.0) << 0 << "5000" << 1;
     QTest::newRow("fraction cut, not rounded") << "" << 1 << 1 << "10880001" << QVariant(1234.9) << 0 << "1234" << 1;
     QTest::newRow("text reply cut too") << "" << 1 << 1 << "10880001" << QVariant("900.99") << 0 << "900" << 1;
-    QTest::newRow("sell reply on the buy page: signal only") << "" << 1 << 2 << "10880001" << QVariant(700.0) << 0
-                                                             << "0" << 1;
+    QTest::newRow("sell reply on the buy page: signal only")
+        << "" << 1 << 2 << "10880001" << QVariant(700.0) << 0 << "0" << 1;
     QTest::newRow("sell reply on the sell page") << "" << 2 << 2 << "10880001" << QVariant(700.0) << 0 << "700" << 1;
-    QTest::newRow("unticked row: shown, no signal") << "untick" << 1 << 1 << "10880001" << QVariant(5000.0) << 0
-                                                    << "5000" << 0;
-    QTest::newRow("earlier security: dropped") << "security" << 1 << 1 << "10880001" << QVariant(5000.0) << 0 << "0"
-                                               << 0;
+    QTest::newRow("unticked row: shown, no signal")
+        << "untick" << 1 << 1 << "10880001" << QVariant(5000.0) << 0 << "5000" << 0;
+    QTest::newRow("earlier security: dropped")
+        << "security" << 1 << 1 << "10880001" << QVariant(5000.0) << 0 << "0" << 0;
     QTest::newRow("account without a row: dropped") << "" << 1 << 1 << "X999" << QVariant(5000.0) << 0 << "0" << 0;
-    QTest::newRow("error reply: 0 with the gateway's text") << "" << 1 << 1 << "10880001" << QVariant(5000.0) << 1001
-                                                            << "0" << 1;
+    QTest::newRow("error reply: 0 with the gateway's text")
+        << "" << 1 << 1 << "10880001" << QVariant(5000.0) << 1001 << "0" << 1;
     QTest::newRow("unknown id: ignored") << "unknown" << 1 << 1 << "10880001" << QVariant(5000.0) << 0 << "0" << 0;
 }
 
@@ -396,8 +401,8 @@ void tst_MultiSplitOrderWidget::replyMatching()
         reply(seq, account, max, error, QStringLiteral("资金账户状态异常")));
     QCOMPARE(item(0, SplitOrderWidget::ColAvailable)->text(), shown);
     QCOMPARE(changed.size(), signalCount);
-    QCOMPARE(item(0, SplitOrderWidget::ColAvailable)->toolTip(),
-        error ? QStringLiteral("资金账户状态异常") : QString());
+    QCOMPARE(
+        item(0, SplitOrderWidget::ColAvailable)->toolTip(), error ? QStringLiteral("资金账户状态异常") : QString());
     if (change == "unknown")
         QCOMPARE(split().pendingQueries().size(), pendingBefore);
     else
@@ -430,7 +435,8 @@ void tst_MultiSplitOrderWidget::repliesThroughTheGateway()
     const auto sent = m_link.gateway.waitForMessage(pb::MaxOrderQtyQueryRequestMsg);
     QVERIFY(sent);
     QCOMPARE(int(sent->envelope.maxorderqtyqueryreq().side()), 4);
-    QCOMPARE(QString::fromStdString(sent->envelope.maxorderqtyqueryreq().requestparams().assetprop()), QStringLiteral("0"));
+    QCOMPARE(
+        QString::fromStdString(sent->envelope.maxorderqtyqueryreq().requestparams().assetprop()), QStringLiteral("0"));
     QCOMPARE(split().rows().at("10880002").availableQty, 300);
     QCOMPARE(item(1, SplitOrderWidget::ColAvailable)->text(), QStringLiteral("300"));
     QCOMPARE(allocated("10880001") + allocated("10880002") + allocated("10880003"), 1000);
