@@ -5,14 +5,14 @@
 
 #include "BenchGui.h"
 
-#include <AlgoTaskManageModel.h>
 #include <AlgodeskSignalCenter.h>
 #include <ClientConfig.h>
-#include <InstanceTradeManagerWidget.h>
-#include <InstanceTradeOperatorWidget.h>
-#include <OperatorDetailModel.h>
 #include <RecordText.h>
 #include <VexBusinessData.h>
+#include <entry/InstanceTradeOperatorWidget.h>
+#include <entry/OperatorDetailModel.h>
+#include <tasks/AlgoTaskManageModel.h>
+#include <tasks/InstanceTradeManagerWidget.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

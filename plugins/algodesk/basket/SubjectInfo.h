@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SubjectInfoTrade.h"
+#include "entry/SubjectInfoTrade.h"
 
 #include <QMetaType>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BasketEntrustItem.h"
-#include "SubjectInfo.h"
 #include "SubjectInfoTrade.h"
+#include "basket/SubjectInfo.h"
 
 #include <QList>
 #include <QMutex>
@@ -31,7 +31,7 @@ struct InstanceFileReport
     int taken = 0;
     int errors = 0;
     int duplicates = 0;
-    QString errorLines;     // "2,5" or "0"
+    QString errorLines; // "2,5" or "0"
     QString duplicateLines; // likewise
     QString summary() const;
 };

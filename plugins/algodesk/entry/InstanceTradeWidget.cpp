@@ -1,12 +1,12 @@
 #include "InstanceTradeWidget.h"
 
-#include "AlgoDataManagementThread.h"
-#include "AlgoOrderMessageWidget.h"
 #include "AlgodeskSignalCenter.h"
 #include "CommonInfo.h"
 #include "InstanceTradeOperatorWidget.h"
 #include "OperatorDetailModel.h"
-#include "PortfolioManagement.h"
+#include "basket/AlgoDataManagementThread.h"
+#include "basket/PortfolioManagement.h"
+#include "confirm/AlgoOrderMessageWidget.h"
 
 #include <AlgoTaskParamWidget.h>
 #include <ClientConfig.h>
@@ -93,8 +93,8 @@ QString desktop()
 
 qint64 secondsOf(const QDate &day, const QString &time)
 {
-    return QDateTime::fromString(day.toString(QStringLiteral("yyyy-MM-dd ")) + time,
-        QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+    return QDateTime::fromString(
+        day.toString(QStringLiteral("yyyy-MM-dd ")) + time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
         .toSecsSinceEpoch();
 }
 
@@ -185,8 +185,8 @@ InstanceTradeWidget::InstanceTradeWidget(QWidget *parent)
 
     AlgodeskSignalCenter *hub = AlgodeskSignalCenter::GetInstance();
     connect(m_param, &AlgoTaskParamWidget::sigExtraItemSizeChanged, this, &InstanceTradeWidget::slotAlgoCodeChanged);
-    connect(hub, &AlgodeskSignalCenter::createAlgoInstanceResult, this,
-        &InstanceTradeWidget::slotCreateAlgoInstanceResult);
+    connect(
+        hub, &AlgodeskSignalCenter::createAlgoInstanceResult, this, &InstanceTradeWidget::slotCreateAlgoInstanceResult);
 }
 
 InstanceTradeWidget::~InstanceTradeWidget() = default;
@@ -448,8 +448,7 @@ void InstanceTradeWidget::on_comboBox_jiaoyizongliang_currentIndexChanged(int in
             m_amountLabel->show();
         }
     } else {
-        m_quantity->setValidator(
-            new QRegExpValidator(QRegExp(QStringLiteral("^(0|([1-9]\\d{0,6}))$")), m_quantity));
+        m_quantity->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("^(0|([1-9]\\d{0,6}))$")), m_quantity));
         if (!m_fileMode) {
             m_quantity->show();
             m_quantityLabel->show();
@@ -480,8 +479,8 @@ void InstanceTradeWidget::on_comboBox_weituofangxiang_currentIndexChanged()
 void InstanceTradeWidget::applyBasketMode()
 {
     m_fileMode = false;
-    for (QWidget *w : std::initializer_list<QWidget *> { m_basketLabel, m_basket, m_maintain, m_volumeLabel,
-             m_volume, m_quantityLabel, m_quantity, m_amountLabel, m_amount, m_sideLabel, m_side })
+    for (QWidget *w : std::initializer_list<QWidget *> { m_basketLabel, m_basket, m_maintain, m_volumeLabel, m_volume,
+             m_quantityLabel, m_quantity, m_amountLabel, m_amount, m_sideLabel, m_side })
         w->show();
     for (QWidget *w : std::initializer_list<QWidget *> { m_fileLabel, m_file, m_chooseFile, m_template })
         w->hide();
@@ -495,8 +494,8 @@ void InstanceTradeWidget::applyFileMode()
     for (QWidget *w : std::initializer_list<QWidget *> { m_fileLabel, m_file, m_chooseFile, m_template })
         w->show();
     m_file->setEnabled(false);
-    for (QWidget *w : std::initializer_list<QWidget *> { m_basketLabel, m_basket, m_maintain, m_volumeLabel,
-             m_volume, m_quantityLabel, m_quantity, m_amountLabel, m_amount, m_sideLabel, m_side })
+    for (QWidget *w : std::initializer_list<QWidget *> { m_basketLabel, m_basket, m_maintain, m_volumeLabel, m_volume,
+             m_quantityLabel, m_quantity, m_amountLabel, m_amount, m_sideLabel, m_side })
         w->hide();
 }
 
@@ -525,8 +524,8 @@ void InstanceTradeWidget::slotBtnGroupClicked(QAbstractButton *button)
 void InstanceTradeWidget::on_pushButton_xuanzewenjian()
 {
     const QString start = m_location.isEmpty() ? desktop() : m_location;
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("选择文件"), start, QStringLiteral("Csv files(*.csv)"));
+    const QString path
+        = QFileDialog::getOpenFileName(this, QStringLiteral("选择文件"), start, QStringLiteral("Csv files(*.csv)"));
     if (path.isEmpty())
         return;
     loadInstanceFile(path);
@@ -725,7 +724,8 @@ void InstanceTradeWidget::slotPortfolioInfoChanged(QVariant varlstPortfolio)
     while (m_basket->count() > 2)
         m_basket->removeItem(2);
     m_basket->addItems(m_basketNames);
-    m_basket->setCurrentIndex(kept.isEmpty() ? -1 : m_basket->findText(kept, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_basket->setCurrentIndex(
+        kept.isEmpty() ? -1 : m_basket->findText(kept, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void InstanceTradeWidget::on_showHint(int type)

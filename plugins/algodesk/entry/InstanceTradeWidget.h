@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AlgoOrderMessageWidget.h"
 #include "BasketEntrustItem.h"
 #include "SubjectInfoTrade.h"
+#include "confirm/AlgoOrderMessageWidget.h"
 
 #include <TradeRecords.h>
 
@@ -38,7 +38,7 @@ struct AlgoTaskInputs
     QString startTime; // "hh:mm:ss"
     QString endTime;
     QString paramText;
-    QDate day;         // the local date the window's times belong to
+    QDate day; // the local date the window's times belong to
 };
 
 // Turns order rows into algo task records; every record gets a fresh client sequence id in kalOrderNo.

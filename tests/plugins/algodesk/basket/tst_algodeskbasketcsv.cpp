@@ -1,7 +1,7 @@
 // The basket CSV files: the import rules with their report, the export bytes, a round trip, and the sample copy
 // that never leaves the user without the old file.
 
-#include <BasketCsv.h>
+#include <basket/BasketCsv.h>
 
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -72,28 +72,41 @@ void tst_AlgodeskBasketCsv::import_data()
     QTest::addColumn<QString>("repeatedLines");
 
     const QByteArray header = csv::header().toUtf8() + "\n";
-    QTest::newRow("short code padded, name from the store") << header + "1,x,101,100,\n600000,,101,,5\n"
-        << QStringList { "000001.101 上证指数 100 0", "600000.101 浦发银行 0 5" } << "0" << "0";
+    QTest::newRow("short code padded, name from the store")
+        << header + "1,x,101,100,\n600000,,101,,5\n"
+        << QStringList { "000001.101 上证指数 100 0", "600000.101 浦发银行 0 5" } << "0"
+        << "0";
     QTest::newRow("UTF-8 byte-order mark and CRLF")
-        << "\xEF\xBB\xBF" + csv::header().toUtf8() + "\r\n600000,a,101,100,1\r\n" << QStringList { "600000.101 浦发银行 100 1" }
-        << "0" << "0";
-    QTest::newRow("GBK file") << QTextCodec::codecForName("GBK")->fromUnicode(csv::header() + "\n600036,招商银行,101,200,2\n")
-                              << QStringList { "600036.101 招商银行 200 2" } << "0" << "0";
-    QTest::newRow("UTF-16 with its mark") << QTextCodec::codecForName("UTF-16LE")->fromUnicode(
-        QChar(0xFEFF) + csv::header() + "\n600036,x,101,200,2\n") << QStringList { "600036.101 招商银行 200 2" } << "0" << "0";
-    QTest::newRow("empty lines are counted nowhere") << header + "\n600000,a,101,100,1\n\n" << QStringList { "600000.101 浦发银行 100 1" }
-                                                     << "0" << "0";
-    QTest::newRow("hostile quantities and weights")
-        << header + "600000,a,101,5.5,1\n600000,a,101,-1,1\n600000,a,101,0,0\n600000,a,101,0,\n600000,a,101,,0\n"
-                    "600000,a,101,,\n600000,a,101,abc,1\n600000,a,101,99999999999,1\n"
-        << QStringList() << "2,3,4,5,6,7,8,9" << "0";
+        << "\xEF\xBB\xBF" + csv::header().toUtf8() + "\r\n600000,a,101,100,1\r\n"
+        << QStringList { "600000.101 浦发银行 100 1" } << "0"
+        << "0";
+    QTest::newRow("GBK file") << QTextCodec::codecForName("GBK")->fromUnicode(
+        csv::header() + "\n600036,招商银行,101,200,2\n")
+                              << QStringList { "600036.101 招商银行 200 2" } << "0"
+                              << "0";
+    QTest::newRow("UTF-16 with its mark")
+        << QTextCodec::codecForName("UTF-16LE")->fromUnicode(QChar(0xFEFF) + csv::header() + "\n600036,x,101,200,2\n")
+        << QStringList { "600036.101 招商银行 200 2" } << "0"
+        << "0";
+    QTest::newRow("empty lines are counted nowhere") << header + "\n600000,a,101,100,1\n\n"
+                                                     << QStringList { "600000.101 浦发银行 100 1" } << "0"
+                                                     << "0";
+    QTest::newRow("hostile quantities and weights") << header
+            + "600000,a,101,5.5,1\n600000,a,101,-1,1\n600000,a,101,0,0\n600000,a,101,0,\n600000,a,101,,0\n"
+              "600000,a,101,,\n600000,a,101,abc,1\n600000,a,101,99999999999,1\n"
+                                                    << QStringList() << "2,3,4,5,6,7,8,9"
+                                                    << "0";
     QTest::newRow("unknown security and short lines") << header + "999999,a,101,100,1\n600000\n600000,a,101,100\n"
-                                                      << QStringList() << "2,3,4" << "0";
-    QTest::newRow("repeated rows keep the first") << header + "600000,a,101,100,1\n000001,b,102,200,1\n600000,a,101,300,1\n"
-        << QStringList { "600000.101 浦发银行 100 1", "000001.102 平安银行 200 1" } << "0" << "4";
+                                                      << QStringList() << "2,3,4"
+                                                      << "0";
+    QTest::newRow("repeated rows keep the first")
+        << header + "600000,a,101,100,1\n000001,b,102,200,1\n600000,a,101,300,1\n"
+        << QStringList { "600000.101 浦发银行 100 1", "000001.102 平安银行 200 1" } << "0"
+        << "4";
     QTest::newRow("quoted name with a separator and a line break")
         << header + "600000,\"浦发,\n银行\",101,100,1\n000001,b,102,200,1\n"
-        << QStringList { "600000.101 浦发银行 100 1", "000001.102 平安银行 200 1" } << "0" << "0";
+        << QStringList { "600000.101 浦发银行 100 1", "000001.102 平安银行 200 1" } << "0"
+        << "0";
 }
 
 void tst_AlgodeskBasketCsv::import()
@@ -120,11 +133,13 @@ void tst_AlgodeskBasketCsv::reportText()
 {
     BasketImportReport report;
     report.fileName = QStringLiteral("篮子.csv");
-    csv::importRows(csv::readRecords(csv::header().toUtf8() + "\n600000,a,101,100,1\n600000,a,101,1.5,1\n"
-                                                              "600000,a,101,100,1\n"),
+    csv::importRows(csv::readRecords(csv::header().toUtf8()
+                        + "\n600000,a,101,100,1\n600000,a,101,1.5,1\n"
+                          "600000,a,101,100,1\n"),
         report, known);
-    QCOMPARE(report.summary(), QStringLiteral("文件 篮子.csv中，待导入证券条目3条，此次正确导入1条。另有错误条目1条(分别在3行)，"
-                                              "重复条目1条(分别在4行)。"));
+    QCOMPARE(report.summary(),
+        QStringLiteral("文件 篮子.csv中，待导入证券条目3条，此次正确导入1条。另有错误条目1条(分别在3行)，"
+                       "重复条目1条(分别在4行)。"));
 }
 
 void tst_AlgodeskBasketCsv::exportBytesAndRoundTrip()

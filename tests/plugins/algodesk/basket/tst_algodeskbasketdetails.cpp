@@ -5,7 +5,7 @@
 
 #include <AlgodeskSignalCenter.h>
 #include <HVHorizontalHeaderView.h>
-#include <SubjectDetailsModel.h>
+#include <basket/SubjectDetailsModel.h>
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -78,7 +78,8 @@ void tst_AlgodeskBasketDetails::relativeWeights_data()
     QTest::newRow("3 and 1") << QList<int> { 3, 1 } << QStringList { "0.7500", "0.2500" };
     QTest::newRow("all zero") << QList<int> { 0, 0 } << QStringList { "0.0000", "0.0000" };
     QTest::newRow("weights that sum to zero") << QList<int> { 2, -2 } << QStringList { "0.0000", "0.0000" };
-    QTest::newRow("large weights in 64 bits") << QList<int> { 2000000000, 2000000000 } << QStringList { "0.5000", "0.5000" };
+    QTest::newRow("large weights in 64 bits")
+        << QList<int> { 2000000000, 2000000000 } << QStringList { "0.5000", "0.5000" };
 }
 
 void tst_AlgodeskBasketDetails::relativeWeights()

@@ -3,12 +3,12 @@
 
 #include "AlgodeskFixture.h"
 
-#include <AlgoDataManagementThread.h>
 #include <AlgodeskSignalCenter.h>
-#include <BasketInfoDelegate.h>
 #include <HVMessageBox.h>
-#include <PortfolioManagement.h>
-#include <SubjectDetailsModel.h>
+#include <basket/AlgoDataManagementThread.h>
+#include <basket/BasketInfoDelegate.h>
+#include <basket/PortfolioManagement.h>
+#include <basket/SubjectDetailsModel.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -114,12 +114,17 @@ void tst_AlgodeskBasketManager::renameChecks_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("empty") << "" << "组合名字不能为空";
-    QTest::newRow("another basket's name") << "乙" << "组合名字不能重复";
-    QTest::newRow("its own name") << "甲" << "=";
-    QTest::newRow("differs in case only") << "abc" << "";
+    QTest::newRow("empty") << ""
+                           << "组合名字不能为空";
+    QTest::newRow("another basket's name") << "乙"
+                                           << "组合名字不能重复";
+    QTest::newRow("its own name") << "甲"
+                                  << "=";
+    QTest::newRow("differs in case only") << "abc"
+                                          << "";
     QTest::newRow("63 bytes fit") << QString(21, QChar(0x7EC4)) << "";
-    QTest::newRow("64 bytes do not") << QString(21, QChar(0x7EC4)) + "a" << "组合名字过长，最多63字节";
+    QTest::newRow("64 bytes do not") << QString(21, QChar(0x7EC4)) + "a"
+                                     << "组合名字过长，最多63字节";
 }
 
 void tst_AlgodeskBasketManager::renameChecks()
@@ -143,7 +148,8 @@ void tst_AlgodeskBasketManager::renameEditorCharacters()
     BasketInfoDelegate delegate;
     QWidget parent;
     QVERIFY(!delegate.createEditor(&parent, QStyleOptionViewItem(), root->index())); // the root is not renamed
-    auto *edit = qobject_cast<QLineEdit *>(delegate.createEditor(&parent, QStyleOptionViewItem(), root->child(0)->index()));
+    auto *edit
+        = qobject_cast<QLineEdit *>(delegate.createEditor(&parent, QStyleOptionViewItem(), root->child(0)->index()));
     QVERIFY(edit);
     int pos = 0;
     for (QString bad : { QStringLiteral("a b"), QStringLiteral("a,b"), QStringLiteral("a.b"), QStringLiteral("a-b"),
@@ -167,9 +173,10 @@ void tst_AlgodeskBasketManager::nothingSavedWhileTheRowsAreOnTheirWay()
     manager.show();
     QSignalSpy saves(algodesk::AlgodeskSignalCenter::GetInstance(),
         &algodesk::AlgodeskSignalCenter::signalsendupdatePortfolioDetailReq);
-    QSignalSpy reads(algodesk::AlgodeskSignalCenter::GetInstance(),
-        &algodesk::AlgodeskSignalCenter::sigQueryPortfolioDetails);
-    manager.slotBasketTreeChanged(QVariant::fromValue(QList<TSPortfolioInfoField> { basket("1001", "甲"), basket("1002", "乙") }));
+    QSignalSpy reads(
+        algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::sigQueryPortfolioDetails);
+    manager.slotBasketTreeChanged(
+        QVariant::fromValue(QList<TSPortfolioInfoField> { basket("1001", "甲"), basket("1002", "乙") }));
     manager.openABasket(QStringLiteral("甲"), QModelIndex());
     QCOMPARE(reads.count(), 1);
     QCOMPARE(reads.at(0), QVariantList({ "1001", 0 }));
@@ -183,12 +190,13 @@ void tst_AlgodeskBasketManager::nothingSavedWhileTheRowsAreOnTheirWay()
     manager.on_pushBtn_save();
     QCOMPARE(saves.count(), 0);
 
-    manager.slotBasketDetails(QVariant::fromValue(QList<SubjectInfo> { subject("600000", 101, 100, "1001"),
-        subject("000001", 102, 200, "1001") }));
+    manager.slotBasketDetails(QVariant::fromValue(
+        QList<SubjectInfo> { subject("600000", 101, 100, "1001"), subject("000001", 102, 200, "1001") }));
     QVERIFY(!manager.rowsPending());
     QVERIFY(save->isEnabled());
     QVERIFY(deleteRows->isEnabled());
-    manager.detailModel()->setData(manager.detailModel()->index(0, 0), true, algodesk::SubjectDetailsModel::CheckedRole);
+    manager.detailModel()->setData(
+        manager.detailModel()->index(0, 0), true, algodesk::SubjectDetailsModel::CheckedRole);
     QString text;
     answerNextBox(3, &text);
     manager.on_pushBtn_delete_subject();

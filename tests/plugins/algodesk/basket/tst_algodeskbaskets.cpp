@@ -3,12 +3,12 @@
 
 #include "AlgodeskFixture.h"
 
-#include <AlgoDataManagementThread.h>
 #include <AlgodeskSignalCenter.h>
 #include <FakeSystemInfo.h>
-#include <PortfolioQueryHelper.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
+#include <basket/AlgoDataManagementThread.h>
+#include <basket/PortfolioQueryHelper.h>
 
 #include <QSignalSpy>
 #include <QThread>
@@ -125,8 +125,10 @@ void tst_AlgodeskBaskets::listRequestTerminalFields_data()
 {
     QTest::addColumn<QString>("serial");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("blanks around the serial dropped") << "  WD-WCC4N0XYZ123 " << "WD-WCC4N0XYZ123";
-    QTest::newRow("unknown serial sent empty") << "" << "";
+    QTest::newRow("blanks around the serial dropped") << "  WD-WCC4N0XYZ123 "
+                                                      << "WD-WCC4N0XYZ123";
+    QTest::newRow("unknown serial sent empty") << ""
+                                               << "";
     QTest::newRow("serial cut at 127 bytes") << QString(200, QLatin1Char('S')) << QString(127, QLatin1Char('S'));
     QTest::newRow("never cut inside a character")
         << QString(63, QChar(0x76D8)) << QString(42, QChar(0x76D8)); // three bytes each: 42 * 3 = 126
@@ -149,8 +151,8 @@ void tst_AlgodeskBaskets::listRequestTerminalFields()
     QCOMPARE(request.userParam.TermiParam.ClientType, 1);
     QVERIFY(qstrlen(request.userParam.TermiParam.MacAddress) <= 63);
     QVERIFY(text(request.userParam.TermiParam.MacAddress) != QStringLiteral("00:00:00:00:00:00"));
-    QVERIFY(qAbs(text(request.userParam.TermiParam.ConnectionId).toLongLong() - QDateTime::currentSecsSinceEpoch())
-        <= 2);
+    QVERIFY(
+        qAbs(text(request.userParam.TermiParam.ConnectionId).toLongLong() - QDateTime::currentSecsSinceEpoch()) <= 2);
     QCOMPARE(text(request.portfolioInfo.parentId), QStringLiteral("0"));
     QCOMPARE(request.portfolioInfo.typeId, 1);
 }
@@ -162,17 +164,21 @@ void tst_AlgodeskBaskets::listPublishedAndFailureHint()
     QSignalSpy tree(algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::basketTreeChanged);
     QSignalSpy info(
         algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::sigPortfolioInfoChanged);
-    QSignalSpy hints(algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::showHint_management);
+    QSignalSpy hints(
+        algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::showHint_management);
     emit algodesk::AlgodeskSignalCenter::GetInstance()->sigQueryPortfolioInfo();
     QTRY_COMPARE(info.count(), 1);
     QCOMPARE(tree.count(), 1);
     const auto list = info.at(0).at(0).value<QList<TSPortfolioInfoField>>();
-    QVERIFY(std::any_of(list.begin(), list.end(), [&](const TSPortfolioInfoField &b) { return text(b.PortfolioId) == id; }));
-    QVERIFY(std::none_of(list.begin(), list.end(), [](const TSPortfolioInfoField &b) { return text(b.portfolioName) == "别人的"; }));
+    QVERIFY(std::any_of(
+        list.begin(), list.end(), [&](const TSPortfolioInfoField &b) { return text(b.PortfolioId) == id; }));
+    QVERIFY(std::none_of(
+        list.begin(), list.end(), [](const TSPortfolioInfoField &b) { return text(b.portfolioName) == "别人的"; }));
     // The sent list query carries the terminal.
     const auto sent = m_gateway.waitForMessage(pb::PortfolioInfoParamQueryMsg);
     QVERIFY(sent);
-    QCOMPARE(QString::fromStdString(sent->envelope.portfolioinfoparam().userparam().username()), QStringLiteral("trader1"));
+    QCOMPARE(
+        QString::fromStdString(sent->envelope.portfolioinfoparam().userparam().username()), QStringLiteral("trader1"));
 
     m_gateway.setScript(pb::PortfolioInfoParamQueryMsg, [](const vextest::KalMessage &request) {
         auto reply = vextest::TradeGateway::defaultReply(request);
@@ -202,7 +208,7 @@ void tst_AlgodeskBaskets::rowsReadCachedAndConverted()
     QCOMPARE(text(rows[0].securityName), QStringLiteral("浦发银行"));
     QCOMPARE(text(rows[0].extraInfo), id);
     QCOMPARE(rows[0].basketQuantity, 1000);
-    QCOMPARE(rows[0].weight, 3);  // 2.5 rounds away from zero
+    QCOMPARE(rows[0].weight, 3); // 2.5 rounds away from zero
     QCOMPARE(rows[1].weight, -3); // and so does -2.5
     QCOMPARE(rows[2].weight, 1);
     QCOMPARE(rows[0].relativeWeight, 0.5);
@@ -322,21 +328,23 @@ void tst_AlgodeskBaskets::lateRowsAnswerIsNotTakenForTheNextBasket()
 {
     const QString a = m_book->addBasket("trader1", "甲", threeRows());
     const QString b = m_book->addBasket("trader1", "乙", { { "601398", "工商银行", 101, 800, 1, 1 } });
-    std::shared_ptr<std::optional<vextest::KalMessage>> heldBack = std::make_shared<std::optional<vextest::KalMessage>>();
+    std::shared_ptr<std::optional<vextest::KalMessage>> heldBack
+        = std::make_shared<std::optional<vextest::KalMessage>>();
     vexgateway::TradeBaskets *book = m_book;
     vextest::TradeGateway *gateway = &m_gateway;
-    m_gateway.setScript(pb::PortfolioDetailParamQueryMsg, [book, gateway, heldBack](const vextest::KalMessage &request) {
-        std::optional<vextest::KalMessage> answer = book->answer(request);
-        if (!*heldBack) {
-            *heldBack = answer; // silent now: the client times out
-            return std::optional<vextest::KalMessage>();
-        }
-        if (heldBack->has_value()) {
-            gateway->send(**heldBack); // the late answer first
-            heldBack->value().Clear();
-        }
-        return answer;
-    });
+    m_gateway.setScript(
+        pb::PortfolioDetailParamQueryMsg, [book, gateway, heldBack](const vextest::KalMessage &request) {
+            std::optional<vextest::KalMessage> answer = book->answer(request);
+            if (!*heldBack) {
+                *heldBack = answer; // silent now: the client times out
+                return std::optional<vextest::KalMessage>();
+            }
+            if (heldBack->has_value()) {
+                gateway->send(**heldBack); // the late answer first
+                heldBack->value().Clear();
+            }
+            return answer;
+        });
     VexBizLogic::GetInstance()->SetTimeoutMilliseconds(300);
     auto *hub = algodesk::AlgodeskSignalCenter::GetInstance();
     QSignalSpy entry(hub, &algodesk::AlgodeskSignalCenter::sigPortfolioDetailsChanged);
@@ -374,9 +382,8 @@ void tst_AlgodeskBaskets::threadStartedOnceAndJoinedWithARequestInFlight()
     QCOMPARE(AlgoDataManagementThread::workerThread(), thread);
     QCOMPARE(worker()->thread(), thread);
 
-    m_gateway.setScript(pb::PortfolioInfoParamQueryMsg, [](const vextest::KalMessage &) {
-        return std::optional<vextest::KalMessage>();
-    });
+    m_gateway.setScript(pb::PortfolioInfoParamQueryMsg,
+        [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
     VexBizLogic::GetInstance()->SetTimeoutMilliseconds(500);
     const int before = requests(pb::PortfolioInfoParamQueryMsg);
     emit algodesk::AlgodeskSignalCenter::GetInstance()->sigQueryPortfolioInfo();

@@ -5,7 +5,7 @@
 
 #include <HVHorizontalHeaderView.h>
 #include <HVMessageBox.h>
-#include <SecurityFilterWidget.h>
+#include <basket/SecurityFilterWidget.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -90,12 +90,12 @@ void tst_AlgodeskMarginBasket::borrow_data()
     QTest::addColumn<QVariantMap>("expected");
     QTest::newRow("limit less reserve") << Limits { limit("600000", 101, 500, 200) }
                                         << QVariantMap { { "600000.101", 300.0 } };
-    QTest::newRow("nothing left gives no row") << Limits { limit("600000", 101, 500, 500), limit("000001", 102, 1, 2) }
-                                               << QVariantMap();
+    QTest::newRow("nothing left gives no row")
+        << Limits { limit("600000", 101, 500, 500), limit("000001", 102, 1, 2) } << QVariantMap();
     QTest::newRow("a later record replaces") << Limits { limit("600000", 101, 500, 0), limit("600000", 101, 800, 100) }
                                              << QVariantMap { { "600000.101", 700.0 } };
-    QTest::newRow("blanks dropped from the key") << Limits { limit("6000 ", 101, 10, 0) }
-                                                 << QVariantMap { { "6000.101", 10.0 } };
+    QTest::newRow("blanks dropped from the key")
+        << Limits { limit("6000 ", 101, 10, 0) } << QVariantMap { { "6000.101", 10.0 } };
 }
 
 void tst_AlgodeskMarginBasket::borrow()
@@ -110,13 +110,12 @@ void tst_AlgodeskMarginBasket::returns_data()
     using Contracts = QList<TSContractInfoField>;
     QTest::addColumn<Contracts>("contracts");
     QTest::addColumn<QVariantMap>("expected");
-    QTest::newRow("contracts of one security add up")
-        << Contracts { contract("1", "600000", 101, 2, 100), contract("2", "600000", 101, 2, 200) }
-        << QVariantMap { { "600000.101", 300.0 } };
+    QTest::newRow("contracts of one security add up") << Contracts { contract("1", "600000", 101, 2, 100),
+        contract("2", "600000", 101, 2, 200) } << QVariantMap { { "600000.101", 300.0 } };
     QTest::newRow("financing and empty contracts give no row")
         << Contracts { contract("1", "600000", 101, 1, 100), contract("2", "000001", 102, 2, 0) } << QVariantMap();
-    QTest::newRow("securities in key order") << Contracts { contract("1", "600036", 101, 2, 5), contract("2", "000001", 102, 2, 7) }
-                                             << QVariantMap { { "000001.102", 7.0 }, { "600036.101", 5.0 } };
+    QTest::newRow("securities in key order") << Contracts { contract("1", "600036", 101, 2, 5),
+        contract("2", "000001", 102, 2, 7) } << QVariantMap { { "000001.102", 7.0 }, { "600036.101", 5.0 } };
 }
 
 void tst_AlgodeskMarginBasket::returns()

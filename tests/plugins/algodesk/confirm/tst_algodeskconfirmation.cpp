@@ -3,7 +3,7 @@
 
 #include "AlgodeskFixture.h"
 
-#include <AlgoOrderMessageWidget.h>
+#include <confirm/AlgoOrderMessageWidget.h>
 
 #include <QLabel>
 #include <QPointer>
@@ -60,11 +60,11 @@ void tst_AlgodeskConfirmation::filterAndSummary_data()
         << "10880001" << QList<int> { 1, 1, 1, 2, 1 } << QList<int> { 100, 0, 200, 300, 400 }
         << QList<int> { 0, 2, 3, 4 } << QStringLiteral("共5笔委托，有效委托4笔，买入3笔，卖出1笔");
     QTest::newRow("spot drops credit sides")
-        << "10880001" << QList<int> { 14, 1, 13, 15, 16 } << QList<int> { 100, 100, 100, 100, 100 }
-        << QList<int> { 1 } << QStringLiteral("共5笔委托，有效委托1笔，买入1笔，卖出0笔");
+        << "10880001" << QList<int> { 14, 1, 13, 15, 16 } << QList<int> { 100, 100, 100, 100, 100 } << QList<int> { 1 }
+        << QStringLiteral("共5笔委托，有效委托1笔，买入1笔，卖出0笔");
     QTest::newRow("credit keeps credit sides")
-        << "10880007" << QList<int> { 14, 13, 15, 16 } << QList<int> { 100, 100, 100, 100 }
-        << QList<int> { 0, 1, 2, 3 } << QStringLiteral("共4笔委托，有效委托4笔，买入2笔，卖出2笔");
+        << "10880007" << QList<int> { 14, 13, 15, 16 } << QList<int> { 100, 100, 100, 100 } << QList<int> { 0, 1, 2, 3 }
+        << QStringLiteral("共4笔委托，有效委托4笔，买入2笔，卖出2笔");
     QTest::newRow("unknown account keeps credit sides")
         << "99999999" << QList<int> { 14, 2 } << QList<int> { 100, 100 } << QList<int> { 0, 1 }
         << QStringLiteral("共2笔委托，有效委托2笔，买入1笔，卖出1笔");

@@ -3,8 +3,8 @@
 
 #include "AlgodeskFixture.h"
 
-#include <OperatorDetailDelegate.h>
-#include <OperatorDetailModel.h>
+#include <entry/OperatorDetailDelegate.h>
+#include <entry/OperatorDetailModel.h>
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -145,12 +145,21 @@ void tst_AlgodeskDelegate::editedValuesReachTheModel_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("editText");
-    QTest::newRow("quantity") << int(OperatorDetailModel::ColQuantity) << "800" << "800" << "800";
-    QTest::newRow("emptied quantity") << int(OperatorDetailModel::ColQuantity) << "" << "--" << "0";
-    QTest::newRow("quantity beyond 32 bits refused, not cut") << int(OperatorDetailModel::ColQuantity)
-                                                               << "4294967396" << "500" << "500";
-    QTest::newRow("price") << int(OperatorDetailModel::ColLimitPrice) << "10.2" << "10.2" << "10.2";
-    QTest::newRow("emptied price") << int(OperatorDetailModel::ColLimitPrice) << "" << "-.-" << "0.00";
+    QTest::newRow("quantity") << int(OperatorDetailModel::ColQuantity) << "800"
+                              << "800"
+                              << "800";
+    QTest::newRow("emptied quantity") << int(OperatorDetailModel::ColQuantity) << ""
+                                      << "--"
+                                      << "0";
+    QTest::newRow("quantity beyond 32 bits refused, not cut") << int(OperatorDetailModel::ColQuantity) << "4294967396"
+                                                              << "500"
+                                                              << "500";
+    QTest::newRow("price") << int(OperatorDetailModel::ColLimitPrice) << "10.2"
+                           << "10.2"
+                           << "10.2";
+    QTest::newRow("emptied price") << int(OperatorDetailModel::ColLimitPrice) << ""
+                                   << "-.-"
+                                   << "0.00";
 }
 
 void tst_AlgodeskDelegate::editedValuesReachTheModel()
@@ -170,8 +179,10 @@ void tst_AlgodeskDelegate::editedValuesReachTheModel()
     QCOMPARE(index.data().toString(), shown);
     QCOMPARE(index.data(Qt::EditRole).toString(), editText);
     m_delegate->setEditorData(edit, index);
-    QCOMPARE(edit->text(), column == OperatorDetailModel::ColQuantity ? editText : QString::number(
-        index.data(Qt::EditRole).toDouble(), 'g', QLocale::FloatingPointShortest));
+    QCOMPARE(edit->text(),
+        column == OperatorDetailModel::ColQuantity
+            ? editText
+            : QString::number(index.data(Qt::EditRole).toDouble(), 'g', QLocale::FloatingPointShortest));
 }
 
 void tst_AlgodeskDelegate::paintsEveryCell()

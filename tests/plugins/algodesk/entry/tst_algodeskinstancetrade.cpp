@@ -5,16 +5,16 @@
 #include "AlgodeskFixture.h"
 #include "CommonFixtures.h"
 
-#include <AlgoOrderMessageWidget.h>
 #include <AlgoTaskParamWidget.h>
 #include <AlgodeskSignalCenter.h>
 #include <ClientConfig.h>
 #include <HVMessageBox.h>
-#include <InstanceTradeOperatorWidget.h>
-#include <InstanceTradeWidget.h>
 #include <MessageIdentifiers.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <entry/InstanceTradeOperatorWidget.h>
+#include <entry/InstanceTradeWidget.h>
 
 #include <QComboBox>
 #include <QLabel>

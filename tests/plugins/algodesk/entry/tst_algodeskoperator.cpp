@@ -9,9 +9,9 @@
 #include <HVCommonDialog.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVMessageBox.h>
-#include <InstanceTradeOperatorWidget.h>
-#include <OperatorDetailModel.h>
 #include <SecurityTool.h>
+#include <entry/InstanceTradeOperatorWidget.h>
+#include <entry/OperatorDetailModel.h>
 
 #include <QCheckBox>
 #include <QDoubleValidator>
@@ -169,36 +169,62 @@ void tst_AlgodeskOperator::loader_data()
     QTest::addColumn<QString>("duplicateLines");
 
     const QByteArray header = "证券代码,市场,数量,方向,限价\n";
-    QTest::newRow("short code padded to six digits, empty price")
-        << header + "1,102,100,1,\n" << QStringList { "000001.102" } << "0" << "0";
+    QTest::newRow("short code padded to six digits, empty price") << header + "1,102,100,1,\n"
+                                                                  << QStringList { "000001.102" } << "0"
+                                                                  << "0";
     QTest::newRow("GBK file") << QTextCodec::codecForName("GBK")->fromUnicode(
         QStringLiteral("证券代码,市场,数量,方向,限价\n600000,101,200,2,10.5\n"))
-                              << QStringList { "600000.101" } << "0" << "0";
+                              << QStringList { "600000.101" } << "0"
+                              << "0";
     QTest::newRow("byte-order mark and CRLF") << "\xEF\xBB\xBF" + header + "600000,101,200,2,10.5\r\n1,102,100,1,\r\n"
-                                              << QStringList { "600000.101", "000001.102" } << "0" << "0";
-    QTest::newRow("only the header") << header << QStringList() << "0" << "0";
-    QTest::newRow("blank lines are counted nowhere")
-        << header + "\n600000,101,100,1,\n\n" << QStringList { "600000.101" } << "0" << "0";
+                                              << QStringList { "600000.101", "000001.102" } << "0"
+                                              << "0";
+    QTest::newRow("only the header") << header << QStringList() << "0"
+                                     << "0";
+    QTest::newRow("blank lines are counted nowhere") << header + "\n600000,101,100,1,\n\n"
+                                                     << QStringList { "600000.101" } << "0"
+                                                     << "0";
     QTest::newRow("unknown security") << header + "999999,101,100,1,\n600000,101,100,1,\n"
-                                      << QStringList { "600000.101" } << "2" << "0";
-    QTest::newRow("dot in the quantity") << header + "600000,101,100.5,1,10\n" << QStringList() << "2" << "0";
-    QTest::newRow("negative quantity") << header + "600000,101,-100,1,10\n" << QStringList() << "2" << "0";
-    QTest::newRow("quantity past 32 bits")
-        << header + "600000,101,4294967396,1,\n" << QStringList() << "2" << "0";
-    QTest::newRow("side 3") << header + "600000,101,100,3,10\n" << QStringList() << "2" << "0";
-    QTest::newRow("side not a number") << header + "600000,101,100,x,10\n" << QStringList() << "2" << "0";
-    QTest::newRow("dash price") << header + "600000,101,100,1,-\n" << QStringList() << "2" << "0";
-    QTest::newRow("letter O in the price") << header + "600000,101,100,1,1O.5\n" << QStringList() << "2" << "0";
-    QTest::newRow("empty quantity") << header + "600000,101,,1,\n" << QStringList() << "2" << "0";
+                                      << QStringList { "600000.101" } << "2"
+                                      << "0";
+    QTest::newRow("dot in the quantity") << header + "600000,101,100.5,1,10\n"
+                                         << QStringList() << "2"
+                                         << "0";
+    QTest::newRow("negative quantity") << header + "600000,101,-100,1,10\n"
+                                       << QStringList() << "2"
+                                       << "0";
+    QTest::newRow("quantity past 32 bits") << header + "600000,101,4294967396,1,\n"
+                                           << QStringList() << "2"
+                                           << "0";
+    QTest::newRow("side 3") << header + "600000,101,100,3,10\n"
+                            << QStringList() << "2"
+                            << "0";
+    QTest::newRow("side not a number") << header + "600000,101,100,x,10\n"
+                                       << QStringList() << "2"
+                                       << "0";
+    QTest::newRow("dash price") << header + "600000,101,100,1,-\n"
+                                << QStringList() << "2"
+                                << "0";
+    QTest::newRow("letter O in the price") << header + "600000,101,100,1,1O.5\n"
+                                           << QStringList() << "2"
+                                           << "0";
+    QTest::newRow("empty quantity") << header + "600000,101,,1,\n"
+                                    << QStringList() << "2"
+                                    << "0";
     QTest::newRow("short line") << header + "600000,101,100\n600036,101,100,1\n"
-                                << QStringList() << "2,3" << "0";
-    QTest::newRow("no separator") << header + "600000\n" << QStringList() << "2" << "0";
+                                << QStringList() << "2,3"
+                                << "0";
+    QTest::newRow("no separator") << header + "600000\n"
+                                  << QStringList() << "2"
+                                  << "0";
     QTest::newRow("duplicate keeps the first")
         << header + "600000,101,100,1,\n000001,102,100,2,\n600000,101,300,2,\n600000,101,400,1,\n"
-        << QStringList { "600000.101", "000001.102" } << "0" << "4,5";
+        << QStringList { "600000.101", "000001.102" } << "0"
+        << "4,5";
     QTest::newRow("errors and duplicates together")
         << header + "600000,101,100,1,\n600000,101,1.5,1,\n600000,101,100,1,\n601398,101,100,16,\n"
-        << QStringList { "600000.101", "601398.101" } << "3" << "4";
+        << QStringList { "600000.101", "601398.101" } << "3"
+        << "4";
 }
 
 void tst_AlgodeskOperator::loader()
@@ -226,8 +252,8 @@ void tst_AlgodeskOperator::loader()
 void tst_AlgodeskOperator::loaderRowFields()
 {
     page().on_xuanzesuanfa_indexChanged(QStringLiteral("VWAP"));
-    page().loadInstanceFile(writeFile(QStringLiteral("fields.csv"),
-        "h\n1,102,100,1,\n600000,101,2300,14,10.25\n510300,101,500,2,.5\n"));
+    page().loadInstanceFile(
+        writeFile(QStringLiteral("fields.csv"), "h\n1,102,100,1,\n600000,101,2300,14,10.25\n510300,101,500,2,.5\n"));
     QCOMPARE(model().rowCount(), 3);
     const SubjectInfoTrade a = model().record(QStringLiteral("000001.102"));
     QCOMPARE(code(a), QStringLiteral("000001"));
@@ -253,15 +279,17 @@ void tst_AlgodeskOperator::loadSummaryShownAndUnreadableFileEmpty()
 {
     QString text;
     answerNextBox(1, &text);
-    page().slotLoadCsvFile(writeFile(QStringLiteral("sum.csv"),
-        "h\n600000,101,100,1,\n600000,101,100,3,\n600000,101,100,1,\n"));
-    QCOMPARE(text, QStringLiteral("文件 sum.csv中，待导入证券条目3条，此次正确导入1条。另有错误条目1条(分别在3行)，"
-                                  "重复条目1条(分别在4行)。"));
+    page().slotLoadCsvFile(
+        writeFile(QStringLiteral("sum.csv"), "h\n600000,101,100,1,\n600000,101,100,3,\n600000,101,100,1,\n"));
+    QCOMPARE(text,
+        QStringLiteral("文件 sum.csv中，待导入证券条目3条，此次正确导入1条。另有错误条目1条(分别在3行)，"
+                       "重复条目1条(分别在4行)。"));
 
     answerNextBox(1, &text);
     page().slotLoadCsvFile(m_dir.filePath(QStringLiteral("missing.csv")));
-    QCOMPARE(text, QStringLiteral("文件 missing.csv中，待导入证券条目0条，此次正确导入0条。另有错误条目0条(分别在0行)，"
-                                  "重复条目0条(分别在0行)。"));
+    QCOMPARE(text,
+        QStringLiteral("文件 missing.csv中，待导入证券条目0条，此次正确导入0条。另有错误条目0条(分别在0行)，"
+                       "重复条目0条(分别在0行)。"));
     QCOMPARE(model().rowCount(), 0);
 }
 
@@ -306,13 +334,17 @@ void tst_AlgodeskOperator::handAddRefusals_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no fund account opens no dialog") << QString() << QString() << QString()
-                                                     << QStringLiteral("请先选择资金账号!");
-    QTest::newRow("unknown security") << "S001" << "999999" << "100" << QStringLiteral("证券输入有误！");
-    QTest::newRow("quantity past 32 bits") << "S001" << "600000" << "4294967396"
-                                           << QStringLiteral("委托数量4294967396超出上限2147483647！");
-    QTest::newRow("already in the table") << "S001" << "600519" << "100"
-                                          << QStringLiteral("当前组合中已包含该标的！");
+    QTest::newRow("no fund account opens no dialog")
+        << QString() << QString() << QString() << QStringLiteral("请先选择资金账号!");
+    QTest::newRow("unknown security") << "S001"
+                                      << "999999"
+                                      << "100" << QStringLiteral("证券输入有误！");
+    QTest::newRow("quantity past 32 bits") << "S001"
+                                           << "600000"
+                                           << "4294967396" << QStringLiteral("委托数量4294967396超出上限2147483647！");
+    QTest::newRow("already in the table") << "S001"
+                                          << "600519"
+                                          << "100" << QStringLiteral("当前组合中已包含该标的！");
 }
 
 void tst_AlgodeskOperator::handAddRefusals()
@@ -414,7 +446,8 @@ void tst_AlgodeskOperator::entrustItemsCreditQuestion()
     QString text;
     answerNextBox(2, &text);
     QVERIFY(!page().getEntrustItems(items));
-    QCOMPARE(text, QStringLiteral("000001.SZ、600036.SH、600519.SH等4只标的非担保品，信用账户无法交易。是否确认提交？"));
+    QCOMPARE(
+        text, QStringLiteral("000001.SZ、600036.SH、600519.SH等4只标的非担保品，信用账户无法交易。是否确认提交？"));
     QVERIFY(items.isEmpty());
 
     answerNextBox(1, nullptr);

@@ -8,7 +8,7 @@
 #include <QuoteGateway.h>
 #include <SubscriptionLog.h>
 #include <VexQuoteLogic.h>
-#include <OperatorDetailModel.h>
+#include <entry/OperatorDetailModel.h>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -109,42 +109,42 @@ void tst_AlgodeskRows::tradeValue_data()
     QTest::addColumn<int>("side");
     QTest::addColumn<qulonglong>("quantity");
 
-    QTest::newRow("half of a basket, whole lots") << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0
-                                                  << "50" << 0 << 1 << 600ULL;
-    QTest::newRow("all on the buy side, whole lots") << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0
-                                                     << "100" << 0 << 1 << 1200ULL;
-    QTest::newRow("all on the sell side keeps odd lots") << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0
-                                                         << "100" << 0 << 2 << 1250ULL;
-    QTest::newRow("all short sold keeps odd lots") << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0
-                                                   << "100" << 0 << 13 << 1250ULL;
-    QTest::newRow("all sold to repay keeps odd lots") << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0
-                                                      << "100" << 0 << 15 << 1250ULL;
-    QTest::newRow("29 percent of 50,000 is 14,500") << QByteArray("600000") << 101 << 2 << 50000 << 0 << 10.0
-                                                    << "29" << 0 << 1 << 14500ULL;
-    QTest::newRow("57 percent of 100 is less than a lot") << QByteArray("600000") << 101 << 2 << 100 << 0 << 10.0 << "57"
-                                                  << 0 << 1 << 0ULL;
-    QTest::newRow("Shanghai bond keeps odd units") << QByteArray("019666") << 101 << 4 << 7 << 0 << 100.0 << "50"
-                                                   << 0 << 1 << 3ULL;
-    QTest::newRow("Shenzhen bond in tens") << QByteArray("112233") << 102 << 4 << 75 << 0 << 100.0 << "50" << 0
-                                           << 1 << 30ULL;
-    QTest::newRow("percentage not a number") << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0 << "abc"
-                                             << 0 << 1 << 0ULL;
-    QTest::newRow("negative percentage") << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0 << "-50" << 0
-                                         << 1 << 0ULL;
-    QTest::newRow("amount on a stock") << QByteArray("600000") << 101 << 2 << 1000 << 0 << 10.0 << "100000" << 1
-                                       << 1 << 10000ULL;
+    QTest::newRow("half of a basket, whole lots")
+        << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0 << "50" << 0 << 1 << 600ULL;
+    QTest::newRow("all on the buy side, whole lots")
+        << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0 << "100" << 0 << 1 << 1200ULL;
+    QTest::newRow("all on the sell side keeps odd lots")
+        << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0 << "100" << 0 << 2 << 1250ULL;
+    QTest::newRow("all short sold keeps odd lots")
+        << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0 << "100" << 0 << 13 << 1250ULL;
+    QTest::newRow("all sold to repay keeps odd lots")
+        << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0 << "100" << 0 << 15 << 1250ULL;
+    QTest::newRow("29 percent of 50,000 is 14,500")
+        << QByteArray("600000") << 101 << 2 << 50000 << 0 << 10.0 << "29" << 0 << 1 << 14500ULL;
+    QTest::newRow("57 percent of 100 is less than a lot")
+        << QByteArray("600000") << 101 << 2 << 100 << 0 << 10.0 << "57" << 0 << 1 << 0ULL;
+    QTest::newRow("Shanghai bond keeps odd units")
+        << QByteArray("019666") << 101 << 4 << 7 << 0 << 100.0 << "50" << 0 << 1 << 3ULL;
+    QTest::newRow("Shenzhen bond in tens")
+        << QByteArray("112233") << 102 << 4 << 75 << 0 << 100.0 << "50" << 0 << 1 << 30ULL;
+    QTest::newRow("percentage not a number")
+        << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0 << "abc" << 0 << 1 << 0ULL;
+    QTest::newRow("negative percentage") << QByteArray("600000") << 101 << 2 << 1250 << 0 << 10.0 << "-50" << 0 << 1
+                                         << 0ULL;
+    QTest::newRow("amount on a stock") << QByteArray("600000") << 101 << 2 << 1000 << 0 << 10.0 << "100000" << 1 << 1
+                                       << 10000ULL;
     QTest::newRow("amount on a Shanghai bond counts its factor")
         << QByteArray("019666") << 101 << 4 << 1000 << 0 << 100.0 << "100000" << 1 << 1 << 100ULL;
-    QTest::newRow("amount without a price") << QByteArray("600036") << 101 << 2 << 1000 << 0 << 0.0 << "100000"
-                                            << 1 << 1 << 0ULL;
+    QTest::newRow("amount without a price")
+        << QByteArray("600036") << 101 << 2 << 1000 << 0 << 0.0 << "100000" << 1 << 1 << 0ULL;
     QTest::newRow("amount by weight") << QByteArray("600000") << 101 << 2 << 1000 << 5 << 10.0 << "50000" << 2 << 1
                                       << 5000ULL;
     QTest::newRow("amount by weight on a Shanghai bond")
         << QByteArray("019666") << 101 << 4 << 1000 << 5 << 100.0 << "50000" << 2 << 1 << 50ULL;
-    QTest::newRow("amount by weight, no weights") << QByteArray("600000") << 101 << 2 << 1000 << 0 << 10.0
-                                                  << "50000" << 2 << 1 << 0ULL;
-    QTest::newRow("amount not a number") << QByteArray("600000") << 101 << 2 << 1000 << 5 << 10.0 << "1O.5" << 2
-                                         << 1 << 0ULL;
+    QTest::newRow("amount by weight, no weights")
+        << QByteArray("600000") << 101 << 2 << 1000 << 0 << 10.0 << "50000" << 2 << 1 << 0ULL;
+    QTest::newRow("amount not a number") << QByteArray("600000") << 101 << 2 << 1000 << 5 << 10.0 << "1O.5" << 2 << 1
+                                         << 0ULL;
 }
 
 void tst_AlgodeskRows::tradeValue()
@@ -258,9 +258,9 @@ void tst_AlgodeskRows::checkCountsAndHeaderState()
     OperatorDetailModel model;
     QAbstractItemModelTester tester(&model);
     QSignalSpy states(&model, &OperatorDetailModel::globalCheckstateChanged);
-    model.loadSubjects({ adtest::row("600000", 101, 100), adtest::row("000001", 102, 100),
-                           adtest::row("600036", 101, 100) },
-        1, QString());
+    model.loadSubjects(
+        { adtest::row("600000", 101, 100), adtest::row("000001", 102, 100), adtest::row("600036", 101, 100) }, 1,
+        QString());
     QCOMPARE(states.last().at(0).toInt(), 2);
     model.setTradeValue(QStringLiteral("100"), 0, 1);
     QSignalSpy totals(&model, &OperatorDetailModel::signalTotalAmount);
@@ -331,17 +331,32 @@ void tst_AlgodeskRows::cellEdits_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("editText");
-    QTest::newRow("quantity") << int(OperatorDetailModel::ColQuantity) << "300" << "300" << "300";
-    QTest::newRow("quantity zero") << int(OperatorDetailModel::ColQuantity) << "0" << "--" << "0";
+    QTest::newRow("quantity") << int(OperatorDetailModel::ColQuantity) << "300"
+                              << "300"
+                              << "300";
+    QTest::newRow("quantity zero") << int(OperatorDetailModel::ColQuantity) << "0"
+                                   << "--"
+                                   << "0";
     QTest::newRow("quantity beyond 32 bits refused") << int(OperatorDetailModel::ColQuantity) << "4294967396"
-                                                     << "500" << "500";
-    QTest::newRow("quantity negative refused") << int(OperatorDetailModel::ColQuantity) << "-100" << "500" << "500";
-    QTest::newRow("quantity not whole refused") << int(OperatorDetailModel::ColQuantity) << "1.5" << "500" << "500";
+                                                     << "500"
+                                                     << "500";
+    QTest::newRow("quantity negative refused") << int(OperatorDetailModel::ColQuantity) << "-100"
+                                               << "500"
+                                               << "500";
+    QTest::newRow("quantity not whole refused") << int(OperatorDetailModel::ColQuantity) << "1.5"
+                                                << "500"
+                                                << "500";
     QTest::newRow("price rounded to the stock's decimals") << int(OperatorDetailModel::ColLimitPrice) << "10.234"
-                                                           << "10.23" << "10.23";
-    QTest::newRow("price zero") << int(OperatorDetailModel::ColLimitPrice) << "0" << "-.-" << "0.00";
-    QTest::newRow("price negative refused") << int(OperatorDetailModel::ColLimitPrice) << "-1" << "9.5" << "9.5";
-    QTest::newRow("price not a number refused") << int(OperatorDetailModel::ColLimitPrice) << "1O.5" << "9.5"
+                                                           << "10.23"
+                                                           << "10.23";
+    QTest::newRow("price zero") << int(OperatorDetailModel::ColLimitPrice) << "0"
+                                << "-.-"
+                                << "0.00";
+    QTest::newRow("price negative refused") << int(OperatorDetailModel::ColLimitPrice) << "-1"
+                                            << "9.5"
+                                            << "9.5";
+    QTest::newRow("price not a number refused") << int(OperatorDetailModel::ColLimitPrice) << "1O.5"
+                                                << "9.5"
                                                 << "9.5";
 }
 

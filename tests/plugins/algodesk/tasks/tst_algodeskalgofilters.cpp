@@ -3,11 +3,11 @@
 
 #include "AlgodeskFixture.h"
 
-#include <AlgodeskEntrustReceiveThread.h>
-#include <AlgodeskFilters.h>
 #include <AlgodeskSignalCenter.h>
 #include <TransationBackstage.h>
 #include <VexCommonMetaTypes.h>
+#include <tasks/AlgodeskEntrustReceiveThread.h>
+#include <tasks/AlgodeskFilters.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -80,8 +80,8 @@ void tst_AlgodeskAlgoFilters::initTestCase()
     adtest::setText(b.AssetProp, "0");
     VexBusinessData *store = VexBusinessData::GetInstance();
     store->AddFundAccounts({ a, b });
-    for (const TSAlgoTaskEntityField &t : { task("A1", 112, "TWAP"), task("A1", 1203, "TWAP"), task("B2", 7, "VWAP"),
-             task("B2", 112, "VWAP") })
+    for (const TSAlgoTaskEntityField &t :
+        { task("A1", 112, "TWAP"), task("A1", 1203, "TWAP"), task("B2", 7, "VWAP"), task("B2", 112, "VWAP") })
         store->AddKalAlgTask(t);
     store->AddKalOrder(order("A1", "E1", 112));
     store->AddKalOrder(order("A1", "E2", 0));
@@ -98,8 +98,8 @@ void tst_AlgodeskAlgoFilters::treeFromTheStore()
 
 void tst_AlgodeskAlgoFilters::burstGivesOneRebuild()
 {
-    QSignalSpy trees(algodesk::AlgodeskSignalCenter::GetInstance(),
-        &algodesk::AlgodeskSignalCenter::signalUpdateAlgoInstanceTrees);
+    QSignalSpy trees(
+        algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::signalUpdateAlgoInstanceTrees);
     {
         AlgodeskEntrustReceiveThread refresher(nullptr, 100);
         QTRY_COMPARE(trees.count(), 1); // the one queued at construction
@@ -119,10 +119,14 @@ void tst_AlgodeskAlgoFilters::barCandidates_data()
     QTest::addColumn<QString>("algo");
     QTest::addColumn<QString>("taskText");
     QTest::addColumn<QStringList>("ids");
-    QTest::newRow("all algos") << "" << "" << QStringList { "112", "112", "1203", "7" };
-    QTest::newRow("substring of several numbers") << "" << "12" << QStringList { "112", "112", "1203" };
-    QTest::newRow("one algo") << "TWAP" << "" << QStringList { "112", "1203" };
-    QTest::newRow("an algo without tasks") << "POV" << "" << QStringList();
+    QTest::newRow("all algos") << ""
+                               << "" << QStringList { "112", "112", "1203", "7" };
+    QTest::newRow("substring of several numbers") << ""
+                                                  << "12" << QStringList { "112", "112", "1203" };
+    QTest::newRow("one algo") << "TWAP"
+                              << "" << QStringList { "112", "1203" };
+    QTest::newRow("an algo without tasks") << "POV"
+                                           << "" << QStringList();
 }
 
 void tst_AlgodeskAlgoFilters::barCandidates()

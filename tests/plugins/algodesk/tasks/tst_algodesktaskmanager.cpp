@@ -3,8 +3,8 @@
 
 #include "AlgodeskFixture.h"
 
-#include <AlgoTaskManageModel.h>
-#include <InstanceTradeManagerWidget.h>
+#include <tasks/AlgoTaskManageModel.h>
+#include <tasks/InstanceTradeManagerWidget.h>
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -121,8 +121,8 @@ void tst_AlgodeskTaskManager::buttonsByStatus()
     QSignalSpy clicked(view.delegate(), &AlgoTaskManageDelegate::optionClicked);
     QStyleOptionViewItem cell;
     cell.rect = QRect(0, 0, 100, 30);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(leftHalf ? 20 : 80, 15), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, QPointF(leftHalf ? 20 : 80, 15), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     view.delegate()->editorEvent(&release, view.model(), cell, view.model()->index(row, 19));
     if (option == 0) {
         QCOMPARE(clicked.count(), 0);

@@ -4,8 +4,8 @@
 
 #include "AlgodeskFixture.h"
 
-#include <AlgoTaskManageModel.h>
 #include <AlgodeskSignalCenter.h>
+#include <tasks/AlgoTaskManageModel.h>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
