@@ -7,8 +7,6 @@
 
 #include <ClientConfig.h>
 #include <FBModuleControllor.h>
-#include <FileDownloadForm.h>
-#include <FileProcessForm.h>
 #include <Filebasket.h>
 #include <FilebasketPanel.h>
 #include <HVMessageBox.h>
@@ -16,6 +14,8 @@
 #include <PluginSpec.h>
 #include <VexBaseWidgets.h>
 #include <VexPluginGlobal.h>
+#include <download/FileDownloadForm.h>
+#include <upload/FileProcessForm.h>
 
 #include <QApplication>
 #include <QLabel>

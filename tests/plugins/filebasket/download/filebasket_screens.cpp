@@ -5,12 +5,12 @@
 #include "FilebasketFixture.h"
 
 #include <ClientConfig.h>
-#include <DetailInfoDialog.h>
-#include <FileDownloadForm.h>
-#include <FileDownloadService.h>
-#include <FileProcessForm.h>
-#include <FileStatisticStore.h>
 #include <SkinChangeInterface.h>
+#include <download/FileDownloadForm.h>
+#include <download/FileDownloadService.h>
+#include <upload/DetailInfoDialog.h>
+#include <upload/FileProcessForm.h>
+#include <upload/FileStatisticStore.h>
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "FilebasketFixture.h"
 
-#include <AlgoFileValidator.h>
+#include <upload/AlgoFileValidator.h>
 
 #include <QDateTime>
 #include <QJsonArray>

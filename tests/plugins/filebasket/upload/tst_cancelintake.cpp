@@ -4,13 +4,13 @@
 
 #include "FilebasketFixture.h"
 
-#include <CancelFileValidator.h>
-#include <CancelResult.h>
-#include <EntrustDirScanner.h>
-#include <EntrustOrderManager.h>
-#include <FileStatisticStore.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
+#include <upload/CancelFileValidator.h>
+#include <upload/CancelResult.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileStatisticStore.h>
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -4,12 +4,12 @@
 
 #include "FilebasketFixture.h"
 
-#include <DetailDataModel.h>
-#include <DetailInfoDelegate.h>
-#include <DetailInfoDialog.h>
 #include <HVTableView.h>
 #include <SkinChangeInterface.h>
-#include <StatisticsModels.h>
+#include <upload/DetailDataModel.h>
+#include <upload/DetailInfoDelegate.h>
+#include <upload/DetailInfoDialog.h>
+#include <upload/StatisticsModels.h>
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

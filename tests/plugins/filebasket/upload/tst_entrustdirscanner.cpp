@@ -4,12 +4,12 @@
 
 #include "FilebasketFixture.h"
 
-#include <EntrustDirScanner.h>
-#include <EntrustOrderManager.h>
 #include <FileOrderVocabulary.h>
-#include <FileStatisticStore.h>
-#include <OrderFileValidator.h>
-#include <OrderResult.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderFileValidator.h>
+#include <upload/OrderResult.h>
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 
 #include "FilebasketFixture.h"
 
-#include <EntrustOrderManager.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
+#include <upload/EntrustOrderManager.h>
 
 #include <QMap>
 #include <QtTest>

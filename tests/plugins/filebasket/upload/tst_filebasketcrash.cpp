@@ -6,18 +6,18 @@
 
 #include "FilebasketFixture.h"
 
-#include <CancelResult.h>
-#include <EntrustDirScanner.h>
-#include <EntrustOrderManager.h>
-#include <FileOrderJournal.h>
-#include <FileOrderPipeline.h>
-#include <FileStatisticStore.h>
 #include <IMsgProcInterface.h>
 #include <MessageIdentifiers.h>
-#include <OrderFileValidator.h>
-#include <OrderResult.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
+#include <upload/CancelResult.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
+#include <upload/FileOrderPipeline.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderFileValidator.h>
+#include <upload/OrderResult.h>
 
 #include <QDir>
 #include <QHash>

@@ -3,7 +3,7 @@
 
 #include "FilebasketFixture.h"
 
-#include <FileOrderJournal.h>
+#include <upload/FileOrderJournal.h>
 
 #include <QDir>
 #include <QFile>

@@ -4,21 +4,21 @@
 
 #include "FilebasketFixture.h"
 
-#include <CancelResult.h>
 #include <ClientConfig.h>
-#include <DetailDataModel.h>
-#include <DetailInfoDialog.h>
-#include <EntrustDirScanner.h>
-#include <EntrustOrderManager.h>
-#include <FileOrderPipeline.h>
-#include <FileProcessForm.h>
-#include <FileStatisticStore.h>
 #include <MessageIdentifiers.h>
-#include <OrderFileValidator.h>
-#include <OrderResult.h>
-#include <StatisticsModels.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
+#include <upload/CancelResult.h>
+#include <upload/DetailDataModel.h>
+#include <upload/DetailInfoDialog.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderPipeline.h>
+#include <upload/FileProcessForm.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderFileValidator.h>
+#include <upload/OrderResult.h>
+#include <upload/StatisticsModels.h>
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

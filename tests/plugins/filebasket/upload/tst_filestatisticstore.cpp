@@ -3,7 +3,7 @@
 
 #include "FilebasketFixture.h"
 
-#include <FileStatisticStore.h>
+#include <upload/FileStatisticStore.h>
 
 #include <QtTest>
 

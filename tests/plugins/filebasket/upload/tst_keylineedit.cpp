@@ -1,7 +1,7 @@
 // The hot-key field: F1 to F12 only, modifiers ignored, everything else refused with the warning box.
 
 #include <HVMessageBox.h>
-#include <KeyLineEdit.h>
+#include <upload/KeyLineEdit.h>
 
 #include <QApplication>
 #include <QPushButton>

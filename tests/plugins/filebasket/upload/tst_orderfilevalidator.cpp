@@ -3,7 +3,7 @@
 
 #include "FilebasketFixture.h"
 
-#include <OrderFileValidator.h>
+#include <upload/OrderFileValidator.h>
 
 #include <QtTest>
 

@@ -4,11 +4,11 @@
 
 #include "FilebasketFixture.h"
 
-#include <CancelResult.h>
 #include <FileOrderVocabulary.h>
-#include <FileStatisticStore.h>
 #include <MessageIdentifiers.h>
-#include <OrderResult.h>
+#include <upload/CancelResult.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderResult.h>
 
 #include <QDir>
 #include <QFile>

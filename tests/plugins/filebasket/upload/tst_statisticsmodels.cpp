@@ -3,7 +3,7 @@
 
 #include "FilebasketFixture.h"
 
-#include <StatisticsModels.h>
+#include <upload/StatisticsModels.h>
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
