@@ -5,6 +5,7 @@
 #include "confirm/OrderMessageWidget.h"
 #include "split/SplitOrderWidget.h"
 
+#include <CheckBoxWidget.h>
 #include <ClientConfig.h>
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>

@@ -2,6 +2,7 @@
 
 #include "MargindeskBackstage.h"
 
+#include <CheckBoxWidget.h>
 #include <ClientConfig.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVTableWidget.h>
@@ -12,9 +13,7 @@
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,35 +34,6 @@ using vexentry::fillMember;
 using vexentry::memberText;
 
 } // namespace
-
-CheckBoxWidget::CheckBoxWidget(int row, QWidget *parent)
-    : QWidget(parent)
-    , m_row(row)
-    , m_box(new QCheckBox(this))
-{
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_box->setFixedWidth(18);
-    m_box->setObjectName(QString::number(row));
-    layout->addWidget(m_box);
-    connect(m_box, &QCheckBox::stateChanged, this, &CheckBoxWidget::slotCheckBoxStatusChanged);
-}
-
-void CheckBoxWidget::setChecked(bool checked)
-{
-    m_box->setChecked(checked);
-}
-
-bool CheckBoxWidget::isChecked() const
-{
-    return m_box->isChecked();
-}
-
-void CheckBoxWidget::slotCheckBoxStatusChanged(int state)
-{
-    emit checkStatusChanged(m_row, state);
-}
 
 SplitOrderWidget::SplitOrderWidget(QWidget *parent)
     : QWidget(parent)

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+class CheckBoxWidget;
 class HVTableWidget;
 class QCheckBox;
 class QComboBox;
@@ -17,29 +18,6 @@ class QPushButton;
 class tst_SplitOrderWidget;
 
 namespace margindesk {
-
-// A check box in a table cell that reports its row with every state change.
-class CheckBoxWidget : public QWidget
-{
-    Q_OBJECT
-
-public:
-    CheckBoxWidget(int row, QWidget *parent = nullptr);
-
-    void setChecked(bool checked);
-    bool isChecked() const;
-    QCheckBox *checkBox() const { return m_box; }
-
-public slots:
-    void slotCheckBoxStatusChanged(int state);
-
-signals:
-    void checkStatusChanged(int row, int state);
-
-private:
-    int m_row;
-    QCheckBox *m_box;
-};
 
 // The account table of the margin order pages: one row per credit account, the split of the page's order
 // quantity over the ticked accounts, and each account's maximum order quantity from the gateway.

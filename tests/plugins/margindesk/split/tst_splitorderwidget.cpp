@@ -3,6 +3,7 @@
 
 #include "MargindeskFixture.h"
 
+#include <CheckBoxWidget.h>
 #include <HVTableWidget.h>
 #include <MargindeskBackstage.h>
 #include <MargindeskControllor.h>
