@@ -179,7 +179,7 @@ void fiftyStraight(benchmark::State &state)
         state.SkipWithError("no confirmation opened");
         return;
     }
-    const QList<TSSingleEntrustField> requests = dialog->model()->rows();
+    const QList<TSSingleEntrustField> requests = dialog->model()->entrustList();
     emit dialog->orderClose();
     for (auto _ : state) {
         const size_t before = arrived();

@@ -1,132 +1,16 @@
 #include "AlgoOrderMessageWidget.h"
 
-#include "ConfirmSupport.h"
-
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
 #include <OrderEntryKit.h>
-#include <TradeApiConvert.h>
 #include <VexBizLogic.h>
 
-#include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace margindesk {
-
-namespace {
-
-const QStringList &titles()
-{
-    static const QStringList list { QStringLiteral("序号"), QStringLiteral("资金账户"), QStringLiteral("证券代码"),
-        QStringLiteral("证券名称"), QStringLiteral("市场类别"), QStringLiteral("委托方向"), QStringLiteral("委托数量"),
-        QStringLiteral("算法名称"), QStringLiteral("起止时间"), QStringLiteral("其他参数") };
-    return list;
-}
-
-QString localTime(qint64 secs)
-{
-    return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("hh:mm:ss"));
-}
-
-} // namespace
-
-AlgoOrderConfirmModel::AlgoOrderConfirmModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
-
-void AlgoOrderConfirmModel::setRows(const QList<TSAlgoTaskField> &tasks)
-{
-    beginResetModel();
-    m_rows = tasks;
-    endResetModel();
-}
-
-int AlgoOrderConfirmModel::rowCount(const QModelIndex &parent) const
-{
-    // A flat table: cells have no children.
-    return parent.isValid() ? 0 : m_rows.size();
-}
-
-int AlgoOrderConfirmModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 10;
-}
-
-QString AlgoOrderConfirmModel::paramsAsJson(const QString &paramText)
-{
-    QJsonObject object;
-    const QStringList parts = paramText.split(QStringLiteral("||"), Qt::KeepEmptyParts);
-    for (const QString &part : parts) {
-        const QStringList pieces = part.split(QStringLiteral("&&"), Qt::KeepEmptyParts);
-        if (pieces.size() >= 2)
-            object.insert(pieces.at(0), pieces.at(1));
-    }
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QVariant AlgoOrderConfirmModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
-        return QVariant();
-    const TSAlgoTaskField &task = m_rows.at(index.row());
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        switch (column) {
-        case 0:
-            return QString::number(index.row() + 1);
-        case 1:
-            return confirm::text(task.requestParams.fundAccount);
-        case 2:
-            return confirm::text(task.securityCode);
-        case 3:
-            return confirm::securityName(confirm::text(task.securityCode), int(task.marketCode));
-        case 4:
-            if (int(task.marketCode) == 101)
-                return QStringLiteral("上交所");
-            if (int(task.marketCode) == 102)
-                return QStringLiteral("深交所");
-            return QVariant();
-        case 5:
-            return TradeApiConvert::convertTSSideEnumToString(task.side);
-        case 6:
-            return QString::number(task.entrustQuantity, 'f', 0);
-        case 7:
-            return confirm::text(task.strategyName);
-        case 8:
-            return localTime(task.timeStart) + QLatin1Char('-') + localTime(task.timeEnd);
-        case 9:
-            return paramsAsJson(confirm::text(task.strategyParam));
-        default:
-            return QVariant();
-        }
-    case Qt::TextAlignmentRole:
-        if (column == 0)
-            return int(Qt::AlignCenter);
-        if (column == 6)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::BackgroundRole:
-    case Qt::ForegroundRole:
-        return vexentry::confirmCellColor(role, column, vexentry::isBuyLike(int(task.side)));
-    default:
-        return QVariant();
-    }
-}
-
-QVariant AlgoOrderConfirmModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles().size())
-        return titles().at(section);
-    return QVariant();
-}
 
 AlgoOrderMessageWidget::AlgoOrderMessageWidget(const QList<TSAlgoTaskField> &tasks, QWidget *parent)
     : HVCommonDialog(QStringLiteral("下单确认框"), true, parent)
@@ -164,7 +48,7 @@ AlgoOrderMessageWidget::AlgoOrderMessageWidget(const QList<TSAlgoTaskField> &tas
     setContentWidget(content);
     connect(m_commit, &QPushButton::clicked, this, &AlgoOrderMessageWidget::slotBtnCommitClicked);
     connect(m_cancel, &QPushButton::clicked, this, &AlgoOrderMessageWidget::orderClose);
-    m_model.setRows(tasks);
+    m_model.setAlgoTaskList(tasks);
 }
 
 AlgoOrderMessageWidget::~AlgoOrderMessageWidget() = default;
@@ -174,7 +58,7 @@ void AlgoOrderMessageWidget::slotBtnCommitClicked()
     // The shortcut and the key handler may both see one Enter: the tasks leave once.
     if (m_committed)
         return;
-    const QList<TSAlgoTaskField> tasks = m_model.rows();
+    const QList<TSAlgoTaskField> tasks = m_model.algoTaskList();
     for (const TSAlgoTaskField &task : tasks)
         m_send(task);
     m_committed = true;

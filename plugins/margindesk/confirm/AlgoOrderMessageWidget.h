@@ -1,9 +1,9 @@
 #pragma once
 
+#include <AlgoOrderConfirmModel.h>
 #include <HVCommonDialog.h>
 #include <TradeRecords.h>
 
-#include <QAbstractTableModel>
 #include <QList>
 
 #include <functional>
@@ -13,29 +13,6 @@ class QPushButton;
 class QTableView;
 
 namespace margindesk {
-
-// The algo tasks of one confirmation, one row each.
-class AlgoOrderConfirmModel : public QAbstractTableModel
-{
-    Q_OBJECT
-
-public:
-    explicit AlgoOrderConfirmModel(QObject *parent = nullptr);
-
-    void setRows(const QList<TSAlgoTaskField> &tasks);
-    const QList<TSAlgoTaskField> &rows() const { return m_rows; }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    // "name&&value||name&&value" as a compact JSON object; "{}" when no part holds "&&".
-    static QString paramsAsJson(const QString &paramText);
-
-private:
-    QList<TSAlgoTaskField> m_rows;
-};
 
 // The confirmation shown before the desk sends algo tasks. Like the order confirmation it never closes itself:
 // every way out emits orderClose(), and the owner closes and releases it.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces the two confirmation dialogs share.
+// The record text reader the desk's pages share.
 
 #include <QString>
 #include <cstddef>
@@ -14,9 +14,6 @@ template <std::size_t N> QString text(const char (&member)[N])
 {
     return text(member, int(N));
 }
-
-// The security name the store holds for "code.market", empty when it holds none.
-QString securityName(const QString &code, int market);
 
 } // namespace confirm
 } // namespace margindesk

@@ -1,11 +1,8 @@
 #include "OrderMessageWidget.h"
 
-#include "ConfirmSupport.h"
-
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
 #include <OrderEntryKit.h>
-#include <TradeApiConvert.h>
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -14,106 +11,12 @@
 
 namespace margindesk {
 
-OrderConfirmModel::OrderConfirmModel(QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_headers(defaultHeaders())
-{
-}
-
-QStringList OrderConfirmModel::defaultHeaders()
-{
-    return { QStringLiteral("序号"), QStringLiteral("资金账户"), QStringLiteral("证券代码"), QStringLiteral("证券名称"),
-        QStringLiteral("市场类别"), QStringLiteral("委托方向"), QStringLiteral("委托数量"), QStringLiteral("委托价格"),
-        QStringLiteral("报价类型"), QString() };
-}
-
-void OrderConfirmModel::setRows(const QList<TSSingleEntrustField> &orders)
-{
-    beginResetModel();
-    m_rows = orders;
-    endResetModel();
-}
-
-void OrderConfirmModel::setHeaders(const QStringList &titles)
-{
-    beginResetModel();
-    m_headers = titles;
-    endResetModel();
-}
-
-QList<TSSingleEntrustField> OrderConfirmModel::rows() const
-{
-    return m_rows;
-}
-
-int OrderConfirmModel::rowCount(const QModelIndex &parent) const
-{
-    // A flat table: cells have no children.
-    return parent.isValid() ? 0 : m_rows.size();
-}
-
-int OrderConfirmModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_headers.size();
-}
-
-QVariant OrderConfirmModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
-        return QVariant();
-    const TSSingleEntrustField &order = m_rows.at(index.row());
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (column) {
-        case 0:
-            return QString::number(index.row() + 1);
-        case 1:
-            return confirm::text(order.requestParams.fundAccount);
-        case 2:
-            return confirm::text(order.securityCode);
-        case 3:
-            return confirm::securityName(confirm::text(order.securityCode), int(order.marketCode));
-        case 4:
-            return TradeApiConvert::convertTSMarketCodeEnumToString(order.marketCode);
-        case 5:
-            return TradeApiConvert::convertTSSideEnumToString(order.side);
-        case 6:
-            return QString::number(order.entrustQuantity, 'f', int(order.side) == 21 ? 2 : 0);
-        case 7:
-            return QString::asprintf("%.3f", order.entrustPrice);
-        case 8:
-            return int(order.orderType) == 2 ? QStringLiteral("限价委托") : QStringLiteral("市价委托");
-        default:
-            return QVariant();
-        }
-    case Qt::TextAlignmentRole:
-        if (column == 0)
-            return int(Qt::AlignCenter);
-        if (column == 6 || column == 7)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::BackgroundRole:
-    case Qt::ForegroundRole:
-        return vexentry::confirmCellColor(role, column, vexentry::isBuyLike(int(order.side)));
-    default:
-        return QVariant();
-    }
-}
-
-QVariant OrderConfirmModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
-        return m_headers.at(section);
-    return QVariant();
-}
-
 OrderMessageWidget::OrderMessageWidget(const QList<TSSingleEntrustField> &orders, QWidget *parent)
     : HVCommonDialog(QStringLiteral("下单确认框"), true, parent)
     , m_route(OrderRoute::live())
 {
     buildForm();
-    m_model.setRows(orders);
+    m_model.setEntrustList(orders);
 }
 
 OrderMessageWidget::OrderMessageWidget(
@@ -122,7 +25,7 @@ OrderMessageWidget::OrderMessageWidget(
     , m_route(OrderRoute::live())
 {
     buildForm();
-    m_model.setRows(orders);
+    m_model.setEntrustList(orders);
     m_model.setHeaders(titles);
 }
 
@@ -132,7 +35,7 @@ OrderMessageWidget::OrderMessageWidget(const QList<TSSingleEntrustField> &orders
     , m_route(OrderRoute::live())
 {
     buildForm();
-    m_model.setRows(orders);
+    m_model.setEntrustList(orders);
 }
 
 OrderMessageWidget::~OrderMessageWidget() = default;
@@ -175,7 +78,7 @@ void OrderMessageWidget::slotBtnCommitClicked()
 {
     if (m_committed)
         return;
-    const QList<TSSingleEntrustField> orders = m_model.rows();
+    const QList<TSSingleEntrustField> orders = m_model.entrustList();
     if (!m_confirmOnly)
         m_route.sendConfirmed(orders, QStringLiteral("信用交易"), parentWidget());
     m_committed = true;

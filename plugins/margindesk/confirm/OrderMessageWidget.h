@@ -1,10 +1,10 @@
 #pragma once
 
 #include <HVCommonDialog.h>
+#include <OrderConfirmModel.h>
 #include <OrderRoute.h>
 #include <TradeRecords.h>
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 
@@ -15,30 +15,6 @@ class QPushButton;
 class QTableView;
 
 namespace margindesk {
-
-// The orders of one confirmation, one row each.
-class OrderConfirmModel : public QAbstractTableModel
-{
-    Q_OBJECT
-
-public:
-    explicit OrderConfirmModel(QObject *parent = nullptr);
-
-    void setRows(const QList<TSSingleEntrustField> &orders);
-    void setHeaders(const QStringList &titles);
-    QList<TSSingleEntrustField> rows() const;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    static QStringList defaultHeaders();
-
-private:
-    QList<TSSingleEntrustField> m_rows;
-    QStringList m_headers;
-};
 
 using OrderRoute = vexentry::OrderRoute;
 

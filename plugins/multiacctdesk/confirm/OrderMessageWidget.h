@@ -1,10 +1,10 @@
 #pragma once
 
 #include <HVCommonDialog.h>
+#include <OrderConfirmModel.h>
 #include <OrderRoute.h>
 #include <TradeRecords.h>
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 
@@ -15,27 +15,6 @@ class QPushButton;
 class QTableView;
 
 namespace multiacctdesk {
-
-// The orders of one confirmation, one row each; read-only.
-class OrderConfirmModel : public QAbstractTableModel
-{
-    Q_OBJECT
-
-public:
-    explicit OrderConfirmModel(QObject *parent = nullptr);
-
-    void setEntrustList(const QList<TSSingleEntrustField> &orders);
-    QList<TSSingleEntrustField> entrustList() const { return m_orders; }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    QList<TSSingleEntrustField> m_orders;
-    QStringList m_headers;
-};
 
 using OrderRoute = vexentry::OrderRoute;
 

@@ -289,7 +289,7 @@ void tst_CollateralTransfer::transferReachesTheGatewayAsConfirmed()
     QVERIFY(dialog);
     page.slotTransferBtnClicked();
     QCOMPARE(page.confirmDialog(), dialog.data());
-    const TSSingleEntrustField order = dialog->model()->rows().at(0);
+    const TSSingleEntrustField order = dialog->model()->entrustList().at(0);
     QCOMPARE(int(order.side), 22);
     QCOMPARE(int(order.orderType), 1);
     QCOMPARE(int(order.businessType), 99);
@@ -488,7 +488,7 @@ void tst_CollateralTransfer::batchConfirmAndPacedSending()
     page.slotTransferBtnClicked();
     dialog = page.confirmDialog();
     QVERIFY(dialog);
-    const QList<TSSingleEntrustField> confirmed = dialog->model()->rows();
+    const QList<TSSingleEntrustField> confirmed = dialog->model()->entrustList();
     dialog->slotBtnCommitClicked();
     QTRY_VERIFY(dialog.isNull());
     QTRY_COMPARE(finished.count(), 1);
@@ -531,7 +531,7 @@ void tst_CollateralTransfer::batchLeavesOutRowsWithoutCreditAccount()
     page.slotTransferBtnClicked();
     QVERIFY2(shown.contains("P703.600000.101"), qPrintable(shown));
     QVERIFY(page.confirmDialog());
-    const QList<TSSingleEntrustField> orders = page.confirmDialog()->model()->rows();
+    const QList<TSSingleEntrustField> orders = page.confirmDialog()->model()->entrustList();
     QCOMPARE(orders.size(), 1);
     QCOMPARE(confirm::text(orders.at(0).requestParams.fundAccount), QStringLiteral("C703"));
     QCOMPARE(confirm::text(orders.at(0).securityCode), QStringLiteral("000001"));

@@ -242,7 +242,7 @@ void tst_SingleTradeWidget::splitOrderReachesTheGatewayOnce()
     // A second placing while the confirmation is open opens nothing more; later quotes do not touch it.
     page().slotEntrustClicked();
     QCOMPARE(page().orderDialog(), dialog.data());
-    const QList<TSSingleEntrustField> rows = dialog->model()->rows();
+    const QList<TSSingleEntrustField> rows = dialog->model()->entrustList();
     QCOMPARE(rows.at(0).entrustQuantity + rows.at(1).entrustQuantity, 300.0);
     QVERIFY(qstrcmp(rows.at(0).kalOrderNo, rows.at(1).kalOrderNo) != 0);
     QCOMPARE(int(rows.at(0).businessType), 1);
@@ -272,8 +272,8 @@ void tst_SingleTradeWidget::algoRepliesAndCancel()
     QVERIFY(first);
     // Split tasks: one batch, distinct order numbers.
     QCOMPARE(first->model()->rowCount(), 2);
-    const TSAlgoTaskField a = first->model()->rows().at(0);
-    const TSAlgoTaskField b = first->model()->rows().at(1);
+    const TSAlgoTaskField a = first->model()->algoTaskList().at(0);
+    const TSAlgoTaskField b = first->model()->algoTaskList().at(1);
     QCOMPARE(a.batchNo, b.batchNo);
     QVERIFY(qstrcmp(a.kalOrderNo, b.kalOrderNo) != 0);
     const QStringList firstNos { QString::fromUtf8(a.kalOrderNo), QString::fromUtf8(b.kalOrderNo) };

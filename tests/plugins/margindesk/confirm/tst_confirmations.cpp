@@ -107,7 +107,7 @@ void tst_Confirmations::orderCells()
     o.orderType = TSOrderTypeEnum(orderType);
     OrderConfirmModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setRows({ o });
+    model.setEntrustList({ o });
     QCOMPARE(model.columnCount(), 10);
     QCOMPARE(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("委托数量"));
     QStringList got;
@@ -124,7 +124,7 @@ void tst_Confirmations::orderCells()
 void tst_Confirmations::orderColours()
 {
     OrderConfirmModel model;
-    model.setRows({ order("K1", 100, 1), order("K2", 100, 14), order("K3", 100, 16), order("K4", 100, 2) });
+    model.setEntrustList({ order("K1", 100, 1), order("K2", 100, 14), order("K3", 100, 16), order("K4", 100, 2) });
     entrytest::checkConfirmColours(model);
 }
 
@@ -144,7 +144,7 @@ void tst_Confirmations::commitRegistersBeforeEachSendAndSkipsZero()
     QVERIFY(committed);
     // The dialog's rows keep the caller's values, the zero row included.
     QCOMPARE(dialog->model()->rowCount(), 3);
-    QCOMPARE(int(dialog->model()->rows().at(0).orderSource), 7);
+    QCOMPARE(int(dialog->model()->entrustList().at(0).orderSource), 7);
     QTRY_VERIFY(alive.isNull());
 }
 
@@ -273,7 +273,7 @@ void tst_Confirmations::algoCells()
     QFETCH(QString, json);
     AlgoOrderConfirmModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setRows({ task(1000, market, params) });
+    model.setAlgoTaskList({ task(1000, market, params) });
     entrytest::checkAlgoCells(model, market, marketText, json, QStringLiteral("09:30:00-14:57:00"));
     QCOMPARE(model.index(0, 5).data(Qt::ForegroundRole).value<QColor>(), skin("tableTextRed"));
 }

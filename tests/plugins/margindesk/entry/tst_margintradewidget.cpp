@@ -457,7 +457,7 @@ void tst_MarginTradeWidget::splitMarginBuyReachesTheGatewayAsConfirmed()
     page().slotEntrustClicked();
     QPointer<OrderMessageWidget> dialog = page().orderDialog();
     QVERIFY(dialog);
-    const QList<TSSingleEntrustField> confirmed = dialog->model()->rows();
+    const QList<TSSingleEntrustField> confirmed = dialog->model()->entrustList();
     QCOMPARE(confirmed.size(), 2);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(double(confirmed.at(i).entrustQuantity), double(allocated.at(i).allocatedQty));
@@ -476,8 +476,8 @@ void tst_MarginTradeWidget::splitMarginBuyReachesTheGatewayAsConfirmed()
     page().slotOrderTypeChanged(12);
     QCOMPARE(dialog->model()->rowCount(), 2);
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(double(dialog->model()->rows().at(i).entrustQuantity), double(confirmed.at(i).entrustQuantity));
-        QCOMPARE(double(dialog->model()->rows().at(i).entrustPrice), 10.5);
+        QCOMPARE(double(dialog->model()->entrustList().at(i).entrustQuantity), double(confirmed.at(i).entrustQuantity));
+        QCOMPARE(double(dialog->model()->entrustList().at(i).entrustPrice), 10.5);
     }
 
     dialog->slotBtnCommitClicked();
@@ -507,8 +507,8 @@ void tst_MarginTradeWidget::algoRepliesAndCancel()
     QPointer<AlgoOrderMessageWidget> first = page().algoOrderDialog();
     QVERIFY(first);
     QCOMPARE(first->model()->rowCount(), 2);
-    const TSAlgoTaskField a = first->model()->rows().at(0);
-    const TSAlgoTaskField b = first->model()->rows().at(1);
+    const TSAlgoTaskField a = first->model()->algoTaskList().at(0);
+    const TSAlgoTaskField b = first->model()->algoTaskList().at(1);
     QCOMPARE(int(a.batchNo), int(b.batchNo));
     QCOMPARE(int(a.side), 14);
     QVERIFY(qstrcmp(a.kalOrderNo, b.kalOrderNo) != 0);
@@ -521,7 +521,7 @@ void tst_MarginTradeWidget::algoRepliesAndCancel()
     page().slotEntrustClicked();
     QPointer<AlgoOrderMessageWidget> second = page().algoOrderDialog();
     QVERIFY(second);
-    QVERIFY(second->model()->rows().at(0).batchNo != a.batchNo);
+    QVERIFY(second->model()->algoTaskList().at(0).batchNo != a.batchNo);
     QCOMPARE(page().pendingAlgoOrderNos().size(), 4);
     QTest::mouseClick(second->findChild<QPushButton *>("btnCommon"), Qt::LeftButton);
     QTRY_VERIFY(second.isNull());
@@ -550,9 +550,9 @@ void tst_MarginTradeWidget::singleAccountAndRepaySides()
     page().slotEntrustClicked();
     QVERIFY(page().orderDialog());
     QCOMPARE(page().orderDialog()->model()->rowCount(), 1);
-    QCOMPARE(
-        confirm::text(page().orderDialog()->model()->rows().at(0).requestParams.fundAccount), QStringLiteral("C702"));
-    QCOMPARE(double(page().orderDialog()->model()->rows().at(0).entrustQuantity), 300.0);
+    QCOMPARE(confirm::text(page().orderDialog()->model()->entrustList().at(0).requestParams.fundAccount),
+        QStringLiteral("C702"));
+    QCOMPARE(double(page().orderDialog()->model()->entrustList().at(0).entrustQuantity), 300.0);
     emit page().orderDialog()->orderClose();
     QTRY_VERIFY(!page().orderDialog());
 
@@ -574,7 +574,7 @@ void tst_MarginTradeWidget::singleAccountAndRepaySides()
     child("lineEdit_price")->setText("10.50");
     page().slotEntrustClicked();
     QVERIFY(page().orderDialog());
-    const TSSingleEntrustField order = page().orderDialog()->model()->rows().at(0);
+    const TSSingleEntrustField order = page().orderDialog()->model()->entrustList().at(0);
     QCOMPARE(int(order.side), 15);
     QCOMPARE(double(order.entrustQuantity), 200.0);
     QCOMPARE(double(order.entrustPrice), 10.5);
@@ -589,7 +589,7 @@ void tst_MarginTradeWidget::singleAccountAndRepaySides()
     child("lineEdit_price")->setText("10.50");
     page().slotEntrustClicked();
     QVERIFY(page().orderDialog());
-    QCOMPARE(int(page().orderDialog()->model()->rows().at(0).stockCreditType), 1);
+    QCOMPARE(int(page().orderDialog()->model()->entrustList().at(0).stockCreditType), 1);
     emit page().orderDialog()->orderClose();
     QTRY_VERIFY(!page().orderDialog());
 }
