@@ -3,6 +3,7 @@
 #include "DetailModel.h"
 #include "FilterConditions.h"
 #include "LegacyBusinessData.h"
+#include "ListViewActions.h"
 #include "MulAccountListDelegate.h"
 #include "SecurityTool.h"
 #include "SecurityTools.h"
@@ -40,9 +41,7 @@ QLabel *fixedLabel(const QString &text, const QString &name, QWidget *parent)
 DetailViewBase::DetailViewBase(const Form &viewForm, QWidget *parent)
     : QWidget(parent)
     , form(viewForm)
-    , askSaveFileName([](QWidget *owner, const QString &caption, const QString &name, const QString &filter) {
-        return QFileDialog::getSaveFileName(owner, caption, name, filter);
-    })
+    , askSaveFileName(listview::fileDialogAsker())
 {
     buildForm();
     loading = new VexLoadingWidget(this);
@@ -160,9 +159,7 @@ void DetailViewBase::wire(const Wiring &wiring)
 
 QString DetailViewBase::defaultRecordName(const QDateTime &now) const
 {
-    return QStringLiteral("%1/%2_%3.csv")
-        .arg(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), form.recordPrefix,
-            now.toString(QStringLiteral("yyyyMMddhhmmss")));
+    return listview::recordName(form.recordPrefix, now);
 }
 
 void DetailViewBase::slotFilterConditionsChanged()
@@ -185,33 +182,17 @@ void DetailViewBase::slotEndLoading()
 
 void DetailViewBase::slotHeaderSectionClicked(int column)
 {
-    QHeaderView *header = table->horizontalHeader();
-    if (!form.sortColumns.contains(column)) {
-        header->setSortIndicatorShown(false);
-        return;
-    }
-    header->setSortIndicatorShown(true);
-    const Qt::SortOrder order = header->sortIndicatorOrder();
-    header->setSortIndicator(column, order);
-    detailModel->sortModelData(column, order);
+    listview::sortOnPress(table->horizontalHeader(), detailModel.get(), column, form.sortColumns.contains(column));
 }
 
 void DetailViewBase::slotBtnRecordClicked()
 {
-    const QString fileName = askSaveFileName(
-        this, QStringLiteral("保存"), defaultRecordName(QDateTime::currentDateTime()), tr("Files(*.csv)"));
-    if (fileName.isEmpty())
-        return;
-    detailModel->record(fileName);
+    listview::exportList(this, askSaveFileName, defaultRecordName(QDateTime::currentDateTime()), detailModel.get());
 }
 
 void DetailViewBase::slotRecordResult(bool success, int count)
 {
-    auto *toast = success ? new HVToolTips(this, QStringLiteral("导出成功！"),
-                      QStringLiteral("已导出%1条数据！").arg(count), QStringLiteral("知道了"), 5)
-                          : new HVToolTips(this, QStringLiteral("导出失败！"), QStringLiteral("无法生成文件！"),
-                              QStringLiteral("知道了"), 5);
-    toast->showToolTips(1);
+    listview::showRecordResult(this, success, count);
 }
 
 void DetailViewBase::resizeEvent(QResizeEvent *event)

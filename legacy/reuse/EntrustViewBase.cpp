@@ -4,6 +4,7 @@
 #include "EntrustModelBase.h"
 #include "FilterConditions.h"
 #include "LegacyBusinessData.h"
+#include "ListViewActions.h"
 #include "MulAccountListDelegate.h"
 #include "SecurityTool.h"
 #include "SecurityTools.h"
@@ -48,9 +49,7 @@ QLabel *fixedLabel(const QString &text, const QString &name, QWidget *parent)
 
 EntrustViewBase::EntrustViewBase(QWidget *parent)
     : QWidget(parent)
-    , askSaveFileName([](QWidget *owner, const QString &caption, const QString &name, const QString &filter) {
-        return QFileDialog::getSaveFileName(owner, caption, name, filter);
-    })
+    , askSaveFileName(listview::fileDialogAsker())
 {
     buildForm();
     loading = new VexLoadingWidget(this);
@@ -201,9 +200,7 @@ void EntrustViewBase::filterModelData()
 
 QString EntrustViewBase::defaultRecordName(const QDateTime &now)
 {
-    return QStringLiteral("%1/entrust_%2.csv")
-        .arg(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-            now.toString(QStringLiteral("yyyyMMddhhmmss")));
+    return listview::recordName(QStringLiteral("entrust"), now);
 }
 
 void EntrustViewBase::slotFilterConditionsChanged()
@@ -247,31 +244,17 @@ void EntrustViewBase::slotEndLoading()
 
 void EntrustViewBase::slotHeaderSectionClicked(int column)
 {
-    if (column != 2 && column != 11) {
-        header->setSortIndicatorShown(false);
-        return;
-    }
-    header->setSortIndicatorShown(true);
-    const Qt::SortOrder order = header->sortIndicatorOrder();
-    header->setSortIndicator(column, order);
-    entrustModel->sortModelData(column, order);
+    listview::sortOnPress(header, entrustModel.get(), column, column == 2 || column == 11);
 }
 
 void EntrustViewBase::slotBtnRecordClicked()
 {
-    const QString fileName = askSaveFileName(
-        this, QStringLiteral("保存"), defaultRecordName(QDateTime::currentDateTime()), tr("Files(*.csv)"));
-    if (fileName.isEmpty())
-        return;
-    entrustModel->record(fileName);
+    listview::exportList(this, askSaveFileName, defaultRecordName(QDateTime::currentDateTime()), entrustModel.get());
 }
 
 void EntrustViewBase::slotRecordResult(bool success, int count)
 {
-    if (success)
-        showToast(QStringLiteral("导出成功！"), QStringLiteral("已导出%1条数据！").arg(count));
-    else
-        showToast(QStringLiteral("导出失败！"), QStringLiteral("无法生成文件！"));
+    listview::showRecordResult(this, success, count);
 }
 
 void EntrustViewBase::slotRepealSkipped(int count)
@@ -291,18 +274,12 @@ void EntrustViewBase::slotRepealCount(int count)
         message = QStringLiteral("未发送撤单请求！");
     if (skipped > 0)
         message += QStringLiteral("%1笔委托不可撤。").arg(skipped);
-    showToast(QStringLiteral("撤销"), message);
+    listview::showToast(this, QStringLiteral("撤销"), message);
 }
 
 void EntrustViewBase::slotRepealEntrustResult(QVariantMap data)
 {
     Q_UNUSED(data);
-}
-
-void EntrustViewBase::showToast(const QString &heading, const QString &message)
-{
-    auto *toast = new HVToolTips(this, heading, message, QStringLiteral("知道了"), 5);
-    toast->showToolTips(1);
 }
 
 void EntrustViewBase::resizeEvent(QResizeEvent *event)
