@@ -4,6 +4,7 @@
 #include "AlgodeskFixture.h"
 
 #include <AlgodeskSignalCenter.h>
+#include <GuiTestKit.h>
 #include <HVMessageBox.h>
 #include <basket/AlgoDataManagementThread.h>
 #include <basket/BasketInfoDelegate.h>
@@ -21,6 +22,8 @@
 using algodesk::BasketInfoDelegate;
 using algodesk::PortfolioManagement;
 using algodesk::SubjectInfo;
+
+using guitest::answerNextBox;
 
 namespace {
 
@@ -42,30 +45,6 @@ SubjectInfo subject(const char *code, int market, int qty, const QByteArray &bas
     s.weight = 1;
     s.checked = false;
     return s;
-}
-
-// Presses the button of the given value on the next message box and keeps its text.
-void answerNextBox(int value, QString *text)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, value, text] {
-        auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (text)
-            *text = box->findChild<QLabel *>(QStringLiteral("contentLabel"))->text();
-        for (QPushButton *b : box->findChildren<QPushButton *>()) {
-            if (b->property("value").toInt() == value && b->isVisible()) {
-                b->click();
-                return;
-            }
-        }
-        box->close();
-    });
-    timer->start();
 }
 
 } // namespace

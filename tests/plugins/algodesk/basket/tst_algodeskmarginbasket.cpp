@@ -3,6 +3,7 @@
 
 #include "AlgodeskFixture.h"
 
+#include <GuiTestKit.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVMessageBox.h>
 #include <basket/SecurityFilterWidget.h>
@@ -40,22 +41,6 @@ TSContractInfoField contract(const char *serial, const char *code, int market, i
     c.creditIdentification = TSCreditIdentificationEnum(kind);
     c.openingQty = qty;
     return c;
-}
-
-void answerNextBox(QString *text)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, text] {
-        auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        *text = box->findChild<QLabel *>(QStringLiteral("contentLabel"))->text();
-        box->close();
-    });
-    timer->start();
 }
 
 } // namespace
@@ -174,12 +159,12 @@ void tst_AlgodeskMarginBasket::emptyResultsAndNothingTicked()
     QSignalSpy closed(&dialog, &SecurityFilterWidget::signalClose);
     dialog.findChild<QRadioButton *>(QStringLiteral("radBtn_zhhq"))->setChecked(true);
     QString text;
-    answerNextBox(&text);
+    guitest::answerNextBox(0, &text);
     dialog.onBtnCalculateClick();
     QCOMPARE(text, QStringLiteral("融券负债合约信息查询结果空！"));
     QCOMPARE(dialog.model()->rowCount(), 0);
 
-    answerNextBox(&text);
+    guitest::answerNextBox(0, &text);
     dialog.findChild<QPushButton *>(QStringLiteral("btnCommon1"))->click();
     QCOMPARE(text, QStringLiteral("当前未选择标的！"));
     QCOMPARE(closed.count(), 0);

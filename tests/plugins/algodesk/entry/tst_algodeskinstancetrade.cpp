@@ -8,6 +8,7 @@
 #include <AlgoTaskParamWidget.h>
 #include <AlgodeskSignalCenter.h>
 #include <ClientConfig.h>
+#include <GuiTestKit.h>
 #include <HVMessageBox.h>
 #include <MessageIdentifiers.h>
 #include <VexBizLogic.h>
@@ -33,44 +34,14 @@
 
 using namespace algodesk;
 
+using guitest::answerNextBox;
+using guitest::onNextModal;
+
 namespace {
 
 const QByteArray kParams = R"([
     {"paramName":"timeStart","parametersType":"Time","paramValue":"09:30:00"},
     {"paramName":"timeEnd","parametersType":"Time","paramValue":"14:30:00"}])";
-
-void onNextModal(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
-}
-
-// Reads the next message box's text and presses its button of the given value (0 closes it).
-void answerNextBox(int value, QString *text)
-{
-    onNextModal([value, text](QWidget *modal) {
-        auto *box = qobject_cast<HVMessageBox *>(modal);
-        QVERIFY(box);
-        if (text)
-            *text = box->findChild<QLabel *>(QStringLiteral("contentLabel"))->text();
-        for (QPushButton *button : box->findChildren<QPushButton *>()) {
-            if (value != 0 && button->property("value").toInt() == value && button->isVisible()) {
-                button->click();
-                return;
-            }
-        }
-        box->close();
-    });
-}
 
 void addAccount(const QByteArray &account, const QByteArray &assetProp)
 {

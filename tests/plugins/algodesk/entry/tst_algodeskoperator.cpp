@@ -6,6 +6,7 @@
 
 #include <AlgodeskSignalCenter.h>
 #include <CommonInfo.h>
+#include <GuiTestKit.h>
 #include <HVCommonDialog.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVMessageBox.h>
@@ -33,41 +34,10 @@ using algodesk::InstanceTradeOperatorWidget;
 using algodesk::OperatorDetailModel;
 using algodesk::SubjectInfoTrade;
 
+using guitest::answerNextBox;
+using guitest::onNextModal;
+
 namespace {
-
-// Runs `act` on the next modal widget once it shows.
-void onNextModal(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
-}
-
-// Reads the next message box's text and presses its button of the given value (0 closes it).
-void answerNextBox(int value, QString *text)
-{
-    onNextModal([value, text](QWidget *modal) {
-        auto *box = qobject_cast<HVMessageBox *>(modal);
-        QVERIFY(box);
-        if (text)
-            *text = box->findChild<QLabel *>(QStringLiteral("contentLabel"))->text();
-        for (QPushButton *button : box->findChildren<QPushButton *>()) {
-            if (value != 0 && button->property("value").toInt() == value && button->isVisible()) {
-                button->click();
-                return;
-            }
-        }
-        box->close();
-    });
-}
 
 QString code(const SubjectInfoTrade &row)
 {
