@@ -1,7 +1,7 @@
-// The desk as the client loads it: the plug-in from the client's plug-in folder, its metadata and published object,
-// the page created from "metaId" alone with its two tabs, opening on the download tab; the relays of the page (a
-// hot key reaches the upload tab while the download tab is in front) and the auto-start at page creation, with
-// the warning instead when the stored interval is invalid.
+// The desk's page: the relays of the page (a hot key reaches the upload tab while the download tab is in front)
+// and the auto-start at page creation, with the warning instead when the stored interval is invalid. How the
+// client loads the plug-in and builds the page with its two tabs is tested beside the other desks
+// (tests/plugins/tst_deskplugins.cpp).
 
 #include "FilebasketFixture.h"
 
@@ -10,10 +10,6 @@
 #include <Filebasket.h>
 #include <FilebasketPanel.h>
 #include <HVMessageBox.h>
-#include <PluginManager.h>
-#include <PluginSpec.h>
-#include <VexBaseWidgets.h>
-#include <VexPluginGlobal.h>
 #include <download/FileDownloadForm.h>
 #include <upload/FileProcessForm.h>
 
@@ -53,7 +49,7 @@ void closeNextBox(QString *text)
 
 } // namespace
 
-class tst_FilebasketPlugin : public QObject
+class tst_FilebasketPage : public QObject
 {
     Q_OBJECT
 
@@ -80,47 +76,6 @@ private slots:
         QFile::setPermissions(m_requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void init() { seedStore(); }
-
-    void pageFromMetaId()
-    {
-        PluginManager manager;
-        PluginManager::setPluginIID(QStringLiteral(VEX_PLUGIN_IID));
-        PluginManager::setPluginPaths({ QStringLiteral(VEX_CLIENT_PLUGIN_DIR) });
-        PluginManager::loadPlugins();
-        PluginSpec *spec = nullptr;
-        for (PluginSpec *candidate : PluginManager::plugins()) {
-            if (candidate->name() == QLatin1String("Filebasket"))
-                spec = candidate;
-        }
-        QVERIFY2(spec, qPrintable(PluginManager::errorStrings().join(QLatin1Char('\n'))));
-        QCOMPARE(spec->version(), QStringLiteral("1.0.0"));
-        QCOMPARE(spec->vendor(), QStringLiteral("HalvaneSec"));
-
-        QObject *object = PluginManager::getObjectByName(QStringLiteral("Filebasket"));
-        QVERIFY(object);
-        QCOMPARE(object->property("id").toString(), QStringLiteral("FilebasketPanel"));
-        QVERIFY(object->property("dllname").toString().contains(QStringLiteral("Filebasket")));
-        const int metaId = object->property("metaId").toInt();
-        QCOMPARE(QMetaType::type("Filebasket"), metaId);
-
-        std::unique_ptr<VexBaseWidgets> page(static_cast<VexBaseWidgets *>(QMetaType::create(metaId)));
-        QVERIFY(page);
-        QVERIFY(!page->parent());
-        QCOMPARE(page->Title(), QStringLiteral("文件组合交易"));
-        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("FilebasketPanel")));
-        page->Initialize();
-        page->setPluginID(107);
-        QVERIFY(page->findChild<QWidget *>(QStringLiteral("FilebasketPanel")));
-        auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("ModuleTabWidget"));
-        QVERIFY(tabs);
-        QCOMPARE(tabs->count(), 2);
-        QCOMPARE(tabs->tabText(0), QStringLiteral("文件上传"));
-        QCOMPARE(tabs->tabText(1), QStringLiteral("文件下载"));
-        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tab_fileDownLoad"));
-        QVERIFY(page->findChild<QWidget *>(QStringLiteral("tab_fileUpload")));
-        page.reset();
-        manager.shutdown();
-    }
 
     // A hot key of the host reaches the upload tab behind the download tab; stopped, the form takes it as its key.
     void hotKeyReachesTheUploadTab()
@@ -192,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_FilebasketPlugin)
-#include "tst_filebasketplugin.moc"
+QTEST_MAIN(tst_FilebasketPage)
+#include "tst_filebasketpage.moc"
