@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <RecordTextQt.h>
 
 #include <cstring>
 
@@ -26,7 +27,7 @@ struct EntrustAnnouncement
 
 template <std::size_t N> QString recordText(const char (&member)[N])
 {
-    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 QVariantMap entrustReplyPayload(

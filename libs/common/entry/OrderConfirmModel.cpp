@@ -3,6 +3,7 @@
 #include "OrderEntryKit.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
 
@@ -12,7 +13,7 @@ namespace {
 
 template <std::size_t N> QString memberText(const char (&member)[N])
 {
-    return QString::fromUtf8(member, int(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 QString securityName(const TSSingleEntrustField &order)

@@ -4,6 +4,7 @@
 #include "PortfolioQueryHelper.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
@@ -19,11 +20,6 @@
 namespace algodesk {
 
 namespace {
-
-QString text(const char *field, std::size_t size)
-{
-    return QString::fromUtf8(field, int(qstrnlen(field, size)));
-}
 
 template <std::size_t N> void setUtf8(char (&member)[N], const QString &value)
 {
@@ -53,7 +49,8 @@ bool sameRows(const QList<SubjectInfo> &a, const QList<SubjectInfo> &b)
 
 } // namespace
 
-AlgoDataManagementThread::AlgoDataManagementThread() : QObject(nullptr)
+AlgoDataManagementThread::AlgoDataManagementThread()
+    : QObject(nullptr)
 {
     qRegisterMetaType<SubjectInfo>("SubjectInfo");
     qRegisterMetaType<QList<SubjectInfo>>("QList<SubjectInfo>");
@@ -135,16 +132,16 @@ void AlgoDataManagementThread::stop()
 SubjectInfo AlgoDataManagementThread::fromDetail(const TSPortfolioDetailField &detail)
 {
     SubjectInfo row;
-    RecordText::fill(row.securityCode, detail.SecurityId, qstrnlen(detail.SecurityId, sizeof detail.SecurityId));
-    RecordText::fill(row.securityName, detail.SecurityName, qstrnlen(detail.SecurityName, sizeof detail.SecurityName));
-    RecordText::fill(row.extraInfo, detail.portfolioId, qstrnlen(detail.portfolioId, sizeof detail.portfolioId));
+    RecordText::fill(row.securityCode, detail.SecurityId, RecordText::length(detail.SecurityId));
+    RecordText::fill(row.securityName, detail.SecurityName, RecordText::length(detail.SecurityName));
+    RecordText::fill(row.extraInfo, detail.portfolioId, RecordText::length(detail.portfolioId));
     row.market = detail.marketId;
     row.basketQuantity = detail.qty;
     const double weight = std::round(detail.absoluteWeight);
-    row.weight = !std::isfinite(weight) ? 0
+    row.weight = !std::isfinite(weight)                         ? 0
         : weight >= double(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
         : weight <= double(std::numeric_limits<int32_t>::min()) ? std::numeric_limits<int32_t>::min()
-                                                                 : int32_t(weight);
+                                                                : int32_t(weight);
     row.relativeWeight = detail.relativeWeight;
     row.checked = false;
     return row;
@@ -153,7 +150,7 @@ SubjectInfo AlgoDataManagementThread::fromDetail(const TSPortfolioDetailField &d
 void AlgoDataManagementThread::fillUser(TSUserParamField &user) const
 {
     const TSTradingUserInfoField login = VexBusinessData::GetInstance()->GetLoginAccount();
-    RecordText::fill(user.UserName, login.UserName, qstrnlen(login.UserName, sizeof login.UserName));
+    RecordText::fill(user.UserName, login.UserName, RecordText::length(login.UserName));
 }
 
 bool AlgoDataManagementThread::publishList(QList<TSPortfolioInfoField> &list)
@@ -180,11 +177,10 @@ bool AlgoDataManagementThread::sendaddPortfolioInfoReq(QString basketName)
     request.portfolioInfo.typeId = 1;
     RecordText::fill(request.portfolioInfo.parentId, "0");
     setUtf8(request.portfolioInfo.portfolioName, basketName);
-    const QString sentName = text(request.portfolioInfo.portfolioName, sizeof request.portfolioInfo.portfolioName);
+    const QString sentName = RecordText::toQString(request.portfolioInfo.portfolioName);
     auto namesLike = [&sentName](const QList<TSPortfolioInfoField> &list) {
-        return std::count_if(list.begin(), list.end(), [&sentName](const TSPortfolioInfoField &b) {
-            return text(b.portfolioName, sizeof b.portfolioName) == sentName;
-        });
+        return std::count_if(list.begin(), list.end(),
+            [&sentName](const TSPortfolioInfoField &b) { return RecordText::toQString(b.portfolioName) == sentName; });
     };
     const auto before = namesLike(m_lastList);
     TSPMReply reply {};
@@ -206,7 +202,7 @@ bool AlgoDataManagementThread::sendupdatePortfolioInfoReq(QString basketName, QS
     RecordText::fill(request.portfolioInfo.parentId, "0");
     setUtf8(request.portfolioInfo.PortfolioId, m_currBasketId);
     setUtf8(request.portfolioInfo.portfolioName, basketName);
-    const QString sentName = text(request.portfolioInfo.portfolioName, sizeof request.portfolioInfo.portfolioName);
+    const QString sentName = RecordText::toQString(request.portfolioInfo.portfolioName);
     TSPMReply reply {};
     VexBizLogic::GetInstance()->updatePortfolioInfo(request, reply);
     bool judge = reply.RetCode == 0;
@@ -215,8 +211,8 @@ bool AlgoDataManagementThread::sendupdatePortfolioInfoReq(QString basketName, QS
         judge = false;
         for (const TSPortfolioInfoField &b : list) {
             judge = judge
-                || (text(b.PortfolioId, sizeof b.PortfolioId) == m_currBasketId
-                    && text(b.portfolioName, sizeof b.portfolioName) == sentName);
+                || (RecordText::toQString(b.PortfolioId) == m_currBasketId
+                    && RecordText::toQString(b.portfolioName) == sentName);
         }
     }
     emit dataManagementResult(4, judge);
@@ -235,7 +231,7 @@ bool AlgoDataManagementThread::senddelPortfolioInfoReq(QString basketId)
     if (!refused(reply) && publishList(list)) {
         judge = true;
         for (const TSPortfolioInfoField &b : list)
-            judge = judge && text(b.PortfolioId, sizeof b.PortfolioId) != basketId;
+            judge = judge && RecordText::toQString(b.PortfolioId) != basketId;
     }
     if (judge)
         m_mapBasketDetails.remove(basketId);
@@ -260,7 +256,7 @@ AlgoDataManagementThread::Read AlgoDataManagementThread::readRows(const QString 
         QList<SubjectInfo> read;
         for (int i = 0; reply.portfolioDetail && i < reply.count; ++i) {
             const TSPortfolioDetailField &d = reply.portfolioDetail[i];
-            foreign = foreign || text(d.portfolioId, sizeof d.portfolioId) != basketId;
+            foreign = foreign || RecordText::toQString(d.portfolioId) != basketId;
             read.append(fromDetail(d));
         }
         VexBizLogic::releaseLists(reply);
@@ -286,7 +282,7 @@ void AlgoDataManagementThread::sendqueryPortfolioDetailReq(QString m_currBasketI
     QStringList keys;
     QList<SubjectInfoTrade> trades;
     for (const SubjectInfo &row : *cached) {
-        keys << QStringLiteral("%1.%2").arg(text(row.securityCode, sizeof row.securityCode)).arg(row.market);
+        keys << QStringLiteral("%1.%2").arg(RecordText::toQString(row.securityCode)).arg(row.market);
         trades << row.toTrade();
     }
     if (source == 0)
@@ -297,16 +293,16 @@ void AlgoDataManagementThread::sendqueryPortfolioDetailReq(QString m_currBasketI
 
 bool AlgoDataManagementThread::sendupdatePortfolioDetailReq(QVariant data, QString m_currBasketId)
 {
-    const QList<SubjectInfo> rows = data.canConvert<QList<SubjectInfo>>() ? data.value<QList<SubjectInfo>>()
-                                                                          : QList<SubjectInfo>();
+    const QList<SubjectInfo> rows
+        = data.canConvert<QList<SubjectInfo>>() ? data.value<QList<SubjectInfo>>() : QList<SubjectInfo>();
     std::vector<TSPortfolioDetailField> details(std::size_t(rows.size()));
     QList<SubjectInfo> sent;
     for (int i = 0; i < rows.size(); ++i) {
         TSPortfolioDetailField &d = details[std::size_t(i)];
         std::memset(&d, 0, sizeof d);
         const SubjectInfo &row = rows.at(i);
-        RecordText::fill(d.SecurityId, row.securityCode, qstrnlen(row.securityCode, sizeof row.securityCode));
-        RecordText::fill(d.SecurityName, row.securityName, qstrnlen(row.securityName, sizeof row.securityName));
+        RecordText::fill(d.SecurityId, row.securityCode, RecordText::length(row.securityCode));
+        RecordText::fill(d.SecurityName, row.securityName, RecordText::length(row.securityName));
         d.marketId = row.market;
         d.qty = row.basketQuantity;
         d.absoluteWeight = double(row.weight);

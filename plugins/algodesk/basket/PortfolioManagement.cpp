@@ -11,6 +11,7 @@
 #include <HVMessageBox.h>
 #include <HVTableView.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <SkinChangeInterface.h>
@@ -139,7 +140,8 @@ struct PortfolioManagement::Form
         grid->addLayout(labelled(QStringLiteral("证券代码"), companyCodeLineEdit_PM), 1, 0);
         pushButton_input_PM = button("pushButton_input_PM", QStringLiteral("文件导入"), 86, 26, frameRightBasket);
         pushButton_output_PM = button("pushButton_output_PM", QStringLiteral("文件导出"), 86, 26, frameRightBasket);
-        pushButton_yanglixiazai = button("pushButton_yanglixiazai", QStringLiteral("样例下载"), 86, 26, frameRightBasket);
+        pushButton_yanglixiazai
+            = button("pushButton_yanglixiazai", QStringLiteral("样例下载"), 86, 26, frameRightBasket);
         pushButton_rq = button("pushButton_rq", QStringLiteral("融券组合"), 86, 26, frameRightBasket);
         pushButton_delete_subject_PM
             = button("pushButton_delete_subject_PM", QStringLiteral("删除"), 86, 26, frameRightBasket);
@@ -169,7 +171,9 @@ struct PortfolioManagement::Form
     }
 };
 
-PortfolioManagement::PortfolioManagement(QWidget *parent) : QWidget(parent), ui(new Form)
+PortfolioManagement::PortfolioManagement(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Form)
 {
     ui->setupUi(this);
     m_treeModel = new QStandardItemModel(ui->treeView_spotbasket);
@@ -215,13 +219,13 @@ PortfolioManagement::PortfolioManagement(QWidget *parent) : QWidget(parent), ui(
     connect(ui->pushButton_new_PM, &QPushButton::clicked, this, &PortfolioManagement::on_pushBtn_new);
     connect(ui->pushButton_delete_PM, &QPushButton::clicked, this, &PortfolioManagement::on_pushBtn_delete);
     connect(ui->pushButton_save_PM, &QPushButton::clicked, this, &PortfolioManagement::on_pushBtn_save);
-    connect(ui->pushButton_delete_subject_PM, &QPushButton::clicked, this,
-        &PortfolioManagement::on_pushBtn_delete_subject);
+    connect(
+        ui->pushButton_delete_subject_PM, &QPushButton::clicked, this, &PortfolioManagement::on_pushBtn_delete_subject);
     connect(ui->pushButton_input_PM, &QPushButton::clicked, this, &PortfolioManagement::on_pushBtn_input);
     connect(ui->pushButton_output_PM, &QPushButton::clicked, this, &PortfolioManagement::on_pushBtn_output);
     connect(ui->pushButton_yanglixiazai, &QPushButton::clicked, this, &PortfolioManagement::on_pushBtn_yanglixiazai);
-    connect(m_treeDelegate, &BasketInfoDelegate::signalChangeBasketName, this,
-        &PortfolioManagement::slotChangeBasketName);
+    connect(
+        m_treeDelegate, &BasketInfoDelegate::signalChangeBasketName, this, &PortfolioManagement::slotChangeBasketName);
     connect(m_treeDelegate, &BasketInfoDelegate::signalOnMousePressed, this, &PortfolioManagement::openABasket);
     connect(m_treeDelegate, &BasketInfoDelegate::signalOnMouseDoubleClicked, this,
         [this](const QString &name, const QModelIndex &) {
@@ -320,7 +324,7 @@ void PortfolioManagement::slotBasketTreeChanged(QVariant varlstPortfolio)
     m_treeModel->appendRow(m_pRootItem);
     for (const TSPortfolioInfoField &b : varlstPortfolio.value<QList<TSPortfolioInfoField>>()) {
         const QString name = QString::fromUtf8(b.portfolioName, int(qstrnlen(b.portfolioName, 63)));
-        m_mapBasketNameToId[name] = QString::fromUtf8(b.PortfolioId, int(qstrnlen(b.PortfolioId, sizeof b.PortfolioId)));
+        m_mapBasketNameToId[name] = RecordText::toQString(b.PortfolioId);
         m_lstBasketNames << name;
     }
     m_pCurrentItem = nullptr;
@@ -408,8 +412,7 @@ void PortfolioManagement::slotBasketDetails(QVariant data)
     // The rows of a basket other than the open one (a reply after the user moved on) are not shown.
     const QList<SubjectInfo> rows = data.value<QList<SubjectInfo>>();
     if (!rows.isEmpty() && !m_strCurrBasketId.isEmpty()
-        && QString::fromUtf8(rows.first().extraInfo, int(qstrnlen(rows.first().extraInfo, 32))) != m_strCurrBasketId
-        && rows.first().extraInfo[0] != 0)
+        && RecordText::toQString(rows.first().extraInfo) != m_strCurrBasketId && rows.first().extraInfo[0] != 0)
         return;
     m_detailModel->openABasketDetails(data);
     m_rowsPending = false;
@@ -454,7 +457,8 @@ void PortfolioManagement::on_pushBtn_delete()
         return;
     }
     if (m_bBasketOpened) {
-        if (HVMessageBox::information(this, QStringLiteral("是否删除"), QStringLiteral("是否删除选中组合？"), 3, 2) != 3)
+        if (HVMessageBox::information(this, QStringLiteral("是否删除"), QStringLiteral("是否删除选中组合？"), 3, 2)
+            != 3)
             return;
         if (m_strCurrBasketId.isEmpty()) {
             warn(this, QStringLiteral("系统错误"), QStringLiteral("请重新打开当前组合！"));
@@ -488,8 +492,8 @@ void PortfolioManagement::on_lineedit_subject_changed(QString symbol)
     }
     m_bEdited = true;
     SubjectInfo row;
-    RecordText::fill(row.securityCode, info.StockCode, qstrnlen(info.StockCode, sizeof info.StockCode));
-    RecordText::fill(row.securityName, info.StockName, qstrnlen(info.StockName, sizeof info.StockName));
+    RecordText::fill(row.securityCode, info.StockCode, RecordText::length(info.StockCode));
+    RecordText::fill(row.securityName, info.StockName, RecordText::length(info.StockName));
     row.market = info.MarketCode;
     row.checked = false;
     m_detailModel->addSubjectInBasket(row);
@@ -505,8 +509,8 @@ void PortfolioManagement::on_pushBtn_delete_subject()
         warn(this, QStringLiteral("警告"), QStringLiteral("未选中标的！"));
         return;
     }
-    HVMessageBox box(HVMessageBox::Information, QStringLiteral("删除确认"), QStringLiteral("是否删除选中标的？"), 3, 2,
-        this);
+    HVMessageBox box(
+        HVMessageBox::Information, QStringLiteral("删除确认"), QStringLiteral("是否删除选中标的？"), 3, 2, this);
     if (box.exec() != 3)
         return;
     m_nDetailChangeKind = 2;
@@ -528,8 +532,8 @@ void PortfolioManagement::on_pushBtn_save()
         inform(this, QStringLiteral("提示"), QStringLiteral("组合没有变化"), 3);
         return;
     }
-    HVMessageBox box(HVMessageBox::Information, QStringLiteral("保存确认"), QStringLiteral("是否保存当前打开的组合？"), 3, 2,
-        this);
+    HVMessageBox box(
+        HVMessageBox::Information, QStringLiteral("保存确认"), QStringLiteral("是否保存当前打开的组合？"), 3, 2, this);
     if (box.exec() == 3)
         saveBasketDetails();
 }
@@ -579,7 +583,7 @@ void PortfolioManagement::addPortfolioDetails(QVariantMap data)
         SubjectInfo row;
         const QByteArray code = it.key().section(QLatin1Char('.'), 0, 0).toUtf8();
         RecordText::fill(row.securityCode, code.constData(), std::size_t(code.size()));
-        RecordText::fill(row.securityName, info.StockName, qstrnlen(info.StockName, sizeof info.StockName));
+        RecordText::fill(row.securityName, info.StockName, RecordText::length(info.StockName));
         row.market = it.key().section(QLatin1Char('.'), 1, 1).toInt();
         row.basketQuantity = int(qRound64(it.value().toDouble()));
         row.checked = true;
@@ -598,7 +602,7 @@ void PortfolioManagement::on_dataManagementResult(int index, bool judge)
         ui->pushButton_save_PM->setEnabled(true);
         if (judge) {
             inform(this, QStringLiteral("成功"),
-                m_nDetailChangeKind == 0   ? QStringLiteral("标的增加成功！")
+                m_nDetailChangeKind == 0       ? QStringLiteral("标的增加成功！")
                     : m_nDetailChangeKind == 2 ? QStringLiteral("标的删除成功！")
                                                : QStringLiteral("组合保存成功！"));
             m_nDetailChangeKind = 1;
@@ -665,8 +669,7 @@ void PortfolioManagement::closeUi()
 
 QString PortfolioManagement::startFolder() const
 {
-    return !m_strLastPath.isEmpty() ? m_strLastPath
-                                    : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return !m_strLastPath.isEmpty() ? m_strLastPath : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
 void PortfolioManagement::rememberFolder(const QString &path)
@@ -711,7 +714,7 @@ void PortfolioManagement::importFile(const QString &path)
         TSMdcSecurityInfoField info {};
         if (VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) != 1)
             return false;
-        *name = QString::fromUtf8(info.StockName, int(qstrnlen(info.StockName, sizeof info.StockName)));
+        *name = RecordText::toQString(info.StockName);
         return true;
     });
     for (const SubjectInfo &row : rows)
@@ -729,7 +732,8 @@ void PortfolioManagement::on_pushBtn_output()
         return;
     }
     const QString proposed = startFolder()
-        + QStringLiteral("/portfolioInfo_%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")));
+        + QStringLiteral("/portfolioInfo_%1.csv")
+              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")));
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存文件"), proposed, kCsvFilter);
     if (path.isEmpty())
         return;
@@ -760,14 +764,14 @@ void PortfolioManagement::on_pushBtn_yanglixiazai()
         warn(this, QStringLiteral("提示"), QStringLiteral("样例文件不存在！"));
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存文件"),
-        startFolder() + QStringLiteral("/portfolioInfo"), kCsvFilter);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存文件"), startFolder() + QStringLiteral("/portfolioInfo"), kCsvFilter);
     if (path.isEmpty())
         return;
     rememberFolder(path);
     if (QFile::exists(path)) {
-        HVMessageBox box(HVMessageBox::Question, QStringLiteral("提示"), QStringLiteral("样例文件已存在,是否替换?"), 3, 2,
-            this);
+        HVMessageBox box(
+            HVMessageBox::Question, QStringLiteral("提示"), QStringLiteral("样例文件已存在,是否替换?"), 3, 2, this);
         if (box.exec() != 3)
             return;
     }
@@ -777,7 +781,8 @@ void PortfolioManagement::on_pushBtn_yanglixiazai()
 bool PortfolioManagement::copySampleTo(const QString &target)
 {
     const bool ok = BasketCsv::copySample(samplePath(), target);
-    inform(this, QStringLiteral("提示"), ok ? QStringLiteral("样例文件下载成功!") : QStringLiteral("样例文件下载失败!"));
+    inform(
+        this, QStringLiteral("提示"), ok ? QStringLiteral("样例文件下载成功!") : QStringLiteral("样例文件下载失败!"));
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "AlgodeskSignalCenter.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <SystemInfo.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
@@ -94,7 +95,7 @@ void PortfolioQueryHelper::fillListRequest(TSPortfolioInfoParamField &request)
 {
     std::memset(&request, 0, sizeof request);
     const TSTradingUserInfoField user = VexBusinessData::GetInstance()->GetLoginAccount();
-    RecordText::fill(request.userParam.UserName, user.UserName, qstrnlen(user.UserName, sizeof user.UserName));
+    RecordText::fill(request.userParam.UserName, user.UserName, RecordText::length(user.UserName));
     TSTerminalParamField &terminal = request.userParam.TermiParam;
     const QByteArray mac = getMacAddress().toUtf8();
     RecordText::fill(terminal.MacAddress, mac.constData(), std::size_t(mac.size()));
@@ -127,8 +128,8 @@ bool PortfolioQueryHelper::queryPortfolioInfo(QList<TSPortfolioInfoField> &out)
     return ok;
 }
 
-bool PortfolioQueryHelper::queryPortfolioDetail(TSPortfolioDetailParamField &request,
-    TSPortfolioDetailReplyField &reply)
+bool PortfolioQueryHelper::queryPortfolioDetail(
+    TSPortfolioDetailParamField &request, TSPortfolioDetailReplyField &reply)
 {
     QMutexLocker lock(&s_detailMutex);
     VexBizLogic::GetInstance()->queryPortfolioDetail(request, reply);

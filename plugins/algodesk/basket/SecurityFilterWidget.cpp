@@ -3,6 +3,7 @@
 #include <HVHorizontalHeaderView.h>
 #include <HVMessageBox.h>
 #include <HVTableView.h>
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
 
@@ -46,7 +47,10 @@ QString keyOf(const char *code, std::size_t size, int market)
 
 } // namespace
 
-SecurityFilterModel::SecurityFilterModel(QObject *parent) : QAbstractTableModel(parent) { }
+SecurityFilterModel::SecurityFilterModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
 
 int SecurityFilterModel::rowCount(const QModelIndex &parent) const
 {
@@ -67,8 +71,9 @@ QVariant SecurityFilterModel::data(const QModelIndex &index, int role) const
     if (role == CheckedRole)
         return column == 0 ? QVariant(m_lstCheckedKeys.contains(key)) : QVariant();
     if (role == Qt::TextAlignmentRole)
-        return column == 1 ? int(Qt::AlignVCenter) : column == 4 ? int(Qt::AlignRight | Qt::AlignHCenter)
-                                                                 : int(Qt::AlignLeft | Qt::AlignHCenter);
+        return column == 1 ? int(Qt::AlignVCenter)
+            : column == 4  ? int(Qt::AlignRight | Qt::AlignHCenter)
+                           : int(Qt::AlignLeft | Qt::AlignHCenter);
     if (role == Qt::ForegroundRole)
         return column == 1 ? skin("OrderConfirmModel_pt_fa") : skin("basicFontColor");
     if (role != Qt::DisplayRole)
@@ -76,14 +81,18 @@ QVariant SecurityFilterModel::data(const QModelIndex &index, int role) const
     TSMdcSecurityInfoField info {};
     VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info);
     switch (column) {
-    case 1: return QString::fromUtf8(info.StockCode, int(qstrnlen(info.StockCode, sizeof info.StockCode)));
-    case 2: return QString::fromUtf8(info.StockName, int(qstrnlen(info.StockName, sizeof info.StockName)));
+    case 1:
+        return RecordText::toQString(info.StockCode);
+    case 2:
+        return RecordText::toQString(info.StockName);
     case 3:
         return info.MarketCode == 101 ? QStringLiteral("上交所")
             : info.MarketCode == 102  ? QStringLiteral("深交所")
                                       : QVariant();
-    case 4: return qlonglong(std::llround(m_mapFilterData.value(key).toDouble()));
-    default: return {};
+    case 4:
+        return qlonglong(std::llround(m_mapFilterData.value(key).toDouble()));
+    default:
+        return {};
     }
 }
 
@@ -146,15 +155,18 @@ void SecurityFilterModel::slotGlobalCheckstateChanged(int state)
     endResetModel();
 }
 
-SecurityFilterDelegate::SecurityFilterDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
+SecurityFilterDelegate::SecurityFilterDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
 QRect SecurityFilterDelegate::checkRect(const QRect &cell)
 {
     return QRect(cell.left() + (cell.width() - 13) / 2, cell.top() + (cell.height() - 13) / 2, 13, 13);
 }
 
-void SecurityFilterDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-    const QModelIndex &index) const
+void SecurityFilterDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     const QRect cell = option.rect;
@@ -167,7 +179,8 @@ void SecurityFilterDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, &styled);
     } else {
         painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-        painter->drawText(cell.adjusted(9, 0, -9, 0), Qt::AlignVCenter | (index.column() == 4 ? Qt::AlignRight : Qt::AlignLeft),
+        painter->drawText(cell.adjusted(9, 0, -9, 0),
+            Qt::AlignVCenter | (index.column() == 4 ? Qt::AlignRight : Qt::AlignLeft),
             index.data(Qt::DisplayRole).toString());
     }
     painter->setPen(skin("delegateLineColor"));
@@ -175,13 +188,14 @@ void SecurityFilterDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->restore();
 }
 
-bool SecurityFilterDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
-    const QStyleOptionViewItem &option, const QModelIndex &index)
+bool SecurityFilterDelegate::editorEvent(
+    QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() == QEvent::MouseButtonRelease && index.column() == 0) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && checkRect(option.rect).contains(mouse->pos())) {
-            model->setData(index, !index.data(SecurityFilterModel::CheckedRole).toBool(), SecurityFilterModel::CheckedRole);
+            model->setData(
+                index, !index.data(SecurityFilterModel::CheckedRole).toBool(), SecurityFilterModel::CheckedRole);
             return true;
         }
     }
@@ -193,8 +207,7 @@ QVariantMap SecurityFilterWidget::borrowQuantities(const QList<TSMarginSecuritie
     QVariantMap map;
     for (const TSMarginSecuritiesLendingMinLimitInfoField &limit : limits) {
         const double qty = limit.volumn - limit.reserveVolumn;
-        qDebug() << "query subject MARGIN_QTY success! security:"
-                 << QString::fromUtf8(limit.securityCode, int(qstrnlen(limit.securityCode, sizeof limit.securityCode)))
+        qDebug() << "query subject MARGIN_QTY success! security:" << RecordText::toQString(limit.securityCode)
                  << "marketCode" << int(limit.marketCode) << "qty" << qty;
         if (qty > Epsilon)
             map[keyOf(limit.securityCode, sizeof limit.securityCode, limit.marketCode)] = qty;
@@ -214,7 +227,8 @@ QVariantMap SecurityFilterWidget::returnQuantities(const QList<TSContractInfoFie
     return map;
 }
 
-SecurityFilterWidget::SecurityFilterWidget(QWidget *parent) : HVCommonDialog(QStringLiteral("融券组合"), true, parent)
+SecurityFilterWidget::SecurityFilterWidget(QWidget *parent)
+    : HVCommonDialog(QStringLiteral("融券组合"), true, parent)
 {
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("SecurityFilterWidget"));

@@ -3,6 +3,7 @@
 #include "AlgodeskSignalCenter.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 
 #include <QApplication>
@@ -38,7 +39,8 @@ QRect boxRect(const QRect &cell)
 
 } // namespace
 
-SubjectDetailsModel::SubjectDetailsModel(QObject *parent) : QAbstractTableModel(parent)
+SubjectDetailsModel::SubjectDetailsModel(QObject *parent)
+    : QAbstractTableModel(parent)
 {
     m_lstHeaders << QStringLiteral("选中") << QStringLiteral("序号") << QStringLiteral("证券代码")
                  << QStringLiteral("证券名称") << QStringLiteral("市场类别")
@@ -48,9 +50,7 @@ SubjectDetailsModel::SubjectDetailsModel(QObject *parent) : QAbstractTableModel(
 
 QString SubjectDetailsModel::keyOf(const SubjectInfo &row)
 {
-    return QStringLiteral("%1.%2")
-        .arg(QString::fromUtf8(row.securityCode, int(qstrnlen(row.securityCode, sizeof row.securityCode))))
-        .arg(row.market);
+    return QStringLiteral("%1.%2").arg(RecordText::toQString(row.securityCode)).arg(row.market);
 }
 
 int SubjectDetailsModel::rowCount(const QModelIndex &parent) const
@@ -72,17 +72,24 @@ QVariant SubjectDetailsModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case 1: return index.row() + 1;
-        case 2: return QString::fromUtf8(row.securityCode, int(qstrnlen(row.securityCode, sizeof row.securityCode)));
-        case 3: return QString::fromUtf8(row.securityName, int(qstrnlen(row.securityName, sizeof row.securityName)));
+        case 1:
+            return index.row() + 1;
+        case 2:
+            return RecordText::toQString(row.securityCode);
+        case 3:
+            return RecordText::toQString(row.securityName);
         case 4:
             return row.market == 101 ? QStringLiteral("上交所")
                 : row.market == 102  ? QStringLiteral("深交所")
                                      : QVariant();
-        case 5: return QStringLiteral("%1").arg(row.basketQuantity);
-        case 6: return QStringLiteral("%1").arg(row.weight);
-        case 7: return QString::asprintf("%.4f", row.relativeWeight);
-        default: return {};
+        case 5:
+            return QStringLiteral("%1").arg(row.basketQuantity);
+        case 6:
+            return QStringLiteral("%1").arg(row.weight);
+        case 7:
+            return QString::asprintf("%.4f", row.relativeWeight);
+        default:
+            return {};
         }
     case Qt::EditRole:
         return column == 5 ? QVariant(row.basketQuantity) : column == 6 ? QVariant(row.weight) : QVariant();
@@ -95,7 +102,7 @@ QVariant SubjectDetailsModel::data(const QModelIndex &index, int role) const
     case KeyRole:
         return column == 0 ? keyOf(row) : QString();
     case BasketIdRole:
-        return QString::fromUtf8(row.extraInfo, int(qstrnlen(row.extraInfo, sizeof row.extraInfo)));
+        return RecordText::toQString(row.extraInfo);
     default:
         return {};
     }
@@ -175,7 +182,7 @@ void SubjectDetailsModel::addSubjectInBasket(SubjectInfo info)
         *it = info;
     else
         m_lstSubjects.append(info);
-    const QString code = QString::fromUtf8(info.securityCode, int(qstrnlen(info.securityCode, sizeof info.securityCode)));
+    const QString code = RecordText::toQString(info.securityCode);
     if (!m_lstSubjectCodes.contains(code))
         m_lstSubjectCodes.append(code);
     endResetModel();
@@ -208,7 +215,7 @@ void SubjectDetailsModel::openABasketDetails(QVariant data)
     m_lstSubjects = data.canConvert<QList<SubjectInfo>>() ? data.value<QList<SubjectInfo>>() : QList<SubjectInfo>();
     m_lstSubjectCodes.clear();
     for (const SubjectInfo &row : qAsConst(m_lstSubjects))
-        m_lstSubjectCodes << QString::fromUtf8(row.securityCode, int(qstrnlen(row.securityCode, sizeof row.securityCode)));
+        m_lstSubjectCodes << RecordText::toQString(row.securityCode);
     m_lstCheckedKeys.clear();
     endResetModel();
     changeRelativeWeight();
@@ -251,10 +258,13 @@ void SubjectDetailsModel::slotGlobalCheckstateChanged(int checkstate)
     setCheckAll(checkstate == 2);
 }
 
-SubjectDetailsDelegate::SubjectDetailsDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
+SubjectDetailsDelegate::SubjectDetailsDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
-void SubjectDetailsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-    const QModelIndex &index) const
+void SubjectDetailsDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!index.isValid())
         return;
@@ -283,8 +293,8 @@ void SubjectDetailsDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->restore();
 }
 
-QWidget *SubjectDetailsDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
-    const QModelIndex &index) const
+QWidget *SubjectDetailsDelegate::createEditor(
+    QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     if (index.column() != 5 && index.column() != 6)
         return nullptr;
@@ -292,9 +302,9 @@ QWidget *SubjectDetailsDelegate::createEditor(QWidget *parent, const QStyleOptio
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     // A quantity and a weight are 32-bit fields on the wire: a longer number cannot be typed.
     edit->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), edit));
-    edit->setStyleSheet(QStringLiteral("background-color:%1")
-                            .arg(SkinChangeInterface::getInstance()->getSkinValue(
-                                QStringLiteral("basicBackgroundColor"))));
+    edit->setStyleSheet(
+        QStringLiteral("background-color:%1")
+            .arg(SkinChangeInterface::getInstance()->getSkinValue(QStringLiteral("basicBackgroundColor"))));
     m_nOldValue = index.data(Qt::DisplayRole).toInt();
     edit->setText(QString::number(m_nOldValue));
     return edit;
@@ -321,19 +331,20 @@ void SubjectDetailsDelegate::setModelData(QWidget *editor, QAbstractItemModel *m
     emit AlgodeskSignalCenter::GetInstance()->basketIsEdited();
 }
 
-void SubjectDetailsDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-    const QModelIndex &) const
+void SubjectDetailsDelegate::updateEditorGeometry(
+    QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     editor->setGeometry(option.rect);
 }
 
-bool SubjectDetailsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-    const QModelIndex &index)
+bool SubjectDetailsDelegate::editorEvent(
+    QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() == QEvent::MouseButtonRelease && index.column() == 0) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && boxRect(option.rect).contains(mouse->pos()))
-            model->setData(index, !index.data(SubjectDetailsModel::CheckedRole).toBool(), SubjectDetailsModel::CheckedRole);
+            model->setData(
+                index, !index.data(SubjectDetailsModel::CheckedRole).toBool(), SubjectDetailsModel::CheckedRole);
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

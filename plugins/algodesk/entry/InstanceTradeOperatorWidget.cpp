@@ -8,6 +8,7 @@
 #include <HVHorizontalHeaderView.h>
 #include <HVMessageBox.h>
 #include <HVTableView.h>
+#include <RecordTextQt.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <TradeRecords.h>
@@ -151,16 +152,16 @@ struct InstanceTradeOperatorWidget::Form
         checkBox_tichudieting->setMaximumSize(QWIDGETSIZE_MAX, 26);
         horizontalLayout->addWidget(checkBox_tichudieting);
         horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-        pushButton_zengjia = fixedButton(QStringLiteral("pushButton_zengjia"), QStringLiteral("增加"), 58,
-            widget_operatorTitle);
+        pushButton_zengjia
+            = fixedButton(QStringLiteral("pushButton_zengjia"), QStringLiteral("增加"), 58, widget_operatorTitle);
         pushButton_zengjia->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         horizontalLayout->addWidget(pushButton_zengjia);
-        pushButton_shanchu = fixedButton(QStringLiteral("pushButton_shanchu"), QStringLiteral("删除"), 58,
-            widget_operatorTitle);
+        pushButton_shanchu
+            = fixedButton(QStringLiteral("pushButton_shanchu"), QStringLiteral("删除"), 58, widget_operatorTitle);
         horizontalLayout->addWidget(pushButton_shanchu);
         horizontalLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-        pushButton_piliangxiadan = fixedButton(QStringLiteral("pushButton_piliangxiadan"),
-            QStringLiteral("批量下单"), 86, widget_operatorTitle);
+        pushButton_piliangxiadan = fixedButton(
+            QStringLiteral("pushButton_piliangxiadan"), QStringLiteral("批量下单"), 86, widget_operatorTitle);
         horizontalLayout->addWidget(pushButton_piliangxiadan);
         verticalLayout->addWidget(widget_operatorTitle);
         tableView_operator = new HVTableView(form);
@@ -170,7 +171,9 @@ struct InstanceTradeOperatorWidget::Form
     }
 };
 
-InstanceTradeOperatorWidget::InstanceTradeOperatorWidget(QWidget *parent) : QWidget(parent), ui(new Form)
+InstanceTradeOperatorWidget::InstanceTradeOperatorWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Form)
 {
     ui->setupUi(this);
     m_table = ui->tableView_operator;
@@ -235,9 +238,8 @@ InstanceTradeOperatorWidget::InstanceTradeOperatorWidget(QWidget *parent) : QWid
         &HVHorizontalHeaderView::slotGlobalCheckstateChanged);
     connect(m_header, &HVHorizontalHeaderView::globalCheckstateChanged, m_model,
         &OperatorDetailModel::slotGlobalCheckstateChanged);
-    connect(m_delegate, &OperatorDetailDelegate::inputRefused, this, [this](const QString &message) {
-        HVMessageBox::warnig(this, QStringLiteral("无法修改"), message, 1, 0);
-    });
+    connect(m_delegate, &OperatorDetailDelegate::inputRefused, this,
+        [this](const QString &message) { HVMessageBox::warnig(this, QStringLiteral("无法修改"), message, 1, 0); });
     m_header->slotGlobalCheckstateChanged(2);
 }
 
@@ -415,7 +417,7 @@ InstanceFileReport InstanceTradeOperatorWidget::loadInstanceFile(const QString &
         SubjectInfo subject;
         fillSubjectFromQuote(key, subject);
         copyText(subject.securityCode, code);
-        copyText(subject.securityName, QString::fromUtf8(info.StockName, int(qstrnlen(info.StockName, sizeof(info.StockName)))));
+        copyText(subject.securityName, RecordText::toQString(info.StockName));
         subject.market = fields.at(1).toInt();
         subject.checked = true;
         m_loadedKeys.append(key);
@@ -436,8 +438,8 @@ InstanceFileReport InstanceTradeOperatorWidget::loadInstanceFile(const QString &
     return report;
 }
 
-bool InstanceTradeOperatorWidget::readQuoteTexts(const QString &key, QString &preClose, QString &upper,
-    QString &lower, QString &last)
+bool InstanceTradeOperatorWidget::readQuoteTexts(
+    const QString &key, QString &preClose, QString &upper, QString &lower, QString &last)
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
     TSMdcSecurityInfoField info {};
@@ -492,10 +494,10 @@ void InstanceTradeOperatorWidget::fillSubjectFromQuote(const QString &key, Subje
         TSMdcSecurityInfoField info {};
         if (VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) == 1) {
             subject.market = info.MarketCode;
-            SubjectInfoTrade::setText(subject.securityCode, sizeof(subject.securityCode),
-                QByteArray(info.StockCode, int(qstrnlen(info.StockCode, sizeof(info.StockCode)))));
-            SubjectInfoTrade::setText(subject.securityName, sizeof(subject.securityName),
-                QByteArray(info.StockName, int(qstrnlen(info.StockName, sizeof(info.StockName)))));
+            SubjectInfoTrade::setText(
+                subject.securityCode, sizeof(subject.securityCode), RecordText::toByteArray(info.StockCode));
+            SubjectInfoTrade::setText(
+                subject.securityName, sizeof(subject.securityName), RecordText::toByteArray(info.StockName));
         }
         QString pre, upper, lower, last;
         if (readQuoteTexts(key, pre, upper, lower, last)) {
@@ -545,8 +547,8 @@ void InstanceTradeOperatorWidget::on_pushButton_zengjia_clicked()
     QLineEdit *marketEdit = edit("lineEdit_market");
     marketEdit->setEnabled(false);
     QLineEdit *quantityEdit = edit("lineEdit_quantity");
-    quantityEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(\\d+)$")),
-        quantityEdit));
+    quantityEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(\\d+)$")), quantityEdit));
     QLineEdit *priceEdit = edit("lineEdit_price");
     priceEdit->setPlaceholderText(QStringLiteral("留空表示不限价"));
     auto *priceValidator = new QDoubleValidator(priceEdit);
@@ -587,7 +589,7 @@ void InstanceTradeOperatorWidget::on_pushButton_zengjia_clicked()
         marketEdit->clear();
         TSMdcSecurityInfoField info {};
         if (VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) == 1) {
-            nameEdit->setText(QString::fromUtf8(info.StockName, int(qstrnlen(info.StockName, sizeof(info.StockName)))));
+            nameEdit->setText(RecordText::toQString(info.StockName));
             marketEdit->setText(info.MarketCode == 101 ? QStringLiteral("上海") : QStringLiteral("深圳"));
         }
         decimals = m_model->securityType(key) == 2 ? 2 : 3;
@@ -666,7 +668,7 @@ bool InstanceTradeOperatorWidget::getEntrustItems(QList<BasketEntrustItem> &item
     QStringList tooLarge;
     for (const SubjectInfoTrade &row : rows) {
         if (row.orderQuantity > OperatorDetailModel::MaxQuantity)
-            tooLarge << QString::fromUtf8(row.securityCode, int(qstrnlen(row.securityCode, 16)));
+            tooLarge << RecordText::toQString(row.securityCode);
     }
     if (!tooLarge.isEmpty()) {
         HVMessageBox::warnig(this, QStringLiteral("无法下单"),
@@ -680,11 +682,11 @@ bool InstanceTradeOperatorWidget::getEntrustItems(QList<BasketEntrustItem> &item
     if (store->GetFundAccountType(m_fundAccount) == TSFundAccountType_CREDIT) {
         QStringList notCollateral;
         for (const SubjectInfoTrade &row : rows) {
-            const QString code = QString::fromUtf8(row.securityCode, int(qstrnlen(row.securityCode, 16)));
+            const QString code = RecordText::toQString(row.securityCode);
             TSSubjectInfoField subject {};
             if (store->GetSubjectInfoByID(QStringLiteral("%1.%2").arg(code).arg(row.market), subject) != 1)
-                notCollateral << QStringLiteral("%1.%2").arg(code, row.market == 101 ? QStringLiteral("SH")
-                                                                                       : QStringLiteral("SZ"));
+                notCollateral << QStringLiteral("%1.%2").arg(
+                    code, row.market == 101 ? QStringLiteral("SH") : QStringLiteral("SZ"));
         }
         if (!notCollateral.isEmpty()) {
             const QString text = QStringLiteral("%1%2%3只标的非担保品，信用账户无法交易。是否确认提交？")

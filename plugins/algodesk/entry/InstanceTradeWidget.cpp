@@ -15,6 +15,7 @@
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -54,11 +55,6 @@ template <std::size_t N> void fill(char (&member)[N], const QString &value)
 {
     const QByteArray bytes = value.toUtf8();
     RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()));
-}
-
-template <std::size_t N> QString text(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
 }
 
 QLabel *formLabel(const char *name, const QString &caption, QWidget *parent)
@@ -129,15 +125,15 @@ TSAlgoTaskField AlgoTaskBuilder::build(const AlgoTaskInputs &in, const BasketEnt
     TSLoginParamField user;
     std::memset(&user, 0, sizeof user);
     VexBizLogic::GetInstance()->getUserParam(user);
-    fill(common.traderName, text(user.UserName));
+    fill(common.traderName, RecordText::toQString(user.UserName));
     const QList<TSStockAccountField> accounts = store->GetStockAccounts(in.fundAccount, item.market);
     if (!accounts.isEmpty())
-        fill(common.stockAcc, text(accounts.first().StockAccount));
+        fill(common.stockAcc, RecordText::toQString(accounts.first().StockAccount));
     const int type = int(store->GetFundAccountType(in.fundAccount));
     if (type == 7 || type == 0)
         fill(common.assetProp, QString::number(type));
     task.marketCode = TSMarketCodeEnum(item.market);
-    const QString code = text(item.securityCode);
+    const QString code = RecordText::toQString(item.securityCode);
     fill(task.securityCode, code);
     task.entrustQuantity = double(item.orderQuantity);
     // A price too small to be one (zero, rounding dust, a negative entry) never becomes a limit.
@@ -396,18 +392,21 @@ QList<SubjectInfoTrade> InstanceTradeWidget::loadPositionRows(
         if (availableOnly && quantity <= 0)
             continue;
         SubjectInfoTrade r;
-        SubjectInfoTrade::setText(r.securityCode, sizeof r.securityCode, text(position.securityCode).toUtf8());
-        SubjectInfoTrade::setText(r.securityName, sizeof r.securityName, text(position.securityName).toUtf8());
+        SubjectInfoTrade::setText(
+            r.securityCode, sizeof r.securityCode, RecordText::toQString(position.securityCode).toUtf8());
+        SubjectInfoTrade::setText(
+            r.securityName, sizeof r.securityName, RecordText::toQString(position.securityName).toUtf8());
         r.market = int(position.marketCode);
         r.checked = true;
         r.side = -1;
         r.basketQuantity = int(quantity);
-        const QString key = QStringLiteral("%1.%2").arg(text(position.securityCode)).arg(r.market);
+        const QString key = QStringLiteral("%1.%2").arg(RecordText::toQString(position.securityCode)).arg(r.market);
         if (r.securityName[0] == 0) {
             TSMdcSecurityInfoField info;
             std::memset(&info, 0, sizeof info);
             store->GetSecurityInfoByID(key, info);
-            SubjectInfoTrade::setText(r.securityName, sizeof r.securityName, text(info.StockName).toUtf8());
+            SubjectInfoTrade::setText(
+                r.securityName, sizeof r.securityName, RecordText::toQString(info.StockName).toUtf8());
         }
         keys << key;
         rows << r;
@@ -627,7 +626,7 @@ AlgoTaskInputs InstanceTradeWidget::currentInputs()
 TSAlgoTaskField InstanceTradeWidget::buildAlgoTask(const BasketEntrustItem &item, int batchNo)
 {
     const TSAlgoTaskField task = AlgoTaskBuilder::build(currentInputs(), item, batchNo);
-    m_pending << text(task.kalOrderNo);
+    m_pending << RecordText::toQString(task.kalOrderNo);
     return task;
 }
 
@@ -635,7 +634,7 @@ void InstanceTradeWidget::openConfirmation(const QList<TSAlgoTaskField> &tasks)
 {
     m_confirmOrderNos.clear();
     for (const TSAlgoTaskField &task : tasks)
-        m_confirmOrderNos << text(task.kalOrderNo);
+        m_confirmOrderNos << RecordText::toQString(task.kalOrderNo);
     m_confirm = new AlgoOrderMessageWidget(tasks, m_fundAccount, this);
     connect(m_confirm, &AlgoOrderMessageWidget::orderClose, this, &InstanceTradeWidget::onConfirmClosed);
     m_confirm->show();
@@ -718,7 +717,7 @@ void InstanceTradeWidget::slotPortfolioInfoChanged(QVariant varlstPortfolio)
     const QString kept = m_basketName;
     m_basketIds.clear();
     for (const TSPortfolioInfoField &basket : baskets)
-        m_basketIds.insert(text(basket.portfolioName), text(basket.PortfolioId));
+        m_basketIds.insert(RecordText::toQString(basket.portfolioName), RecordText::toQString(basket.PortfolioId));
     m_basketNames = m_basketIds.keys();
     const QSignalBlocker blocker(m_basket);
     while (m_basket->count() > 2)

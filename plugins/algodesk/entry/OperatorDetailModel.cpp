@@ -3,6 +3,7 @@
 #include "CommonInfo.h"
 
 #include <QuoteApiRecords.h>
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <TradeRecords.h>
 #include <VexBusinessData.h>
@@ -41,12 +42,13 @@ double roundTo(double price, int decimals)
     return QString::number(price, 'f', decimals).toDouble();
 }
 
-template <typename Quote> bool fillPrices(const Quote &quote, int decimals, SubjectInfoTrade &record, double pre,
-    double last, double upper, double lower)
+template <typename Quote>
+bool fillPrices(
+    const Quote &quote, int decimals, SubjectInfoTrade &record, double pre, double last, double upper, double lower)
 {
     if (quote.DataLevel != 2)
         return false;
-    const QByteArray status(quote.TradingPhaseCode, int(qstrnlen(quote.TradingPhaseCode, 4)));
+    const QByteArray status = RecordText::toByteArray(quote.TradingPhaseCode);
     bool ok = false;
     const int statusCode = status.trimmed().toInt(&ok);
     record.quoteStatusCode = ok ? statusCode : 0;
@@ -83,7 +85,7 @@ SubjectInfoTrade &SubjectInfoTrade::operator=(const SubjectInfoTrade &other)
 
 QString SubjectInfoTrade::key() const
 {
-    return QStringLiteral("%1.%2").arg(QString::fromUtf8(securityCode, int(qstrnlen(securityCode, 16)))).arg(market);
+    return QStringLiteral("%1.%2").arg(RecordText::toQString(securityCode)).arg(market);
 }
 
 void SubjectInfoTrade::setText(char *field, std::size_t size, const QByteArray &text)
@@ -96,7 +98,8 @@ void SubjectInfoTrade::setText(char *field, std::size_t size, const QByteArray &
     std::memcpy(field, text.constData(), std::size_t(n));
 }
 
-OperatorDetailModel::OperatorDetailModel(QObject *parent) : QAbstractTableModel(parent)
+OperatorDetailModel::OperatorDetailModel(QObject *parent)
+    : QAbstractTableModel(parent)
 {
     headers << QStringLiteral("选中") << QStringLiteral("序号") << QStringLiteral("证券代码")
             << QStringLiteral("证券名称") << QStringLiteral("委托数量") << QStringLiteral("组合权重")
@@ -129,12 +132,16 @@ QVariant OperatorDetailModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case ColNo: return index.row() + 1;
-        case ColCode: return QString::fromUtf8(row.securityCode, int(qstrnlen(row.securityCode, 16)));
-        case ColName: return QString::fromUtf8(row.securityName, int(qstrnlen(row.securityName, 32)));
+        case ColNo:
+            return index.row() + 1;
+        case ColCode:
+            return RecordText::toQString(row.securityCode);
+        case ColName:
+            return RecordText::toQString(row.securityName);
         case ColQuantity:
             return row.orderQuantity == 0 ? QStringLiteral("--") : QString::number(row.orderQuantity);
-        case ColWeight: return QString::number(row.weight);
+        case ColWeight:
+            return QString::number(row.weight);
         case ColLast:
             if (row.lastPrice < Epsilon)
                 return QStringLiteral("-.-");
@@ -143,11 +150,14 @@ QVariant OperatorDetailModel::data(const QModelIndex &index, int role) const
             return row.limitPrice < Epsilon ? QStringLiteral("-.-") : QString::number(row.limitPrice, 'g', 6);
         case ColChange:
             return pricesKnown ? QString::asprintf("%.2f", change) + QLatin1Char('%') : QStringLiteral("-.-");
-        case ColSide: return CommonInfo::GetInstance()->getSideText(row.side);
+        case ColSide:
+            return CommonInfo::GetInstance()->getSideText(row.side);
         case ColBasketQuantity:
             return row.basketQuantity <= 0 ? QStringLiteral("-.-") : QString::number(row.basketQuantity);
-        case ColAlgo: return QString::fromUtf8(row.algoId, int(qstrnlen(row.algoId, 64)));
-        default: return {};
+        case ColAlgo:
+            return RecordText::toQString(row.algoId);
+        default:
+            return {};
         }
     case Qt::EditRole:
         if (column == ColQuantity)
@@ -157,9 +167,15 @@ QVariant OperatorDetailModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::TextAlignmentRole:
         switch (column) {
-        case ColNo: return int(Qt::AlignCenter);
-        case ColCode: case ColName: case ColSide: case ColAlgo: return int(Qt::AlignLeft | Qt::AlignVCenter);
-        default: return int(Qt::AlignRight | Qt::AlignVCenter);
+        case ColNo:
+            return int(Qt::AlignCenter);
+        case ColCode:
+        case ColName:
+        case ColSide:
+        case ColAlgo:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
         }
     case Qt::ForegroundRole:
         switch (column) {
@@ -175,9 +191,12 @@ QVariant OperatorDetailModel::data(const QModelIndex &index, int role) const
             if (std::isnan(change))
                 return {};
             return skinColor(change > 0 ? "tableTextRed" : "tableTextGreen");
-        case ColSide: return skinColor(buying ? "tableTextRed" : "tableTextGreen");
-        case ColOperate: return skinColor("tableTextBtn_normal");
-        default: return skinColor("basicFontColor");
+        case ColSide:
+            return skinColor(buying ? "tableTextRed" : "tableTextGreen");
+        case ColOperate:
+            return skinColor("tableTextBtn_normal");
+        default:
+            return skinColor("basicFontColor");
         }
     case Qt::BackgroundRole:
         if (column == ColLast) {
@@ -190,9 +209,12 @@ QVariant OperatorDetailModel::data(const QModelIndex &index, int role) const
         if (column == ColSide)
             return skinColor(buying ? "tableCellBackgroundRed" : "tableCellBackgroundGreen");
         return {};
-    case CheckedRole: return row.checked;
-    case KeyRole: return key;
-    default: return {};
+    case CheckedRole:
+        return row.checked;
+    case KeyRole:
+        return key;
+    default:
+        return {};
     }
 }
 
@@ -266,8 +288,7 @@ bool OperatorDetailModel::addRow(const SubjectInfoTrade &record)
     const QString key = row.key();
     TSMdcSecurityInfoField info {};
     subscribeQuote(key, info);
-    for (int attempt = 0; attempt < 4 && !readQuote(key, row); ++attempt) {
-    }
+    for (int attempt = 0; attempt < 4 && !readQuote(key, row); ++attempt) { }
     rowMap.insert(key, row);
     rowKeys.append(key);
     endResetModel();
@@ -454,14 +475,13 @@ bool OperatorDetailModel::subscribeQuote(QString key, TSMdcSecurityInfoField &in
     SMDSubscribeReq req {};
     QVector<SMDSecurityItem> items(1);
     std::memset(items.data(), 0, sizeof(SMDSecurityItem));
-    SubjectInfoTrade::setText(items[0].security_id, sizeof(items[0].security_id),
-        QByteArray(info.StockCode, int(qstrnlen(info.StockCode, sizeof(info.StockCode)))));
+    SubjectInfoTrade::setText(
+        items[0].security_id, sizeof(items[0].security_id), RecordText::toByteArray(info.StockCode));
     items[0].security_source = int32_t(info.MarketCode);
     req.count = 1;
     req.items = items.data();
     const TSTradingUserInfoField &user = VexBusinessData::GetInstance()->GetLoginAccount();
-    SubjectInfoTrade::setText(req.userName, sizeof(req.userName),
-        QByteArray(user.UserName, int(qstrnlen(user.UserName, sizeof(user.UserName)))));
+    SubjectInfoTrade::setText(req.userName, sizeof(req.userName), RecordText::toByteArray(user.UserName));
     req.subscribeType = 1;
     // Without a quote session the request cannot leave; the row still stands and shows no prices.
     try {
@@ -547,7 +567,8 @@ void OperatorDetailModel::clearRows()
 void OperatorDetailModel::setPortfolioName(QString portfolioName)
 {
     beginResetModel();
-    const bool positions = portfolioName == QStringLiteral("我的持仓") || portfolioName == QStringLiteral("我的可用持仓");
+    const bool positions
+        = portfolioName == QStringLiteral("我的持仓") || portfolioName == QStringLiteral("我的可用持仓");
     headers[ColBasketQuantity] = positions ? QStringLiteral("持仓数量") : QStringLiteral("组合数量");
     endResetModel();
 }

@@ -2,6 +2,7 @@
 
 #include "AlgodeskSignalCenter.h"
 
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
@@ -18,14 +19,9 @@ namespace algodesk {
 
 namespace {
 
-QString utf8(const char *field, std::size_t size)
-{
-    return QString::fromUtf8(field, int(qstrnlen(field, size)));
-}
-
 QString paddedTime(const TSAlgoTaskEntityField &task)
 {
-    return utf8(task.entrustTime, sizeof task.entrustTime).rightJustified(9, QLatin1Char('0'));
+    return RecordText::toQString(task.entrustTime).rightJustified(9, QLatin1Char('0'));
 }
 
 QColor skin(const char *key)
@@ -50,9 +46,9 @@ void AlgoTaskManageFilter::setConditions(QString fundAccount, QString algoTaskNo
 
 bool AlgoTaskManageFilter::accepts(const TSAlgoTaskEntityField &task) const
 {
-    if (!m_fundAccount.isEmpty() && utf8(task.fundAccount, sizeof task.fundAccount).indexOf(m_fundAccount) < 0)
+    if (!m_fundAccount.isEmpty() && RecordText::toQString(task.fundAccount).indexOf(m_fundAccount) < 0)
         return false;
-    if (!m_securityCode.isEmpty() && utf8(task.securityCode, sizeof task.securityCode).indexOf(m_securityCode) < 0)
+    if (!m_securityCode.isEmpty() && RecordText::toQString(task.securityCode).indexOf(m_securityCode) < 0)
         return false;
     if (!m_algoTaskNo.isEmpty() && QString::number(task.algoTaskNo).indexOf(m_algoTaskNo) < 0)
         return false;
@@ -459,7 +455,7 @@ QVariant AlgoTaskManageModel::data(const QModelIndex &index, int role) const
     const QStringList parts = keys.at(i).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     if (parts.size() != 3)
         return {};
-    if (cacheDirty || utf8(cachedTask.fundAccount, sizeof cachedTask.fundAccount) != parts[1]
+    if (cacheDirty || RecordText::toQString(cachedTask.fundAccount) != parts[1]
         || QString::number(cachedTask.algoTaskNo) != parts[2]) {
         cachedTask = TSAlgoTaskEntityField {};
         if (VexBusinessData::GetInstance()->GetKalAlgTaskByTaskNo(parts[1], parts[1], parts[2], cachedTask) != 1)
@@ -469,7 +465,7 @@ QVariant AlgoTaskManageModel::data(const QModelIndex &index, int role) const
     const TSAlgoTaskEntityField &t = cachedTask;
     const int column = index.column();
     const QString securityKey
-        = QStringLiteral("%1.%2").arg(utf8(t.securityCode, sizeof t.securityCode)).arg(int(t.marketCode));
+        = QStringLiteral("%1.%2").arg(RecordText::toQString(t.securityCode)).arg(int(t.marketCode));
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -481,23 +477,22 @@ QVariant AlgoTaskManageModel::data(const QModelIndex &index, int role) const
         case 3:
             return QString::number(t.algoTaskNo);
         case 4:
-            return utf8(t.strategyName, sizeof t.strategyName);
+            return RecordText::toQString(t.strategyName);
         case 5:
-            return utf8(t.fundAccount, sizeof t.fundAccount);
+            return RecordText::toQString(t.fundAccount);
         case 6: {
-            const int type
-                = VexBusinessData::GetInstance()->GetFundAccountType(utf8(t.fundAccount, sizeof t.fundAccount));
+            const int type = VexBusinessData::GetInstance()->GetFundAccountType(RecordText::toQString(t.fundAccount));
             return type == 0 ? QStringLiteral("现货账户")
                 : type == 7  ? QStringLiteral("信用账户")
                              : QStringLiteral("未知");
         }
         case 7:
-            return utf8(t.securityCode, sizeof t.securityCode);
+            return RecordText::toQString(t.securityCode);
         case 8: {
             TSMdcSecurityInfoField info {};
             if (VexBusinessData::GetInstance()->GetSecurityInfoByID(securityKey, info) != 1)
                 return {};
-            return utf8(info.StockName, sizeof info.StockName);
+            return RecordText::toQString(info.StockName);
         }
         case 9:
             return TradeApiConvert::convertTSMarketCodeEnumToString(t.marketCode);
@@ -530,7 +525,7 @@ QVariant AlgoTaskManageModel::data(const QModelIndex &index, int role) const
             return QString::asprintf("%.3f", amount);
         }
         case 18:
-            return utf8(t.remark, sizeof t.remark);
+            return RecordText::toQString(t.remark);
         default:
             return {};
         }
@@ -578,7 +573,7 @@ QVariant AlgoTaskManageModel::data(const QModelIndex &index, int role) const
             return int(t.taskStatus);
         return {};
     case Qt::UserRole + 1:
-        return column == 19 ? QVariant(utf8(t.fundAccount, sizeof t.fundAccount)) : QVariant();
+        return column == 19 ? QVariant(RecordText::toQString(t.fundAccount)) : QVariant();
     case Qt::UserRole + 2:
         return column == 19 ? QVariant(t.algoTaskNo) : QVariant();
     default:

@@ -2,6 +2,7 @@
 
 #include "AlgodeskSignalCenter.h"
 
+#include <RecordTextQt.h>
 #include <TradeRecords.h>
 #include <TransationBackstage.h>
 #include <VexBusinessData.h>
@@ -74,7 +75,7 @@ QMap<QString, QStringList> AlgodeskEntrustReceiveThread::buildTree()
                 continue;
             for (const TSAlgoTaskEntityField &task : qAsConst(tasks)) {
                 const QString number = QString::number(task.algoTaskNo);
-                QStringList &list = tree[QString::fromUtf8(task.strategyName, int(qstrnlen(task.strategyName, sizeof task.strategyName)))];
+                QStringList &list = tree[RecordText::toQString(task.strategyName)];
                 if (!list.contains(number))
                     list.append(number);
             }

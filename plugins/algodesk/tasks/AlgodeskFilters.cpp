@@ -3,6 +3,7 @@
 #include "AlgodeskEntrustReceiveThread.h"
 #include "AlgodeskSignalCenter.h"
 
+#include <RecordTextQt.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <TradeRecords.h>
@@ -38,7 +39,8 @@ QHBoxLayout *labelled(QWidget *bar, const QString &text, QWidget *control)
 
 } // namespace
 
-AlgodeskFilterBarBase::AlgodeskFilterBarBase(QWidget *parent) : AbstractFilterBar(kAccountKind, parent)
+AlgodeskFilterBarBase::AlgodeskFilterBarBase(QWidget *parent)
+    : AbstractFilterBar(kAccountKind, parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto *layout = new QHBoxLayout(this);
@@ -63,8 +65,8 @@ AlgodeskFilterBarBase::AlgodeskFilterBarBase(QWidget *parent) : AbstractFilterBa
     QList<TSAlgoStrategyTypeField> algos;
     store->GetAlgoInfos(algos);
     for (const TSAlgoStrategyTypeField &algo : qAsConst(algos)) {
-        const QString code = QString::fromUtf8(algo.Code, int(qstrnlen(algo.Code, sizeof algo.Code)));
-        const QString name = QString::fromUtf8(algo.agentName, int(qstrnlen(algo.agentName, sizeof algo.agentName)));
+        const QString code = RecordText::toQString(algo.Code);
+        const QString name = RecordText::toQString(algo.agentName);
         cmbBoxAlgo->addItem(code + QLatin1Char(' ') + name, code);
     }
 
@@ -131,9 +133,13 @@ QVariantMap AlgodeskFilterBarBase::filterConditions() const
     return conditions;
 }
 
-AlgodeskDealFilterBar::AlgodeskDealFilterBar(QWidget *parent) : AlgodeskFilterBarBase(parent) { }
+AlgodeskDealFilterBar::AlgodeskDealFilterBar(QWidget *parent)
+    : AlgodeskFilterBarBase(parent)
+{
+}
 
-AlgodeskEntrustFilterBar::AlgodeskEntrustFilterBar(QWidget *parent) : AlgodeskFilterBarBase(parent)
+AlgodeskEntrustFilterBar::AlgodeskEntrustFilterBar(QWidget *parent)
+    : AlgodeskFilterBarBase(parent)
 {
     checkRevocable = new QCheckBox(QStringLiteral("仅显示可撤委托"), this);
     checkRevocable->setObjectName(QStringLiteral("checkRevocable"));
@@ -150,7 +156,10 @@ QVariantMap AlgodeskEntrustFilterBar::filterConditions() const
     return conditions;
 }
 
-AlgodeskEntrustFilter::AlgodeskEntrustFilter(QObject *parent) : EntrustDetailFilter(kAccountKind, parent) { }
+AlgodeskEntrustFilter::AlgodeskEntrustFilter(QObject *parent)
+    : EntrustDetailFilter(kAccountKind, parent)
+{
+}
 
 void AlgodeskEntrustFilter::setFilterConditions(const QVariantMap &conditions)
 {
@@ -160,8 +169,8 @@ void AlgodeskEntrustFilter::setFilterConditions(const QVariantMap &conditions)
 
 bool AlgodeskEntrustFilter::filterAcceptRows(const QVariant &row) const
 {
-    const TSEntrustEntityField order = row.canConvert<TSEntrustEntityField>() ? row.value<TSEntrustEntityField>()
-                                                                               : TSEntrustEntityField {};
+    const TSEntrustEntityField order
+        = row.canConvert<TSEntrustEntityField>() ? row.value<TSEntrustEntityField>() : TSEntrustEntityField {};
     if (order.algoTaskNo == 0)
         return false;
     if (!m_lstAlgoInstanceIds.contains(QString::number(quint64(order.algoTaskNo))))
@@ -169,7 +178,10 @@ bool AlgodeskEntrustFilter::filterAcceptRows(const QVariant &row) const
     return EntrustDetailFilter::filterAcceptRows(row);
 }
 
-AlgodeskDealFilter::AlgodeskDealFilter(QObject *parent) : DealDetailFilter(kAccountKind, parent) { }
+AlgodeskDealFilter::AlgodeskDealFilter(QObject *parent)
+    : DealDetailFilter(kAccountKind, parent)
+{
+}
 
 void AlgodeskDealFilter::setFilterConditions(const QVariantMap &conditions)
 {
@@ -179,10 +191,9 @@ void AlgodeskDealFilter::setFilterConditions(const QVariantMap &conditions)
 
 bool AlgodeskDealFilter::filterAcceptRows(const QVariant &row) const
 {
-    const TSExecutionEntityField execution = row.canConvert<TSExecutionEntityField>()
-        ? row.value<TSExecutionEntityField>()
-        : TSExecutionEntityField {};
-    const QString entrustNo = QString::fromUtf8(execution.entrustNo, int(qstrnlen(execution.entrustNo, sizeof execution.entrustNo)));
+    const TSExecutionEntityField execution
+        = row.canConvert<TSExecutionEntityField>() ? row.value<TSExecutionEntityField>() : TSExecutionEntityField {};
+    const QString entrustNo = RecordText::toQString(execution.entrustNo);
     if (entrustNo.isEmpty())
         return false;
     VexBusinessData *store = VexBusinessData::GetInstance();

@@ -5,6 +5,7 @@
 #include <HVHorizontalHeaderView.h>
 #include <HVTableView.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <SkinChangeInterface.h>
@@ -57,7 +58,10 @@ template <std::size_t N> void copy(char (&member)[N], const QByteArray &text, st
 
 } // namespace
 
-AlgoTaskManageDelegate::AlgoTaskManageDelegate(QObject *parent) : QStyledItemDelegate(parent) { }
+AlgoTaskManageDelegate::AlgoTaskManageDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
 qint64 AlgoTaskManageDelegate::percent(const QVariantMap &progress)
 {
@@ -67,8 +71,8 @@ qint64 AlgoTaskManageDelegate::percent(const QVariantMap &progress)
     return max - min <= 0 ? 0 : value * 100 / (max - min);
 }
 
-void AlgoTaskManageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-    const QModelIndex &index) const
+void AlgoTaskManageDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!index.isValid())
         return;
@@ -92,8 +96,8 @@ void AlgoTaskManageDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         }
     } else if (column == 19) {
         painter->setPen(skin(option.state & QStyle::State_MouseOver ? "tableTextBtn_hover"
-                : option.state & QStyle::State_HasFocus                 ? "tableTextBtn_pressed"
-                                                                        : "tableTextBtn_normal"));
+                : option.state & QStyle::State_HasFocus             ? "tableTextBtn_pressed"
+                                                                    : "tableTextBtn_normal"));
         const int status = index.data(Qt::UserRole).toInt();
         const QRect left(cell.left(), cell.top(), cell.width() / 2, cell.height());
         const QRect right(cell.left() + cell.width() / 2, cell.top(), cell.width() - cell.width() / 2, cell.height());
@@ -134,8 +138,8 @@ void AlgoTaskManageDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->restore();
 }
 
-bool AlgoTaskManageDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-    const QModelIndex &index)
+bool AlgoTaskManageDelegate::editorEvent(
+    QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() == QEvent::MouseButtonRelease && index.isValid()) {
         const QPoint at = static_cast<QMouseEvent *>(event)->pos();
@@ -160,7 +164,8 @@ bool AlgoTaskManageDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-InstanceTradeManagerWidget::InstanceTradeManagerWidget(QWidget *parent) : QWidget(parent)
+InstanceTradeManagerWidget::InstanceTradeManagerWidget(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("InstanceTradeManagerWidget"));
     setWindowTitle(QStringLiteral("Form"));
@@ -247,7 +252,8 @@ InstanceTradeManagerWidget::InstanceTradeManagerWidget(QWidget *parent) : QWidge
 
     connect(comboBox_fundAccount, &QComboBox::currentTextChanged, this,
         &InstanceTradeManagerWidget::slotFilterConfitionsChanged);
-    connect(lineEdit_algoTaskNo, &QLineEdit::textChanged, this, &InstanceTradeManagerWidget::slotFilterConfitionsChanged);
+    connect(
+        lineEdit_algoTaskNo, &QLineEdit::textChanged, this, &InstanceTradeManagerWidget::slotFilterConfitionsChanged);
     connect(lineEdit_batchNo, &QLineEdit::textChanged, this, &InstanceTradeManagerWidget::slotFilterConfitionsChanged);
     connect(m_tool, &SecurityTool::textChanged, this, &InstanceTradeManagerWidget::slotFilterConfitionsChanged);
     connect(pushButton_batchAbort, &QPushButton::clicked, this, &InstanceTradeManagerWidget::slotBatchAbortBtnClicked);
@@ -324,17 +330,17 @@ void InstanceTradeManagerWidget::operateCheckedTasks(int option)
 TSAlgoOperateFiled InstanceTradeManagerWidget::operateRequest(const TSAlgoTaskEntityField &task, int option)
 {
     TSAlgoOperateFiled request {};
-    const QByteArray account(task.fundAccount, int(qstrnlen(task.fundAccount, sizeof task.fundAccount)));
+    const QByteArray account = RecordText::toByteArray(task.fundAccount);
     copy(request.requestParams.custId, account, 15);
     copy(request.requestParams.fundAccount, account, 63);
     VexBusinessData *store = VexBusinessData::GetInstance();
     const TSTradingUserInfoField user = store->GetLoginAccount();
-    copy(request.requestParams.traderName, QByteArray(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName))));
-    const QList<TSStockAccountField> stockAccounts = store->GetStockAccounts(QString::fromUtf8(account), task.marketCode);
+    copy(request.requestParams.traderName, RecordText::toByteArray(user.UserName));
+    const QList<TSStockAccountField> stockAccounts
+        = store->GetStockAccounts(QString::fromUtf8(account), task.marketCode);
     if (!stockAccounts.isEmpty()) {
         const TSStockAccountField &first = stockAccounts.first();
-        copy(request.requestParams.stockAcc,
-            QByteArray(first.StockAccount, int(qstrnlen(first.StockAccount, sizeof first.StockAccount))));
+        copy(request.requestParams.stockAcc, RecordText::toByteArray(first.StockAccount));
     }
     const int type = store->GetFundAccountType(QString::fromUtf8(account));
     if (type == 7 || type == 0)
@@ -346,7 +352,7 @@ TSAlgoOperateFiled InstanceTradeManagerWidget::operateRequest(const TSAlgoTaskEn
     request.entrustQuantity = task.entrustQuantity;
     request.timeStart = task.timeStart;
     request.timeEnd = task.timeEnd;
-    copy(request.strategyParam, QByteArray(task.strategyParam, int(qstrnlen(task.strategyParam, sizeof task.strategyParam))));
+    copy(request.strategyParam, RecordText::toByteArray(task.strategyParam));
     copy(request.kalOrderNo, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()));
     return request;
 }

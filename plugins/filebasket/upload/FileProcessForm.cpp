@@ -16,6 +16,7 @@
 #include <HVMessageBox.h>
 #include <HVTableView.h>
 #include <MessageIdentifiers.h>
+#include <RecordTextQt.h>
 #include <SettingsGroupName.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
@@ -366,15 +367,13 @@ void FileProcessForm::fillDetailRecord(DetailInfo &record)
         record.remark = record.errorText;
         record.priceTypeText = priceType(order.orderType);
         record.marketText = order.marketCode == 101 ? QStringLiteral("上交所") : QStringLiteral("深交所");
-        record.securityCode
-            = QString::fromUtf8(order.securityCode, int(qstrnlen(order.securityCode, sizeof order.securityCode)));
+        record.securityCode = RecordText::toQString(order.securityCode);
         record.orderQty = order.entrustQuantity;
         record.orderPrice = order.entrustPrice;
         record.sideText = TradeApiConvert::convertTSSideEnumToString(order.side);
     } else {
         record.errorCode = order.rejectReasonCode;
-        record.errorText
-            = QString::fromUtf8(order.ordRejReason, int(qstrnlen(order.ordRejReason, sizeof order.ordRejReason)));
+        record.errorText = RecordText::toQString(order.ordRejReason);
         record.priceTypeText = priceType(order.orderType);
         record.remark = record.errorText;
     }
@@ -724,17 +723,14 @@ void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
     if (operation) {
         record.origTaskNo = data.value(KEY_ALGO_TASK_NO).toString().toULongLong();
         business->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, QString::number(record.origTaskNo), task);
-        record.algoName
-            = QString::fromUtf8(task.strategyName, int(qstrnlen(task.strategyName, sizeof task.strategyName)));
+        record.algoName = RecordText::toQString(task.strategyName);
     } else {
         record.orderId = data.value(KEY_ALGO_TASK_NO).toString();
         record.assetProp = QString::number(int(business->GetFundAccountType(fundAccount)));
         if (errorCode == 0) {
             business->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, record.orderId, task);
-            record.algoName
-                = QString::fromUtf8(task.strategyName, int(qstrnlen(task.strategyName, sizeof task.strategyName)));
-            record.taskName
-                = QString::fromUtf8(task.algoTaskName, int(qstrnlen(task.algoTaskName, sizeof task.algoTaskName)));
+            record.algoName = RecordText::toQString(task.strategyName);
+            record.taskName = RecordText::toQString(task.algoTaskName);
             record.status = int(task.taskStatus);
         }
     }

@@ -1,7 +1,6 @@
 #include "BatchCollateralWidget.h"
 
 #include "MargindeskBackstage.h"
-#include "confirm/ConfirmSupport.h"
 #include "confirm/OrderMessageWidget.h"
 #include "split/SplitOrderWidget.h"
 
@@ -13,6 +12,7 @@
 #include <HVTableWidget.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
@@ -47,15 +47,10 @@ template <std::size_t N> void fill(char (&member)[N], const QByteArray &bytes, s
     RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), bound);
 }
 
-template <std::size_t N> QByteArray bytesOf(const char (&member)[N])
-{
-    return QByteArray(member, int(qstrnlen(member, N)));
-}
-
 QString keyOf(const QString &account, const TSShareEntityField &position)
 {
-    return account + QLatin1Char('.') + QString::fromUtf8(bytesOf(position.securityCode)) + QLatin1Char('.')
-        + QString::number(int(position.marketCode));
+    return account + QLatin1Char('.') + QString::fromUtf8(RecordText::toByteArray(position.securityCode))
+        + QLatin1Char('.') + QString::number(int(position.marketCode));
 }
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment alignment)
@@ -111,7 +106,7 @@ void SendThread::sendNext()
             order.orderSource = TSOrderSourceEnum(1);
             VexBizLogic::GetInstance()->sendEntrustReq(order);
             const int pause = pauseAfter(order);
-            emit orderSent(confirm::text(order.kalOrderNo), pause);
+            emit orderSent(RecordText::toQString(order.kalOrderNo), pause);
             m_timer->start(pause);
             return;
         }
@@ -296,8 +291,8 @@ void BatchCollateralWidget::initAccountRelation()
         QList<TSFundAccRelationField> relations;
         store->GetFundAccRelationByFundAccount(credit, relations);
         for (const TSFundAccRelationField &relation : qAsConst(relations)) {
-            const QString from = QString::fromLocal8Bit(bytesOf(relation.FundAccount));
-            const QString to = QString::fromLocal8Bit(bytesOf(relation.RelativeFundAccount));
+            const QString from = QString::fromLocal8Bit(RecordText::toByteArray(relation.FundAccount));
+            const QString to = QString::fromLocal8Bit(RecordText::toByteArray(relation.RelativeFundAccount));
             m_creditToRelative[from] = to;
             m_relativeToCredit[to] = from;
         }
@@ -403,7 +398,7 @@ void BatchCollateralWidget::queryCreditCashPosition(const QString &creditAccount
     fill(query.requestParams.clientSeqId, QByteArray::number(seq), 31);
     fill(query.requestParams.custId, creditAccount.toUtf8(), 15);
     const TSTradingUserInfoField user = VexBusinessData::GetInstance()->GetLoginAccount();
-    fill(query.requestParams.traderName, bytesOf(user.UserName), 63);
+    fill(query.requestParams.traderName, RecordText::toByteArray(user.UserName), 63);
     fill(query.requestParams.fundAccount, creditAccount.toUtf8(), 63);
     VexBizLogic::GetInstance()->sendQueryCreditCashStockReq(query);
     m_pendingQueryIds << seq;
@@ -477,7 +472,7 @@ void BatchCollateralWidget::refreshTable()
         const QString &key = m_rowKeys.at(i);
         const CollateralRow &row = m_rows[key];
         const int market = int(row.position.marketCode);
-        const QString code = QString::fromUtf8(bytesOf(row.position.securityCode));
+        const QString code = QString::fromUtf8(RecordText::toByteArray(row.position.securityCode));
         m_table->setItem(i, 0, new QTableWidgetItem);
         auto *box = new CheckBoxWidget(i);
         box->setChecked(row.ticked);
@@ -492,7 +487,7 @@ void BatchCollateralWidget::refreshTable()
         m_table->setItem(i, 4, cell(code, Qt::AlignLeft | Qt::AlignVCenter));
         TSMdcSecurityInfoField info {};
         const QString name = store->GetSecurityInfoByID(code + QLatin1Char('.') + QString::number(market), info) == 1
-            ? QString::fromUtf8(bytesOf(info.StockName))
+            ? QString::fromUtf8(RecordText::toByteArray(info.StockName))
             : QString();
         m_table->setItem(i, 5, cell(name, Qt::AlignLeft | Qt::AlignVCenter));
         m_table->setItem(
@@ -513,8 +508,8 @@ void BatchCollateralWidget::slotRadioButtonClicked(QAbstractButton *button)
             const int market = int(row.position.marketCode);
             TSMdcSecurityInfoField info {};
             int unit = 100;
-            if (store->GetSecurityInfoByID(
-                    QString::fromUtf8(bytesOf(row.position.securityCode)) + QLatin1Char('.') + QString::number(market),
+            if (store->GetSecurityInfoByID(QString::fromUtf8(RecordText::toByteArray(row.position.securityCode))
+                        + QLatin1Char('.') + QString::number(market),
                     info)
                     == 1
                 && info.SecurityType == 4)
@@ -615,12 +610,12 @@ void BatchCollateralWidget::fillEntrust(
     const QByteArray accountBytes = account.toLocal8Bit();
     fill(entrust.requestParams.custId, accountBytes, 15);
     fill(entrust.requestParams.fundAccount, accountBytes, 63);
-    fill(entrust.requestParams.traderName, bytesOf(store->GetLoginAccount().UserName), 63);
+    fill(entrust.requestParams.traderName, RecordText::toByteArray(store->GetLoginAccount().UserName), 63);
     const QList<TSStockAccountField> stockAccounts = store->GetStockAccounts(account, int(position.marketCode));
     if (!stockAccounts.isEmpty())
-        fill(entrust.requestParams.stockAcc, bytesOf(stockAccounts.first().StockAccount), 63);
+        fill(entrust.requestParams.stockAcc, RecordText::toByteArray(stockAccounts.first().StockAccount), 63);
     entrust.businessType = TSBusinessTypeEnum(99);
-    fill(entrust.securityCode, bytesOf(position.securityCode), 15);
+    fill(entrust.securityCode, RecordText::toByteArray(position.securityCode), 15);
     entrust.marketCode = position.marketCode;
     entrust.side = TSSideEnum(m_transferSide);
     entrust.entrustQuantity = double(quantity);
@@ -639,11 +634,12 @@ void BatchCollateralWidget::slotTransferBtnClicked()
             continue;
         QString account;
         if (m_transferSide == 22) {
-            const auto found = m_relativeToCredit.find(QString::fromLocal8Bit(bytesOf(row.position.fundAccount)));
+            const auto found
+                = m_relativeToCredit.find(QString::fromLocal8Bit(RecordText::toByteArray(row.position.fundAccount)));
             if (found != m_relativeToCredit.end())
                 account = found->second;
         } else if (m_transferSide == 19) {
-            account = QString::fromLocal8Bit(bytesOf(row.position.fundAccount));
+            account = QString::fromLocal8Bit(RecordText::toByteArray(row.position.fundAccount));
         }
         // An order without its credit account would be refused or, worse, land on the wrong account.
         if (account.isEmpty()) {

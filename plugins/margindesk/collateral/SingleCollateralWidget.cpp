@@ -1,7 +1,6 @@
 #include "SingleCollateralWidget.h"
 
 #include "MargindeskBackstage.h"
-#include "confirm/ConfirmSupport.h"
 #include "confirm/OrderMessageWidget.h"
 #include "entry/MarginTradeWidget.h"
 
@@ -11,6 +10,7 @@
 #include <HVTableWidget.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <SingleQuoteShow.h>
@@ -261,7 +261,7 @@ void SingleCollateralWidget::slotComboCreditAccountChanged(int index)
     QList<TSFundAccRelationField> relations;
     VexBusinessData::GetInstance()->GetFundAccRelationByFundAccount(m_orderAccount, relations);
     for (const TSFundAccRelationField &relation : qAsConst(relations))
-        m_fundAccountCombo->addItem(confirm::text(relation.RelativeFundAccount));
+        m_fundAccountCombo->addItem(RecordText::toQString(relation.RelativeFundAccount));
     if (relations.isEmpty())
         m_fundAccountCombo->addItem(QStringLiteral("无"));
     m_fundAccountCombo->setCurrentIndex(0);
@@ -424,8 +424,7 @@ void SingleCollateralWidget::fillEntrust(TSSingleEntrustField &entrust)
     const QList<TSStockAccountField> stockAccounts = store->GetStockAccounts(m_orderAccount, market);
     if (!stockAccounts.isEmpty()) {
         const TSStockAccountField &first = stockAccounts.first();
-        fill(entrust.requestParams.stockAcc,
-            QByteArray(first.StockAccount, int(qstrnlen(first.StockAccount, sizeof first.StockAccount))), 63);
+        fill(entrust.requestParams.stockAcc, RecordText::toByteArray(first.StockAccount), 63);
     }
     entrust.marketCode = TSMarketCodeEnum(market);
     fill(entrust.securityCode, code.toUtf8(), 15);

@@ -2,7 +2,6 @@
 
 #include "MargindeskBackstage.h"
 #include "confirm/AlgoOrderMessageWidget.h"
-#include "confirm/ConfirmSupport.h"
 #include "confirm/OrderMessageWidget.h"
 #include "entry/ParamSettingWidget1.h"
 #include "split/SplitOrderWidget.h"
@@ -11,6 +10,7 @@
 #include <HVMessageBox.h>
 #include <MessageIdentifiers.h>
 #include <OrderEntryKit.h>
+#include <RecordTextQt.h>
 #include <SingleQuoteShow.h>
 #include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
@@ -208,7 +208,7 @@ void SingleTradeWidget::fillFundAccounts()
     VexBusinessData *store = VexBusinessData::GetInstance();
     for (const QString &account : store->GetCreditFundAccounts()) {
         const TSFundAccountField record = store->GetFundAccountById(account);
-        m_fundAccountCombo->addItem(confirm::text(record.ProductName) + QLatin1Char(' ') + account, account);
+        m_fundAccountCombo->addItem(RecordText::toQString(record.ProductName) + QLatin1Char(' ') + account, account);
     }
     if (m_fundAccountCombo->count() > 0)
         m_fundAccountCombo->setCurrentIndex(0);

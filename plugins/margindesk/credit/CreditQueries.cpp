@@ -1,6 +1,7 @@
 #include "CreditQueries.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -21,10 +22,10 @@ QByteArray traderName()
 {
     TSLoginParamField param {};
     VexBizLogic::GetInstance()->getUserParam(param);
-    QByteArray name(param.UserName, int(qstrnlen(param.UserName, sizeof param.UserName)));
+    QByteArray name = RecordText::toByteArray(param.UserName);
     if (name.isEmpty()) {
         const TSTradingUserInfoField user = VexBusinessData::GetInstance()->GetLoginAccount();
-        name = QByteArray(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName)));
+        name = RecordText::toByteArray(user.UserName);
     }
     return name;
 }
@@ -71,8 +72,7 @@ void sendCreditBalanceQuery(const QString &fundAccount)
     TSQueryBalanceField request {};
     fillCommon(request.requestParams, fundAccount, SeqId::Fresh, QByteArray());
     const TSTradingUserInfoField user = VexBusinessData::GetInstance()->GetLoginAccount();
-    put(request.requestParams.traderName, QByteArray(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName))),
-        63);
+    put(request.requestParams.traderName, RecordText::toByteArray(user.UserName), 63);
     VexBizLogic::GetInstance()->sendQueryCreditBalanceReq(request);
 }
 

@@ -4,6 +4,8 @@
 
 #include <TradeRecords.h>
 
+#include <RecordTextQt.h>
+
 #include <QString>
 
 namespace margindesk {
@@ -27,11 +29,11 @@ void sendCreditBalanceQuery(const QString &fundAccount);
 // A record's fixed-width text member up to its terminator, as UTF-8 or Latin-1.
 template <std::size_t N> QString utf8(const char (&member)[N])
 {
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
+    return RecordText::toQString(member);
 }
 template <std::size_t N> QString latin1(const char (&member)[N])
 {
-    return QString::fromLatin1(member, int(qstrnlen(member, N)));
+    return RecordText::toLatin1String(member);
 }
 
 } // namespace credit

@@ -3,6 +3,7 @@
 #include "ParamSettingWidget1.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -19,11 +20,6 @@ template <std::size_t N> void fill(char (&member)[N], const QString &value, std:
 {
     const QByteArray bytes = value.toUtf8();
     RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), bound);
-}
-
-template <std::size_t N> QString text(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
 }
 
 QString codeOf(const QString &securityId)
@@ -50,13 +46,13 @@ void fillCommon(TSCommonRequestParamsField &common, const QString &fundAccount, 
     fill(common.traderName, userName, 63);
     const QList<TSStockAccountField> accounts = VexBusinessData::GetInstance()->GetStockAccounts(fundAccount, market);
     if (!accounts.isEmpty())
-        fill(common.stockAcc, text(accounts.first().StockAccount), 63);
+        fill(common.stockAcc, RecordText::toQString(accounts.first().StockAccount), 63);
     fill(common.assetProp, QStringLiteral("7"), 127);
 }
 
 QString loginUser()
 {
-    return text(VexBusinessData::GetInstance()->GetLoginAccount().UserName);
+    return RecordText::toQString(VexBusinessData::GetInstance()->GetLoginAccount().UserName);
 }
 
 } // namespace
@@ -176,7 +172,7 @@ TSAlgoTaskField MarginOrderRequests::buildAlgoTaskField(
     TSLoginParamField user;
     std::memset(&user, 0, sizeof user);
     VexBizLogic::GetInstance()->getUserParam(user);
-    fillCommon(task.requestParams, fundAccount, marketOf(in.securityId), text(user.UserName));
+    fillCommon(task.requestParams, fundAccount, marketOf(in.securityId), RecordText::toQString(user.UserName));
     task.marketCode = TSMarketCodeEnum(market);
     fill(task.securityCode, codeOf(in.securityId), 15);
     task.entrustQuantity = quantity;
@@ -191,7 +187,8 @@ TSAlgoTaskField MarginOrderRequests::buildAlgoTaskField(
     const QString orderNo = seqText();
     fill(task.kalOrderNo, orderNo, 63);
     pendingAlgoOrderNos << orderNo;
-    fill(task.algoTaskName, in.algoCode + QStringLiteral("_%1.%2").arg(text(task.securityCode)).arg(market), 63);
+    fill(task.algoTaskName,
+        in.algoCode + QStringLiteral("_%1.%2").arg(RecordText::toQString(task.securityCode)).arg(market), 63);
     task.batchNo = batchNo;
     return task;
 }
@@ -200,7 +197,7 @@ void MarginOrderRequests::buildSplitEntrustFields(
     const MarginOrderInputs &in, const std::vector<SplitAccountInfo> &rows, QList<TSSingleEntrustField> &list)
 {
     for (const SplitAccountInfo &row : rows)
-        list << buildEntrustField(in, text(row.fundAccount.FundAccount), double(row.allocatedQty));
+        list << buildEntrustField(in, RecordText::toQString(row.fundAccount.FundAccount), double(row.allocatedQty));
 }
 
 void MarginOrderRequests::buildSplitAlgoTaskFields(
@@ -208,7 +205,8 @@ void MarginOrderRequests::buildSplitAlgoTaskFields(
 {
     const int batchNo = int(VexBusinessData::GetInstance()->getAlgoBatchNo());
     for (const SplitAccountInfo &row : rows)
-        list << buildAlgoTaskField(in, text(row.fundAccount.FundAccount), double(row.allocatedQty), batchNo);
+        list << buildAlgoTaskField(
+            in, RecordText::toQString(row.fundAccount.FundAccount), double(row.allocatedQty), batchNo);
 }
 
 bool MarginOrderRequests::takeAlgoResult(const QString &orderNo, int errorCode)

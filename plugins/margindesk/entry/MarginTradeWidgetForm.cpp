@@ -5,13 +5,13 @@
 #include "MargindeskBackstage.h"
 #include "ParamSettingWidget1.h"
 #include "confirm/AlgoOrderMessageWidget.h"
-#include "confirm/ConfirmSupport.h"
 #include "confirm/OrderMessageWidget.h"
 #include "credit/CreditContractWidget.h"
 #include "split/SplitOrderWidget.h"
 
 #include <ClientConfig.h>
 #include <OrderEntryKit.h>
+#include <RecordTextQt.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <SingleQuoteShow.h>
@@ -224,7 +224,7 @@ void MarginTradeWidget::fillCreditAccounts(QComboBox *combo)
     VexBusinessData *store = VexBusinessData::GetInstance();
     for (const QString &account : store->GetCreditFundAccounts()) {
         const TSFundAccountField record = store->GetFundAccountById(account);
-        combo->addItem(confirm::text(record.ProductName) + QLatin1Char(' ') + account, account);
+        combo->addItem(RecordText::toQString(record.ProductName) + QLatin1Char(' ') + account, account);
     }
 }
 

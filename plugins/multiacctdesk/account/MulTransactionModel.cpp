@@ -4,6 +4,7 @@
 
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
@@ -17,11 +18,6 @@
 namespace multiacctdesk {
 
 namespace {
-
-template <std::size_t N> QString memberText(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
 
 QColor skinColor(const QString &key)
 {
@@ -69,9 +65,9 @@ void MulTransactionModel::readStockAccounts(const QString &fundAccount, Row &row
 {
     for (const TSStockAccountField &stock : VexBusinessData::GetInstance()->GetStockAccounts(fundAccount, -1)) {
         if (stock.ExchangeType == 101)
-            row.shanghaiAccount = memberText(stock.StockAccount);
+            row.shanghaiAccount = RecordText::toQString(stock.StockAccount);
         else if (stock.ExchangeType == 102)
-            row.shenzhenAccount = memberText(stock.StockAccount);
+            row.shenzhenAccount = RecordText::toQString(stock.StockAccount);
     }
 }
 
@@ -143,9 +139,9 @@ QVariant MulTransactionModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (column) {
         case 0:
-            return memberText(row.account.FundAccount);
+            return RecordText::toQString(row.account.FundAccount);
         case 1:
-            return memberText(row.account.ProductName);
+            return RecordText::toQString(row.account.ProductName);
         case 2:
             return loggedIn ? QStringLiteral("已登录") : QStringLiteral("未登录");
         case 4:
@@ -190,7 +186,7 @@ QVariant MulTransactionModel::data(const QModelIndex &index, int role) const
             return skinColor(QStringLiteral("tableTextRed"));
         return skinColor(QStringLiteral("basicFontColor"));
     case Qt::UserRole:
-        return column == 3 ? QVariant(memberText(row.fund.fundAccount)) : QVariant();
+        return column == 3 ? QVariant(RecordText::toQString(row.fund.fundAccount)) : QVariant();
     default:
         return QVariant();
     }

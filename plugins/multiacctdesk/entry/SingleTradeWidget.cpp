@@ -8,6 +8,7 @@
 #include <ClientConfig.h>
 #include <MessageIdentifiers.h>
 #include <OrderEntryKit.h>
+#include <RecordTextQt.h>
 #include <SingleQuoteShow.h>
 #include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
@@ -220,10 +221,7 @@ void SingleTradeWidget::fillFundAccountCombo()
     VexBusinessData *store = VexBusinessData::GetInstance();
     for (const QString &account : store->GetFundAccounts()) {
         const TSFundAccountField record = store->GetFundAccountById(account);
-        m_fundAccountCombo->addItem(
-            QString::fromUtf8(record.ProductName, int(qstrnlen(record.ProductName, sizeof record.ProductName)))
-                + QLatin1Char(' ') + account,
-            account);
+        m_fundAccountCombo->addItem(RecordText::toQString(record.ProductName) + QLatin1Char(' ') + account, account);
     }
     if (m_fundAccountCombo->count() > 0)
         m_fundAccountCombo->setCurrentIndex(0);

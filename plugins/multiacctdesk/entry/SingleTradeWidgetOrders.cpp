@@ -10,6 +10,7 @@
 #include <HVMessageBox.h>
 #include <MessageIdentifiers.h>
 #include <OrderEntryKit.h>
+#include <RecordTextQt.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -55,7 +56,7 @@ OrderContext SingleTradeWidget::orderContext() const
         TSLoginParamField login;
         std::memset(&login, 0, sizeof login);
         logic->getUserParam(login);
-        ctx.traderName = QString::fromUtf8(login.UserName, int(qstrnlen(login.UserName, sizeof login.UserName)));
+        ctx.traderName = RecordText::toQString(login.UserName);
         ctx.algoAgentCode = m_params->algoAgentCode();
         ctx.algoCode = m_params->algoCode();
         ctx.algoStartTime = m_params->algoStartTime();
@@ -64,7 +65,7 @@ OrderContext SingleTradeWidget::orderContext() const
         ctx.today = QDate::currentDate();
     } else {
         const TSTradingUserInfoField user = VexBusinessData::GetInstance()->GetLoginAccount();
-        ctx.traderName = QString::fromUtf8(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName)));
+        ctx.traderName = RecordText::toQString(user.UserName);
     }
     return ctx;
 }
@@ -76,7 +77,7 @@ QString SingleTradeWidget::stockAccountOf(const QString &fundAccount) const
     if (accounts.isEmpty())
         return QString();
     const TSStockAccountField &first = accounts.first();
-    return QString::fromUtf8(first.StockAccount, int(qstrnlen(first.StockAccount, sizeof first.StockAccount)));
+    return RecordText::toQString(first.StockAccount);
 }
 
 int SingleTradeWidget::validateOrder()

@@ -4,15 +4,11 @@
 #include "SignalCenter.h"
 
 #include <MessageIdentifiers.h>
+#include <RecordTextQt.h>
 
 namespace multiacctdesk {
 
 namespace {
-
-template <std::size_t N> QString cell(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
 
 } // namespace
 
@@ -38,13 +34,13 @@ DistributeNumberInfo DistributeNumberSearchForm::displayRow(
 {
     DistributeNumberInfo row;
     std::memset(&row, 0, sizeof row);
-    fillRequestText(row.securityName, cell(record.securityName), 63);
-    fillRequestText(row.securityCode, cell(record.securityCode), 63);
+    fillRequestText(row.securityName, RecordText::toQString(record.securityName), 63);
+    fillRequestText(row.securityCode, RecordText::toQString(record.securityCode), 63);
     fillRequestText(row.exchangeName, exchangeName(int(record.MarketCode)), 63);
-    fillRequestText(row.stockAccount, cell(record.StockAccount), 63);
-    fillRequestText(row.signDate, cell(record.signDate), 63);
+    fillRequestText(row.stockAccount, RecordText::toQString(record.StockAccount), 63);
+    fillRequestText(row.signDate, RecordText::toQString(record.signDate), 63);
     fillRequestText(row.signNumberNum, QString::number(qint32(record.signNumberNum)), 63);
-    fillRequestText(row.startSignNumber, cell(record.startSignNumber), 63);
+    fillRequestText(row.startSignNumber, RecordText::toQString(record.startSignNumber), 63);
     fillRequestText(row.fundAccount, fundAccount, 63);
     return row;
 }
@@ -79,10 +75,11 @@ QList<QStringList> DistributeNumberSearchForm::buildRows() const
     for (const QString &account : fundAccounts()) {
         for (const TSNewSharesMatchingNoInfoField &record : m_infoByAccount.value(account)) {
             const DistributeNumberInfo r = displayRow(account, record);
-            const QString fundAccount = cell(r.fundAccount);
-            rows << QStringList { fundAccount, accountTypeText(fundAccount), cell(r.securityName), cell(r.securityCode),
-                cell(r.signDate), cell(r.startSignNumber), cell(r.signNumberNum), cell(r.exchangeName),
-                cell(r.stockAccount) };
+            const QString fundAccount = RecordText::toQString(r.fundAccount);
+            rows << QStringList { fundAccount, accountTypeText(fundAccount), RecordText::toQString(r.securityName),
+                RecordText::toQString(r.securityCode), RecordText::toQString(r.signDate),
+                RecordText::toQString(r.startSignNumber), RecordText::toQString(r.signNumberNum),
+                RecordText::toQString(r.exchangeName), RecordText::toQString(r.stockAccount) };
         }
     }
     return rows;

@@ -4,15 +4,11 @@
 #include "SignalCenter.h"
 
 #include <MessageIdentifiers.h>
+#include <RecordTextQt.h>
 
 namespace multiacctdesk {
 
 namespace {
-
-template <std::size_t N> QString cell(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
 
 } // namespace
 
@@ -38,13 +34,13 @@ LotteryInfo LottertSearchForm::displayRow(const QString &fundAccount, const TSNe
 {
     LotteryInfo row;
     std::memset(&row, 0, sizeof row);
-    fillRequestText(row.stockAccount, cell(record.stock_account), 63);
+    fillRequestText(row.stockAccount, RecordText::toQString(record.stock_account), 63);
     fillRequestText(row.fundAccount, fundAccount, 63);
-    fillRequestText(row.date, cell(record.date), 63);
-    fillRequestText(row.deductionDate, cell(record.deductionDate), 63);
+    fillRequestText(row.date, RecordText::toQString(record.date), 63);
+    fillRequestText(row.deductionDate, RecordText::toQString(record.deductionDate), 63);
     fillRequestText(row.exchangeName, exchangeName(int(record.MarketCode)), 63);
-    fillRequestText(row.securityName, cell(record.securityName), 63);
-    fillRequestText(row.securityCode, cell(record.securityCode), 63);
+    fillRequestText(row.securityName, RecordText::toQString(record.securityName), 63);
+    fillRequestText(row.securityCode, RecordText::toQString(record.securityCode), 63);
     fillRequestText(row.biddNum, QString::number(qint32(record.biddNum)), 63);
     fillRequestText(row.optBusinessPrice, QString::number(record.optBusinessPrice, 'f', 2), 63);
     return row;
@@ -80,10 +76,12 @@ QList<QStringList> LottertSearchForm::buildRows() const
     for (const QString &account : fundAccounts()) {
         for (const TSNewWinningLotInfoField &record : m_infoByAccount.value(account)) {
             const LotteryInfo r = displayRow(account, record);
-            const QString fundAccount = cell(r.fundAccount);
-            rows << QStringList { fundAccount, accountTypeText(fundAccount), cell(r.date), cell(r.deductionDate),
-                cell(r.securityName), cell(r.securityCode), cell(r.biddNum), cell(r.optBusinessPrice),
-                cell(r.exchangeName), cell(r.stockAccount) };
+            const QString fundAccount = RecordText::toQString(r.fundAccount);
+            rows << QStringList { fundAccount, accountTypeText(fundAccount), RecordText::toQString(r.date),
+                RecordText::toQString(r.deductionDate), RecordText::toQString(r.securityName),
+                RecordText::toQString(r.securityCode), RecordText::toQString(r.biddNum),
+                RecordText::toQString(r.optBusinessPrice), RecordText::toQString(r.exchangeName),
+                RecordText::toQString(r.stockAccount) };
         }
     }
     return rows;

@@ -4,6 +4,7 @@
 // trader, a fresh client sequence id and the asset property by account type.
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <TradeRecords.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
@@ -31,8 +32,7 @@ template <typename Request> QString fillNewIssueCommon(Request &request, const Q
     TSLoginParamField user;
     std::memset(&user, 0, sizeof user);
     VexBizLogic::GetInstance()->getUserParam(user);
-    fillRequestText(
-        common.traderName, QString::fromUtf8(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName))), 63);
+    fillRequestText(common.traderName, RecordText::toQString(user.UserName), 63);
     const QString seq = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
     fillRequestText(common.clientSeqId, seq, 31);
     const int type = int(VexBusinessData::GetInstance()->GetFundAccountType(fundAccount));

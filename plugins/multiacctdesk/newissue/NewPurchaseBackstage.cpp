@@ -5,6 +5,7 @@
 
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <SqliteInterface.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
@@ -22,11 +23,6 @@
 namespace multiacctdesk {
 
 namespace {
-
-template <std::size_t N> QString memberText(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
 
 template <std::size_t N> void fillMember(char (&member)[N], const QString &value, std::size_t bound)
 {
@@ -93,8 +89,7 @@ NewPurchaseBackstage::NewPurchaseBackstage(int batchTimeoutMs)
     connect(hub, &SignalCenter::signalSendQueryAllStockInfo, this, &NewPurchaseBackstage::slotQueryAllStockInfo);
     connect(hub, &SignalCenter::signalOnQueryAllStockInfo, this, &NewPurchaseBackstage::slotOnQueryStockInfo);
     connect(hub, &SignalCenter::signalStartBackstageTimer, this, &NewPurchaseBackstage::slotStartTimer);
-    connect(hub, &SignalCenter::signalStockSendNewSharePurchase, this,
-        &NewPurchaseBackstage::slotSendStockNewPurchase);
+    connect(hub, &SignalCenter::signalStockSendNewSharePurchase, this, &NewPurchaseBackstage::slotSendStockNewPurchase);
     connect(hub, &SignalCenter::signalBondSendNewSharePurchase, this, &NewPurchaseBackstage::slotSendBondNewPurchase);
     connect(hub, &SignalCenter::signalResetBondFirstTime, this, &NewPurchaseBackstage::slotBondResetFirstTime);
     connect(hub, &SignalCenter::signalResetStockFirstTime, this, &NewPurchaseBackstage::slotStockResetFirstTime);
@@ -143,11 +138,14 @@ void NewPurchaseBackstage::fillCommon(Request &request, const QString &fundAccou
     TSLoginParamField user;
     std::memset(&user, 0, sizeof user);
     VexBizLogic::GetInstance()->getUserParam(user);
-    fillMember(common.traderName, memberText(user.UserName), 63);
+    fillMember(common.traderName, RecordText::toQString(user.UserName), 63);
     seq = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
     fillMember(common.clientSeqId, seq, 31);
     const int type = int(VexBusinessData::GetInstance()->GetFundAccountType(fundAccount));
-    fillMember(common.assetProp, type == 0 ? QStringLiteral("0") : type == 7 ? QStringLiteral("7") : QStringLiteral("999"),
+    fillMember(common.assetProp,
+        type == 0       ? QStringLiteral("0")
+            : type == 7 ? QStringLiteral("7")
+                        : QStringLiteral("999"),
         127);
 }
 
@@ -287,8 +285,8 @@ void NewPurchaseBackstage::buildLists(const QString &fundAccount, int securityTy
     for (const TSNewSharesInfoField &issue : issues) {
         StockInfo row;
         row.fundAccount = fundAccount;
-        row.securityCode = memberText(issue.securityCode);
-        row.securityName = memberText(issue.securityName);
+        row.securityCode = RecordText::toQString(issue.securityCode);
+        row.securityName = RecordText::toQString(issue.securityName);
         row.issueDate = QString::number(issue.IssueDate);
         const int market = int(issue.marketCode);
         row.marketName = marketName(market);
@@ -449,7 +447,7 @@ void NewPurchaseBackstage::sendOne(const StockInfo &row, Batch &batch)
     const QList<TSStockAccountField> stockAccounts
         = VexBusinessData::GetInstance()->GetStockAccounts(row.fundAccount, market);
     if (!stockAccounts.isEmpty())
-        fillMember(request.requestParams.stockAcc, memberText(stockAccounts.first().StockAccount), 63);
+        fillMember(request.requestParams.stockAcc, RecordText::toQString(stockAccounts.first().StockAccount), 63);
     fillMember(request.securityCode, row.securityCode, 15);
     request.entrustQuantity = uint64_t(std::max(0, row.purchaseQty));
     request.entrustPrice = row.price;
@@ -476,7 +474,7 @@ void NewPurchaseBackstage::slotOnNewSharePurchase(QVariantMap data)
                                      data.value(KEY_ERROR_CODE).toString(), data.value(KEY_ERROR_MESSAGE).toString());
         MsgDBSaveStru row;
         std::memset(&row, 0, sizeof row);
-        fillMember(row.username, memberText(VexBusinessData::GetInstance()->GetLoginAccount().UserName), 63);
+        fillMember(row.username, RecordText::toQString(VexBusinessData::GetInstance()->GetLoginAccount().UserName), 63);
         row.type = 19;
         row.time = QDateTime::currentSecsSinceEpoch();
         fillMember(row.remark, text, 511);
@@ -509,7 +507,9 @@ void NewPurchaseBackstage::finishBatch(int batchId, bool timedOut)
     QString text = QStringLiteral("申购成功数量：%1；\n申购失败数量：%2").arg(batch.successes).arg(batch.failures);
     if (timedOut && !batch.pending.isEmpty()) {
         QStringList rows = batch.pending.values();
-        text += QStringLiteral("；\n未收到应答数量：%1（%2）").arg(batch.pending.size()).arg(rows.join(QStringLiteral("、")));
+        text += QStringLiteral("；\n未收到应答数量：%1（%2）")
+                    .arg(batch.pending.size())
+                    .arg(rows.join(QStringLiteral("、")));
     }
     text += batch.failures > 0 ? QStringLiteral("；\n失败报错请查看申购订单。") : QStringLiteral("。");
     SignalCenter *hub = SignalCenter::GetInstance();

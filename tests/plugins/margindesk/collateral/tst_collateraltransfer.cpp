@@ -13,12 +13,12 @@
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <QuoteGateway.h>
+#include <RecordTextQt.h>
 #include <VexComUtils.h>
 #include <VexQuoteLogic.h>
 #include <collateral/BatchCollateralWidget.h>
 #include <collateral/SingleCollateralWidget.h>
 #include <collateral/SingleTradeWidget.h>
-#include <confirm/ConfirmSupport.h>
 #include <confirm/OrderMessageWidget.h>
 #include <entry/MarginTradeWidget.h>
 #include <entry/TradeWidget.h>
@@ -294,7 +294,7 @@ void tst_CollateralTransfer::transferReachesTheGatewayAsConfirmed()
     QCOMPARE(int(order.orderType), 1);
     QCOMPARE(int(order.businessType), 99);
     QCOMPARE(double(order.entrustQuantity), 100.0);
-    QCOMPARE(confirm::text(order.requestParams.stockAcc), QStringLiteral("E701"));
+    QCOMPARE(RecordText::toQString(order.requestParams.stockAcc), QStringLiteral("E701"));
 
     const int seen = m_link.gateway.receivedCount(pb::EntrustRequestMsg);
     dialog->slotBtnCommitClicked();
@@ -495,15 +495,15 @@ void tst_CollateralTransfer::batchConfirmAndPacedSending()
     QCOMPARE(sent.count(), 2);
     for (int i = 0; i < 2; ++i) {
         const TSSingleEntrustField &order = confirmed.at(i);
-        QCOMPARE(sent.at(i).at(0).toString(), confirm::text(order.kalOrderNo));
+        QCOMPARE(sent.at(i).at(0).toString(), RecordText::toQString(order.kalOrderNo));
         QCOMPARE(sent.at(i).at(1).toInt(), int(order.marketCode) == 101 ? 40 : 80);
         const auto request = m_link.gateway.waitForMessage(pb::EntrustRequestMsg, seen + 1 + i);
         QVERIFY(request);
         QCOMPARE(int(request->envelope.entrustrequest().side()), 22);
         QCOMPARE(QString::fromStdString(request->envelope.entrustrequest().requestparams().fundaccount()),
             QStringLiteral("C701"));
-        QCOMPARE(
-            QString::fromStdString(request->envelope.entrustrequest().kalorderno()), confirm::text(order.kalOrderNo));
+        QCOMPARE(QString::fromStdString(request->envelope.entrustrequest().kalorderno()),
+            RecordText::toQString(order.kalOrderNo));
     }
     QCOMPARE(m_link.gateway.receivedCount(pb::EntrustRequestMsg), seen + 2);
 }
@@ -533,8 +533,8 @@ void tst_CollateralTransfer::batchLeavesOutRowsWithoutCreditAccount()
     QVERIFY(page.confirmDialog());
     const QList<TSSingleEntrustField> orders = page.confirmDialog()->model()->entrustList();
     QCOMPARE(orders.size(), 1);
-    QCOMPARE(confirm::text(orders.at(0).requestParams.fundAccount), QStringLiteral("C703"));
-    QCOMPARE(confirm::text(orders.at(0).securityCode), QStringLiteral("000001"));
+    QCOMPARE(RecordText::toQString(orders.at(0).requestParams.fundAccount), QStringLiteral("C703"));
+    QCOMPARE(RecordText::toQString(orders.at(0).securityCode), QStringLiteral("000001"));
     emit page.confirmDialog()->orderClose();
     QTRY_VERIFY(!page.confirmDialog());
 }

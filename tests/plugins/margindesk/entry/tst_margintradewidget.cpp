@@ -13,12 +13,12 @@
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <QuoteGateway.h>
+#include <RecordTextQt.h>
 #include <SingleQuoteShow.h>
 #include <VexBusinessRecords.h>
 #include <VexComUtils.h>
 #include <VexQuoteLogic.h>
 #include <confirm/AlgoOrderMessageWidget.h>
-#include <confirm/ConfirmSupport.h>
 #include <confirm/OrderMessageWidget.h>
 #include <credit/CreditContractWidget.h>
 #include <entry/MarginTradeWidget.h>
@@ -488,7 +488,7 @@ void tst_MarginTradeWidget::splitMarginBuyReachesTheGatewayAsConfirmed()
         QVERIFY(sent);
         const auto &request = sent->envelope.entrustrequest();
         QCOMPARE(QString::fromStdString(request.requestparams().fundaccount()),
-            confirm::text(allocated.at(i).fundAccount.FundAccount));
+            RecordText::toQString(allocated.at(i).fundAccount.FundAccount));
         QCOMPARE(request.entrustquantity(), double(allocated.at(i).allocatedQty));
         QCOMPARE(request.entrustprice(), 10.5);
         QCOMPARE(QString::fromStdString(request.kalorderno()), QString::fromUtf8(confirmed.at(i).kalOrderNo));
@@ -550,7 +550,7 @@ void tst_MarginTradeWidget::singleAccountAndRepaySides()
     page().slotEntrustClicked();
     QVERIFY(page().orderDialog());
     QCOMPARE(page().orderDialog()->model()->rowCount(), 1);
-    QCOMPARE(confirm::text(page().orderDialog()->model()->entrustList().at(0).requestParams.fundAccount),
+    QCOMPARE(RecordText::toQString(page().orderDialog()->model()->entrustList().at(0).requestParams.fundAccount),
         QStringLiteral("C702"));
     QCOMPARE(double(page().orderDialog()->model()->entrustList().at(0).entrustQuantity), 300.0);
     emit page().orderDialog()->orderClose();
@@ -578,7 +578,7 @@ void tst_MarginTradeWidget::singleAccountAndRepaySides()
     QCOMPARE(int(order.side), 15);
     QCOMPARE(double(order.entrustQuantity), 200.0);
     QCOMPARE(double(order.entrustPrice), 10.5);
-    QCOMPARE(confirm::text(order.requestParams.fundAccount), QStringLiteral("C702"));
+    QCOMPARE(RecordText::toQString(order.requestParams.fundAccount), QStringLiteral("C702"));
     emit page().orderDialog()->orderClose();
     QTRY_VERIFY(!page().orderDialog());
 
