@@ -355,9 +355,7 @@ void SingleCollateralWidget::queryCreditCashPosition(const QString &creditAccoun
     fill(query.requestParams.clientSeqId, QByteArray::number(seq), 31);
     fill(query.requestParams.custId, creditAccount.toUtf8(), 15);
     fill(query.requestParams.traderName,
-        QByteArray(VexBusinessData::GetInstance()->GetLoginAccount().UserName,
-            int(qstrnlen(VexBusinessData::GetInstance()->GetLoginAccount().UserName, 64))),
-        63);
+        RecordText::toByteArray(VexBusinessData::GetInstance()->GetLoginAccount().UserName), 63);
     fill(query.requestParams.fundAccount, creditAccount.toUtf8(), 63);
     fill(query.securityCode, m_securityKey.section(QLatin1Char('.'), 0, 0).toUtf8(), 15);
     query.marketCode = TSMarketCodeEnum(m_securityKey.section(QLatin1Char('.'), -1).toInt());
@@ -420,7 +418,7 @@ void SingleCollateralWidget::fillEntrust(TSSingleEntrustField &entrust)
     fill(entrust.requestParams.custId, account, 15);
     fill(entrust.requestParams.fundAccount, account, 63);
     const TSTradingUserInfoField user = store->GetLoginAccount();
-    fill(entrust.requestParams.traderName, QByteArray(user.UserName, int(qstrnlen(user.UserName, 64))), 63);
+    fill(entrust.requestParams.traderName, RecordText::toByteArray(user.UserName), 63);
     const QList<TSStockAccountField> stockAccounts = store->GetStockAccounts(m_orderAccount, market);
     if (!stockAccounts.isEmpty()) {
         const TSStockAccountField &first = stockAccounts.first();
