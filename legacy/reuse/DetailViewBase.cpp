@@ -26,31 +26,14 @@
 
 namespace legacy {
 
-namespace {
-
-QLabel *fixedLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    return label;
-}
-
-} // namespace
-
 DetailViewBase::DetailViewBase(const Form &viewForm, QWidget *parent)
     : QWidget(parent)
     , form(viewForm)
     , askSaveFileName(listview::fileDialogAsker())
 {
     buildForm();
-    loading = new VexLoadingWidget(this);
-    loading->hide();
-    loading->setGeometry(geometry());
-    lineEditSecurityCode->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(\\d+)$")), this));
-    accountList.setFundAccounts(LegacyBusinessData::GetInstance()->GetFundAccounts());
-    MulAccountListDelegate *accounts = initUIAccountComboBox(btnFundAccount, &accountList);
+    MulAccountListDelegate *accounts
+        = listview::setUpFilters(this, &loading, lineEditSecurityCode, btnFundAccount, &accountList);
     connect(accounts, &MulAccountListDelegate::onMouseClicked, this, &DetailViewBase::slotFilterConditionsChanged);
     connect(lineEditSecurityCode, &QLineEdit::textChanged, this, &DetailViewBase::slotFilterConditionsChanged);
 }
@@ -67,63 +50,18 @@ void DetailViewBase::buildForm()
         setObjectName(form.viewName);
     setWindowTitle(QStringLiteral("Form"));
     resize(form.size);
-    auto *vertical = new QVBoxLayout(this);
-    vertical->setObjectName(QStringLiteral("verticalLayout"));
-    vertical->setSpacing(10);
-    vertical->setContentsMargins(10, 10, 10, 10);
-    auto *bar = new QHBoxLayout;
-    bar->setObjectName(QStringLiteral("horizontalLayout_3"));
-    bar->setSpacing(20);
-    vertical->addLayout(bar);
-
-    auto *accountBox = new QHBoxLayout;
-    accountBox->setObjectName(QStringLiteral("horizontalLayout"));
-    accountBox->addWidget(fixedLabel(QStringLiteral("资金账户："), QStringLiteral("label_8"), this));
-    btnFundAccount = new QPushButton(QStringLiteral("选择账户"), this);
-    btnFundAccount->setObjectName(QStringLiteral("btnFundAccount"));
-    btnFundAccount->setFixedSize(180, 30);
-    if (form.songFont) {
-        QFont song;
-        song.setFamily(QStringLiteral("宋体"));
-        btnFundAccount->setFont(song);
-    }
-    accountBox->addWidget(btnFundAccount);
-    bar->addLayout(accountBox);
-
-    auto *codeBox = new QHBoxLayout;
-    codeBox->setObjectName(QStringLiteral("horizontalLayout_2"));
-    codeBox->addWidget(fixedLabel(QStringLiteral("证券代码："), QStringLiteral("label_19"), this));
-    lineEditSecurityCode = new QLineEdit(this);
-    lineEditSecurityCode->setObjectName(QStringLiteral("lineEditSecurityCode"));
-    lineEditSecurityCode->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    lineEditSecurityCode->setMinimumSize(176, 0);
-    lineEditSecurityCode->setMaximumSize(176, 16777215);
-    codeBox->addWidget(lineEditSecurityCode);
-    bar->addLayout(codeBox);
+    QHBoxLayout *bar = nullptr;
+    QVBoxLayout *vertical = listview::listColumn(this, &bar);
+    btnFundAccount = listview::addAccountFilter(this, bar, form.songFont);
+    lineEditSecurityCode = listview::addCodeFilter(this, bar);
     bar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    btnRecord = listview::addExportButton(this, bar);
 
-    btnRecord = new QPushButton(QStringLiteral("导出"), this);
-    btnRecord->setObjectName(QStringLiteral("btnRecord"));
-    btnRecord->setFixedSize(80, 30);
-    bar->addWidget(btnRecord);
-
-    table = new QTableView(this);
-    table->setObjectName(form.tableName);
-    table->setMinimumSize(100, 30);
-    table->setMouseTracking(true);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setShowGrid(false);
+    table = listview::addListTable(this, vertical, form.tableName);
     table->horizontalHeader()->setDefaultSectionSize(100);
     table->horizontalHeader()->setMinimumSectionSize(50);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionsClickable(true);
-    table->verticalHeader()->setVisible(false);
-    table->verticalHeader()->setMinimumSectionSize(35);
-    table->verticalHeader()->setDefaultSectionSize(35);
-    vertical->addWidget(table);
 }
 
 void DetailViewBase::wire(const Wiring &wiring)

@@ -37,14 +37,6 @@ QString loadSheet(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-QLabel *fixedLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    return label;
-}
-
 } // namespace
 
 EntrustViewBase::EntrustViewBase(QWidget *parent)
@@ -52,13 +44,8 @@ EntrustViewBase::EntrustViewBase(QWidget *parent)
     , askSaveFileName(listview::fileDialogAsker())
 {
     buildForm();
-    loading = new VexLoadingWidget(this);
-    loading->hide();
-    loading->setGeometry(geometry());
-    lineEditSecurityCode->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(\\d+)$")), this));
-    accountList.setFundAccounts(LegacyBusinessData::GetInstance()->GetFundAccounts());
-    MulAccountListDelegate *accounts = initUIAccountComboBox(btnFundAccount, &accountList);
+    MulAccountListDelegate *accounts
+        = listview::setUpFilters(this, &loading, lineEditSecurityCode, btnFundAccount, &accountList);
     connect(accounts, &MulAccountListDelegate::onMouseClicked, this, &EntrustViewBase::slotFilterConditionsChanged);
     connect(lineEditSecurityCode, &QLineEdit::textChanged, this, &EntrustViewBase::slotFilterConditionsChanged);
     connect(checkBoxOnlyRevocable, &QCheckBox::clicked, this, &EntrustViewBase::slotFilterConditionsChanged);
@@ -85,67 +72,27 @@ void EntrustViewBase::buildForm()
         setObjectName(QStringLiteral("EntrustDetailWidget"));
     setWindowTitle(QStringLiteral("Form"));
     resize(811, 350);
-    auto *vertical = new QVBoxLayout(this);
-    vertical->setObjectName(QStringLiteral("verticalLayout"));
-    vertical->setSpacing(10);
-    vertical->setContentsMargins(10, 10, 10, 10);
-    auto *bar = new QHBoxLayout;
-    bar->setObjectName(QStringLiteral("horizontalLayout_3"));
-    bar->setSpacing(20);
-    vertical->addLayout(bar);
-
-    QFont song;
-    song.setFamily(QStringLiteral("宋体"));
-    auto *accountBox = new QHBoxLayout;
-    accountBox->setObjectName(QStringLiteral("horizontalLayout"));
-    accountBox->addWidget(fixedLabel(QStringLiteral("资金账户："), QStringLiteral("label_8"), this));
-    btnFundAccount = new QPushButton(QStringLiteral("选择账户"), this);
-    btnFundAccount->setObjectName(QStringLiteral("btnFundAccount"));
-    btnFundAccount->setFixedSize(180, 30);
-    btnFundAccount->setFont(song);
-    accountBox->addWidget(btnFundAccount);
-    bar->addLayout(accountBox);
-
-    auto *codeBox = new QHBoxLayout;
-    codeBox->setObjectName(QStringLiteral("horizontalLayout_2"));
-    codeBox->addWidget(fixedLabel(QStringLiteral("证券代码："), QStringLiteral("label_19"), this));
-    lineEditSecurityCode = new QLineEdit(this);
-    lineEditSecurityCode->setObjectName(QStringLiteral("lineEditSecurityCode"));
-    lineEditSecurityCode->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    lineEditSecurityCode->setMinimumSize(176, 0);
-    lineEditSecurityCode->setMaximumSize(176, 16777215);
-    codeBox->addWidget(lineEditSecurityCode);
-    bar->addLayout(codeBox);
+    QHBoxLayout *bar = nullptr;
+    QVBoxLayout *vertical = listview::listColumn(this, &bar);
+    btnFundAccount = listview::addAccountFilter(this, bar, true);
+    lineEditSecurityCode = listview::addCodeFilter(this, bar);
 
     checkBoxOnlyRevocable = new QCheckBox(QStringLiteral("仅显示可撤委托"), this);
     checkBoxOnlyRevocable->setObjectName(QStringLiteral("checkBoxOnlyRevocable"));
     bar->addWidget(checkBoxOnlyRevocable);
     bar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
+    QFont song;
+    song.setFamily(QStringLiteral("宋体"));
     btnRepeal = new QPushButton(QStringLiteral("撤 单"), this);
     btnRepeal->setObjectName(QStringLiteral("btnRepeal"));
     btnRepeal->setFixedSize(80, 30);
     btnRepeal->setFont(song);
     btnRepeal->setMouseTracking(true);
     bar->addWidget(btnRepeal);
-    btnRecord = new QPushButton(QStringLiteral("导出"), this);
-    btnRecord->setObjectName(QStringLiteral("btnRecord"));
-    btnRecord->setFixedSize(80, 30);
-    bar->addWidget(btnRecord);
+    btnRecord = listview::addExportButton(this, bar);
 
-    tableViewEntrust = new QTableView(this);
-    tableViewEntrust->setObjectName(QStringLiteral("tableViewEntrust"));
-    tableViewEntrust->setMinimumSize(100, 30);
-    tableViewEntrust->setMouseTracking(true);
-    tableViewEntrust->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tableViewEntrust->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableViewEntrust->setSelectionMode(QAbstractItemView::NoSelection);
-    tableViewEntrust->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    tableViewEntrust->setShowGrid(false);
-    tableViewEntrust->verticalHeader()->setVisible(false);
-    tableViewEntrust->verticalHeader()->setMinimumSectionSize(35);
-    tableViewEntrust->verticalHeader()->setDefaultSectionSize(35);
-    vertical->addWidget(tableViewEntrust);
+    tableViewEntrust = listview::addListTable(this, vertical, QStringLiteral("tableViewEntrust"));
 }
 
 void EntrustViewBase::wire(const Wiring &wiring)

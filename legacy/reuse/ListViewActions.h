@@ -1,15 +1,24 @@
 #pragma once
 
-// What the order list and the execution and position lists do alike: sort on a press of a header section,
-// export the list to a CSV file the user names, and the notice that follows. Private to the library.
+// What the order list and the execution and position lists share: the column with its filter bar (account, code,
+// export) over the table, the sort on a press of a header section, the export to a CSV file the user names and
+// the notice that follows. Private to the library.
 
 #include <QString>
 
 #include <functional>
 
+class MulAccountListDelegate;
+class MulAccountListModel;
 class QDateTime;
+class QHBoxLayout;
 class QHeaderView;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
 class QWidget;
+class VexLoadingWidget;
 
 namespace legacy {
 
@@ -20,6 +29,21 @@ namespace listview {
 // Asks where to save; an empty answer cancels.
 using SaveFileNameAsker
     = std::function<QString(QWidget *parent, const QString &caption, const QString &name, const QString &filter)>;
+
+// The view's column (margins of 10), with the filter bar (spacing 20) on top in `bar`.
+QVBoxLayout *listColumn(QWidget *view, QHBoxLayout **bar);
+// "资金账户：" and its account button, in 宋体 when `songFont`.
+QPushButton *addAccountFilter(QWidget *view, QHBoxLayout *bar, bool songFont);
+// "证券代码：" and its code edit.
+QLineEdit *addCodeFilter(QWidget *view, QHBoxLayout *bar);
+// "导出".
+QPushButton *addExportButton(QWidget *view, QHBoxLayout *bar);
+// The hidden loading overlay over the view; digits only in the code edit; the store's fund accounts in the
+// picker of the account button, which is returned.
+MulAccountListDelegate *setUpFilters(QWidget *view, VexLoadingWidget **loading, QLineEdit *code,
+    QPushButton *accountButton, MulAccountListModel *accounts);
+// The list below the bar: read-only, no selection, no grid, rows of 35 without a row header.
+QTableView *addListTable(QWidget *view, QVBoxLayout *column, const QString &name);
 
 // QFileDialog::getSaveFileName.
 SaveFileNameAsker fileDialogAsker();
