@@ -2,6 +2,8 @@
 
 #include "SystemInfo.h"
 
+#include <RecordTextQt.h>
+
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
@@ -87,7 +89,7 @@ public:
         Connection connection;
         connection.localPort = transport.GetLocalAddress(local);
         connection.macs = QString::fromLatin1(macs, static_cast<int>(qstrnlen(macs, macSize)));
-        connection.localIp = QString::fromLatin1(local, static_cast<int>(qstrnlen(local, sizeof local)));
+        connection.localIp = RecordText::toLatin1String(local);
         return connection;
     }
 

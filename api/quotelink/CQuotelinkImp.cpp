@@ -9,6 +9,7 @@
 #include "RecordText.h"
 #include "TerminalInfo.h"
 
+#include <RecordTextQt.h>
 #include <google/protobuf/arena.h>
 #include <google/protobuf/stubs/common.h>
 
@@ -589,9 +590,9 @@ bool CQuotelinkImp::onNotify(const tagNotifyMessage &notice)
     QCMessageNotify n;
     std::memset(&n, 0, sizeof n);
     n.msgType = notice.type;
-    RecordText::fill(n.ip, notice.ip, qstrnlen(notice.ip, sizeof notice.ip));
+    RecordText::fill(n.ip, notice.ip, RecordText::length(notice.ip));
     n.port = notice.port;
-    RecordText::fill(n.text, notice.text, qstrnlen(notice.text, sizeof notice.text));
+    RecordText::fill(n.text, notice.text, RecordText::length(notice.text));
 
     m_heartbeats.notice(notice.type);
     bool up = false;

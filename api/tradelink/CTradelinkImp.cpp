@@ -12,6 +12,7 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <RecordTextQt.h>
 
 #include <google/protobuf/stubs/common.h>
 
@@ -215,7 +216,7 @@ void CTradelinkImp::getUserCfgInfo(QString &userName, QString &mac, QString &int
     if (const std::shared_ptr<IHvComModule> module = transport()) {
         char buffer[20] = {};
         module->GetMac(buffer, sizeof buffer);
-        mac = QString::fromUtf8(buffer, static_cast<int>(RecordText::length(buffer)));
+        mac = RecordText::toQString(buffer);
     }
     internetIp = getInternetIpAddress();
 }
@@ -490,8 +491,8 @@ bool CTradelinkImp::onNotify(const tagNotifyMessage &notice, vex::HeartbeatWatch
     std::memset(&field, 0, sizeof field);
     field.msgType = notice.type;
     field.port = notice.port;
-    RecordText::fill(field.ip, notice.ip, qstrnlen(notice.ip, sizeof notice.ip));
-    RecordText::fill(field.msg, notice.text, qstrnlen(notice.text, sizeof notice.text));
+    RecordText::fill(field.ip, notice.ip, RecordText::length(notice.ip));
+    RecordText::fill(field.msg, notice.text, RecordText::length(notice.text));
     CTradeCenterSpi *spi = tradelink::detail::registeredSpi();
     if (!spi)
         return false;

@@ -2,6 +2,7 @@
 
 #include "session/TCReconnectService.h"
 
+#include <RecordTextQt.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -19,7 +20,7 @@ template <std::size_t N> void fillText(char (&member)[N], const QString &value)
 
 template <std::size_t N> QString text(const char (&member)[N])
 {
-    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 // Frees the lists the blocking login handed over, whichever way the attempt ends.

@@ -3,6 +3,7 @@
 #include "lock/PasswordService.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <TradeRecords.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
@@ -151,8 +152,7 @@ void FundAccountCheckingView::on_pushButton_check_clicked()
     if (reply.RetCode != 0) {
         showPasswordCheckingResult(QStringLiteral("资金账户验证失败。错误代码：%1；错误信息：%2。")
                                        .arg(reply.RetCode)
-                                       .arg(QString::fromUtf8(reply.RetErrorInfo,
-                                           int(qstrnlen(reply.RetErrorInfo, sizeof reply.RetErrorInfo)))),
+                                       .arg(RecordText::toQString(reply.RetErrorInfo)),
             true);
         lineEdit_checkingPwd->setFocus();
         return;

@@ -4,6 +4,7 @@
 #include "lock/ScreenLockService.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <TradeRecords.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
@@ -231,11 +232,8 @@ void PasswordChangingView::on_pushButton_save_clicked()
         PasswordService::GetInstance()->setPassword(newPassword);
         QTimer::singleShot(1000, this, &PasswordChangingView::close);
     } else {
-        showPasswordResettingTip(QStringLiteral("修改失败:%1 %2")
-                                     .arg(reply.RetCode)
-                                     .arg(QString::fromUtf8(reply.RetErrorInfo,
-                                         int(qstrnlen(reply.RetErrorInfo, sizeof reply.RetErrorInfo)))),
-            true);
+        showPasswordResettingTip(
+            QStringLiteral("修改失败:%1 %2").arg(reply.RetCode).arg(RecordText::toQString(reply.RetErrorInfo)), true);
     }
 }
 

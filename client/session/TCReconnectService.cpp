@@ -4,6 +4,7 @@
 
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -17,7 +18,7 @@ namespace {
 
 template <std::size_t N> QString text(const char (&member)[N])
 {
-    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 template <std::size_t N> void fillText(char (&member)[N], const QString &value)

@@ -3,6 +3,7 @@
 #include "DetailModel.h"
 #include "FilterConditions.h"
 #include "LegacyBusinessData.h"
+#include "ListViewActions.h"
 #include "MulAccountListDelegate.h"
 #include "SecurityTool.h"
 #include "SecurityTools.h"
@@ -25,33 +26,14 @@
 
 namespace legacy {
 
-namespace {
-
-QLabel *fixedLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    return label;
-}
-
-} // namespace
-
 DetailViewBase::DetailViewBase(const Form &viewForm, QWidget *parent)
     : QWidget(parent)
     , form(viewForm)
-    , askSaveFileName([](QWidget *owner, const QString &caption, const QString &name, const QString &filter) {
-        return QFileDialog::getSaveFileName(owner, caption, name, filter);
-    })
+    , askSaveFileName(listview::fileDialogAsker())
 {
     buildForm();
-    loading = new VexLoadingWidget(this);
-    loading->hide();
-    loading->setGeometry(geometry());
-    lineEditSecurityCode->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(\\d+)$")), this));
-    accountList.setFundAccounts(LegacyBusinessData::GetInstance()->GetFundAccounts());
-    MulAccountListDelegate *accounts = initUIAccountComboBox(btnFundAccount, &accountList);
+    MulAccountListDelegate *accounts
+        = listview::setUpFilters(this, &loading, lineEditSecurityCode, btnFundAccount, &accountList);
     connect(accounts, &MulAccountListDelegate::onMouseClicked, this, &DetailViewBase::slotFilterConditionsChanged);
     connect(lineEditSecurityCode, &QLineEdit::textChanged, this, &DetailViewBase::slotFilterConditionsChanged);
 }
@@ -68,63 +50,18 @@ void DetailViewBase::buildForm()
         setObjectName(form.viewName);
     setWindowTitle(QStringLiteral("Form"));
     resize(form.size);
-    auto *vertical = new QVBoxLayout(this);
-    vertical->setObjectName(QStringLiteral("verticalLayout"));
-    vertical->setSpacing(10);
-    vertical->setContentsMargins(10, 10, 10, 10);
-    auto *bar = new QHBoxLayout;
-    bar->setObjectName(QStringLiteral("horizontalLayout_3"));
-    bar->setSpacing(20);
-    vertical->addLayout(bar);
-
-    auto *accountBox = new QHBoxLayout;
-    accountBox->setObjectName(QStringLiteral("horizontalLayout"));
-    accountBox->addWidget(fixedLabel(QStringLiteral("资金账户："), QStringLiteral("label_8"), this));
-    btnFundAccount = new QPushButton(QStringLiteral("选择账户"), this);
-    btnFundAccount->setObjectName(QStringLiteral("btnFundAccount"));
-    btnFundAccount->setFixedSize(180, 30);
-    if (form.songFont) {
-        QFont song;
-        song.setFamily(QStringLiteral("宋体"));
-        btnFundAccount->setFont(song);
-    }
-    accountBox->addWidget(btnFundAccount);
-    bar->addLayout(accountBox);
-
-    auto *codeBox = new QHBoxLayout;
-    codeBox->setObjectName(QStringLiteral("horizontalLayout_2"));
-    codeBox->addWidget(fixedLabel(QStringLiteral("证券代码："), QStringLiteral("label_19"), this));
-    lineEditSecurityCode = new QLineEdit(this);
-    lineEditSecurityCode->setObjectName(QStringLiteral("lineEditSecurityCode"));
-    lineEditSecurityCode->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    lineEditSecurityCode->setMinimumSize(176, 0);
-    lineEditSecurityCode->setMaximumSize(176, 16777215);
-    codeBox->addWidget(lineEditSecurityCode);
-    bar->addLayout(codeBox);
+    QHBoxLayout *bar = nullptr;
+    QVBoxLayout *vertical = listview::listColumn(this, &bar);
+    btnFundAccount = listview::addAccountFilter(this, bar, form.songFont);
+    lineEditSecurityCode = listview::addCodeFilter(this, bar);
     bar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    btnRecord = listview::addExportButton(this, bar);
 
-    btnRecord = new QPushButton(QStringLiteral("导出"), this);
-    btnRecord->setObjectName(QStringLiteral("btnRecord"));
-    btnRecord->setFixedSize(80, 30);
-    bar->addWidget(btnRecord);
-
-    table = new QTableView(this);
-    table->setObjectName(form.tableName);
-    table->setMinimumSize(100, 30);
-    table->setMouseTracking(true);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setShowGrid(false);
+    table = listview::addListTable(this, vertical, form.tableName);
     table->horizontalHeader()->setDefaultSectionSize(100);
     table->horizontalHeader()->setMinimumSectionSize(50);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionsClickable(true);
-    table->verticalHeader()->setVisible(false);
-    table->verticalHeader()->setMinimumSectionSize(35);
-    table->verticalHeader()->setDefaultSectionSize(35);
-    vertical->addWidget(table);
 }
 
 void DetailViewBase::wire(const Wiring &wiring)
@@ -160,9 +97,7 @@ void DetailViewBase::wire(const Wiring &wiring)
 
 QString DetailViewBase::defaultRecordName(const QDateTime &now) const
 {
-    return QStringLiteral("%1/%2_%3.csv")
-        .arg(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), form.recordPrefix,
-            now.toString(QStringLiteral("yyyyMMddhhmmss")));
+    return listview::recordName(form.recordPrefix, now);
 }
 
 void DetailViewBase::slotFilterConditionsChanged()
@@ -185,33 +120,17 @@ void DetailViewBase::slotEndLoading()
 
 void DetailViewBase::slotHeaderSectionClicked(int column)
 {
-    QHeaderView *header = table->horizontalHeader();
-    if (!form.sortColumns.contains(column)) {
-        header->setSortIndicatorShown(false);
-        return;
-    }
-    header->setSortIndicatorShown(true);
-    const Qt::SortOrder order = header->sortIndicatorOrder();
-    header->setSortIndicator(column, order);
-    detailModel->sortModelData(column, order);
+    listview::sortOnPress(table->horizontalHeader(), detailModel.get(), column, form.sortColumns.contains(column));
 }
 
 void DetailViewBase::slotBtnRecordClicked()
 {
-    const QString fileName = askSaveFileName(
-        this, QStringLiteral("保存"), defaultRecordName(QDateTime::currentDateTime()), tr("Files(*.csv)"));
-    if (fileName.isEmpty())
-        return;
-    detailModel->record(fileName);
+    listview::exportList(this, askSaveFileName, defaultRecordName(QDateTime::currentDateTime()), detailModel.get());
 }
 
 void DetailViewBase::slotRecordResult(bool success, int count)
 {
-    auto *toast = success ? new HVToolTips(this, QStringLiteral("导出成功！"),
-                      QStringLiteral("已导出%1条数据！").arg(count), QStringLiteral("知道了"), 5)
-                          : new HVToolTips(this, QStringLiteral("导出失败！"), QStringLiteral("无法生成文件！"),
-                              QStringLiteral("知道了"), 5);
-    toast->showToolTips(1);
+    listview::showRecordResult(this, success, count);
 }
 
 void DetailViewBase::resizeEvent(QResizeEvent *event)

@@ -4,6 +4,7 @@
 #include "EntrustModelBase.h"
 #include "FilterConditions.h"
 #include "LegacyBusinessData.h"
+#include "ListViewActions.h"
 #include "MulAccountListDelegate.h"
 #include "SecurityTool.h"
 #include "SecurityTools.h"
@@ -36,30 +37,15 @@ QString loadSheet(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-QLabel *fixedLabel(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    return label;
-}
-
 } // namespace
 
 EntrustViewBase::EntrustViewBase(QWidget *parent)
     : QWidget(parent)
-    , askSaveFileName([](QWidget *owner, const QString &caption, const QString &name, const QString &filter) {
-        return QFileDialog::getSaveFileName(owner, caption, name, filter);
-    })
+    , askSaveFileName(listview::fileDialogAsker())
 {
     buildForm();
-    loading = new VexLoadingWidget(this);
-    loading->hide();
-    loading->setGeometry(geometry());
-    lineEditSecurityCode->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(\\d+)$")), this));
-    accountList.setFundAccounts(LegacyBusinessData::GetInstance()->GetFundAccounts());
-    MulAccountListDelegate *accounts = initUIAccountComboBox(btnFundAccount, &accountList);
+    MulAccountListDelegate *accounts
+        = listview::setUpFilters(this, &loading, lineEditSecurityCode, btnFundAccount, &accountList);
     connect(accounts, &MulAccountListDelegate::onMouseClicked, this, &EntrustViewBase::slotFilterConditionsChanged);
     connect(lineEditSecurityCode, &QLineEdit::textChanged, this, &EntrustViewBase::slotFilterConditionsChanged);
     connect(checkBoxOnlyRevocable, &QCheckBox::clicked, this, &EntrustViewBase::slotFilterConditionsChanged);
@@ -86,67 +72,27 @@ void EntrustViewBase::buildForm()
         setObjectName(QStringLiteral("EntrustDetailWidget"));
     setWindowTitle(QStringLiteral("Form"));
     resize(811, 350);
-    auto *vertical = new QVBoxLayout(this);
-    vertical->setObjectName(QStringLiteral("verticalLayout"));
-    vertical->setSpacing(10);
-    vertical->setContentsMargins(10, 10, 10, 10);
-    auto *bar = new QHBoxLayout;
-    bar->setObjectName(QStringLiteral("horizontalLayout_3"));
-    bar->setSpacing(20);
-    vertical->addLayout(bar);
-
-    QFont song;
-    song.setFamily(QStringLiteral("宋体"));
-    auto *accountBox = new QHBoxLayout;
-    accountBox->setObjectName(QStringLiteral("horizontalLayout"));
-    accountBox->addWidget(fixedLabel(QStringLiteral("资金账户："), QStringLiteral("label_8"), this));
-    btnFundAccount = new QPushButton(QStringLiteral("选择账户"), this);
-    btnFundAccount->setObjectName(QStringLiteral("btnFundAccount"));
-    btnFundAccount->setFixedSize(180, 30);
-    btnFundAccount->setFont(song);
-    accountBox->addWidget(btnFundAccount);
-    bar->addLayout(accountBox);
-
-    auto *codeBox = new QHBoxLayout;
-    codeBox->setObjectName(QStringLiteral("horizontalLayout_2"));
-    codeBox->addWidget(fixedLabel(QStringLiteral("证券代码："), QStringLiteral("label_19"), this));
-    lineEditSecurityCode = new QLineEdit(this);
-    lineEditSecurityCode->setObjectName(QStringLiteral("lineEditSecurityCode"));
-    lineEditSecurityCode->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    lineEditSecurityCode->setMinimumSize(176, 0);
-    lineEditSecurityCode->setMaximumSize(176, 16777215);
-    codeBox->addWidget(lineEditSecurityCode);
-    bar->addLayout(codeBox);
+    QHBoxLayout *bar = nullptr;
+    QVBoxLayout *vertical = listview::listColumn(this, &bar);
+    btnFundAccount = listview::addAccountFilter(this, bar, true);
+    lineEditSecurityCode = listview::addCodeFilter(this, bar);
 
     checkBoxOnlyRevocable = new QCheckBox(QStringLiteral("仅显示可撤委托"), this);
     checkBoxOnlyRevocable->setObjectName(QStringLiteral("checkBoxOnlyRevocable"));
     bar->addWidget(checkBoxOnlyRevocable);
     bar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
+    QFont song;
+    song.setFamily(QStringLiteral("宋体"));
     btnRepeal = new QPushButton(QStringLiteral("撤 单"), this);
     btnRepeal->setObjectName(QStringLiteral("btnRepeal"));
     btnRepeal->setFixedSize(80, 30);
     btnRepeal->setFont(song);
     btnRepeal->setMouseTracking(true);
     bar->addWidget(btnRepeal);
-    btnRecord = new QPushButton(QStringLiteral("导出"), this);
-    btnRecord->setObjectName(QStringLiteral("btnRecord"));
-    btnRecord->setFixedSize(80, 30);
-    bar->addWidget(btnRecord);
+    btnRecord = listview::addExportButton(this, bar);
 
-    tableViewEntrust = new QTableView(this);
-    tableViewEntrust->setObjectName(QStringLiteral("tableViewEntrust"));
-    tableViewEntrust->setMinimumSize(100, 30);
-    tableViewEntrust->setMouseTracking(true);
-    tableViewEntrust->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tableViewEntrust->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableViewEntrust->setSelectionMode(QAbstractItemView::NoSelection);
-    tableViewEntrust->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    tableViewEntrust->setShowGrid(false);
-    tableViewEntrust->verticalHeader()->setVisible(false);
-    tableViewEntrust->verticalHeader()->setMinimumSectionSize(35);
-    tableViewEntrust->verticalHeader()->setDefaultSectionSize(35);
-    vertical->addWidget(tableViewEntrust);
+    tableViewEntrust = listview::addListTable(this, vertical, QStringLiteral("tableViewEntrust"));
 }
 
 void EntrustViewBase::wire(const Wiring &wiring)
@@ -201,9 +147,7 @@ void EntrustViewBase::filterModelData()
 
 QString EntrustViewBase::defaultRecordName(const QDateTime &now)
 {
-    return QStringLiteral("%1/entrust_%2.csv")
-        .arg(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-            now.toString(QStringLiteral("yyyyMMddhhmmss")));
+    return listview::recordName(QStringLiteral("entrust"), now);
 }
 
 void EntrustViewBase::slotFilterConditionsChanged()
@@ -247,31 +191,17 @@ void EntrustViewBase::slotEndLoading()
 
 void EntrustViewBase::slotHeaderSectionClicked(int column)
 {
-    if (column != 2 && column != 11) {
-        header->setSortIndicatorShown(false);
-        return;
-    }
-    header->setSortIndicatorShown(true);
-    const Qt::SortOrder order = header->sortIndicatorOrder();
-    header->setSortIndicator(column, order);
-    entrustModel->sortModelData(column, order);
+    listview::sortOnPress(header, entrustModel.get(), column, column == 2 || column == 11);
 }
 
 void EntrustViewBase::slotBtnRecordClicked()
 {
-    const QString fileName = askSaveFileName(
-        this, QStringLiteral("保存"), defaultRecordName(QDateTime::currentDateTime()), tr("Files(*.csv)"));
-    if (fileName.isEmpty())
-        return;
-    entrustModel->record(fileName);
+    listview::exportList(this, askSaveFileName, defaultRecordName(QDateTime::currentDateTime()), entrustModel.get());
 }
 
 void EntrustViewBase::slotRecordResult(bool success, int count)
 {
-    if (success)
-        showToast(QStringLiteral("导出成功！"), QStringLiteral("已导出%1条数据！").arg(count));
-    else
-        showToast(QStringLiteral("导出失败！"), QStringLiteral("无法生成文件！"));
+    listview::showRecordResult(this, success, count);
 }
 
 void EntrustViewBase::slotRepealSkipped(int count)
@@ -291,18 +221,12 @@ void EntrustViewBase::slotRepealCount(int count)
         message = QStringLiteral("未发送撤单请求！");
     if (skipped > 0)
         message += QStringLiteral("%1笔委托不可撤。").arg(skipped);
-    showToast(QStringLiteral("撤销"), message);
+    listview::showToast(this, QStringLiteral("撤销"), message);
 }
 
 void EntrustViewBase::slotRepealEntrustResult(QVariantMap data)
 {
     Q_UNUSED(data);
-}
-
-void EntrustViewBase::showToast(const QString &heading, const QString &message)
-{
-    auto *toast = new HVToolTips(this, heading, message, QStringLiteral("知道了"), 5);
-    toast->showToolTips(1);
 }
 
 void EntrustViewBase::resizeEvent(QResizeEvent *event)

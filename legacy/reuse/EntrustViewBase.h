@@ -78,7 +78,6 @@ protected:
 
 private:
     void buildForm();
-    void showToast(const QString &heading, const QString &message);
 
     MulAccountListModel accountList;
     std::unique_ptr<EntrustDetailDelegate> rowDelegate;

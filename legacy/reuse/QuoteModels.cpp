@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
+#include <RecordTextQt.h>
 
 #include <algorithm>
 
@@ -184,7 +185,7 @@ QVariant CommonBargainModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == 0) {
-            const QString time = QString::fromLatin1(tick.MDTime, int(qstrnlen(tick.MDTime, sizeof tick.MDTime)));
+            const QString time = RecordText::toLatin1String(tick.MDTime);
             return time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2) + QLatin1Char(':') + time.mid(4, 2);
         }
         if (index.column() == 1)

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariantMap>
+#include <RecordTextQt.h>
 
 #include <cmath>
 
@@ -85,7 +86,7 @@ TimerThread::Valuation TimerThread::valuePositions(const QList<TSShareEntityFiel
     VexBusinessData *store = VexBusinessData::GetInstance();
     Valuation value;
     for (const TSShareEntityField &position : positions) {
-        const QString code = QString::fromUtf8(position.securityCode, int(RecordText::length(position.securityCode)));
+        const QString code = RecordText::toQString(position.securityCode);
         const int market = position.marketCode;
         const QString key = QStringLiteral("%1.%2").arg(code).arg(market);
         const double quantity = position.totalQuantity;

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWriteLocker>
+#include <RecordTextQt.h>
 
 #include <atomic>
 #include <cstring>
@@ -30,7 +31,7 @@ template <std::size_t N> void fillText(char (&member)[N], const QString &value, 
 
 template <std::size_t N> QString text(const char (&member)[N])
 {
-    return QString::fromUtf8(member, int(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 QString freshSeqId()

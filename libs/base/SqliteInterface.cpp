@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <QWriteLocker>
+#include <RecordTextQt.h>
 
 #include <atomic>
 
@@ -46,7 +47,7 @@ QString loginUserName()
 
 template <std::size_t N> QString memberText(const char (&member)[N])
 {
-    return QString::fromUtf8(member, int(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 // Removes a connection of the calling thread when the scope ends; every QSqlDatabase handle of it must be gone by

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QString>
+#include <RecordTextQt.h>
 
 #include <cmath>
 #include <limits>
@@ -61,7 +62,7 @@ VexBasePolicy *VexBasePolicy::GetInstance()
 
 int VexBasePolicy::getStarMarketPolicy(const PolicyStarMarketReq &req, PolicyStarMarketResp &resp)
 {
-    const QString symbol = QString::fromUtf8(req.symbol, static_cast<int>(RecordText::length(req.symbol)));
+    const QString symbol = RecordText::toQString(req.symbol);
     const double orderPrice = req.price;
     if (symbol.isEmpty() || orderPrice == 0.0) {
         qWarning().noquote() << "[getStarMarketPolicy]input parameter error in function getStartMarketPolicy";

@@ -5,6 +5,8 @@
 #include "RecordText.h"
 #include "TradeRecords.h"
 
+#include <RecordTextQt.h>
+
 #include <QList>
 #include <QLoggingCategory>
 #include <QMap>
@@ -266,10 +268,7 @@ protected:
     static QString assetPropText(TSFundAccountType type);
 
     // Text of a record member (UTF-8, up to its first NUL, never past its width).
-    template <std::size_t N> static QString text(const char (&member)[N])
-    {
-        return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
-    }
+    template <std::size_t N> static QString text(const char (&member)[N]) { return RecordText::toQString(member); }
     template <std::size_t N> static void fillText(char (&member)[N], const QString &value, std::size_t maxBytes = N - 1)
     {
         const QByteArray bytes = value.toUtf8();

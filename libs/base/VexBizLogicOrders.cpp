@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutexLocker>
 #include <QTime>
+#include <RecordTextQt.h>
 
 #include <cstring>
 
@@ -30,7 +31,7 @@ struct EntrustAnnouncement
 
 template <std::size_t N> QString recordText(const char (&member)[N])
 {
-    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 QVariantMap entrustReplyPayload(

@@ -24,17 +24,11 @@ bool positionChanged(const TSShareEntityField &stored, const TSShareEntityField 
         || movedMoreThanOne(stored.initialQuantity, news.initialQuantity);
 }
 
-QString recordText(const char *member, std::size_t width)
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, uint(width))));
-}
-
 // Stores the position when it is new or changed; true when it was stored.
 bool storeIfChanged(TSShareEntityField share, const QString &fundAccount)
 {
-    const QString symbol = QStringLiteral("%1.%2")
-                               .arg(recordText(share.securityCode, sizeof share.securityCode))
-                               .arg(int(share.marketCode));
+    const QString symbol
+        = QStringLiteral("%1.%2").arg(RecordText::toQString(share.securityCode)).arg(int(share.marketCode));
     VexBusinessData *store = VexBusinessData::GetInstance();
     TSShareEntityField stored {};
     const int found = store->GetKalShareBySymbol(fundAccount, symbol, stored);

@@ -4,6 +4,7 @@
 #include "VexBusinessData.h"
 
 #include <QDebug>
+#include <RecordTextQt.h>
 
 // Order and execution query replies: every record is reconciled and stored like a push, an event goes out per
 // record that changed the store, then the reply (and page) messages for the requester. A failed query leaves
@@ -13,7 +14,7 @@ namespace {
 
 template <std::size_t N> QString recordText(const char (&member)[N])
 {
-    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 QString replyKind(const TSCommonResponseParamsField &header)

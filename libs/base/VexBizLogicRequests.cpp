@@ -2,6 +2,7 @@
 #include "VexReplyChecks.h"
 
 #include <QDebug>
+#include <RecordTextQt.h>
 
 // Asynchronous requests: at most one preparatory step, then the same record goes to the gateway client.
 // Exceptions of the gateway client (no transport before init or after destroy) reach the caller.
@@ -16,7 +17,7 @@ template <typename Request> TSCommonRequestParamsField &commonPart(const Request
 
 template <std::size_t N> QString memberText(const char (&member)[N])
 {
-    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 void logRequest(const char *lead, const QString &account)

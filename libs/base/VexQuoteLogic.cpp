@@ -8,6 +8,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QVariantMap>
+#include <RecordTextQt.h>
 
 #include <cstring>
 #include <mutex>
@@ -18,7 +19,7 @@ Q_LOGGING_CATEGORY(lcQuoteLogic, "vex.base.quote")
 
 template <std::size_t N> QString text(const char (&member)[N])
 {
-    return QString::fromUtf8(member, int(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 template <std::size_t N> void copyText(char (&to)[N], const char (&from)[N])

@@ -5,6 +5,8 @@
 #include "RecordText.h"
 #include "TradeRecords.h"
 
+#include <RecordTextQt.h>
+
 #include <QString>
 
 namespace vexbase {
@@ -37,7 +39,7 @@ inline QString linkLostCancelText()
 
 template <std::size_t N> inline QString fieldText(const char (&member)[N])
 {
-    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 // Every real answer names the account it answers for; a header that names none and reports no error belongs to

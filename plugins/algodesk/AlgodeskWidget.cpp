@@ -1,11 +1,11 @@
 #include "AlgodeskWidget.h"
 
-#include "AlgodeskEntrustReceiveThread.h"
-#include "AlgodeskFilters.h"
 #include "AlgodeskSignalCenter.h"
-#include "InstanceTradeManagerWidget.h"
-#include "InstanceTradeOperatorWidget.h"
-#include "InstanceTradeWidget.h"
+#include "entry/InstanceTradeOperatorWidget.h"
+#include "entry/InstanceTradeWidget.h"
+#include "tasks/AlgodeskEntrustReceiveThread.h"
+#include "tasks/AlgodeskFilters.h"
+#include "tasks/InstanceTradeManagerWidget.h"
 
 #include <DealDetailWidget.h>
 #include <EntrustDetailWidget.h>
@@ -20,7 +20,8 @@
 
 namespace algodesk {
 
-AlgodeskWidget::AlgodeskWidget(QWidget *parent) : QWidget(parent)
+AlgodeskWidget::AlgodeskWidget(QWidget *parent)
+    : QWidget(parent)
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("AlgodeskWidget"));
@@ -74,7 +75,8 @@ AlgodeskWidget::AlgodeskWidget(QWidget *parent) : QWidget(parent)
     m_positions = new PositionDetailWidget(QStringLiteral("算法交易"), 3, m_positionBar, nullptr);
     m_groups = new AlgodeskEntrustReceiveThread(this);
     m_entrustBar = new AlgodeskEntrustFilterBar(this);
-    m_entrusts = new EntrustDetailWidget(QStringLiteral("算法交易"), new AlgodeskEntrustFilter(this), m_entrustBar, nullptr);
+    m_entrusts
+        = new EntrustDetailWidget(QStringLiteral("算法交易"), new AlgodeskEntrustFilter(this), m_entrustBar, nullptr);
     m_entrusts->setColumnVisible(19, true);
     m_dealBar = new AlgodeskDealFilterBar(this);
     m_deals = new DealDetailWidget(QStringLiteral("算法交易"), new AlgodeskDealFilter(this), m_dealBar, nullptr);

@@ -1,8 +1,8 @@
 #include "FBModuleControllor.h"
 
-#include "CancelResult.h"
-#include "FileDownloadService.h"
-#include "OrderResult.h"
+#include "download/FileDownloadService.h"
+#include "upload/CancelResult.h"
+#include "upload/OrderResult.h"
 
 #include <MessageIdentifiers.h>
 

@@ -1,7 +1,7 @@
 #include "FilebasketPanel.h"
 
-#include "FileDownloadForm.h"
-#include "FileProcessForm.h"
+#include "download/FileDownloadForm.h"
+#include "upload/FileProcessForm.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>

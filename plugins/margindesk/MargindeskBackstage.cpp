@@ -3,6 +3,7 @@
 #include <MessageIdentifiers.h>
 #include <QuoteApiRecords.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 #include <VexQuoteLogic.h>
 
@@ -122,7 +123,7 @@ void MargindeskBackstage::subQuoteBySymbols(const QStringList &symbols)
     request.count = int32_t(items.size());
     request.items = items.data();
     const TSTradingUserInfoField &user = VexBusinessData::GetInstance()->GetLoginAccount();
-    RecordText::fill(request.userName, user.UserName, qstrnlen(user.UserName, sizeof user.UserName));
+    RecordText::fill(request.userName, user.UserName, RecordText::length(user.UserName));
     request.subscribeType = 1;
     // Before the quote session has its transport the client refuses with an exception; the contract views
     // then show what the store has.
@@ -182,8 +183,7 @@ MarginLimitTable MargindeskRunnable::buildLimitTable()
         store->GetKalCreditMarginLimitAmountsByAccount(tradeAccount, fundAccount, limits);
         qInfo("slotMarginSymbolUpdate: %s get %d mla from cache", qUtf8Printable(fundAccount), int(limits.size()));
         for (const TSMarginSecuritiesLendingMinLimitInfoField &limit : qAsConst(limits)) {
-            const QString code
-                = QString::fromUtf8(limit.securityCode, int(qstrnlen(limit.securityCode, sizeof limit.securityCode)));
+            const QString code = RecordText::toQString(limit.securityCode);
             const QString key = QStringLiteral("%1.%2.%3.%4")
                                     .arg(fundAccount, code)
                                     .arg(int(limit.marketCode))

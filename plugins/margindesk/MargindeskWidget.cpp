@@ -1,15 +1,15 @@
 #include "MargindeskWidget.h"
 
-#include "AlgoOrderMessageWidget.h"
-#include "CreditContractWidget.h"
-#include "FundAccountModel.h"
-#include "FundAccountWidget.h"
 #include "LeftGuideWidget.h"
-#include "MarginSymbolWidget.h"
 #include "MargindeskBackstage.h"
-#include "OrderMessageWidget.h"
-#include "SubjectInfoWidget.h"
-#include "TradeWidget.h"
+#include "account/FundAccountModel.h"
+#include "account/FundAccountWidget.h"
+#include "confirm/AlgoOrderMessageWidget.h"
+#include "confirm/OrderMessageWidget.h"
+#include "credit/CreditContractWidget.h"
+#include "credit/MarginSymbolWidget.h"
+#include "credit/SubjectInfoWidget.h"
+#include "entry/TradeWidget.h"
 
 #include <AlgoTaskDetailFilter.h>
 #include <AlgoTaskDetailWidget.h>

@@ -1,7 +1,7 @@
 #include "MulAccountTradeControllor.h"
 
 #include "MulAccountTradeSignalCenter.h"
-#include "NspModuleControllor.h"
+#include "newissue/NspModuleControllor.h"
 
 #include <MessageIdentifiers.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NspModuleControllor.h"
+#include "newissue/NspModuleControllor.h"
 
 #include <ModuleController.h>
 

@@ -1,14 +1,14 @@
 #include "MulAccountTransWidget.h"
 
-#include "DistributeNumberSearchForm.h"
 #include "LeftGuideWidget.h"
-#include "LottertSearchForm.h"
 #include "MulAccountTradeSignalCenter.h"
-#include "MulTransactionModel.h"
-#include "NewBond.h"
-#include "NewStock.h"
-#include "SignalCenter.h"
-#include "TradeWidget.h"
+#include "account/MulTransactionModel.h"
+#include "entry/TradeWidget.h"
+#include "newissue/DistributeNumberSearchForm.h"
+#include "newissue/LottertSearchForm.h"
+#include "newissue/NewBond.h"
+#include "newissue/NewStock.h"
+#include "newissue/SignalCenter.h"
 
 #include <AlgoTaskDetailFilter.h>
 #include <AlgoTaskDetailWidget.h>

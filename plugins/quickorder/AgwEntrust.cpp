@@ -4,6 +4,7 @@
 
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <TradeApiConvert.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
@@ -33,11 +34,6 @@ template <std::size_t N> void fillText(char (&member)[N], const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     RecordText::fill(member, utf8.constData(), std::size_t(utf8.size()));
-}
-
-template <std::size_t N> QString textOf(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
 }
 
 // A request the gateway client refuses (link down, bad record) is logged; it must not end the engine's thread.
@@ -104,8 +100,8 @@ void AgwEntrust::fillCommon(TSCommonRequestParamsField &params, int market, bool
     if (forOrder) {
         const TSFundAccountField record = store->GetFundAccountById(account);
         fillText(params.branchCode, QString::number(record.BranchNo));
-        fillText(params.custId, textOf(record.FundAccount));
-        fillText(params.assetProp, textOf(record.AssetProp));
+        fillText(params.custId, RecordText::toQString(record.FundAccount));
+        fillText(params.assetProp, RecordText::toQString(record.AssetProp));
     } else {
         fillText(params.custId, account);
         fillText(params.clientSeqId, newSeqId());
@@ -113,10 +109,10 @@ void AgwEntrust::fillCommon(TSCommonRequestParamsField &params, int market, bool
             store->GetFundAccountType(account) != TSFundAccountType(0) ? QStringLiteral("7") : QStringLiteral("0"));
     }
     fillText(params.fundAccount, account);
-    fillText(params.traderName, textOf(store->GetLoginAccount().UserName));
+    fillText(params.traderName, RecordText::toQString(store->GetLoginAccount().UserName));
     const QList<TSStockAccountField> stockAccounts = store->GetStockAccounts(account, market);
     if (!stockAccounts.isEmpty())
-        fillText(params.stockAcc, textOf(stockAccounts.first().StockAccount));
+        fillText(params.stockAcc, RecordText::toQString(stockAccounts.first().StockAccount));
 }
 
 void AgwEntrust::SlotSingleEntrustReq(int market_id, int mmfx, QString zqdm, QString wtjg, QString wtsl)
@@ -194,7 +190,7 @@ void AgwEntrust::SlotReqMaxEntrust(int market_id, int mmfx, QString zqdm, QStrin
 
     TSMdcSecurityInfoField info {};
     VexBusinessData::GetInstance()->GetSecurityInfoByID(securityKey, info);
-    if (mmfx == 2 && textOf(info.SecuritySubType) == QLatin1String("05001")) {
+    if (mmfx == 2 && RecordText::toQString(info.SecuritySubType) == QLatin1String("05001")) {
         // Selling a reverse-repo code lends money: the counter asks for the repo side at the nominal price.
         request.businessType = TSBusinessTypeEnum(2);
         request.side = TSSideEnum(4);
@@ -211,7 +207,7 @@ void AgwEntrust::SlotReqMaxEntrust(int market_id, int mmfx, QString zqdm, QStrin
     const uint64_t id = QByteArray(request.requestParams.clientSeqId).toULongLong();
     MaxQtyRequest entry;
     entry.side = int(request.side);
-    entry.securityCode = std::string(request.securityCode, qstrnlen(request.securityCode, sizeof request.securityCode));
+    entry.securityCode = RecordText::toStdString(request.securityCode);
     entry.marketCode = market_id;
     maxQtyRequests[id] = entry;
 }
@@ -243,16 +239,16 @@ bool AgwEntrust::readOrder(const QString &entrustNo, TSEntrustEntityField &order
 
 void AgwEntrust::fillRowFromOrder(AgwOrderRow &row, const TSEntrustEntityField &order, bool nameOnlyWhenFound) const
 {
-    row.entrustNo = textOf(order.entrustNo);
-    row.securityCode = textOf(order.securityCode);
-    row.stockAcc = textOf(order.stockAcc);
+    row.entrustNo = RecordText::toQString(order.entrustNo);
+    row.securityCode = RecordText::toQString(order.securityCode);
+    row.stockAcc = RecordText::toQString(order.stockAcc);
     row.marketCode = int(order.marketCode);
     row.ordStatus = int(order.ordStatus);
-    row.kalOrderNo = std::string(order.kalOrderNo, qstrnlen(order.kalOrderNo, sizeof order.kalOrderNo));
+    row.kalOrderNo = RecordText::toStdString(order.kalOrderNo);
     TSMdcSecurityInfoField info {};
     const QString key = row.securityCode + QLatin1Char('.') + QString::number(row.marketCode);
     if (VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) == 1)
-        row.securityName = textOf(info.StockName);
+        row.securityName = RecordText::toQString(info.StockName);
     else if (!nameOnlyWhenFound)
         row.securityName.clear();
     row.marketText = marketTextOf(row.marketCode);

@@ -1,5 +1,7 @@
 #include "CardQuoteSnapshot.h"
 
+#include <RecordTextQt.h>
+
 namespace {
 
 // The level quantities are rounded to whole units, never divided; only the queued single orders change unit.
@@ -101,7 +103,7 @@ void CardQuoteSnapshot::setTicks(const VexSecurityTransaction *records, int coun
     ticks.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         const VexSecurityTransaction &r = records[i];
-        const QString time = QString::fromLatin1(r.MDTime, int(qstrnlen(r.MDTime, sizeof r.MDTime)));
+        const QString time = RecordText::toLatin1String(r.MDTime);
         ticks.push_back({ r.TradePrice, rounded64(r.TradeQty), r.TradeBSFlag, formatTickTime(time) });
     }
 }

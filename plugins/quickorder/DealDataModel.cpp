@@ -1,5 +1,6 @@
 #include "DealDataModel.h"
 
+#include <RecordTextQt.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
 
@@ -9,11 +10,6 @@
 namespace {
 
 constexpr int kDeskOrderSource = 14;
-
-template <std::size_t N> QString textOf(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
 
 bool isBuySide(int side)
 {
@@ -67,7 +63,7 @@ void DealDataModel::updateModelData(const QString &strFund)
 
     std::map<QString, DealRow> byKey;
     for (const TSExecutionEntityField &deal : deals) {
-        const QString entrustNo = textOf(deal.entrustNo);
+        const QString entrustNo = RecordText::toQString(deal.entrustNo);
         TSEntrustEntityField order {};
         const int found = ordinary ? store->GetKalOrderByOrderID(strFund, strFund, entrustNo, order)
                                    : store->GetKalCreditOrderByOrderID(strFund, strFund, entrustNo, order);
@@ -77,18 +73,18 @@ void DealDataModel::updateModelData(const QString &strFund)
 
         DealRow row;
         row.fundAccount = strFund;
-        row.securityCode = textOf(deal.securityCode);
+        row.securityCode = RecordText::toQString(deal.securityCode);
         const QString key = row.securityCode + QLatin1Char('.') + QString::number(int(deal.marketCode));
         TSMdcSecurityInfoField info {};
         if (store->GetSecurityInfoByID(key, info) == 1)
-            row.securityName = textOf(info.StockName);
+            row.securityName = RecordText::toQString(info.StockName);
         row.quantity = QString::number(m_units.displayQuantity(key, wholeQuantity(deal.dealQuantity)));
         row.price = QString::number(deal.dealPrice, 'f', 3);
         row.time = timeText(deal.dealTime);
         row.side = int(deal.side);
         row.orderType = int(order.orderType);
         row.orderStatus = int(order.ordStatus);
-        row.dealNo = textOf(deal.dealNo);
+        row.dealNo = RecordText::toQString(deal.dealNo);
         row.entrustNo = entrustNo;
         // A later execution under the same second and deal number replaces the earlier one.
         const QString padded = QStringLiteral("%1").arg(deal.dealTime, 9, 10, QLatin1Char('0'));

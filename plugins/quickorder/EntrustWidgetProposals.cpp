@@ -8,6 +8,7 @@
 
 #include <MessageIdentifiers.h>
 #include <QuoteApiRecords.h>
+#include <RecordTextQt.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <SingleQuoteShow.h>
@@ -25,11 +26,6 @@
 #include <mutex>
 
 namespace {
-
-template <std::size_t N> QString textOf(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
 
 bool isBuyColumnSide(int side)
 {
@@ -76,7 +72,7 @@ void EntrustWidget::securityChosen(int side, const QString &key)
             clearEntryFields();
             if (!useStandardQuote)
                 subscribeQuote(8, 2);
-            isReverseRepo = textOf(info.SecuritySubType) == QLatin1String("05001");
+            isReverseRepo = RecordText::toQString(info.SecuritySubType) == QLatin1String("05001");
             currentSecurity = key;
             securityType = info.SecurityType;
             const QStringList parts = key.split(QLatin1Char('.'));
@@ -267,7 +263,8 @@ void EntrustWidget::fillPriceFromMemory(int side)
     priceField(side)->setText(QString::number(side == 0 ? buyPriceMemory : sellPriceMemory, 'f', priceDecimals));
     TSMdcSecurityInfoField info {};
     if (!currentSecurity.isEmpty() && VexBusinessData::GetInstance()->GetSecurityInfoByID(currentSecurity, info) == 1)
-        (side == 0 ? ui.labelSecurityCode_buy : ui.labelSecurityCode_sell)->setText(textOf(info.StockName));
+        (side == 0 ? ui.labelSecurityCode_buy : ui.labelSecurityCode_sell)
+            ->setText(RecordText::toQString(info.StockName));
 }
 
 void EntrustWidget::requestMaxQuantity(int side, bool useMemory)

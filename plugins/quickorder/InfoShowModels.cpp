@@ -1,16 +1,12 @@
 #include "InfoShowModels.h"
 
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-template <std::size_t N> QString textOf(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
 
 QString printf3(double value)
 {
@@ -76,8 +72,8 @@ SecurityKind securityKind(const QString &key)
     TSMdcSecurityInfoField info {};
     if (VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) == 1) {
         kind.type = info.SecurityType;
-        kind.repo = textOf(info.SecuritySubType) == QLatin1String("05001");
-        kind.name = textOf(info.StockName);
+        kind.repo = RecordText::toQString(info.SecuritySubType) == QLatin1String("05001");
+        kind.name = RecordText::toQString(info.StockName);
     }
     return kind;
 }
@@ -105,7 +101,7 @@ void InfoShowDataModel::updateModelData(const QString &fundId)
     VexBusinessData *store = VexBusinessData::GetInstance();
     const TSFundAccountField account = store->GetFundAccountById(fundId);
     VexKalFund fund {};
-    if (store->GetKalFundByFundAccount(textOf(account.FundAccount), 0, fund) != 1)
+    if (store->GetKalFundByFundAccount(RecordText::toQString(account.FundAccount), 0, fund) != 1)
         fund = VexKalFund {};
     rows.append(qMakePair(account, fund));
     endResetModel();
@@ -117,10 +113,11 @@ QString InfoShowDataModel::cellText(int row, int column) const
     const VexKalFund &fund = rows.at(row).second;
     // The account's partition is read anew: a later fund-account login may change it.
     const bool partitioned
-        = VexBusinessData::GetInstance()->GetFundAccountById(textOf(account.FundAccount)).fundAccountProp == 2;
+        = VexBusinessData::GetInstance()->GetFundAccountById(RecordText::toQString(account.FundAccount)).fundAccountProp
+        == 2;
     switch (column) {
     case 0:
-        return textOf(account.FundAccount);
+        return RecordText::toQString(account.FundAccount);
     case 1:
         return printf3(partitioned ? fund.shAvailable : fund.available);
     case 2:
@@ -216,7 +213,8 @@ void PositionDataModel::updateModelData(const QString &strFund)
     QList<TSShareEntityField> shares;
     VexBusinessData::GetInstance()->GetKalShareByAccount(strFund, shares);
     for (const TSShareEntityField &share : shares) {
-        const QString key = textOf(share.securityCode) + QLatin1Char('.') + QString::number(int(share.marketCode));
+        const QString key
+            = RecordText::toQString(share.securityCode) + QLatin1Char('.') + QString::number(int(share.marketCode));
         PositionRow row;
         if (isShanghaiStandardBond(key))
             row.securityName = QStringLiteral("上证标准券");
@@ -225,7 +223,7 @@ void PositionDataModel::updateModelData(const QString &strFund)
         else
             row.securityName = securityKind(key).name;
         row.fundAccount = strFund;
-        row.securityCode = textOf(share.securityCode);
+        row.securityCode = RecordText::toQString(share.securityCode);
         row.holdingQuantity
             = QString::number(qlonglong(units.displayQuantity(key, wholeQuantity(share.totalQuantity))));
         row.availableQuantity
@@ -245,7 +243,7 @@ QString PositionDataModel::marketValueText(const QString &key, const TSShareEnti
     const bool shanghaiStandard = isShanghaiStandardBond(key);
     if (shanghaiStandard || isShenzhenStandardBond(key)) {
         const TSFundAccountField account
-            = VexBusinessData::GetInstance()->GetFundAccountById(textOf(share.fundAccount));
+            = VexBusinessData::GetInstance()->GetFundAccountById(RecordText::toQString(share.fundAccount));
         if (account.counterType == 7)
             return fixed3(share.totalQuantity * 100 * (shanghaiStandard ? 10 : 1));
     }

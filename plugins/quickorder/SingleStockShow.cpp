@@ -5,6 +5,7 @@
 #include <ClientConfig.h>
 #include <QuoteApiRecords.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <SkinChangeInterface.h>
@@ -356,8 +357,7 @@ void SingleStockShow::SlotSecurityIdChangeed(QString id)
 
     TSMdcSecurityInfoField info {};
     if (VexBusinessData::GetInstance()->GetSecurityInfoByID(id, info) == 1) {
-        ui.label_title->setText(
-            QString::fromUtf8(info.StockName, int(qstrnlen(info.StockName, sizeof info.StockName))));
+        ui.label_title->setText(RecordText::toQString(info.StockName));
         if (!plainQuoteMode)
             subscribeQuote(8, 2);
         const QString old = securityKey;
@@ -397,13 +397,13 @@ void SingleStockShow::subscribeQuote(int dataFilter, int subscribeType)
     std::memset(&request, 0, sizeof request);
     auto item = std::make_unique<SMDSecurityItem[]>(1);
     std::memset(item.get(), 0, sizeof(SMDSecurityItem));
-    RecordText::fill(item[0].security_id, info.StockCode, qstrnlen(info.StockCode, sizeof info.StockCode));
+    RecordText::fill(item[0].security_id, info.StockCode, RecordText::length(info.StockCode));
     item[0].security_source = int(info.MarketCode);
     item[0].dataFilter = dataFilter;
     request.count = 1;
     request.items = item.get();
     const TSTradingUserInfoField &user = store->GetLoginAccount();
-    RecordText::fill(request.userName, user.UserName, qstrnlen(user.UserName, sizeof user.UserName));
+    RecordText::fill(request.userName, user.UserName, RecordText::length(user.UserName));
     request.subscribeType = subscribeType;
     // Before the quote session has its transport the client refuses with an exception; a card is only a view of
     // quotes, so it shows what the store has and the client stays up.

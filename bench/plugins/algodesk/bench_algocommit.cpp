@@ -6,10 +6,10 @@
 #include "BenchSession.h"
 #include "BenchTradeGateway.h"
 
-#include <AlgoOrderMessageWidget.h>
-#include <BasketEntrustItem.h>
-#include <InstanceTradeWidget.h>
 #include <VexBusinessData.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <entry/BasketEntrustItem.h>
+#include <entry/InstanceTradeWidget.h>
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -6,18 +6,18 @@
 
 #include "BenchGui.h"
 
-#include <AlgoTaskManageModel.h>
 #include <AlgodeskControllor.h>
 #include <AlgodeskSignalCenter.h>
 #include <ClientConfig.h>
 #include <HVTableView.h>
-#include <InstanceTradeManagerWidget.h>
-#include <InstanceTradeOperatorWidget.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
-#include <OperatorDetailModel.h>
 #include <RecordText.h>
 #include <VexBusinessData.h>
+#include <entry/InstanceTradeOperatorWidget.h>
+#include <entry/OperatorDetailModel.h>
+#include <tasks/AlgoTaskManageModel.h>
+#include <tasks/InstanceTradeManagerWidget.h>
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -7,18 +7,18 @@
 
 #include "BenchLatency.h"
 
-#include <EntrustDirScanner.h>
-#include <EntrustOrderManager.h>
-#include <FileOrderJournal.h>
-#include <FileOrderPipeline.h>
-#include <FileStatisticStore.h>
 #include <MessageIdentifiers.h>
-#include <OrderFileValidator.h>
-#include <OrderResult.h>
 #include <RecordText.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
+#include <upload/FileOrderPipeline.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderFileValidator.h>
+#include <upload/OrderResult.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -13,12 +13,12 @@
 
 #include "BenchLatency.h"
 
-#include <DownloadFileState.h>
-#include <FileDownloadService.h>
 #include <FileOrderVocabulary.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
 #include <VexBusinessData.h>
+#include <download/DownloadFileState.h>
+#include <download/FileDownloadService.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -93,8 +93,7 @@ public:
         if (::poll(&p, 1, ms) <= 0)
             return;
         char buffer[64 * 1024];
-        while (::read(m_fd, buffer, sizeof buffer) > 0) {
-        }
+        while (::read(m_fd, buffer, sizeof buffer) > 0) { }
         const auto now = Clock::now();
         for (const QString &name : QDir(m_dir).entryList(QDir::Files)) {
             QFile file(m_dir + QLatin1Char('/') + name);

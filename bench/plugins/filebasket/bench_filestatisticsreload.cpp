@@ -7,12 +7,12 @@
 
 #include "BenchGui.h"
 
-#include <FileOrderPipeline.h>
-#include <FileProcessForm.h>
-#include <FileStatisticStore.h>
 #include <RecordText.h>
-#include <StatisticsModels.h>
 #include <VexBusinessData.h>
+#include <upload/FileOrderPipeline.h>
+#include <upload/FileProcessForm.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/StatisticsModels.h>
 
 #include <QApplication>
 #include <QTableView>

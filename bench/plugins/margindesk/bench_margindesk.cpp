@@ -6,15 +6,15 @@
 #include "BenchGui.h"
 
 #include <ClientConfig.h>
-#include <CreditContractWidget.h>
 #include <HVTableView.h>
 #include <HVTableWidget.h>
 #include <MargindeskBackstage.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
-#include <SplitAccountInfo.h>
-#include <SplitOrderWidget.h>
 #include <VexBusinessData.h>
+#include <credit/CreditContractWidget.h>
+#include <split/SplitAccountInfo.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,13 +10,13 @@
 #include "BenchSession.h"
 #include "BenchTradeGateway.h"
 
-#include <CreditContractWidget.h>
 #include <Margindesk.h>
 #include <MargindeskWidget.h>
 #include <MessageIdentifiers.h>
-#include <SingleTradeWidget.h>
-#include <TradeWidget.h>
 #include <VexBusinessData.h>
+#include <collateral/SingleTradeWidget.h>
+#include <credit/CreditContractWidget.h>
+#include <entry/TradeWidget.h>
 
 #include <QAbstractItemView>
 #include <QTabWidget>

@@ -10,11 +10,11 @@
 #include "BenchSession.h"
 #include "BenchTradeGateway.h"
 
-#include <MarginTradeWidget.h>
-#include <OrderMessageWidget.h>
-#include <SplitAccountInfo.h>
-#include <SplitOrderWidget.h>
 #include <VexBusinessData.h>
+#include <confirm/OrderMessageWidget.h>
+#include <entry/MarginTradeWidget.h>
+#include <split/SplitAccountInfo.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -197,7 +197,7 @@ void fiftyStraight(benchmark::State &state)
         state.SkipWithError("no confirmation opened");
         return;
     }
-    const QList<TSSingleEntrustField> requests = dialog->model()->rows();
+    const QList<TSSingleEntrustField> requests = dialog->model()->entrustList();
     emit dialog->orderClose();
     for (auto _ : state) {
         const size_t before = arrived();

@@ -6,10 +6,10 @@
 #include "BenchSession.h"
 #include "BenchTradeGateway.h"
 
-#include <OrderMessageWidget.h>
 #include <TransationBackstage.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
+#include <confirm/OrderMessageWidget.h>
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -7,11 +7,11 @@
 #include "BenchLatency.h"
 #include "BenchSession.h"
 
-#include <OrderMessageWidget.h>
-#include <ParamSettingWidget1.h>
-#include <SingleTradeWidget.h>
-#include <SplitOrderWidget.h>
 #include <VexBusinessData.h>
+#include <confirm/OrderMessageWidget.h>
+#include <entry/ParamSettingWidget1.h>
+#include <entry/SingleTradeWidget.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QKeyEvent>
 #include <QLineEdit>

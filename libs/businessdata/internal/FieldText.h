@@ -2,6 +2,8 @@
 
 #include "RecordText.h"
 
+#include <RecordTextQt.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,12 +14,12 @@
 // record arrives without a terminator.
 template <std::size_t N> inline QString recordText(const char (&field)[N])
 {
-    return QString::fromUtf8(field, static_cast<int>(qstrnlen(field, N)));
+    return RecordText::toQString(field);
 }
 
 template <std::size_t N> inline QByteArray recordBytes(const char (&field)[N])
 {
-    return QByteArray(field, static_cast<int>(qstrnlen(field, N)));
+    return RecordText::toByteArray(field);
 }
 
 // Copies at most N-1 bytes, never splitting a UTF-8 character, and always terminates; the rest is zeroed.

@@ -1,5 +1,6 @@
 #include "AlgoOrderConfirmModel.h"
 
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
@@ -13,11 +14,6 @@
 #include <cstring>
 
 namespace {
-
-template <std::size_t N> QString memberText(const char (&member)[N])
-{
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
-}
 
 QColor skinColor(const QString &key)
 {
@@ -84,15 +80,15 @@ QVariant AlgoOrderConfirmModel::data(const QModelIndex &index, int role) const
         case 0:
             return index.row() + 1;
         case 1:
-            return memberText(task.requestParams.fundAccount);
+            return RecordText::toQString(task.requestParams.fundAccount);
         case 2:
-            return memberText(task.securityCode);
+            return RecordText::toQString(task.securityCode);
         case 3: {
             TSMdcSecurityInfoField info;
             std::memset(&info, 0, sizeof info);
             VexBusinessData::GetInstance()->GetSecurityInfoByID(
-                QStringLiteral("%1.%2").arg(memberText(task.securityCode)).arg(int(task.marketCode)), info);
-            return memberText(info.StockName);
+                QStringLiteral("%1.%2").arg(RecordText::toQString(task.securityCode)).arg(int(task.marketCode)), info);
+            return RecordText::toQString(info.StockName);
         }
         case 4:
             if (int(task.marketCode) == 101)
@@ -105,11 +101,11 @@ QVariant AlgoOrderConfirmModel::data(const QModelIndex &index, int role) const
         case 6:
             return QString::number(task.entrustQuantity, 'f', 0);
         case 7:
-            return memberText(task.strategyName);
+            return RecordText::toQString(task.strategyName);
         case 8:
             return localTime(task.timeStart) + QLatin1Char('-') + localTime(task.timeEnd);
         case 9:
-            return paramsAsJson(memberText(task.strategyParam));
+            return paramsAsJson(RecordText::toQString(task.strategyParam));
         default:
             return QVariant();
         }

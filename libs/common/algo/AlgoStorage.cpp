@@ -1,5 +1,6 @@
 #include "AlgoStorage.h"
 
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <QDir>
@@ -11,11 +12,6 @@
 #include <QLocale>
 
 namespace {
-
-QString fieldText(const char *text, int size)
-{
-    return QString::fromUtf8(text, int(qstrnlen(text, size)));
-}
 
 // Numbers give their shortest decimal text, as the declarations mix "0.1" and 0.1.
 QString jsonText(const QJsonValue &value)
@@ -38,10 +34,10 @@ AlgoStorage::AlgoStorage()
     QList<TSAlgoStrategyTypeField> records;
     VexBusinessData::GetInstance()->GetAlgoInfos(records);
     for (const TSAlgoStrategyTypeField &record : records) {
-        const QString code = fieldText(record.Code, sizeof record.Code);
+        const QString code = RecordText::toQString(record.Code);
         QVariantMap entry;
         entry.insert(QStringLiteral("AlgoId"), code);
-        entry.insert(QStringLiteral("AlgoName"), fieldText(record.desc, sizeof record.desc));
+        entry.insert(QStringLiteral("AlgoName"), RecordText::toQString(record.desc));
         entry.insert(QStringLiteral("Remark"), QString());
         entry.insert(QStringLiteral("AlgoConfig"), false);
         m_algoInfos.insert(code, entry);
@@ -115,7 +111,7 @@ bool AlgoStorage::parseAlgoParam(const QString &json, QMap<QString, QVariant> &o
 void AlgoStorage::readLocalAlgo(QMap<QString, QVariant> &out)
 {
     const TSTradingUserInfoField &user = VexBusinessData::GetInstance()->GetLoginAccount();
-    const QString path = localAlgoFilePath(fieldText(user.UserName, sizeof user.UserName));
+    const QString path = localAlgoFilePath(RecordText::toQString(user.UserName));
     if (path.isEmpty())
         return;
     QFile file(path);

@@ -1,5 +1,6 @@
 #include "AlgoTaskDetailDataSet.h"
 
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
@@ -22,11 +23,6 @@ constexpr int kLeft = 0x81;
 
 const int kWidths[] = { 50, 80, 120, 120, 110, 95, 85, 80, 100, 85, 85, 90, 90, 160, 120, 65, 150, 120, 160 };
 
-QString utf8(const char *text, int size)
-{
-    return QString::fromUtf8(text, int(qstrnlen(text, size)));
-}
-
 QColor skinColor(const char *key)
 {
     return QColor(SkinChangeInterface::getInstance()->getSkinValue(QLatin1String(key)));
@@ -40,7 +36,7 @@ bool isBuySide(TSSideEnum side)
 
 QString securityKey(const TSAlgoTaskEntityField &record)
 {
-    return utf8(record.securityCode, sizeof record.securityCode) + QStringLiteral(".%1").arg(int(record.marketCode));
+    return RecordText::toQString(record.securityCode) + QStringLiteral(".%1").arg(int(record.marketCode));
 }
 
 QString clockText(qint64 seconds)
@@ -76,21 +72,21 @@ QVariant displayText(const TSAlgoTaskEntityField &record, int column)
     case DS::ColTaskNo:
         return QString::number(int(record.algoTaskNo));
     case DS::ColStrategy:
-        return utf8(record.strategyName, sizeof record.strategyName);
+        return RecordText::toQString(record.strategyName);
     case DS::ColFundAccount:
-        return utf8(record.fundAccount, sizeof record.fundAccount);
+        return RecordText::toQString(record.fundAccount);
     case DS::ColAccountKind: {
-        const int kind = int(VexBusinessData::GetInstance()->GetFundAccountType(
-            QString::fromLatin1(record.fundAccount, int(qstrnlen(record.fundAccount, sizeof record.fundAccount)))));
+        const int kind
+            = int(VexBusinessData::GetInstance()->GetFundAccountType(RecordText::toLatin1String(record.fundAccount)));
         return kind == 0 ? QStringLiteral("现货账户") : kind == 7 ? QStringLiteral("信用账户") : QStringLiteral("未知");
     }
     case DS::ColSecurityCode:
-        return utf8(record.securityCode, sizeof record.securityCode);
+        return RecordText::toQString(record.securityCode);
     case DS::ColSecurityName: {
         TSMdcSecurityInfoField info {};
         if (VexBusinessData::GetInstance()->GetSecurityInfoByID(securityKey(record), info) != 1)
             return QVariant();
-        return utf8(info.StockName, sizeof info.StockName);
+        return RecordText::toQString(info.StockName);
     }
     case DS::ColMarket:
         return TradeApiConvert::convertTSMarketCodeEnumToString(record.marketCode);
@@ -107,9 +103,9 @@ QVariant displayText(const TSAlgoTaskEntityField &record, int column)
     case DS::ColTimes:
         return QStringLiteral("%1  -  %2").arg(clockText(record.timeStart), clockText(record.timeEnd));
     case DS::ColParams:
-        return utf8(record.strategyParam, sizeof record.strategyParam);
+        return RecordText::toQString(record.strategyParam);
     case DS::ColRemark:
-        return utf8(record.remark, sizeof record.remark);
+        return RecordText::toQString(record.remark);
     default:
         return QVariant();
     }
@@ -234,7 +230,7 @@ QVariant AlgoTaskDetailDataSet::data(const TSAlgoTaskEntityField &record, int co
         return QVariant();
     case FundAccountRole:
         if (column == ColOperate)
-            return utf8(record.fundAccount, sizeof record.fundAccount);
+            return RecordText::toQString(record.fundAccount);
         return QVariant();
     case TaskNoRole:
         if (column == ColOperate)

@@ -1,5 +1,6 @@
 #include "AlgoTaskDetailFilter.h"
 
+#include <RecordTextQt.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <TransationBackstage.h>
@@ -15,11 +16,6 @@
 #include <QRegularExpressionValidator>
 
 namespace {
-
-QString utf8(const char *text, int size)
-{
-    return QString::fromUtf8(text, int(qstrnlen(text, size)));
-}
 
 bool isFinal(int status)
 {
@@ -50,10 +46,9 @@ bool AlgoTaskDetailFilter::filterAcceptRows(const QVariant &row) const
         record = row.value<TSAlgoTaskEntityField>();
     else if (row.canConvert<TSAlgoTaskEntityField>())
         record = row.value<TSAlgoTaskEntityField>();
-    if (!accepted.accepts(
-            utf8(record.fundAccount, sizeof record.fundAccount), utf8(record.securityCode, sizeof record.securityCode)))
+    if (!accepted.accepts(RecordText::toQString(record.fundAccount), RecordText::toQString(record.securityCode)))
         return false;
-    if (!algoName.isEmpty() && algoName != utf8(record.strategyName, sizeof record.strategyName))
+    if (!algoName.isEmpty() && algoName != RecordText::toQString(record.strategyName))
         return false;
     if (!algoTaskId.isEmpty() && !QString::number(int(record.algoTaskNo)).contains(algoTaskId))
         return false;
@@ -139,8 +134,8 @@ AlgoTaskDetailFilterBar::AlgoTaskDetailFilterBar(int api, SecurityTool *tool, QW
     QList<TSAlgoStrategyTypeField> algos;
     store->GetAlgoInfos(algos);
     for (const TSAlgoStrategyTypeField &algo : qAsConst(algos)) {
-        const QString code = utf8(algo.Code, sizeof algo.Code);
-        m_algos->addItem(code + QLatin1Char(' ') + utf8(algo.agentName, sizeof algo.agentName), code);
+        const QString code = RecordText::toQString(algo.Code);
+        m_algos->addItem(code + QLatin1Char(' ') + RecordText::toQString(algo.agentName), code);
     }
 
     connect(m_accounts, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

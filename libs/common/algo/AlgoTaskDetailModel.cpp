@@ -3,16 +3,12 @@
 #include "AlgoTaskDetailDataSet.h"
 
 #include <AbstractFilter.h>
+#include <RecordTextQt.h>
 #include <TransationBackstage.h>
 #include <VexBusinessData.h>
 #include <VexCommonMetaTypes.h>
 
 namespace {
-
-QString latin1(const char *text, int size)
-{
-    return QString::fromLatin1(text, int(qstrnlen(text, size)));
-}
 
 } // namespace
 
@@ -84,7 +80,7 @@ void AlgoTaskDetailModelThread::reload()
                 const QString taskNo = QString::number(int(task.algoTaskNo));
                 if (sortByTime)
                     keys << QStringLiteral("t:%1|%2|%3|%4")
-                                .arg(latin1(task.entrustTime, sizeof task.entrustTime), account, tradeAccount, taskNo);
+                                .arg(RecordText::toLatin1String(task.entrustTime), account, tradeAccount, taskNo);
                 else
                     keys << QStringLiteral("%1|%2|%3|%4").arg(account, account, tradeAccount, taskNo);
             }
@@ -158,9 +154,7 @@ QVariant AlgoTaskDetailModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const QString &fundAccount = parts.at(1);
     const QString &taskNo = parts.at(3);
-    if (rereadPending || !m_recordValid
-        || QString::fromUtf8(m_record.fundAccount, int(qstrnlen(m_record.fundAccount, sizeof m_record.fundAccount)))
-            != fundAccount
+    if (rereadPending || !m_recordValid || RecordText::toQString(m_record.fundAccount) != fundAccount
         || QString::number(int(m_record.algoTaskNo)) != taskNo) {
         m_record = TSAlgoTaskEntityField {};
         m_recordValid

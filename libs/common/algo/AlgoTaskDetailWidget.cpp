@@ -6,6 +6,7 @@
 
 #include <HVHorizontalHeaderView.h>
 #include <HVTableView.h>
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <TransationBackstage.h>
 #include <VexBizLogic.h>
@@ -315,7 +316,7 @@ void AlgoTaskDetailWidget::slotOptionClicked(QString fundAccount, QString algoTa
     TSAlgoOperateFiled request;
     std::memset(&request, 0, sizeof request);
     TSCommonRequestParamsField &common = request.requestParams;
-    const QByteArray account(task.fundAccount, int(qstrnlen(task.fundAccount, sizeof task.fundAccount)));
+    const QByteArray account = RecordText::toByteArray(task.fundAccount);
     const int kind = int(store->GetFundAccountType(QString::fromUtf8(account)));
     if (kind == 7)
         copyText(common.assetProp, "7");
@@ -324,13 +325,12 @@ void AlgoTaskDetailWidget::slotOptionClicked(QString fundAccount, QString algoTa
     copyText(common.custId, account.left(15));
     copyText(common.fundAccount, account.left(63));
     const TSTradingUserInfoField &user = store->GetLoginAccount();
-    copyText(common.traderName, QByteArray(user.UserName, int(qstrnlen(user.UserName, sizeof user.UserName))));
+    copyText(common.traderName, RecordText::toByteArray(user.UserName));
     const QList<TSStockAccountField> stockAccounts
         = store->GetStockAccounts(QString::fromUtf8(account), int(task.marketCode));
     if (!stockAccounts.isEmpty()) {
         const TSStockAccountField &first = stockAccounts.first();
-        copyText(common.stockAcc,
-            QByteArray(first.StockAccount, int(qstrnlen(first.StockAccount, sizeof first.StockAccount))));
+        copyText(common.stockAcc, RecordText::toByteArray(first.StockAccount));
     }
     request.marketCode = task.marketCode;
     request.algoTaskNo = task.algoTaskNo;

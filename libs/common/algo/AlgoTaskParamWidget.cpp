@@ -1,5 +1,6 @@
 #include "AlgoTaskParamWidget.h"
 
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <QCheckBox>
@@ -25,11 +26,6 @@ const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 const QString kTimeStart = QStringLiteral("timeStart");
 const QString kTimeEnd = QStringLiteral("timeEnd");
 constexpr int kBaseHeight = 96;
-
-QString fieldText(const char *text, int size)
-{
-    return QString::fromUtf8(text, int(qstrnlen(text, size)));
-}
 
 // Declarations are read as strings only: a value of another JSON type counts as empty.
 QString jsonString(const QJsonObject &object, const char *key)
@@ -178,9 +174,9 @@ bool AlgoTaskParamWidget::initWidget()
     }
     qDebug() << metaObject()->className() << "algo definitions:" << records.size();
     for (const TSAlgoStrategyTypeField &record : records) {
-        const QString account = fieldText(record.fundAccount, sizeof record.fundAccount);
+        const QString account = RecordText::toQString(record.fundAccount);
         if (!account.isEmpty())
-            accountAlgoCodes[account].append(fieldText(record.Code, sizeof record.Code));
+            accountAlgoCodes[account].append(RecordText::toQString(record.Code));
     }
     updateAlgoComboBox();
     return true;
@@ -242,9 +238,8 @@ void AlgoTaskParamWidget::updateAlgoComboBox()
     for (const QString &code : qAsConst(offered)) {
         TSAlgoStrategyTypeField record {};
         VexBusinessData::GetInstance()->GetAlgoInfoByName(code, record);
-        m_algoCombo->addItem(fieldText(record.Code, sizeof record.Code) + QLatin1Char(' ')
-                + fieldText(record.agentName, sizeof record.agentName),
-            code);
+        m_algoCombo->addItem(
+            RecordText::toQString(record.Code) + QLatin1Char(' ') + RecordText::toQString(record.agentName), code);
     }
 
     if (!offered.isEmpty()) {
@@ -281,15 +276,15 @@ void AlgoTaskParamWidget::slotAlgoNameIndexChanged(int index)
     VexBusinessData::GetInstance()->GetAlgoInfoByName(code, record);
 
     removeParamContainer();
-    algoAgentCode = fieldText(record.agentCode, sizeof record.agentCode);
+    algoAgentCode = RecordText::toQString(record.agentCode);
     algoCode = code;
-    algoName = fieldText(record.desc, sizeof record.desc);
+    algoName = RecordText::toQString(record.desc);
 
     const auto cached = paramCache.constFind(code);
     if (cached != paramCache.constEnd()) {
         paramDefs = cached.value();
     } else {
-        const QString json = fieldText(record.algoParam, sizeof record.algoParam);
+        const QString json = RecordText::toQString(record.algoParam);
         qDebug() << "algo parameters of" << code << json;
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &parseError);

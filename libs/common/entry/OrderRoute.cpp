@@ -1,5 +1,6 @@
 #include "OrderRoute.h"
 
+#include <RecordTextQt.h>
 #include <TransationBackstage.h>
 #include <VexBizLogic.h>
 
@@ -24,8 +25,7 @@ void OrderRoute::sendConfirmed(
         if (order.entrustQuantity == 0)
             continue;
         order.orderSource = TSOrderSourceEnum(1);
-        const QString orderNo
-            = QString::fromUtf8(order.kalOrderNo, int(qstrnlen(order.kalOrderNo, sizeof order.kalOrderNo)));
+        const QString orderNo = RecordText::toQString(order.kalOrderNo);
         registerWait(orderNo, title, toastTarget);
         send(order);
     }

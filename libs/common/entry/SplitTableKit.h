@@ -3,6 +3,7 @@
 #include "VexCommonGlobal.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <TradeRecords.h>
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ namespace vexentry {
 // A record's fixed-width text member as UTF-8.
 template <std::size_t N> QString memberText(const char (&member)[N])
 {
-    return QString::fromUtf8(member, int(qstrnlen(member, N)));
+    return RecordText::toQString(member);
 }
 
 // Fills a record's text member with `value` as UTF-8, at most `bound` bytes.

@@ -6,6 +6,7 @@
 
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <QCoreApplication>
@@ -21,11 +22,6 @@ namespace {
 constexpr int kPageKeys = 256;
 
 using RunInfoPage = QMap<QString, QList<TSAlgoTaskEntityField>>;
-
-QString recordText(const char *text, std::size_t width)
-{
-    return QString::fromUtf8(text, static_cast<int>(qstrnlen(text, static_cast<uint>(width))));
-}
 
 } // namespace
 
@@ -201,7 +197,7 @@ bool TransationBackstage::hasMenuRight(const QString &menuText)
         QList<TSFuncField> funcs;
         VexBusinessData::GetInstance()->GetUserFuncs(funcs);
         for (const TSFuncField &func : qAsConst(funcs))
-            menuRights.insert(recordText(func.FuncName, sizeof func.FuncName), func.FuncId);
+            menuRights.insert(RecordText::toQString(func.FuncName), func.FuncId);
         // Asked before the login stored the functions: look again next time instead of keeping an empty table.
         menuRightsLoaded = !funcs.isEmpty();
     }

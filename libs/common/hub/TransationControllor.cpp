@@ -5,6 +5,7 @@
 #include "VexCommonMetaTypes.h"
 
 #include <MessageIdentifiers.h>
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <cstring>
@@ -18,11 +19,6 @@ constexpr int workerKinds[10][2]
 bool codeNotNegative(const QVariantMap &payload, const QString &key)
 {
     return payload.value(key).toLongLong() >= 0;
-}
-
-QString recordText(const char *text, std::size_t width)
-{
-    return QString::fromUtf8(text, static_cast<int>(qstrnlen(text, static_cast<uint>(width))));
 }
 
 } // namespace
@@ -218,8 +214,7 @@ void TransationControllor::storeRunInfo(const QVariantMap &payload)
     if (value.canConvert<TSAlgoTaskEntityField>())
         record = value.value<TSAlgoTaskEntityField>();
     TransationBackstage *hub = TransationBackstage::GetInstance();
-    hub->addAlgoTaskRunInfo(
-        recordText(record.fundAccount, sizeof record.fundAccount), QString::number(record.algoTaskNo), record);
+    hub->addAlgoTaskRunInfo(RecordText::toQString(record.fundAccount), QString::number(record.algoTaskNo), record);
     emit hub->algoTaskRunInfoUpdated(payload);
 }
 
@@ -233,7 +228,6 @@ void TransationControllor::storeRunInfoList(const QVariantMap &payload)
         return;
     const TSAlgoTaskEntityField &first = list.first();
     TransationBackstage *hub = TransationBackstage::GetInstance();
-    hub->addAlgoTaskRunInfos(
-        recordText(first.fundAccount, sizeof first.fundAccount), QString::number(first.algoTaskNo), list);
+    hub->addAlgoTaskRunInfos(RecordText::toQString(first.fundAccount), QString::number(first.algoTaskNo), list);
     emit hub->algoTaskRunInfoUpdated(payload);
 }

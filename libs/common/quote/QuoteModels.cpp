@@ -1,5 +1,6 @@
 #include "QuoteModels.h"
 
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 
 #include <QColor>
@@ -267,7 +268,7 @@ QVariant CommonBargainModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (column == 0) {
-            const QString time = QString::fromLatin1(tick.MDTime, int(qstrnlen(tick.MDTime, sizeof tick.MDTime)));
+            const QString time = RecordText::toLatin1String(tick.MDTime);
             return time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2) + QLatin1Char(':') + time.mid(4, 2);
         }
         if (column == 1)

@@ -7,6 +7,7 @@
 #include "RepaintTick.h"
 
 #include <MessageIdentifiers.h>
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <QEvent>
@@ -143,7 +144,7 @@ void QuotePanelBase::securityCodeChanged(const QString &symbol)
     TSMdcSecurityInfoField info {};
     if (VexBusinessData::GetInstance()->GetSecurityInfoByID(symbol, info) != 1)
         return;
-    m_title->setLabelText(SecurityName, support::fieldText(info.StockName, sizeof info.StockName));
+    m_title->setLabelText(SecurityName, RecordText::toQString(info.StockName));
     support::subscribe(info, dataKind());
 
     QString mark;

@@ -3,6 +3,7 @@
 #include "ClientConfig.h"
 #include "QuotaCommon.h"
 
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <VexQuoteLogic.h>
 
@@ -12,11 +13,6 @@
 #include <utility>
 
 namespace QuotePanelSupport {
-
-QString fieldText(const char *text, int size)
-{
-    return QString::fromUtf8(text, int(qstrnlen(text, size)));
-}
 
 void readPriceSetting(bool &autoPrice, int &buyPref, int &sellPref)
 {

@@ -99,8 +99,6 @@ bool readSnapshot(const QString &key, int securityType, Snapshot &out);
 // Subscribes one security at the quote gateway with the given data kind, for the logged-in user.
 void subscribe(const TSMdcSecurityInfoField &info, int dataKind);
 
-QString fieldText(const char *text, int size);
-
 // The automatic order price preferences ("Login/quoteSetting", "Login/quoteSettingBuyPric",
 // "Login/quoteSettingSellPric"); absent preference keys keep the values passed in.
 void readPriceSetting(bool &autoPrice, int &buyPref, int &sellPref);

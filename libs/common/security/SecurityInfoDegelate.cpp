@@ -1,5 +1,6 @@
 #include "SecurityInfoDegelate.h"
 
+#include <RecordTextQt.h>
 #include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
 
@@ -69,8 +70,7 @@ SecurityInfoDegelate::RowText SecurityInfoDegelate::rowText(const QString &candi
     }
     row.paint = true;
     row.code = code;
-    row.name
-        = QString::fromUtf8(record.StockName, static_cast<int>(qstrnlen(record.StockName, sizeof record.StockName)));
+    row.name = RecordText::toQString(record.StockName);
     row.type = typeLabel(record);
     return row;
 }

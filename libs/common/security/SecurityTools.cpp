@@ -4,6 +4,7 @@
 #include "SecurityTool.h"
 #include "internal/SecurityIndex.h"
 
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <QAbstractItemView>
@@ -22,8 +23,7 @@ namespace {
 
 QString recordSubType(const TSMdcSecurityInfoField &record)
 {
-    return QString::fromUtf8(
-        record.SecuritySubType, static_cast<int>(qstrnlen(record.SecuritySubType, sizeof record.SecuritySubType)));
+    return RecordText::toQString(record.SecuritySubType);
 }
 
 // The fund of a Shanghai purchase and redemption code: its code with the last "1" turned into "0".
@@ -91,8 +91,7 @@ void SecurityTools::run()
         expanded.append(record);
         if (static_cast<int>(record.MarketCode) != 101 || record.SecurityType != 3)
             continue;
-        const QString code = QString::fromUtf8(
-            record.StockCode, static_cast<int>(qstrnlen(record.StockCode, sizeof record.StockCode)));
+        const QString code = RecordText::toQString(record.StockCode);
         const QString paired = store->GetEtfPurAndRedSecurityInfo(code);
         if (paired.isEmpty())
             continue;

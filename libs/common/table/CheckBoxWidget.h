@@ -10,11 +10,12 @@ class CheckBoxWidget : public QWidget
     Q_OBJECT
 
 public:
-    CheckBoxWidget(int row, QWidget *parent);
+    explicit CheckBoxWidget(int row, QWidget *parent = nullptr);
     ~CheckBoxWidget() override;
 
     bool isChecked() const;
     void setChecked(bool checked);
+    QCheckBox *checkBox() const { return m_checkBox; }
 
 public slots:
     void slotCheckBoxStatusChanged(int state);

@@ -9,6 +9,8 @@
 #include <AbstractFilter.h>
 #include <TradeRecords.h>
 
+#include <RecordTextQt.h>
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
@@ -45,11 +47,11 @@ namespace DetailView {
 // Text of a zero-terminated character array of a gateway record.
 template <std::size_t N> QString utf8(const char (&field)[N])
 {
-    return QString::fromUtf8(field, int(qstrnlen(field, N)));
+    return RecordText::toQString(field);
 }
 template <std::size_t N> QString latin1(const char (&field)[N])
 {
-    return QString::fromLatin1(field, int(qstrnlen(field, N)));
+    return RecordText::toLatin1String(field);
 }
 // Copies at most `limit` bytes (and never more than the field holds, less its terminator), zero-filling the rest.
 template <std::size_t N> void setText(char (&field)[N], const QByteArray &text, std::size_t limit = N - 1)

@@ -4,6 +4,7 @@
 #include "FileCodes.h"
 #include "FileOrderVocabulary.h"
 
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <QDebug>
@@ -16,11 +17,6 @@ namespace {
 QString key(const QString &fundAccount, const QString &id)
 {
     return fundAccount + QLatin1Char('_') + id;
-}
-
-template <std::size_t N> QString text(const char (&member)[N])
-{
-    return QString::fromLatin1(member, int(qstrnlen(member, N)));
 }
 
 int truncatedQty(double value)
@@ -232,14 +228,14 @@ int DownloadFileState::compareAlgoStatus(const DownloadRecordState &stored, cons
     }
 }
 
-int DownloadFileState::filterEntrusts(const QString &fundAccount, const QList<TSEntrustEntityField> &in,
-    QList<TSEntrustEntityField> &passed, Undo *undo)
+int DownloadFileState::filterEntrusts(
+    const QString &fundAccount, const QList<TSEntrustEntityField> &in, QList<TSEntrustEntityField> &passed, Undo *undo)
 {
     QMutexLocker lock(&m_entrustLock);
     int result = 0;
     for (const TSEntrustEntityField &order : in) {
-        DownloadRecordState state { fundAccount, text(order.entrustNo), orderStatusToFileCode(order.ordStatus),
-            truncatedQty(order.cumQty) };
+        DownloadRecordState state { fundAccount, RecordText::toLatin1String(order.entrustNo),
+            orderStatusToFileCode(order.ordStatus), truncatedQty(order.cumQty) };
         const QString k = key(fundAccount, state.id);
         auto it = m_entrusts.find(k);
         if (it != m_entrusts.end() && compareEntrustStatus(*it, state) != 1)
@@ -265,7 +261,7 @@ int DownloadFileState::filterDeals(const QString &fundAccount, const QList<TSExe
     QMutexLocker lock(&m_dealLock);
     int result = 0;
     for (const TSExecutionEntityField &deal : in) {
-        const QString k = key(fundAccount, text(deal.dealNo));
+        const QString k = key(fundAccount, RecordText::toLatin1String(deal.dealNo));
         if (m_deals.contains(k))
             continue;
         m_deals.insert(k);
@@ -289,8 +285,8 @@ int DownloadFileState::filterAlgoStatuses(
     QMutexLocker lock(&m_algoLock);
     int result = 0;
     for (const TSAlgoTaskEntityField &task : in) {
-        DownloadRecordState state { text(task.fundAccount), QString::number(task.algoTaskNo), int(task.taskStatus),
-            truncatedQty(task.cumQty) };
+        DownloadRecordState state { RecordText::toLatin1String(task.fundAccount), QString::number(task.algoTaskNo),
+            int(task.taskStatus), truncatedQty(task.cumQty) };
         const QString k = key(state.fundAccount, state.id);
         auto it = m_algos.find(k);
         if (it != m_algos.end() && compareAlgoStatus(*it, state) != 1)

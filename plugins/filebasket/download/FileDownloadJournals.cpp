@@ -6,6 +6,7 @@
 #include "FileOrderVocabulary.h"
 
 #include <MessageIdentifiers.h>
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <QDebug>
@@ -14,14 +15,9 @@ namespace filebasket {
 
 namespace {
 
-template <std::size_t N> QString text(const char (&member)[N])
-{
-    return QString::fromLatin1(member, int(qstrnlen(member, N)));
-}
-
 template <std::size_t N> QByteArray field(const char (&member)[N])
 {
-    return csvField(text(member));
+    return csvField(RecordText::toLatin1String(member));
 }
 
 qint64 truncated(double value)
@@ -43,15 +39,15 @@ QByteArray orderLine(const TSEntrustEntityField &o, const QString &fundAccount, 
     const bool ordinaryIncrement = kind == Line::IncrementalOrdinary;
     const int business = (o.businessType == 0 && !ordinaryIncrement) ? 1 : int(o.businessType);
     QByteArrayList f;
-    f << field(o.custId) << csvField(fundAccount) << field(o.stockAcc) << field(o.securityCode)
-      << num(o.marketCode) << orderTypeToFileCode(o.orderType).toLatin1()
+    f << field(o.custId) << csvField(fundAccount) << field(o.stockAcc) << field(o.securityCode) << num(o.marketCode)
+      << orderTypeToFileCode(o.orderType).toLatin1()
       << num(ordinaryIncrement ? roundedHalfUp(o.entrustQuantity) : truncated(o.entrustQuantity))
       << sideToFileCode(o.side).toLatin1() << num(o.InsertTime) << num(orderStatusToFileCode(o.ordStatus))
       << num(roundedHalfUp(o.leftQty)) << num(roundedHalfUp(o.cumQty)) << plainReal(o.entrustPrice)
       << plainReal(o.dealPrice) << field(o.entrustNo) << (kind == Line::Initial ? QByteArray() : QByteArray(" "))
       << QByteArray(1, orderStatusToExecType(o.ordStatus)) << num(business);
     if (creditFile)
-        f << QByteArray::number(text(o.kalOrderNo).toULongLong());
+        f << QByteArray::number(RecordText::toLatin1String(o.kalOrderNo).toULongLong());
     return f.join(',') + '\n';
 }
 
@@ -63,8 +59,8 @@ QByteArray dealLine(const TSExecutionEntityField &d, const TSEntrustEntityField 
     const bool roundedQty = kind == Line::IncrementalCredit || (kind == Line::Initial && creditFile);
     const int business = (o.businessType == 0 && !ordinaryIncrement) ? 1 : int(o.businessType);
     QByteArrayList f;
-    f << field(d.custId) << csvField(fundAccount) << field(d.stockAcc) << field(d.securityCode)
-      << num(d.marketCode) << field(d.entrustNo) << num(orderStatusToFileCode(o.ordStatus))
+    f << field(d.custId) << csvField(fundAccount) << field(d.stockAcc) << field(d.securityCode) << num(d.marketCode)
+      << field(d.entrustNo) << num(orderStatusToFileCode(o.ordStatus))
       << QByteArray(1, orderStatusToExecType(o.ordStatus)) << fixed3(o.entrustPrice)
       << (roundedQty ? num(roundedHalfUp(o.entrustQuantity)) : plainReal(o.entrustQuantity))
       << num(roundedHalfUp(o.leftQty)) << (ordinaryIncrement ? plainReal(o.cumQty) : num(roundedHalfUp(o.cumQty)))
@@ -73,9 +69,9 @@ QByteArray dealLine(const TSExecutionEntityField &d, const TSEntrustEntityField 
       << num(business) << sideToFileCode(d.side).toLatin1();
     if (creditFile) {
         if (ordinaryIncrement)
-            f << QByteArray::number(text(d.kalOrderNo).toULongLong());
+            f << QByteArray::number(RecordText::toLatin1String(d.kalOrderNo).toULongLong());
         else
-            f << QByteArray::number(quint64(text(d.kalOrderNo).toLongLong()));
+            f << QByteArray::number(quint64(RecordText::toLatin1String(d.kalOrderNo).toLongLong()));
     }
     return f.join(',') + '\n';
 }
@@ -306,11 +302,11 @@ void FileDownloadService::initDealOutput()
         QByteArray lines;
         for (const TSExecutionEntityField &deal : passed) {
             TSEntrustEntityField order {};
-            const QString custId = text(deal.custId);
+            const QString custId = RecordText::toLatin1String(deal.custId);
             if (credit)
-                store->GetKalCreditOrderByOrderID(custId, custId, text(deal.entrustNo), order);
+                store->GetKalCreditOrderByOrderID(custId, custId, RecordText::toLatin1String(deal.entrustNo), order);
             else
-                store->GetKalOrderByOrderID(custId, custId, text(deal.entrustNo), order);
+                store->GetKalOrderByOrderID(custId, custId, RecordText::toLatin1String(deal.entrustNo), order);
             lines += dealLine(deal, order, account, Line::Initial, credit);
         }
         if (!file.write(lines)) {
@@ -409,9 +405,11 @@ void FileDownloadService::updateExecution()
                 continue;
             TSEntrustEntityField order {};
             if (assetProp == 7)
-                store->GetKalCreditOrderByOrderID(fundAccount, fundAccount, text(deal.entrustNo), order);
+                store->GetKalCreditOrderByOrderID(
+                    fundAccount, fundAccount, RecordText::toLatin1String(deal.entrustNo), order);
             else
-                store->GetKalOrderByOrderID(fundAccount, fundAccount, text(deal.entrustNo), order);
+                store->GetKalOrderByOrderID(
+                    fundAccount, fundAccount, RecordText::toLatin1String(deal.entrustNo), order);
             const Line kind = assetProp == 7 ? Line::IncrementalCredit : Line::IncrementalOrdinary;
             if (!file.write(dealLine(deal, order, account, kind, credit))) {
                 m_state->rollback(undo);

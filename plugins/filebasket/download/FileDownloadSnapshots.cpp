@@ -8,6 +8,7 @@
 
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -18,14 +19,9 @@ namespace filebasket {
 
 namespace {
 
-template <std::size_t N> QString text(const char (&member)[N])
-{
-    return QString::fromLatin1(member, int(qstrnlen(member, N)));
-}
-
 template <std::size_t N> QByteArray field(const char (&member)[N])
 {
-    return csvField(text(member));
+    return csvField(RecordText::toLatin1String(member));
 }
 
 template <std::size_t N> void fill(char (&member)[N], const QByteArray &value)
@@ -40,7 +36,8 @@ QByteArray num(qint64 value)
 
 QByteArray contractLine(const QString &account, const TSContractInfoField &c)
 {
-    const QString key = QStringLiteral("%1.%2").arg(text(c.securityCode)).arg(int(c.marketCode)).remove(' ');
+    const QString key
+        = QStringLiteral("%1.%2").arg(RecordText::toLatin1String(c.securityCode)).arg(int(c.marketCode)).remove(' ');
     TSMdcSecurityInfoField security {};
     VexBusinessData::GetInstance()->GetSecurityInfoByID(key, security);
     double price = 0.0;
@@ -67,10 +64,10 @@ QByteArray algoRow(const TSAlgoTaskEntityField &t, int accountType)
     QByteArrayList f;
     // last_price and last_qty stay empty: the record has neither, and the header names both.
     f << num(t.algoTaskNo) << field(t.custId) << field(t.fundAccount) << field(t.strategyName)
-      << csvField(QString::fromUtf8(t.algoTaskName, int(qstrnlen(t.algoTaskName, sizeof t.algoTaskName))))
-      << num(t.taskStatus) << field(t.securityCode) << num(t.marketCode) << sideToFileCode(t.side).toLatin1()
-      << orderTypeToFileCode(t.orderType).toLatin1() << fixed3(t.entrustQuantity) << fixed3(t.cumQty)
-      << fixed3(t.leftQty) << QByteArray() << QByteArray() << fixed3(t.avgPrice) << num(accountType);
+      << csvField(RecordText::toQString(t.algoTaskName)) << num(t.taskStatus) << field(t.securityCode)
+      << num(t.marketCode) << sideToFileCode(t.side).toLatin1() << orderTypeToFileCode(t.orderType).toLatin1()
+      << fixed3(t.entrustQuantity) << fixed3(t.cumQty) << fixed3(t.leftQty) << QByteArray() << QByteArray()
+      << fixed3(t.avgPrice) << num(accountType);
     return f.join(',') + '\n';
 }
 
@@ -142,7 +139,7 @@ void FileDownloadService::updateFund()
             content += f.join(',') + ",\n";
         } else {
             TSCreditBalanceInfoField c {};
-            store->GetKalCreditFundByFundAccount(text(fund.fundAccount), c);
+            store->GetKalCreditFundByFundAccount(RecordText::toLatin1String(fund.fundAccount), c);
             path = filePath(dir, FILE_MARGIN_FUND, account);
             content = HEADER_MARGIN_FUND.toUtf8();
             QByteArrayList f;
@@ -243,7 +240,8 @@ void FileDownloadService::updateQuota()
         const QByteArray a = csvField(account);
         for (const auto &limit : limits) {
             QByteArrayList f;
-            f << a << a << field(limit.securityCode) << num(limit.marketCode) << fixed3(limit.volumn) << "0" << "0";
+            f << a << a << field(limit.securityCode) << num(limit.marketCode) << fixed3(limit.volumn) << "0"
+              << "0";
             content += f.join(',') + '\n';
         }
         if (writeSnapshot(filePath(dir, FILE_MARGIN_QUOTA, account), content) && !limits.isEmpty())
@@ -294,7 +292,7 @@ void FileDownloadService::queryContractDetail(const QString &fundAccount)
     VexBizLogic *logic = VexBizLogic::GetInstance();
     TSLoginParamField login {};
     logic->getUserParam(login);
-    const QByteArray userName(login.UserName, int(qstrnlen(login.UserName, sizeof login.UserName)));
+    const QByteArray userName = RecordText::toByteArray(login.UserName);
     const QByteArray account = fundAccount.toUtf8();
     const QByteArray feature = logic->getClientFeatureCode().toUtf8();
     const auto fillCommon = [&](TSCommonRequestParamsField &p) {
@@ -337,13 +335,13 @@ void FileDownloadService::writeAlgoRows(const QList<TSAlgoTaskEntityField> &cand
     VexBusinessData *store = VexBusinessData::GetInstance();
     QByteArray rows;
     for (const TSAlgoTaskEntityField &task : passed)
-        rows += algoRow(task, store->GetFundAccountType(text(task.fundAccount)));
+        rows += algoRow(task, store->GetFundAccountType(RecordText::toLatin1String(task.fundAccount)));
     if (!file.write(rows)) {
         m_state->rollback(undo);
         return;
     }
     for (const TSAlgoTaskEntityField &task : passed)
-        stampTime(text(task.fundAccount), AlgoStatus);
+        stampTime(RecordText::toLatin1String(task.fundAccount), AlgoStatus);
 }
 
 void FileDownloadService::initAlgoStatusOutput()

@@ -14,6 +14,7 @@
 #include "startup/PluginListMgr.h"
 
 #include <ClientConfig.h>
+#include <GuiTestKit.h>
 #include <MessageIdentifiers.h>
 #include <PluginManager.h>
 #include <QuoteGateway.h>
@@ -47,16 +48,9 @@ const char kPluginList[] = R"({ "MenuList": [ { "FuncID": 100, "Name": "Trading"
     { "FuncID": 107, "Name": "TabPages", "Caption": "文件组合交易" },
     { "FuncID": 108, "Name": "TabPages", "Caption": "资金划转" } ] } ] })";
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 bool save(QWidget *widget, const QString &path)
 {
-    settle(300);
+    guitest::settle(300);
     const bool ok = widget->grab().save(path);
     qInfo().noquote() << (ok ? "wrote" : "cannot write") << path;
     return ok;
@@ -159,7 +153,7 @@ int main(int argc, char **argv)
             QVariant::fromValue(QMap<qlonglong, QString> {
                 { 1, "Lynxo: 600000 浦发银行 盘中异动，涨幅 3.2%" }, { 2, "Lynxo: 000001 平安银行 成交放量" } }) } };
     window->slotRecvLynxoAiOnline(notice);
-    settle(2500); // the lamps follow the links on their 2 s timer
+    guitest::settle(2500); // the lamps follow the links on their 2 s timer
     bool ok = save(window, QStringLiteral("%1/mainwindow-%2.png").arg(folder, name));
 
     SettingWidget *settings = window->settingWidget();

@@ -5,6 +5,7 @@
 #include "TradeSessionFixture.h"
 
 #include <CommonQuotes.h>
+#include <GuiTestKit.h>
 #include <SecurityTool.h>
 #include <VexLoadingWidget.h>
 #include <oms/DealDetailWidget.h>
@@ -42,11 +43,6 @@ namespace {
 
 QDir g_out;
 int g_failures = 0;
-
-void settle(int ms = 300)
-{
-    QTest::qWait(ms);
-}
 
 bool waitFor(const std::function<bool()> &done, int ms = 8000)
 {
@@ -221,7 +217,7 @@ template <class View, class Filter> void listPictures(const QString &name, int r
     auto *table = view.template findChild<QTableView *>();
     if (!table || !waitFor([&] { return table->model()->rowCount() >= rows; }))
         fail(qPrintable(name + QStringLiteral(": the rows did not come")));
-    settle();
+    guitest::settle();
     save(&view, name);
 }
 
@@ -333,14 +329,14 @@ int main(int argc, char **argv)
                     popup = top;
             return popup != nullptr;
         });
-        settle();
+        guitest::settle();
         if (popup)
             save(&view, QStringLiteral("lookup"), { popup });
         else
             fail("lookup: no pop-up");
         code->clear();
         QTest::keyClick(code, Qt::Key_Escape);
-        settle();
+        guitest::settle();
 
         QMetaObject::invokeMethod(&view, "slotBeginLoading");
         if (auto *overlay = view.findChild<VexLoadingWidget *>()) {
@@ -348,7 +344,7 @@ int main(int argc, char **argv)
             for (int step = 0; step < 4; ++step)
                 QMetaObject::invokeMethod(overlay, "slotTimeout");
         }
-        settle(100);
+        guitest::settle(100);
         save(&view, QStringLiteral("overlay"));
         QMetaObject::invokeMethod(&view, "slotEndLoading");
     }
@@ -362,7 +358,7 @@ int main(int argc, char **argv)
         if (!QTest::qWaitForWindowExposed(&host))
             fail("the quote panel was not shown");
         panel->securityCodeChanged(QStringLiteral("600000.101"));
-        settle();
+        guitest::settle();
         quoteGateway.pushRecord(snapshot("600000", 101, 10.56, 10.48));
         for (int i = 0; i < 14; ++i)
             quoteGateway.pushRecord(tick("600000", 101, 10.56 + 0.01 * ((i % 3) - 1), 100.0 * (1 + i % 5), i + 1));
@@ -374,7 +370,7 @@ int main(int argc, char **argv)
                 VexBusinessData::GetInstance()->GetSecurityTransaction(QStringLiteral("600000.101"), held, 30));
             fail("quote panel: the trades did not come");
         }
-        settle();
+        guitest::settle();
         save(&host, QStringLiteral("quote-panel"));
         delete panel;
     }

@@ -14,6 +14,7 @@
 #include <CQuotelinkImp.h>
 #include <ClientConfig.h>
 #include <CommonQuotes.h>
+#include <GuiTestKit.h>
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVTableView.h>
@@ -45,14 +46,6 @@ namespace mdc = com::halvanesec::mdc::model;
 
 QString g_outDir;
 int g_failures = 0;
-
-void settle(int ms = 300)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 bool waitFor(const std::function<bool()> &done, int ms = 5000)
 {
@@ -140,13 +133,13 @@ void quotePages(vextest::QuoteGateway &gateway, const QString &skin)
     singleHost.resize(300, 420);
     host.show();
     singleHost.show();
-    settle();
+    guitest::settle();
 
     gateway.pushRecord(snapshot("600000", 101, 10.56, 10.48));
     gateway.pushRecord(snapshot("000001", 102, 11.02, 11.25));
     for (int i = 0; i < 12; ++i)
         gateway.pushRecord(tick("600000", 101, 10.56 + 0.01 * ((i % 3) - 1), 100.0 * (1 + i % 5), i % 2 ? 66 : 83, i));
-    settle(800);
+    guitest::settle(800);
     save(&host, QStringLiteral("quote-panel-") + skin);
     save(&singleHost, QStringLiteral("quote-single-") + skin);
     delete panel;
@@ -168,7 +161,7 @@ void algoPages(const QString &skin)
     params.setFundAccountList({ QStringLiteral("1001") });
     params.resize(420, params.getWidgetHeight() + 40);
     params.show();
-    settle();
+    guitest::settle();
     save(&params, QStringLiteral("algo-params-") + skin);
 
     const QMap<QString, QVariant> entry {
@@ -181,7 +174,7 @@ void algoPages(const QString &skin)
     };
     AlgoTaskParamCfgDialog dialog(entry, QString());
     dialog.show();
-    settle();
+    guitest::settle();
     save(&dialog, QStringLiteral("algo-paramcfg-") + skin);
     dialog.close();
 
@@ -191,7 +184,7 @@ void algoPages(const QString &skin)
     auto *table = tasks.findChild<HVTableView *>(QStringLiteral("tableViewTransation"));
     if (!waitFor([table] { return table->model()->rowCount() == 5; }))
         qWarning("algo task view shows %d rows", table->model()->rowCount());
-    settle();
+    guitest::settle();
     save(&tasks, QStringLiteral("algo-tasks-") + skin);
 }
 
@@ -236,7 +229,7 @@ void tablePages(const QString &skin)
     layout->addWidget(view);
     page.resize(820, 280);
     page.show();
-    settle();
+    guitest::settle();
     save(&page, QStringLiteral("tables-view-") + skin);
 
     // The look-up: six candidates of "60" under an edit, edit and popup drawn into one picture.
@@ -251,7 +244,7 @@ void tablePages(const QString &skin)
     QTest::keyClicks(edit, QStringLiteral("60"));
     QAbstractItemView *popup = edit->completer()->popup();
     waitFor([popup] { return popup->isVisible(); }, 2000);
-    settle();
+    guitest::settle();
     QPixmap picture(lookUpPage.size());
     picture.fill(Qt::transparent);
     {

@@ -5,6 +5,7 @@
 
 #include <DealDetailWidget.h>
 #include <EntrustDetailWidget.h>
+#include <GuiTestKit.h>
 #include <HVTableView.h>
 #include <PositionDetailWidget.h>
 #include <SkinChangeInterface.h>
@@ -19,19 +20,11 @@ using namespace viewtest;
 
 namespace {
 
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
-
 void shoot(QWidget &page, const QString &path)
 {
     page.resize(1400, 420);
     page.show();
-    settle(1500);
+    guitest::settle(1500);
     page.grab().save(path);
 }
 

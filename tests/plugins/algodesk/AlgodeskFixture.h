@@ -4,8 +4,8 @@
 
 #include "StoreRecordKit.h"
 
-#include <OperatorDetailModel.h>
 #include <VexBusinessData.h>
+#include <entry/OperatorDetailModel.h>
 
 #include <QByteArray>
 #include <QList>

@@ -6,20 +6,20 @@
 
 #include "AlgodeskFixture.h"
 
-#include <AlgoDataManagementThread.h>
-#include <AlgoOrderMessageWidget.h>
-#include <AlgoTaskManageModel.h>
 #include <AlgodeskWidget.h>
 #include <ClientConfig.h>
 #include <CommonInfo.h>
 #include <HVCommonDialog.h>
-#include <InstanceTradeManagerWidget.h>
-#include <InstanceTradeOperatorWidget.h>
-#include <InstanceTradeWidget.h>
-#include <PortfolioManagement.h>
-#include <SecurityFilterWidget.h>
 #include <SkinChangeInterface.h>
-#include <SubjectDetailsModel.h>
+#include <basket/AlgoDataManagementThread.h>
+#include <basket/PortfolioManagement.h>
+#include <basket/SecurityFilterWidget.h>
+#include <basket/SubjectDetailsModel.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <entry/InstanceTradeOperatorWidget.h>
+#include <entry/InstanceTradeWidget.h>
+#include <tasks/AlgoTaskManageModel.h>
+#include <tasks/InstanceTradeManagerWidget.h>
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,9 +7,9 @@
 #include <AlgodeskWidget.h>
 #include <ClientConfig.h>
 #include <HVMessageBox.h>
-#include <InstanceTradeManagerWidget.h>
-#include <InstanceTradeOperatorWidget.h>
-#include <InstanceTradeWidget.h>
+#include <entry/InstanceTradeOperatorWidget.h>
+#include <entry/InstanceTradeWidget.h>
+#include <tasks/InstanceTradeManagerWidget.h>
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,9 +3,9 @@
 // Shared pieces of the file-order tests: the store seeded with one ordinary and one credit fund account, their
 // stock accounts, the login user and algo tasks.
 
-#include <FileOrderRecords.h>
 #include <RecordText.h>
 #include <VexBusinessData.h>
+#include <upload/FileOrderRecords.h>
 
 #include <QByteArray>
 #include <QString>

@@ -10,6 +10,7 @@
 #include <Fundsdesk.h>
 #include <FundsdeskSignalCenter.h>
 #include <FundsdeskWidget.h>
+#include <GuiTestKit.h>
 #include <MsgCenter.h>
 #include <SkinChangeInterface.h>
 
@@ -56,12 +57,6 @@ TSTransferRecordField allocation(
     return r;
 }
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -100,7 +95,7 @@ int main(int argc, char **argv)
     BankTransferWidget *bank = page.desk()->bankTransferPage();
     bank->findChild<QComboBox *>(QStringLiteral("comboFundAccDetail"))->setCurrentIndex(0);
     QMetaObject::invokeMethod(bank, "on_searchBtn_clicked");
-    settle();
+    guitest::settle(200);
     const QList<TSBankSecTransferRecordField> history { bankRecord("20261218", "101502312", "0102", 10000, 1, 2),
         bankRecord("20261218", "93106771", "0105", 2500, 2, 2), bankRecord("20261217", "143000120", "0102", 800, 2, 3),
         bankRecord("20261216", "110012000", "0102", 50000, 1, 2),
@@ -118,7 +113,7 @@ int main(int argc, char **argv)
         return 1;
     }
     bank->findChild<QLineEdit *>(QStringLiteral("lineEditMoney"))->setText(QStringLiteral("10000"));
-    settle();
+    guitest::settle(200);
     page.grab().save(out + QStringLiteral("/fundsdesk-transfer-%1.png").arg(skin));
 
     auto *tree = page.desk()->findChild<QTreeWidget *>(QStringLiteral("treeWidget_left"));
@@ -134,11 +129,11 @@ int main(int argc, char **argv)
     // The balance replies of the page's two queries: the grid is painted from the store.
     for (const QString &id : allocationPage->pendingBalanceIds())
         emit hub->signalAllFundReply({ { KEY_FUND_ACCOUNT, QString::fromLatin1(kAgw) }, { KEY_CLIENT_SEQ_ID, id } });
-    settle();
+    guitest::settle(200);
     auto *amount = allocationPage->findChild<QLineEdit *>(QStringLiteral("lineEdit_transAmount"));
     amount->setFocus();
     QTest::keyClicks(amount, QStringLiteral("1001.5"));
-    settle();
+    guitest::settle(200);
     page.grab().save(out + QStringLiteral("/fundsdesk-allocation-%1.png").arg(skin));
     return 0;
 }

@@ -6,24 +6,24 @@
 
 #include <EntryFormTestKit.h>
 
-#include <AlgoOrderMessageWidget.h>
-#include <BatchCollateralWidget.h>
-#include <CreditContractWidget.h>
-#include <FundAccountModel.h>
-#include <FundAccountWidget.h>
-#include <MarginSymbolWidget.h>
-#include <MarginTradeWidget.h>
 #include <MargindeskBackstage.h>
 #include <MargindeskWidget.h>
 #include <MessageIdentifiers.h>
-#include <OrderMessageWidget.h>
-#include <ParamSettingWidget1.h>
-#include <SingleCollateralWidget.h>
-#include <SingleTradeWidget.h>
 #include <SkinChangeInterface.h>
-#include <SplitOrderWidget.h>
-#include <SubjectInfoWidget.h>
-#include <TradeWidget.h>
+#include <account/FundAccountModel.h>
+#include <account/FundAccountWidget.h>
+#include <collateral/BatchCollateralWidget.h>
+#include <collateral/SingleCollateralWidget.h>
+#include <collateral/SingleTradeWidget.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <confirm/OrderMessageWidget.h>
+#include <credit/CreditContractWidget.h>
+#include <credit/MarginSymbolWidget.h>
+#include <credit/SubjectInfoWidget.h>
+#include <entry/MarginTradeWidget.h>
+#include <entry/ParamSettingWidget1.h>
+#include <entry/TradeWidget.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QApplication>
 #include <QComboBox>

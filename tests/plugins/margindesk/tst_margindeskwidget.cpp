@@ -5,15 +5,15 @@
 #include "MargindeskFixture.h"
 
 #include <CQuotelinkImp.h>
-#include <CreditContractWidget.h>
 #include <EntrustDetailWidget.h>
 #include <LeftGuideWidget.h>
 #include <MargindeskWidget.h>
 #include <MsgCenter.h>
 #include <QuoteGateway.h>
-#include <SingleTradeWidget.h>
-#include <TradeWidget.h>
 #include <VexQuoteLogic.h>
+#include <collateral/SingleTradeWidget.h>
+#include <credit/CreditContractWidget.h>
+#include <entry/TradeWidget.h>
 
 #include <QSplitter>
 #include <QTabWidget>

@@ -8,18 +8,18 @@
 #include "QuoteLinkFixture.h"
 #include <EntryFormTestKit.h>
 
-#include <AlgoOrderMessageWidget.h>
-#include <IssueInfoTable.h>
 #include <MulAccountTransWidget.h>
-#include <NewBond.h>
-#include <NewStock.h>
-#include <OrderMessageWidget.h>
-#include <ParamSettingWidget1.h>
-#include <SignalCenter.h>
-#include <SingleTradeWidget.h>
 #include <SkinChangeInterface.h>
-#include <SplitOrderWidget.h>
-#include <TradeWidget.h>
+#include <confirm/AlgoOrderMessageWidget.h>
+#include <confirm/OrderMessageWidget.h>
+#include <entry/ParamSettingWidget1.h>
+#include <entry/SingleTradeWidget.h>
+#include <entry/TradeWidget.h>
+#include <newissue/IssueInfoTable.h>
+#include <newissue/NewBond.h>
+#include <newissue/NewStock.h>
+#include <newissue/SignalCenter.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,11 +7,11 @@
 #include <HVMessageBox.h>
 #include <LeftGuideWidget.h>
 #include <MulAccountTransWidget.h>
-#include <MulTransactionModel.h>
-#include <ParamSettingWidget1.h>
-#include <SingleTradeWidget.h>
-#include <SplitOrderWidget.h>
-#include <TradeWidget.h>
+#include <account/MulTransactionModel.h>
+#include <entry/ParamSettingWidget1.h>
+#include <entry/SingleTradeWidget.h>
+#include <entry/TradeWidget.h>
+#include <split/SplitOrderWidget.h>
 
 #include <QLabel>
 #include <QLineEdit>

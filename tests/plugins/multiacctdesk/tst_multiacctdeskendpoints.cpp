@@ -10,8 +10,8 @@
 #include <MulAccountTradeControllor.h>
 #include <MulAccountTradeSignalCenter.h>
 #include <Multiacctdesk.h>
-#include <NspModuleControllor.h>
-#include <SignalCenter.h>
+#include <newissue/NspModuleControllor.h>
+#include <newissue/SignalCenter.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -139,7 +139,8 @@ private slots:
         // The new-issue hub's relays are direct here: they must already run on the GUI thread.
         SignalCenter *issues = SignalCenter::GetInstance();
         const auto direct = [this, issues](auto signal, const char *name) {
-            connect(issues, signal, this, [this, name](const QVariantMap &data) { note(name, data); },
+            connect(
+                issues, signal, this, [this, name](const QVariantMap &data) { note(name, data); },
                 Qt::DirectConnection);
         };
         direct(&SignalCenter::signalOnQueryAllStockInfo, "signalOnQueryAllStockInfo");
@@ -167,30 +168,31 @@ void tst_MultiacctdeskEndpoints::dispatch_data()
     QTest::addColumn<QStringList>("heard");
 
     QTest::newRow("fund update") << "event" << EVT_OMS_FUND_UPDATED << QStringList { "signalFundUpdated" };
-    QTest::newRow("fund assets: the same signal") << "event" << EVT_FUND_ASSETS_UPDATED
-                                                  << QStringList { "signalFundUpdated" };
+    QTest::newRow("fund assets: the same signal")
+        << "event" << EVT_FUND_ASSETS_UPDATED << QStringList { "signalFundUpdated" };
     QTest::newRow("position") << "event" << EVT_OMS_POSITION_UPDATED << QStringList { "signalPositionUpdated" };
-    QTest::newRow("algo parameters edited") << "event" << EVT_ALGO_PARAM_EDITED
-                                            << QStringList { "signAlgoParamBeEditor" };
+    QTest::newRow("algo parameters edited")
+        << "event" << EVT_ALGO_PARAM_EDITED << QStringList { "signAlgoParamBeEditor" };
     QTest::newRow("common event 12: subscribed, no signal") << "event" << EVT_COMMON_12 << QStringList {};
     QTest::newRow("common event 15: subscribed, no signal") << "event" << EVT_COMMON_15 << QStringList {};
-    QTest::newRow("plain fund update: the new-issue endpoint") << "event" << EVT_FUND_UPDATED
-                                                               << QStringList { "signalFundUpdate" };
+    QTest::newRow("plain fund update: the new-issue endpoint")
+        << "event" << EVT_FUND_UPDATED << QStringList { "signalFundUpdate" };
     QTest::newRow("order reply") << "msg" << MSG_OMS_ENTRUST_REPLY << QStringList { "signalOrderReply" };
     QTest::newRow("algo list") << "msg" << MSG_USER_ALGO_LIST_REPLY << QStringList { "signalUserAlgoListResult" };
-    QTest::newRow("algo task reply") << "msg" << MSG_ALGO_TASK_REPLY << QStringList { "signalCreateAlgoInstanceResult" };
+    QTest::newRow("algo task reply") << "msg" << MSG_ALGO_TASK_REPLY
+                                     << QStringList { "signalCreateAlgoInstanceResult" };
     QTest::newRow("maximum quantity") << "msg" << MSG_MAX_ORDER_QTY_REPLY << QStringList { "sigMaxOrderUpdate" };
     QTest::newRow("fund-account login") << "msg" << MSG_FUND_ACC_LOGIN_REPLY << QStringList { "sigFundAccountLogin" };
-    QTest::newRow("new shares: relayed once") << "msg" << MSG_NEW_SHARES_INFO_REPLY
-                                              << QStringList { "signalOnQueryAllStockInfo" };
+    QTest::newRow("new shares: relayed once")
+        << "msg" << MSG_NEW_SHARES_INFO_REPLY << QStringList { "signalOnQueryAllStockInfo" };
     QTest::newRow("quota") << "msg" << MSG_NEW_SHARES_QUOTA_REPLY << QStringList { "signalOnQueryAllFundsQuoto" };
     QTest::newRow("subscription") << "msg" << MSG_NEW_SHARES_PURCHASE_REPLY
                                   << QStringList { "signalOnNewSharePurchase" };
     QTest::newRow("allotment numbers") << "msg" << MSG_NEW_SHARES_MATCHING_NO_REPLY
                                        << QStringList { "onDistuibuteNumSerReply" };
     QTest::newRow("winning lots") << "msg" << MSG_NEW_SHARES_WINNING_LOT_REPLY << QStringList { "onLotterySerReply" };
-    QTest::newRow("margin order reply: new-issue signal only") << "msg" << MSG_MARGIN_ENTRUST_REPLY
-                                                               << QStringList { "signalNewSharesPurchaseMarginReply" };
+    QTest::newRow("margin order reply: new-issue signal only")
+        << "msg" << MSG_MARGIN_ENTRUST_REPLY << QStringList { "signalNewSharesPurchaseMarginReply" };
     QTest::newRow("an order push nobody subscribed") << "event" << EVT_OMS_ENTRUST_UPDATED << QStringList {};
     QTest::newRow("snapshot") << "quote" << QUOTE_SNAPSHOT_UPDATED << QStringList { "signalQuoteUpdated" };
     QTest::newRow("tick") << "quote" << QUOTE_TICK_UPDATED << QStringList { "signalTickUpdated" };

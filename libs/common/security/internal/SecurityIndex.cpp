@@ -1,6 +1,7 @@
 #include "SecurityIndex.h"
 
 #include <RecordText.h>
+#include <RecordTextQt.h>
 
 namespace SecurityIndex {
 
@@ -8,7 +9,7 @@ namespace {
 
 template <std::size_t N> QString text(const char (&member)[N])
 {
-    return QString::fromUtf8(member, static_cast<int>(RecordText::length(member)));
+    return RecordText::toQString(member);
 }
 
 void addTo(Buckets &index, const QString &bucketText, const QString &entry)

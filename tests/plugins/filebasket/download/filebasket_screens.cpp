@@ -5,12 +5,13 @@
 #include "FilebasketFixture.h"
 
 #include <ClientConfig.h>
-#include <DetailInfoDialog.h>
-#include <FileDownloadForm.h>
-#include <FileDownloadService.h>
-#include <FileProcessForm.h>
-#include <FileStatisticStore.h>
+#include <GuiTestKit.h>
 #include <SkinChangeInterface.h>
+#include <download/FileDownloadForm.h>
+#include <download/FileDownloadService.h>
+#include <upload/DetailInfoDialog.h>
+#include <upload/FileProcessForm.h>
+#include <upload/FileStatisticStore.h>
 
 #include <QApplication>
 #include <QDir>
@@ -23,12 +24,6 @@ using namespace filebasket;
 using namespace fbtest;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 QMap<int, int> morning(int seed, int scale)
 {
@@ -141,14 +136,14 @@ int main(int argc, char **argv)
         upload.resize(1720, 860);
         upload.show();
         upload.onRefreshDir();
-        settle();
+        guitest::settle(200);
         if (!upload.grab().save(QDir(out).filePath(QStringLiteral("filebasket-upload-%1.png").arg(skin))))
             return 1;
         upload.slotOnItemClicked(QStringLiteral("order_desk_20261219093000000.csv"));
         DetailInfoDialog *dialog = upload.detailDialog();
         if (dialog == nullptr)
             return 1;
-        settle();
+        guitest::settle(200);
         if (!dialog->grab().save(QDir(out).filePath(QStringLiteral("filebasket-detail-%1.png").arg(skin))))
             return 1;
     }
@@ -176,7 +171,7 @@ int main(int argc, char **argv)
     credit.contractTime = QTime(11, 18, 0, 44);
     credit.quotaTime = QTime(11, 18, 0, 61);
     form->onAccountTimeInfoRefreshed({ { QStringLiteral("10880001"), times }, { QStringLiteral("98800003"), credit } });
-    settle();
+    guitest::settle(200);
     const QString file = QDir(out).filePath(QStringLiteral("filebasket-download-%1.png").arg(skin));
     const bool saved = form->grab().save(file);
     delete form;

@@ -3,8 +3,8 @@
 
 #include "FilebasketFixture.h"
 
-#include <DownloadFileState.h>
 #include <VexBusinessData.h>
+#include <download/DownloadFileState.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,8 +49,8 @@ const QByteArray kOrderHeader = "cust_id,fund_account_id,account_id,security_id,
 // An 18-field order line: account, order id, status code, cum_qty.
 QByteArray orderLine(const QByteArray &account, const QByteArray &id, int code, int cum)
 {
-    return "c," + account + ",A1,600000,101,2,100,1,93000," + QByteArray::number(code) + ",0,"
-        + QByteArray::number(cum) + ",10.5,0," + id + ",,0,1\n";
+    return "c," + account + ",A1,600000,101,2,100,1,93000," + QByteArray::number(code) + ",0," + QByteArray::number(cum)
+        + ",10.5,0," + id + ",,0,1\n";
 }
 
 } // namespace
@@ -93,8 +93,8 @@ private slots:
         QFETCH(int, candidate);
         QFETCH(int, candidateQty);
         QFETCH(int, result);
-        QCOMPARE(DownloadFileState::compareEntrustStatus({ "a", "1", stored, storedQty }, { "a", "1", candidate,
-                                                                                                candidateQty }),
+        QCOMPARE(DownloadFileState::compareEntrustStatus(
+                     { "a", "1", stored, storedQty }, { "a", "1", candidate, candidateQty }),
             result);
     }
 
@@ -127,8 +127,8 @@ private slots:
         QFETCH(int, candidate);
         QFETCH(int, candidateQty);
         QFETCH(int, result);
-        QCOMPARE(DownloadFileState::compareAlgoStatus({ "a", "1", stored, storedQty }, { "a", "1", candidate,
-                                                                                             candidateQty }),
+        QCOMPARE(DownloadFileState::compareAlgoStatus(
+                     { "a", "1", stored, storedQty }, { "a", "1", candidate, candidateQty }),
             result);
     }
 

@@ -3,11 +3,11 @@
 
 #include "FilebasketFixture.h"
 
-#include <FileDownloadService.h>
 #include <MessageIdentifiers.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
+#include <download/FileDownloadService.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,8 +62,8 @@ private slots:
         service.onAccountOptionChanged({ { kCredit, contract }, { kSpot, contract } });
         addOrder(kCredit, "M1", 14, true); // margin buy
         addOrder(kCredit, "M2", 15, true); // sell to repay
-        addOrder(kCredit, "B1", 1, true);  // plain buy: no query
-        addOrder(kSpot, "S1", 14, false);  // ordinary account: no query
+        addOrder(kCredit, "B1", 1, true); // plain buy: no query
+        addOrder(kSpot, "S1", 14, false); // ordinary account: no query
         service.onOrderStatusUpdated(update(kCredit, "M1", "7"));
         service.onOrderStatusUpdated(update(kCredit, "M2", "7"));
         service.onOrderStatusUpdated(update(kCredit, "M1", "7"));

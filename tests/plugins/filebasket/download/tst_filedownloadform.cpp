@@ -4,9 +4,9 @@
 #include "FilebasketFixture.h"
 
 #include <ClientConfig.h>
-#include <FileDownloadForm.h>
-#include <FileDownloadService.h>
-#include <FundAccountModel.h>
+#include <download/FileDownloadForm.h>
+#include <download/FileDownloadService.h>
+#include <download/FundAccountModel.h>
 
 #include <qcustomplot.h>
 
@@ -111,8 +111,8 @@ private slots:
     // dropped on reading and not written again.
     void savedChoicesRoundTrip()
     {
-        writeSetting("user_option",
-            QStringLiteral("123456:0/2;123456789012:1/4/5;10880001:4/x;1234567890:3;%1:").arg(kCredit));
+        writeSetting(
+            "user_option", QStringLiteral("123456:0/2;123456789012:1/4/5;10880001:4/x;1234567890:3;%1:").arg(kCredit));
         writeSetting("download_dir", m_downloads.path());
         writeSetting("refresh_time", "500");
         makeForm();
@@ -128,8 +128,7 @@ private slots:
         QSignalSpy options(m_form.get(), &FileDownloadForm::signalAccountOptionChanged);
         QTest::mouseClick(start(), Qt::LeftButton);
         QCOMPARE(start()->text(), QStringLiteral("停止"));
-        QCOMPARE(readSetting("user_option"),
-            QStringLiteral("10880001:0;123456:0/2;123456789012:1/4/5;98800003:"));
+        QCOMPARE(readSetting("user_option"), QStringLiteral("10880001:0;123456:0/2;123456789012:1/4/5;98800003:"));
         QCOMPARE(options.count(), 1);
         const auto sent = options.at(0).at(0).value<AccountOptions>();
         QCOMPARE(sent.size(), 4);
@@ -162,13 +161,20 @@ private slots:
         QTest::addColumn<bool>("withOption");
         QTest::addColumn<QString>("interval");
         QTest::addColumn<QString>("warning"); // empty: started
-        QTest::newRow("no directory") << false << true << "100" << "请选择下载目录!";
-        QTest::newRow("nothing chosen") << true << false << "100" << "请配置需下载的账号信息!";
-        QTest::newRow("interval 9") << true << true << "9" << "时间间隔不低于10毫秒且不大于5分钟!";
-        QTest::newRow("interval 300001") << true << true << "300001" << "时间间隔不低于10毫秒且不大于5分钟!";
-        QTest::newRow("empty interval") << true << true << "" << "时间间隔不低于10毫秒且不大于5分钟!";
-        QTest::newRow("interval 10") << true << true << "10" << "";
-        QTest::newRow("interval 300000") << true << true << "300000" << "";
+        QTest::newRow("no directory") << false << true << "100"
+                                      << "请选择下载目录!";
+        QTest::newRow("nothing chosen") << true << false << "100"
+                                        << "请配置需下载的账号信息!";
+        QTest::newRow("interval 9") << true << true << "9"
+                                    << "时间间隔不低于10毫秒且不大于5分钟!";
+        QTest::newRow("interval 300001") << true << true << "300001"
+                                         << "时间间隔不低于10毫秒且不大于5分钟!";
+        QTest::newRow("empty interval") << true << true << ""
+                                        << "时间间隔不低于10毫秒且不大于5分钟!";
+        QTest::newRow("interval 10") << true << true << "10"
+                                     << "";
+        QTest::newRow("interval 300000") << true << true << "300000"
+                                         << "";
     }
     void startChecks()
     {
@@ -206,7 +212,8 @@ private slots:
         m_form->on_checkBox_algoStatus_clicked(); // the box already toggled by the click it answers
         QCOMPARE(algo->isChecked(), !before);
         QTest::mouseClick(field("lineEdit_refreshTime"), Qt::LeftButton);
-        QCOMPARE(m_warnings, (QStringList { "启动后不可切换配置!", "启动后不可切换配置!", "启动后不可重新配置，请先停止!" }));
+        QCOMPARE(m_warnings,
+            (QStringList { "启动后不可切换配置!", "启动后不可切换配置!", "启动后不可重新配置，请先停止!" }));
 
         dir.reset();
         QSignalSpy options(m_form.get(), &FileDownloadForm::signalAccountOptionChanged);

@@ -3,11 +3,11 @@
 
 #include "FilebasketFixture.h"
 
-#include <DownloadFormat.h>
-#include <FileDownloadService.h>
 #include <FileOrderVocabulary.h>
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
+#include <download/DownloadFormat.h>
+#include <download/FileDownloadService.h>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -125,17 +125,21 @@ private slots:
         // 100.6 is cut on initial and credit lines and rounded on ordinary incremental ones; leaves 0.5 -> 1,
         // cum 99.4 -> 99; 1234567 keeps its digits; business type 0 reads 1 except on ordinary incremental lines.
         QTest::newRow("initial ordinary")
-            << false << false << QByteArray("10880001,10880001,A100000001,600000,101,2,100,1,93000123,1,1,99,1234567,"
-                                            "10.5,E1,,1,1\n");
+            << false << false
+            << QByteArray("10880001,10880001,A100000001,600000,101,2,100,1,93000123,1,1,99,1234567,"
+                          "10.5,E1,,1,1\n");
         QTest::newRow("incremental ordinary")
-            << false << true << QByteArray("10880001,10880001,A100000001,600000,101,2,101,1,93000123,1,1,99,1234567,"
-                                           "10.5,E1, ,1,0\n");
+            << false << true
+            << QByteArray("10880001,10880001,A100000001,600000,101,2,101,1,93000123,1,1,99,1234567,"
+                          "10.5,E1, ,1,0\n");
         QTest::newRow("initial credit")
-            << true << false << QByteArray("98800003,98800003,A100000001,600000,101,2,100,1,93000123,1,1,99,1234567,"
-                                           "10.5,E1,,1,1,123\n");
+            << true << false
+            << QByteArray("98800003,98800003,A100000001,600000,101,2,100,1,93000123,1,1,99,1234567,"
+                          "10.5,E1,,1,1,123\n");
         QTest::newRow("incremental credit")
-            << true << true << QByteArray("98800003,98800003,A100000001,600000,101,2,100,1,93000123,1,1,99,1234567,"
-                                          "10.5,E1, ,1,1,123\n");
+            << true << true
+            << QByteArray("98800003,98800003,A100000001,600000,101,2,100,1,93000123,1,1,99,1234567,"
+                          "10.5,E1, ,1,1,123\n");
     }
     void orderLines()
     {
@@ -244,7 +248,8 @@ private slots:
         TSEntrustEntityField o = storedOrder(kSpot, "E1", false);
         for (int i = 0; i < 3; ++i)
             h.service->onOrderStatusUpdated(update(kSpot, KEY_ENTRUST_NO, "E1", 0));
-        QTest::ignoreMessage(QtCriticalMsg, "funaccount:10880001 entrust no: E1 assetProp:3 is incorrect in updateOrder");
+        QTest::ignoreMessage(
+            QtCriticalMsg, "funaccount:10880001 entrust no: E1 assetProp:3 is incorrect in updateOrder");
         h.service->onOrderStatusUpdated(update(kSpot, KEY_ENTRUST_NO, "E1", 3));
         h.service->onTimerOrderExcutionTimeout();
         o.ordStatus = TSOrderStatusEnum(8);
@@ -417,19 +422,19 @@ private slots:
         stock.MarketCode = TSMarketCode_XSHE;
         setText(stock.StockCode, "000001");
         store->AddSecurityInfo({ bond, stock });
-        const auto contract = [](const QByteArray &serial, const QByteArray &code, TSMarketCodeEnum market,
-                                  double qty) {
-            TSContractInfoField c {};
-            setText(c.openingSerialNum, serial);
-            c.marketCode = market;
-            setText(c.securityCode, code);
-            c.creditIdentification = TSCreditIdentificationEnum(serial.startsWith('F') ? 1 : 2);
-            c.openingAmt = 1000;
-            c.openingQty = qty;
-            c.openingDate = 20261218;
-            c.expirationDate = 20270618;
-            return c;
-        };
+        const auto contract
+            = [](const QByteArray &serial, const QByteArray &code, TSMarketCodeEnum market, double qty) {
+                  TSContractInfoField c {};
+                  setText(c.openingSerialNum, serial);
+                  c.marketCode = market;
+                  setText(c.securityCode, code);
+                  c.creditIdentification = TSCreditIdentificationEnum(serial.startsWith('F') ? 1 : 2);
+                  c.openingAmt = 1000;
+                  c.openingQty = qty;
+                  c.openingDate = 20261218;
+                  c.expirationDate = 20270618;
+                  return c;
+              };
         store->AddKalSContractInfo(kCredit, kCredit, contract("S1", "000001", TSMarketCode_XSHE, 0));
         store->AddKalFContractInfo(kCredit, kCredit, contract("F1", "019547", TSMarketCode_XSHG, 10));
         TSMarginSecuritiesLendingMinLimitInfoField limit {};

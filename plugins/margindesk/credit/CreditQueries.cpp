@@ -1,0 +1,80 @@
+#include "CreditQueries.h"
+
+#include <RecordText.h>
+#include <RecordTextQt.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+#include <VexComUtils.h>
+
+namespace margindesk {
+namespace credit {
+
+namespace {
+
+template <std::size_t N> void put(char (&member)[N], const QByteArray &text, std::size_t limit = N - 1)
+{
+    RecordText::fill(member, text.constData(), std::size_t(text.size()), limit);
+}
+
+} // namespace
+
+QByteArray traderName()
+{
+    TSLoginParamField param {};
+    VexBizLogic::GetInstance()->getUserParam(param);
+    QByteArray name = RecordText::toByteArray(param.UserName);
+    if (name.isEmpty()) {
+        const TSTradingUserInfoField user = VexBusinessData::GetInstance()->GetLoginAccount();
+        name = RecordText::toByteArray(user.UserName);
+    }
+    return name;
+}
+
+void fillCommon(
+    TSCommonRequestParamsField &common, const QString &fundAccount, SeqId seqId, const QByteArray &assetProp)
+{
+    const QByteArray account = fundAccount.toUtf8();
+    put(common.custId, account, 15);
+    put(common.clientFeatureCode, VexBizLogic::GetInstance()->getClientFeatureCode().toUtf8(), 255);
+    put(common.fundAccount, account, 63);
+    put(common.traderName, traderName(), 63);
+    put(common.assetProp, assetProp);
+    if (seqId == SeqId::Fresh)
+        put(common.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()), 31);
+    common.counterType = TSCounterTypeEnum(0);
+}
+
+void sendContractQuery(const QString &fundAccount, int creditIdentification)
+{
+    TSQueryCreditContractInfoField request {};
+    fillCommon(request.requestParams, fundAccount);
+    request.creditIdentification = TSCreditIdentificationEnum(creditIdentification);
+    VexBizLogic::GetInstance()->sendQueryCreditContractInfoReq(request);
+}
+
+void sendSubjectQuery(const QString &fundAccount)
+{
+    TSQueryCreditSubjectsField request {};
+    fillCommon(request.requestParams, fundAccount);
+    VexBizLogic::GetInstance()->sendQueryCreditSubjectsReq(request);
+}
+
+void sendLendingLimitQuery(const QString &fundAccount)
+{
+    TSQueryMarginSecuritiesLendingMinLimitField request {};
+    fillCommon(request.requestParams, fundAccount, SeqId::None);
+    request.stockCreditType = TSStockCreditTypeEnum(2);
+    VexBizLogic::GetInstance()->sendQueryMarginSecuritiesLendingMinLimitInfoReq(request);
+}
+
+void sendCreditBalanceQuery(const QString &fundAccount)
+{
+    TSQueryBalanceField request {};
+    fillCommon(request.requestParams, fundAccount, SeqId::Fresh, QByteArray());
+    const TSTradingUserInfoField user = VexBusinessData::GetInstance()->GetLoginAccount();
+    put(request.requestParams.traderName, RecordText::toByteArray(user.UserName), 63);
+    VexBizLogic::GetInstance()->sendQueryCreditBalanceReq(request);
+}
+
+} // namespace credit
+} // namespace margindesk

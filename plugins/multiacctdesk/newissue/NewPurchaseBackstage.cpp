@@ -1,0 +1,527 @@
+#include "NewPurchaseBackstage.h"
+
+#include "MulAccountTradeSignalCenter.h"
+#include "SignalCenter.h"
+
+#include <MessageIdentifiers.h>
+#include <RecordText.h>
+#include <RecordTextQt.h>
+#include <SqliteInterface.h>
+#include <VexBizLogic.h>
+#include <VexBusinessData.h>
+#include <VexComUtils.h>
+
+#include <QDateTime>
+#include <QThread>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace multiacctdesk {
+
+namespace {
+
+template <std::size_t N> void fillMember(char (&member)[N], const QString &value, std::size_t bound)
+{
+    const QByteArray bytes = value.toUtf8();
+    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()), std::min(bound, N - 1));
+}
+
+int truncInt(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::max(-2.0e9, std::min(2.0e9, std::trunc(value))));
+}
+
+QString marketName(int market)
+{
+    if (market == 101)
+        return QStringLiteral("上交所");
+    if (market == 102)
+        return QStringLiteral("深交所");
+    return QString();
+}
+
+QString accountTypeText(int type)
+{
+    if (type == 0)
+        return QStringLiteral("普通账户");
+    if (type == 7)
+        return QStringLiteral("信用账户");
+    return QString();
+}
+
+bool isStarCode(const QString &code)
+{
+    const QString prefix = code.left(3);
+    return prefix == QLatin1String("688") || prefix == QLatin1String("689") || prefix == QLatin1String("785")
+        || prefix == QLatin1String("787");
+}
+
+void logReply(const char *what, const QVariantMap &data)
+{
+    qDebug("recv %s reply. fundAccount: %s return code: %s return info: %s msgevent type: %s", what,
+        qUtf8Printable(data.value(KEY_FUND_ACCOUNT).toString()),
+        qUtf8Printable(data.value(KEY_ERROR_CODE, data.value(KEY_RESULT_CODE)).toString()),
+        qUtf8Printable(data.value(KEY_ERROR_MESSAGE).toString()), qUtf8Printable(data.value(KEY_MSG_TYPE).toString()));
+}
+
+} // namespace
+
+NewPurchaseBackstage::NewPurchaseBackstage(int batchTimeoutMs)
+    : m_thread(std::make_unique<QThread>())
+    , m_batchTimeoutMs(batchTimeoutMs)
+{
+    m_thread->setObjectName(QStringLiteral("NewPurchaseBackstage"));
+    m_ipoFundAccounts = VexBusinessData::GetInstance()->GetIPOFundAccounts();
+    qRegisterMetaType<StockInfoMap>("QMap<QString,QList<StockInfo> >");
+    qRegisterMetaType<FundQuotaMap>("QMap<QString,StockFundAccountInfo>");
+    qRegisterMetaType<CheckedCodes>("QMap<QString,QList<QString> >");
+    qRegisterMetaType<TSSecurityTypeEnum>("TSSecurityTypeEnum");
+
+    SignalCenter *hub = SignalCenter::GetInstance();
+    connect(hub, &SignalCenter::signalSendQueryNewShareQuota, this, &NewPurchaseBackstage::slotQueryAllFundsQuoto);
+    connect(hub, &SignalCenter::signalOnQueryAllFundsQuoto, this, &NewPurchaseBackstage::slotOnQueryAllFundsQuoto);
+    connect(hub, &SignalCenter::signalSendQueryAllStockInfo, this, &NewPurchaseBackstage::slotQueryAllStockInfo);
+    connect(hub, &SignalCenter::signalOnQueryAllStockInfo, this, &NewPurchaseBackstage::slotOnQueryStockInfo);
+    connect(hub, &SignalCenter::signalStartBackstageTimer, this, &NewPurchaseBackstage::slotStartTimer);
+    connect(hub, &SignalCenter::signalStockSendNewSharePurchase, this, &NewPurchaseBackstage::slotSendStockNewPurchase);
+    connect(hub, &SignalCenter::signalBondSendNewSharePurchase, this, &NewPurchaseBackstage::slotSendBondNewPurchase);
+    connect(hub, &SignalCenter::signalResetBondFirstTime, this, &NewPurchaseBackstage::slotBondResetFirstTime);
+    connect(hub, &SignalCenter::signalResetStockFirstTime, this, &NewPurchaseBackstage::slotStockResetFirstTime);
+    connect(hub, &SignalCenter::signalStockCountChanged, this, &NewPurchaseBackstage::slotStockCountChanged);
+    connect(hub, &SignalCenter::signalBondCountChanged, this, &NewPurchaseBackstage::slotBondCountChanged);
+    connect(hub, &SignalCenter::signalOnNewSharePurchase, this, &NewPurchaseBackstage::slotOnNewSharePurchase);
+    connect(MulAccountTradeSignalCenter::GetInstance(), &MulAccountTradeSignalCenter::sigFundAccountLogin, this,
+        &NewPurchaseBackstage::slotFundAccountLogin);
+
+    moveToThread(m_thread.get());
+    m_thread->start(QThread::InheritPriority);
+}
+
+NewPurchaseBackstage::~NewPurchaseBackstage()
+{
+    // The timers belong to the worker thread: they stop there, then the thread is quit and joined. Nothing of
+    // this object runs after the join.
+    if (m_thread->isRunning()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                delete m_timer;
+                m_timer = nullptr;
+                for (QTimer *timer : findChildren<QTimer *>())
+                    timer->stop();
+                m_batches.clear();
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+    }
+    delete m_timer;
+}
+
+bool NewPurchaseBackstage::loggedIn(const QString &fundAccount) const
+{
+    return VexBusinessData::GetInstance()->GetFundAccountById(fundAccount).loginStatus;
+}
+
+template <typename Request>
+void NewPurchaseBackstage::fillCommon(Request &request, const QString &fundAccount, QString &seq) const
+{
+    TSCommonRequestParamsField &common = request.requestParams;
+    fillMember(common.custId, fundAccount, 15);
+    fillMember(common.fundAccount, fundAccount, 63);
+    TSLoginParamField user;
+    std::memset(&user, 0, sizeof user);
+    VexBizLogic::GetInstance()->getUserParam(user);
+    fillMember(common.traderName, RecordText::toQString(user.UserName), 63);
+    seq = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
+    fillMember(common.clientSeqId, seq, 31);
+    const int type = int(VexBusinessData::GetInstance()->GetFundAccountType(fundAccount));
+    fillMember(common.assetProp,
+        type == 0       ? QStringLiteral("0")
+            : type == 7 ? QStringLiteral("7")
+                        : QStringLiteral("999"),
+        127);
+}
+
+void NewPurchaseBackstage::slotQueryAllFundsQuoto()
+{
+    for (const QString &fa : m_ipoFundAccounts) {
+        if (!loggedIn(fa))
+            continue;
+        TSQueryNewSharesPurchaseQuotaField request;
+        std::memset(&request, 0, sizeof request);
+        QString seq;
+        fillCommon(request, fa, seq);
+        fillMember(request.custId, fa, 15);
+        VexBizLogic::GetInstance()->sendNewSharesPurchaseQuotaReq(request);
+    }
+}
+
+void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
+{
+    m_replyCount = 0;
+    m_queryCount = 0;
+    m_errorTexts.clear();
+    for (const QString &fa : m_ipoFundAccounts) {
+        if (!loggedIn(fa))
+            continue;
+        TSQueryNewSharesInfoField request;
+        std::memset(&request, 0, sizeof request);
+        QString seq;
+        fillCommon(request, fa, seq);
+        fillMember(request.cust_id, fa, 15);
+        request.securityType = type;
+        VexBizLogic::GetInstance()->sendNewSharesInfoReq(request);
+        ++m_queryCount;
+    }
+}
+
+void NewPurchaseBackstage::addPending(int kind)
+{
+    if (!m_pendingUpdates.contains(kind))
+        m_pendingUpdates << kind;
+}
+
+void NewPurchaseBackstage::slotOnQueryAllFundsQuoto(QVariantMap data)
+{
+    if (data.value(KEY_MSG_TYPE).toString() != MSG_NEW_SHARES_QUOTA_REPLY)
+        return;
+    if (data.contains(KEY_ERROR_CODE) || data.contains(KEY_RESULT_CODE)) {
+        logReply("NewSharesPurchaseQuota", data);
+        return;
+    }
+    const QString fa = data.value(KEY_FUND_ACCOUNT).toString();
+    const double quota = data.value(KEY_APP_QUOTA).toDouble();
+    const int market = data.value(KEY_MARKET_CODE).toInt();
+    const double starQuota = data.value(KEY_STAR_QUOTA).toDouble();
+    StockFundAccountInfo info = m_mapFundAccountInfo.value(fa);
+    info.fundAccount = fa;
+    if (market == 101) {
+        info.shQuota = truncInt(quota);
+        info.starQuota = truncInt(starQuota);
+        reclamp(fa, info, marketName(101));
+    } else if (market == 102) {
+        info.szQuota = truncInt(quota);
+        reclamp(fa, info, marketName(102));
+    }
+    m_mapFundAccountInfo.insert(fa, info);
+    addPending(2);
+}
+
+void NewPurchaseBackstage::reclamp(const QString &fundAccount, const StockFundAccountInfo &quota, const QString &name)
+{
+    const auto found = m_mapStockInfo.find(fundAccount);
+    if (found == m_mapStockInfo.end())
+        return;
+    for (StockInfo &row : found.value()) {
+        if (row.marketName != name)
+            continue;
+        int limit = 0;
+        if (name == marketName(101)) {
+            if (row.securityKind == QStringLiteral("普通股票"))
+                limit = quota.shQuota;
+            else if (row.securityKind == QStringLiteral("科创板股票"))
+                limit = quota.starQuota;
+            else
+                continue;
+        } else {
+            limit = quota.szQuota;
+        }
+        row.purchaseQty = std::min(limit, row.maxVolume);
+    }
+    addPending(4);
+}
+
+void NewPurchaseBackstage::slotOnQueryStockInfo(QVariantMap data)
+{
+    ++m_replyCount;
+    const int type = data.value(KEY_SECURITY_TYPE).toInt();
+    if (data.value(KEY_MSG_TYPE).toString() != MSG_NEW_SHARES_INFO_REPLY)
+        return;
+    const QString fa = data.value(KEY_FUND_ACCOUNT).toString();
+    if (data.contains(KEY_ERROR_CODE)) {
+        logReply("NewSharesInfo", data);
+        m_errorTexts << QStringLiteral("查询资金账户%1打新证券信息失败!失败原因：%2。")
+                            .arg(fa, data.value(KEY_ERROR_MESSAGE).toString());
+    } else if (data.contains(KEY_RESULT_CODE)) {
+        logReply("NewSharesInfo", data);
+        m_errorTexts << QStringLiteral("查询资金账户%1打新证券信息为空!").arg(fa);
+    } else {
+        buildLists(fa, type);
+    }
+    if (m_replyCount == m_queryCount) {
+        if (!m_errorTexts.isEmpty()) {
+            emit SignalCenter::GetInstance()->signalNspMessageBox(
+                QVariantMap { { QStringLiteral("icon"), 2 }, { QStringLiteral("title"), QStringLiteral("警告") },
+                    { QStringLiteral("info"), m_errorTexts.join(QLatin1Char('\n')) },
+                    { QStringLiteral("buttonType"), 1 } });
+        }
+        if (m_stockFirstTime && type == 2)
+            m_stockFirstTime = false;
+        if (m_bondFirstTime && type == 4)
+            m_bondFirstTime = false;
+    }
+}
+
+void NewPurchaseBackstage::buildLists(const QString &fundAccount, int securityType)
+{
+    const bool stocks = securityType == 2 && m_stockFirstTime;
+    const bool bonds = securityType == 4 && m_bondFirstTime;
+    if (!stocks && !bonds)
+        return;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const int accountType = int(store->GetFundAccountType(fundAccount));
+    const QString typeText = accountTypeText(accountType);
+    QList<TSNewSharesInfoField> issues;
+    store->GetVexHrNewSharesInfo(fundAccount, TSSecurityTypeEnum(securityType), issues);
+    const StockFundAccountInfo quota = m_mapFundAccountInfo.value(fundAccount);
+    QList<StockInfo> rows;
+    for (const TSNewSharesInfoField &issue : issues) {
+        StockInfo row;
+        row.fundAccount = fundAccount;
+        row.securityCode = RecordText::toQString(issue.securityCode);
+        row.securityName = RecordText::toQString(issue.securityName);
+        row.issueDate = QString::number(issue.IssueDate);
+        const int market = int(issue.marketCode);
+        row.marketName = marketName(market);
+        row.price = issue.Price;
+        row.maxVolume = truncInt(issue.MaxVolume);
+        row.minVolume = truncInt(issue.MinVolume);
+        if (bonds) {
+            row.purchaseQty = row.maxVolume;
+            row.securityKind = QStringLiteral("债券");
+        } else if (market == 101 && isStarCode(row.securityCode)) {
+            row.purchaseQty = std::min(quota.starQuota, row.maxVolume);
+            row.securityKind = QStringLiteral("科创板股票");
+        } else if (market == 101) {
+            row.purchaseQty = std::min(quota.shQuota, row.maxVolume);
+            row.securityKind = QStringLiteral("普通股票");
+        } else if (market == 102) {
+            row.purchaseQty = std::min(quota.szQuota, row.maxVolume);
+            row.securityKind = QStringLiteral("普通股票");
+        }
+        row.accountType = typeText;
+        QList<TSEntrustEntityField> orders;
+        if (accountType == 0)
+            store->GetKalOrdersBySecurityCode(fundAccount, issue.marketCode, row.securityCode, orders);
+        else if (accountType == 7)
+            store->GetKalCreditOrdersBySecurityCode(fundAccount, issue.marketCode, row.securityCode, orders);
+        for (const TSEntrustEntityField &order : orders) {
+            const int status = int(order.ordStatus);
+            if (status == 2 || status == 7 || status == 8 || status == 17) {
+                row.purchased = true;
+                row.purchasedQty = truncInt(order.entrustQuantity);
+                qInfo("account %s stockInfo %s has purchased record , quantity %d", qUtf8Printable(fundAccount),
+                    qUtf8Printable(row.securityCode), row.purchasedQty);
+                break;
+            }
+        }
+        rows << row;
+        addPending(bonds ? 3 : 1);
+    }
+    (bonds ? m_mapBondInfo : m_mapStockInfo).insert(fundAccount, rows);
+}
+
+void NewPurchaseBackstage::onTimeOut()
+{
+    const QList<int> kinds = m_pendingUpdates;
+    SignalCenter *hub = SignalCenter::GetInstance();
+    for (int kind : kinds) {
+        if (kind == 1)
+            emit hub->signalUpdateStockInfo(m_mapStockInfo);
+        else if (kind == 2)
+            emit hub->signalUpdateFundAccount(m_mapFundAccountInfo);
+        else if (kind == 3)
+            emit hub->signalUpdateBondInfo(m_mapBondInfo);
+        else if (kind == 4)
+            emit hub->signalUpdateStockCountRealInfo(m_mapStockInfo);
+    }
+    m_pendingUpdates.clear();
+}
+
+void NewPurchaseBackstage::slotStartTimer()
+{
+    if (m_timer)
+        return;
+    m_timer = new QTimer();
+    connect(m_timer, &QTimer::timeout, this, &NewPurchaseBackstage::onTimeOut);
+    m_timer->start(100);
+}
+
+void NewPurchaseBackstage::slotStockResetFirstTime()
+{
+    m_stockFirstTime = true;
+}
+
+void NewPurchaseBackstage::slotBondResetFirstTime()
+{
+    m_bondFirstTime = true;
+}
+
+namespace {
+
+void setCount(QMap<QString, QList<StockInfo>> &map, const QString &key, int count)
+{
+    const QStringList parts = key.split(QLatin1Char('_'), Qt::KeepEmptyParts);
+    if (parts.size() != 2)
+        return;
+    const auto found = map.find(parts.at(0));
+    if (found == map.end())
+        return;
+    for (StockInfo &row : found.value()) {
+        if (row.securityCode == parts.at(1)) {
+            row.purchaseQty = count;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void NewPurchaseBackstage::slotStockCountChanged(QString key, int count)
+{
+    setCount(m_mapStockInfo, key, count);
+}
+
+void NewPurchaseBackstage::slotBondCountChanged(QString key, int count)
+{
+    setCount(m_mapBondInfo, key, count);
+}
+
+void NewPurchaseBackstage::slotSendStockNewPurchase(QMap<QString, QList<QString>> checked)
+{
+    sendPurchases(checked, m_mapStockInfo, 2);
+}
+
+void NewPurchaseBackstage::slotSendBondNewPurchase(QMap<QString, QList<QString>> checked)
+{
+    sendPurchases(checked, m_mapBondInfo, 4);
+}
+
+void NewPurchaseBackstage::sendPurchases(
+    const QMap<QString, QList<QString>> &checked, QMap<QString, QList<StockInfo>> &rows, int type)
+{
+    Batch batch;
+    batch.id = m_nextBatch++;
+    batch.securityType = type;
+    for (auto it = checked.begin(); it != checked.end(); ++it) {
+        QList<QString> codes = it.value();
+        for (const StockInfo &row : rows.value(it.key())) {
+            if (codes.isEmpty())
+                break;
+            if (!codes.contains(row.securityCode))
+                continue;
+            codes.removeAll(row.securityCode);
+            sendOne(row, batch);
+        }
+    }
+    if (batch.sent == 0)
+        return;
+    const int id = batch.id;
+    // A reply that never comes must not hold back this batch's summary (nor carry its counts into the next).
+    batch.timeout = new QTimer(this);
+    batch.timeout->setSingleShot(true);
+    connect(batch.timeout, &QTimer::timeout, this, [this, id] { finishBatch(id, true); });
+    batch.timeout->start(m_batchTimeoutMs);
+    m_batches.insert(id, batch);
+}
+
+void NewPurchaseBackstage::sendOne(const StockInfo &row, Batch &batch)
+{
+    TSNewSharesPurchaseField request;
+    std::memset(&request, 0, sizeof request);
+    QString seq;
+    fillCommon(request, row.fundAccount, seq);
+    int market = -1;
+    if (row.marketName == marketName(101))
+        market = 101;
+    else if (row.marketName == marketName(102))
+        market = 102;
+    request.marketCode = TSMarketCodeEnum(market < 0 ? 0 : market);
+    const QList<TSStockAccountField> stockAccounts
+        = VexBusinessData::GetInstance()->GetStockAccounts(row.fundAccount, market);
+    if (!stockAccounts.isEmpty())
+        fillMember(request.requestParams.stockAcc, RecordText::toQString(stockAccounts.first().StockAccount), 63);
+    fillMember(request.securityCode, row.securityCode, 15);
+    request.entrustQuantity = uint64_t(std::max(0, row.purchaseQty));
+    request.entrustPrice = row.price;
+    fillMember(request.kalOrderNo, seq, 63);
+    m_mapSeqIdToCode.insert(seq, row.securityCode);
+    batch.pending.insert(seq, row.fundAccount + QLatin1Char(' ') + row.securityCode);
+    ++batch.sent;
+    VexBizLogic::GetInstance()->sendNewSharesPurchaseReq(request);
+}
+
+void NewPurchaseBackstage::slotOnNewSharePurchase(QVariantMap data)
+{
+    const QString seq = data.value(KEY_CLIENT_SEQ_ID).toString();
+    const auto code = m_mapSeqIdToCode.constFind(seq);
+    if (code == m_mapSeqIdToCode.constEnd())
+        return;
+    if (data.value(KEY_MSG_TYPE).toString() != MSG_NEW_SHARES_PURCHASE_REPLY)
+        return;
+    const bool failed = data.contains(KEY_ERROR_CODE);
+    if (failed) {
+        logReply("NewSharesPurchase", data);
+        const QString text = QStringLiteral("【一键打新】资金账户：%1 ，证券代码：%2，错误代码：%3, 失败原因：%4！")
+                                 .arg(data.value(KEY_FUND_ACCOUNT).toString(), code.value(),
+                                     data.value(KEY_ERROR_CODE).toString(), data.value(KEY_ERROR_MESSAGE).toString());
+        MsgDBSaveStru row;
+        std::memset(&row, 0, sizeof row);
+        fillMember(row.username, RecordText::toQString(VexBusinessData::GetInstance()->GetLoginAccount().UserName), 63);
+        row.type = 19;
+        row.time = QDateTime::currentSecsSinceEpoch();
+        fillMember(row.remark, text, 511);
+        SqliteInterface::GetInstance()->saveMsgData(row);
+    }
+    // Counted in the batch that is still waiting for this reply; a reply after its batch's time-out is stored
+    // (above) but counts nowhere.
+    for (auto it = m_batches.begin(); it != m_batches.end(); ++it) {
+        if (it->pending.remove(seq) == 0)
+            continue;
+        if (failed)
+            ++it->failures;
+        else
+            ++it->successes;
+        if (it->pending.isEmpty())
+            finishBatch(it->id, false);
+        return;
+    }
+}
+
+void NewPurchaseBackstage::finishBatch(int batchId, bool timedOut)
+{
+    const auto found = m_batches.find(batchId);
+    if (found == m_batches.end())
+        return;
+    const Batch batch = found.value();
+    m_batches.erase(found);
+    batch.timeout->stop();
+    batch.timeout->deleteLater();
+    QString text = QStringLiteral("申购成功数量：%1；\n申购失败数量：%2").arg(batch.successes).arg(batch.failures);
+    if (timedOut && !batch.pending.isEmpty()) {
+        QStringList rows = batch.pending.values();
+        text += QStringLiteral("；\n未收到应答数量：%1（%2）")
+                    .arg(batch.pending.size())
+                    .arg(rows.join(QStringLiteral("、")));
+    }
+    text += batch.failures > 0 ? QStringLiteral("；\n失败报错请查看申购订单。") : QStringLiteral("。");
+    SignalCenter *hub = SignalCenter::GetInstance();
+    emit hub->signalHvMessageBox(text);
+    emit hub->signalSendQueryNewShareQuota();
+    emit hub->signalSendQueryAllStockInfo(TSSecurityTypeEnum(batch.securityType));
+}
+
+void NewPurchaseBackstage::slotFundAccountLogin(QVariantMap data)
+{
+    if (data.value(KEY_ERROR_CODE).toInt() == 0)
+        m_ipoFundAccounts = VexBusinessData::GetInstance()->GetIPOFundAccounts();
+}
+
+} // namespace multiacctdesk

@@ -1,0 +1,223 @@
+// The cancel side: lines of cancel and margin cancel files, the request completed from the stored order, the
+// cancel files claimed and read into rows, statistics and queued requests, and the cancel senders taking one
+// cancel per account in turn on a loopback gateway.
+
+#include "FilebasketFixture.h"
+
+#include <TradeGateway.h>
+#include <VexBizLogic.h>
+#include <upload/CancelFileValidator.h>
+#include <upload/CancelResult.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileStatisticStore.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace filebasket;
+using namespace fbtest;
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+namespace {
+
+FileRequestRecord cancelRecord(const QByteArray &account, int number)
+{
+    FileRequestRecord record {};
+    record.kind = CancelFileKindCancel;
+    setText(record.payload.cancel.requestParams.fundAccount, account);
+    setText(record.payload.cancel.kalOrderNo, QByteArray::number(number));
+    setText(record.payload.cancel.origEntrustNo, "E" + QByteArray::number(number));
+    return record;
+}
+
+} // namespace
+
+class tst_CancelIntake : public QObject
+{
+    Q_OBJECT
+
+    vextest::TradeGateway m_gateway { vextest::TradeGateway::Options { true, false } };
+    QFileInfo m_cancel { "/requests/cancel_demo_20261218093015123.csv" };
+    QFileInfo m_margin { "/requests/margincancel_demo_20261218093015123.csv" };
+
+private slots:
+    void initTestCase()
+    {
+        seedStore();
+        TSEntrustEntityField order {};
+        setText(order.custId, kSpot); // the store keys orders by the fund account held here
+        setText(order.entrustNo, "E900");
+        setText(order.securityCode, "000001");
+        order.marketCode = TSMarketCode_XSHE;
+        order.side = TSSide_SELL;
+        order.businessType = TSBusinessType_CASH_AUCTION;
+        VexBusinessData::GetInstance()->AddKalOrder(order);
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<bool>("margin");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("message");
+        const QString spot = kSpot;
+        const QString credit = kCredit;
+        QTest::newRow("cancel header") << false << 0 << "cust_id,fund_account_id,account_id,origOrdID,client_order_id"
+                                       << QString();
+        QTest::newRow("cancel header in a margin file")
+            << true << 0 << "cust_id,fund_account_id,account_id,origOrdID,client_order_id"
+            << "标题数量有误，应有6，实际为5";
+        QTest::newRow("margin header, sixth name wrong")
+            << true << 0 << "cust_id,fund_account_id,account_id,origOrdID,client_order_id,asset"
+            << "标题有误，应为asset_prop，实际为asset";
+        QTest::newRow("cancel line") << false << 1 << "C001," + spot + ",A1,E900," << QString();
+        QTest::newRow("empty account_id at line 3") << false << 3 << "C001," + spot + ",,E900,"
+                                                    << "第3行 account_id为空";
+        QTest::newRow("six fields") << false << 1 << "C001," + spot + ",A1,E900,,"
+                                    << "内容数量有误，应有5，实际为6";
+        QTest::newRow("client_order_id abc")
+            << false << 1 << "C001," + spot + ",A1,E900,abc"
+            << "client_order_id应为不超过uint64(即18446744073709551616)的正整数。现在为：abc";
+        QTest::newRow("foreign account") << false << 1 << "C001,555,A1,E900,"
+                                         << "资金账户与用户登录不符，账号为555";
+        QTest::newRow("credit account in a cancel file") << false << 1 << "C001," + credit + ",E1,E900,"
+                                                         << "资金账户不是现货账户，账号为" + credit;
+        QTest::newRow("margin cancel line") << true << 1 << "C003," + credit + ",E1,E77,55,7" << QString();
+        QTest::newRow("margin asset_prop 0") << true << 1 << "C003," + credit + ",E1,E77,55,0"
+                                             << "资产账户属性字段不正确:0";
+        QTest::newRow("ordinary account in a margin file") << true << 1 << "C003," + spot + ",E1,E77,55,"
+                                                           << "资金账户不是信用账户，账号为" + spot;
+    }
+    void lines()
+    {
+        QFETCH(bool, margin);
+        QFETCH(int, index);
+        QFETCH(QString, line);
+        QFETCH(QString, message);
+        CancelResultRecord result;
+        FileRequestRecord record {};
+        const bool accepted = margin ? checkMarginCancelLine(line, index, m_margin, result, record, 2)
+                                     : checkCancelLine(line, index, m_cancel, result, record, 1);
+        QCOMPARE(result.errorInfo, message);
+        QCOMPARE(accepted, message.isEmpty());
+        QCOMPARE(result.type, margin ? 7 : 0);
+        QCOMPARE(record.kind, margin ? 2 : 1);
+        QCOMPARE(result.errorCode, QStringLiteral("-1"));
+    }
+
+    void requestCompletedFromStoredOrder()
+    {
+        CancelResultRecord result;
+        FileRequestRecord record {};
+        QVERIFY(checkCancelLine(QStringLiteral("C001,%1,A1,E900,").arg(kSpot), 1, m_cancel, result, record, 1));
+        const TSSingleCancellationField &c = record.payload.cancel;
+        QCOMPARE(int(c.marketCode), 102);
+        QCOMPARE(int(c.side), 2);
+        QCOMPARE(int(c.businessType), 1);
+        QCOMPARE(textOf(c.origEntrustNo), QStringLiteral("E900"));
+        QCOMPARE(textOf(c.requestParams.assetProp), QStringLiteral("0"));
+        QCOMPARE(textOf(c.requestParams.traderName), QString::fromLatin1(kTrader));
+        QVERIFY(textOf(c.kalOrderNo).toULongLong() != 0);
+        QVERIFY(textOf(c.kalOrderNo) != textOf(c.requestParams.clientSeqId));
+
+        // An order the store does not hold leaves market, side and business type at 0.
+        QVERIFY(checkCancelLine(QStringLiteral("C001,%1,A1,E404,42").arg(kSpot), 1, m_cancel, result, record, 1));
+        QCOMPARE(int(record.payload.cancel.marketCode), 0);
+        QCOMPARE(textOf(record.payload.cancel.kalOrderNo), QStringLiteral("42"));
+    }
+
+    void cancelFilesClaimedAndRead()
+    {
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileStatisticStore store;
+        CancelResult results(&store);
+        QVERIFY(results.open(replies.path()));
+        EntrustCancelOrderManager sender;
+        IntakeTargets targets;
+        targets.store = &store;
+        targets.cancelResults = &results;
+        targets.sender = &sender;
+        targets.today = [] { return QDate(2026, 12, 18); };
+        targets.workers = 1;
+        EntrustCancelOrderDirScanner scanner(targets);
+        scanner.setRequestDir(requests.path());
+        const auto drop = [&](const QString &name, const QByteArray &text) {
+            QFile file(requests.path() + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+            file.flush();
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        };
+        drop("cancel_a_20261218100000001.csv",
+            "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n"
+            "C001,10880001,A1,E900,\nC001,10880001,A1,,\n");
+        drop("margincancel_b_20261218100000002.csv", "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n");
+        drop("order_c_20261218100000003.csv", "not a cancel file\n");
+        scanner.scanOnce();
+        QTRY_COMPARE_WITH_TIMEOUT(scanner.filesInWork(), 0, 5000);
+        const QString archive = requests.path() + "/sourcefiles/2026-12-18/";
+        QVERIFY(QFileInfo::exists(archive + "cancel_a_20261218100000001.csv"));
+        QVERIFY(QFileInfo::exists(archive + "margincancel_b_20261218100000002.csv"));
+        QVERIFY(QFileInfo::exists(requests.path() + "/order_c_20261218100000003.csv"));
+        QCOMPARE(sender.queuedCount(), 1);
+        QVERIFY(store.HasFile("cancel_a_20261218100000001"));
+        QFile rows(results.filePath(CancelResult::CancelFile));
+        QVERIFY(rows.open(QIODevice::ReadOnly));
+        rows.readLine();
+        QCOMPARE(rows.readAll(), QByteArray("cancel_a_20261218100000001,,,0,0,0,,,-1,第2行 origOrdID为空\n"));
+        QFile marginRows(results.filePath(CancelResult::MarginCancelFile));
+        QVERIFY(marginRows.open(QIODevice::ReadOnly));
+        marginRows.readLine();
+        QCOMPARE(marginRows.readAll(),
+            QByteArray("margincancel_b_20261218100000002,,,0,0,0,,,-1,标题数量有误，应有6，实际为5,7\n"));
+    }
+
+    void sendersTakeOneCancelPerAccountInTurn()
+    {
+        qputenv("SSL_CERT_FILE", m_gateway.caFile().toLocal8Bit());
+        VexBizLogic *session = VexBizLogic::GetInstance();
+        session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway.port()), QString());
+        session->connect();
+        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000));
+
+        EntrustCancelOrderManager manager;
+        QVector<FileRequestRecord> a;
+        QVector<FileRequestRecord> b;
+        for (int i = 0; i < 3; ++i) {
+            a << cancelRecord("A", 100 + i);
+            b << cancelRecord("B", 200 + i);
+        }
+        manager.enqueue(a);
+        manager.enqueue(b);
+        QStringList taken;
+        QVector<FileRequestRecord> one;
+        QString account;
+        while (manager.takeBatch(one, &account)) {
+            QCOMPARE(one.size(), 1);
+            taken << textOf(one.at(0).payload.cancel.kalOrderNo);
+            one.clear();
+            manager.finishBatch(account);
+        }
+        QCOMPARE(taken, QStringList({ "100", "200", "101", "201", "102", "202" }));
+
+        manager.enqueue(a);
+        manager.createThreads(3);
+        manager.start();
+        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, 3, 10000).has_value());
+        manager.stop();
+        QStringList sent;
+        for (const vextest::ReceivedMessage &m : m_gateway.received()) {
+            if (m.envelope.messagetype() == pb::SingleCancellationRequestMsg)
+                sent << QString::fromStdString(m.envelope.singlecancellationrequest().kalorderno());
+        }
+        QCOMPARE(sent, QStringList({ "100", "101", "102" }));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CancelIntake)
+#include "tst_cancelintake.moc"

@@ -1,0 +1,256 @@
+// The order side's request directory: which files are taken (today, well named, regular, settled), the claim by
+// rename into the owner-only archive, validation with result rows and statistics, the hand-over of accepted lines
+// to the send queues, and a name seen again left alone.
+
+#include "FilebasketFixture.h"
+
+#include <FileOrderVocabulary.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderFileValidator.h>
+#include <upload/OrderResult.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace filebasket;
+using namespace fbtest;
+
+namespace {
+
+const QDate kToday(2026, 12, 18);
+
+QString header()
+{
+    return orderFileColumns().join(',');
+}
+
+QString orderLine(const QString &qty = "100")
+{
+    return QStringLiteral("C001,%1,%2,600000,101,1,2,10.5,%3,,,,,").arg(kSpot, kSpotShanghai, qty);
+}
+
+} // namespace
+
+class tst_EntrustDirScanner : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_requests;
+    std::unique_ptr<QTemporaryDir> m_replies;
+    std::unique_ptr<FileStatisticStore> m_store;
+    std::unique_ptr<OrderResult> m_results;
+    std::unique_ptr<EntrustOrderManager> m_sender;
+    std::unique_ptr<EntrustDirScanner> m_scanner;
+
+    QString requestPath(const QString &name) const { return m_requests->path() + '/' + name; }
+    QString archivePath(const QString &name) const { return m_requests->path() + "/sourcefiles/2026-12-18/" + name; }
+    // Writes a request file that has not changed for a minute.
+    void drop(const QString &name, const QStringList &lines, bool settled = true)
+    {
+        QFile file(requestPath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((lines.join('\n') + '\n').toUtf8());
+        file.flush();
+        if (settled)
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        file.close();
+    }
+    void scanAndSettle()
+    {
+        m_scanner->scanOnce();
+        QTRY_COMPARE_WITH_TIMEOUT(m_scanner->filesInWork(), 0, 5000);
+    }
+    QVector<FileRequestRecord> queued()
+    {
+        QVector<FileRequestRecord> all;
+        QVector<FileRequestRecord> batch;
+        QString account;
+        while (m_sender->takeBatch(batch, &account)) {
+            all += batch;
+            batch.clear();
+            m_sender->finishBatch(account);
+        }
+        return all;
+    }
+    QByteArray resultRows()
+    {
+        QFile file(m_results->filePath(OrderResult::OrderFile));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        file.readLine();
+        return file.readAll();
+    }
+
+private slots:
+    void initTestCase() { seedStore(); }
+    void init()
+    {
+        m_requests = std::make_unique<QTemporaryDir>();
+        m_replies = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<FileStatisticStore>();
+        m_results = std::make_unique<OrderResult>(m_store.get());
+        QVERIFY(m_results->open(m_replies->path()));
+        m_sender = std::make_unique<EntrustOrderManager>();
+        IntakeTargets targets;
+        targets.store = m_store.get();
+        targets.results = m_results.get();
+        targets.sender = m_sender.get();
+        targets.today = [] { return kToday; };
+        targets.workers = 2;
+        m_scanner = std::make_unique<EntrustDirScanner>(targets);
+        m_scanner->setRequestDir(m_requests->path());
+    }
+    void cleanup()
+    {
+        m_scanner.reset();
+        m_sender.reset();
+        m_results.reset();
+    }
+
+    void takesOnlyTodaysWellNamedRegularFiles()
+    {
+        const QStringList good { header(), orderLine() };
+        drop("order_acc_20261218093015123.csv", good);
+        drop("order_acc_20261217093015123.csv", good); // another day
+        drop("order_a_b_20261218093015123.csv", good); // four parts
+        drop("order_acc_2026121809301512.csv", good); // 16 characters
+        drop(QString("order_a\x01") + "c_20261218093015124.csv", good); // control character
+        drop("ORDER_caps_20261218093015125.csv", good); // patterns ignore case
+        drop("order_中文账户_20261218093015126.csv", good); // any other text in the middle
+        QFile outside(m_requests->path() + "/elsewhere.csv");
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write((header() + '\n' + orderLine() + '\n').toUtf8());
+        outside.close();
+        QVERIFY(QFile::link(outside.fileName(), requestPath("order_link_20261218093015127.csv")));
+        QVERIFY(QDir(m_requests->path()).mkdir("order_dir_20261218093015128.csv"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("order_a_b_20261218093015123文件名字不正确"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("order_acc_2026121809301512文件名字不正确"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("控制字符"));
+        scanAndSettle();
+        scanAndSettle(); // wrong names are not logged again
+
+        QVERIFY(QFileInfo::exists(archivePath("order_acc_20261218093015123.csv")));
+        QVERIFY(QFileInfo::exists(archivePath("ORDER_caps_20261218093015125.csv")));
+        QVERIFY(QFileInfo::exists(archivePath("order_中文账户_20261218093015126.csv")));
+        QVERIFY(!QFileInfo::exists(requestPath("order_acc_20261218093015123.csv")));
+        for (const char *left : { "order_acc_20261217093015123.csv", "order_a_b_20261218093015123.csv",
+                 "order_acc_2026121809301512.csv", "order_link_20261218093015127.csv" })
+            QVERIFY2(QFileInfo::exists(requestPath(left)) || QFileInfo(requestPath(left)).isSymLink(), left);
+        QVERIFY(QFileInfo(requestPath("order_link_20261218093015127.csv")).isSymLink());
+        QCOMPARE(queued().size(), 3);
+        QCOMPARE(QFile::permissions(m_requests->path() + "/sourcefiles") & 0x0777,
+            QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    }
+
+    void growingFileWaits()
+    {
+        drop("order_grow_20261218100000001.csv", { header(), orderLine() }, false);
+        scanAndSettle();
+        QVERIFY(QFileInfo::exists(requestPath("order_grow_20261218100000001.csv")));
+        QFile file(requestPath("order_grow_20261218100000001.csv"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write((orderLine("200") + '\n').toUtf8());
+        file.close();
+        scanAndSettle();
+        QVERIFY(QFileInfo::exists(requestPath("order_grow_20261218100000001.csv")));
+        scanAndSettle(); // unchanged since the last scan: taken
+        QVERIFY(QFileInfo::exists(archivePath("order_grow_20261218100000001.csv")));
+        QCOMPARE(queued().size(), 2);
+    }
+
+    void linesValidatedRowsAndStatistics()
+    {
+        drop("order_mix_20261218100000002.csv", { header(), orderLine(), orderLine("1O0"), "", orderLine("300") });
+        scanAndSettle();
+        const QVector<FileRequestRecord> sent = queued();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(double(sent.at(0).payload.entrust.entrustQuantity), 100.0);
+        QCOMPARE(double(sent.at(1).payload.entrust.entrustQuantity), 300.0);
+        const QByteArray rows = resultRows();
+        QCOMPARE(rows.count('\n'), 2);
+        QVERIFY(rows.contains(
+            "order_mix_20261218100000002,C001,10880001,0,600000,101,,0,,-1,order_qty取值不在规定范围内1O0\n"));
+        QVERIFY(rows.contains("order_mix_20261218100000002,,,0,,0,,0,,-1,第3行内容数量有误，应有14，实际为1\n"));
+        FileStatistic stat;
+        QVERIFY(m_store->GetFileStatistic(textOf(sent.at(0).payload.entrust.requestParams.clientSeqId), stat));
+        QCOMPARE(stat.totalCount, 4);
+        QCOMPARE(stat.failCount, 2);
+    }
+
+    void rejectedHeaderSendsNothing()
+    {
+        drop("order_bad_20261218100000003.csv", { "cust_id,fund_account_id", orderLine() });
+        drop("order_empty_20261218100000004.csv", { header() });
+        scanAndSettle();
+        QVERIFY(queued().isEmpty());
+        QVERIFY(QFileInfo::exists(archivePath("order_bad_20261218100000003.csv")));
+        QVERIFY(QFileInfo::exists(archivePath("order_empty_20261218100000004.csv")));
+        QCOMPARE(resultRows(), QByteArray("order_bad_20261218100000003,,,0,,0,,0,,-1,标题数量有误，应有14，实际为2\n"));
+        QVERIFY(!m_store->HasFile("order_empty_20261218100000004"));
+    }
+
+    // A name already archived today is never taken again, whatever the new file holds.
+    void nameSeenAgainIsLeftAlone()
+    {
+        drop("order_twice_20261218100000005.csv", { header(), orderLine() });
+        scanAndSettle();
+        QCOMPARE(queued().size(), 1);
+        drop("order_twice_20261218100000005.csv", { header(), orderLine(), orderLine() });
+        scanAndSettle();
+        QVERIFY(queued().isEmpty());
+        QVERIFY(QFileInfo::exists(requestPath("order_twice_20261218100000005.csv")));
+
+        // Also through a new scanner (a restart): the archive still guards the name.
+        IntakeTargets targets;
+        targets.store = m_store.get();
+        targets.results = m_results.get();
+        targets.sender = m_sender.get();
+        targets.today = [] { return kToday; };
+        targets.workers = 1;
+        m_scanner = std::make_unique<EntrustDirScanner>(targets);
+        m_scanner->setRequestDir(m_requests->path());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("sourccefiles is exist"));
+        scanAndSettle();
+        scanAndSettle();
+        QVERIFY(queued().isEmpty());
+    }
+
+    void algoFilesNeedTheAlgoFunction()
+    {
+        const QString cmd = "algocmd_a_20261218100000006.csv";
+        drop(cmd, { "cust_id,fund_account_id,orig_task_no,op_type,task_client_no" });
+        scanAndSettle();
+        QVERIFY(QFileInfo::exists(requestPath(cmd)));
+        TSFuncField algo {};
+        algo.FuncId = 260;
+        VexBusinessData::GetInstance()->AddUserFuncs({ algo });
+        scanAndSettle();
+        QVERIFY(QFileInfo::exists(archivePath(cmd)));
+        VexBusinessData::GetInstance()->AddUserFuncs({});
+    }
+
+    // Mode 2 scans once per trigger; the thread is stopped and joined.
+    void scanThreadPerTrigger()
+    {
+        m_scanner->setMode(2);
+        m_scanner->setInterval(10);
+        m_scanner->start();
+        drop("order_key_20261218100000007.csv", { header(), orderLine() });
+        m_scanner->setPaused(false);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(archivePath("order_key_20261218100000007.csv")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_scanner->filesInWork(), 0, 5000);
+        m_scanner->stopScanning();
+        QVERIFY(m_scanner->isFinished());
+        QCOMPARE(queued().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_EntrustDirScanner)
+#include "tst_entrustdirscanner.moc"

@@ -1,0 +1,444 @@
+// The pipeline killed and started again. The pipeline runs in a child process (this program, started again with
+// FB_CRASH_CHILD set) against the loopback trade gateway of the test; the child stops at a named point of its
+// road, the test kills it with SIGKILL, starts it again and lets it finish. For every run no order reached the
+// gateway twice, and every line of the request files has exactly one result row, which says truly whether the
+// order was sent.
+
+#include "FilebasketFixture.h"
+
+#include <IMsgProcInterface.h>
+#include <MessageIdentifiers.h>
+#include <TradeGateway.h>
+#include <VexBizLogic.h>
+#include <upload/CancelResult.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
+#include <upload/FileOrderPipeline.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderFileValidator.h>
+#include <upload/OrderResult.h>
+
+#include <QDir>
+#include <QHash>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <unistd.h>
+
+using namespace filebasket;
+using namespace fbtest;
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+namespace {
+
+const QString kDay = QStringLiteral("20260302");
+constexpr int kRejectedEvery = 97; // every 97th line of a file has a bad price
+
+// ---- The child ---------------------------------------------------------------------------------------------
+
+// Hands the session's order replies to the result writer, as the desk does, and tells when a query page came.
+class ChildBus : public IMsgProcInterface
+{
+public:
+    explicit ChildBus(OrderResult *results)
+        : m_results(results)
+    {
+        IMsgProcInterface::Reg(QStringLiteral("crash.child"), this);
+        IMsgProcInterface::SubMsg(QStringLiteral("crash.child"), MSG_OMS_ENTRUST_REPLY, 1);
+        IMsgProcInterface::SubMsg(QStringLiteral("crash.child"), MSG_ENTRUST_QUERY_PAGE_REPLY, 1);
+    }
+    ~ChildBus() override { IMsgProcInterface::UnReg(QStringLiteral("crash.child"), this); }
+
+    void ProcMsg(const QString &, const QVariant &type, QVariant &record) override
+    {
+        if (type.toString() == MSG_OMS_ENTRUST_REPLY) {
+            m_results->addOrderReply(record.toMap());
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pages = true;
+        m_wake.notify_all();
+    }
+    void ProcEvent(const QString &, const QVariant &, QVariant &) override { }
+    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
+
+    bool waitForPage()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_pages; });
+    }
+
+private:
+    OrderResult *m_results;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_pages = false;
+};
+
+int dataRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return qMax(0, file.readAll().count('\n') - 1);
+}
+
+int runChild()
+{
+    const QString requests = qEnvironmentVariable("FB_REQUESTS");
+    const QString replies = qEnvironmentVariable("FB_REPLIES");
+    const QByteArray killPoint = qgetenv("FB_KILL_POINT");
+    const int killAt = qEnvironmentVariableIntValue("FB_KILL_AT");
+    const int expectedRows = qEnvironmentVariableIntValue("FB_ROWS");
+    const QDate day = QDate::fromString(kDay, QStringLiteral("yyyyMMdd"));
+    const qint64 noon = QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch();
+
+    seedStore();
+    qputenv("SSL_CERT_FILE", qgetenv("FB_CA"));
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    session->init(QStringLiteral("127.0.0.1"), qEnvironmentVariable("FB_PORT"), QString());
+    session->connect();
+    if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
+        return 3;
+
+    FileStatisticStore store;
+    OrderResult results(&store, [noon] { return noon; });
+    CancelResult cancelResults(&store, [noon] { return noon; });
+    FileOrderJournal journal([day] { return day; });
+    EntrustOrderManager orderSender;
+    EntrustCancelOrderManager cancelSender;
+    IntakeTargets order;
+    order.store = &store;
+    order.results = &results;
+    order.sender = &orderSender;
+    order.today = [day] { return day; };
+    order.workers = 2;
+    IntakeTargets cancel = order;
+    cancel.results = nullptr;
+    cancel.cancelResults = &cancelResults;
+    cancel.sender = &cancelSender;
+    cancel.workers = 1;
+    EntrustDirScanner orderScanner(order);
+    EntrustCancelOrderDirScanner cancelScanner(cancel);
+    FileOrderPipeline pipeline(FileOrderPipeline::Parts {
+        &orderScanner, &orderSender, &results, &cancelScanner, &cancelSender, &cancelResults, &journal });
+    ChildBus bus(&results);
+
+    std::atomic<int> seen { 0 };
+    journal.setPointHook([&](const char *point) {
+        if (killPoint != "any" && killPoint != point)
+            return;
+        if (++seen != killAt)
+            return;
+        std::printf("KILL %s\n", point);
+        std::fflush(stdout);
+        for (;;)
+            ::pause(); // the test kills the process here
+    });
+
+    if (!pipeline.init(requests, 10, replies, 3, 1))
+        return 4;
+    if (qEnvironmentVariableIsSet("FB_RECOVER")) {
+        // The initial query of the day's orders, then the journal.
+        TSQueryEntrustField query {};
+        setText(query.requestParams.fundAccount, kSpot);
+        setText(query.requestParams.clientSeqId, "crash-query");
+        session->sendQueryEntrustReq(query);
+        if (!bus.waitForPage())
+            return 5;
+        const FileOrderPipeline::Recovery done = pipeline.recover();
+        std::printf("RECOVERED %d %d %d %d\n", done.orders.rows, done.orders.notSent, done.orders.fromGateway,
+            done.orders.unknown);
+    }
+    pipeline.startAll();
+    pipeline.setPaused(false);
+    const QString resultFile = results.filePath(OrderResult::OrderFile);
+    const bool finished = QTest::qWaitFor([&] { return dataRows(resultFile) >= expectedRows; }, 30000);
+    pipeline.stopAll();
+    std::printf("DONE %d\n", dataRows(resultFile));
+    std::fflush(stdout);
+    return finished ? 0 : 6;
+}
+
+} // namespace
+
+// ---- The test ----------------------------------------------------------------------------------------------
+
+class tst_FilebasketCrash : public QObject
+{
+    Q_OBJECT
+
+    vextest::TradeGateway m_gateway { vextest::TradeGateway::Options { true, false } };
+    std::mutex m_heldMutex;
+    QStringList m_held; // client order numbers of the orders the gateway took, in arrival order
+
+    struct Run
+    {
+        QString killedAt;
+        QString recovered;
+    };
+
+    // Two order files: the client order number of line n of file f is f * 1000 + n.
+    static QMap<QString, int> writeFiles(const QString &dir)
+    {
+        QMap<QString, int> files { { "order_a_" + kDay + "093000001.csv", 300 },
+            { "order_b_" + kDay + "093000002.csv", 200 } };
+        int f = 0;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            ++f;
+            QByteArray text = orderFileColumns().join(',').toUtf8() + '\n';
+            for (int n = 1; n <= it.value(); ++n) {
+                const QByteArray price = n % kRejectedEvery == 0 ? "1O.5" : "10.5";
+                text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ",600000,101,1,2," + price + ",100,,,,"
+                    + QByteArray::number(f * 1000 + n) + ",\n";
+            }
+            QFile file(dir + "/." + it.key() + ".part");
+            if (!file.open(QIODevice::WriteOnly))
+                return {};
+            file.write(text);
+            file.close();
+            QFile::rename(file.fileName(), dir + '/' + it.key());
+        }
+        return files;
+    }
+
+    QProcess *startChild(
+        const QString &requests, const QString &replies, const QByteArray &point, int at, bool recover, int rows)
+    {
+        auto *child = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FB_CRASH_CHILD", "1");
+        env.insert("QT_LOGGING_RULES", "*.debug=false;*.info=false");
+        env.insert("FB_PORT", QString::number(m_gateway.port()));
+        env.insert("FB_CA", m_gateway.caFile());
+        env.insert("FB_REQUESTS", requests);
+        env.insert("FB_REPLIES", replies);
+        env.insert("FB_KILL_POINT", QString::fromLatin1(point));
+        env.insert("FB_KILL_AT", QString::number(at));
+        env.insert("FB_ROWS", QString::number(rows));
+        if (recover)
+            env.insert("FB_RECOVER", "1");
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(), QStringList());
+        return child;
+    }
+
+    // Runs the child until it stops at its kill point (then SIGKILL) or finishes; returns the point, or empty.
+    static QString runUntilKilled(QProcess *child)
+    {
+        QByteArray out;
+        while (child->state() != QProcess::NotRunning || child->bytesAvailable() > 0) {
+            if (!child->waitForReadyRead(30000) && child->state() == QProcess::NotRunning && !child->bytesAvailable())
+                break;
+            out += child->readAllStandardOutput();
+            const int at = out.indexOf("KILL ");
+            if (at >= 0 && out.indexOf('\n', at) > 0) {
+                child->kill();
+                child->waitForFinished(10000);
+                return QString::fromLatin1(out.mid(at + 5, out.indexOf('\n', at) - at - 5));
+            }
+        }
+        return QString();
+    }
+
+    void checkRun(const QString &replies, const QMap<QString, int> &files, const QString &label)
+    {
+        // Each order reached the gateway at most once.
+        QStringList held;
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            held = m_held;
+        }
+        QSet<QString> heldSet;
+        for (const QString &no : qAsConst(held)) {
+            QVERIFY2(!heldSet.contains(no), qPrintable(label + ": order sent twice: " + no));
+            heldSet.insert(no);
+        }
+        QFile result(replies + "/orderresult" + kDay + ".csv");
+        QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(label));
+        const QList<QByteArray> lines = result.readAll().split('\n');
+        QHash<QString, QList<QList<QByteArray>>> rowsByLine; // "file#client order number"
+        QHash<QString, int> rejectedRows;
+        for (int i = 1; i < lines.size(); ++i) {
+            if (lines.at(i).isEmpty())
+                continue;
+            const QList<QByteArray> fields = lines.at(i).split(',');
+            QVERIFY2(fields.size() == 11, lines.at(i).constData());
+            if (fields.at(3) == "0")
+                ++rejectedRows[QString::fromUtf8(fields.at(0))];
+            else
+                rowsByLine[QString::fromUtf8(fields.at(0)) + '#' + QString::fromUtf8(fields.at(3))].append(fields);
+        }
+        int f = 0;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            ++f;
+            const QString base = QFileInfo(it.key()).completeBaseName();
+            QVERIFY2(rejectedRows.value(base) == it.value() / kRejectedEvery,
+                qPrintable(QStringLiteral("%1: %2 has %3 rows of rejected lines")
+                               .arg(label, base)
+                               .arg(rejectedRows.value(base))));
+            for (int n = 1; n <= it.value(); ++n) {
+                if (n % kRejectedEvery == 0)
+                    continue;
+                const QString no = QString::number(f * 1000 + n);
+                const auto rows = rowsByLine.value(base + '#' + no);
+                QVERIFY2(rows.size() == 1,
+                    qPrintable(QStringLiteral("%1: %2 line %3 has %4 rows").arg(label, base).arg(n).arg(rows.size())));
+                const QList<QByteArray> &row = rows.first();
+                const bool saysSent = row.at(9) == "0" && !row.at(6).isEmpty();
+                QVERIFY2(saysSent == heldSet.contains(no),
+                    qPrintable(QStringLiteral("%1: %2 line %3: row [%4], at the gateway: %5")
+                                   .arg(label, base)
+                                   .arg(n)
+                                   .arg(QString::fromUtf8(row.join(',')))
+                                   .arg(heldSet.contains(no))));
+                if (saysSent)
+                    QCOMPARE(row.at(6), QByteArray("E" + no.toLatin1()));
+            }
+        }
+    }
+
+    void crashAndRecover(const QByteArray &point, int at, const QString &label)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_held.clear();
+        }
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QMap<QString, int> files = writeFiles(requests.path());
+        QVERIFY(!files.isEmpty());
+        int rows = 0;
+        for (int lines : files)
+            rows += lines;
+
+        QProcess *first = startChild(requests.path(), replies.path(), point, at, false, rows);
+        QVERIFY(first->waitForStarted());
+        const QString killedAt = runUntilKilled(first);
+        if (killedAt.isEmpty()) {
+            QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(first->exitCode(), 0);
+        }
+        QProcess *second = startChild(requests.path(), replies.path(), "none", 0, true, rows);
+        QVERIFY(second->waitForStarted());
+        QVERIFY2(second->waitForFinished(60000), qPrintable(label));
+        const QByteArray out = second->readAllStandardOutput();
+        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
+            qPrintable(label + ": " + QString::fromLatin1(out)));
+        checkRun(replies.path(), files, label + " killed at " + killedAt);
+        // Nothing in the request directory is left for a later start to send.
+        QCOMPARE(QDir(requests.path()).entryList(QStringList { "order_*" }, QDir::Files), QStringList());
+        delete first;
+        delete second;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The gateway answers each order with its number and keeps it, and answers the day's order query with
+        // what it keeps.
+        m_gateway.setScript(pb::EntrustRequestMsg, [this](const vextest::KalMessage &request) {
+            const pb::EntrustRequest &order = request.entrustrequest();
+            {
+                std::lock_guard<std::mutex> lock(m_heldMutex);
+                m_held.append(QString::fromStdString(order.kalorderno()));
+            }
+            vextest::KalMessage reply;
+            reply.set_messagetype(pb::EntrustResponseMsg);
+            pb::EntrustResponse *body = reply.mutable_entrustresponse();
+            pb::CommonResponseParams *params = body->mutable_responseparams();
+            params->set_clientseqid(order.requestparams().clientseqid());
+            params->set_custid(order.requestparams().fundaccount());
+            params->set_fundaccount(order.requestparams().fundaccount());
+            params->set_assetprop("0");
+            body->set_kalorderno(order.kalorderno());
+            body->set_entrustno("E" + order.kalorderno());
+            body->set_securitycode(order.securitycode());
+            body->set_marketcode(order.marketcode());
+            body->set_ordstatus(static_cast<pb::OrderStatus>(2));
+            return std::optional<vextest::KalMessage>(reply);
+        });
+        m_gateway.setScript(pb::QueryEntrustRequestMsg, [this](const vextest::KalMessage &request) {
+            const pb::QueryEntrustRequest &query = request.queryentrustrequest();
+            vextest::KalMessage reply;
+            reply.set_messagetype(pb::QueryEntrustResponseMsg);
+            pb::QueryEntrustResponse *body = reply.mutable_queryentrustresponse();
+            pb::CommonResponseParams *params = body->mutable_responseparams();
+            params->set_clientseqid(query.requestparams().clientseqid());
+            params->set_fundaccount(query.requestparams().fundaccount());
+            params->set_tradeaccount(query.requestparams().fundaccount());
+            params->set_assetprop("0");
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            for (const QString &no : qAsConst(m_held)) {
+                pb::EntrustEntity *order = body->add_innerentrustresponse();
+                order->set_custid(query.requestparams().fundaccount());
+                order->set_kalorderno(no.toStdString());
+                order->set_entrustno("E" + no.toStdString());
+                order->set_sequenceno("S" + no.toStdString());
+                order->set_ordstatus(static_cast<pb::OrderStatus>(2));
+            }
+            body->mutable_pageparams()->set_number(m_held.size() + 1);
+            body->mutable_pageparams()->set_returnnum(m_held.size());
+            return std::optional<vextest::KalMessage>(reply);
+        });
+    }
+
+    void killedAtNamedPoint_data()
+    {
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("at");
+        QTest::newRow("after the first claim") << QByteArray("claimed") << 1;
+        QTest::newRow("after the second claim") << QByteArray("claimed") << 2;
+        QTest::newRow("after the first file is in the archive") << QByteArray("moved") << 1;
+        QTest::newRow("after the second file is in the archive") << QByteArray("moved") << 2;
+        QTest::newRow("after journalling the first part") << QByteArray("journalled") << 1;
+        QTest::newRow("after the rows of rejected lines, before the read mark") << QByteArray("rows") << 1;
+        QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1;
+        QTest::newRow("halfway through a batch") << QByteArray("sent") << 64;
+        QTest::newRow("after a send, before its mark") << QByteArray("sent") << 300;
+        QTest::newRow("after a run of marks") << QByteArray("marked") << 1;
+        QTest::newRow("never: a clean run, then a start") << QByteArray("none") << 0;
+    }
+    void killedAtNamedPoint()
+    {
+        QFETCH(QByteArray, point);
+        QFETCH(int, at);
+        crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // Seeded kill moments anywhere on the road; a failing seed is printed with the run.
+    void killedAtSeededMoments()
+    {
+        const quint32 seed = qEnvironmentVariableIsSet("FB_SEED") ? quint32(qEnvironmentVariableIntValue("FB_SEED"))
+                                                                  : QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        for (int run = 0; run < 6; ++run) {
+            const int at = 1 + int(random.bounded(560));
+            crashAndRecover("any", at, QStringLiteral("seed %1 run %2 (any point #%3)").arg(seed).arg(run).arg(at));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("FB_CRASH_CHILD")) {
+        QCoreApplication app(argc, argv);
+        return runChild();
+    }
+    QCoreApplication app(argc, argv);
+    tst_FilebasketCrash test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_filebasketcrash.moc"

@@ -1,0 +1,143 @@
+// The pipeline's control: init opens the result files of both sides (the cancel side only after the order side),
+// start runs scanners, senders and writers of both sides against a loopback gateway, stop joins them, and a
+// request directory that others may write draws a warning.
+
+#include "FilebasketFixture.h"
+
+#include <TradeGateway.h>
+#include <VexBizLogic.h>
+#include <upload/CancelResult.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderPipeline.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderFileValidator.h>
+#include <upload/OrderResult.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace filebasket;
+using namespace fbtest;
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+class tst_FileOrderPipeline : public QObject
+{
+    Q_OBJECT
+
+    vextest::TradeGateway m_gateway { vextest::TradeGateway::Options { true, false } };
+    std::unique_ptr<QTemporaryDir> m_requests;
+    std::unique_ptr<QTemporaryDir> m_replies;
+    std::unique_ptr<FileStatisticStore> m_store;
+    std::unique_ptr<OrderResult> m_orderResults;
+    std::unique_ptr<CancelResult> m_cancelResults;
+    std::unique_ptr<EntrustOrderManager> m_orderSender;
+    std::unique_ptr<EntrustCancelOrderManager> m_cancelSender;
+    std::unique_ptr<EntrustDirScanner> m_orderScanner;
+    std::unique_ptr<EntrustCancelOrderDirScanner> m_cancelScanner;
+    std::unique_ptr<FileOrderPipeline> m_pipeline;
+
+    QString today() const { return QDate::currentDate().toString("yyyyMMdd"); }
+
+private slots:
+    void initTestCase()
+    {
+        seedStore();
+        qputenv("SSL_CERT_FILE", m_gateway.caFile().toLocal8Bit());
+        VexBizLogic *session = VexBizLogic::GetInstance();
+        session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway.port()), QString());
+        session->connect();
+        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000));
+    }
+    void init()
+    {
+        m_requests = std::make_unique<QTemporaryDir>();
+        m_replies = std::make_unique<QTemporaryDir>();
+        QFile::setPermissions(m_requests->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_store = std::make_unique<FileStatisticStore>();
+        m_orderResults = std::make_unique<OrderResult>(m_store.get());
+        m_cancelResults = std::make_unique<CancelResult>(m_store.get());
+        m_orderSender = std::make_unique<EntrustOrderManager>();
+        m_cancelSender = std::make_unique<EntrustCancelOrderManager>();
+        IntakeTargets order;
+        order.store = m_store.get();
+        order.results = m_orderResults.get();
+        order.sender = m_orderSender.get();
+        order.workers = 2;
+        m_orderScanner = std::make_unique<EntrustDirScanner>(order);
+        IntakeTargets cancel;
+        cancel.store = m_store.get();
+        cancel.cancelResults = m_cancelResults.get();
+        cancel.sender = m_cancelSender.get();
+        cancel.workers = 1;
+        m_cancelScanner = std::make_unique<EntrustCancelOrderDirScanner>(cancel);
+        m_pipeline
+            = std::make_unique<FileOrderPipeline>(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
+                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get() });
+    }
+    void cleanup()
+    {
+        m_pipeline->stopAll();
+        m_pipeline.reset();
+        m_cancelScanner.reset();
+        m_orderScanner.reset();
+        m_cancelSender.reset();
+        m_orderSender.reset();
+        m_cancelResults.reset();
+        m_orderResults.reset();
+    }
+
+    void initFailsWithoutOrderResultFile()
+    {
+        const QString orderFile = m_replies->path() + "/orderresult" + today() + ".csv";
+        QVERIFY(QDir().mkdir(orderFile));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("打开文件失败"));
+        QVERIFY(!m_pipeline->init(m_requests->path(), 100, m_replies->path(), 3, 1));
+        QVERIFY(!QFileInfo::exists(m_replies->path() + "/cancelorderresult" + today() + ".csv"));
+    }
+
+    void startRunsBothSides()
+    {
+        QVERIFY(m_pipeline->init(m_requests->path(), 10, m_replies->path(), 3, 1));
+        const int orders = m_gateway.receivedCount(pb::EntrustRequestMsg);
+        const int cancels = m_gateway.receivedCount(pb::SingleCancellationRequestMsg);
+        m_pipeline->startAll();
+        m_pipeline->setPaused(false);
+        // Written under a name the scanner ignores, then renamed in, as outside programs should.
+        const auto drop = [&](const QString &name, const QByteArray &text) {
+            QFile file(m_requests->path() + "/." + name + ".part");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+            file.close();
+            QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+        };
+        drop("order_run_" + today() + "100000001.csv",
+            (orderFileColumns().join(',') + "\nC001," + kSpot + "," + kSpotShanghai + ",600000,101,1,2,10.5,100,,,,,\n")
+                .toUtf8());
+        drop("cancel_run_" + today() + "100000002.csv",
+            QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot + ",A1,E900,\n");
+        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, orders + 1, 10000).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1, 10000).has_value());
+        m_pipeline->stopAll();
+        QVERIFY(m_orderScanner->isFinished());
+        QVERIFY(m_cancelScanner->isFinished());
+    }
+
+    void sharedRequestDirectoryWarns()
+    {
+        QVERIFY(m_pipeline->init(m_requests->path(), 100, m_replies->path(), 1, 2));
+        QVERIFY(!FileOrderPipeline::requestDirIsShared(m_requests->path()));
+        QVERIFY(QFile::setPermissions(m_requests->path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ReadGroup
+                | QFile::ExeGroup));
+        QVERIFY(FileOrderPipeline::requestDirIsShared(m_requests->path()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("请求目录对其他用户可写"));
+        m_pipeline->startAll();
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FileOrderPipeline)
+#include "tst_fileorderpipeline.moc"

@@ -1,0 +1,313 @@
+// The statistics store with an injected clock: registration of order, cancel and algo command files, rejected
+// lines, answers and re-answers, progress, the five-minute window, details and the newest-first listing.
+
+#include "FilebasketFixture.h"
+
+#include <upload/FileStatisticStore.h>
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace filebasket;
+using namespace fbtest;
+
+namespace {
+
+struct Records
+{
+    std::vector<std::unique_ptr<FileRequestRecord>> owned;
+    QList<FileRequestRecord *> list;
+
+    FileRequestRecord &add(int kind)
+    {
+        owned.push_back(std::make_unique<FileRequestRecord>());
+        std::memset(owned.back().get(), 0, sizeof(FileRequestRecord));
+        owned.back()->kind = kind;
+        list.append(owned.back().get());
+        return *owned.back();
+    }
+    void order(const char *account, const char *seq, const char *error = "")
+    {
+        FileRequestRecord &r = add(FileKindOrder);
+        setText(r.payload.entrust.requestParams.fundAccount, account);
+        setText(r.payload.entrust.requestParams.clientSeqId, seq);
+        setText(r.payload.entrust.kalOrderNo, QByteArray(seq) + "9");
+        setText(r.payload.entrust.securityCode, "600000");
+        r.payload.entrust.marketCode = TSMarketCode_XSHG;
+        r.payload.entrust.orderType = TSOrderType_LIMIT;
+        r.payload.entrust.entrustQuantity = 100;
+        r.payload.entrust.entrustPrice = 10.5;
+        r.payload.entrust.side = TSSide_BUY;
+        setText(r.errorText, error);
+    }
+    void cancel(const char *account, const char *seq, const char *error = "")
+    {
+        FileRequestRecord &r = add(CancelFileKindCancel);
+        setText(r.payload.cancel.requestParams.fundAccount, account);
+        setText(r.payload.cancel.requestParams.clientSeqId, seq);
+        setText(r.payload.cancel.kalOrderNo, "42");
+        setText(r.payload.cancel.origEntrustNo, "E77");
+        setText(r.errorText, error);
+    }
+    void algoCmd(const char *account, qint64 clientNo, const char *error = "")
+    {
+        FileRequestRecord &r = add(FileKindAlgoCmd);
+        setText(r.payload.algo.fundAccount, account);
+        r.payload.algo.taskClientNo = clientNo;
+        setText(r.errorText, error);
+    }
+};
+
+} // namespace
+
+class tst_FileStatisticStore : public QObject
+{
+    Q_OBJECT
+
+    QDateTime m_now;
+    std::unique_ptr<FileStatisticStore> m_store;
+
+    FileStatisticStore &store() { return *m_store; }
+    void at(const char *time) { m_now = QDateTime(QDate(2026, 12, 18), QTime::fromString(time, "hh:mm:ss")); }
+    FileStatistic fileOf(const QString &seq)
+    {
+        FileStatistic stat;
+        if (!store().GetFileStatistic(seq, stat))
+            qWarning() << "no statistic for" << seq;
+        return stat;
+    }
+    AccountStatisticRow accountOf(const QString &account)
+    {
+        AccountStatisticRow row;
+        if (!store().GetAccountStatistic(account, row))
+            qWarning() << "no account row for" << account;
+        return row;
+    }
+
+private slots:
+    void init()
+    {
+        at("10:00:10");
+        m_store = std::make_unique<FileStatisticStore>([this] { return m_now; });
+    }
+
+    void orderFileWithRejectedLine()
+    {
+        Records records;
+        records.order(kSpot, "1001");
+        records.order(kSpot, "1002");
+        records.order(kSpot, "1003", "第3行 price为空");
+        QVERIFY(!store().HasFile("order_a_1"));
+        store().AddOrderFile("order_a_1", records.list);
+        QVERIFY(store().HasFile("order_a_1"));
+        QCOMPARE(store().FileNameOf("1002"), QStringLiteral("order_a_1"));
+        QCOMPARE(store().FileNameOf("9999"), QString());
+
+        FileStatistic stat = fileOf("1001");
+        QCOMPARE(stat.fileType, 1);
+        QCOMPARE(stat.totalCount, 3);
+        QCOMPARE(stat.failCount, 1);
+        QCOMPARE(stat.status, 2);
+        QCOMPARE(stat.progress, 33);
+        QCOMPARE(stat.startTime, QStringLiteral("2026-12-18 10:00:10.000"));
+        AccountStatisticRow row = accountOf(kSpot);
+        QCOMPARE(row.orderTotal, 3);
+        QCOMPARE(row.orderProcessed, 1);
+
+        at("10:00:12");
+        store().OrderProcessed(0, kSpot, "1001", 1);
+        QCOMPARE(fileOf("1001").progress, 66);
+        store().OrderProcessed(0, kSpot, "1002", 1);
+        stat = fileOf("1001");
+        QCOMPARE(stat.status, 1);
+        QCOMPARE(stat.progress, 100);
+        QCOMPARE(stat.successCount, 2);
+        QCOMPARE(stat.endTime, QStringLiteral("2026-12-18 10:00:12.000"));
+        QCOMPARE(accountOf(kSpot).orderProcessed, 3);
+        QCOMPARE(accountOf(kSpot).updateTime, QStringLiteral("2026-12-18 10:00:12.000"));
+
+        // A second answer of a row counts again: the file runs once more, past 100 %.
+        store().OrderProcessed(-1, kSpot, "1002", 1);
+        stat = fileOf("1001");
+        QCOMPARE(stat.status, 2);
+        QCOMPARE(stat.failCount, 2);
+        QCOMPARE(stat.progress, 133);
+    }
+
+    void progressIsWholePercent()
+    {
+        Records records;
+        for (int i = 0; i < 100; ++i)
+            records.order(kSpot, QByteArray::number(5000 + i).constData());
+        store().AddOrderFile("order_b_1", records.list);
+        for (int i = 0; i < 29; ++i)
+            store().OrderProcessed(0, kSpot, QString::number(5000 + i), 1);
+        QCOMPARE(fileOf("5000").progress, 29);
+    }
+
+    void failedAnswerIsNoSuccess()
+    {
+        Records records;
+        records.order(kCredit, "2001");
+        store().AddOrderFile("marginorder_a_1", records.list);
+        store().OrderProcessed(-1, kCredit, "2001", 1);
+        const FileStatistic stat = fileOf("2001");
+        QCOMPARE(stat.successCount, 0);
+        QCOMPARE(stat.failCount, 1);
+        QCOMPARE(stat.status, 1);
+    }
+
+    void algoCommandFileCountsAsCancels()
+    {
+        Records records;
+        records.algoCmd(kSpot, 7001);
+        records.algoCmd(kSpot, 7002, "operate_type取值不在规定范围内7");
+        store().AddOrderFile("algocmd_a_1", records.list);
+        FileStatistic stat = fileOf("7001");
+        QCOMPARE(stat.fileType, 4);
+        QCOMPARE(stat.totalCount, 2);
+        QCOMPARE(stat.failCount, 0); // a rejected command line never counts as answered
+        QCOMPARE(accountOf(kSpot).cancelTotal, 2);
+        QCOMPARE(accountOf(kSpot).orderTotal, 0);
+        store().OrderProcessed(0, kSpot, "7001", 4);
+        stat = fileOf("7001");
+        QCOMPARE(stat.status, 2);
+        QCOMPARE(stat.progress, 50);
+        QCOMPARE(accountOf(kSpot).cancelProcessed, 1);
+        QCOMPARE(accountOf(kSpot).orderProcessed, 0);
+    }
+
+    void cancelFile()
+    {
+        Records records;
+        records.cancel(kSpot, "3001");
+        records.cancel(kSpot, "3002", "bad line");
+        store().AddCancelFile("cancel_a_1", records.list);
+        FileStatistic stat = fileOf("3001");
+        QCOMPARE(stat.fileType, 2);
+        QCOMPARE(stat.failCount, 1);
+        AccountStatisticRow row = accountOf(kSpot);
+        QCOMPARE(row.cancelTotal, 2);
+        QCOMPARE(row.cancelProcessed, 1);
+        QCOMPARE(row.cancelsInFiveMinutes, 2);
+        store().CancelProcessed(0, kSpot, "3001");
+        QCOMPARE(fileOf("3001").status, 1);
+
+        QList<DetailInfo> details;
+        store().DetailsOf("cancel_a_1", details);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.at(0).errorText, QStringLiteral("bad line"));
+        QCOMPARE(details.at(0).origEntrustNo, QStringLiteral("E77"));
+        QCOMPARE(details.at(0).clientOrderNo, quint64(42));
+    }
+
+    void details()
+    {
+        Records records;
+        records.order(kSpot, "4001");
+        records.order(kSpot, "4002", "rejected");
+        store().AddOrderFile("order_c_1", records.list);
+        QList<DetailInfo> details;
+        store().DetailsOf("order_c_1", details);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.at(0).remark, QStringLiteral("rejected"));
+        QCOMPARE(details.at(0).marketText, QStringLiteral("上交所"));
+        QCOMPARE(details.at(0).priceTypeText, QStringLiteral("限价"));
+        QCOMPARE(details.at(0).clientOrderNo, quint64(40029));
+
+        DetailInfo reply;
+        reply.entrustNo = "E1";
+        reply.statusText = "已成";
+        reply.errorText = "ok";
+        const QString key = FileStatisticStore::detailKey(kSpot, "4001");
+        QCOMPARE(key, QStringLiteral("10880001_4001"));
+        store().FinishDetail(key, reply);
+        store().FinishDetail(key, reply); // no longer pending: nothing added
+        store().FinishDetail("unknown_1", reply);
+        store().DetailsOf("order_c_1", details);
+        QCOMPARE(details.size(), 2);
+        QCOMPARE(details.at(1).entrustNo, QStringLiteral("E1"));
+        QCOMPARE(details.at(1).remark, QStringLiteral("ok"));
+        QCOMPARE(details.at(1).orderQty, 100.0);
+        store().DetailsOf("order_none", details);
+        QVERIFY(details.isEmpty());
+    }
+
+    // A line rejected before its account was read counts for the account with an empty text.
+    void emptyAccountHasItsOwnRow()
+    {
+        Records records;
+        records.order("", "", "第1行内容数量有误，应有14，实际为3");
+        store().AddOrderFile("order_d_1", records.list);
+        QList<AccountStatisticRow> rows;
+        store().AllAccountStatistics(rows);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).fundAccount, QString());
+        QCOMPARE(rows.at(0).orderProcessed, 1);
+    }
+
+    void fiveMinuteWindow()
+    {
+        Records records;
+        for (int i = 0; i < 10; ++i)
+            records.order(kSpot, QByteArray::number(6000 + i).constData());
+        store().AddOrderFile("order_e_1", records.list);
+        at("10:05:59");
+        QCOMPARE(accountOf(kSpot).ordersInFiveMinutes, 10);
+        at("10:06:00");
+        QCOMPARE(accountOf(kSpot).ordersInFiveMinutes, 0);
+        QCOMPARE(accountOf(kSpot).orderTotal, 10);
+
+        Records later;
+        later.order(kSpot, "6100");
+        later.order(kSpot, "6101");
+        store().AddOrderFile("order_e_2", later.list);
+        QCOMPARE(accountOf(kSpot).ordersInFiveMinutes, 2);
+        at("10:05:30");
+        QCOMPARE(accountOf(kSpot).ordersInFiveMinutes, 2); // the old bucket went with the registration
+    }
+
+    void listings()
+    {
+        const char *names[] = { "order_f_1", "cancel_f_2", "order_f_3" };
+        int seq = 8000;
+        for (const char *name : names) {
+            Records records;
+            if (QByteArray(name).startsWith("cancel"))
+                records.cancel(kCredit, QByteArray::number(seq++).constData());
+            else
+                records.order(QByteArray(name) == "order_f_1" ? kSpot : kCredit, QByteArray::number(seq++).constData());
+            if (QByteArray(name) == "cancel_f_2")
+                store().AddCancelFile(name, records.list);
+            else
+                store().AddOrderFile(name, records.list);
+            if (QByteArray(name) != "cancel_f_2")
+                m_now = m_now.addMSecs(1); // one file at the same millisecond as the one before
+        }
+        QList<FileStatistic> files;
+        store().AllFileStatistics(files);
+        QStringList order;
+        for (const FileStatistic &f : files)
+            order << f.fileName;
+        QCOMPARE(order, QStringList({ "order_f_3", "cancel_f_2", "order_f_1" }));
+
+        QList<AccountStatisticRow> rows;
+        store().AllAccountStatistics(rows);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).fundAccount, QString::fromLatin1(kSpot));
+        QCOMPARE(rows.at(1).fundAccount, QString::fromLatin1(kCredit));
+        QCOMPARE(rows.at(1).orderTotal, 1);
+        QCOMPARE(rows.at(1).cancelTotal, 1);
+
+        // A second registration of a name keeps the first statistic.
+        Records again;
+        again.order(kSpot, "8100");
+        again.order(kSpot, "8101");
+        store().AddOrderFile("order_f_1", again.list);
+        QCOMPARE(fileOf("8100").totalCount, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FileStatisticStore)
+#include "tst_filestatisticstore.moc"

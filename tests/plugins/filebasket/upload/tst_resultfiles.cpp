@@ -1,0 +1,349 @@
+// The order-side and cancel-side result files: exact header and row bytes, sanitised text fields, the writer
+// threads, replies turned into rows, a deleted file made again, Write before open, an unwritable file, a link in
+// place of a result file, and the move to the new day's files at midnight.
+
+#include "FilebasketFixture.h"
+
+#include <FileOrderVocabulary.h>
+#include <MessageIdentifiers.h>
+#include <upload/CancelResult.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderResult.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace filebasket;
+using namespace fbtest;
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+QVariantMap entrustReply(const QString &seq, const QString &account, int status, int errorCode = 0)
+{
+    return QVariantMap { { KEY_CLIENT_SEQ_ID, seq }, { KEY_FUND_ACCOUNT, account }, { KEY_ORDER_NO, 9001u },
+        { KEY_ENTRUST_NO, "E55" }, { KEY_CUST_ID, "C001" }, { KEY_ERROR_CODE, errorCode },
+        { KEY_ERROR_MESSAGE, errorCode ? "资金不足,请检查" : "" }, { KEY_ORDER_STATUS, status },
+        { KEY_MARKET_CODE, 101 }, { KEY_SECURITY_CODE, "600000" } };
+}
+
+void registerOrder(FileStatisticStore &store, const QString &file, const QByteArray &account, const QByteArray &seq,
+    bool cancel = false)
+{
+    FileRequestRecord record {};
+    record.kind = 1;
+    TSCommonRequestParamsField &params
+        = cancel ? record.payload.cancel.requestParams : record.payload.entrust.requestParams;
+    setText(params.fundAccount, account);
+    setText(params.clientSeqId, seq);
+    if (cancel)
+        store.AddCancelFile(file, { &record });
+    else
+        store.AddOrderFile(file, { &record });
+}
+
+} // namespace
+
+class tst_ResultFiles : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QDate m_today { 2026, 12, 18 };
+    std::unique_ptr<FileStatisticStore> m_store;
+    std::unique_ptr<OrderResult> m_orders;
+    std::unique_ptr<CancelResult> m_cancels;
+
+    QString path(const QString &name, const QDate &day) const
+    {
+        return m_dir->path() + '/' + name.arg(day.toString("yyyyMMdd"));
+    }
+    QString path(const QString &name) const { return path(name, m_today); }
+
+private slots:
+    void initTestCase() { seedStore(); }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_today = QDate(2026, 12, 18);
+        m_store = std::make_unique<FileStatisticStore>();
+        m_orders = std::make_unique<OrderResult>(
+            m_store.get(), [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); });
+        m_cancels = std::make_unique<CancelResult>(
+            m_store.get(), [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); });
+    }
+    void cleanup()
+    {
+        m_orders.reset();
+        m_cancels.reset();
+    }
+
+    void headersOnFirstOpenOnly()
+    {
+        QVERIFY(m_orders->open(m_dir->path()));
+        QVERIFY(m_cancels->open(m_dir->path()));
+        const QList<QPair<QString, QByteArray>> files {
+            { "orderresult%1.csv",
+                "file_name,cust_id,fund_account_id,client_order_id,security_id,market_id,order_id,order_status,"
+                "exec_type,error_code,error_info\n" },
+            { "margin_orderresult%1.csv",
+                "file_name,cust_id,fund_account_id,client_order_id,security_id,market_id,order_id,order_status,"
+                "exec_type,error_code,error_info,asset_prop\n" },
+            { "algo_result%1.csv",
+                "file_name,algo_name,cust_id,fund_account_id,task_client_id,task_no,task_name,task_status,"
+                "asset_prop,error_code,error_info\n" },
+            { "algo_cmdresult%1.csv",
+                "file_name,algo_name,cust_id,fund_account_id,task_client_id,orig_task_no,asset_prop,error_code,"
+                "error_info\n" },
+            { "cancelorderresult%1.csv",
+                "file_name,cust_id,fund_account_id,client_order_id,order_id,order_status,orig_order_id,exec_type,"
+                "error_code,error_info\n" },
+            { "margin_cancelorderresult%1.csv",
+                "file_name,cust_id,fund_account_id,client_order_id,order_id,order_status,orig_order_id,exec_type,"
+                "error_code,error_info,asset_prop\n" },
+        };
+        for (const auto &file : files) {
+            QCOMPARE(contentOf(path(file.first)), file.second);
+            QCOMPARE(QFile::permissions(path(file.first)),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        }
+
+        // A second start on the same day appends without a new header.
+        OrderResult again(m_store.get(), [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); });
+        QVERIFY(again.open(m_dir->path()));
+        OrderResultRecord row;
+        row.fileName = "order_x_1";
+        QVERIFY(again.Write(row));
+        QCOMPARE(contentOf(path(FILE_ORDER_RESULT)), files.at(0).second + "order_x_1,,,0,,0,,0,,-1,\n");
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("row");
+        QTest::newRow("order") << 0 << FILE_ORDER_RESULT
+                               << QByteArray("order_a b_1,C001,10880001,77,600000,101,E5,2,F,0,资金 不足  ok\n");
+        QTest::newRow("margin order ends with 7")
+            << 7 << FILE_MARGIN_ORDER_RESULT
+            << QByteArray("order_a b_1,C001,98800003,77,600000,101,E5,2,F,0,资金 不足  ok,7\n");
+        QTest::newRow("algo creation keeps its columns")
+            << -1 << FILE_ALGO_RESULT
+            << QByteArray("order_a b_1,TWAP,C001,10880001,77,E5,my task x,2,0,0,资金 不足  ok\n");
+        QTest::newRow("algo command: asset_prop of the account")
+            << -3 << FILE_ALGO_CMD_RESULT << QByteArray("order_a b_1,TWAP,C001,98800003,77,501,7,0,资金 不足  ok\n");
+    }
+    void rows()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, row);
+        QVERIFY(m_orders->open(m_dir->path()));
+        OrderResultRecord record;
+        record.fileName = "order_a,b_1";
+        record.clientOrderId = 77;
+        record.custId = "C001";
+        record.fundAccount = type == 7 || type == -3 ? kCredit : kSpot;
+        record.securityCode = "600000";
+        record.marketId = 101;
+        record.orderId = "E5";
+        record.status = 2;
+        record.execType = "F";
+        record.errorCode = 0;
+        record.errorInfo = "资金,不足\r\nok";
+        record.type = type;
+        record.assetProp = "0";
+        record.algoName = "TWAP";
+        record.taskName = "my task\nx";
+        record.origTaskNo = 501;
+        QVERIFY(m_orders->Write(record));
+        QFile header(path(file));
+        QVERIFY(header.open(QIODevice::ReadOnly));
+        header.readLine();
+        QCOMPARE(header.readAll(), row);
+    }
+
+    void cancelRows()
+    {
+        QVERIFY(m_cancels->open(m_dir->path()));
+        CancelResultRecord rejected;
+        rejected.fileName = "cancel_a_1";
+        rejected.errorInfo = "第2行 origOrdID为空,x";
+        QVERIFY(m_cancels->Write(rejected));
+        rejected.type = 7;
+        QVERIFY(m_cancels->Write(rejected));
+        rejected.type = 3;
+        QVERIFY(!m_cancels->Write(rejected));
+        QVERIFY(contentOf(path(FILE_CANCEL_RESULT)).endsWith("\ncancel_a_1,,,0,0,0,,,-1,第2行 origOrdID为空 x\n"));
+        QVERIFY(
+            contentOf(path(FILE_MARGIN_CANCEL_RESULT)).endsWith("\ncancel_a_1,,,0,0,0,,,-1,第2行 origOrdID为空 x,7\n"));
+    }
+
+    void writeBeforeOpen()
+    {
+        OrderResultRecord row;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("mFile or mCreditFile is null"));
+        QVERIFY(!m_orders->Write(row));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("mFile or mCreditFile is null"));
+        QVERIFY(!m_cancels->Write(CancelResultRecord()));
+        QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void deletedFileIsMadeAgain()
+    {
+        QVERIFY(m_cancels->open(m_dir->path()));
+        CancelResultRecord row;
+        row.fileName = "cancel_b_1";
+        row.type = 7;
+        QVERIFY(m_cancels->Write(row));
+        QVERIFY(QFile::remove(path(FILE_MARGIN_CANCEL_RESULT)));
+        const QByteArray ordinary = contentOf(path(FILE_CANCEL_RESULT));
+        QVERIFY(m_cancels->Write(row));
+        QCOMPARE(contentOf(path(FILE_MARGIN_CANCEL_RESULT)),
+            HEADER_MARGIN_CANCEL_RESULT.toUtf8() + "cancel_b_1,,,0,0,0,,,-1,,7\n");
+        QCOMPARE(contentOf(path(FILE_CANCEL_RESULT)), ordinary);
+    }
+
+    // A directory in the file's place cannot be written: Write says so, and the next row after the way is clear
+    // lands in a new file with its header.
+    void unwritableFile()
+    {
+        QVERIFY(m_orders->open(m_dir->path()));
+        QVERIFY(QFile::remove(path(FILE_ORDER_RESULT)));
+        QVERIFY(QDir().mkdir(path(FILE_ORDER_RESULT)));
+        OrderResultRecord row;
+        row.fileName = "order_c_1";
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("打开文件失败"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("row not written"));
+        QVERIFY(!m_orders->Write(row));
+        QVERIFY(QDir().rmdir(path(FILE_ORDER_RESULT)));
+        QVERIFY(m_orders->Write(row));
+        QCOMPARE(contentOf(path(FILE_ORDER_RESULT)), HEADER_ORDER_RESULT.toUtf8() + "order_c_1,,,0,,0,,0,,-1,\n");
+    }
+
+    void linkInPlaceOfResultFile()
+    {
+        const QString target = m_dir->path() + "/elsewhere.txt";
+        QFile outside(target);
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("keep\n");
+        outside.close();
+        QVERIFY(QFile::link(target, path(FILE_ORDER_RESULT)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("打开文件失败"));
+        QVERIFY(!m_orders->open(m_dir->path()));
+        OrderResultRecord row;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("打开文件失败"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("row not written"));
+        QVERIFY(!m_orders->Write(row));
+        QCOMPARE(contentOf(target), QByteArray("keep\n"));
+
+        // Swapped for a link while open: the row is refused, not written through the link.
+        row.type = 7;
+        QVERIFY(m_orders->Write(row));
+        QVERIFY(QFile::remove(path(FILE_MARGIN_ORDER_RESULT)));
+        QVERIFY(QFile::link(target, path(FILE_MARGIN_ORDER_RESULT)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("打开文件失败"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("row not written"));
+        QVERIFY(!m_orders->Write(row));
+        QCOMPARE(contentOf(target), QByteArray("keep\n"));
+    }
+
+    void midnightMovesToNewDay()
+    {
+        QVERIFY(m_orders->open(m_dir->path()));
+        QVERIFY(m_cancels->open(m_dir->path()));
+        OrderResultRecord row;
+        row.fileName = "order_d_1";
+        QVERIFY(m_orders->Write(row));
+        const QDate yesterday = m_today;
+        m_today = m_today.addDays(1);
+        row.fileName = "order_d_2";
+        QVERIFY(m_orders->Write(row));
+        CancelResultRecord cancel;
+        cancel.fileName = "cancel_d_2";
+        QVERIFY(m_cancels->Write(cancel));
+        QCOMPARE(
+            contentOf(path(FILE_ORDER_RESULT, yesterday)), HEADER_ORDER_RESULT.toUtf8() + "order_d_1,,,0,,0,,0,,-1,\n");
+        QCOMPARE(contentOf(path(FILE_ORDER_RESULT)), HEADER_ORDER_RESULT.toUtf8() + "order_d_2,,,0,,0,,0,,-1,\n");
+        QCOMPARE(contentOf(path(FILE_ALGO_CMD_RESULT)), HEADER_ALGO_CMD_RESULT.toUtf8());
+        QCOMPARE(contentOf(path(FILE_CANCEL_RESULT)), HEADER_CANCEL_RESULT.toUtf8() + "cancel_d_2,,,0,0,0,,,-1,\n");
+    }
+
+    void entrustReplies()
+    {
+        QVERIFY(m_orders->open(m_dir->path()));
+        registerOrder(*m_store, "order_e_1", kSpot, "101");
+        registerOrder(*m_store, "marginorder_e_1", kCredit, "102");
+        QList<QVariantMap> heard;
+        m_orders->setReplyListener([&](const QVariantMap &reply) { heard << reply; });
+        m_orders->addOrderReply(entrustReply("101", kSpot, 8));
+        m_orders->addOrderReply(entrustReply("102", kCredit, 18, 30001));
+        m_orders->addOrderReply(entrustReply("999", kSpot, 8)); // not a file order
+        m_orders->addOrderReply(entrustReply("101", "555", 8)); // no such account
+        QCOMPARE(heard.size(), 4);
+        QVERIFY(m_orders->dealOrderResult());
+        QVERIFY(!m_orders->dealOrderResult());
+        QCOMPARE(contentOf(path(FILE_ORDER_RESULT)),
+            HEADER_ORDER_RESULT.toUtf8() + "order_e_1,C001,10880001,9001,600000,101,E55,2,F,0,\n");
+        QCOMPARE(contentOf(path(FILE_MARGIN_ORDER_RESULT)),
+            HEADER_MARGIN_ORDER_RESULT.toUtf8()
+                + "marginorder_e_1,C001,98800003,9001,600000,101,E55,4,4,30001,资金不足 请检查,7\n");
+        FileStatistic stat;
+        QVERIFY(m_store->GetFileStatistic("101", stat));
+        QCOMPARE(stat.successCount, 1);
+        QVERIFY(m_store->GetFileStatistic("102", stat));
+        QCOMPARE(stat.failCount, 1);
+    }
+
+    void cancelReplies()
+    {
+        QVERIFY(m_cancels->open(m_dir->path()));
+        registerOrder(*m_store, "cancel_f_1", kSpot, "201", true);
+        QVariantMap reply = entrustReply("201", kSpot, 18);
+        reply.insert(KEY_ERROR_CODE, QString());
+        reply.insert(KEY_REPLY_ENTRUST_NO, 8802u);
+        m_cancels->addCancelReply(reply);
+        QVERIFY(m_cancels->dealCancelOrderResult());
+        QCOMPARE(contentOf(path(FILE_CANCEL_RESULT)),
+            HEADER_CANCEL_RESULT.toUtf8() + "cancel_f_1,C001,10880001,9001,8802,4,E55,4,,\n");
+        FileStatistic stat;
+        QVERIFY(m_store->GetFileStatistic("201", stat));
+        QCOMPARE(stat.successCount, 1);
+    }
+
+    // The writer threads write replies as they come and are joined at stop and at destruction.
+    void writerThreads()
+    {
+        QVERIFY(m_orders->open(m_dir->path()));
+        QVERIFY(m_cancels->open(m_dir->path()));
+        registerOrder(*m_store, "order_g_1", kSpot, "301");
+        registerOrder(*m_store, "cancel_g_1", kSpot, "302", true);
+        m_orders->start();
+        m_cancels->start();
+        m_orders->addOrderReply(entrustReply("301", kSpot, 2));
+        m_cancels->addCancelReply(entrustReply("302", kSpot, 18));
+        QTRY_VERIFY_WITH_TIMEOUT(contentOf(path(FILE_ORDER_RESULT)).contains("order_g_1"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(contentOf(path(FILE_CANCEL_RESULT)).contains("cancel_g_1"), 5000);
+        m_orders->stop();
+        // Replies queued while stopped are written at the next start; the destructor joins a running writer.
+        m_orders->addOrderReply(entrustReply("301", kSpot, 8));
+        m_orders->start();
+        QTRY_VERIFY_WITH_TIMEOUT(contentOf(path(FILE_ORDER_RESULT)).count('\n') == 3, 5000);
+        m_orders.reset();
+        m_cancels.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ResultFiles)
+#include "tst_resultfiles.moc"

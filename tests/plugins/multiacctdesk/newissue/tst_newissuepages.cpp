@@ -1,0 +1,400 @@
+// The new stock and new bond pages and the desk's guide: the fund account lists and their refill on a login,
+// the refresh and subscribe buttons (a declined confirmation sends nothing), the cursors of each page, the guide
+// entries as a table of pages, the new-issue pages built on first use with their queries sent once, and the
+// main road over the loopback gateway: offers shown with their quotas, ticked rows subscribed.
+
+#include "MultiacctdeskFixture.h"
+
+#include <HVMessageBox.h>
+#include <LeftGuideWidget.h>
+#include <MessageIdentifiers.h>
+#include <MsgCenter.h>
+#include <MulAccountTradeSignalCenter.h>
+#include <MulAccountTransWidget.h>
+#include <SqliteInterface.h>
+#include <newissue/DistributeNumberSearchForm.h>
+#include <newissue/IssueInfoTable.h>
+#include <newissue/LottertSearchForm.h>
+#include <newissue/NewBond.h>
+#include <newissue/NewStock.h>
+#include <newissue/NspModuleControllor.h>
+#include <newissue/SignalCenter.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace multiacctdesk;
+namespace pb = com::halvanesec::trellon::plenwise::model;
+
+namespace {
+
+// Answers the next message box with the named button ("btnLeft" confirms, "" closes it); keeps its text.
+void answerNextBox(const QString &button, QString *text = nullptr)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(2);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text] {
+        auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (text) {
+            QStringList parts;
+            for (QLabel *label : box->findChildren<QLabel *>())
+                parts << label->text();
+            *text = parts.join(QLatin1Char('|'));
+        }
+        if (button.isEmpty())
+            box->close();
+        else
+            box->findChild<QPushButton *>(button)->click();
+    });
+    timer->start();
+}
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+QVariantMap login(const QString &account, int error = 0)
+{
+    return { { KEY_ERROR_CODE, error }, { KEY_FUND_ACCOUNT, account } };
+}
+
+} // namespace
+
+class tst_NewIssuePages : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    matest::TradeLink m_link;
+
+    SignalCenter *hub() { return SignalCenter::GetInstance(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ClientConfig::setFilePath(m_dir.filePath("config.ini"));
+        SqliteInterface::GetInstance()->setDatabasePath(m_dir.filePath("HalvaneKal.db"));
+        QVERIFY(SqliteInterface::GetInstance()->init());
+        QVERIFY(m_link.start());
+        MsgCenter::GetInstance()->Start();
+    }
+    void init()
+    {
+        VexBusinessData::GetInstance()->ClearAll();
+        matest::setUser("trader1");
+    }
+    void cleanupTestCase() { SqliteInterface::GetInstance()->shutdown(); }
+
+    void fundAccountLists();
+    void loginRefill();
+    void buttons();
+    void cursorsPerPage();
+    void guideToPage_data();
+    void guideToPage();
+    void newIssuePagesBuiltOnce();
+    void subscribeOverTheGateway();
+};
+
+void tst_NewIssuePages::fundAccountLists()
+{
+    {
+        NewStock stock;
+        NewBond bond;
+        QCOMPARE(comboItems(stock.findChild<QComboBox *>("comboBox_fund")), QStringList { "全部" });
+        QCOMPARE(comboItems(bond.findChild<QComboBox *>("comboBox_fundAccount")), QStringList { "全部" });
+        QCOMPARE(stock.fundAccountModel()->rowCount(), 0);
+    }
+    matest::addIpoAccount("10880001", "0");
+    matest::addIpoAccount("10880002", "0", false);
+    NewStock stock;
+    QCOMPARE(
+        comboItems(stock.findChild<QComboBox *>("comboBox_fund")), QStringList({ "全部", "10880001", "10880002" }));
+    StockFundAccountModel *quotas = stock.fundAccountModel();
+    QCOMPARE(quotas->rowCount(), 2);
+    QCOMPARE(quotas->columnCount(), 5);
+    // No quota reply yet: zeros; then the published quotas, an older entry kept for an account left out.
+    QCOMPARE(quotas->index(1, 1).data().toInt(), 0);
+    emit hub()->signalUpdateFundAccount({ { "10880001", { "10880001", 5000, 3000, 500 } } });
+    emit hub()->signalUpdateFundAccount({ { "10880002", { "10880002", 1, 2, 3 } } });
+    QCOMPARE(quotas->index(0, 1).data().toInt(), 5000);
+    QCOMPARE(quotas->index(0, 2).data().toInt(), 3000);
+    QCOMPARE(quotas->index(0, 3).data().toInt(), 500);
+    QCOMPARE(quotas->index(1, 3).data().toInt(), 3);
+    QVERIFY(!quotas->index(0, 4).data().isValid());
+    QCOMPARE(quotas->headerData(3, Qt::Horizontal).toString(), QStringLiteral("科创板额度（股）"));
+}
+
+void tst_NewIssuePages::loginRefill()
+{
+    matest::addIpoAccount("10880001", "0");
+    matest::addIpoAccount("10880002", "0");
+    NewStock stock;
+    NewBond bond;
+    auto *stockCombo = stock.findChild<QComboBox *>("comboBox_fund");
+    auto *bondCombo = bond.findChild<QComboBox *>("comboBox_fundAccount");
+    stockCombo->setCurrentIndex(2);
+    bondCombo->setCurrentIndex(1);
+    QSignalSpy filtered(hub(), &SignalCenter::signalStockValidFundChanged);
+    QSignalSpy quotaQueries(hub(), &SignalCenter::signalSendQueryNewShareQuota);
+    MulAccountTradeSignalCenter *desk = MulAccountTradeSignalCenter::GetInstance();
+
+    // A failed login, or one of an account that takes no subscriptions, changes nothing.
+    matest::addIpoAccount("10880003", "0");
+    emit desk->sigFundAccountLogin(login("10880003", -1));
+    emit desk->sigFundAccountLogin(login("10889999"));
+    QCOMPARE(stockCombo->count(), 3);
+    QVERIFY(quotaQueries.isEmpty());
+
+    // A subscription account logs in: both lists refilled, the selection kept, no filter signal, quotas asked.
+    emit desk->sigFundAccountLogin(login("10880003"));
+    QCOMPARE(comboItems(stockCombo).size(), 4);
+    QCOMPARE(stockCombo->currentText(), QStringLiteral("10880002"));
+    QCOMPARE(bondCombo->currentText(), QStringLiteral("10880001"));
+    QCOMPARE(stock.fundAccountModel()->rowCount(), 3);
+    QCOMPARE(quotaQueries.size(), 1);
+    QVERIFY(filtered.isEmpty());
+
+    // The selected account is gone: "全部" becomes current, still without a filter signal; the combo then works.
+    VexBusinessData::GetInstance()->ClearAll();
+    matest::addIpoAccount("10880001", "0");
+    emit desk->sigFundAccountLogin(login("10880001"));
+    QCOMPARE(stockCombo->currentText(), QStringLiteral("全部"));
+    QVERIFY(filtered.isEmpty());
+    stockCombo->setCurrentIndex(1);
+    QCOMPARE(filtered.size(), 1);
+    QCOMPARE(filtered.first().first().toString(), QStringLiteral("10880001"));
+}
+
+void tst_NewIssuePages::buttons()
+{
+    NewStock stock;
+    NewBond bond;
+    QStringList heard;
+    QObject context;
+    connect(hub(), &SignalCenter::signalResetStockFirstTime, &context, [&] { heard << "reset stocks"; });
+    connect(hub(), &SignalCenter::signalResetBondFirstTime, &context, [&] { heard << "reset bonds"; });
+    connect(hub(), &SignalCenter::signalSendQueryNewShareQuota, &context, [&] { heard << "quotas"; });
+    connect(hub(), &SignalCenter::signalSendQueryAllStockInfo, &context,
+        [&](TSSecurityTypeEnum type) { heard << QStringLiteral("issues %1").arg(int(type)); });
+    connect(hub(), &SignalCenter::signalStockSendNewSharePurchaseModel, &context, [&] { heard << "buy stocks"; });
+    connect(hub(), &SignalCenter::signalBondSendNewSharePurchaseModel, &context, [&] { heard << "buy bonds"; });
+    // The buttons are styled by their new names and still connected.
+    QTest::mouseClick(stock.findChild<QPushButton *>("btnCommon"), Qt::LeftButton);
+    QCOMPARE(heard, QStringList({ "reset stocks", "quotas", "issues 2" }));
+    heard.clear();
+    QTest::mouseClick(bond.findChild<QPushButton *>("btnCommon"), Qt::LeftButton);
+    QCOMPARE(heard, QStringList({ "reset bonds", "issues 4" }));
+    heard.clear();
+
+    // Subscribe asks first: closing the box or declining sends nothing; confirming sends.
+    QString text;
+    answerNextBox(QString(), &text);
+    QTest::mouseClick(stock.findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+    QVERIFY2(text.contains(QStringLiteral("是否确认申购？")), qPrintable(text));
+    answerNextBox("btnRight");
+    QTest::mouseClick(bond.findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+    QVERIFY(heard.isEmpty());
+    answerNextBox("btnLeft");
+    QTest::mouseClick(stock.findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+    answerNextBox("btnLeft");
+    QTest::mouseClick(bond.findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+    QCOMPARE(heard, QStringList({ "buy stocks", "buy bonds" }));
+}
+
+void tst_NewIssuePages::cursorsPerPage()
+{
+    NewStock stock;
+    NewBond bond;
+    emit hub()->signalStockCursorChanged(1);
+    QCOMPARE(stock.cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(bond.cursor().shape(), Qt::ArrowCursor);
+    emit hub()->signalBondCursorChanged(2);
+    QCOMPARE(bond.cursor().shape(), Qt::ForbiddenCursor);
+    QCOMPARE(stock.cursor().shape(), Qt::PointingHandCursor);
+    emit hub()->signalStockCursorChanged(7);
+    QCOMPARE(stock.cursor().shape(), Qt::ArrowCursor);
+}
+
+void tst_NewIssuePages::guideToPage_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("买入") << "买入"
+                          << "pageTrade";
+    QTest::newRow("持仓") << "持仓"
+                          << "pageTrade";
+    QTest::newRow("新股申购") << "新股申购"
+                              << "NewStock";
+    QTest::newRow("新债申购") << "新债申购"
+                              << "NewBond";
+    QTest::newRow("配号查询") << "配号查询"
+                              << "DistributeNumberSearchForm";
+    QTest::newRow("中签查询") << "中签查询"
+                              << "LottertSearchForm";
+    QTest::newRow("a group entry changes nothing") << "新股新债"
+                                                   << "NewBond";
+}
+
+void tst_NewIssuePages::guideToPage()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, page);
+    MulAccountTransWidget desk;
+    desk.resize(1400, 800);
+    desk.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk));
+    QTreeWidget *tree = desk.guide()->tree();
+    if (page == QLatin1String("NewBond")) // the group row is tried after another page is showing
+        desk.slotGuideTypeChanged(9);
+    const QList<QTreeWidgetItem *> items = tree->findItems(entry, Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(items.size(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(items.first()).center());
+    QCOMPARE(desk.stack()->currentWidget()->objectName(), page);
+}
+
+void tst_NewIssuePages::newIssuePagesBuiltOnce()
+{
+    matest::addIpoAccount("10880001", "0");
+    matest::addIpoAccount("10880002", "0");
+    m_link.gateway.setScript(
+        pb::NewSharesInfoQueryMsg, [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg,
+        [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+    m_link.gateway.setScript(pb::NewSharesMatchingNoQueryMsg,
+        [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+    NspModuleControllor nsp(QStringLiteral("NewSecuritiesPurchase"));
+    nsp.init();
+    MulAccountTransWidget desk;
+    const int infos = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    const int quotas = m_link.gateway.receivedCount(pb::NewSharesPurchaseQuotaQueryMsg);
+    const int numbers = m_link.gateway.receivedCount(pb::NewSharesMatchingNoQueryMsg);
+    for (int i = 0; i < 2; ++i) {
+        desk.slotGuideTypeChanged(8);
+        desk.slotGuideTypeChanged(9);
+        desk.slotGuideTypeChanged(10);
+        desk.slotGuideTypeChanged(1);
+    }
+    QVERIFY(desk.newStockPage() && desk.newBondPage() && desk.distributeNumberPage());
+    QCOMPARE(desk.findChildren<NewStock *>().size(), 1);
+    // Stocks and bonds for two accounts, quotas for two, allotment numbers for two: each once.
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg), infos + 4);
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseQuotaQueryMsg), quotas + 2);
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesMatchingNoQueryMsg), numbers + 2);
+    QTest::qWait(0);
+    QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg), infos + 4);
+    QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesMatchingNoQueryMsg), numbers + 2);
+}
+
+void tst_NewIssuePages::subscribeOverTheGateway()
+{
+    matest::addIpoAccount("10880001", "0");
+    // Issues: a Shanghai share, a STAR share and a Shenzhen share; quotas per market.
+    m_link.gateway.setScript(pb::NewSharesInfoQueryMsg, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        auto *m = reply->mutable_newsharesinforeply();
+        m->mutable_responseparams()->set_fundaccount(request.newsharesinfoquery().requestparams().fundaccount());
+        m->set_securitytype(request.newsharesinfoquery().securitytype());
+        const struct
+        {
+            const char *code;
+            int market;
+            double max;
+        } issues[] = { { "732001", 101, 9000 }, { "787001", 101, 3500 }, { "301001", 102, 400 } };
+        for (const auto &issue : issues) {
+            auto *item = m->add_newsharesinfoitem();
+            item->set_securitycode(issue.code);
+            item->set_securityname(std::string("新股") + issue.code);
+            item->set_marketcode(pb::MarketCode(issue.market));
+            item->set_maxvolume(issue.max);
+            item->set_minvolume(500);
+            item->set_price(10.5);
+            item->set_issuedate(20261218);
+            item->set_securitytype(pb::SecurityType(2));
+        }
+        return reply;
+    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        auto *m = reply->mutable_newsharespurchasequotareply();
+        m->mutable_responseparams()->set_fundaccount(
+            request.newsharespurchasequotaquery().requestparams().fundaccount());
+        auto *sh = m->add_purchasequotaitems();
+        sh->set_marketcode(pb::MarketCode(101));
+        sh->set_appquota(5000);
+        sh->set_kcbpurchasequota(1000);
+        auto *sz = m->add_purchasequotaitems();
+        sz->set_marketcode(pb::MarketCode(102));
+        sz->set_appquota(2000);
+        return reply;
+    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        const auto &req = request.newsharespurchaserequest();
+        auto *m = reply->mutable_newsharespurchasereply();
+        m->mutable_responseparams()->set_fundaccount(req.requestparams().fundaccount());
+        m->set_securitycode(req.securitycode());
+        return reply;
+    });
+    NspModuleControllor nsp(QStringLiteral("NewSecuritiesPurchase"));
+    nsp.init();
+    QObject::disconnect(hub(), &SignalCenter::signalHvMessageBox, &nsp, nullptr);
+    QSignalSpy summaries(hub(), &SignalCenter::signalHvMessageBox);
+    MulAccountTransWidget desk;
+    desk.resize(1400, 800);
+    desk.show();
+    desk.slotGuideTypeChanged(8);
+    NewStock *page = desk.newStockPage();
+    QVERIFY(page);
+    QTRY_COMPARE(page->stockModel()->rowCount(), 3);
+    // The quotas reach the quantities (the order of quota and issue replies does not matter).
+    QTRY_COMPARE(page->stockModel()->index(0, 5).data().toString() + " "
+            + page->stockModel()->index(1, 5).data().toString() + " "
+            + page->stockModel()->index(2, 5).data().toString(),
+        QStringLiteral("5000 1000 400"));
+    QTRY_COMPARE(page->fundAccountModel()->index(0, 2).data().toInt(), 2000);
+    // Untick the STAR share and subscribe the other two.
+    QTableView *table = page->findChild<QTableView *>("tableView_stock");
+    const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(page->stockModel()->index(1, 0)));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
+    const int before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
+    answerNextBox("btnLeft");
+    QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 2);
+    QStringList sent;
+    for (int n = before + 1; n <= before + 2; ++n) {
+        const auto message = m_link.gateway.waitForMessage(pb::NewSharesPurchaseRequestMsg, n);
+        QVERIFY(message);
+        const auto &req = message->envelope.newsharespurchaserequest();
+        sent << QStringLiteral("%1 %2 %3")
+                    .arg(QString::fromStdString(req.securitycode()))
+                    .arg(req.marketcode())
+                    .arg(req.entrustquantity());
+    }
+    QCOMPARE(sent, QStringList({ "732001 101 5000", "301001 102 400" }));
+    QTRY_COMPARE(summaries.size(), 1);
+    QCOMPARE(summaries.first().first().toString(), QStringLiteral("申购成功数量：2；\n申购失败数量：0。"));
+    for (int type : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
+        m_link.gateway.setScript(type, {});
+}
+
+QTEST_MAIN(tst_NewIssuePages)
+#include "tst_newissuepages.moc"
