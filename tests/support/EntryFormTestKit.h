@@ -47,8 +47,9 @@ inline TSAlgoStrategyTypeField twap(const QByteArray &account)
     return record;
 }
 
-// Reads the texts of the next modal message box (joined by '|') into `text` and closes it.
-inline void closeNextBox(QString *text)
+// Reads the texts of the next modal message box (joined by '|') into `text` and closes it. A caller that may see
+// no box deletes the returned watch (it is gone once a box was closed) before `text` goes out of scope.
+inline QTimer *closeNextBox(QString *text)
 {
     auto *timer = new QTimer;
     timer->setInterval(2);
@@ -65,6 +66,7 @@ inline void closeNextBox(QString *text)
         box->close();
     });
     timer->start();
+    return timer;
 }
 
 template <std::size_t N> void fillText(char (&member)[N], const QByteArray &value)

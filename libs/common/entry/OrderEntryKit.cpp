@@ -26,6 +26,7 @@
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <SkinChangeInterface.h>
+#include <VexBusinessData.h>
 #include <VexComUtils.h>
 
 #include <QSettings>
@@ -44,6 +45,41 @@ double priceTickDown(double price, int decimals)
     const double step = 1.0 / std::pow(10.0, decimals);
     price -= step;
     return price < step / 2 ? 0 : price;
+}
+
+namespace {
+
+// The code an edit shows: the look-up may leave a whole candidate there ("600036.101", "pfyh.600036.101").
+QString codeInEdit(const QString &typed)
+{
+    const QStringList parts = typed.trimmed().split(QLatin1Char('.'));
+    return parts.size() == 3 ? parts.at(1) : parts.at(0);
+}
+
+} // namespace
+
+bool typedCodeMatches(const QString &typed, const QString &securityId)
+{
+    return !securityId.isEmpty() && codeInEdit(typed) == securityId.section(QLatin1Char('.'), 0, 0);
+}
+
+bool isUnknownCode(const QString &typed)
+{
+    const QString code = codeInEdit(typed);
+    if (code.size() < 6)
+        return false;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    TSMdcSecurityInfoField info {};
+    for (const char *market : { ".101", ".102" }) {
+        if (store->GetSecurityInfoByID(code + QLatin1String(market), info) == 1)
+            return false;
+    }
+    return true;
+}
+
+QString wrongCodeMessage()
+{
+    return QStringLiteral("请输入正确的证券代码");
 }
 
 QToolButton *stepButton(const QString &objectName, const QString &text, const QString &icon)

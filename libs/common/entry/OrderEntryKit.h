@@ -43,6 +43,16 @@ VEXCOMMON_EXPORT double priceTickUp(double price, int decimals);
 // remainder in the edit.
 VEXCOMMON_EXPORT double priceTickDown(double price, int decimals);
 
+// The security a page holds is the one its code edit names: a page whose edit shows another code (one the
+// look-up does not know, or a code half typed over) sends nothing and says wrongCodeMessage().
+// Whether `typed` is the code of `securityId` ("600036.101").
+VEXCOMMON_EXPORT bool typedCodeMatches(const QString &typed, const QString &securityId);
+// Whether `typed` is a whole code (six characters or more) that no market of the store knows: the page then drops
+// the security it held.
+VEXCOMMON_EXPORT bool isUnknownCode(const QString &typed);
+// "请输入正确的证券代码"
+VEXCOMMON_EXPORT QString wrongCodeMessage();
+
 // A "-"/"+" button; the icon is set only where the image resource is linked into the program.
 VEXCOMMON_EXPORT QToolButton *stepButton(const QString &objectName, const QString &text, const QString &icon);
 // A row of `widgets` behind a caption of fixed width, as a child of `parent`.

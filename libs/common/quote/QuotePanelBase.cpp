@@ -140,10 +140,15 @@ void QuotePanelBase::securityCodeChanged(const QString &symbol)
         return;
     m_title->setLabelText(SecurityCode, symbol.section(QLatin1Char('.'), 0, 0));
     m_symbol = symbol;
+    // Nothing of the security shown before stays beside a code the look-up does not know.
+    m_sellTable->setSellLevels(nullptr, 0.0, 2);
+    m_buyTable->setBuyLevels(nullptr, 0.0, 2);
 
     TSMdcSecurityInfoField info {};
-    if (VexBusinessData::GetInstance()->GetSecurityInfoByID(symbol, info) != 1)
+    if (VexBusinessData::GetInstance()->GetSecurityInfoByID(symbol, info) != 1) {
+        clearForNewSecurity();
         return;
+    }
     m_title->setLabelText(SecurityName, RecordText::toQString(info.StockName));
     support::subscribe(info, dataKind());
 
@@ -153,8 +158,6 @@ void QuotePanelBase::securityCodeChanged(const QString &symbol)
     m_title->setLabelText(SecurityFusion, mark);
     m_title->setFusionToolTip(tip);
 
-    m_sellTable->setSellLevels(nullptr, 0.0, 2);
-    m_buyTable->setBuyLevels(nullptr, 0.0, 2);
     clearForNewSecurity();
     if (hasSideTitle()) {
         for (int key : { YesterdayPrice, OpenPrice, UpPrice, DownPrice, HighPrice, LowPrice })

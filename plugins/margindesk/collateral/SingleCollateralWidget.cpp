@@ -7,8 +7,10 @@
 #include <ClientConfig.h>
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
+#include <HVMessageBox.h>
 #include <HVTableWidget.h>
 #include <MessageIdentifiers.h>
+#include <OrderEntryKit.h>
 #include <RecordText.h>
 #include <RecordTextQt.h>
 #include <SecurityTool.h>
@@ -204,6 +206,7 @@ void SingleCollateralWidget::initWidget()
     connect(m_securityTool, &SecurityTool::securityChanged, m_quotePanel, &SingleQuoteShow::securityCodeChanged);
     connect(m_securityTool, &SecurityTool::securityChanged, this, &SingleCollateralWidget::slotSecurityIdChanged);
     TransationBackstage::GetInstance()->securityTools()->setLineEditForSecurityCode(m_securityEdit, m_securityTool);
+    connect(m_securityEdit, &QLineEdit::textChanged, this, &SingleCollateralWidget::slotSecurityTextChanged);
 
     m_transferUnitLabel = MarginTradeWidget::addUnitLabel(m_transferEdit, QStringLiteral("股"));
     m_availableUnitLabel = MarginTradeWidget::addUnitLabel(m_availableEdit, QStringLiteral("股"));
@@ -302,6 +305,17 @@ void SingleCollateralWidget::slotSecurityIdChanged(QString securityCode)
         m_qtyStep = step;
     }
     loadAvailableQty();
+}
+
+void SingleCollateralWidget::slotSecurityTextChanged(const QString &text)
+{
+    // A code the look-up does not know drops the security: no book or quantity of the last one stays.
+    if (m_securityKey.isEmpty() || vexentry::typedCodeMatches(text, m_securityKey) || !vexentry::isUnknownCode(text))
+        return;
+    m_securityKey.clear();
+    m_quotePanel->securityCodeChanged(text.trimmed() + QStringLiteral(".0"));
+    m_quotePanel->clearUi();
+    resetQuantities();
 }
 
 void SingleCollateralWidget::resetQuantities()
@@ -436,7 +450,16 @@ void SingleCollateralWidget::fillEntrust(TSSingleEntrustField &entrust)
 void SingleCollateralWidget::slotTransferBtnClicked()
 {
     // No order without an account and a chosen security: an empty key would send no code and market 0.
-    if (m_orderAccount.isEmpty() || !m_securityKey.contains(QLatin1Char('.')))
+    if (m_orderAccount.isEmpty())
+        return;
+    // Nor for a security other than the one the code edit names.
+    const QString typed = m_securityEdit->text();
+    if (!typed.trimmed().isEmpty() && !vexentry::typedCodeMatches(typed, m_securityKey)) {
+        HVMessageBox::information(this, QStringLiteral("提示"), vexentry::wrongCodeMessage(), 3, 0);
+        m_securityEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!m_securityKey.contains(QLatin1Char('.')))
         return;
     if (m_confirmDialog)
         return;

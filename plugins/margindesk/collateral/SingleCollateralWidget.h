@@ -52,6 +52,7 @@ public slots:
     void slotTransferBtnClicked();
     void slotComboCreditAccountChanged(int index);
     void slotSecurityIdChanged(QString securityCode);
+    void slotSecurityTextChanged(const QString &text);
     void slotAddQtyBtnClicked();
     void slotMinusQtyBtnClicked();
     void slotQtyLineEditFinished();

@@ -77,6 +77,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
         &SingleTradeWidget::slotCreateAlgoInstanceResult);
     connect(m_header, &ParamSettingWidget1::securityCodeChanged, this, &SingleTradeWidget::slotSecurityIdChanged);
     connect(m_header, &ParamSettingWidget1::securityCodeChanged, m_quotePanel, &SingleQuoteShow::securityCodeChanged);
+    connect(m_header, &ParamSettingWidget1::securityTextChanged, this, &SingleTradeWidget::slotSecurityTextChanged);
     connect(m_header, &ParamSettingWidget1::sigCommonOfferTypeChange, this, &SingleTradeWidget::slotOrderTypeChanged);
     connect(m_header, &ParamSettingWidget1::sigCommonOverPriceChange, this, &SingleTradeWidget::slotOverPriceChanged);
     connect(m_header, &ParamSettingWidget1::sigModeTypeChanged, this, &SingleTradeWidget::slotModelTypeChanged);
@@ -282,6 +283,21 @@ void SingleTradeWidget::slotOnQuotesCommonClicked(QString price)
     m_basePrice = vexentry::clickedPrice(price, 0.00001);
     applyPrice();
     vexentry::focusAndSelect(m_priceEdit);
+}
+
+void SingleTradeWidget::slotSecurityTextChanged(const QString &text)
+{
+    // A code the look-up does not know drops the security: no book, price or maximum of the last one stays.
+    if (m_securityId.isEmpty() || vexentry::typedCodeMatches(text, m_securityId) || !vexentry::isUnknownCode(text))
+        return;
+    m_securityId.clear();
+    m_quotePanel->securityCodeChanged(text.trimmed() + QStringLiteral(".0"));
+    m_quotePanel->clearUi();
+    m_basePrice = 0;
+    m_awaitingFirstPrice = false;
+    m_priceEdit->clear();
+    m_maxQtyEdit->setText(QStringLiteral("0"));
+    m_split->setSecurityId(QString());
 }
 
 void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
@@ -700,6 +716,13 @@ QList<TSAlgoTaskField> SingleTradeWidget::buildSplitAlgoTaskFields()
 
 void SingleTradeWidget::slotEntrustClicked()
 {
+    // Orders go only for the security the code edit names.
+    const QString typed = m_header->getSecurityCode();
+    if (!typed.trimmed().isEmpty() && !vexentry::typedCodeMatches(typed, m_securityId)) {
+        showMessage(vexentry::wrongCodeMessage());
+        m_header->focusSecurityCode();
+        return;
+    }
     if (m_modelType == 1) {
         if (checkEntrustInput() == -1)
             return;

@@ -75,6 +75,7 @@ public slots:
     void slotOnQuotesCommonClicked(QString price);
     void slotEntrustClicked();
     void slotSecurityIdChanged(QString symbol);
+    void slotSecurityTextChanged(const QString &text);
     void slotQuoteUpdate(QVariantMap data);
     void slotPriceUpClicked();
     void slotPriceDownClicked();

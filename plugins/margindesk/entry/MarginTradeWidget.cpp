@@ -228,6 +228,29 @@ void MarginTradeWidget::slotSecurityIdChanged(QString symbol)
         queryMaxOrderQty(currentCreditAccount());
 }
 
+QString MarginTradeWidget::typedCode() const
+{
+    return m_tradeSide == 20 ? m_securityEdit->text() : m_header->getSecurityCode();
+}
+
+void MarginTradeWidget::slotSecurityTextChanged(const QString &text)
+{
+    if (!m_securityId.isEmpty() && !vexentry::typedCodeMatches(text, m_securityId) && vexentry::isUnknownCode(text))
+        forgetSecurity(text.trimmed());
+}
+
+void MarginTradeWidget::forgetSecurity(const QString &code)
+{
+    m_securityId.clear();
+    m_quotePanel->securityCodeChanged(code + QStringLiteral(".0"));
+    m_quotePanel->clearUi();
+    m_basePrice = 0;
+    m_awaitingFirstPrice = false;
+    m_priceEdit->clear();
+    m_maxQtyEdit->clear();
+    m_split->setSecurityId(QString());
+}
+
 void MarginTradeWidget::calculateBasePrice()
 {
     const bool buy = m_tradeSide == 14 || m_tradeSide == 16;
@@ -695,6 +718,16 @@ bool MarginTradeWidget::reportCheck(int code, bool algoPath)
 
 void MarginTradeWidget::slotEntrustClicked()
 {
+    // Orders go only for the security the code edit names; a direct repayment names none.
+    const QString typed = typedCode();
+    if (m_tradeSide != 21 && !typed.trimmed().isEmpty() && !vexentry::typedCodeMatches(typed, m_securityId)) {
+        showMessage(vexentry::wrongCodeMessage());
+        if (m_tradeSide == 20)
+            m_securityEdit->setFocus(Qt::OtherFocusReason);
+        else
+            m_header->focusSecurityCode();
+        return;
+    }
     if (m_modelType == 2 && m_tradeSide != 20)
         placeAlgoTasks();
     else if (m_modelType == 1 || m_tradeSide == 20)

@@ -79,6 +79,7 @@ public slots:
     void slotOnQuotesCommonClicked(QString price);
     void slotEntrustClicked();
     void slotSecurityIdChanged(QString symbol);
+    void slotSecurityTextChanged(const QString &text);
     void slotQuoteUpdate(QVariantMap data);
     void slotPriceUpClicked();
     void slotPriceDownClicked();
@@ -111,6 +112,10 @@ public slots:
     void slotUpdateMarginFund(QVariantMap data);
 
 private:
+    // The code edit the side shows: the collateral move's own row, else the header's.
+    QString typedCode() const;
+    // Drops the security for a code the look-up does not know: no book, price or maximum of the last one stays.
+    void forgetSecurity(const QString &code);
     void stepQty(bool up); // the "+" and "-" of the total quantity
     // Form and settings (MarginTradeWidgetForm.cpp).
     void buildForm();

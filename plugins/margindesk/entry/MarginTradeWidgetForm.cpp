@@ -275,6 +275,8 @@ void MarginTradeWidget::initWidget()
     connect(m_securityTool, &SecurityTool::securityChanged, m_quotePanel, &SingleQuoteShow::securityCodeChanged);
     connect(m_securityTool, &SecurityTool::securityChanged, this, &MarginTradeWidget::slotSecurityIdChanged);
     TransationBackstage::GetInstance()->securityTools()->setLineEditForSecurityCode(m_securityEdit, m_securityTool);
+    connect(m_securityEdit, &QLineEdit::textChanged, this, &MarginTradeWidget::slotSecurityTextChanged);
+    connect(m_header, &ParamSettingWidget1::securityTextChanged, this, &MarginTradeWidget::slotSecurityTextChanged);
 
     connect(m_header, &ParamSettingWidget1::securityCodeChanged, this, &MarginTradeWidget::slotSecurityIdChanged);
     connect(m_header, &ParamSettingWidget1::securityCodeChanged, m_quotePanel, &SingleQuoteShow::securityCodeChanged);

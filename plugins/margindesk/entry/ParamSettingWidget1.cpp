@@ -53,6 +53,7 @@ ParamSettingWidget1::ParamSettingWidget1(QWidget *parent)
     connect(m_securityTool, &SecurityTool::securityChanged, this, &ParamSettingWidget1::securityCodeChanged);
     TransationBackstage::GetInstance()->securityTools()->setLineEditForSecurityCode(
         ui.lineEdit_securityId, m_securityTool);
+    connect(ui.lineEdit_securityId, &QLineEdit::textChanged, this, &ParamSettingWidget1::securityTextChanged);
     connect(ui.pushButton_common, &QPushButton::clicked, this, &ParamSettingWidget1::slotCommonBtnClicked);
     connect(ui.pushButton_intelligence, &QPushButton::clicked, this, &ParamSettingWidget1::slotIntelligenceBtnClicked);
     connect(ui.lineEdit_commonOverPrice, &QLineEdit::editingFinished, this,

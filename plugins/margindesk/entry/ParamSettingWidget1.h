@@ -58,6 +58,8 @@ signals:
     void sigModeTypeChanged(int modelType);
     void sigIsSingleMode(int);
     void securityCodeChanged(QString);
+    // Every change of the code edit's text, typed or set.
+    void securityTextChanged(QString text);
     void sigKeyChanged();
 
 protected:

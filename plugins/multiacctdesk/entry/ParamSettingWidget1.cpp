@@ -117,6 +117,7 @@ ParamSettingWidget1::ParamSettingWidget1(QWidget *parent)
         m_algoParams, &AlgoTaskParamWidget::sigWidgetHeightChanged, this, &ParamSettingWidget1::slotChangeWidgetHeight);
     connect(ui.checkBox_singleMode, &QCheckBox::stateChanged, this, &ParamSettingWidget1::sigIsSingleMode);
     connect(m_securityLookup, &SecurityTool::securityChanged, this, &ParamSettingWidget1::securityCodeChanged);
+    connect(ui.lineEdit_securityId, &QLineEdit::textChanged, this, &ParamSettingWidget1::securityTextChanged);
     fillOfferTypes();
     setOverPriceRowVisible(false);
     setFixedHeight(85);
@@ -236,6 +237,11 @@ void ParamSettingWidget1::setSecurityCode(const QString &code)
     tools->setLineEditForSecurityCodeActive(ui.lineEdit_securityId, true);
     ui.lineEdit_securityId->setFocus(Qt::OtherFocusReason);
     ui.lineEdit_securityId->selectAll();
+}
+
+QString ParamSettingWidget1::securityCodeText() const
+{
+    return ui.lineEdit_securityId->text();
 }
 
 void ParamSettingWidget1::focusSecurityEdit()

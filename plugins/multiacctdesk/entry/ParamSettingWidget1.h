@@ -29,6 +29,8 @@ public:
     void setSecurityInfo(const TSMdcSecurityInfoField &info);
     void setOfferType(int type);
     void setSecurityCode(const QString &code);
+    // What the code edit shows now.
+    QString securityCodeText() const;
     void focusSecurityEdit();
     void setAlgoFundAccounts(const QStringList &accounts);
     void setAlgoButtonVisible(bool visible);
@@ -55,6 +57,8 @@ signals:
     void sigModeTypeChanged(int modelType);
     void sigIsSingleMode(int);
     void securityCodeChanged(QString);
+    // Every change of the code edit's text, typed or set.
+    void securityTextChanged(QString text);
     void sigKeyChanged();
 
 public slots:

@@ -75,6 +75,7 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     connect(m_params, &ParamSettingWidget1::sigIsSingleMode, this, &SingleTradeWidget::slotSingleModeStateChanged);
     connect(m_params, &ParamSettingWidget1::securityCodeChanged, m_quoteShow, &SingleQuoteShow::securityCodeChanged);
     connect(m_params, &ParamSettingWidget1::securityCodeChanged, this, &SingleTradeWidget::slotSecurityIdChanged);
+    connect(m_params, &ParamSettingWidget1::securityTextChanged, this, &SingleTradeWidget::slotSecurityTextChanged);
     connect(m_params, &ParamSettingWidget1::sigKeyChanged, this, &SingleTradeWidget::slotSecurityLineEditEnterKey);
     connect(m_entrust, &QPushButton::clicked, this, &SingleTradeWidget::slotEntrustClicked);
 
@@ -331,6 +332,25 @@ void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
     syncRatioTotal();
     showPrice();
     slotFundChanged();
+}
+
+void SingleTradeWidget::slotSecurityTextChanged(const QString &text)
+{
+    if (!m_securityId.isEmpty() && !vexentry::typedCodeMatches(text, m_securityId) && vexentry::isUnknownCode(text))
+        forgetSecurity(text.trimmed());
+}
+
+void SingleTradeWidget::forgetSecurity(const QString &code)
+{
+    m_securityId.clear();
+    m_quoteShow->securityCodeChanged(code + QStringLiteral(".0"));
+    m_quoteShow->clearUi();
+    m_price = 0;
+    m_awaitingPrice = false;
+    m_priceEdit->clear();
+    m_maxQtyEdit->clear();
+    m_split->setSecurityId(QString());
+    refreshEstimate();
 }
 
 void SingleTradeWidget::slotQuoteUpdate(QVariantMap data)

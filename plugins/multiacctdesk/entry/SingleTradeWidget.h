@@ -81,6 +81,7 @@ public slots:
     void slotModelTypeChanged(int modelType);
     void slotSingleModeStateChanged(int state);
     void slotSecurityIdChanged(QString symbol);
+    void slotSecurityTextChanged(const QString &text);
     void slotSecurityLineEditEnterKey();
     void slotFundChanged();
     void slotPositionChanged();
@@ -99,6 +100,8 @@ public slots:
     void slotOnQuotesChanged(QString buyPrice, QString sellPrice);
 
 private:
+    // Drops the security for a code the look-up does not know: no book, price or maximum of the last one stays.
+    void forgetSecurity(const QString &code);
     void stepQty(bool up); // the "+" and "-" of the total quantity
     void buildForm();
     void readSettings();

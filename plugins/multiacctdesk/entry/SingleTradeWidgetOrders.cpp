@@ -152,6 +152,13 @@ void SingleTradeWidget::buildAlgoTaskList(QList<TSAlgoTaskField> &tasks)
 
 void SingleTradeWidget::slotEntrustClicked()
 {
+    // Orders go only for the security the code edit names.
+    const QString typed = m_params->securityCodeText();
+    if (!typed.trimmed().isEmpty() && !vexentry::typedCodeMatches(typed, m_securityId)) {
+        showMessage(vexentry::wrongCodeMessage());
+        m_params->focusSecurityEdit();
+        return;
+    }
     if (m_modeType == 1) {
         if (checkOrderInput() == -1)
             return;

@@ -182,6 +182,7 @@ private slots:
     void quoteTexts_data();
     void quoteTexts();
     void switchingSecurities();
+    void unknownCodeLeavesNoLevels();
     void followsTheBusAndIgnoresOtherSecurities();
     void stylesAreSetOnlyWhenTheColourChanges();
     void snapshotsWithinATickShowTheNewestOnce();
@@ -376,6 +377,29 @@ void tst_QuotePanels::switchingSecurities()
     QCOMPARE(panel.m_title->label(SecurityFusion)->toolTip(), QString());
     panel.securityCodeChanged("510300.101");
     QCOMPARE(panel.m_title->label(SecurityFusion)->toolTip(), QString("融资标的"));
+}
+
+// A code the look-up does not know keeps nothing of the book shown before it.
+void tst_QuotePanels::unknownCodeLeavesNoLevels()
+{
+    QuoteSpec spec;
+    spec.last = 10.5;
+    spec.preClose = 10.0;
+    spec.sells = { { 3, 10.53 }, { 1, 10.51 }, { 2, 10.52 } };
+    spec.buys = { { 2, 10.49 }, { 3, 10.48 }, { 1, 10.5 } };
+    storeQuote("600000.101", 2, spec);
+    Hosted<CommonQuotes> hosted(QString("unknown"), QuotesAndOneByOne);
+    CommonQuotes &panel = *hosted.panel;
+    panel.securityCodeChanged("600000.101");
+    QCOMPARE(panel.getBuySellPriceText(Level1, Sell), QString("10.51"));
+    QCOMPARE(panel.getBuySellPriceText(Level1, Buy), QString("10.50"));
+
+    panel.securityCodeChanged("999999.0");
+    for (int level = Level1; level <= Level3; ++level) {
+        for (PriceTypeEnum side : { Buy, Sell })
+            QVERIFY2(!panel.getBuySellPriceText(PriceIndexEnum(level), side).contains('.'),
+                qPrintable(panel.getBuySellPriceText(PriceIndexEnum(level), side)));
+    }
 }
 
 void tst_QuotePanels::followsTheBusAndIgnoresOtherSecurities()

@@ -153,6 +153,8 @@ private slots:
     void marketOffers();
     void checkTable_data();
     void checkTable();
+    void codeOtherThanTheChosenIsRefused_data();
+    void codeOtherThanTheChosenIsRefused();
     void splitMarginBuyReachesTheGatewayAsConfirmed();
     void algoRepliesAndCancel();
     void singleAccountAndRepaySides();
@@ -440,6 +442,51 @@ void tst_MarginTradeWidget::checkTable()
     QVERIFY(!page().orderDialog());
     if (!focus.isEmpty())
         QTRY_COMPARE(page().focusWidget() ? page().focusWidget()->objectName() : QString(), focus);
+}
+
+// Each side orders only the security its code edit names: a code the look-up does not know clears the page's book
+// and price; nothing is offered for confirmation.
+void tst_MarginTradeWidget::codeOtherThanTheChosenIsRefused_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("security");
+    QTest::addColumn<QString>("editName");
+    QTest::newRow("margin buy") << 14 << "600000.101"
+                                << "lineEdit_securityId";
+    QTest::newRow("short sale") << 15 << "000001.102"
+                                << "lineEdit_securityId";
+    QTest::newRow("repayment by shares") << 20 << "600000.101"
+                                         << "lineEdit_securityCode";
+}
+
+void tst_MarginTradeWidget::codeOtherThanTheChosenIsRefused()
+{
+    QFETCH(int, side);
+    QFETCH(QString, security);
+    QFETCH(QString, editName);
+    putQuote(security, 10.5, 11.55, 9.45);
+    page().setSide(side);
+    QLineEdit *code = child(editName.toLatin1().constData());
+    QVERIFY(code && code->isVisibleTo(&page()));
+    code->setText(security.section('.', 0, 0));
+    choose(security);
+    page().splitTable()->setPrice(10);
+    answerSplitMaxima(1000000);
+    page().slotQtyLineEditTextChanged("100");
+    child("lineEdit_orderQty")->setText("100");
+    child("lineEdit_price")->setText("10.50");
+    QCOMPARE(page().entrustInputCode(), 0);
+
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, "999999");
+    QVERIFY(child("lineEdit_price")->text().isEmpty());
+    QCOMPARE(page().quotePanel()->getLastPrice(), 0.0);
+    QString shown;
+    closeNextBox(&shown);
+    page().slotEntrustClicked();
+    QTRY_VERIFY2(shown.contains("请输入正确的证券代码"), qPrintable(shown));
+    QVERIFY(!page().orderDialog());
 }
 
 void tst_MarginTradeWidget::splitMarginBuyReachesTheGatewayAsConfirmed()

@@ -11,6 +11,7 @@
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <MulAccountTradeSignalCenter.h>
+#include <SingleQuoteShow.h>
 #include <VexComUtils.h>
 #include <confirm/AlgoOrderMessageWidget.h>
 #include <confirm/OrderMessageWidget.h>
@@ -150,6 +151,8 @@ private slots:
     void singleAccountMode();
     void checksInOrder_data();
     void checksInOrder();
+    void codeOtherThanTheChosenIsRefused_data();
+    void codeOtherThanTheChosenIsRefused();
     void splitOrderReachesTheGatewayOnce();
     void algoResultsAndCancel();
     void keyboardFlow();
@@ -441,6 +444,53 @@ void tst_MultiSingleTradeWidget::checksInOrder()
     QVERIFY(!page().orderDialog());
     if (!focus.isEmpty())
         QTRY_COMPARE(page().focusWidget() ? page().focusWidget()->objectName() : QString(), focus);
+}
+
+// The page orders only the security its code edit names: a code the look-up does not know clears the page, and
+// one half typed over the chosen code keeps it; either way nothing is offered for confirmation.
+void tst_MultiSingleTradeWidget::codeOtherThanTheChosenIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pageCleared");
+    QTest::newRow("a code the look-up does not know") << "999999" << true;
+    QTest::newRow("a code half typed over the chosen one") << "6000" << false;
+}
+
+void tst_MultiSingleTradeWidget::codeOtherThanTheChosenIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, pageCleared);
+    page().activateWindow();
+    QApplication::setActiveWindow(&page());
+    page().paramSetting()->setSecurityCode("600000");
+    choose("600000.101");
+    QCOMPARE(edit("lineEdit_price")->text(), QString("10.50"));
+    typeQty("100");
+    QLineEdit *code = edit("lineEdit_securityId");
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, typed);
+    QCOMPARE(edit("lineEdit_price")->text().isEmpty(), pageCleared);
+    QCOMPARE(page().quoteShow()->getLastPrice() > 0, !pageCleared);
+    QString shown;
+    closeNextBox(&shown);
+    page().slotEntrustClicked();
+    QTRY_VERIFY(!shown.isEmpty());
+    QVERIFY2(shown.contains("请输入正确的证券代码"), qPrintable(shown));
+    QVERIFY(!page().orderDialog());
+    QTRY_COMPARE(page().focusWidget() ? page().focusWidget()->objectName() : QString(), QString("lineEdit_securityId"));
+
+    // The chosen code again: the page takes the security back and the order is offered.
+    code->selectAll();
+    QTest::keyClicks(code, "600000");
+    choose("600000.101");
+    typeQty("100");
+    QString again;
+    QPointer<QTimer> watch = closeNextBox(&again);
+    page().slotEntrustClicked();
+    delete watch.data();
+    QVERIFY2(again.isEmpty(), qPrintable(again));
+    QVERIFY(page().orderDialog());
 }
 
 void tst_MultiSingleTradeWidget::splitOrderReachesTheGatewayOnce()
