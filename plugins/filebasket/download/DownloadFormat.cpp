@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -31,16 +32,13 @@ qint64 roundedHalfUp(double value)
 
 QByteArray plainReal(double value)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value) || value == 0)
         return QByteArray("0");
-    if (std::fabs(value) < 1e6)
-        return QByteArray::number(value, 'g', 6);
-    QByteArray text = QByteArray::number(value, 'f', 6);
-    while (text.endsWith('0'))
-        text.chop(1);
-    if (text.endsWith('.'))
-        text.chop(1);
-    return text;
+    // The shortest digits that read back as the stored value, never with an exponent: a reader must get the
+    // figure itself (1850.1234, not 1850.12).
+    char text[400];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return QByteArray(text, int(written.ptr - text));
 }
 
 QByteArray csvField(const QString &text)

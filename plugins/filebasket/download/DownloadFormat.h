@@ -13,8 +13,8 @@ namespace filebasket {
 QByteArray fixed3(double value);
 // Plus 0.5, fraction dropped.
 qint64 roundedHalfUp(double value);
-// The short real form outside tools have always read (six significant digits, 10.5, 0, 200.4), but never with an
-// exponent: from 10^6 on the whole value is written in fixed notation without trailing zeros.
+// The short real form outside tools read (10.5, 0, 200.4): the fewest digits that read back as the value itself,
+// never with an exponent (1850.1234, 0.0000001, 12345678.5).
 QByteArray plainReal(double value);
 // A text member as a field: "," CR and LF become blanks so that no text adds a column or a row.
 QByteArray csvField(const QString &text);

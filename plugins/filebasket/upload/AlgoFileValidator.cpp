@@ -97,8 +97,9 @@ bool CreateCheck::run(const QByteArray &bytes)
     const QJsonObject top = document.object();
 
     const QString &algoKey = JSON_KEY_ALGO_NAME;
+    // The one key whose message is written "Json key".
     if (!top.contains(algoKey))
-        return fail(kMissingKey.arg(algoKey));
+        return fail(QStringLiteral("Json key错误: Json文件缺少key-[%1]!").arg(algoKey));
     if (!top.value(algoKey).isString())
         return fail(kNeedString.arg(algoKey));
     const QString algoName = top.value(algoKey).toString();

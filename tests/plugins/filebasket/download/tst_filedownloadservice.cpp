@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 #include <thread>
@@ -116,6 +117,32 @@ class tst_FileDownloadService : public QObject
 
 private slots:
     void init() { seedStore(); }
+
+    // Prices and quantities keep every digit they have; what the old six digits wrote stays as it was.
+    void plainRealReadsBack_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("half") << 10.5 << QByteArray("10.5");
+        QTest::newRow("zero") << 0.0 << QByteArray("0");
+        QTest::newRow("negative zero") << -0.0 << QByteArray("0");
+        QTest::newRow("whole") << 100.0 << QByteArray("100");
+        QTest::newRow("one decimal") << 200.4 << QByteArray("200.4");
+        QTest::newRow("four decimals past six digits") << 1850.1234 << QByteArray("1850.1234");
+        QTest::newRow("not rounded to 1800") << 1799.995 << QByteArray("1799.995");
+        QTest::newRow("large") << 12345678.5 << QByteArray("12345678.5");
+        QTest::newRow("tiny, no exponent") << 1e-7 << QByteArray("0.0000001");
+        QTest::newRow("negative") << -3.25 << QByteArray("-3.25");
+        QTest::newRow("not a number") << std::nan("") << QByteArray("0");
+    }
+    void plainRealReadsBack()
+    {
+        QFETCH(double, value);
+        QFETCH(QByteArray, text);
+        QCOMPARE(filebasket::plainReal(value), text);
+        if (std::isfinite(value))
+            QCOMPARE(text.toDouble(), value);
+    }
 
     void orderLines_data()
     {

@@ -85,7 +85,8 @@ private slots:
             << "orders.part_rate" << QJsonValue(1.0000005) << QString();
         QTest::newRow("algo_name POV") << "algo_name" << QJsonValue("POV")
                                        << QStringLiteral("Json值错误: key-[algo_name]值不是有效的算法类型!");
-        QTest::newRow("algo_name missing") << "algo_name" << none << missing.arg("algo_name");
+        QTest::newRow("algo_name missing")
+            << "algo_name" << none << QStringLiteral("Json key错误: Json文件缺少key-[algo_name]!");
         QTest::newRow("algo_name a number")
             << "algo_name" << QJsonValue(5) << QStringLiteral("Json值错误: Json文件key-[algo_name]需要string类型值!");
         QTest::newRow("algo_name empty") << "algo_name" << QJsonValue("")
