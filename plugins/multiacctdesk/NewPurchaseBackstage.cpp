@@ -469,7 +469,8 @@ void NewPurchaseBackstage::sendPurchases(
     m_batches.insert(id, batch);
 }
 
-// Why a ticked row cannot be subscribed now, or empty if it can: the gateway would only refuse these.
+// Why a ticked row cannot be subscribed now, or empty if it can: the gateway would only refuse these. A
+// quantity below the minimum is left to the gateway, which knows its own units.
 QString NewPurchaseBackstage::refusalOf(const StockInfo &row) const
 {
     if (inFlight(row.fundAccount, row.securityCode))
@@ -478,8 +479,6 @@ QString NewPurchaseBackstage::refusalOf(const StockInfo &row) const
         return QStringLiteral("今日已申购");
     if (row.purchaseQty <= 0)
         return QStringLiteral("申购数量为0");
-    if (row.purchaseQty < row.minVolume)
-        return QStringLiteral("申购数量低于最低申购数量%1").arg(row.minVolume);
     return QString();
 }
 

@@ -325,8 +325,8 @@ void tst_NewPurchaseBackstage::oneSummaryPerBatch()
     QCOMPARE(m_summaries.last(), QStringLiteral("申购成功数量：1；\n申购失败数量：0。"));
 }
 
-// Rows without a quantity, below the minimum, bought today, still awaiting a reply or unknown never reach the
-// gateway; the summary names each with its reason.
+// Rows without a quantity, bought today, still awaiting a reply or unknown never reach the gateway; the summary
+// names each with its reason.
 void tst_NewPurchaseBackstage::onlySubscribableRowsAreSent()
 {
     // Shanghai quota only, no STAR quota: the STAR and Shenzhen rows ask for 0.
@@ -337,7 +337,6 @@ void tst_NewPurchaseBackstage::onlySubscribableRowsAreSent()
     QVERIFY(!published("10880001").isEmpty());
     emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2));
     QCOMPARE(rowsText(published("10880002")), QStringLiteral("732001:普通股票:5000:bought 1000"));
-    emit hub()->signalStockCountChanged("10880001_689009", 300); // edited below the minimum of 500
     // The gateway holds its answers: the test gives them when it wants.
     m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg,
         [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
@@ -371,7 +370,7 @@ void tst_NewPurchaseBackstage::onlySubscribableRowsAreSent()
     QTRY_COMPARE(m_summaries.size(), 2);
     QCOMPARE(m_summaries.last(),
         QStringLiteral("申购成功数量：1；\n申购失败数量：0；\n未发送数量：5（10880001 688001 申购数量为0、"
-                       "10880001 689009 申购数量低于最低申购数量500、10880001 301001 申购数量为0、"
+                       "10880001 689009 申购数量为0、10880001 301001 申购数量为0、"
                        "10880001 600000 未找到该证券、10880002 732001 今日已申购）。"));
 
     // Accepted once, bought for the day: the same tick again sends nothing.
