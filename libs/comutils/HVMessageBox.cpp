@@ -1,11 +1,15 @@
 #include "HVMessageBox.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTextBoundaryFinder>
 #include <QTextStream>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,6 +99,7 @@ public:
     QWidget *contentWidget;
     QVBoxLayout *verticalLayout;
     QLabel *iconLabel;
+    QScrollArea *contentScroll;
     QLabel *contentLabel;
     QWidget *btnWidget;
     QHBoxLayout *horizontalLayout_2;
@@ -163,7 +168,13 @@ public:
         contentLabel->setTextFormat(Qt::PlainText);
         contentLabel->setOpenExternalLinks(false);
         contentLabel->setText(QStringLiteral("内容"));
-        verticalLayout->addWidget(contentLabel);
+        // The box keeps its size bounds: a text longer than they allow scrolls instead of being cut.
+        contentScroll = new QScrollArea(contentWidget);
+        contentScroll->setObjectName(QStringLiteral("contentScroll"));
+        contentScroll->setFrameShape(QFrame::NoFrame);
+        contentScroll->setWidgetResizable(true);
+        contentScroll->setWidget(contentLabel);
+        verticalLayout->addWidget(contentScroll);
 
         btnWidget = new QWidget(contentWidget);
         btnWidget->setObjectName(QStringLiteral("btnWidget"));
@@ -224,6 +235,7 @@ HVMessageBox::HVMessageBox(Icon icon, const QString &title, const QString &text,
     ui->btnRight->setProperty("value", btn2);
     ui->titleLable->setText(title);
     ui->contentLabel->setText(text);
+    fitContent();
 
     const QString path = iconPath(icon);
     if (!path.isEmpty())
@@ -231,6 +243,37 @@ HVMessageBox::HVMessageBox(Icon icon, const QString &title, const QString &text,
 
     applyKind(ui->btnLeft, btn1);
     applyKind(ui->btnRight, btn2);
+}
+
+// The content keeps the width of its longest unbreakable run (a list of line numbers has no break in it) and
+// asks for the height of its wrapped text, up to what the box's maximum leaves; beyond that it scrolls.
+void HVMessageBox::fitContent()
+{
+    QLabel *label = ui->contentLabel;
+    const QString text = label->text();
+    const QFontMetrics metrics(label->font());
+    const int padding = 2 * 10 + 2;
+    int widest = 0;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    int from = 0;
+    for (int at = lines.toNextBoundary(); at > 0; at = lines.toNextBoundary()) {
+        widest = std::max(widest, metrics.horizontalAdvance(text.mid(from, at - from).trimmed()));
+        from = at;
+    }
+    const int available = maximumWidth() - 2 * 4 - 2;
+    const bool wide = widest + padding > available;
+    const int width = wide ? widest + padding : available;
+    label->setMinimumWidth(wide ? width : 0);
+    // Centred in a label that wide, the wrapped lines would sit far off the visible part.
+    if (wide)
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ui->contentScroll->setMinimumHeight(0);
+    // What the rest of the box needs; the style sheet (applied when the box is shown) adds some, hence the spare.
+    const int others = layout()->minimumSize().height() - ui->contentScroll->minimumSizeHint().height() + 60;
+    const int wanted = std::min(label->heightForWidth(width), maximumHeight() - others);
+    ui->contentScroll->setMinimumHeight(std::max(0, wanted));
+    if (others + wanted > height())
+        resize(this->width(), std::min(maximumHeight(), others + wanted));
 }
 
 HVMessageBox::~HVMessageBox()

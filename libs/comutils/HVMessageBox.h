@@ -33,6 +33,7 @@ private slots:
 
 private:
     void loadStyleSheet();
+    void fitContent();
     static int run(Icon icon, QWidget *parent, const QString &title, const QString &text, int btn1, int btn2);
 
     Ui::HVMessageBox *ui;

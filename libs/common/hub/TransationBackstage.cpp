@@ -150,7 +150,10 @@ void TransationBackstage::slotEntrustResult(QVariantMap data)
 
     QString title;
     QString content;
-    const QString resultText = data.value(KEY_RESULT_TEXT).toString();
+    // Order replies carry the gateway's reason as the error message; older replies only the result text.
+    QString resultText = data.value(KEY_ERROR_MESSAGE).toString();
+    if (resultText.isEmpty())
+        resultText = data.value(KEY_RESULT_TEXT).toString();
     if (data.value(KEY_RESULT_CODE).toLongLong() != 0) {
         title = QStringLiteral("下单失败！");
         content = QStringLiteral("客户订单号：%1\n：%2").arg(orderNo, resultText);

@@ -175,9 +175,8 @@ InstanceTradeWidget::InstanceTradeWidget(QWidget *parent)
     connect(m_maintainDialog, &HVCommonDialog::sigCloseUi, m_portfolio, &PortfolioManagement::closeUi);
 
     // The basket worker has one thread for the whole process; the desk's pages share it.
+    // The basket manager takes the worker's results through its own connection.
     AlgoDataManagementThread::start();
-    connect(AlgoDataManagementThread::GetInstance(), &AlgoDataManagementThread::dataManagementResult, m_portfolio,
-        &PortfolioManagement::on_dataManagementResult, Qt::QueuedConnection);
 
     AlgodeskSignalCenter *hub = AlgodeskSignalCenter::GetInstance();
     connect(m_param, &AlgoTaskParamWidget::sigExtraItemSizeChanged, this, &InstanceTradeWidget::slotAlgoCodeChanged);

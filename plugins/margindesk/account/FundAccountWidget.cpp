@@ -5,6 +5,7 @@
 
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
+#include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
 
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace margindesk {
 
@@ -138,10 +141,20 @@ FundAccountWidget::FundAccountWidget(QWidget *parent)
 void FundAccountWidget::initWidgets()
 {
     initFundAccounts();
+    // The fields are disabled: in the light skin their text takes the skin's font colour on the skin's own field
+    // background (a dark box would hide it); the dark skin keeps its darker box.
+    SkinChangeInterface *skin = SkinChangeInterface::getInstance();
+    const QString look = skin->skinKind == SkinChangeInterface::DarkBlue
+        ? QStringLiteral("background:#25272E")
+        : QStringLiteral("color:%1").arg(skin->getSkinValue(QStringLiteral("basicFontColor")));
     for (QLineEdit *field : qAsConst(m_fields)) {
         field->setEnabled(false);
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        field->setStyleSheet(QStringLiteral("background:#25272E"));
+        field->setStyleSheet(look);
+        // Wide enough for the largest figures shown, so a narrow panel scrolls instead of cutting them.
+        field->ensurePolished();
+        const int figures = field->fontMetrics().horizontalAdvance(QStringLiteral("-9999999999.99")) + 24;
+        field->setMinimumWidth(std::max(field->minimumWidth(), figures));
     }
 }
 

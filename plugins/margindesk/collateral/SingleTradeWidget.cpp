@@ -75,8 +75,9 @@ SingleTradeWidget::SingleTradeWidget(QWidget *parent)
     connect(backstage, &MargindeskBackstage::stockQuoteUpdated, this, &SingleTradeWidget::slotQuoteUpdate);
     connect(backstage, &MargindeskBackstage::signalCreateAlgoInstanceResult, this,
         &SingleTradeWidget::slotCreateAlgoInstanceResult);
-    connect(m_header, &ParamSettingWidget1::securityCodeChanged, this, &SingleTradeWidget::slotSecurityIdChanged);
+    // The quote panel takes the new security first: the page's price is read from it.
     connect(m_header, &ParamSettingWidget1::securityCodeChanged, m_quotePanel, &SingleQuoteShow::securityCodeChanged);
+    connect(m_header, &ParamSettingWidget1::securityCodeChanged, this, &SingleTradeWidget::slotSecurityIdChanged);
     connect(m_header, &ParamSettingWidget1::securityTextChanged, this, &SingleTradeWidget::slotSecurityTextChanged);
     connect(m_header, &ParamSettingWidget1::sigCommonOfferTypeChange, this, &SingleTradeWidget::slotOrderTypeChanged);
     connect(m_header, &ParamSettingWidget1::sigCommonOverPriceChange, this, &SingleTradeWidget::slotOverPriceChanged);

@@ -278,8 +278,9 @@ void MarginTradeWidget::initWidget()
     connect(m_securityEdit, &QLineEdit::textChanged, this, &MarginTradeWidget::slotSecurityTextChanged);
     connect(m_header, &ParamSettingWidget1::securityTextChanged, this, &MarginTradeWidget::slotSecurityTextChanged);
 
-    connect(m_header, &ParamSettingWidget1::securityCodeChanged, this, &MarginTradeWidget::slotSecurityIdChanged);
+    // The quote panel takes the new security first: the page's price is read from it.
     connect(m_header, &ParamSettingWidget1::securityCodeChanged, m_quotePanel, &SingleQuoteShow::securityCodeChanged);
+    connect(m_header, &ParamSettingWidget1::securityCodeChanged, this, &MarginTradeWidget::slotSecurityIdChanged);
     connect(m_header, &ParamSettingWidget1::sigCommonOfferTypeChange, this, &MarginTradeWidget::slotOrderTypeChanged);
     connect(m_header, &ParamSettingWidget1::sigCommonOverPriceChange, this, &MarginTradeWidget::slotOverPriceChanged);
     connect(m_header, &ParamSettingWidget1::sigModeTypeChanged, this, &MarginTradeWidget::slotModelTypeChanged);

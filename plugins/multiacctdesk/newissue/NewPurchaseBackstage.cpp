@@ -62,6 +62,33 @@ bool isStarCode(const QString &code)
         || prefix == QLatin1String("787");
 }
 
+int marketOf(const QString &name)
+{
+    if (name == marketName(101))
+        return 101;
+    if (name == marketName(102))
+        return 102;
+    return -1;
+}
+
+// The quantity of the day's live or filled subscription order of the account for the code, or -1 if none.
+int purchasedQuantity(const QString &fundAccount, int market, const QString &code)
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const int accountType = int(store->GetFundAccountType(fundAccount));
+    QList<TSEntrustEntityField> orders;
+    if (accountType == 0)
+        store->GetKalOrdersBySecurityCode(fundAccount, TSMarketCodeEnum(market), code, orders);
+    else if (accountType == 7)
+        store->GetKalCreditOrdersBySecurityCode(fundAccount, TSMarketCodeEnum(market), code, orders);
+    for (const TSEntrustEntityField &order : orders) {
+        const int status = int(order.ordStatus);
+        if (status == 2 || status == 7 || status == 8 || status == 17)
+            return truncInt(order.entrustQuantity);
+    }
+    return -1;
+}
+
 void logReply(const char *what, const QVariantMap &data)
 {
     qDebug("recv %s reply. fundAccount: %s return code: %s return info: %s msgevent type: %s", what,
@@ -307,20 +334,13 @@ void NewPurchaseBackstage::buildLists(const QString &fundAccount, int securityTy
             row.securityKind = QStringLiteral("普通股票");
         }
         row.accountType = typeText;
-        QList<TSEntrustEntityField> orders;
-        if (accountType == 0)
-            store->GetKalOrdersBySecurityCode(fundAccount, issue.marketCode, row.securityCode, orders);
-        else if (accountType == 7)
-            store->GetKalCreditOrdersBySecurityCode(fundAccount, issue.marketCode, row.securityCode, orders);
-        for (const TSEntrustEntityField &order : orders) {
-            const int status = int(order.ordStatus);
-            if (status == 2 || status == 7 || status == 8 || status == 17) {
-                row.purchased = true;
-                row.purchasedQty = truncInt(order.entrustQuantity);
-                qInfo("account %s stockInfo %s has purchased record , quantity %d", qUtf8Printable(fundAccount),
-                    qUtf8Printable(row.securityCode), row.purchasedQty);
-                break;
-            }
+        row.purchasedQty = purchasedQuantity(fundAccount, market, row.securityCode);
+        row.purchased = row.purchasedQty >= 0;
+        if (row.purchased) {
+            qInfo("account %s stockInfo %s has purchased record , quantity %d", qUtf8Printable(fundAccount),
+                qUtf8Printable(row.securityCode), row.purchasedQty);
+        } else {
+            row.purchasedQty = 0;
         }
         rows << row;
         addPending(bonds ? 3 : 1);
@@ -418,11 +438,26 @@ void NewPurchaseBackstage::sendPurchases(
             if (!codes.contains(row.securityCode))
                 continue;
             codes.removeAll(row.securityCode);
-            sendOne(row, batch);
+            const QString refusal = refusalOf(row);
+            if (refusal.isEmpty())
+                sendOne(row, batch);
+            else
+                batch.notSent << QStringLiteral("%1 %2 %3").arg(row.fundAccount, row.securityCode, refusal);
         }
+        codes.removeDuplicates();
+        for (const QString &code : qAsConst(codes))
+            batch.notSent << QStringLiteral("%1 %2 未找到该证券").arg(it.key(), code);
     }
-    if (batch.sent == 0)
+    if (batch.sent == 0) {
+        // Nothing went out: say so at once, with the reasons, instead of staying silent.
+        if (!batch.notSent.isEmpty()) {
+            emit SignalCenter::GetInstance()->signalHvMessageBox(
+                QStringLiteral("申购成功数量：0；\n申购失败数量：0；\n未发送数量：%1（%2）。")
+                    .arg(batch.notSent.size())
+                    .arg(batch.notSent.join(QStringLiteral("、"))));
+        }
         return;
+    }
     const int id = batch.id;
     // A reply that never comes must not hold back this batch's summary (nor carry its counts into the next).
     batch.timeout = new QTimer(this);
@@ -432,45 +467,86 @@ void NewPurchaseBackstage::sendPurchases(
     m_batches.insert(id, batch);
 }
 
+// Why a ticked row cannot be subscribed now, or empty if it can: the gateway would only refuse these. A
+// quantity below the issue's minimum is left to the gateway, which knows its own units.
+QString NewPurchaseBackstage::refusalOf(const StockInfo &row) const
+{
+    if (inFlight(row.fundAccount, row.securityCode))
+        return QStringLiteral("申购已发送，尚未应答");
+    if (row.purchased || purchasedQuantity(row.fundAccount, marketOf(row.marketName), row.securityCode) >= 0)
+        return QStringLiteral("今日已申购");
+    if (row.purchaseQty <= 0)
+        return QStringLiteral("申购数量为0");
+    return QString();
+}
+
+bool NewPurchaseBackstage::inFlight(const QString &fundAccount, const QString &securityCode) const
+{
+    const QString key = fundAccount + QLatin1Char(' ') + securityCode;
+    for (const Batch &batch : m_batches) {
+        for (const QString &pending : batch.pending) {
+            if (pending == key)
+                return true;
+        }
+    }
+    return false;
+}
+
 void NewPurchaseBackstage::sendOne(const StockInfo &row, Batch &batch)
 {
     TSNewSharesPurchaseField request;
     std::memset(&request, 0, sizeof request);
     QString seq;
     fillCommon(request, row.fundAccount, seq);
-    int market = -1;
-    if (row.marketName == marketName(101))
-        market = 101;
-    else if (row.marketName == marketName(102))
-        market = 102;
+    const int market = marketOf(row.marketName);
     request.marketCode = TSMarketCodeEnum(market < 0 ? 0 : market);
     const QList<TSStockAccountField> stockAccounts
         = VexBusinessData::GetInstance()->GetStockAccounts(row.fundAccount, market);
     if (!stockAccounts.isEmpty())
         fillMember(request.requestParams.stockAcc, RecordText::toQString(stockAccounts.first().StockAccount), 63);
     fillMember(request.securityCode, row.securityCode, 15);
-    request.entrustQuantity = uint64_t(std::max(0, row.purchaseQty));
+    request.entrustQuantity = uint64_t(row.purchaseQty);
     request.entrustPrice = row.price;
     fillMember(request.kalOrderNo, seq, 63);
-    m_mapSeqIdToCode.insert(seq, row.securityCode);
+    m_mapSeqIdToCode.insert(seq, Awaited { row.fundAccount, row.securityCode, batch.securityType, row.purchaseQty });
     batch.pending.insert(seq, row.fundAccount + QLatin1Char(' ') + row.securityCode);
     ++batch.sent;
     VexBizLogic::GetInstance()->sendNewSharesPurchaseReq(request);
 }
 
+// An accepted subscription: the row is bought for the rest of the day, before the order itself is pushed.
+void NewPurchaseBackstage::markPurchased(const Awaited &sent)
+{
+    QMap<QString, QList<StockInfo>> &map = sent.securityType == 4 ? m_mapBondInfo : m_mapStockInfo;
+    const auto found = map.find(sent.fundAccount);
+    if (found == map.end())
+        return;
+    for (StockInfo &row : found.value()) {
+        if (row.securityCode == sent.securityCode && !row.purchased) {
+            row.purchased = true;
+            row.purchasedQty = sent.quantity;
+            addPending(sent.securityType == 4 ? 3 : 1);
+        }
+    }
+}
+
 void NewPurchaseBackstage::slotOnNewSharePurchase(QVariantMap data)
 {
     const QString seq = data.value(KEY_CLIENT_SEQ_ID).toString();
-    const auto code = m_mapSeqIdToCode.constFind(seq);
-    if (code == m_mapSeqIdToCode.constEnd())
-        return;
     if (data.value(KEY_MSG_TYPE).toString() != MSG_NEW_SHARES_PURCHASE_REPLY)
         return;
+    const auto found = m_mapSeqIdToCode.find(seq);
+    if (found == m_mapSeqIdToCode.end())
+        return;
+    const Awaited sent = found.value();
+    m_mapSeqIdToCode.erase(found);
     const bool failed = data.contains(KEY_ERROR_CODE);
+    if (!failed)
+        markPurchased(sent);
     if (failed) {
         logReply("NewSharesPurchase", data);
         const QString text = QStringLiteral("【一键打新】资金账户：%1 ，证券代码：%2，错误代码：%3, 失败原因：%4！")
-                                 .arg(data.value(KEY_FUND_ACCOUNT).toString(), code.value(),
+                                 .arg(data.value(KEY_FUND_ACCOUNT).toString(), sent.securityCode,
                                      data.value(KEY_ERROR_CODE).toString(), data.value(KEY_ERROR_MESSAGE).toString());
         MsgDBSaveStru row;
         std::memset(&row, 0, sizeof row);
@@ -511,6 +587,10 @@ void NewPurchaseBackstage::finishBatch(int batchId, bool timedOut)
                     .arg(batch.pending.size())
                     .arg(rows.join(QStringLiteral("、")));
     }
+    if (!batch.notSent.isEmpty())
+        text += QStringLiteral("；\n未发送数量：%1（%2）")
+                    .arg(batch.notSent.size())
+                    .arg(batch.notSent.join(QStringLiteral("、")));
     text += batch.failures > 0 ? QStringLiteral("；\n失败报错请查看申购订单。") : QStringLiteral("。");
     SignalCenter *hub = SignalCenter::GetInstance();
     emit hub->signalHvMessageBox(text);

@@ -60,11 +60,24 @@ private:
         int sent = 0;
         int successes = 0;
         int failures = 0;
+        QStringList notSent; // ticked rows the batch did not send, each with its reason
         QTimer *timeout = nullptr; // a child of the backstage, on its thread
     };
 
+    // One subscription sent and not answered yet.
+    struct Awaited
+    {
+        QString fundAccount;
+        QString securityCode;
+        int securityType = 2;
+        int quantity = 0;
+    };
+
     void sendPurchases(const QMap<QString, QList<QString>> &checked, QMap<QString, QList<StockInfo>> &rows, int type);
+    QString refusalOf(const StockInfo &row) const;
+    bool inFlight(const QString &fundAccount, const QString &securityCode) const;
     void sendOne(const StockInfo &row, Batch &batch);
+    void markPurchased(const Awaited &sent);
     void buildLists(const QString &fundAccount, int securityType);
     void reclamp(const QString &fundAccount, const StockFundAccountInfo &quota, const QString &marketName);
     void addPending(int kind);
@@ -84,7 +97,8 @@ private:
     bool m_stockFirstTime = true;
     bool m_bondFirstTime = true;
     QList<int> m_pendingUpdates;
-    QMap<QString, QString> m_mapSeqIdToCode;
+    // Sequence id -> subscription, from its sending to its reply (a reply after its batch's time-out included).
+    QMap<QString, Awaited> m_mapSeqIdToCode;
     QMap<int, Batch> m_batches;
     int m_nextBatch = 1;
     int m_batchTimeoutMs;

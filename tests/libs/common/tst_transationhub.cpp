@@ -522,15 +522,26 @@ void TestTransationHub::orderReplyToastsOnTheRegisteredWidget_data()
     QTest::addColumn<QVariantMap>("reply");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("showsEntrustNo");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("success") << payload({ { KEY_ENTRUST_NO, "123" } }) << QStringLiteral("下单成功！") << true;
+    const QString limits = QStringLiteral("委托价格超出涨跌停范围（41.04 - 50.16）");
+    QTest::newRow("success") << payload({ { KEY_ENTRUST_NO, "123" } }) << QStringLiteral("下单成功！") << true
+                             << QString();
     QTest::newRow("security 21 hides the entrust line")
-        << payload({ { KEY_ENTRUST_NO, "123" }, { KEY_SECURITY, "21" } }) << QStringLiteral("下单成功！") << false;
+        << payload({ { KEY_ENTRUST_NO, "123" }, { KEY_SECURITY, "21" } }) << QStringLiteral("下单成功！") << false
+        << QString();
     QTest::newRow("error code makes it invalid")
         << payload({ { KEY_ENTRUST_NO, "123" }, { KEY_ERROR_CODE, 3 }, { KEY_RESULT_TEXT, "bad price" } })
-        << QStringLiteral("无效订单！") << true;
+        << QStringLiteral("无效订单！") << true << QStringLiteral("bad price");
+    QTest::newRow("refusal tells the gateway's error message")
+        << payload({ { KEY_ENTRUST_NO, "123" }, { KEY_ERROR_CODE, 3 }, { KEY_ERROR_MESSAGE, limits } })
+        << QStringLiteral("无效订单！") << true << limits;
+    QTest::newRow("error message wins over the result text")
+        << payload({ { KEY_ERROR_CODE, 3 }, { KEY_ERROR_MESSAGE, QStringLiteral("可划转数量不足，委托400，可划300") },
+               { KEY_RESULT_TEXT, "generic" } })
+        << QStringLiteral("无效订单！") << false << QStringLiteral("可划转数量不足，委托400，可划300");
     QTest::newRow("result code makes it fail") << payload({ { KEY_RESULT_CODE, -2 }, { KEY_RESULT_TEXT, "no funds" } })
-                                               << QStringLiteral("下单失败！") << false;
+                                               << QStringLiteral("下单失败！") << false << QStringLiteral("no funds");
 }
 
 void TestTransationHub::orderReplyToastsOnTheRegisteredWidget()
@@ -538,6 +549,7 @@ void TestTransationHub::orderReplyToastsOnTheRegisteredWidget()
     QFETCH(QVariantMap, reply);
     QFETCH(QString, title);
     QFETCH(bool, showsEntrustNo);
+    QFETCH(QString, reason);
 
     static int serial = 0;
     const QString orderNo = QStringLiteral("ORD%1").arg(++serial);
@@ -555,8 +567,9 @@ void TestTransationHub::orderReplyToastsOnTheRegisteredWidget()
     const QString content = toastContent(orderNo);
     QVERIFY2(content.startsWith(QStringLiteral("客户订单号：") + orderNo), qPrintable(content));
     QCOMPARE(content.contains(QStringLiteral("委托编号：123")), showsEntrustNo);
-    if (reply.contains(KEY_RESULT_TEXT))
-        QVERIFY(content.contains(reply.value(KEY_RESULT_TEXT).toString()));
+    if (!reason.isEmpty())
+        QVERIFY2(content.contains(reason), qPrintable(content));
+    QVERIFY2(!content.contains(QLatin1String("generic")), qPrintable(content));
 
     // The wait is gone: a second reply with the same number changes nothing.
     reply.insert(KEY_RESULT_CODE, -9);

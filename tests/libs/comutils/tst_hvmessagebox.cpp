@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -78,6 +79,7 @@ private slots:
     void unclosableBoxStillEndsWithEscape();
     void placeholderBoxClosesWithZero();
     void gatewayTextIsPlain();
+    void longTextKeepsSizeBounds_data();
     void longTextKeepsSizeBounds();
     void drag_data();
     void drag();
@@ -244,14 +246,46 @@ void tst_HVMessageBox::gatewayTextIsPlain()
     }
 }
 
+void tst_HVMessageBox::longTextKeepsSizeBounds_data()
+{
+    QTest::addColumn<QString>("text");
+    QStringList numbers;
+    for (int line = 2; line <= 5001; ++line)
+        numbers << QString::number(line);
+    QTest::newRow("wrapping text") << QString(3000, QChar(0x6587));
+    QTest::newRow("line numbers without a break")
+        << QStringLiteral("文件 a.csv中，待导入证券条目5000条，此次正确导入0条。另有错误条目5000条(分别在%1行)。")
+               .arg(numbers.join(QLatin1Char(',')));
+}
+
+// The box stays within its bounds and the whole text can be scrolled to: nothing is cut.
 void tst_HVMessageBox::longTextKeepsSizeBounds()
 {
-    HVMessageBox box(HVMessageBox::Warning, "标题", QString(3000, QChar(0x6587)), 3, 0);
+    QFETCH(QString, text);
+    HVMessageBox box(HVMessageBox::Warning, "标题", text, 3, 0);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QVERIFY(box.findChild<QLabel *>("contentLabel")->wordWrap());
+    auto *label = box.findChild<QLabel *>("contentLabel");
+    QVERIFY(label->wordWrap());
+    QCOMPARE(label->text(), text);
     QVERIFY(box.width() >= 400 && box.width() <= 460);
     QVERIFY(box.height() >= 260 && box.height() <= 600);
+    auto *scroll = box.findChild<QScrollArea *>("contentScroll");
+    QVERIFY(scroll);
+    QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+    QVERIFY(label->height() > scroll->viewport()->height() || label->width() > scroll->viewport()->width());
+    // The text ends above the buttons, never under them.
+    QVERIFY(scroll->geometry().bottom() < box.findChild<QWidget *>("btnWidget")->geometry().top());
+    const QByteArray pictures = qgetenv("VEX_TEST_PICTURES");
+    if (!pictures.isEmpty())
+        box.grab().save(
+            QStringLiteral("%1/messagebox-%2.png")
+                .arg(QString::fromLocal8Bit(pictures),
+                    QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    // The longest run without a break fits the label's width.
+    const QString longest = text.section(QChar(0x5728), 1).section(QChar(0x884C), 0, 0); // between 在 and 行
+    if (!longest.isEmpty())
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(longest));
 }
 
 void tst_HVMessageBox::drag_data()

@@ -300,5 +300,9 @@ int main(int argc, char **argv)
     desk.slotLeftGuideChanged(3);
     QApplication::processEvents();
     save(desk, out, QStringLiteral("desk"), suffix);
+    // A smaller screen: the account panel keeps its figures whole and scrolls.
+    desk.resize(1600, 1000);
+    QApplication::processEvents();
+    save(desk, out, QStringLiteral("desk-1600"), suffix);
     return 0;
 }

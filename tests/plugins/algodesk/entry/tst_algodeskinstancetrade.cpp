@@ -13,6 +13,7 @@
 #include <MessageIdentifiers.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
+#include <basket/AlgoDataManagementThread.h>
 #include <confirm/AlgoOrderMessageWidget.h>
 #include <entry/InstanceTradeOperatorWidget.h>
 #include <entry/InstanceTradeWidget.h>
@@ -93,6 +94,8 @@ private slots:
     void rowQuantityPast32BitsRefused();
     void sidesFollowAccountType();
     void modesAndTheirFields();
+    void basketOutcomeShownOnce_data();
+    void basketOutcomeShownOnce();
 };
 
 QString tst_AlgodeskInstanceTrade::writeFile(const QString &name, const QByteArray &bytes)
@@ -453,6 +456,43 @@ void tst_AlgodeskInstanceTrade::modesAndTheirFields()
     QVERIFY(fileRadio->isChecked());
     QVERIFY(chooseFile->isVisible());
     QCOMPARE(rows.model()->rowCount(), 1);
+}
+
+void tst_AlgodeskInstanceTrade::basketOutcomeShownOnce_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("basket added") << 3 << true << QStringLiteral("新建组合成功！");
+    QTest::newRow("basket not added") << 3 << false << QStringLiteral("组合添加失败！");
+    QTest::newRow("basket deleted") << 5 << true << QStringLiteral("删除组合成功！");
+}
+
+// The basket manager inside the order entry tells each outcome of the basket worker once.
+void tst_AlgodeskInstanceTrade::basketOutcomeShownOnce()
+{
+    QFETCH(int, outcome);
+    QFETCH(bool, done);
+    QFETCH(QString, text);
+    InstanceTradeWidget entry;
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(2);
+    connect(&closer, &QTimer::timeout, [&shown] {
+        auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        shown << box->findChild<QLabel *>(QStringLiteral("contentLabel"))->text();
+        box->close();
+    });
+    closer.start();
+    emit AlgoDataManagementThread::GetInstance()->dataManagementResult(outcome, done);
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.first(), text);
+    // Every queued delivery of the outcome has run by now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown, QStringList { text });
 }
 
 QTEST_MAIN(tst_AlgodeskInstanceTrade)

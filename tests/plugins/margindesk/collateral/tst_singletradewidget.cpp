@@ -5,12 +5,17 @@
 #include "EntryFormTestKit.h"
 #include "MargindeskFixture.h"
 
+#include <CQuotelinkImp.h>
 #include <HVMessageBox.h>
 #include <MargindeskBackstage.h>
 #include <MargindeskControllor.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
+#include <QuoteGateway.h>
+#include <SingleQuoteShow.h>
+#include <VexBusinessRecords.h>
 #include <VexComUtils.h>
+#include <VexQuoteLogic.h>
 #include <collateral/SingleTradeWidget.h>
 #include <confirm/AlgoOrderMessageWidget.h>
 #include <confirm/OrderMessageWidget.h>
@@ -44,6 +49,7 @@ class tst_SingleTradeWidget : public QObject
 
     QTemporaryDir m_dir;
     mdtest::TradeLink m_link;
+    vextest::QuoteGateway m_quotes; // the quote panel subscribes the chosen security
     std::unique_ptr<SingleTradeWidget> m_page;
 
     SingleTradeWidget &page() { return *m_page; }
@@ -76,6 +82,12 @@ private slots:
         QVERIFY(m_dir.isValid());
         ClientConfig::setFilePath(m_dir.filePath("config.ini"));
         QVERIFY(m_link.start());
+        auto *quoteLink = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
+        QVERIFY(quoteLink);
+        quoteLink->setUseTls(false);
+        VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(m_quotes.port()), QString());
+        VexQuoteLogic::GetInstance()->connect();
+        QVERIFY(m_quotes.waitForConnections(1));
         MsgCenter::GetInstance()->Start();
     }
     void init()
@@ -102,6 +114,7 @@ private slots:
     void splitOrderReachesTheGatewayOnce();
     void algoRepliesAndCancel();
     void keyboardFlow();
+    void typedSecurityTakesItsOwnPrice();
 };
 
 void tst_SingleTradeWidget::unitsStepsAndEstimatePerSecurity_data()
@@ -328,6 +341,26 @@ void tst_SingleTradeWidget::keyboardFlow()
     QVERIFY(page().orderDialog());
     emit page().orderDialog()->orderClose();
     QTRY_VERIFY(!page().orderDialog());
+}
+
+// A code typed in the header reaches the quote panel before the page: the price is the new security's, not the
+// last price of the one before.
+void tst_SingleTradeWidget::typedSecurityTakesItsOwnPrice()
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    for (const auto &quote : { std::make_pair("600000.101", 34.92), std::make_pair("000001.102", 12.34) }) {
+        VexStockQuote record;
+        record.DataLevel = 2;
+        record.StockRecord.LastPx = quote.second;
+        record.StockRecord.PreClosePx = quote.second;
+        store->UpdateStockQuote(QString::fromLatin1(quote.first), record);
+    }
+    emit page().header()->securityCodeChanged(QStringLiteral("600000.101"));
+    page().slotQuoteUpdate({ { KEY_SECURITY, "600000.101" } }); // its first quote
+    QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("34.92"));
+    emit page().header()->securityCodeChanged(QStringLiteral("000001.102"));
+    QCOMPARE(page().quotePanel()->getLastPrice(), 12.34);
+    QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("12.34"));
 }
 
 QTEST_MAIN(tst_SingleTradeWidget)

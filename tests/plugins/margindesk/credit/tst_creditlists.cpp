@@ -18,6 +18,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -368,6 +371,23 @@ void tst_CreditLists::creditBalancePanel()
     QTest::mouseClick(panel.findChild<QPushButton *>("pushButton_refreshCreditFundInfo"), Qt::LeftButton);
     const auto sent = m_link.gateway.waitForMessage(pb::QueryCreditBalanceMsg, before + 1);
     QVERIFY(sent);
+
+    // A narrow panel in a large font keeps every figure whole, the fourth column's too, and scrolls.
+    const QFont font = QApplication::font();
+    const auto restore = qScopeGuard([font] { QApplication::setFont(font); });
+    QFont large = font;
+    large.setPixelSize(20);
+    QApplication::setFont(large);
+    FundAccountWidget narrow;
+    narrow.resize(600, 262);
+    narrow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+    for (QLineEdit *field : narrow.valueFields()) {
+        field->setText(QStringLiteral("-9876543210.12"));
+        QVERIFY2(field->width() >= field->fontMetrics().horizontalAdvance(field->text()) + 8,
+            qPrintable(field->objectName()));
+    }
+    QVERIFY(narrow.findChild<QScrollArea *>("scrollArea_fundAccount")->horizontalScrollBar()->maximum() > 0);
 }
 
 void tst_CreditLists::fundOverview()

@@ -150,6 +150,8 @@ private slots:
     void unitsAndEstimate();
     void quantityAndPriceSteps();
     void priceFollowsQuotes();
+    void typedSecurityTakesItsOwnPrice_data();
+    void typedSecurityTakesItsOwnPrice();
     void marketOffers();
     void checkTable_data();
     void checkTable();
@@ -314,6 +316,37 @@ void tst_MarginTradeWidget::priceFollowsQuotes()
     putQuote("688981.101", 51.5);
     page().slotQuoteUpdate({ { KEY_SECURITY, "688981.101" } });
     QCOMPARE(child("lineEdit_price")->text(), QStringLiteral("50.50"));
+}
+
+void tst_MarginTradeWidget::typedSecurityTakesItsOwnPrice_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("margin buy") << 14;
+    QTest::newRow("short sell") << 13;
+    QTest::newRow("sell to repay") << 15;
+    QTest::newRow("buy to repay") << 16;
+}
+
+// A code typed in the header reaches the page and the quote panel through one signal: the price must be the new
+// security's, never the last price of the one before.
+void tst_MarginTradeWidget::typedSecurityTakesItsOwnPrice()
+{
+    QFETCH(int, side);
+    page().setSide(side);
+    putQuote("600000.101", 34.92, 38.41, 31.43);
+    putQuote("000001.102", 12.34, 13.57, 11.11);
+    emit page().header()->securityCodeChanged(QStringLiteral("600000.101"));
+    page().slotQuoteUpdate({ { KEY_SECURITY, "600000.101" } });
+    QCOMPARE(child("lineEdit_price")->text(), QStringLiteral("34.92"));
+    emit page().header()->securityCodeChanged(QStringLiteral("000001.102"));
+    QCOMPARE(page().quotePanel()->getLastPrice(), 12.34);
+    QCOMPARE(child("lineEdit_price")->text(), QStringLiteral("12.34"));
+
+    // No quote yet for the new security: the price is cleared and waits for its first quote.
+    putQuote("688981.101", 0);
+    emit page().header()->securityCodeChanged(QStringLiteral("688981.101"));
+    QCOMPARE(child("lineEdit_price")->text(), QStringLiteral("0.00"));
+    QVERIFY(page().awaitingFirstPrice());
 }
 
 void tst_MarginTradeWidget::marketOffers()

@@ -1,7 +1,8 @@
 // The subscription backstage: the lists per account as tables (STAR prefixes, quota clamping and re-clamping per
 // market, purchased detection, bonds, first-time flags, edited counts by key), one summary per batch over the
-// loopback gateway (also with a refused and a lost reply, and the next batch counted afresh), failed
-// subscriptions stored as type-19 rows, and the thread joined at teardown with a batch in flight.
+// loopback gateway (also with a refused and a lost reply, and the next batch counted afresh), ticked rows that
+// cannot be subscribed kept back and named with their reasons, failed subscriptions stored as type-19 rows, and the
+// thread joined at teardown with a batch in flight.
 
 #include "MultiacctdeskFixture.h"
 
@@ -167,6 +168,7 @@ private slots:
     void bondsAndFirstTimeFlags();
     void editedCountsByKey();
     void oneSummaryPerBatch();
+    void onlySubscribableRowsAreSent();
     void threadJoinedWithABatchInFlight();
 };
 
@@ -320,13 +322,70 @@ void tst_NewPurchaseBackstage::oneSummaryPerBatch()
     QVERIFY(stored);
 
     // The next batch counts afresh and ends as soon as its replies are in.
-    emit hub()->signalStockSendNewSharePurchase({ { "10880002", { "732001" } } });
+    emit hub()->signalStockSendNewSharePurchase({ { "10880001", { "785001" } } });
     QTRY_COMPARE(m_summaries.size(), 2);
     QCOMPARE(m_summaries.last(), QStringLiteral("申购成功数量：1；\n申购失败数量：0。"));
 }
 
+// Rows without a quantity, bought today, still awaiting a reply or unknown never reach the gateway; the summary
+// names each with its reason.
+void tst_NewPurchaseBackstage::onlySubscribableRowsAreSent()
+{
+    // Shanghai quota only, no STAR quota: the STAR and Shenzhen rows ask for 0.
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880001", 101, 5000));
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880002", 101, 5000));
+    addOrder("10880002", "732001", 101, 8, 1000, 1);
+    emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 2));
+    QVERIFY(!published("10880001").isEmpty());
+    emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2));
+    QCOMPARE(rowsText(published("10880002")), QStringLiteral("732001:普通股票:5000:bought 1000"));
+    // The gateway holds its answers: the test gives them when it wants.
+    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg,
+        [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+    const int before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
+    emit hub()->signalStockSendNewSharePurchase(
+        { { "10880001", { "688001", "689009", "732001", "301001", "600000" } }, { "10880002", { "732001" } } });
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 1);
+    const auto sent = m_link.gateway.waitForMessage(pb::NewSharesPurchaseRequestMsg, before + 1);
+    QVERIFY(sent);
+    QCOMPARE(
+        QString::fromStdString(sent->envelope.newsharespurchaserequest().securitycode()), QStringLiteral("732001"));
+    QCOMPARE(int(sent->envelope.newsharespurchaserequest().entrustquantity()), 5000);
+
+    // While its reply is awaited the same row is not sent again; a batch that sends nothing says so at once.
+    emit hub()->signalStockSendNewSharePurchase({ { "10880001", { "732001" } } });
+    QTRY_COMPARE(m_summaries.size(), 1);
+    QCOMPARE(m_summaries.last(),
+        QStringLiteral(
+            "申购成功数量：0；\n申购失败数量：0；\n未发送数量：1（10880001 732001 申购已发送，尚未应答）。"));
+
+    const auto &req = sent->envelope.newsharespurchaserequest();
+    std::optional<vextest::KalMessage> answer = vextest::TradeGateway::defaultReply(sent->envelope);
+    QVERIFY(answer);
+    auto *reply = answer->mutable_newsharespurchasereply();
+    reply->mutable_responseparams()->set_fundaccount(req.requestparams().fundaccount());
+    reply->mutable_responseparams()->set_assetprop(req.requestparams().assetprop());
+    reply->set_securitycode(req.securitycode());
+    reply->set_marketcode(req.marketcode());
+    reply->set_entrustquantity(double(req.entrustquantity()));
+    m_link.gateway.send(*answer);
+    QTRY_COMPARE(m_summaries.size(), 2);
+    QCOMPARE(m_summaries.last(),
+        QStringLiteral("申购成功数量：1；\n申购失败数量：0；\n未发送数量：5（10880001 688001 申购数量为0、"
+                       "10880001 689009 申购数量为0、10880001 301001 申购数量为0、"
+                       "10880001 600000 未找到该证券、10880002 732001 今日已申购）。"));
+
+    // Accepted once, bought for the day: the same tick again sends nothing.
+    emit hub()->signalStockSendNewSharePurchase({ { "10880001", { "732001" } } });
+    QTRY_COMPARE(m_summaries.size(), 3);
+    QCOMPARE(m_summaries.last(),
+        QStringLiteral("申购成功数量：0；\n申购失败数量：0；\n未发送数量：1（10880001 732001 今日已申购）。"));
+    QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 1);
+}
+
 void tst_NewPurchaseBackstage::threadJoinedWithABatchInFlight()
 {
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880002", 101, 5000));
     emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2));
     QVERIFY(!published("10880002").isEmpty());
     m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg,
