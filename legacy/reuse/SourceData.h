@@ -4,7 +4,8 @@
 // TransationSourceData is this template over its family (oms/, preoms/).
 //
 // Each kind (positions, orders, executions) is held as an immutable snapshot: a list of records, the account
-// index of each and the key of each. A writer builds the next snapshot beside the current one and swaps the
+// index of each and the key of each. Snapshots share their unchanged records (see RecordSet), so a patch costs
+// what it changes. A writer builds the next snapshot beside the current one and swaps the
 // pointer under a short lock; a reader takes the pointer under the same lock and then reads without any, so
 // no reader ever waits behind a refresh or sees one half done. Only one writer per kind works at a time.
 //
@@ -37,11 +38,54 @@ namespace legacy {
 
 template <class Record> struct RecordSet
 {
-    QList<Record> records;
-    QVector<int> accountIndexes; // element i: index of record i's fund account in the store's list, or -1
-    QMap<QString, int> keys; // key -> index in records; a key read twice names the later record
-    QVector<quint64> versions; // element i: the version in which record i last changed or moved to index i
+    struct Entry
+    {
+        std::shared_ptr<const Record> record;
+        int accountIndex = -1; // index of the record's fund account in the store's list, or -1
+        quint64 version = 0; // the version in which the record last changed or moved to this index
+    };
+    // Entries live in chunks that the sets share: a patch copies only the chunks it changes, and a chunk copy
+    // shares its records, so an update costs its own record and never the whole set.
+    using Chunk = std::vector<Entry>;
+    static constexpr int kChunk = 256;
+
+    std::vector<std::shared_ptr<const Chunk>> chunks;
+    int count = 0;
+    QMap<QString, int> keys; // key -> index; a key read twice names the later record
+    QMap<QString, int> added; // keys patches appended since `keys` was last rebuilt (looked up first)
     quint64 version = 0;
+
+    int size() const { return count; }
+    const Entry &entry(int i) const { return (*chunks[std::size_t(i / kChunk)])[std::size_t(i % kChunk)]; }
+    const Record &record(int i) const { return *entry(i).record; }
+    int indexOf(const QString &key) const
+    {
+        const auto fresh = added.constFind(key);
+        if (fresh != added.constEnd())
+            return fresh.value();
+        const auto old = keys.constFind(key);
+        return old == keys.constEnd() ? -1 : old.value();
+    }
+    // The entry at i for writing: its chunk is copied first unless this set alone holds it.
+    Entry &writable(int i)
+    {
+        auto &chunk = chunks[std::size_t(i / kChunk)];
+        if (chunk.use_count() != 1)
+            chunk = std::make_shared<Chunk>(*chunk); // made writable: never a const object
+        return const_cast<Chunk &>(*chunk)[std::size_t(i % kChunk)];
+    }
+    void append(Entry entry)
+    {
+        if (count % kChunk == 0) {
+            auto fresh = std::make_shared<Chunk>();
+            fresh->reserve(kChunk);
+            chunks.push_back(std::move(fresh));
+        } else if (chunks.back().use_count() != 1) {
+            chunks.back() = std::make_shared<Chunk>(*chunks.back());
+        }
+        const_cast<Chunk &>(*chunks.back()).push_back(std::move(entry));
+        ++count;
+    }
 };
 
 template <class Record> class Snapshot
@@ -207,9 +251,9 @@ public:
     {
         return byIndex(m_deals, index, record, accountIndex);
     }
-    int positionCount() const { return m_positions.get()->records.size(); }
-    int entrustCount() const { return m_entrusts.get()->records.size(); }
-    int dealCount() const { return m_deals.get()->records.size(); }
+    int positionCount() const { return m_positions.get()->size(); }
+    int entrustCount() const { return m_entrusts.get()->size(); }
+    int dealCount() const { return m_deals.get()->size(); }
 
     // ---- Model rows (a model's worker thread) ---------------------------------------------------------------
     // Rows index the set that was current when the call began; the filter's conditions are copied once.
@@ -369,33 +413,51 @@ private:
         }
     }
 
-    // A record keeps its version when the same key stood at the same index with the same bytes.
+    // A record keeps its version, and its copy is shared, when the same key stood at the same index with the same
+    // bytes.
     template <class Record>
     static void replace(Snapshot<Record> &slot, const QList<Record> &records, const QVector<int> &indexes,
         const QMap<QString, int> &keys)
     {
         static_assert(std::is_trivially_copyable<Record>::value, "records are compared by their bytes");
-        auto next = std::make_shared<RecordSet<Record>>();
-        next->records = records;
-        next->accountIndexes = indexes;
-        next->keys = keys;
         QMutexLocker writer(&slot.writer());
         const auto current = slot.get();
-        next->version = current->version + 1;
-        next->versions.fill(next->version, records.size());
-        // Both key maps are sorted: one walk side by side pairs the keys they share.
+        const int size = records.size();
+        std::vector<int> previous(std::size_t(size), -1); // the index in `current` holding the same key, or -1
+        // Both key maps are sorted: one walk side by side pairs the keys they share; the keys patches added
+        // since the current map was built are looked up alone.
         auto old = current->keys.constBegin();
         for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
-            while (old != current->keys.constEnd() && old.key() < it.key())
-                ++old;
-            if (old == current->keys.constEnd())
-                break;
             const int at = it.value();
-            if (old.key() != it.key() || old.value() != at || at < 0 || at >= records.size()
-                || at >= current->records.size() || at >= current->versions.size())
-                continue;
-            if (std::memcmp(&records.at(at), &current->records.at(at), sizeof(Record)) == 0)
-                next->versions[at] = current->versions.at(at);
+            if (current->added.isEmpty()) {
+                while (old != current->keys.constEnd() && old.key() < it.key())
+                    ++old;
+                if (old == current->keys.constEnd())
+                    break;
+                if (old.key() != it.key())
+                    continue;
+            }
+            if (at >= 0 && at < size)
+                previous[std::size_t(at)] = current->added.isEmpty() ? old.value() : current->indexOf(it.key());
+        }
+        auto next = std::make_shared<RecordSet<Record>>();
+        next->version = current->version + 1;
+        next->keys = keys;
+        next->chunks.reserve(std::size_t((size + RecordSet<Record>::kChunk - 1) / RecordSet<Record>::kChunk));
+        for (int i = 0; i < size; ++i) {
+            typename RecordSet<Record>::Entry entry;
+            entry.accountIndex = i < indexes.size() ? indexes.at(i) : -1;
+            entry.version = next->version;
+            if (previous[std::size_t(i)] == i && i < current->size()) {
+                const auto &was = current->entry(i);
+                if (std::memcmp(&records.at(i), was.record.get(), sizeof(Record)) == 0) {
+                    entry.record = was.record;
+                    entry.version = was.version;
+                }
+            }
+            if (!entry.record)
+                entry.record = std::make_shared<const Record>(records.at(i));
+            next->append(std::move(entry));
         }
         slot.put(std::move(next));
     }
@@ -409,6 +471,8 @@ private:
             QString fundAccount;
             Record record;
         };
+        // Past this many keys added by patches, they join the main map (one copy of it, now and then).
+        constexpr int kMaxAdded = 1024;
         LegacyBusinessData *store = LegacyBusinessData::GetInstance();
         // The store is read before the writer lock; only the exchange happens under it.
         QVector<Found> found;
@@ -424,24 +488,29 @@ private:
         QStringList accounts;
         bool accountsRead = false;
         QMutexLocker writer(&slot.writer());
+        // The copy shares every chunk and key map with the current set; what changes is copied on its own.
         auto next = std::make_shared<RecordSet<Record>>(*slot.get());
         ++next->version;
-        next->versions.resize(next->records.size());
         for (const Found &item : qAsConst(found)) {
-            const auto at = next->keys.constFind(item.key);
-            if (at != next->keys.constEnd() && at.value() >= 0 && at.value() < next->records.size()) {
-                next->records[at.value()] = item.record;
-                next->versions[at.value()] = next->version;
+            const int at = next->indexOf(item.key);
+            if (at >= 0 && at < next->size()) {
+                auto &entry = next->writable(at);
+                entry.record = std::make_shared<const Record>(item.record);
+                entry.version = next->version;
                 continue;
             }
             if (!accountsRead) {
                 accounts = store->GetFundAccounts();
                 accountsRead = true;
             }
-            next->records.append(item.record);
-            next->accountIndexes.append(accountIndexOf(accounts, item.fundAccount));
-            next->versions.append(next->version);
-            next->keys.insert(item.key, next->records.size() - 1);
+            next->append({ std::make_shared<const Record>(item.record), accountIndexOf(accounts, item.fundAccount),
+                next->version });
+            next->added.insert(item.key, next->size() - 1);
+        }
+        if (next->added.size() > kMaxAdded) {
+            for (auto it = next->added.constBegin(); it != next->added.constEnd(); ++it)
+                next->keys.insert(it.key(), it.value());
+            next->added.clear();
         }
         slot.put(std::move(next));
     }
@@ -450,10 +519,11 @@ private:
     static bool byIndex(const Snapshot<Record> &slot, int index, Record &record, int &accountIndex)
     {
         const auto set = slot.get();
-        if (index < 0 || index >= set->records.size() || index >= set->accountIndexes.size())
+        if (index < 0 || index >= set->size())
             return false;
-        record = set->records.at(index);
-        accountIndex = set->accountIndexes.at(index);
+        const auto &entry = set->entry(index);
+        record = *entry.record;
+        accountIndex = entry.accountIndex;
         return true;
     }
 
@@ -475,8 +545,9 @@ private:
     static void collect(QVector<int> &rows, const RecordSet<Record> &set, const Accept &accept, Also also)
     {
         rows.clear();
-        for (int i = 0; i < set.records.size(); ++i) {
-            const Record &record = set.records.at(i);
+        rows.reserve(set.size());
+        for (int i = 0; i < set.size(); ++i) {
+            const Record &record = set.record(i);
             if (!accept(record))
                 continue;
             rows.append(i);
@@ -493,7 +564,7 @@ private:
         changes->version = set.version;
         changes->changed.clear();
         for (int row : rows) {
-            if (row < 0 || row >= set.versions.size() || set.versions.at(row) > changes->since)
+            if (row < 0 || row >= set.size() || set.entry(row).version > changes->since)
                 changes->changed.append(row);
         }
     }
@@ -521,19 +592,19 @@ private:
 
     template <class Record> static void sortRows(QVector<int> &rows, const RecordSet<Record> &set, Rule rule)
     {
-        const int size = std::min(set.records.size(), set.accountIndexes.size());
+        const int size = set.size();
         const auto valid = [size](int row) { return row >= 0 && row < size; };
         if (rule == Rule::Account) {
             std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
                 if (!valid(a) || !valid(b))
                     return valid(b) && !valid(a);
-                return set.accountIndexes.at(a) < set.accountIndexes.at(b);
+                return set.entry(a).accountIndex < set.entry(b).accountIndex;
             });
         } else if (rule == Rule::TimeDescending) {
             std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
                 if (!valid(a) || !valid(b))
                     return valid(b) && !valid(a);
-                return newer(set.records.at(a), set.records.at(b));
+                return newer(set.record(a), set.record(b));
             });
         }
     }

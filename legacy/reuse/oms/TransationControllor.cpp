@@ -58,8 +58,8 @@ TransationControllor::TransationControllor(const QString &moduleId, QObject *par
     entrustRunnable->moveToThread(&entrustThread);
     connect(this, &TransationControllor::readEntrustFromCache, entrustRunnable,
         &TransationUpdateRunnable::slotReadEntrustFromCache, Qt::QueuedConnection);
-    connect(this, &TransationControllor::updateEntrust, entrustRunnable,
-        &TransationUpdateRunnable::slotUpdateEntrust, Qt::QueuedConnection);
+    connect(this, &TransationControllor::updateEntrust, entrustRunnable, &TransationUpdateRunnable::slotUpdateEntrust,
+        Qt::QueuedConnection);
     connect(&entrustThread, &QThread::finished, entrustRunnable, &QObject::deleteLater);
     entrustThread.start(QThread::InheritPriority);
 
@@ -72,8 +72,11 @@ TransationControllor::TransationControllor(const QString &moduleId, QObject *par
     connect(&dealThread, &QThread::finished, dealRunnable, &QObject::deleteLater);
     dealThread.start(QThread::InheritPriority);
 
+    positionRunnable->gate().rereadQueued();
     emit readPositionFromCache();
+    entrustRunnable->gate().rereadQueued();
     emit readEntrustFromCache();
+    dealRunnable->gate().rereadQueued();
     emit readDealFromCache();
     elapsedMs = 0;
     timerId = startTimer(kTickMs, Qt::CoarseTimer);
@@ -84,6 +87,9 @@ TransationControllor::~TransationControllor()
     // Once UnReg returns the bus delivers nothing more here.
     UnReg(GetPluginID(), this);
     stopTimer();
+    // What the workers still hold queued is skipped: each thread ends after the work at hand.
+    for (TransationUpdateRunnable *worker : { positionRunnable, entrustRunnable, dealRunnable })
+        worker->gate().stop();
     stopThread(positionThread);
     stopThread(entrustThread);
     stopThread(dealThread);
@@ -118,9 +124,7 @@ void TransationControllor::ProcMsg(const QString &, const QVariant &type, QVaria
         handleMessage(delivery.type, delivery.payload);
 }
 
-void TransationControllor::ProcQuote(const QString &, const QVariant &, QVariant &)
-{
-}
+void TransationControllor::ProcQuote(const QString &, const QVariant &, QVariant &) { }
 
 void TransationControllor::handleEvent(const QString &type, const QVariantMap &payload)
 {
@@ -171,16 +175,19 @@ void TransationControllor::tick()
             QMutexLocker lock(queue.first);
             queue.second->clear();
         }
+        positionRunnable->gate().rereadQueued();
         emit readPositionFromCache();
+        entrustRunnable->gate().rereadQueued();
         emit readEntrustFromCache();
+        dealRunnable->gate().rereadQueued();
         emit readDealFromCache();
         elapsedMs = 0;
         return;
     }
 
     // Takes the queue (at most 200 payloads travel as a batch; more are replaced by a full reread).
-    const auto flush = [](QMutex &mutex, QList<QVariantMap> &queue, const char *key, auto emitBatch,
-                           auto emitReread, bool logCount) {
+    const auto flush = [](QMutex &mutex, QList<QVariantMap> &queue, const char *key, auto emitBatch, auto emitReread,
+                           bool logCount) {
         QMutexLocker lock(&mutex);
         if (queue.isEmpty())
             return;
@@ -200,14 +207,26 @@ void TransationControllor::tick()
     if (elapsedMs % kPositionFlushMs == 0) {
         flush(
             positionMutex, positionQueue, "positions", [this](const QVariantMap &b) { emit updatePosition(b); },
-            [this] { emit readPositionFromCache(); }, true);
+            [this] {
+                positionRunnable->gate().rereadQueued();
+                emit readPositionFromCache();
+            },
+            true);
     }
     flush(
         entrustMutex, entrustQueue, "entrusts", [this](const QVariantMap &b) { emit updateEntrust(b); },
-        [this] { emit readEntrustFromCache(); }, false);
+        [this] {
+            entrustRunnable->gate().rereadQueued();
+            emit readEntrustFromCache();
+        },
+        false);
     flush(
         dealMutex, dealQueue, "deals", [this](const QVariantMap &b) { emit updateDeal(b); },
-        [this] { emit readDealFromCache(); }, false);
+        [this] {
+            dealRunnable->gate().rereadQueued();
+            emit readDealFromCache();
+        },
+        false);
 }
 
 } // namespace TransationMoudle_OMS

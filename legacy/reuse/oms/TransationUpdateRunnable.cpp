@@ -14,30 +14,40 @@ TransationUpdateRunnable::~TransationUpdateRunnable() = default;
 
 void TransationUpdateRunnable::slotReadPositionFromCache()
 {
-    legacy::readFromCache(TransationSourceData::GetInstance(), legacy::RecordKind::Position,
-        [this] { emit sourceDataChanged(); });
+    if (!workGate.rereadDue())
+        return;
+    legacy::readFromCache(
+        TransationSourceData::GetInstance(), legacy::RecordKind::Position, [this] { emit sourceDataChanged(); });
 }
 
 void TransationUpdateRunnable::slotReadEntrustFromCache()
 {
-    legacy::readFromCache(TransationSourceData::GetInstance(), legacy::RecordKind::Entrust,
-        [this] { emit sourceDataChanged(); });
+    if (!workGate.rereadDue())
+        return;
+    legacy::readFromCache(
+        TransationSourceData::GetInstance(), legacy::RecordKind::Entrust, [this] { emit sourceDataChanged(); });
 }
 
 void TransationUpdateRunnable::slotReadDealFromCache()
 {
-    legacy::readFromCache(TransationSourceData::GetInstance(), legacy::RecordKind::Deal,
-        [this] { emit sourceDataChanged(); });
+    if (!workGate.rereadDue())
+        return;
+    legacy::readFromCache(
+        TransationSourceData::GetInstance(), legacy::RecordKind::Deal, [this] { emit sourceDataChanged(); });
 }
 
 void TransationUpdateRunnable::slotUpdatePosition(QVariantMap data)
 {
+    if (!workGate.batchDue())
+        return;
     legacy::applyPayloads(TransationSourceData::GetInstance(), legacy::RecordKind::Position,
         data.value(QStringLiteral("positions")).value<QList<QVariantMap>>(), [this] { emit sourceDataChanged(); });
 }
 
 void TransationUpdateRunnable::slotUpdateEntrust(QVariantMap data)
 {
+    if (!workGate.batchDue())
+        return;
     qCDebug(lcReuseWorker) << "TransationUpdateRunnable::slotUpdateEntrust start";
     legacy::applyPayloads(TransationSourceData::GetInstance(), legacy::RecordKind::Entrust,
         data.value(QStringLiteral("entrusts")).value<QList<QVariantMap>>(), [this] { emit sourceDataChanged(); });
@@ -45,6 +55,8 @@ void TransationUpdateRunnable::slotUpdateEntrust(QVariantMap data)
 
 void TransationUpdateRunnable::slotUpdateDeal(QVariantMap data)
 {
+    if (!workGate.batchDue())
+        return;
     legacy::applyPayloads(TransationSourceData::GetInstance(), legacy::RecordKind::Deal,
         data.value(QStringLiteral("deals")).value<QList<QVariantMap>>(), [this] { emit sourceDataChanged(); });
 }

@@ -45,8 +45,8 @@ TransationControllor::TransationControllor(const QString &moduleId, QObject *par
     entrustRunnable->moveToThread(&entrustThread);
     connect(this, &TransationControllor::readEntrustFromCache, entrustRunnable,
         &TransationUpdateRunnable::slotReadEntrustFromCache, Qt::QueuedConnection);
-    connect(this, &TransationControllor::updateEntrust, entrustRunnable,
-        &TransationUpdateRunnable::slotUpdateEntrust, Qt::QueuedConnection);
+    connect(this, &TransationControllor::updateEntrust, entrustRunnable, &TransationUpdateRunnable::slotUpdateEntrust,
+        Qt::QueuedConnection);
     connect(&entrustThread, &QThread::finished, entrustRunnable, &QObject::deleteLater);
     entrustThread.start(QThread::InheritPriority);
 
@@ -60,8 +60,11 @@ TransationControllor::TransationControllor(const QString &moduleId, QObject *par
     dealThread.start(QThread::InheritPriority);
 
     timerId = startTimer(kRereadMs, Qt::CoarseTimer);
+    positionRunnable->gate().rereadQueued();
     emit readPositionFromCache();
+    entrustRunnable->gate().rereadQueued();
     emit readEntrustFromCache();
+    dealRunnable->gate().rereadQueued();
     emit readDealFromCache();
 }
 
@@ -70,6 +73,9 @@ TransationControllor::~TransationControllor()
     // Once UnReg returns the bus delivers nothing more here.
     UnReg(GetPluginID(), this);
     stopTimer();
+    // What the workers still hold queued is skipped: each thread ends after the work at hand.
+    for (TransationUpdateRunnable *worker : { positionRunnable, entrustRunnable, dealRunnable })
+        worker->gate().stop();
     stopThread(positionThread);
     stopThread(entrustThread);
     stopThread(dealThread);
@@ -104,9 +110,7 @@ void TransationControllor::ProcMsg(const QString &, const QVariant &type, QVaria
         handleMessage(delivery.type, delivery.payload);
 }
 
-void TransationControllor::ProcQuote(const QString &, const QVariant &, QVariant &)
-{
-}
+void TransationControllor::ProcQuote(const QString &, const QVariant &, QVariant &) { }
 
 void TransationControllor::handleEvent(const QString &type, const QVariantMap &payload)
 {
@@ -142,8 +146,11 @@ void TransationControllor::timerEvent(QTimerEvent *event)
         ModuleController::timerEvent(event);
         return;
     }
+    positionRunnable->gate().rereadQueued();
     emit readPositionFromCache();
+    entrustRunnable->gate().rereadQueued();
     emit readEntrustFromCache();
+    dealRunnable->gate().rereadQueued();
     emit readDealFromCache();
 }
 

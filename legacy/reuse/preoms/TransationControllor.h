@@ -21,7 +21,7 @@ class VEXREUSE_EXPORT TransationControllor : public ModuleController
 
 public:
     TransationControllor(const QString &moduleId, QObject *parent = nullptr);
-    // Leaves the bus first, then stops and joins the three workers.
+    // Leaves the bus first, then stops and joins the three workers (skipping what they still hold queued).
     ~TransationControllor() override;
 
     TransationUpdateRunnable *positionThreadRunnable() const;

@@ -14,38 +14,50 @@ TransationUpdateRunnable::~TransationUpdateRunnable() = default;
 
 void TransationUpdateRunnable::slotReadPositionFromCache()
 {
-    legacy::readFromCache(TransationSourceData::GetInstance(), legacy::RecordKind::Position,
-        [this] { emit sourceDataChanged(); });
+    if (!workGate.rereadDue())
+        return;
+    legacy::readFromCache(
+        TransationSourceData::GetInstance(), legacy::RecordKind::Position, [this] { emit sourceDataChanged(); });
 }
 
 void TransationUpdateRunnable::slotReadEntrustFromCache()
 {
-    legacy::readFromCache(TransationSourceData::GetInstance(), legacy::RecordKind::Entrust,
-        [this] { emit sourceDataChanged(); });
+    if (!workGate.rereadDue())
+        return;
+    legacy::readFromCache(
+        TransationSourceData::GetInstance(), legacy::RecordKind::Entrust, [this] { emit sourceDataChanged(); });
 }
 
 void TransationUpdateRunnable::slotReadDealFromCache()
 {
-    legacy::readFromCache(TransationSourceData::GetInstance(), legacy::RecordKind::Deal,
-        [this] { emit sourceDataChanged(); });
+    if (!workGate.rereadDue())
+        return;
+    legacy::readFromCache(
+        TransationSourceData::GetInstance(), legacy::RecordKind::Deal, [this] { emit sourceDataChanged(); });
 }
 
 void TransationUpdateRunnable::slotUpdatePosition(QVariantMap data)
 {
+    if (!workGate.batchDue())
+        return;
     legacy::applyPayloads(TransationSourceData::GetInstance(), legacy::RecordKind::Position, { data },
         [this] { emit sourceDataChanged(); });
 }
 
 void TransationUpdateRunnable::slotUpdateEntrust(QVariantMap data)
 {
+    if (!workGate.batchDue())
+        return;
     legacy::applyPayloads(TransationSourceData::GetInstance(), legacy::RecordKind::Entrust, { data },
         [this] { emit sourceDataChanged(); });
 }
 
 void TransationUpdateRunnable::slotUpdateDeal(QVariantMap data)
 {
-    legacy::applyPayloads(TransationSourceData::GetInstance(), legacy::RecordKind::Deal, { data },
-        [this] { emit sourceDataChanged(); });
+    if (!workGate.batchDue())
+        return;
+    legacy::applyPayloads(
+        TransationSourceData::GetInstance(), legacy::RecordKind::Deal, { data }, [this] { emit sourceDataChanged(); });
 }
 
 } // namespace TransationMoudle_PRE_OMS

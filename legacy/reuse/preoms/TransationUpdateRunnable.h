@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VexReuseGlobal.h"
+#include "WorkerGate.h"
 
 #include <QObject>
 #include <QVariantMap>
@@ -18,6 +19,9 @@ public:
     explicit TransationUpdateRunnable(QObject *parent = nullptr);
     ~TransationUpdateRunnable() override;
 
+    // The controller's word on rereads it queued and on stopping (any thread).
+    legacy::WorkerGate &gate() { return workGate; }
+
 signals:
     void readCacheStarted();
     void sourceDataChanged();
@@ -29,6 +33,9 @@ public slots:
     void slotUpdatePosition(QVariantMap data);
     void slotUpdateEntrust(QVariantMap data);
     void slotUpdateDeal(QVariantMap data);
+
+private:
+    legacy::WorkerGate workGate;
 };
 
 } // namespace TransationMoudle_PRE_OMS

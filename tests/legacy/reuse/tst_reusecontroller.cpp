@@ -58,6 +58,7 @@ private slots:
     void kalRefusedReplyIsDropped();
     void kalBatchLimit_data();
     void kalBatchLimit();
+    void kalWorkerSkipsWhatARereadBehindCovers();
     void kalPositionsWaitForTheWholeSecond();
     void kalRereadClearsTheQueues();
     void translatingStepUsesTheLibrarysKeys();
@@ -157,6 +158,38 @@ void tst_ReuseController::kalBatchLimit()
         QCOMPARE(batchOf(deals, 0, "deals").size(), queued);
     controller.tick();
     QCOMPARE(deals.count() + rereads.count(), 1);
+}
+
+// A worker that fell behind (held here) skips a reread and a batch with a later reread queued behind them: it does
+// the newest reread once instead of working off the whole queue.
+void tst_ReuseController::kalWorkerSkipsWhatARereadBehindCovers()
+{
+    oms::TransationControllor controller(QStringLiteral("tstOmsSkips"));
+    controller.stopTimer();
+    oms::TransationUpdateRunnable *worker = controller.dealThreadRunnable();
+    QMetaObject::invokeMethod(
+        worker, [] {}, Qt::BlockingQueuedConnection);
+    int changes = 0;
+    QObject context;
+    connect(worker, &oms::TransationUpdateRunnable::sourceDataChanged, &context, [&] { ++changes; });
+    QSemaphore held;
+    QMetaObject::invokeMethod(
+        worker, [&held] { held.acquire(); }, Qt::QueuedConnection);
+    const auto queue = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            controller.handleEvent(LEGACY_EVT_OMS_DEAL_UPDATED, { { LEGACY_KEY_EXECUTION_ID, QString::number(i) } });
+        controller.tick();
+    };
+    queue(201);
+    queue(1);
+    queue(201);
+    queue(1);
+    held.release();
+    QMetaObject::invokeMethod(
+        worker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents();
+    // The last reread and the batch after it.
+    QCOMPARE(changes, 2);
 }
 
 void tst_ReuseController::kalPositionsWaitForTheWholeSecond()

@@ -17,8 +17,7 @@ using PlainData = legacy::SourceData<TransationMoudle_PRE_OMS::Family>;
 
 namespace {
 
-template <class Data>
-void readOrders(Data &data)
+template <class Data> void readOrders(Data &data)
 {
     QList<typename Data::Order> records;
     QVector<int> indexes;
@@ -27,8 +26,7 @@ void readOrders(Data &data)
     data.updateEntrust(records, indexes, keys);
 }
 
-template <class Data>
-void readDeals(Data &data)
+template <class Data> void readDeals(Data &data)
 {
     QList<typename Data::Deal> records;
     QVector<int> indexes;
@@ -37,8 +35,7 @@ void readDeals(Data &data)
     data.updateDeal(records, indexes, keys);
 }
 
-template <class Data>
-void readPositions(Data &data)
+template <class Data> void readPositions(Data &data)
 {
     QList<typename Data::Position> records;
     QVector<int> indexes;
@@ -66,6 +63,7 @@ private slots:
     void orderProgress_data();
     void orderProgress();
     void readersRaceAWriter();
+    void patchesAcrossChunksAndManyNewKeys();
 };
 
 void tst_ReuseSourceData::accountsSortInTheStoresOrder()
@@ -348,6 +346,62 @@ void tst_ReuseSourceData::readersRaceAWriter()
     second.join();
     QCOMPARE(torn.load(), 0);
     QVERIFY(reads.load() > 0);
+}
+
+// Patches share the unchanged records with the snapshot before them and append past the keys they have met: after
+// more new orders than the side map of added keys holds, every order still sits at its index, only the patched rows
+// count as changed, and a reread of the same store changes nothing.
+void tst_ReuseSourceData::patchesAcrossChunksAndManyNewKeys()
+{
+    FakeStore store;
+    store.accounts = QStringList { "A" };
+    for (uint64_t no = 1; no <= 300; ++no)
+        store.kalOrders << kalOrder("A", no);
+    KalData data;
+    readOrders(data);
+    QVector<legacy::RecordRef> added;
+    store.change([&] {
+        for (uint64_t no = 301; no <= 1400; ++no) {
+            store.kalOrders << kalOrder("A", no);
+            added.append({ "TA", "A", QString::number(no) });
+        }
+    });
+    for (int from = 0; from < added.size(); from += 275)
+        data.updateEntrustsAfterSignals(added.mid(from, 275));
+    QCOMPARE(data.entrustCount(), 1400);
+
+    QVector<int> rows;
+    QMap<QString, int> cancel;
+    legacy::RowChanges changes;
+    data.updateEntrustModel(rows, cancel, nullptr, 0, &changes);
+    const QVector<int> patched { 0, 255, 256, 299, 300, 1023, 1024, 1399 };
+    store.change([&] {
+        for (int at : patched)
+            store.kalOrders[at].entrustPrice = 7;
+    });
+    QVector<legacy::RecordRef> refs;
+    for (int at : patched)
+        refs.append({ "TA", "A", QString::number(at + 1) });
+    data.updateEntrustsAfterSignals(refs);
+
+    for (int at = 0; at < 1400; ++at) {
+        VexKalOrder out {};
+        int account = -5;
+        QVERIFY(data.getEntrustDataByIndex(at, out, account));
+        QCOMPARE(out.entrustNo, uint64_t(at + 1));
+        QCOMPARE(account, 0);
+        QCOMPARE(out.entrustPrice, patched.contains(at) ? 7.0 : kalOrder("A", 1).entrustPrice);
+    }
+    changes.since = changes.version;
+    data.updateEntrustModel(rows, cancel, nullptr, 0, &changes);
+    QCOMPARE(rows.size(), 1400);
+    QCOMPARE(changes.changed, patched);
+
+    changes.since = changes.version;
+    readOrders(data);
+    data.updateEntrustModel(rows, cancel, nullptr, 0, &changes);
+    QVERIFY(changes.version > changes.since);
+    QCOMPARE(changes.changed, QVector<int>());
 }
 
 QTEST_GUILESS_MAIN(tst_ReuseSourceData)
