@@ -5,7 +5,6 @@
 #include <QWriteLocker>
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace {
@@ -107,20 +106,17 @@ void MsgCenter::enqueue(Queue &queue, Queued &&item)
 
 bool MsgCenter::post(const QString &source, const QVariant &type, QVariantMap &&map, int isEvent)
 {
-    // The bus keys sort before the payload's ("10005" on), so each goes in at the front or right after the one
-    // before: a hint that holds costs a comparison or two instead of a walk down the tree. A wrong hint, or a map
-    // still shared with the publisher (then copied once), falls back to the plain insert.
-    auto at = map.insert(map.constBegin(), kKeyTarget, source);
-    at = map.insert(std::next(QVariantMap::const_iterator(at)), kKeyMsgType, type);
-    map.insert(std::next(QVariantMap::const_iterator(at)), kKeyIsEvent, isEvent);
+    map.insert(kKeyTarget, source);
+    map.insert(kKeyMsgType, type);
+    map.insert(kKeyIsEvent, isEvent);
     enqueue(m_trade, Queued { QVariant(map), type, source, isEvent == 1 });
     return true;
 }
 
 void MsgCenter::postQuote(const QString &source, const QVariant &type, QVariantMap &&map)
 {
-    const auto at = map.insert(map.constBegin(), kKeyMsgType, type);
-    map.insert(std::next(QVariantMap::const_iterator(at)), kKeySecurity, source);
+    map.insert(kKeySecurity, source);
+    map.insert(kKeyMsgType, type);
     enqueue(m_quote, Queued { QVariant(map), type, source, false });
 }
 
