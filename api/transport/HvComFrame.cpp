@@ -1,6 +1,6 @@
 #include "HvComFrame.h"
 
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +41,12 @@ std::uint16_t getU16(const char *p)
 
 } // namespace
 
+std::uint32_t frameCrc32(std::uint32_t crc, const char *data, std::size_t size)
+{
+    // The same polynomial, reflection and inversions as zlib's, several times faster on large bodies.
+    return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char *>(data), size);
+}
+
 Frame buildFrame(std::int32_t type, std::uint16_t flags, const char *ext, std::int16_t extLength, const char *body,
     std::int32_t bodyLength)
 {
@@ -66,10 +72,10 @@ void prepareFrame(FrameParts &parts, std::int32_t type, std::uint16_t flags, con
         std::memcpy(p + 20, ext, e);
     parts.body = b ? body : nullptr;
     parts.bodyLength = b;
-    uLong crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(p), 20 + e);
+    std::uint32_t crc = frameCrc32(0, p, 20 + e);
     if (b)
-        crc = crc32_z(crc, reinterpret_cast<const Bytef *>(body), b);
-    putU32(parts.tail, static_cast<std::uint32_t>(crc));
+        crc = frameCrc32(crc, body, b);
+    putU32(parts.tail, crc);
 }
 
 Frame FrameParts::flatten(std::size_t offset) const

@@ -36,6 +36,9 @@ constexpr std::size_t kFrameOverhead = 24; // every byte of a frame except exten
 constexpr std::uint64_t kDefaultMaxFrameSize = 64ull * 1024 * 1024;
 constexpr std::uint16_t kNoBodyExtLength = 0xFFFF;
 
+// zlib's CRC-32 (crc32(crc, data, size)) of `size` bytes, continuing from `crc` (0 to start).
+std::uint32_t frameCrc32(std::uint32_t crc, const char *data, std::size_t size);
+
 // Builds one frame; extLength <= 0 means no extension. The caller has checked the pointers and lengths.
 Frame buildFrame(std::int32_t type, std::uint16_t flags, const char *ext, std::int16_t extLength, const char *body,
     std::int32_t bodyLength);

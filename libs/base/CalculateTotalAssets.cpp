@@ -172,6 +172,6 @@ void TimerThread::slotCalMarketValue()
         payload.insert(KEY_MARKET_VALUE, double(stored.MarketValue));
         payload.insert(KEY_CASH_ASSETS, double(stored.CashAssets));
         payload.insert(KEY_MSG_TYPE, EVT_FUND_ASSETS_UPDATED);
-        MsgCenter::GetInstance()->AddEvent(account, QVariant(EVT_FUND_ASSETS_UPDATED), QVariant(payload));
+        MsgCenter::GetInstance()->AddEvent(account, QVariant(EVT_FUND_ASSETS_UPDATED), std::move(payload));
     }
 }

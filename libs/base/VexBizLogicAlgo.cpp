@@ -83,7 +83,7 @@ void VexBizLogic::onAlgoTaskReply(const TSAlgoTaskReplyFiled &reply)
     payload.insert(KEY_ORDER_NO, text(reply.kalOrderNo));
     payload.insert(KEY_SECURITY_CODE, text(reply.securityCode));
     payload.insert(KEY_MARKET_CODE, marketCode);
-    postMsg(QString(), MSG_ALGO_TASK_REPLY, payload);
+    postMsg(QString(), MSG_ALGO_TASK_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onAlgoOperateReply(const TSAlgoOperateReplyField &reply)
@@ -109,7 +109,7 @@ void VexBizLogic::onAlgoOperateReply(const TSAlgoOperateReplyField &reply)
     payload.insert(KEY_CUST_ID, text(header.custId));
     payload.insert(KEY_FUND_ACCOUNT, text(header.fundAccount));
     payload.insert(KEY_ALGO_RECORD, QVariant::fromValue(reply));
-    postMsg(QString(), MSG_ALGO_OPERATE_REPLY, payload);
+    postMsg(QString(), MSG_ALGO_OPERATE_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onAlgoTaskEntityPush(const TSAlgoTaskEntityField &task)
@@ -133,7 +133,7 @@ void VexBizLogic::onAlgoTaskEntityPush(const TSAlgoTaskEntityField &task)
     payload.insert(KEY_ORDER_NO, text(task.kalOrderNo));
     payload.insert(KEY_ALGO_TASK_NAME, text(task.algoTaskName));
     payload.insert(KEY_MSG_TYPE, EVT_ALGO_TASK_UPDATED);
-    postEvent(fundAccount, EVT_ALGO_TASK_UPDATED, payload);
+    postEvent(fundAccount, EVT_ALGO_TASK_UPDATED, std::move(payload));
 }
 
 void VexBizLogic::onQueryAlgoTaskReply(const TSQueryAlgoTaskReplyField &reply)
@@ -157,7 +157,7 @@ void VexBizLogic::onQueryAlgoTaskReply(const TSQueryAlgoTaskReplyField &reply)
             payload.insert(KEY_ALGO_TASK_NO, taskNo);
             payload.insert(KEY_ORDER_NO, text(task.kalOrderNo));
             payload.insert(KEY_ALGO_TASK_NAME, text(task.algoTaskName));
-            postEvent(fundAccount, EVT_ALGO_TASK_UPDATED, payload);
+            postEvent(fundAccount, EVT_ALGO_TASK_UPDATED, std::move(payload));
         }
         const double cumQty = task.cumQty;
         qCDebug(vexBase).noquote() << "recv algo task query reply. tradeAccount: " + tradeAccount
@@ -169,7 +169,7 @@ void VexBizLogic::onQueryAlgoTaskReply(const TSQueryAlgoTaskReplyField &reply)
     payload.insert(KEY_CLIENT_SEQ_ID, text(header.clientSeqId));
     payload.insert(KEY_ALGO_RECORD_NUM, recordNum);
     payload.insert(KEY_LAST_INDEX, lastIndex);
-    postMsg(QString(), MSG_ALGO_TASK_QUERY_REPLY, payload);
+    postMsg(QString(), MSG_ALGO_TASK_QUERY_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onQueryAlgoStrategyTypeReply(const TSQueryAlgoStrategyTypeReplyField &reply)
@@ -191,5 +191,5 @@ void VexBizLogic::onQueryAlgoStrategyTypeReply(const TSQueryAlgoStrategyTypeRepl
     payload.insert(KEY_ERROR_MESSAGE, text(reply.RetErrorInfo));
     payload.insert(KEY_ALGO_RECORD_NUM, count);
     payload.insert(KEY_ALGO_RECORD, QVariant::fromValue(strategies));
-    postMsg(QString(), MSG_ALGO_STRATEGY_TYPE_REPLY, payload);
+    postMsg(QString(), MSG_ALGO_STRATEGY_TYPE_REPLY, std::move(payload));
 }

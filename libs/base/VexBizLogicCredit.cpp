@@ -44,7 +44,7 @@ void VexBizLogic::onCreditBalanceInfoPush(const TSCreditBalanceInfoField &info)
     QVariantMap payload;
     payload.insert(KEY_FUND_ACCOUNT, fundAccount);
     payload.insert(KEY_MSG_TYPE, EVT_CREDIT_BALANCE_UPDATED);
-    postEvent(fundAccount, EVT_CREDIT_BALANCE_UPDATED, payload);
+    postEvent(fundAccount, EVT_CREDIT_BALANCE_UPDATED, std::move(payload));
 }
 
 void VexBizLogic::onQueryCreditBalanceReply(const TSQueryCreditBalanceReplyField &reply)
@@ -65,7 +65,7 @@ void VexBizLogic::onQueryCreditBalanceReply(const TSQueryCreditBalanceReplyField
     QVariantMap payload;
     payload.insert(KEY_FUND_ACCOUNT, fundAccount);
     payload.insert(KEY_MSG_TYPE, EVT_CREDIT_BALANCE_UPDATED);
-    postEvent(fundAccount, EVT_CREDIT_BALANCE_UPDATED, payload);
+    postEvent(fundAccount, EVT_CREDIT_BALANCE_UPDATED, std::move(payload));
 }
 
 void VexBizLogic::onQueryCreditCashStockReply(const TSQueryStockReplyField &reply)
@@ -106,7 +106,7 @@ void VexBizLogic::onQueryCreditCashStockReply(const TSQueryStockReplyField &repl
     payload.insert(KEY_ERROR_MESSAGE, text(header.errorMessage));
     payload.insert(KEY_POSITION_KEY_LIST, keys);
     payload.insert(KEY_MSG_TYPE, MSG_CREDIT_CASH_STOCK_REPLY);
-    postMsg(seqId, MSG_CREDIT_CASH_STOCK_REPLY, payload);
+    postMsg(seqId, MSG_CREDIT_CASH_STOCK_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onQueryCreditSubjectsReply(const TSQueryCreditSubjectsReplyField &reply)
@@ -126,7 +126,7 @@ void VexBizLogic::onQueryCreditSubjectsReply(const TSQueryCreditSubjectsReplyFie
     QVariantMap payload;
     payload.insert(KEY_FUND_ACCOUNT, fundAccount);
     payload.insert(KEY_MSG_TYPE, EVT_CREDIT_SUBJECTS_UPDATED);
-    postEvent(fundAccount, EVT_CREDIT_SUBJECTS_UPDATED, payload);
+    postEvent(fundAccount, EVT_CREDIT_SUBJECTS_UPDATED, std::move(payload));
 }
 
 void VexBizLogic::onQueryCustCreditInfoReply(const TSQueryCustCreditInfoReplyField &reply)
@@ -188,7 +188,7 @@ void VexBizLogic::onQueryCreditContractInfoReply(const TSQueryCreditContractInfo
     payload.insert(KEY_ERROR_MESSAGE, effectiveErrorText(header));
     payload.insert(KEY_CREDIT_IDENTIFICATION, lastKind);
     payload.insert(KEY_MSG_TYPE, EVT_CREDIT_CONTRACT_UPDATED);
-    postEvent(fundAccount, EVT_CREDIT_CONTRACT_UPDATED, payload);
+    postEvent(fundAccount, EVT_CREDIT_CONTRACT_UPDATED, std::move(payload));
 }
 
 void VexBizLogic::onQueryMarginSecuritiesLendingMinLimitInfoReply(
@@ -221,7 +221,7 @@ void VexBizLogic::onQueryMarginSecuritiesLendingMinLimitInfoReply(
     payload.insert(KEY_ERROR_CODE, errorCode);
     payload.insert(KEY_ERROR_MESSAGE, effectiveErrorText(header));
     payload.insert(KEY_MSG_TYPE, EVT_MARGIN_LENDING_LIMIT_UPDATED);
-    postEvent(fundAccount, EVT_MARGIN_LENDING_LIMIT_UPDATED, payload);
+    postEvent(fundAccount, EVT_MARGIN_LENDING_LIMIT_UPDATED, std::move(payload));
 }
 
 void VexBizLogic::onQueryFundAccRelationReply(const TSQueryFundAccRelationReplyField &reply)
@@ -248,5 +248,5 @@ void VexBizLogic::onQueryFundAccRelationReply(const TSQueryFundAccRelationReplyF
     payload.insert(KEY_CLIENT_FEATURE_CODE, text(header.clientFeatureCode));
     payload.insert(KEY_RELATION_CUST_ID, text(header.custId));
     payload.insert(KEY_RELATION_LIST, QVariant::fromValue(relations));
-    postMsg(QString(), MSG_FUND_ACC_RELATION_REPLY, payload);
+    postMsg(QString(), MSG_FUND_ACC_RELATION_REPLY, std::move(payload));
 }

@@ -95,7 +95,7 @@ void VexBizLogic::onQueryBalanceReply(const TSQueryBalanceReplyField &reply)
         payload.insert(KEY_ERROR_MESSAGE, text(header.errorMessage));
         payload.insert(KEY_SYSTEM_TYPE, QString::number(systemType));
         payload.insert(KEY_MSG_TYPE, MSG_BALANCE_QUERY_REPLY);
-        postMsg(fundAccount, MSG_BALANCE_QUERY_REPLY, payload);
+        postMsg(fundAccount, MSG_BALANCE_QUERY_REPLY, std::move(payload));
         return;
     }
     qCDebug(vexBase) << "recv query fund reply, account:" << fundAccount
@@ -123,7 +123,7 @@ void VexBizLogic::onQueryBalanceReply(const TSQueryBalanceReplyField &reply)
     reply_.insert(KEY_FUND_ACCOUNT, fundAccount);
     reply_.insert(KEY_CLIENT_SEQ_ID, seqId);
     reply_.insert(KEY_MSG_TYPE, MSG_BALANCE_QUERY_REPLY);
-    postMsg(fundAccount, MSG_BALANCE_QUERY_REPLY, reply_);
+    postMsg(fundAccount, MSG_BALANCE_QUERY_REPLY, std::move(reply_));
 
     if (!changed)
         return;
@@ -135,7 +135,7 @@ void VexBizLogic::onQueryBalanceReply(const TSQueryBalanceReplyField &reply)
     payload.insert(KEY_SYSTEM_TYPE, systemType);
     payload.insert(KEY_CLIENT_SEQ_ID, seqId);
     payload.insert(KEY_MSG_TYPE, event);
-    postEvent(fundAccount, event, payload);
+    postEvent(fundAccount, event, std::move(payload));
 }
 
 void VexBizLogic::onFundPush(const TSFundEntityField &news)
@@ -169,7 +169,7 @@ void VexBizLogic::onFundPush(const TSFundEntityField &news)
     payload.insert(KEY_FUND_ACCOUNT, fundAccount);
     payload.insert(KEY_SYSTEM_TYPE, systemType);
     payload.insert(KEY_MSG_TYPE, event);
-    postEvent(fundAccount, event, payload);
+    postEvent(fundAccount, event, std::move(payload));
 }
 
 void VexBizLogic::onQueryFundAssetsReply(const TSQueryFundAssetsReplyField &reply)

@@ -102,7 +102,7 @@ void VexBizLogic::onNewSharesPurchaseReply(const TSNewSharesPurchaseReplyField &
     payload.insert(KEY_MARKET_CODE, static_cast<int>(reply.marketCode));
     if (errorCode != 0)
         insertError(payload, header);
-    postMsg(text(header.clientSeqId), MSG_NEW_SHARES_PURCHASE_REPLY, payload);
+    postMsg(text(header.clientSeqId), MSG_NEW_SHARES_PURCHASE_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onQueryNewSharesInfoReply(const TSQueryNewSharesInfoReplyField &reply)
@@ -117,7 +117,7 @@ void VexBizLogic::onQueryNewSharesInfoReply(const TSQueryNewSharesInfoReplyField
         QVariantMap payload = newSharesPayload(header, MSG_NEW_SHARES_INFO_REPLY, true);
         insertError(payload, header);
         payload.insert(KEY_SECURITY_TYPE, securityType);
-        postMsg(seqId, MSG_NEW_SHARES_INFO_REPLY, payload);
+        postMsg(seqId, MSG_NEW_SHARES_INFO_REPLY, std::move(payload));
         qCDebug(vexBase).noquote() << "onNewSharesInfoReply ERROR! code: " + QString::number(errorCode)
                 + "info: " + effectiveErrorText(header) + "tradeAccount: " + text(header.tradeAccount) + "fundAccount: "
                 + fundAccount + "clientSeqId: " + seqId + "securityType: " + QString::number(securityType);
@@ -146,7 +146,7 @@ void VexBizLogic::onQueryNewSharesInfoReply(const TSQueryNewSharesInfoReplyField
     QVariantMap payload = newSharesPayload(header, MSG_NEW_SHARES_INFO_REPLY, true);
     payload.insert(KEY_RECORD_NUM, count);
     payload.insert(KEY_SECURITY_TYPE, securityType);
-    postMsg(seqId, MSG_NEW_SHARES_INFO_REPLY, payload);
+    postMsg(seqId, MSG_NEW_SHARES_INFO_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onQueryNewSharesPurchaseQuotaReply(const TSQueryNewSharesPurchaseQuotaReplyField &reply)
@@ -160,7 +160,7 @@ void VexBizLogic::onQueryNewSharesPurchaseQuotaReply(const TSQueryNewSharesPurch
                 + ". errorMessage: " + effectiveErrorText(header) + headerIds(header);
         QVariantMap payload = newSharesPayload(header, MSG_NEW_SHARES_QUOTA_REPLY, true);
         insertError(payload, header);
-        postMsg(seqId, MSG_NEW_SHARES_QUOTA_REPLY, payload);
+        postMsg(seqId, MSG_NEW_SHARES_QUOTA_REPLY, std::move(payload));
         return;
     }
 
@@ -192,7 +192,7 @@ void VexBizLogic::onQueryNewSharesMatchingNoReply(const TSQueryNewSharesMatching
                 + ". errorMessage: " + effectiveErrorText(header) + headerIds(header);
         QVariantMap payload = newSharesPayload(header, MSG_NEW_SHARES_MATCHING_NO_REPLY, false);
         insertError(payload, header);
-        postMsg(seqId, MSG_NEW_SHARES_MATCHING_NO_REPLY, payload);
+        postMsg(seqId, MSG_NEW_SHARES_MATCHING_NO_REPLY, std::move(payload));
         return;
     }
 
@@ -211,13 +211,13 @@ void VexBizLogic::onQueryNewSharesMatchingNoReply(const TSQueryNewSharesMatching
         }
         QVariantMap payload = newSharesPayload(header, MSG_NEW_SHARES_MATCHING_NO_REPLY, true);
         payload.insert(KEY_RECORD_NUM, count);
-        postMsg(seqId, MSG_NEW_SHARES_MATCHING_NO_REPLY, payload);
+        postMsg(seqId, MSG_NEW_SHARES_MATCHING_NO_REPLY, std::move(payload));
         return;
     }
     QVariantMap payload = newSharesPayload(header, MSG_NEW_SHARES_MATCHING_NO_REPLY, false);
     payload.insert(KEY_RESULT_CODE, errorCode);
     payload.insert(KEY_RESULT_TEXT, text(header.errorMessage));
-    postMsg(seqId, MSG_NEW_SHARES_MATCHING_NO_REPLY, payload);
+    postMsg(seqId, MSG_NEW_SHARES_MATCHING_NO_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onQueryNewSharesWinningLotReply(const TSQueryNewSharesWinningLotReplyField &reply)
@@ -230,7 +230,7 @@ void VexBizLogic::onQueryNewSharesWinningLotReply(const TSQueryNewSharesWinningL
     if (errorCode != 0) {
         QVariantMap payload = newSharesPayload(header, MSG_NEW_SHARES_WINNING_LOT_REPLY, true);
         insertError(payload, header);
-        postMsg(seqId, MSG_NEW_SHARES_WINNING_LOT_REPLY, payload);
+        postMsg(seqId, MSG_NEW_SHARES_WINNING_LOT_REPLY, std::move(payload));
         qCDebug(vexBase).noquote() << "recv NewSharesWinningLot reply. errorMessage: " + effectiveErrorText(header)
                 + ". errorCode: " + QString::number(errorCode) + headerIds(header);
         return;
@@ -256,11 +256,11 @@ void VexBizLogic::onQueryNewSharesWinningLotReply(const TSQueryNewSharesWinningL
         }
         QVariantMap payload = newSharesPayload(header, MSG_NEW_SHARES_WINNING_LOT_REPLY, true);
         payload.insert(KEY_RECORD_NUM, count);
-        postMsg(seqId, MSG_NEW_SHARES_WINNING_LOT_REPLY, payload);
+        postMsg(seqId, MSG_NEW_SHARES_WINNING_LOT_REPLY, std::move(payload));
         return;
     }
     QVariantMap payload = newSharesPayload(header, MSG_NEW_SHARES_WINNING_LOT_REPLY, true);
     payload.insert(KEY_RESULT_CODE, errorCode);
     payload.insert(KEY_RESULT_TEXT, text(header.errorMessage));
-    postMsg(seqId, MSG_NEW_SHARES_WINNING_LOT_REPLY, payload);
+    postMsg(seqId, MSG_NEW_SHARES_WINNING_LOT_REPLY, std::move(payload));
 }

@@ -322,7 +322,7 @@ void VexBizLogic::onSingleCancellationReply(const TSSingleCancellationReplyField
         payload.insert(KEY_ERROR_MESSAGE, text(header.errorMessage));
         payload.insert(KEY_STOCK_ACCOUNT, text(header.stockAcc));
         payload.insert(KEY_MSG_TYPE, identifier);
-        postMsg(text(reply.kalOrderNo), identifier, payload);
+        postMsg(text(reply.kalOrderNo), identifier, std::move(payload));
     });
 }
 
@@ -518,7 +518,7 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
                 payload.insert(KEY_ENTRUST_NO, text(order.entrustNo));
                 payload.insert(KEY_ORDER_STATUS, status);
                 payload.insert(KEY_MSG_TYPE, identifier);
-                postMsg(text(order.kalOrderNo), identifier, payload);
+                postMsg(text(order.kalOrderNo), identifier, std::move(payload));
             }
         }
         if (stored >= 1)

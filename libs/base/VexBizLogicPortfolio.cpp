@@ -69,7 +69,7 @@ void VexBizLogic::onPortfolioInstanceReplyAdd(const TSPortfolioInstanceReplyFiel
         empty ? static_cast<quint64>(static_cast<qint64>(vexbase::kEmptyReplyCode)) : static_cast<quint64>(retCode));
     payload.insert(KEY_ERROR_MESSAGE, empty ? vexbase::emptyReplyText() : text(reply.RetErrorInfo));
     payload.insert(KEY_INSTANCE_ID, instanceId);
-    postMsg(QString(), MSG_PORTFOLIO_INSTANCE_ADD_REPLY, payload);
+    postMsg(QString(), MSG_PORTFOLIO_INSTANCE_ADD_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onPortfolioInstanceReplyUpdate(const TSPMReply &reply)
@@ -79,7 +79,7 @@ void VexBizLogic::onPortfolioInstanceReplyUpdate(const TSPMReply &reply)
     QVariantMap payload;
     payload.insert(KEY_ERROR_CODE, static_cast<quint64>(retCode));
     payload.insert(KEY_ERROR_MESSAGE, text(reply.RetErrorInfo));
-    postMsg(QString(), MSG_PORTFOLIO_INSTANCE_UPDATE_REPLY, payload);
+    postMsg(QString(), MSG_PORTFOLIO_INSTANCE_UPDATE_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onPortfolioInstanceReplyQuery(const TSPortfolioInstanceReplyField &reply)

@@ -71,7 +71,7 @@ void VexBizLogic::onQueryMaxOrderQtyReply(const TSQueryMaxOrderQtyReplyField &re
     payload.insert(KEY_STOCK_ACCOUNT, text(header.stockAcc));
     payload.insert(KEY_MAX_ORDER_QTY, double(reply.maxOrderQty));
     payload.insert(KEY_THEORETICAL_ORDER_QTY, double(reply.theoreticalOrderQty));
-    postMsg(QString(), MSG_MAX_ORDER_QTY_REPLY, payload);
+    postMsg(QString(), MSG_MAX_ORDER_QTY_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onQueryStockReply(const TSQueryStockReplyField &reply)
@@ -101,13 +101,13 @@ void VexBizLogic::onQueryStockReply(const TSQueryStockReplyField &reply)
         payload.insert(KEY_SECURITY, text(share.securityCode));
         payload.insert(KEY_MARKET_CODE, QString::number(int(share.marketCode)));
         payload.insert(KEY_MSG_TYPE, event);
-        postEvent(source, event, payload);
+        postEvent(source, event, std::move(payload));
     }
 
     QVariantMap done;
     done.insert(KEY_FUND_ACCOUNT, fundAccount);
     done.insert(KEY_MSG_TYPE, MSG_STOCK_QUERY_REPLY);
-    postMsg(source, MSG_STOCK_QUERY_REPLY, done);
+    postMsg(source, MSG_STOCK_QUERY_REPLY, std::move(done));
 }
 
 void VexBizLogic::onSharePush(const TSShareEntityField &share)
@@ -128,5 +128,5 @@ void VexBizLogic::onSharePush(const TSShareEntityField &share)
     payload.insert(KEY_SECURITY, text(share.securityCode));
     payload.insert(KEY_MARKET_CODE, QString::number(int(share.marketCode)));
     payload.insert(KEY_MSG_TYPE, event);
-    postEvent(fundAccount, event, payload);
+    postEvent(fundAccount, event, std::move(payload));
 }

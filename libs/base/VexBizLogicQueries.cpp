@@ -94,7 +94,7 @@ QStringList VexBizLogic::storeOrderPage(const TSQueryEntrustReplyField &reply, c
         payload.insert(KEY_MSG_TYPE, identifier);
         payload.insert(KEY_ASSET_PROP, kind);
         payload.insert(KEY_ALGO_TASK_NO, static_cast<qulonglong>(item.algoTaskNo));
-        postEvent(source, identifier, payload);
+        postEvent(source, identifier, std::move(payload));
     }
     return entrustNos;
 }
@@ -132,7 +132,7 @@ void VexBizLogic::onQueryEntrustReply(const TSQueryEntrustReplyField &reply)
         postMsg(seqId, MSG_ENTRUST_QUERY_REPLY, payload);
         addPageKeys(payload, reply.returnNum, reply.number, reply.index);
         payload.insert(KEY_MSG_TYPE, MSG_ENTRUST_QUERY_PAGE_REPLY);
-        postMsg(seqId, MSG_ENTRUST_QUERY_PAGE_REPLY, payload);
+        postMsg(seqId, MSG_ENTRUST_QUERY_PAGE_REPLY, std::move(payload));
     });
 }
 
@@ -163,7 +163,7 @@ void VexBizLogic::onQueryCounterEntrustReply(const TSQueryEntrustReplyField &rep
         payload.insert(KEY_MARKET_CODE, static_cast<int>(reply.marketCode));
         payload.insert(KEY_ORDER_STATUS, static_cast<int>(reply.ordStatus));
         payload.insert(KEY_MSG_TYPE, MSG_COUNTER_ENTRUST_QUERY_REPLY);
-        postMsg(text(header.clientSeqId), MSG_COUNTER_ENTRUST_QUERY_REPLY, payload);
+        postMsg(text(header.clientSeqId), MSG_COUNTER_ENTRUST_QUERY_REPLY, std::move(payload));
     });
 }
 
@@ -218,7 +218,7 @@ void VexBizLogic::onQueryExecutionReply(const TSQueryExecutionReplyField &reply)
             payload.insert(KEY_DEAL_NO, text(deal.dealNo));
             payload.insert(KEY_MSG_TYPE, identifier);
             payload.insert(KEY_ASSET_PROP, kind);
-            postEvent(fundAccount + QLatin1Char('.') + text(deal.custId), identifier, payload);
+            postEvent(fundAccount + QLatin1Char('.') + text(deal.custId), identifier, std::move(payload));
         }
 
         const QString seqId = text(header.clientSeqId);
@@ -230,6 +230,6 @@ void VexBizLogic::onQueryExecutionReply(const TSQueryExecutionReplyField &reply)
         postMsg(seqId, MSG_EXECUTION_QUERY_REPLY, payload);
         addPageKeys(payload, reply.returnNum, reply.number, reply.index);
         payload.insert(KEY_MSG_TYPE, MSG_EXECUTION_QUERY_PAGE_REPLY);
-        postMsg(seqId, MSG_EXECUTION_QUERY_PAGE_REPLY, payload);
+        postMsg(seqId, MSG_EXECUTION_QUERY_PAGE_REPLY, std::move(payload));
     });
 }

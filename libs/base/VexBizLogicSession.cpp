@@ -37,7 +37,7 @@ void VexBizLogic::onMessageNotify(const TSMessageNotifyField &notice)
         QVariantMap payload;
         payload.insert(KEY_CONNECTED, connected.load());
         payload.insert(KEY_MSG_TYPE, EVT_TRADE_CONNECTION_STATUS);
-        postEvent(QStringLiteral("-1"), EVT_TRADE_CONNECTION_STATUS, payload);
+        postEvent(QStringLiteral("-1"), EVT_TRADE_CONNECTION_STATUS, std::move(payload));
     });
 }
 
@@ -113,7 +113,7 @@ void VexBizLogic::onValidateFundAccPwdReply(const TSValidateFundAccPwdReplyField
         payload.insert(KEY_ERROR_MESSAGE, text(reply.RetErrorInfo));
         payload.insert(KEY_FUND_ACCOUNT, text(reply.fundAccount));
         payload.insert(KEY_CLIENT_SEQ_ID, text(reply.clientSeqId));
-        postMsg(QString(), MSG_VALIDATE_FUND_ACC_PWD_REPLY, payload);
+        postMsg(QString(), MSG_VALIDATE_FUND_ACC_PWD_REPLY, std::move(payload));
     });
 }
 
@@ -152,7 +152,7 @@ void VexBizLogic::onFundAccLoginReply(const TSFundAccLoginReplyField &reply)
         payload.insert(KEY_ERROR_CODE, reply.RetCode);
         payload.insert(KEY_FUND_ACCOUNT, fundAccount);
         payload.insert(KEY_CLIENT_SEQ_ID, text(reply.clientSeqId));
-        postMsg(QString(), MSG_FUND_ACC_LOGIN_REPLY, payload);
+        postMsg(QString(), MSG_FUND_ACC_LOGIN_REPLY, std::move(payload));
     });
 }
 
@@ -174,6 +174,6 @@ void VexBizLogic::onQueryStrategyApiConfigReply(const TSQueryStrategyApiConfigRe
         QVariantMap payload;
         payload.insert(KEY_ERROR_CODE, static_cast<int>(reply.RetCode));
         payload.insert(KEY_ERROR_MESSAGE, text(reply.RetErrorInfo));
-        postMsg(QString(), MSG_STRATEGY_API_CONFIG_REPLY, payload);
+        postMsg(QString(), MSG_STRATEGY_API_CONFIG_REPLY, std::move(payload));
     });
 }

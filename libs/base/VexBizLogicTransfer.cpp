@@ -50,7 +50,7 @@ void VexBizLogic::onBankSecTransferReply(const TSBankSecTransferReplyField &repl
             + text(reply.kalOrderNo);
     QVariantMap payload = bankPayload(header);
     payload.insert(KEY_ORDER_NO, text(reply.kalOrderNo));
-    postMsg(text(header.clientSeqId), MSG_BANK_TRANSFER_REPLY, payload);
+    postMsg(text(header.clientSeqId), MSG_BANK_TRANSFER_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onBankSecTransferCustBankQueryReply(const TSBankSecTransferCustBankQueryReplyField &reply)
@@ -59,7 +59,7 @@ void VexBizLogic::onBankSecTransferCustBankQueryReply(const TSBankSecTransferCus
     qCDebug(vexBase).noquote() << "recv onBankSecTransferCustBankQueryReply: " + headerText(header);
     QVariantMap payload = bankPayload(header);
     payload.insert(KEY_BANK_ACCOUNT_LIST, QVariant::fromValue(copyItems(reply.bankAccount, reply.count)));
-    postMsg(text(header.clientSeqId), MSG_BANK_TRANSFER_CUST_BANK_REPLY, payload);
+    postMsg(text(header.clientSeqId), MSG_BANK_TRANSFER_CUST_BANK_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onBankSecTransferQueryReply(const TSBankSecTransferQueryReplyField &reply)
@@ -71,7 +71,7 @@ void VexBizLogic::onBankSecTransferQueryReply(const TSBankSecTransferQueryReplyF
     QVariantMap payload = bankPayload(header);
     payload.insert(KEY_CLIENT_SEQ_ID, text(header.clientSeqId));
     payload.insert(KEY_BANK_TRANSFER_RECORD_LIST, QVariant::fromValue(copyItems(reply.transferRecord, count)));
-    postMsg(text(header.clientSeqId), MSG_BANK_TRANSFER_QUERY_REPLY, payload);
+    postMsg(text(header.clientSeqId), MSG_BANK_TRANSFER_QUERY_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onTransferReply(const TSTransferReplyField &reply)
@@ -88,7 +88,7 @@ void VexBizLogic::onTransferReply(const TSTransferReplyField &reply)
         qCDebug(vexBase).noquote() << "recv transfer reply. tradeAccount: " + text(header.tradeAccount)
                 + ". fundAccount: " + text(header.fundAccount) + ". clientSeqId: " + text(header.clientSeqId);
     }
-    postMsg(text(header.clientSeqId), MSG_TRANSFER_REPLY, payload);
+    postMsg(text(header.clientSeqId), MSG_TRANSFER_REPLY, std::move(payload));
 }
 
 void VexBizLogic::onTransferQueryReply(const TSTransferQueryReplyField &reply)
@@ -111,5 +111,5 @@ void VexBizLogic::onTransferQueryReply(const TSTransferQueryReplyField &reply)
         payload.insert(KEY_RECORD_NUM, static_cast<int>(records.size()));
         payload.insert(KEY_TRANSFER_RECORD_LIST, QVariant::fromValue(records));
     }
-    postMsg(text(header.clientSeqId), MSG_TRANSFER_QUERY_REPLY, payload);
+    postMsg(text(header.clientSeqId), MSG_TRANSFER_QUERY_REPLY, std::move(payload));
 }

@@ -264,7 +264,7 @@ void VexQuoteLogic::onMessageNotify(const QCMessageNotify &notice)
     QVariantMap payload;
     payload.insert(KEY_CONNECTED, bool(m_connected));
     payload.insert(KEY_MSG_TYPE, EVT_QUOTE_CONNECTION_STATUS);
-    MsgCenter::GetInstance()->AddEvent(QStringLiteral("-1"), QVariant(EVT_QUOTE_CONNECTION_STATUS), QVariant(payload));
+    MsgCenter::GetInstance()->AddEvent(QStringLiteral("-1"), QVariant(EVT_QUOTE_CONNECTION_STATUS), std::move(payload));
     qCInfo(lcQuoteLogic) << "onMessageNotify. msgType: " << int(notice.msgType);
 }
 
@@ -284,7 +284,7 @@ void VexQuoteLogic::onIssueContantQryReply(const QCQueryIssueConstantReply &repl
     payload.insert(KEY_RESULT_CODE, int(reply.replyCode));
     payload.insert(KEY_RESULT_TEXT, text(reply.errMsg));
     payload.insert(KEY_ISSUE_RECORD, QVariant::fromValue(issue));
-    MsgCenter::GetInstance()->AddQuoteMsg(security, QVariant(QUOTE_ISSUE_CONSTANT_REPLY), QVariant(payload));
+    MsgCenter::GetInstance()->AddQuoteMsg(security, QVariant(QUOTE_ISSUE_CONSTANT_REPLY), std::move(payload));
 }
 
 void VexQuoteLogic::onIssueContantsQryReply(const QCQueryIssueConstantsReply &reply)
@@ -315,7 +315,7 @@ void VexQuoteLogic::onSubQztReply(const QCMDQZTSubscribeReply &reply)
     QVariantMap payload;
     payload.insert(KEY_RESULT_CODE, uint(reply.ret_value));
     payload.insert(KEY_RESULT_TEXT, text(reply.err_message));
-    MsgCenter::GetInstance()->AddMsg(text(reply.user_id), QVariant(MSG_QZT_SUBSCRIBE_REPLY), QVariant(payload));
+    MsgCenter::GetInstance()->AddMsg(text(reply.user_id), QVariant(MSG_QZT_SUBSCRIBE_REPLY), std::move(payload));
 }
 
 void VexQuoteLogic::onQztRecordPush(const QCQZTSubscribeDataReply &reply)
@@ -324,7 +324,7 @@ void VexQuoteLogic::onQztRecordPush(const QCQZTSubscribeDataReply &reply)
     const QString key = QStringLiteral("%1.%2").arg(text(record.securityCode)).arg(int(record.marketCode));
     QVariantMap payload;
     payload.insert(KEY_QZT_RECORD, QVariant::fromValue(record));
-    MsgCenter::GetInstance()->AddQuoteMsg(key, QVariant(MSG_PUSH_QZT_RECORD), QVariant(payload));
+    MsgCenter::GetInstance()->AddQuoteMsg(key, QVariant(MSG_PUSH_QZT_RECORD), std::move(payload));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

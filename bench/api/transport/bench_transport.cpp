@@ -11,6 +11,7 @@
 // second / plain transport frames per second (>= 0.8); tls_vs_openssl(_batched) and rt_vs_openssl_p50/p99 the TLS
 // rows against the OpenSSL client.
 
+#include <HvComFrame.h>
 #include <HvLogModule.h>
 #include <IHvComModule.h>
 #include <transport/TestPeer.h>
@@ -26,6 +27,8 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+
+#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -662,6 +665,36 @@ void BM_RoundTrip200(benchmark::State &state)
 
 } // namespace
 
+// The checksum of one frame body as the sender computes it (one layer on purpose: the body in memory to its
+// CRC-32), beside zlib's crc32_z over the same bytes in the same run: vs_zlib = bytes a second over zlib's.
+void BM_FrameCrc32(benchmark::State &state)
+{
+    const auto length = std::size_t(state.range(0));
+    std::vector<char> body(length);
+    for (std::size_t i = 0; i < length; ++i)
+        body[i] = char(i * 131 + (i >> 7));
+    const auto rateOf = [&](auto &&checksum) {
+        constexpr int kRounds = 2000;
+        std::uint32_t sink = 0;
+        const auto start = Clock::now();
+        for (int i = 0; i < kRounds; ++i)
+            sink ^= checksum();
+        benchmark::DoNotOptimize(sink);
+        return double(kRounds) * double(length) / std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double ours = 0;
+    double zlib = 0;
+    for (auto _ : state) {
+        ours = rateOf([&] { return hvcom::frameCrc32(0, body.data(), length); });
+        zlib = rateOf([&] {
+            return std::uint32_t(crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(body.data()), length));
+        });
+    }
+    state.counters["MB_per_s"] = ours / 1e6;
+    state.counters["zlib_MB_per_s"] = zlib / 1e6;
+    state.counters["vs_zlib"] = ours / zlib;
+}
+
 // Fixed iteration counts, so that both sides of each comparison move the same number of frames.
 BENCHMARK(BM_EchoThroughput)
     ->ArgNames({ "body", "tls" })
@@ -694,6 +727,8 @@ BENCHMARK(BM_RoundTrip200)
     ->Iterations(20000)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_FrameCrc32)->ArgNames({ "body" })->Arg(200)->Arg(64 * 1024)->Iterations(5)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 #include <HvComFrame.h>
 #include <transport/TestPeer.h>
 
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
 
@@ -72,6 +73,8 @@ private slots:
     void reassembly();
     void oversizedLengthIsRefused_data();
     void oversizedLengthIsRefused();
+    void checksumIsZlibCrc32_data();
+    void checksumIsZlibCrc32();
 };
 
 void tst_HvComFrame::goldenFrame()
@@ -245,6 +248,43 @@ void tst_HvComFrame::oversizedLengthIsRefused()
     } else {
         QCOMPARE(quint64(assembler.missingBytes()), quint64(length) + 4);
     }
+}
+
+// The frame checksum must stay zlib's CRC-32 whatever computes it: lengths around the widths the fast paths fold
+// at, random bytes, a start that is not aligned, and a value carried over from an earlier piece.
+void tst_HvComFrame::checksumIsZlibCrc32_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("offset"); // of the data in its buffer
+    QTest::addColumn<int>("split"); // first piece's length, the rest continues from its value; -1: one piece
+    for (const int length : { 0, 1, 15, 16, 63, 64, 4095, 65537 }) {
+        QTest::addRow("%d bytes", length) << length << 0 << -1;
+        QTest::addRow("%d bytes unaligned", length) << length << 3 << -1;
+        QTest::addRow("%d bytes in two pieces", length) << length << 1 << length / 3;
+    }
+}
+
+void tst_HvComFrame::checksumIsZlibCrc32()
+{
+    QFETCH(int, length);
+    QFETCH(int, offset);
+    QFETCH(int, split);
+
+    QByteArray buffer(offset + length, Qt::Uninitialized);
+    QRandomGenerator random(quint32(length * 7 + offset));
+    for (char &c : buffer)
+        c = char(random.bounded(256));
+    const char *data = buffer.constData() + offset;
+    const auto zlibCrc = quint32(crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data), size_t(length)));
+
+    quint32 crc = 0;
+    if (split < 0) {
+        crc = hvcom::frameCrc32(0, data, size_t(length));
+    } else {
+        crc = hvcom::frameCrc32(0, data, size_t(split));
+        crc = hvcom::frameCrc32(crc, data + split, size_t(length - split));
+    }
+    QCOMPARE(crc, zlibCrc);
 }
 
 QTEST_GUILESS_MAIN(tst_HvComFrame)

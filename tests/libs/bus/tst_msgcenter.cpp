@@ -64,6 +64,23 @@ void tst_MsgCenter::posting_data()
     QVariantMap forgedQuote { { "10004", "forged" }, { "10002", "FORGED" } };
     QTest::newRow("quote payload keys 10002 and 10004 are replaced")
         << int(Quote) << QVariant(forgedQuote) << QVariantMap { { "10004", src }, { "10002", type } };
+
+    // Keys that sort before, between and right after the bus keys, and only some bus keys present: the bus keys
+    // land beside them whatever the order.
+    QVariantMap around { { "", "empty" }, { "0", "zero" }, { "10000", "a" }, { "100010", "b" }, { "10002a", "c" },
+        { "10003", 7 }, { "VEX_X", "d" } };
+    QTest::newRow("keys around the bus keys stay")
+        << int(Msg) << QVariant(around)
+        << QVariantMap { { "", "empty" }, { "0", "zero" }, { "10000", "a" }, { "100010", "b" }, { "10002a", "c" },
+               { "VEX_X", "d" }, { "10001", src }, { "10002", type }, { "10003", 0 } };
+    QTest::newRow("quote keys around 10002 and 10004 stay")
+        << int(Quote) << QVariant(around)
+        << QVariantMap { { "", "empty" }, { "0", "zero" }, { "10000", "a" }, { "100010", "b" }, { "10002a", "c" },
+               { "10003", 7 }, { "VEX_X", "d" }, { "10004", src }, { "10002", type } };
+    QVariantMap onlyType { { "10002", "FORGED" }, { "10005", "F001" } };
+    QTest::newRow("a payload with 10002 alone")
+        << int(Event) << QVariant(onlyType)
+        << QVariantMap { { "10005", "F001" }, { "10001", src }, { "10002", type }, { "10003", 1 } };
 }
 
 void tst_MsgCenter::posting()
@@ -72,22 +89,37 @@ void tst_MsgCenter::posting()
     QFETCH(QVariant, data);
     QFETCH(QVariantMap, expected);
 
-    TestHub hub;
-    const QString src = QStringLiteral("source-1");
-    const QVariant type(QStringLiteral("TYPE_A"));
-    QVariant gotType;
-    QVariant record;
-    if (op == Quote) {
-        hub.AddQuoteMsg(src, type, data);
-        QVERIFY(!hub.ConsumeMsg(gotType, record));
-        QVERIFY(hub.ConsumeQuoteMsg(gotType, record));
-    } else {
-        QVERIFY(op == Msg ? hub.AddMsg(src, type, data) : hub.AddEvent(src, type, data));
-        QVERIFY(!hub.ConsumeQuoteMsg(gotType, record));
-        QVERIFY(hub.ConsumeMsg(gotType, record));
+    // Through the entry point that shares the caller's map and through the one that takes it over: the same record,
+    // and the caller's own map never changes.
+    for (const bool handedOver : { false, true }) {
+        TestHub hub;
+        const QString src = QStringLiteral("source-1");
+        const QVariant type(QStringLiteral("TYPE_A"));
+        // Lists of their own: a copy of the map would share, and change with, what the bus might touch.
+        const QStringList keysBefore = data.toMap().keys();
+        const QVariantList valuesBefore = data.toMap().values();
+        QVariant gotType;
+        QVariant record;
+        if (op == Quote) {
+            if (handedOver)
+                hub.AddQuoteMsg(src, type, data.toMap());
+            else
+                hub.AddQuoteMsg(src, type, data);
+            QVERIFY(!hub.ConsumeMsg(gotType, record));
+            QVERIFY(hub.ConsumeQuoteMsg(gotType, record));
+        } else if (handedOver) {
+            QVERIFY(op == Msg ? hub.AddMsg(src, type, data.toMap()) : hub.AddEvent(src, type, data.toMap()));
+            QVERIFY(hub.ConsumeMsg(gotType, record));
+        } else {
+            QVERIFY(op == Msg ? hub.AddMsg(src, type, data) : hub.AddEvent(src, type, data));
+            QVERIFY(!hub.ConsumeQuoteMsg(gotType, record));
+            QVERIFY(hub.ConsumeMsg(gotType, record));
+        }
+        QCOMPARE(gotType, type);
+        QCOMPARE(record.toMap(), expected);
+        QCOMPARE(data.toMap().keys(), keysBefore);
+        QCOMPARE(data.toMap().values(), valuesBefore);
     }
-    QCOMPARE(gotType, type);
-    QCOMPARE(record.toMap(), expected);
 }
 
 void tst_MsgCenter::consumeFromEmptyQueue()
