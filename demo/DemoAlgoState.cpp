@@ -38,7 +38,12 @@ bool AlgoTask::isFinal() const
 
 double AlgoTask::averagePrice() const
 {
-    return cumQty > 0 ? double(cumAmount) / 1000.0 / double(cumQty) : 0.0;
+    qint64 pieces = 1;
+    for (const SecurityDef &def : demoSecurities()) {
+        if (def.code == request.code && def.market == request.market)
+            pieces = def.piecesPerQty();
+    }
+    return cumQty > 0 ? double(cumAmount) / 1000.0 / double(cumQty * pieces) : 0.0;
 }
 
 QVector<AlgoTask> DemoMarket::algoTasks() const

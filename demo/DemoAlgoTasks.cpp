@@ -68,6 +68,8 @@ DemoAlgoTasks::Result DemoAlgoTasks::create(const AlgoTaskRequest &request, qint
         result.errorText = QStringLiteral("不支持的委托类型：%1").arg(request.orderType);
     else if (request.orderType == wire::Limit && request.price <= 0)
         result.errorText = QStringLiteral("委托价格必须大于零");
+    else if (request.orderType == wire::Limit && request.price % m_market.securities()[index].step != 0)
+        result.errorText = QStringLiteral("委托价格不是最小价格变动单位的整数倍");
     else if (request.timeEnd > 0 && request.timeEnd <= request.timeStart)
         result.errorText = QStringLiteral("结束时间必须晚于开始时间");
     // The task's record keeps these texts: one that it could not read back is refused here.

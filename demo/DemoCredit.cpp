@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <limits>
 
 namespace demo {
 
@@ -39,6 +40,21 @@ void moveShares(Position &from, Account &to, qint64 qty)
 
 } // namespace
 
+qint64 Account::available() const
+{
+    return balance - frozen - keptProceeds();
+}
+
+qint64 Account::keptProceeds() const
+{
+    qint64 proceeds = 0;
+    for (const Contract &c : contracts) {
+        if (c.kind == 2)
+            proceeds += c.amountLeft();
+    }
+    return std::max<qint64>(0, proceeds - returnFrozen);
+}
+
 qint64 Account::financingDebt() const
 {
     qint64 debt = 0;
@@ -63,15 +79,61 @@ qint64 DemoMarket::shortDebtValue(const QString &fundAccount) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_accounts.constFind(fundAccount);
-    if (it == m_accounts.constEnd())
-        return 0;
+    return it == m_accounts.constEnd() ? 0 : shortDebtOf(*it);
+}
+
+qint64 DemoMarket::shortDebtOf(const Account &account) const
+{
     qint64 value = 0;
-    for (const Contract &c : it->contracts) {
+    for (const Contract &c : account.contracts) {
         const int index = indexOf(c.code, c.market);
         if (c.kind == 2 && index >= 0)
-            value += c.qtyLeft() * m_quotes[index].last;
+            value += amountOf(m_defs[index], m_quotes[index].last, c.qtyLeft());
     }
     return value;
+}
+
+qint64 DemoMarket::shortSalesWorking(const Account &account) const
+{
+    qint64 value = 0;
+    for (const QVector<int> &resting : m_resting) {
+        for (int at : resting) {
+            const Order &o = m_orders[at];
+            const int index = indexOf(o.code, o.market);
+            if (o.fundAccount == account.fundAccount && o.side == wire::ShortSell && index >= 0)
+                value += amountOf(m_defs[index], o.price, o.leftQty());
+        }
+    }
+    return value;
+}
+
+double DemoMarket::CreditFigures::ratio() const
+{
+    return debt() > 0 ? double(total) / double(debt()) : 999.0;
+}
+
+DemoMarket::CreditFigures DemoMarket::creditFiguresOf(const Account &account) const
+{
+    CreditFigures f;
+    f.marketValue = marketValueOf(account);
+    f.total = f.marketValue + account.balance;
+    f.financingDebt = account.financingDebt();
+    f.shortDebt = shortDebtOf(account);
+    for (const Contract &c : account.contracts) {
+        if (c.kind == 2)
+            f.shortProceeds += c.amountLeft();
+    }
+    f.lendingQuota = std::max<qint64>(0, account.stockLimit - f.shortDebt - shortSalesWorking(account));
+    return f;
+}
+
+std::optional<DemoMarket::CreditFigures> DemoMarket::creditFigures(const QString &fundAccount) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_accounts.constFind(fundAccount);
+    if (it == m_accounts.constEnd())
+        return std::nullopt;
+    return creditFiguresOf(*it);
 }
 
 void DemoMarket::openContract(Account &account, const Order &o, qint64 amount, qint64 qty, qint64 fee)
@@ -131,6 +193,19 @@ qint64 DemoMarket::returnShares(Account &account, const QString &code, int marke
     return returned;
 }
 
+qint64 DemoMarket::collateralOutRoom(const Account &credit, const QString &code, int market) const
+{
+    const CreditFigures f = creditFiguresOf(credit);
+    const int index = indexOf(code, market);
+    if (f.debt() <= 0 || index < 0)
+        return std::numeric_limits<qint64>::max();
+    const qint64 room = f.total - kMinRatioAfterMoveOut * f.debt();
+    const qint64 each = amountOf(m_defs[index], m_quotes[index].last, 1);
+    if (room <= 0)
+        return 0;
+    return each > 0 ? room / each : std::numeric_limits<qint64>::max();
+}
+
 void DemoMarket::placeDirect(Order &o, Account &account, PlaceResult &result)
 {
     o.assetProp = account.assetProp;
@@ -157,6 +232,14 @@ void DemoMarket::placeDirect(Order &o, Account &account, PlaceResult &result)
             return reject(QStringLiteral("可划转数量不足，委托%1，可划%2")
                               .arg(o.qty)
                               .arg(held == from.positions.end() ? 0 : held->available));
+        if (o.side == wire::CollateralOut) {
+            const qint64 most = collateralOutRoom(credit, o.code, o.market);
+            if (o.qty > most)
+                return reject(QStringLiteral("划出后维持担保比例将低于%1%，委托%2，可划%3")
+                                  .arg(kMinRatioAfterMoveOut * 100)
+                                  .arg(o.qty)
+                                  .arg(std::min(most, held->available)));
+        }
         moveShares(*held, to, o.qty);
         pushPosition(*held, done);
         pushPosition(to.positions[positionKey(o.code, o.market)], done);

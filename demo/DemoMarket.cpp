@@ -112,6 +112,34 @@ void moveExchangePart(Account &account, int market, qint64 amount)
         account.shanghaiPart += amount;
 }
 
+// Freezes what a buy may spend, or gives it back (a negative amount), in every figure that follows it. A margin buy
+// holds part of the financing limit, not cash.
+void holdForBuy(Account &account, const Order &o, qint64 amount)
+{
+    if (o.side == wire::MarginBuy) {
+        account.creditFrozen += amount;
+        return;
+    }
+    account.frozen += amount;
+    if (o.market == 101)
+        account.shanghaiFrozen += amount;
+    if (o.side == wire::BuyToReturn)
+        account.returnFrozen += amount;
+}
+
+// What a buy of `side` may spend: the financing limit left for a margin buy, the kept short-sale proceeds too for a
+// buy to return, and on an account in two parts the part of the security's exchange.
+qint64 spendable(const Account &a, int side, int market)
+{
+    if (side == wire::MarginBuy)
+        return a.fundLimit - a.financingDebt() - a.creditFrozen;
+    if (side == wire::BuyToReturn)
+        return a.available() + a.keptProceeds();
+    if (a.partitionType == 2)
+        return market == 101 ? a.shanghaiAvailable() : a.shenzhenAvailable();
+    return a.available();
+}
+
 } // namespace
 
 bool Order::isFinal() const
@@ -175,7 +203,7 @@ void DemoMarket::setUpAccounts()
         { "10880002", "普通账户二", "0", 5, 2, "A100000002", "0100000002", 500000, 100000,
             { { "300750", 102, 300, 210.00 }, { "688981", 101, 1000, 48.50 }, { "600036", 101, 3000, 33.10 } } },
         { "10880003", "普通账户三", "0", 6, 1, "A100000003", "0100000003", 300000, 50000,
-            { { "204001", 101, 1000, 100.00 }, { "600036", 101, 1000, 32.80 } } },
+            { { "204001", 101, 100, 100.00 }, { "600036", 101, 1000, 32.80 } } },
         { "10880004", "普通账户四", "0", 6, 1, "A100000004", "0100000004", 150000, 20000,
             { { "000001", 102, 2000, 11.05 } } },
         { "98800003", "信用账户", "7", 7, 1, "E100000003", "0600000003", 800000, 50000,
@@ -216,7 +244,7 @@ void DemoMarket::setUpAccounts()
             p.market = h.market;
             p.stockAcc = h.market == 101 ? a.shanghaiAccount : a.shenzhenAccount;
             p.total = p.available = p.initial = h.qty;
-            p.cost = qRound64(h.costPrice * 1000) * h.qty;
+            p.cost = qRound64(h.costPrice * 1000) * h.qty * m_defs[index].piecesPerQty();
             a.positions.insert(key(p.code, p.market), p);
         }
         m_accounts.insert(a.fundAccount, a);
@@ -307,7 +335,7 @@ qint64 DemoMarket::stampDuty(const SecurityDef &def, int side, qint64 amount)
 
 qint64 DemoMarket::amountOf(const SecurityDef &def, qint64 price, qint64 qty)
 {
-    return def.kind == SecurityKind::Repo ? qty * 100000 : price * qty;
+    return (def.kind == SecurityKind::Repo ? 100000 : price) * qty * def.piecesPerQty();
 }
 
 int DemoMarket::timeOfDay()
@@ -328,8 +356,8 @@ void DemoMarket::rebuildBook(int index)
     for (int i = 0; i < 10; ++i) {
         const qint64 bid = q.last - i * def.step;
         const qint64 ask = q.last + (i + 1) * def.step;
-        const qint64 bidQty = m_options.levelQty > 0 ? m_options.levelQty : def.lot * lots(m_rng);
-        const qint64 askQty = m_options.levelQty > 0 ? m_options.levelQty : def.lot * lots(m_rng);
+        const qint64 bidQty = m_options.levelQty > 0 ? m_options.levelQty : def.depthUnit() * lots(m_rng);
+        const qint64 askQty = m_options.levelQty > 0 ? m_options.levelQty : def.depthUnit() * lots(m_rng);
         q.bids[i] = bid >= down ? Level { bid, bidQty } : Level {};
         q.asks[i] = ask <= up ? Level { ask, askQty } : Level {};
     }
@@ -347,7 +375,7 @@ void DemoMarket::walk(int index)
     const qint64 before = q.last;
     q.last = std::clamp(q.last + steps * def.step, def.downLimit(), def.upLimit());
     std::uniform_int_distribution<int> lots(1, 10);
-    q.tickQty = def.lot * lots(m_rng);
+    q.tickQty = def.depthUnit() * lots(m_rng);
     q.tickSide = q.last > before ? 1 : q.last < before ? 2 : (m_rng() & 1) + 1;
 }
 
@@ -429,7 +457,7 @@ QString DemoMarket::rejectReason(const OrderRequest &r, int index, const Account
     qint64 price = r.price;
     switch (rule->price) {
     case TypeRule::Entered:
-        if (price <= 0 || price % def.step != 0)
+        if (price <= 0 || price % def.step != 0 || r.priceOffTick)
             return QStringLiteral("委托价格不是最小价格变动单位的整数倍");
         if (price > def.upLimit() || price < def.downLimit())
             return QStringLiteral("委托价格超出涨跌停范围（%1 - %2）").arg(yuan(def.downLimit()), yuan(def.upLimit()));
@@ -462,15 +490,82 @@ QString DemoMarket::rejectReason(const OrderRequest &r, int index, const Account
         }
         if (lent + r.qty > kLendingLimit)
             return QStringLiteral("融券可用数量不足，委托%1，可融%2").arg(r.qty).arg(kLendingLimit - lent);
+        const qint64 amount = amountOf(def, price, r.qty);
+        const qint64 quota = creditFiguresOf(account).lendingQuota;
+        if (amount > quota)
+            return QStringLiteral("融券额度不足，需要%1元，可用%2元").arg(yuan(amount), yuan(quota));
     } else if (buy) {
         const qint64 amount = amountOf(def, price, r.qty);
         const qint64 need = amount + commission(def, amount);
-        if (need > account.available())
-            return QStringLiteral("可用资金不足，需要%1元，可用%2元").arg(yuan(need), yuan(account.available()));
+        const qint64 cash = spendable(account, r.side, def.market);
+        if (need > cash)
+            return QStringLiteral("可用资金不足，需要%1元，可用%2元").arg(yuan(need), yuan(std::max<qint64>(0, cash)));
     } else if (!held || held->available < r.qty) {
         return QStringLiteral("可用股份不足，委托%1，可卖%2").arg(r.qty).arg(held ? held->available : 0);
     }
     return QString();
+}
+
+qint64 DemoMarket::maxOrderQty(
+    const QString &fundAccount, const QString &code, int market, int side, qint64 price) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_accounts.constFind(fundAccount);
+    if (it == m_accounts.constEnd())
+        return 0;
+    const Account &a = *it;
+    // A cash repayment names no security: what is owed, as far as the cash goes.
+    if (side == wire::RepayCash)
+        return a.isCredit() ? std::max<qint64>(0, std::min(a.financingDebt(), a.available())) : 0;
+    const int index = indexOf(code, market);
+    if (index < 0)
+        return 0;
+    const SecurityDef &def = m_defs[index];
+    const QString held = key(def.code, def.market);
+    const auto availableOf = [&](const Account &holder) {
+        const auto p = holder.positions.constFind(held);
+        return p == holder.positions.constEnd() ? qint64(0) : p->available;
+    };
+    const bool repo = def.kind == SecurityKind::Repo;
+    if ((repo && side != wire::Sell && side != wire::AntiRepo) || (isCreditSide(side) && !a.isCredit()))
+        return 0;
+    if (isCreditSide(side) && !creditSubjects().contains(index))
+        return 0;
+    qint64 most = 0;
+    if (isBuy(def, side)) {
+        const qint64 at = price > 0 ? price : def.upLimit();
+        const qint64 perLot = amountOf(def, at, def.lot);
+        const qint64 withFee = perLot + commission(def, perLot);
+        most = withFee > 0 ? std::max<qint64>(0, spendable(a, side, def.market)) / withFee * def.lot : 0;
+    } else if (side == wire::Sell || side == wire::SellToRepay) {
+        most = availableOf(a);
+    } else if (side == wire::ReturnShares) {
+        qint64 owed = 0;
+        for (const Contract &c : a.contracts) {
+            if (c.kind == 2 && c.code == def.code && c.market == def.market)
+                owed += c.qtyLeft();
+        }
+        most = std::min(availableOf(a), owed);
+    } else if (side == wire::CollateralOut || side == wire::CollateralIn) {
+        const auto related = m_accounts.constFind(a.relatedAccount);
+        if (a.relatedAccount.isEmpty() || related == m_accounts.constEnd())
+            return 0;
+        const Account &credit = a.isCredit() ? a : *related;
+        const Account &from = side == wire::CollateralIn ? (a.isCredit() ? *related : a) : credit;
+        most = availableOf(from);
+        if (side == wire::CollateralOut)
+            most = std::min(most, collateralOutRoom(credit, def.code, def.market));
+    } else if (side == wire::ShortSell) {
+        qint64 lent = 0;
+        for (const Contract &c : a.contracts) {
+            if (c.kind == 2 && c.code == def.code && c.market == def.market)
+                lent += c.qtyLeft();
+        }
+        const qint64 each = amountOf(def, price > 0 ? price : m_quotes[index].last, 1);
+        const qint64 byQuota = each > 0 ? creditFiguresOf(a).lendingQuota / each : 0;
+        most = std::min(std::max<qint64>(0, kLendingLimit - lent), byQuota) / def.lot * def.lot;
+    }
+    return std::max<qint64>(0, most);
 }
 
 PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
@@ -534,8 +629,7 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
     if (isBuy(def, o.side)) {
         const qint64 amount = amountOf(def, o.price, o.qty);
         o.frozen = amount + commission(def, amount);
-        // A margin buy holds part of the financing limit, not cash.
-        (o.side == wire::MarginBuy ? account.creditFrozen : account.frozen) += o.frozen;
+        holdForBuy(account, o, o.frozen);
         pushAccount(account, result.changes);
     } else if (o.side == wire::ShortSell) {
         pushAccount(account, result.changes);
@@ -672,12 +766,11 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
         // The frozen cash goes in proportion to the quantity; the last fill takes what is left of it.
         const qint64 release = qty >= leftBefore ? o.frozen : share(o.frozen, qty, leftBefore);
         o.frozen -= release;
+        holdForBuy(account, o, -release);
         qint64 toPosition = qty;
         if (o.side == wire::MarginBuy) {
-            account.creditFrozen -= release;
             openContract(account, o, amount + fee, qty, fee);
         } else {
-            account.frozen -= release;
             account.balance -= amount + fee;
             moveExchangePart(account, def.market, -(amount + fee));
             if (o.side == wire::BuyToReturn)
@@ -741,7 +834,7 @@ void DemoMarket::finishRest(Order &o, int status, Changes &changes)
     order.order = o;
     changes << order;
     if (isBuy(def, o.side)) {
-        (o.side == wire::MarginBuy ? account.creditFrozen : account.frozen) -= o.frozen;
+        holdForBuy(account, o, -o.frozen);
         o.frozen = 0;
         pushAccount(account, changes);
     } else if (o.side == wire::ShortSell) {
@@ -790,14 +883,23 @@ std::optional<DemoMarket::Assets> DemoMarket::assets(const QString &fundAccount)
     if (it == m_accounts.constEnd())
         return std::nullopt;
     Assets a;
-    for (const Position &p : it->positions) {
-        const int index = indexOf(p.code, p.market);
-        if (index >= 0)
-            a.marketValue += p.total * m_quotes[index].last;
-    }
+    a.marketValue = marketValueOf(*it);
     a.cash = it->balance;
     a.total = a.marketValue + a.cash;
     return a;
+}
+
+// Holdings valued as the clients value them: at the last price, ten pieces a hand of Shanghai bonds, the repo at its
+// face value.
+qint64 DemoMarket::marketValueOf(const Account &account) const
+{
+    qint64 value = 0;
+    for (const Position &p : account.positions) {
+        const int index = indexOf(p.code, p.market);
+        if (index >= 0)
+            value += amountOf(m_defs[index], m_quotes[index].last, p.total);
+    }
+    return value;
 }
 
 quint64 DemoMarket::revision() const
@@ -808,7 +910,8 @@ quint64 DemoMarket::revision() const
 
 namespace {
 
-const int kStateVersion = 1;
+// 2: Shanghai bonds and the repo counted in hands of ten pieces (1 counted them in pieces).
+const int kStateVersion = 2;
 
 using statejson::kAnyInt;
 using statejson::kAnyNum;
@@ -1059,6 +1162,73 @@ QJsonObject withJournal(QJsonObject root, const QVector<QJsonObject> &lines)
     return root;
 }
 
+// A state of version 1 (and the journal written after it) counted Shanghai bonds and the repo in pieces: its
+// quantities of those become hands, its amounts stay. Those quantities were whole lots of ten pieces, or a sale of all
+// that was held; a rest of pieces that makes no whole hand cannot be counted and is refused with the state.
+QJsonObject inHands(QJsonObject root, const QVector<SecurityDef> &defs)
+{
+    const auto piecesOf = [&](const QJsonObject &o) {
+        for (const SecurityDef &def : defs) {
+            if (def.code == field(o, "code") && QString::number(def.market) == field(o, "market"))
+                return def.piecesPerQty();
+        }
+        return qint64(1);
+    };
+    const auto divide = [](QJsonObject &o, std::initializer_list<const char *> names, qint64 pieces) {
+        for (const char *name : names) {
+            bool ok = false;
+            const qint64 v = field(o, name).toLongLong(&ok);
+            // Left as text that no reader takes: the state is refused whole.
+            o.insert(QLatin1String(name), ok && v % pieces == 0 ? num(v / pieces) : QJsonValue(QStringLiteral("?")));
+        }
+    };
+    QJsonArray accounts;
+    for (const QJsonValue &v : root.value(QStringLiteral("accounts")).toArray()) {
+        QJsonObject account = v.toObject();
+        QJsonArray positions;
+        for (const QJsonValue &pv : account.value(QStringLiteral("positions")).toArray()) {
+            QJsonObject p = pv.toObject();
+            if (const qint64 pieces = piecesOf(p); pieces > 1)
+                divide(p, { "total", "available", "initial" }, pieces);
+            positions.append(p);
+        }
+        account.insert(QStringLiteral("positions"), positions);
+        accounts.append(account);
+    }
+    root.insert(QStringLiteral("accounts"), accounts);
+    QHash<QString, qint64> orderPieces; // by "account/entrustNo"
+    QJsonArray orders;
+    for (const QJsonValue &v : root.value(QStringLiteral("orders")).toArray()) {
+        QJsonObject o = v.toObject();
+        const qint64 pieces = piecesOf(o);
+        if (pieces > 1) {
+            divide(o, { "qty", "cumQty" }, pieces);
+            orderPieces.insert(byAccountAnd(o, "entrustNo"), pieces);
+        }
+        orders.append(o);
+    }
+    root.insert(QStringLiteral("orders"), orders);
+    QJsonArray executions;
+    for (const QJsonValue &v : root.value(QStringLiteral("executions")).toArray()) {
+        QJsonObject e = v.toObject();
+        if (const qint64 pieces = orderPieces.value(byAccountAnd(e, "entrustNo"), 1); pieces > 1)
+            divide(e, { "qty" }, pieces);
+        executions.append(e);
+    }
+    root.insert(QStringLiteral("executions"), executions);
+    if (root.contains(QStringLiteral("algoTasks"))) {
+        QJsonArray tasks;
+        for (const QJsonValue &v : root.value(QStringLiteral("algoTasks")).toArray()) {
+            QJsonObject t = v.toObject();
+            if (const qint64 pieces = piecesOf(t); pieces > 1)
+                divide(t, { "qty", "cumQty" }, pieces);
+            tasks.append(t);
+        }
+        root.insert(QStringLiteral("algoTasks"), tasks);
+    }
+    return root;
+}
+
 } // namespace
 
 // ---- Journal -------------------------------------------------------------------------------------------------
@@ -1243,11 +1413,14 @@ bool DemoMarket::restoreState(
         *error = QStringLiteral("not a JSON object (%1)").arg(parseError.errorString());
         return false;
     }
-    if (doc.object().value(QStringLiteral("version")).toInt() != kStateVersion) {
+    const int version = doc.object().value(QStringLiteral("version")).toInt();
+    if (version != kStateVersion && version != 1) {
         *error = QStringLiteral("unknown state version");
         return false;
     }
-    const QJsonObject root = journal.isEmpty() ? doc.object() : withJournal(doc.object(), journal);
+    QJsonObject root = journal.isEmpty() ? doc.object() : withJournal(doc.object(), journal);
+    if (version == 1)
+        root = inHands(root, m_defs);
     bool ok = true;
     const Reader top { root, ok };
     const bool sameDay = top.text("day") == today();
@@ -1267,6 +1440,7 @@ bool DemoMarket::restoreState(
         }
         it->balance = r.num("balance", std::numeric_limits<qint64>::min());
         it->frozen = sameDay ? r.num("frozen") : 0;
+        it->shanghaiFrozen = it->returnFrozen = 0; // from the working orders below
         // States written before the counters were kept have neither figure: the set-up's stay.
         if (ao.contains(QStringLiteral("central")))
             it->central = r.num("central");
@@ -1372,8 +1546,16 @@ bool DemoMarket::restoreState(
             o.stockAcc = o.market == 101 ? account->shanghaiAccount : account->shenzhenAccount;
             orders.append(o);
             orderIndex.insert(orderKey(o.fundAccount, o.entrustNo), orders.size() - 1);
-            if (!o.isFinal() && o.status != wire::Rejected)
+            if (!o.isFinal() && o.status != wire::Rejected) {
                 resting[index].append(orders.size() - 1);
+                if (isBuy(m_defs[index], o.side) && o.side != wire::MarginBuy) {
+                    Account &holder = accounts[o.fundAccount];
+                    if (o.market == 101)
+                        holder.shanghaiFrozen += o.frozen;
+                    if (o.side == wire::BuyToReturn)
+                        holder.returnFrozen += o.frozen;
+                }
+            }
         }
         for (const QJsonValue &v : root.value(QStringLiteral("bankTransfers")).toArray()) {
             const QJsonObject to = v.toObject();

@@ -4,9 +4,9 @@
 // regenerated around the last price at each step, the demo user's fund accounts with cash and positions,
 // and the orders matched against the book.
 //
-// Money and prices are whole thousandths of a yuan (see DemoSecurities.h); quantities are shares (units
-// for bonds and the repo). Every public function may be called from any thread; one lock guards the
-// whole market, so an order and a step never see each other half done.
+// Money and prices are whole thousandths of a yuan (see DemoSecurities.h); quantities are what the counter
+// counts (shares, fund units, hands of Shanghai bonds and of the repo). Every public function may be called from any
+// thread; one lock guards the whole market, so an order and a step never see each other half done.
 //
 // Order life: accepted orders are NEW; fills make them PARTIAL_FILLED and then FILLED; a cancel or an
 // order type that drops its rest makes them CANCELED (nothing filled) or PARTFILLED_PARTCANCELED.
@@ -182,8 +182,17 @@ struct Account
     // The fast counter (system type 0), which orders use.
     qint64 balance = 0;
     qint64 frozen = 0;
-    qint64 available() const { return balance - frozen; }
-    // Partition type 2: the Shanghai part of the fast balance; the rest is Shenzhen's.
+    // What `frozen` holds for Shanghai securities, and for buys to return shares; both follow from the day's
+    // working orders, so the state keeps neither.
+    qint64 shanghaiFrozen = 0;
+    qint64 returnFrozen = 0;
+    // Cash that may be spent or withdrawn: the balance less what is frozen and less the proceeds of the open short
+    // sales, which the counter keeps for buying the shares back.
+    qint64 available() const;
+    // Those proceeds, less what working buys to return already hold of them.
+    qint64 keptProceeds() const;
+    // Partition type 2: the Shanghai part of the fast balance; the rest is Shenzhen's. Each part's available cash
+    // is lowered by what working buys of its exchange hold.
     qint64 shanghaiPart = 0;
     qint64 shanghaiAvailable() const;
     qint64 shenzhenAvailable() const;
@@ -322,6 +331,8 @@ struct OrderRequest
     int orderSource = 0;
     int businessType = 0;
     qint64 algoTaskNo = 0;
+    // The price came finer than a thousandth of a yuan (`price` holds it rounded): off every step.
+    bool priceOffTick = false;
 };
 
 struct PlaceResult
@@ -445,12 +456,33 @@ public:
     QVector<WinningLot> winningLots(const QString &fundAccount, const QString &from, const QString &to) const;
 
     // Credit: the stocks that may be bought on margin, sold short and pledged, and the shares the demo
-    // lends of each.
+    // lends of each. Short sales are limited besides by the account's lending limit (`stockLimit`) less its
+    // short debt; collateral moves out only while the maintenance ratio stays at least kMinRatioAfterMoveOut.
     static constexpr qint64 kLendingLimit = 200000;
     static constexpr double kConvertRate = 0.7;
+    static constexpr qint64 kMinRatioAfterMoveOut = 3; // 300%
     QVector<int> creditSubjects() const; // indexes of securities
     // The value of a credit account's open short sales at the walk's last prices.
     qint64 shortDebtValue(const QString &fundAccount) const;
+
+    // A credit account's figures at the walk's last prices (thousandths of a yuan).
+    struct CreditFigures
+    {
+        qint64 marketValue = 0;
+        qint64 total = 0; // holdings and cash
+        qint64 financingDebt = 0;
+        qint64 shortDebt = 0; // the shares owed, at the last prices
+        qint64 shortProceeds = 0; // what the open short sales brought in
+        qint64 lendingQuota = 0; // the lending limit less the short debt and the short sales working
+        qint64 debt() const { return financingDebt + shortDebt; }
+        double ratio() const; // total over debt (999 without debt, as counters show it)
+    };
+    std::optional<CreditFigures> creditFigures(const QString &fundAccount) const;
+
+    // The most an order of `side` may ask for now, as the counter answers the maximum-quantity query: shares or
+    // hands, and for a cash repayment (no security) the amount in thousandths of a yuan. `price` 0 takes the up
+    // limit for buys and the last price for short sales.
+    qint64 maxOrderQty(const QString &fundAccount, const QString &code, int market, int side, qint64 price) const;
 
     // One step of every security: the walk, a new book, the tick, and the resting orders it reaches.
     Changes step();
@@ -502,7 +534,8 @@ public:
     // share sales; both in thousandths of a yuan, rounded half up.
     static qint64 commission(const SecurityDef &def, qint64 amount);
     static qint64 stampDuty(const SecurityDef &def, int side, qint64 amount);
-    // Cash that one unit moves at a price: price itself, or 100 yuan a unit for the repo.
+    // Cash that `qty` moves at a price: price per piece times the pieces counted (ten a hand of Shanghai bonds),
+    // and for the repo its face value, 100 yuan a piece, whatever the rate. Holdings are valued the same way.
     static qint64 amountOf(const SecurityDef &def, qint64 price, qint64 qty);
     // The local time of day as the number HHmmsszzz, as orders and executions carry it.
     static int timeOfDay();
@@ -519,6 +552,13 @@ private:
     void finishRest(Order &order, int status, Changes &changes);
     void pushAccount(const Account &account, Changes &changes) const;
     void pushPosition(const Position &position, Changes &changes) const;
+    // Under the lock: what working orders of `account` sell short at their prices, its short debt, its figures.
+    qint64 shortSalesWorking(const Account &account) const;
+    qint64 shortDebtOf(const Account &account) const;
+    CreditFigures creditFiguresOf(const Account &account) const;
+    qint64 marketValueOf(const Account &account) const;
+    // How much of a holding may move out of a credit account keeping its maintenance ratio (all without debt).
+    qint64 collateralOutRoom(const Account &credit, const QString &code, int market) const;
     QString rejectReason(const OrderRequest &request, int index, const Account &account, qint64 *workingPrice) const;
     // Orders that the counter carries out at once, without the book: collateral moves and direct repayments.
     void placeDirect(Order &order, Account &account, PlaceResult &result);

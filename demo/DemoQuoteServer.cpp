@@ -67,14 +67,14 @@ template <typename Block> void fillBlock(Block &b, const SecurityDef &def, const
             auto *e = b.add_buyentry();
             e->set_price(px(q.bids[i].price));
             e->set_orderqty(double(q.bids[i].qty));
-            e->set_numberoforders(1 + q.bids[i].qty / (def.lot * 5));
+            e->set_numberoforders(1 + q.bids[i].qty / (def.depthUnit() * 5));
             bidQty += double(q.bids[i].qty);
         }
         if (q.asks[i].price > 0) {
             auto *e = b.add_sellentry();
             e->set_price(px(q.asks[i].price));
             e->set_orderqty(double(q.asks[i].qty));
-            e->set_numberoforders(1 + q.asks[i].qty / (def.lot * 5));
+            e->set_numberoforders(1 + q.asks[i].qty / (def.depthUnit() * 5));
             askQty += double(q.asks[i].qty);
         }
     }

@@ -1,5 +1,7 @@
 #include "DemoSecurities.h"
 
+#include <algorithm>
+
 namespace demo {
 
 namespace {
@@ -44,6 +46,21 @@ qint64 SecurityDef::downLimit() const
     return limit < step ? step : limit;
 }
 
+qint64 SecurityDef::piecesPerQty() const
+{
+    return market == 101 && (kind == SecurityKind::Bond || kind == SecurityKind::Repo) ? 10 : 1;
+}
+
+int SecurityDef::wireType() const
+{
+    return kind == SecurityKind::Repo ? int(SecurityKind::Bond) : int(kind);
+}
+
+qint64 SecurityDef::depthUnit() const
+{
+    return std::max<qint64>(lot, 100);
+}
+
 const QVector<SecurityDef> &demoSecurities()
 {
     static const QVector<SecurityDef> list = [] {
@@ -78,20 +95,19 @@ const QVector<SecurityDef> &demoSecurities()
           << stock("300124", 102, "汇川技术", 56.40, "创业板");
         // Two exchange-traded funds.
         l << fund("510300", 101, "沪深300ETF", 3.850) << fund("159915", 102, "创业板ETF", 1.920);
-        // A treasury bond: lots of ten, sold the same day it is bought.
+        // A treasury bond, counted in hands of ten pieces and sold the same day it is bought.
         SecurityDef bond = stock("019740", 101, "24国债09", 101.250, "国债");
         bond.kind = SecurityKind::Bond;
         bond.step = 1;
-        bond.lot = 10;
+        bond.lot = 1;
         bond.sameDaySale = true;
         l << bond;
-        // One-day reverse repo: the price is the annual rate in percent, one unit lends 100 yuan, lent in
-        // lots of ten units (1,000 yuan).
-        SecurityDef repo = stock("204001", 101, "GC001", 1.850, "质押式回购");
+        // One-day reverse repo: the price is the annual rate in percent; one hand lends 1,000 yuan.
+        SecurityDef repo = stock("204001", 101, "GC001", 1.850, kRepoSubType);
         repo.kind = SecurityKind::Repo;
         repo.step = 5;
         repo.limitPercent = 90;
-        repo.lot = 10;
+        repo.lot = 1;
         l << repo;
 
         static const char *const initials[][2] = { { "600519", "GZMT" }, { "600036", "ZSYH" }, { "601318", "ZGPA" },

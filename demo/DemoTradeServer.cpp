@@ -79,6 +79,28 @@ qint64 wholeQuantity(double qty)
     return qint64(qty);
 }
 
+const SecurityDef *findDef(const QString &code, int market)
+{
+    for (const SecurityDef &def : demoSecurities()) {
+        if (def.code == code && def.market == market)
+            return &def;
+    }
+    return nullptr;
+}
+
+// Pieces in one counted quantity of a security (ten a hand of Shanghai bonds); 1 for an order naming none.
+qint64 piecesOf(const QString &code, int market)
+{
+    const SecurityDef *def = findDef(code, market);
+    return def ? def->piecesPerQty() : 1;
+}
+
+// A price on the wire that a thousandth of a yuan cannot hold exactly (1.7701) is off every step.
+bool finerThanThousandths(double price)
+{
+    return std::isfinite(price) && std::abs(price * 1000.0 - std::round(price * 1000.0)) > 1e-6;
+}
+
 void fillEntrust(pb::EntrustEntity &m, const Order &o)
 {
     m.set_custid(s(o.fundAccount));
@@ -99,7 +121,7 @@ void fillEntrust(pb::EntrustEntity &m, const Order &o)
     m.set_leftqty(double(o.isFinal() ? 0 : o.qty - o.cumQty));
     m.set_cumqty(o.side == wire::RepayCash ? money(o.cumQty) : double(o.cumQty));
     m.set_sequenceno(std::to_string(o.sequence));
-    m.set_dealprice(o.cumQty > 0 ? money(o.cumAmount) / double(o.cumQty) : 0.0);
+    m.set_dealprice(o.cumQty > 0 ? money(o.cumAmount) / double(o.cumQty * piecesOf(o.code, o.market)) : 0.0);
     m.set_dealamount(money(o.cumAmount));
     m.set_ordersource(pb::OrderSource(o.orderSource));
     m.set_kalorderno(s(o.kalOrderNo));
@@ -133,7 +155,9 @@ void fillExecution(pb::ExecutionEntity &m, const Execution &e)
 
 template <typename Share> void fillShare(Share &m, const Position &p, const Quote &quote)
 {
-    const qint64 value = p.total * quote.last;
+    const SecurityDef *def = findDef(p.code, p.market);
+    const qint64 pieces = def ? def->piecesPerQty() : 1;
+    const qint64 value = def ? DemoMarket::amountOf(*def, quote.last, p.total) : p.total * quote.last;
     m.set_securitycode(s(p.code));
     m.set_securityname(s(p.name));
     m.set_stockacc(s(p.stockAcc));
@@ -143,7 +167,7 @@ template <typename Share> void fillShare(Share &m, const Position &p, const Quot
     m.set_marketvalue(money(value));
     m.set_floatpl(money(value - p.cost));
     m.set_positioncost(money(p.cost));
-    m.set_costprice(p.total > 0 ? money(p.cost) / double(p.total) : 0.0);
+    m.set_costprice(p.total > 0 ? money(p.cost) / double(p.total * pieces) : 0.0);
     m.set_initialquantity(double(p.initial));
     m.set_fundaccount(s(p.fundAccount));
 }
@@ -531,7 +555,7 @@ struct DemoTradeServer::Private
         m->set_retcode(0);
         for (const SecurityDef &def : market.securities()) {
             pb::MdcSecurityInfo *info = m->add_mdcsecurityinfo();
-            info->set_securitytype(int(def.kind));
+            info->set_securitytype(def.wireType());
             info->set_securitysubtype(s(def.subType));
             info->set_marketcode(pb::MarketCode(def.market));
             info->set_stockcode(s(def.code));
@@ -607,6 +631,7 @@ struct DemoTradeServer::Private
         o.side = r.side();
         o.orderType = r.ordertype();
         o.price = thousandths(r.entrustprice());
+        o.priceOffTick = finerThanThousandths(r.entrustprice());
         // A direct cash repayment carries its amount in yuan where other orders carry shares.
         o.qty = r.side() == pb::DIRECT_REPAY ? thousandths(r.entrustquantity()) : wholeQuantity(r.entrustquantity());
         o.kalOrderNo = q(r.kalorderno());
@@ -900,18 +925,15 @@ struct DemoTradeServer::Private
 
     void fillCreditBalance(pb::CreditBalanceInfo &info, const Account &a)
     {
-        const qint64 value = marketValue(a);
-        const qint64 fundDebt = a.financingDebt();
-        const qint64 stockDebt = market.shortDebtValue(a.fundAccount);
-        qint64 shortProceeds = 0;
-        for (const Contract &c : a.contracts) {
-            if (c.kind == 2)
-                shortProceeds += c.amountLeft();
-        }
-        const qint64 total = value + a.balance;
-        const qint64 debt = fundDebt + stockDebt;
+        const DemoMarket::CreditFigures f = market.creditFigures(a.fundAccount).value_or(DemoMarket::CreditFigures {});
+        const qint64 value = f.marketValue;
+        const qint64 fundDebt = f.financingDebt;
+        const qint64 stockDebt = f.shortDebt;
+        const qint64 shortProceeds = f.shortProceeds;
+        const qint64 total = f.total;
+        const qint64 debt = f.debt();
         const qint64 fundQuota = std::max<qint64>(0, a.fundLimit - fundDebt - a.creditFrozen);
-        const qint64 stockQuota = std::max<qint64>(0, a.stockLimit - stockDebt);
+        const qint64 stockQuota = f.lendingQuota;
         info.set_fundaccount(s(a.fundAccount));
         info.set_totalassets(money(total));
         info.set_netassets(money(total - debt));
@@ -936,7 +958,7 @@ struct DemoTradeServer::Private
         info.set_fundavailablequota(money(fundQuota));
         info.set_creditavailable(money(fundQuota));
         // Assets over debt; the counters show a large figure when there is no debt.
-        info.set_guaranteerate(debt > 0 ? double(total) / double(debt) : 999.0);
+        info.set_guaranteerate(f.ratio());
     }
 
     void subjects(const pb::CreditSubjectsQueryRequest &r, int connection)
@@ -1137,7 +1159,10 @@ struct DemoTradeServer::Private
             task.batchNo = r.batchno();
             // Held until the answer and the first push are in the outbox: no slice's push goes before them.
             order.lock();
-            created = algoTasks.create(task, QDateTime::currentMSecsSinceEpoch());
+            if (task.orderType == wire::Limit && finerThanThousandths(r.entrustprice()))
+                created.errorText = QStringLiteral("委托价格不是最小价格变动单位的整数倍");
+            else
+                created = algoTasks.create(task, QDateTime::currentMSecsSinceEpoch());
         }
         if (!a || !created.accepted) {
             const QString why = !a ? q(m->responseparams().errormessage()) : created.errorText;
@@ -1487,41 +1512,14 @@ struct DemoTradeServer::Private
         pb::KalMessage reply;
         reply.set_messagetype(pb::MaxOrderQtyQueryResponseMsg);
         pb::MaxOrderQtyQueryReply *m = reply.mutable_maxorderqtyqueryreply();
-        const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams());
-        const int index = market.indexOf(q(r.securitycode()), r.marketcode());
-        if (a && index >= 0) {
-            const SecurityDef &def = market.securities()[index];
-            qint64 most = 0;
-            const bool lends = def.kind == SecurityKind::Repo;
-            const int side = r.side();
-            const bool cashBuy = side == pb::BUY || side == pb::BUY_SEC_REPAY;
-            auto available = [&](const Account &holder) {
-                const auto held = holder.positions.constFind(def.code + QLatin1Char('.') + QString::number(def.market));
-                return held == holder.positions.constEnd() ? qint64(0) : held->available;
-            };
-            if (cashBuy || side == pb::MARGIN_BUY || (lends && side != pb::SELL_REPO)) {
-                const qint64 price = thousandths(r.price()) > 0 ? thousandths(r.price()) : def.upLimit();
-                const qint64 perLot = DemoMarket::amountOf(def, price, def.lot);
-                const qint64 withFee = perLot + DemoMarket::commission(def, perLot);
-                const qint64 spendable
-                    = side == pb::MARGIN_BUY ? a->fundLimit - a->financingDebt() - a->creditFrozen : a->available();
-                most = withFee > 0 ? std::max<qint64>(0, spendable) / withFee * def.lot : 0;
-            } else if (side == pb::SELL || side == pb::SELL_SEC_REPAY || side == pb::SECURITY_REPAY
-                || side == pb::COLLATERAL_REPAY) {
-                most = available(*a);
-            } else if (side == pb::SHORT_SELL) {
-                qint64 lent = 0;
-                for (const Contract &c : a->contracts) {
-                    if (c.kind == 2 && c.code == def.code && c.market == def.market)
-                        lent += c.qtyLeft();
-                }
-                most = std::max<qint64>(0, DemoMarket::kLendingLimit - lent) / def.lot * def.lot;
-            } else if (side == pb::COLLATERAL_SUBMIT) {
-                const std::optional<Account> related = market.account(a->relatedAccount);
-                most = related ? available(*related) : 0;
-            }
-            m->set_maxorderqty(double(most));
-            m->set_theoreticalorderqty(double(most));
+        if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            const qint64 price = thousandths(r.price());
+            const qint64 most = market.maxOrderQty(
+                a->fundAccount, q(r.securitycode()), r.marketcode(), r.side(), price > 0 ? price : 0);
+            // A cash repayment's answer is an amount in yuan, as its order's quantity is.
+            const double answer = r.side() == pb::DIRECT_REPAY ? money(most) : double(most);
+            m->set_maxorderqty(answer);
+            m->set_theoreticalorderqty(answer);
         }
         send(reply, connection);
     }

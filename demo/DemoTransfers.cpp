@@ -13,12 +13,12 @@ namespace demo {
 
 qint64 Account::shanghaiAvailable() const
 {
-    return std::max<qint64>(0, std::min(shanghaiPart, available()));
+    return std::max<qint64>(0, std::min(shanghaiPart - shanghaiFrozen, available()));
 }
 
 qint64 Account::shenzhenAvailable() const
 {
-    return std::max<qint64>(0, std::min(balance - shanghaiPart, available()));
+    return std::max<qint64>(0, std::min(balance - shanghaiPart - (frozen - shanghaiFrozen), available()));
 }
 
 namespace {

@@ -291,6 +291,8 @@ void tst_DemoAlgoTasks::refusals_data()
     r.orderType = wire::Limit;
     r.price = 0;
     QTest::newRow("limit without price") << r << QStringLiteral("委托价格必须大于零");
+    r.price = 35205; // between two cents of 600036
+    QTest::newRow("limit price off the step") << r << QStringLiteral("委托价格不是最小价格变动单位的整数倍");
     r = buy(1000);
     r.orderType = wire::SzFillOrKill;
     QTest::newRow("order type of no algo") << r << QStringLiteral("不支持的委托类型");

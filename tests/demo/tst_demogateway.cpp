@@ -1,9 +1,9 @@
 #include "../libs/base/SessionRecorder.h"
 #include "CQuotelinkImp.h"
-#include "RawTradeClient.h"
 #include "DemoGateway.h"
 #include "IHvComModule.h"
 #include "MessageIdentifiers.h"
+#include "RawTradeClient.h"
 #include "StringCipher.h"
 #include "TestPeer.h"
 #include "VexBizLogic.h"
@@ -147,8 +147,7 @@ void tst_DemoGateway::initTestCase()
         EVT_OMS_DEAL_UPDATED, EVT_OMS_POSITION_UPDATED, EVT_OMS_FUND_UPDATED, QUOTE_SNAPSHOT_UPDATED,
         QUOTE_TICK_UPDATED, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY, MSG_NEW_SHARES_INFO_REPLY,
         MSG_NEW_SHARES_QUOTA_REPLY, MSG_NEW_SHARES_PURCHASE_REPLY, MSG_NEW_SHARES_MATCHING_NO_REPLY,
-        MSG_NEW_SHARES_WINNING_LOT_REPLY, MSG_MAX_ORDER_QTY_REPLY,
-        MSG_CREDIT_ENTRUST_REPLY });
+        MSG_NEW_SHARES_WINNING_LOT_REPLY, MSG_MAX_ORDER_QTY_REPLY, MSG_CREDIT_ENTRUST_REPLY });
     // The session always asks for TLS; it trusts the CA the gateway made in its data folder.
     qputenv("SSL_CERT_FILE", m_gateway->caFile().toLocal8Bit());
     VexBizLogic *session = VexBizLogic::GetInstance();
@@ -215,6 +214,19 @@ void tst_DemoGateway::loginAsDemoUser()
         star |= text(securities.mdcSecurityInfo[i].StockCode) == QLatin1String("688981")
             && text(securities.mdcSecurityInfo[i].StockName) == QStringLiteral("中芯国际");
     QVERIFY(star);
+    // The store keeps stocks, funds and bonds only: the repo must come as a bond, known by its sub type.
+    QList<TSMdcSecurityInfoField> list;
+    for (int i = 0; i < securities.count; ++i)
+        list << securities.mdcSecurityInfo[i];
+    VexBusinessData::GetInstance()->AddSecurityInfo(list);
+    TSMdcSecurityInfoField repo {};
+    QCOMPARE(VexBusinessData::GetInstance()->GetSecurityInfoByID(QStringLiteral("204001.101"), repo), 1);
+    QCOMPARE(int(repo.SecurityType), 4);
+    QCOMPARE(text(repo.SecuritySubType), QStringLiteral("05001"));
+    TSMdcSecurityInfoField bond {};
+    QCOMPARE(VexBusinessData::GetInstance()->GetSecurityInfoByID(QStringLiteral("019740.101"), bond), 1);
+    QCOMPARE(int(bond.SecurityType), 4);
+    QVERIFY(text(bond.SecuritySubType) != QLatin1String("05001"));
     VexBizLogic::releaseLists(securities);
 
     // The queries after login fill the store with each account's cash and positions.
@@ -223,6 +235,18 @@ void tst_DemoGateway::loginAsDemoUser()
     QTRY_COMPARE_WITH_TIMEOUT(held(kCash, QStringLiteral("600519.101")), 100.0, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(held(kCredit, QStringLiteral("601318.101")), 2000.0, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(available(kCredit), 800000.0, 5000);
+    // Shanghai bonds are held in hands of ten pieces, priced per piece: 200 hands at 101.250 are worth 202,500.
+    TSShareEntityField bondHeld {};
+    QTRY_COMPARE_WITH_TIMEOUT(
+        VexBusinessData::GetInstance()->GetKalShareBySymbol(kCash, QStringLiteral("019740.101"), bondHeld), 1, 5000);
+    // The record is packed: its figures are read by value.
+    const double bondQty = bondHeld.totalQuantity, bondValue = bondHeld.marketValue, bondCost = bondHeld.costPrice;
+    QCOMPARE(bondQty, 200.0);
+    QCOMPARE(bondValue, 202500.0);
+    QVERIFY(qAbs(bondCost - 100.8) < 1e-9);
+    // The account's market value is what the client's own valuation makes of the same holdings at the same prices:
+    // 100 x 1,650 + 5,000 x 10.80 + 20,000 x 3.850 + 200 x 101.250 x 10.
+    QTRY_COMPARE_WITH_TIMEOUT(marketValue(kCash), 165000.0 + 54000.0 + 77000.0 + 202500.0, 5000);
 }
 
 QVariantMap tst_DemoGateway::send(const TSSingleEntrustField &request)
@@ -393,6 +417,12 @@ void tst_DemoGateway::uncoveredOrdersAreRejectedWithTheGatewayText_data()
     QTest::newRow("shares not held") << kCash << "601318" << 2 << 45.6 << 100.0 << QStringLiteral("可用股份不足");
     QTest::newRow("another user's account")
         << QStringLiteral("10889999") << "600036" << 1 << 35.2 << 100.0 << QStringLiteral("资金账号不属于当前用户");
+    // Off the tick, finer than a thousandth or not, is refused as a price of 0 is: never rounded onto it.
+    const QString offTick = QStringLiteral("委托价格不是最小价格变动单位的整数倍");
+    QTest::newRow("fund price finer than a thousandth") << kCash << "510300" << 1 << 3.8501 << 100.0 << offTick;
+    QTest::newRow("share price finer than a thousandth") << kCash << "600036" << 1 << 35.2001 << 100.0 << offTick;
+    QTest::newRow("share price between cents") << kCash << "600036" << 1 << 35.205 << 100.0 << offTick;
+    QTest::newRow("limit price 0") << kCash << "600036" << 1 << 0.0 << 100.0 << offTick;
 }
 
 void tst_DemoGateway::uncoveredOrdersAreRejectedWithTheGatewayText()
@@ -902,7 +932,9 @@ void tst_DemoGateway::basketsOfTheLoggedInUser()
     double total = 0;
     for (int i = 0; i < rows.count; ++i) {
         TSMdcSecurityInfoField info {};
-        const QString key = QStringLiteral("%1.%2").arg(text(rows.portfolioDetail[i].SecurityId)).arg(rows.portfolioDetail[i].marketId);
+        const QString key = QStringLiteral("%1.%2")
+                                .arg(text(rows.portfolioDetail[i].SecurityId))
+                                .arg(rows.portfolioDetail[i].marketId);
         QVERIFY2(VexBusinessData::GetInstance()->GetSecurityInfoByID(key, info) == 1, qPrintable(key));
         QCOMPARE(text(rows.portfolioDetail[i].portfolioId), id);
         total += rows.portfolioDetail[i].relativeWeight;
@@ -1035,15 +1067,22 @@ void tst_DemoGateway::newIssuesQuotasAndSubscriptions()
 
 void tst_DemoGateway::maximumQuantities_data()
 {
-    // 10880003 holds 1,000 of 600036 and 1,000 of the one-day repo 204001, with 300,000 yuan.
+    // 10880003 holds 1,000 of 600036 and 100 hands of the one-day repo 204001, with 300,000 yuan; 98800003 owes
+    // nothing. A cash repayment names no security and is answered in yuan.
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("side");
     QTest::addColumn<double>("exactly"); // -1: a positive whole number of lots from the cash
-    QTest::newRow("buy: from the cash") << "10880003" << "600036" << 1 << -1.0;
-    QTest::newRow("sell: what is held") << "10880003" << "600036" << 2 << 1000.0;
-    QTest::newRow("sell of a code not held") << "10880004" << "600036" << 2 << 0.0;
-    QTest::newRow("repo lending (side 4): from the cash") << "10880003" << "204001" << 4 << -1.0;
+    QTest::newRow("buy: from the cash") << "10880003"
+                                        << "600036" << 1 << -1.0;
+    QTest::newRow("sell: what is held") << "10880003"
+                                        << "600036" << 2 << 1000.0;
+    QTest::newRow("sell of a code not held") << "10880004"
+                                             << "600036" << 2 << 0.0;
+    QTest::newRow("repo lending (side 4): 1,000 yuan a hand") << "10880003"
+                                                              << "204001" << 4 << 300.0;
+    QTest::newRow("direct repayment without debt") << "98800003"
+                                                   << "" << 21 << 0.0;
 }
 
 void tst_DemoGateway::maximumQuantities()
@@ -1100,8 +1139,8 @@ void tst_DemoGateway::marginBuyOpensDebtTheCreditBalanceShows()
     const double cashBefore = available(kCredit);
 
     // A margin buy fills without spending cash; the pushed credit balance shows the new debt.
-    const double upLimit = m_gateway->market().securities()[m_gateway->market().indexOf(QStringLiteral("600036"), 101)]
-                               .upLimit()
+    const double upLimit
+        = m_gateway->market().securities()[m_gateway->market().indexOf(QStringLiteral("600036"), 101)].upLimit()
         / 1000.0;
     TSSingleEntrustField buy = order(kCredit, "600036", 101, 14, upLimit, 100, QString::number(++m_seq));
     buy.businessType = TSBusinessTypeEnum(99);
@@ -1180,7 +1219,8 @@ void tst_DemoGateway::algoStrategiesAndTasksAreAnswered()
     QCOMPARE(answer.algotaskresponse().kalorderno(), std::string("600036"));
     answer = task("999999");
     QCOMPARE(int(answer.algotaskresponse().taskstatus()), int(pb::TASK_REJECTED));
-    QVERIFY(QString::fromStdString(answer.algotaskresponse().ordrejreason()).startsWith(QStringLiteral("证券代码不存在")));
+    QVERIFY(
+        QString::fromStdString(answer.algotaskresponse().ordrejreason()).startsWith(QStringLiteral("证券代码不存在")));
 
     // The relation of each credit account with its ordinary account, one per exchange.
     pb::KalMessage relations;

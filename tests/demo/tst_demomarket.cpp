@@ -95,6 +95,13 @@ qint64 askOf(DemoMarket &m, const char *code, int market)
     return m.quote(m.indexOf(QString::fromLatin1(code), market)).asks[0].price;
 }
 
+// 98800003 buys 200 of 600519 at 1,650.01 and 3,000 of 600036 up to 35.23 on margin: its ratio is then 315.7%.
+void marginBoughtNearTheRatio(DemoMarket &m)
+{
+    QVERIFY(place(m, "98800003", "600519", 101, wire::MarginBuy, wire::Limit, 1650010, 200).accepted);
+    QVERIFY(place(m, "98800003", "600036", 101, wire::MarginBuy, wire::Limit, 35230, 3000).accepted);
+}
+
 AlgoTaskRequest algoRequest(int orderType, qint64 price)
 {
     AlgoTaskRequest r;
@@ -155,6 +162,15 @@ private slots:
     void shortSalesOpenLendingThatReturnsReduce();
     void collateralMovesBetweenRelatedAccounts_data();
     void collateralMovesBetweenRelatedAccounts();
+    void quantitiesAreCountedAsTheCounterCounts_data();
+    void quantitiesAreCountedAsTheCounterCounts();
+    void maximumQuantities_data();
+    void maximumQuantities();
+    void shortSalesStayWithinTheLendingLimitAndKeepTheirProceeds();
+    void collateralMovesOutOnlyWhileTheRatioHolds();
+    void restingBuysLowerTheirExchangePart_data();
+    void restingBuysLowerTheirExchangePart();
+    void statesCountingPiecesReadInHands();
 };
 
 void tst_DemoMarket::securityList()
@@ -239,7 +255,7 @@ void tst_DemoMarket::matching_data()
         << qint64((10810 + 10820) * 1000) << qint64(0);
     QTest::newRow("reverse repo lends at the best bid rate")
         << QStringLiteral("204001") << 101 << 2 << 2 << qint64(1850) << qint64(100) << 8 << qint64(100)
-        << qint64(100 * 100000) << qint64(0);
+        << qint64(100 * 1000000) << qint64(0);
 }
 
 void tst_DemoMarket::matching()
@@ -1118,7 +1134,7 @@ void tst_DemoMarket::damagedStateIsRefusedWhole_data()
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("not JSON") << QString() << QJsonValue() << QByteArray("{\"version\": 1, ");
     QTest::newRow("a JSON array") << QString() << QJsonValue() << QByteArray("[1, 2]");
-    QTest::newRow("another version") << QStringLiteral("version") << QJsonValue(2) << QByteArray();
+    QTest::newRow("another version") << QStringLiteral("version") << QJsonValue(3) << QByteArray();
     QTest::newRow("unknown account") << QStringLiteral("accounts/0/fundAccount") << QJsonValue(QStringLiteral("x"))
                                      << QByteArray();
     QTest::newRow("balance not a number")
@@ -1468,4 +1484,375 @@ void tst_DemoMarket::collateralMovesBetweenRelatedAccounts()
     for (const Change &c : moved.changes)
         positions += c.kind == Change::PositionChanged;
     QCOMPARE(positions, 2);
+}
+
+void tst_DemoMarket::quantitiesAreCountedAsTheCounterCounts_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<qint64>("qty");
+    QTest::addColumn<qint64>("amount"); // what the fill moves, before fees
+    QTest::addColumn<qint64>("held"); // change of the holding, in counted units
+    QTest::addColumn<qint64>("value"); // change of the holdings' value at the last prices
+
+    // Last prices: 600036 35.20, 510300 3.850, 019740 101.250, the repo rate 1.850.
+    QTest::newRow("share: a yuan price a share")
+        << "10880001"
+        << "600036" << 1 << qint64(35210) << qint64(100) << qint64(3521000) << qint64(100) << qint64(3520000);
+    QTest::newRow("fund: a yuan price a unit")
+        << "10880001"
+        << "510300" << 1 << qint64(3851) << qint64(1000) << qint64(3851000) << qint64(1000) << qint64(3850000);
+    QTest::newRow("Shanghai bond bought in hands of ten pieces")
+        << "10880001"
+        << "019740" << 1 << qint64(101251) << qint64(20) << qint64(20250200) << qint64(20) << qint64(20250000);
+    QTest::newRow("Shanghai bond sold in hands")
+        << "10880001"
+        << "019740" << 2 << qint64(101250) << qint64(20) << qint64(20250000) << qint64(-20) << qint64(-20250000);
+    QTest::newRow("repo: a hand lends 1,000 yuan whatever the rate")
+        << "10880003"
+        << "204001" << 4 << qint64(1850) << qint64(30) << qint64(30000000) << qint64(0) << qint64(0);
+}
+
+// What the desks show is priced from these figures: quantity times price, ten pieces a hand of Shanghai bonds, the
+// repo at its face value.
+void tst_DemoMarket::quantitiesAreCountedAsTheCounterCounts()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, code);
+    QFETCH(int, side);
+    QFETCH(qint64, price);
+    QFETCH(qint64, qty);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, held);
+    QFETCH(qint64, value);
+
+    DemoMarket m(fixedBook());
+    const int index = m.indexOf(code, 101);
+    const SecurityDef &def = m.securities()[index];
+    const QString key = code + QStringLiteral(".101");
+    const Account before = *m.account(account);
+    const qint64 valueBefore = m.assets(account)->marketValue;
+    OrderRequest r = request("", "", 101, side, wire::Limit, price, qty);
+    r.fundAccount = account;
+    r.code = code;
+    const PlaceResult placed = m.placeOrder(r);
+    QVERIFY2(placed.accepted, qPrintable(placed.errorText));
+    const Order o = *m.order(account, placed.order.entrustNo);
+    QCOMPARE(o.status, int(wire::Filled));
+    QCOMPARE(o.cumQty, qty);
+    QCOMPARE(o.cumAmount, amount);
+    const Account after = *m.account(account);
+    const qint64 fees = DemoMarket::commission(def, amount) + DemoMarket::stampDuty(def, side, amount);
+    const bool spends = side == wire::Buy || def.kind == SecurityKind::Repo;
+    QCOMPARE(after.balance - before.balance, spends ? -(amount + fees) : amount - fees);
+    QCOMPARE(after.positions.value(key).total - before.positions.value(key).total, held);
+    QCOMPARE(m.assets(account)->marketValue - valueBefore, value);
+}
+
+void tst_DemoMarket::maximumQuantities_data()
+{
+    QTest::addColumn<MarketScript>("before");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("market");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<qint64>("most");
+
+    const MarketScript nothing = [](DemoMarket &) {};
+    // 10880004: 150,000 yuan. 600036 at 35.20 costs 3,521,056 thousandths a lot with its commission.
+    QTest::newRow("share buy: whole lots the cash covers") << nothing << "10880004"
+                                                           << "600036" << 101 << 1 << qint64(35200) << qint64(4200);
+    QTest::newRow("Shanghai bond buy: whole hands, 1,012,804 thousandths each")
+        << nothing << "10880004"
+        << "019740" << 101 << 1 << qint64(101250) << qint64(148);
+    QTest::newRow("repo lending: 1,000 yuan a hand, whatever the rate")
+        << nothing << "10880004"
+        << "204001" << 101 << 4 << qint64(1850) << qint64(150);
+    QTest::newRow("repo borrowing: none") << nothing << "10880004"
+                                          << "204001" << 101 << 1 << qint64(0) << qint64(0);
+    QTest::newRow("bond sale: the hands held") << nothing << "10880001"
+                                               << "019740" << 101 << 2 << qint64(101250) << qint64(200);
+    // 10880002 keeps 300,000 of its 500,000 yuan in its Shanghai part.
+    QTest::newRow("two parts: a Shanghai buy from the Shanghai part")
+        << nothing << "10880002"
+        << "600036" << 101 << 1 << qint64(35200) << qint64(8500);
+    QTest::newRow("two parts: a Shenzhen buy from the Shenzhen part")
+        << nothing << "10880002"
+        << "000001" << 102 << 1 << qint64(10800) << qint64(18500);
+    // 98800003: 800,000 yuan, a lending limit of 1,000,000 yuan.
+    QTest::newRow("short sale: within the lending limit") << nothing << "98800003"
+                                                          << "600519" << 101 << 13 << qint64(1485000) << qint64(600);
+    QTest::newRow("short sale: the limit less the short debt") << MarketScript([](DemoMarket &m) {
+        QVERIFY(place(m, "98800003", "600519", 101, wire::ShortSell, wire::Limit, 1650000, 300).accepted);
+    }) << "98800003"
+                                                               << "600519" << 101 << 13 << qint64(1485000)
+                                                               << qint64(300);
+    QTest::newRow("short sale on an ordinary account: none") << nothing << "10880001"
+                                                             << "600519" << 101 << 13 << qint64(1485000) << qint64(0);
+    QTest::newRow("direct repayment: the debt") << MarketScript([](DemoMarket &m) {
+        QVERIFY(place(m, "98800003", "600036", 101, wire::MarginBuy, wire::Limit, 35210, 1000).accepted);
+    }) << "98800003"
+                                                << "" << 0 << 21 << qint64(0) << qint64(35210000 + 10563);
+    QTest::newRow("direct repayment: the debt as far as the cash goes") << MarketScript([](DemoMarket &m) {
+        QVERIFY(place(m, "98800003", "600519", 101, wire::MarginBuy, wire::Limit, 1650020, 1100).accepted);
+    }) << "98800003"
+                                                                        << "" << 101 << 21 << qint64(0)
+                                                                        << qint64(800000000);
+    QTest::newRow("direct repayment without debt") << nothing << "98800003"
+                                                   << "" << 101 << 21 << qint64(0) << qint64(0);
+    QTest::newRow("return of shares: what is owed") << MarketScript([](DemoMarket &m) {
+        QVERIFY(place(m, "98800004", "600036", 101, wire::ShortSell, wire::Limit, 35200, 500).accepted);
+    }) << "98800004"
+                                                    << "600036" << 101 << 20 << qint64(0) << qint64(500);
+    QTest::newRow("collateral in: what the related account holds")
+        << nothing << "98800003"
+        << "600036" << 101 << 22 << qint64(0) << qint64(3000);
+    QTest::newRow("collateral out without debt: what is held") << nothing << "98800003"
+                                                               << "601318" << 101 << 19 << qint64(0) << qint64(2000);
+    // Total 1,375,800,000 against a debt of 435,792,699: 68,421,903 may go, 1,500 shares at 45.60.
+    QTest::newRow("collateral out: as far as the ratio stays 300%")
+        << MarketScript(marginBoughtNearTheRatio) << "98800003"
+        << "601318" << 101 << 19 << qint64(0) << qint64(1500);
+}
+
+void tst_DemoMarket::maximumQuantities()
+{
+    QFETCH(MarketScript, before);
+    QFETCH(QString, account);
+    QFETCH(QString, code);
+    QFETCH(int, market);
+    QFETCH(int, side);
+    QFETCH(qint64, price);
+    QFETCH(qint64, most);
+
+    DemoMarket m(fixedBook());
+    before(m);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m.maxOrderQty(account, code, market, side, price), most);
+    // A return of shares takes what is owed of a larger quantity, and a repayment is an amount.
+    if (most == 0 || side == wire::RepayCash || side == wire::ReturnShares)
+        return;
+    // The answer is what the counter takes: one lot or hand more is refused.
+    const int lot = int(m.securities()[m.indexOf(code, market)].lot);
+    const bool direct = side == wire::CollateralIn || side == wire::CollateralOut || side == wire::ReturnShares;
+    OrderRequest r = request("", "", market, side, direct ? wire::Market : wire::Limit, price, most + lot);
+    r.fundAccount = account;
+    r.code = code;
+    QVERIFY(!m.placeOrder(r).accepted);
+    r.qty = most;
+    const PlaceResult placed = m.placeOrder(r);
+    QVERIFY2(placed.accepted, qPrintable(placed.errorText));
+}
+
+void tst_DemoMarket::shortSalesStayWithinTheLendingLimitAndKeepTheirProceeds()
+{
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("98800003");
+    const Account start = *m.account(a);
+
+    // 1,500 x 1,485 is past the 1,000,000 yuan the account may sell short.
+    const PlaceResult tooMuch = m.placeOrder(request("98800003", "600519", 101, 13, 2, 1485000, 1500));
+    QVERIFY(!tooMuch.accepted);
+    QVERIFY2(tooMuch.errorText.startsWith(QStringLiteral("融券额度不足")), qPrintable(tooMuch.errorText));
+
+    // A sale of 500 at 1,650: the proceeds come in, yet stay kept for buying back; only the fees leave the cash.
+    const PlaceResult sold = m.placeOrder(request("98800003", "600519", 101, 13, 2, 1650000, 500));
+    QVERIFY2(sold.accepted, qPrintable(sold.errorText));
+    const qint64 amount = qint64(1650000) * 500;
+    const qint64 fees = (amount * 3 + 5000) / 10000 + (amount * 5 + 5000) / 10000;
+    Account acc = *m.account(a);
+    QCOMPARE(acc.balance, start.balance + amount - fees);
+    QCOMPARE(acc.available(), start.available() - fees);
+    QCOMPARE(acc.keptProceeds(), amount);
+    QVERIFY(!m.allocate(a, 4, 101, acc.available() + 1).accepted);
+    DemoMarket::CreditFigures figures = *m.creditFigures(a);
+    QCOMPARE(figures.shortProceeds, amount);
+    QCOMPARE(figures.lendingQuota, 1000000000 - amount);
+
+    // 175,000 yuan of the limit are left: 300 x 1,650 is too much; a resting short sale holds its share until it ends.
+    QVERIFY(m.placeOrder(request("98800003", "600519", 101, 13, 2, 1650000, 300))
+                .errorText.startsWith(QStringLiteral("融券额度不足")));
+    const PlaceResult resting = m.placeOrder(request("98800003", "600519", 101, 13, 2, 1700000, 100));
+    QVERIFY2(resting.accepted, qPrintable(resting.errorText));
+    QCOMPARE(m.creditFigures(a)->lendingQuota, 1000000000 - amount - 1700000 * 100);
+    QVERIFY(!m.placeOrder(request("98800003", "600519", 101, 13, 2, 1650000, 100)).accepted);
+    QVERIFY(m.cancelOrder(a, resting.order.entrustNo).accepted);
+    QCOMPARE(m.creditFigures(a)->lendingQuota, 1000000000 - amount);
+
+    // A buy to return spends the kept proceeds first; other cash stays as it was while it works and after.
+    const qint64 availableBefore = m.account(a)->available();
+    const PlaceResult back = m.placeOrder(request("98800003", "600519", 101, 16, 2, 1600000, 100));
+    QVERIFY2(back.accepted, qPrintable(back.errorText));
+    QCOMPARE(m.account(a)->available(), availableBefore);
+    m.moveTo(m.indexOf(QStringLiteral("600519"), 101), 1599000);
+    acc = *m.account(a);
+    QCOMPARE(m.order(a, back.order.entrustNo)->status, int(wire::Filled));
+    QCOMPARE(acc.contracts.first().qtyLeft(), 400);
+    QCOMPARE(acc.keptProceeds(), amount * 4 / 5);
+    // Bought back at 1,599.01 what was sold at 1,650: the difference is free cash now.
+    const qint64 paid = qint64(1599010) * 100;
+    QCOMPARE(acc.available(), availableBefore + amount / 5 - paid - (paid * 3 + 5000) / 10000);
+
+    // The kept proceeds survive a restart, as the contracts do.
+    DemoMarket restarted(fixedBook());
+    QString error;
+    QVERIFY2(restarted.restoreState(m.saveState(), &error), qPrintable(error));
+    QCOMPARE(restarted.account(a)->available(), acc.available());
+}
+
+void tst_DemoMarket::collateralMovesOutOnlyWhileTheRatioHolds()
+{
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("98800003");
+    marginBoughtNearTheRatio(m);
+    const DemoMarket::CreditFigures f = *m.creditFigures(a);
+    QCOMPARE(f.total, 1375800000);
+    QCOMPARE(f.debt(), 435792699);
+    const PlaceResult refused = place(m, "98800003", "601318", 101, wire::CollateralOut, wire::Market, 0, 1600);
+    QVERIFY(!refused.accepted);
+    QVERIFY2(
+        refused.errorText.startsWith(QStringLiteral("划出后维持担保比例将低于300%")), qPrintable(refused.errorText));
+    QVERIFY(place(m, "98800003", "601318", 101, wire::CollateralOut, wire::Market, 0, 1500).accepted);
+    QVERIFY(m.creditFigures(a)->ratio() >= 3.0);
+    // Moving in is never held back by the ratio.
+    QVERIFY(place(m, "98800003", "600036", 101, wire::CollateralIn, wire::Market, 0, 100).accepted);
+}
+
+void tst_DemoMarket::restingBuysLowerTheirExchangePart_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("market");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<qint64>("qty");
+    QTest::newRow("Shanghai share") << "600036" << 101 << 1 << qint64(35000) << qint64(1000);
+    QTest::newRow("Shenzhen share") << "000001" << 102 << 1 << qint64(10700) << qint64(1000);
+    QTest::newRow("Shanghai bond") << "019740" << 101 << 1 << qint64(101000) << qint64(50);
+    QTest::newRow("Shanghai repo lent above the bids") << "204001" << 101 << 4 << qint64(1900) << qint64(20);
+}
+
+// 10880002 keeps its fast cash in a Shanghai and a Shenzhen part: what a working buy freezes comes off its own part.
+void tst_DemoMarket::restingBuysLowerTheirExchangePart()
+{
+    QFETCH(QString, code);
+    QFETCH(int, market);
+    QFETCH(int, side);
+    QFETCH(qint64, price);
+    QFETCH(qint64, qty);
+
+    DemoMarket m(fixedBook());
+    const QString a = QStringLiteral("10880002");
+    const Account before = *m.account(a);
+    OrderRequest r = request("10880002", "", market, side, wire::Limit, price, qty);
+    r.code = code;
+    const PlaceResult placed = m.placeOrder(r);
+    QVERIFY2(placed.accepted, qPrintable(placed.errorText));
+    const Order o = *m.order(a, placed.order.entrustNo);
+    QCOMPARE(o.status, int(wire::New));
+    QVERIFY(o.frozen > 0);
+    const auto check = [&](const Account &now) {
+        QCOMPARE(now.available(), before.available() - o.frozen);
+        QCOMPARE(now.shanghaiAvailable(), before.shanghaiAvailable() - (market == 101 ? o.frozen : 0));
+        QCOMPARE(now.shenzhenAvailable(), before.shenzhenAvailable() - (market == 102 ? o.frozen : 0));
+        QCOMPARE(now.shanghaiAvailable() + now.shenzhenAvailable(), now.available());
+    };
+    check(*m.account(a));
+    if (QTest::currentTestFailed())
+        return;
+    // The parts follow from the working orders again after a restart.
+    DemoMarket restarted(fixedBook());
+    QString error;
+    QVERIFY2(restarted.restoreState(m.saveState(), &error), qPrintable(error));
+    check(*restarted.account(a));
+    if (QTest::currentTestFailed())
+        return;
+    // The cancel gives the part back whole.
+    QVERIFY(restarted.cancelOrder(a, o.entrustNo).accepted);
+    QCOMPARE(restarted.account(a)->shanghaiAvailable(), before.shanghaiAvailable());
+    QCOMPARE(restarted.account(a)->shenzhenAvailable(), before.shenzhenAvailable());
+}
+
+namespace {
+
+// A state as the market wrote it while it counted Shanghai bonds and the repo in pieces (version 1): their
+// quantities ten times what they are in hands, `extra` pieces more on the first bond holding.
+QByteArray inPieces(const QByteArray &state, qint64 extra)
+{
+    QJsonObject root = QJsonDocument::fromJson(state).object();
+    const auto counted = [](const QJsonObject &o) {
+        return o.value(QStringLiteral("market")).toString() == QLatin1String("101")
+            && (o.value(QStringLiteral("code")).toString() == QLatin1String("019740")
+                || o.value(QStringLiteral("code")).toString() == QLatin1String("204001"));
+    };
+    const auto times = [](QJsonObject &o, std::initializer_list<const char *> names, qint64 add) {
+        for (const char *name : names)
+            o.insert(
+                QLatin1String(name), QString::number(o.value(QLatin1String(name)).toString().toLongLong() * 10 + add));
+    };
+    QJsonArray accounts;
+    bool first = true;
+    for (const QJsonValue &v : root.value(QStringLiteral("accounts")).toArray()) {
+        QJsonObject a = v.toObject();
+        QJsonArray positions;
+        for (const QJsonValue &pv : a.value(QStringLiteral("positions")).toArray()) {
+            QJsonObject p = pv.toObject();
+            if (counted(p)) {
+                times(p, { "total", "available", "initial" }, first ? extra : 0);
+                first = false;
+            }
+            positions.append(p);
+        }
+        a.insert(QStringLiteral("positions"), positions);
+        accounts.append(a);
+    }
+    root.insert(QStringLiteral("accounts"), accounts);
+    QSet<QString> bondOrders;
+    QJsonArray orders;
+    for (const QJsonValue &v : root.value(QStringLiteral("orders")).toArray()) {
+        QJsonObject o = v.toObject();
+        if (counted(o)) {
+            times(o, { "qty", "cumQty" }, 0);
+            bondOrders.insert(o.value(QStringLiteral("entrustNo")).toString());
+        }
+        orders.append(o);
+    }
+    root.insert(QStringLiteral("orders"), orders);
+    QJsonArray executions;
+    for (const QJsonValue &v : root.value(QStringLiteral("executions")).toArray()) {
+        QJsonObject e = v.toObject();
+        if (bondOrders.contains(e.value(QStringLiteral("entrustNo")).toString()))
+            times(e, { "qty" }, 0);
+        executions.append(e);
+    }
+    root.insert(QStringLiteral("executions"), executions);
+    root.insert(QStringLiteral("version"), 1);
+    return QJsonDocument(root).toJson();
+}
+
+} // namespace
+
+// A state kept before the bonds were counted in hands holds the same bonds, cash and orders after the restart.
+void tst_DemoMarket::statesCountingPiecesReadInHands()
+{
+    DemoMarket first(fixedBook());
+    QVERIFY(place(first, "10880001", "019740", 101, wire::Buy, wire::Limit, askOf(first, "019740", 101), 20).accepted);
+    QVERIFY(place(first, "10880001", "019740", 101, wire::Buy, wire::Limit, 100000, 5).accepted);
+    QVERIFY(place(first, "10880003", "204001", 101, wire::AntiRepo, wire::Limit, 1850, 30).accepted);
+    QVERIFY(place(first, "10880001", "600036", 101, wire::Buy, wire::Limit, 35210, 100).accepted);
+    const QByteArray now = first.saveState();
+
+    DemoMarket second(fixedBook());
+    QString error;
+    QVERIFY2(second.restoreState(inPieces(now, 0), &error), qPrintable(error));
+    QVERIFY2(second.saveState() == now, firstDifference(second.saveState(), now).constData());
+    QCOMPARE(second.account(QStringLiteral("10880001"))->positions.value(QStringLiteral("019740.101")).total, 220);
+
+    // Pieces that make no whole hand cannot be counted: the state is refused, nothing changed.
+    DemoMarket third(fixedBook());
+    QVERIFY(!third.restoreState(inPieces(now, 5), &error));
+    QCOMPARE(third.account(QStringLiteral("10880001"))->positions.value(QStringLiteral("019740.101")).total, 200);
 }
