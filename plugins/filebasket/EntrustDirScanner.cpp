@@ -574,6 +574,19 @@ void EntrustDirScanner::writeNotSent(
     writeRow(record, info.completeBaseName(), kind, -1, why, nullptr);
 }
 
+void EntrustDirScanner::writeUnsent(const QVector<FileRequestRecord> &records, const QString &why)
+{
+    for (const FileRequestRecord &record : records) {
+        const QString key = FileOrderJournal::keyOf(record, side());
+        const QString base = m_targets.store->FileNameOf(key);
+        writeRow(record, base, record.kind, -1, why, nullptr);
+        if (m_cancelSide)
+            m_targets.store->CancelProcessed(-1, queueKey(record), key);
+        else
+            m_targets.store->OrderProcessed(-1, queueKey(record), key, FileKindOrder);
+    }
+}
+
 namespace {
 
 const QString kNotSent = QStringLiteral("未发送：程序在发送前退出，请求未发出，不会自动重发");

@@ -98,6 +98,9 @@ public:
     // The journal claims, accepted requests and read marks are recorded in; none by default.
     void setJournal(FileOrderJournal *journal) { m_journal = journal; }
     FileOrderJournal::Side side() const;
+    // Gives each request of a batch that was never sent its row (error -1, why) in the file it came from, and
+    // counts it on the desk as answered.
+    void writeUnsent(const QVector<FileRequestRecord> &records, const QString &why);
 
     // At start: every file of this side that today's journal holds gets the rows it still lacks (rowsOnDisk counts
     // the rows of today's result files): a rejected line of a file not read through its rejection, unless a row of

@@ -33,6 +33,13 @@ FileOrderPipeline::FileOrderPipeline(const Parts &parts)
         m_parts.cancelScanner->setJournal(m_parts.journal);
         m_parts.orderSender->setJournal(m_parts.journal, FileOrderJournal::OrderSide);
         m_parts.cancelSender->setJournal(m_parts.journal, FileOrderJournal::CancelSide);
+        EntrustDirScanner *orders = m_parts.orderScanner;
+        EntrustDirScanner *cancels = m_parts.cancelScanner;
+        m_parts.orderSender->setUnsentHandler(
+            [orders](const QVector<FileRequestRecord> &batch, const QString &why) { orders->writeUnsent(batch, why); });
+        m_parts.cancelSender->setUnsentHandler([cancels](const QVector<FileRequestRecord> &batch, const QString &why) {
+            cancels->writeUnsent(batch, why);
+        });
     }
 }
 
