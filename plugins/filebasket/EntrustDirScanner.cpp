@@ -331,9 +331,8 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
     const int kind = fileKindOf(file.fileName());
     QFile input(archived);
     if (!input.open(QIODevice::ReadOnly)) {
-        // Claimed, so never taken again: one row says that it could not be read.
-        writeUnreadable(base, kind);
-        if (m_journal)
+        // Claimed, so never taken again: one row says that it could not be read (or the start-up writes it).
+        if (writeUnreadable(base, kind) && m_journal)
             m_journal->fileRead(side(), file.fileName());
         qWarning().noquote() << "读取文件内容失败,文件无法正常打开," << base;
         return;
@@ -342,7 +341,7 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
     qDebug().noquote() << "OpenThread::dealFile filename: " << file.fileName() << " end.";
 }
 
-void EntrustDirScanner::writeUnreadable(const QString &base, int kind)
+bool EntrustDirScanner::writeUnreadable(const QString &base, int kind)
 {
     const QString message = QStringLiteral("文件无法正常打开");
     if (m_cancelSide) {
@@ -350,14 +349,13 @@ void EntrustDirScanner::writeUnreadable(const QString &base, int kind)
         result.fileName = base;
         result.type = kind == CancelFileKindMarginCancel ? ResultTypeMarginOrder : ResultTypeOrder;
         result.errorInfo = message;
-        m_targets.cancelResults->Write(result);
-        return;
+        return m_targets.cancelResults->Write(result);
     }
     OrderResultRecord result;
     result.fileName = base;
     result.type = resultTypeOf(kind);
     result.errorInfo = message;
-    m_targets.results->Write(result);
+    return m_targets.results->Write(result);
 }
 
 QString EntrustDirScanner::queueKey(const FileRequestRecord &record) const
@@ -502,17 +500,20 @@ void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, in
         }
     });
     handOver();
-    for (const OrderResultRecord &row : qAsConst(orderRows))
-        m_targets.results->Write(row);
-    for (const CancelResultRecord &row : qAsConst(cancelRows))
-        m_targets.cancelResults->Write(row);
-    if (m_journal) {
+    // The file is read through only once the rows of its rejected lines are on disk. They go in line order and the
+    // first that fails ends the writing, so that the start-up writes exactly the rest.
+    bool written = true;
+    for (int i = 0; written && i < orderRows.size(); ++i)
+        written = m_targets.results->Write(orderRows.at(i));
+    for (int i = 0; written && i < cancelRows.size(); ++i)
+        written = m_targets.cancelResults->Write(cancelRows.at(i));
+    if (m_journal && written) {
         m_journal->point("rows");
         m_journal->fileRead(side(), archivedInfo.fileName());
     }
 }
 
-void EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
+bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
     const QString &errorInfo, const GatewayHolding *holding)
 {
     if (m_cancelSide) {
@@ -531,8 +532,7 @@ void EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
             row.status = orderStatusToFileCode(holding->orderStatus);
             row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
         }
-        m_targets.cancelResults->Write(row);
-        return;
+        return m_targets.cancelResults->Write(row);
     }
     OrderResultRecord row;
     row.fileName = base;
@@ -565,13 +565,13 @@ void EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
             row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
         }
     }
-    m_targets.results->Write(row);
+    return m_targets.results->Write(row);
 }
 
-void EntrustDirScanner::writeNotSent(
+bool EntrustDirScanner::writeNotSent(
     const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why)
 {
-    writeRow(record, info.completeBaseName(), kind, -1, why, nullptr);
+    return writeRow(record, info.completeBaseName(), kind, -1, why, nullptr);
 }
 
 void EntrustDirScanner::writeUnsent(const QVector<FileRequestRecord> &records, const QString &why)
@@ -648,9 +648,10 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             rejectedOnDisk -= qMin(1, fileRows.value(requests.at(at).clientOrderNo));
         QFile input(info.filePath());
         if (info.isSymLink() || !input.open(QIODevice::ReadOnly)) {
-            if (!file.read && rejectedOnDisk == 0) {
-                writeUnreadable(base, kind);
+            if (!file.read && rejectedOnDisk == 0 && writeUnreadable(base, kind)) {
                 ++done.rows;
+                if (m_journal)
+                    m_journal->fileRead(side(), file.name);
             }
             continue;
         }
@@ -662,17 +663,19 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             QString key;
         };
         QVector<Answer> answered;
+        // What the read mark stands for (the rows of rejected and unjournalled lines) must be on disk before it is
+        // set; after a failed row the rest is left to the next start, in line order.
+        bool written = true;
         validateLines(input, info, kind, [&](const LineOutcome &outcome) {
             const auto journalled = byLine.constFind(outcome.index);
             const bool request = outcome.request || journalled != byLine.constEnd();
             if (!outcome.accepted && journalled == byLine.constEnd()) {
                 // Rejected then as now: its row was written before the file's read mark, or is written now.
-                if (!file.read && rejectedOnDisk-- <= 0) {
-                    if (m_cancelSide)
-                        m_targets.cancelResults->Write(outcome.cancelRow);
-                    else
-                        m_targets.results->Write(outcome.orderRow);
-                    ++done.rows;
+                if (!file.read && rejectedOnDisk-- <= 0 && written) {
+                    written = m_cancelSide ? m_targets.cancelResults->Write(outcome.cancelRow)
+                                           : m_targets.results->Write(outcome.orderRow);
+                    if (written)
+                        ++done.rows;
                 }
                 if (request)
                     counted.push_back(outcome.record);
@@ -688,7 +691,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 if (file.read)
                     return;
                 // Accepted but not journalled: the crash came before this part of the file could be queued.
-                writeNotSent(record, info, kind, kNotSent);
+                written = written && writeNotSent(record, info, kind, kNotSent);
                 ++done.rows;
                 ++done.notSent;
                 counted.push_back(record);
@@ -721,7 +724,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             ++done.rows;
             answered.append({ -1, account, entry.key });
         });
-        if (!file.read && m_journal)
+        if (!file.read && m_journal && written)
             m_journal->fileRead(side(), file.name);
         // The reply index: late replies under these ids find their file again.
         QList<FileRequestRecord *> statistics;

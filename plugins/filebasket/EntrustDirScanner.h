@@ -139,10 +139,10 @@ private:
     using LineVisitor = std::function<void(const LineOutcome &)>;
     void validateLines(QFile &input, const QFileInfo &info, int kind, const LineVisitor &visit) const;
     void readFile(QFile &input, const QFileInfo &archived, int kind);
-    void writeUnreadable(const QString &base, int kind);
-    void writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
+    bool writeUnreadable(const QString &base, int kind);
+    bool writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
         const QString &errorInfo, const GatewayHolding *holding);
-    void writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
+    bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
     static int resultTypeOf(int kind);
     QString queueKey(const FileRequestRecord &record) const;
 

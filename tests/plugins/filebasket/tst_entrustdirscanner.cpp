@@ -6,6 +6,8 @@
 
 #include <EntrustDirScanner.h>
 #include <EntrustOrderManager.h>
+#include <FileOrderJournal.h>
+#include <FileOrderPipeline.h>
 #include <FileOrderVocabulary.h>
 #include <FileStatisticStore.h>
 #include <OrderFileValidator.h>
@@ -182,6 +184,47 @@ private slots:
         QVERIFY(m_store->GetFileStatistic(textOf(sent.at(0).payload.entrust.requestParams.clientSeqId), stat));
         QCOMPARE(stat.totalCount, 4);
         QCOMPARE(stat.failCount, 2);
+    }
+
+    // Rows of rejected lines that the reply folder refuses leave the file unread in the journal, and the start-up
+    // writes exactly those rows, once.
+    void refusedRowsAreWrittenAtStart()
+    {
+        FileOrderJournal journal([] { return kToday; });
+        journal.setRequestDir(m_requests->path());
+        m_scanner->setJournal(&journal);
+        const QString name = "order_ro_20261218100000009.csv";
+        drop(name, { header(), orderLine(), orderLine("1O0"), orderLine(), orderLine("2O0") });
+        const QString rowsPath = m_results->filePath(OrderResult::OrderFile);
+        QVERIFY(QFile::remove(rowsPath));
+        QVERIFY(QDir().mkdir(rowsPath)); // the result file cannot be opened again
+        scanAndSettle();
+        QCOMPARE(queued().size(), 2);
+        FileOrderJournal::Day day = FileOrderJournal::read(journal.pathFor(kToday));
+        QCOMPARE(day.files.value(FileOrderJournal::OrderSide).size(), 1);
+        QVERIFY(!day.files.value(FileOrderJournal::OrderSide).first().read);
+
+        QVERIFY(QDir().rmdir(rowsPath));
+        for (int start = 0; start < 2; ++start) {
+            FileStatisticStore store;
+            IntakeTargets targets;
+            targets.store = &store;
+            targets.results = m_results.get();
+            targets.sender = m_sender.get();
+            targets.today = [] { return kToday; };
+            targets.workers = 1;
+            EntrustDirScanner restarted(targets);
+            restarted.setRequestDir(m_requests->path());
+            restarted.setJournal(&journal);
+            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
+                [](bool, int, const QString &, const QString &) { return GatewayHolding(); });
+        }
+        const QByteArray rows = resultRows();
+        QCOMPARE(rows.count("order_qty取值不在规定范围内1O0"), 1);
+        QCOMPARE(rows.count("order_qty取值不在规定范围内2O0"), 1);
+        day = FileOrderJournal::read(journal.pathFor(kToday));
+        QVERIFY(day.files.value(FileOrderJournal::OrderSide).first().read);
+        m_scanner->setJournal(nullptr);
     }
 
     void rejectedHeaderSendsNothing()
