@@ -110,6 +110,25 @@ bool checkNumbers(const QStringList &fields, OrderResultRecord &result, FileRequ
     return true;
 }
 
+// What a refused line still lets us read goes into its row, so that the row can be matched to its line: the
+// client order id only when it is the line's own valid number. Taken by position, as written.
+void fillReadable(const QStringList &fields, OrderResultRecord &result, FileRequestRecord &record)
+{
+    const auto at = [&fields](int column) { return column < fields.size() ? fields.at(column) : QString(); };
+    result.custId = at(ColCustId);
+    result.fundAccount = at(ColFundAccount);
+    result.securityCode = at(ColSecurityId);
+    result.marketId = int32_t(at(ColMarketId).toUInt());
+    bool ok = false;
+    const qulonglong clientOrderId = at(ColClientOrderId).toULongLong(&ok);
+    result.clientOrderId = ok ? clientOrderId : 0;
+    TSCommonRequestParamsField &params = record.payload.entrust.requestParams;
+    fillLatin1(params.custId, result.custId);
+    fillLatin1(params.fundAccount, result.fundAccount);
+    RecordText::fill(
+        params.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()).toStdString());
+}
+
 bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
     FileRequestRecord &record, int kind, bool margin)
 {
@@ -129,6 +148,7 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
     if (lineIndex == 0)
         return checkHeader(fields, columns, result, record);
 
+    fillReadable(fields, result, record);
     const int expected = margin ? kMarginColumns : kOrderColumns;
     if (fields.size() != expected) {
         rejectWith(result, record,
@@ -179,8 +199,6 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
         RecordText::fill(req.requestParams.traderName, user.UserName, strnlen(user.UserName, sizeof user.UserName));
     }
     req.requestParams.assetProp[0] = margin ? '7' : '0'; // the payload was zeroed above
-    RecordText::fill(
-        req.requestParams.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()).toStdString());
     req.orderSource = TSOrderSource_TSI;
 
     result.custId = recordText(req.requestParams.custId, sizeof req.requestParams.custId);

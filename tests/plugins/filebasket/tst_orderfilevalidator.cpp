@@ -177,6 +177,52 @@ private slots:
         }
     }
 
+    // A refused line's row carries what the line let us read, its own client_order_id above all, so that it can
+    // be matched to its line; the desk books it under its account.
+    void refusalRowsCarryTheirLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<quint64>("clientOrderId");
+        QTest::addColumn<QString>("fundAccount");
+        QTest::addColumn<QString>("securityCode");
+        const QString spot = QString::fromLatin1(kSpot);
+        const Edits own { { ClientId, "4242" } };
+        QTest::newRow("15 fields") << lineWith(orderFields(), own) + "," << quint64(4242) << spot << "600000";
+        QStringList thirteen = orderFields().mid(0, 13);
+        thirteen[ClientId] = "4242";
+        QTest::newRow("13 fields") << thirteen.join(',') << quint64(4242) << spot << "600000";
+        QTest::newRow("empty price") << lineWith(orderFields(), own + Edits { { Price, "" } }) << quint64(4242) << spot
+                                     << "600000";
+        QTest::newRow("empty cust_id") << lineWith(orderFields(), own + Edits { { Cust, "" } }) << quint64(4242) << spot
+                                       << "600000";
+        QTest::newRow("foreign fund account")
+            << lineWith(orderFields(), own + Edits { { Fund, "99999" } }) << quint64(4242) << "99999"
+            << "600000";
+        QTest::newRow("quantity 0") << lineWith(orderFields(), own + Edits { { Qty, "0" } }) << quint64(4242) << spot
+                                    << "600000";
+        QTest::newRow("client_order_id abc is not its number")
+            << lineWith(orderFields(), { { ClientId, "abc" } }) << quint64(0) << spot << "600000";
+        QTest::newRow("no client_order_id: none made up")
+            << lineWith(orderFields(), { { Qty, "0" } }) << quint64(0) << spot << "600000";
+        QTest::newRow("empty line") << QString() << quint64(0) << QString() << QString();
+    }
+    void refusalRowsCarryTheirLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(quint64, clientOrderId);
+        QFETCH(QString, fundAccount);
+        QFETCH(QString, securityCode);
+        OrderResultRecord result;
+        FileRequestRecord record {};
+        QVERIFY(!checkOrderLine(line, 3, m_order, result, record, 1));
+        QCOMPARE(result.clientOrderId, clientOrderId);
+        QCOMPARE(result.fundAccount, fundAccount);
+        QCOMPARE(result.securityCode, securityCode);
+        QCOMPARE(result.marketId, securityCode.isEmpty() ? 0 : 101);
+        QCOMPARE(textOf(record.payload.entrust.requestParams.fundAccount), fundAccount);
+        QVERIFY(textOf(record.payload.entrust.requestParams.clientSeqId).toULongLong() != 0);
+    }
+
     void acceptedOrderFillsRequest()
     {
         OrderResultRecord result;
