@@ -162,6 +162,12 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
             return false;
         }
     }
+    const QString unsendable = unsendableText(
+        fields, columns, { ColCustId, ColFundAccount, ColAccountId, ColSecurityId, ColTimeInForce }, lineIndex);
+    if (!unsendable.isEmpty()) {
+        rejectWith(result, record, unsendable);
+        return false;
+    }
 
     TSSingleEntrustField &req = record.payload.entrust;
     VexBusinessData *store = VexBusinessData::GetInstance();
@@ -378,6 +384,32 @@ bool checkMarginOrderLine(const QString &line, int lineIndex, const QFileInfo &f
     FileRequestRecord &record, int kind)
 {
     return checkLine(line, lineIndex, fileInfo, result, record, kind, true);
+}
+
+QString unsendableText(
+    const QStringList &fields, const QStringList &columns, std::initializer_list<int> indexes, int lineIndex)
+{
+    for (const int index : indexes) {
+        if (index >= fields.size())
+            continue;
+        const QString &text = fields.at(index);
+        bool clean = true;
+        for (const QChar c : text)
+            clean = clean && c.unicode() >= 0x20 && c.unicode() < 0x7f;
+        if (clean)
+            continue;
+        // Shown with its unprintable characters escaped, so the row stays one plain line.
+        QString shown;
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                shown += c;
+        }
+        return QStringLiteral("第%1行 ").arg(lineIndex) + columns.at(index)
+            + QStringLiteral("含有无法按原样发送的字符：") + shown;
+    }
+    return QString();
 }
 
 void rejectWith(OrderResultRecord &result, FileRequestRecord &record, const QString &message)

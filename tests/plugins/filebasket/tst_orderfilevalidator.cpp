@@ -119,6 +119,21 @@ private slots:
             << QStringLiteral("client_order_id应为不超过uint64(即18446744073709551616)的正整数。现在为："
                               "18446744073709551616")
             << -1;
+        // Read as UTF-8, GBK bytes arrive as U+FFFD; sent as single bytes they would become "?".
+        QTest::newRow("GBK bytes in cust_id")
+            << Edits { { Cust, QStringLiteral("\uFFFD\uFFFD01") } }
+            << QStringLiteral("第3行 cust_id含有无法按原样发送的字符：\uFFFD\uFFFD01") << -1;
+        QTest::newRow("Chinese cust_id") << Edits { { Cust, QStringLiteral("客户") } }
+                                         << QStringLiteral("第3行 cust_id含有无法按原样发送的字符：客户") << -1;
+        QTest::newRow("NUL inside security_id")
+            << Edits { { Sec, QStringLiteral("6012\u000000") } }
+            << QStringLiteral("第3行 security_id含有无法按原样发送的字符：6012\\x0000") << -1;
+        QTest::newRow("Latin-1 letter in account_id")
+            << Edits { { Acc, QStringLiteral("A1\u00e9") } }
+            << QStringLiteral("第3行 account_id含有无法按原样发送的字符：A1\u00e9") << -1;
+        QTest::newRow("tab in time_in_force")
+            << Edits { { Tif, QStringLiteral("\t") } }
+            << QStringLiteral("第3行 time_in_force含有无法按原样发送的字符：\\x09") << -1;
         QTest::newRow("foreign fund account")
             << Edits { { Fund, "555" } } << QStringLiteral("资金账户与用户登录不符，账号为555") << -1;
         QTest::newRow("credit account in an order file")
