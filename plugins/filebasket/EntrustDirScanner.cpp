@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTextStream>
 
 #include <sys/stat.h>
@@ -623,6 +624,24 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         = requestDir + QStringLiteral("/sourcefiles/") + m_targets.today().toString(FMT_DATE) + QLatin1Char('/');
     const auto files = day.files.value(side());
     const auto requests = day.requests.value(side());
+    // A client order number journalled twice today names two orders at the gateway, which its look-up cannot
+    // tell apart.
+    QHash<QString, int> journalledTimes;
+    for (const FileOrderJournal::Request &request : requests)
+        ++journalledTimes[request.clientOrderNo];
+    const auto rowTextOf = [this](const LineOutcome &outcome) {
+        const OrderResultRecord &order = outcome.orderRow;
+        // The command file's row carries the account's type, as it was written.
+        const int accountType = order.type == ResultTypeAlgoCmd
+            ? VexBusinessData::GetInstance()->GetFundAccountType(order.fundAccount)
+            : 0;
+        QByteArray row = m_cancelSide ? CancelResult::rowOf(outcome.cancelRow) : OrderResult::rowOf(order, accountType);
+        row.chop(1);
+        return row;
+    };
+    const auto idOf = [this](const LineOutcome &outcome) {
+        return QString::number(m_cancelSide ? outcome.cancelRow.clientOrderId : outcome.orderRow.clientOrderId);
+    };
     for (const FileOrderJournal::File &file : files) {
         const QFileInfo info(archiveDir + file.name);
         // Claimed, but the crash came before the rename: nothing of it was read, and the scan takes it as new.
@@ -638,23 +657,31 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         QHash<int, int> byLine;
         for (int at : file.requests)
             byLine.insert(requests.at(at).line, at);
-        // Rows of this file that answer none of its journalled requests are the rows of its rejected lines (or the
-        // one row of an unreadable file), written in line order: so many of its rejected lines have theirs.
-        const QHash<QString, int> fileRows = rowsOnDisk.value(base);
-        int rejectedOnDisk = 0;
-        for (auto it = fileRows.cbegin(); it != fileRows.cend(); ++it)
-            rejectedOnDisk += it.value();
-        for (int at : file.requests)
-            rejectedOnDisk -= qMin(1, fileRows.value(requests.at(at).clientOrderNo));
+        // Each row on disk answers one line: taken away as a line claims it.
+        FileRows fileRows = rowsOnDisk.value(base);
         QFile input(info.filePath());
         if (info.isSymLink() || !input.open(QIODevice::ReadOnly)) {
-            if (!file.read && rejectedOnDisk == 0 && writeUnreadable(base, kind)) {
+            if (!file.read && fileRows.byText.isEmpty() && writeUnreadable(base, kind)) {
                 ++done.rows;
                 if (m_journal)
                     m_journal->fileRead(side(), file.name);
             }
             continue;
         }
+        // First the refused lines claim their own rows, found by their text (which the same validation gives
+        // again), so that a reply's row of the same client order number is left to the line it answers.
+        QSet<int> refusedOnDisk;
+        validateLines(input, info, kind, [&](const LineOutcome &outcome) {
+            if (outcome.accepted || byLine.contains(outcome.index))
+                return;
+            auto found = fileRows.byText.find(rowTextOf(outcome));
+            if (found == fileRows.byText.end() || *found == 0)
+                return;
+            --*found;
+            --fileRows.byId[idOf(outcome)];
+            refusedOnDisk.insert(outcome.index);
+        });
+        input.seek(0);
         std::vector<FileRequestRecord> counted;
         struct Answer
         {
@@ -671,7 +698,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             const bool request = outcome.request || journalled != byLine.constEnd();
             if (!outcome.accepted && journalled == byLine.constEnd()) {
                 // Rejected then as now: its row was written before the file's read mark, or is written now.
-                if (!file.read && rejectedOnDisk-- <= 0 && written) {
+                if (!file.read && !refusedOnDisk.contains(outcome.index) && written) {
                     written = m_cancelSide ? m_targets.cancelResults->Write(outcome.cancelRow)
                                            : m_targets.results->Write(outcome.orderRow);
                     if (written)
@@ -690,19 +717,28 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 // row.
                 if (file.read)
                     return;
-                // Accepted but not journalled: the crash came before this part of the file could be queued.
+                counted.push_back(record);
+                const QString key = FileOrderJournal::keyOf(record, side());
+                // Accepted but not journalled: the crash came before this part of the file could be queued. An
+                // earlier start may have written its row already.
+                int &unjournalledRows = fileRows.byId[FileOrderJournal::clientOrderNoOf(record, side())];
+                if (unjournalledRows > 0) {
+                    --unjournalledRows;
+                    ++done.answered;
+                    return;
+                }
                 written = written && writeNotSent(record, info, kind, kNotSent);
                 ++done.rows;
                 ++done.notSent;
-                counted.push_back(record);
-                const QString key = FileOrderJournal::keyOf(record, side());
                 answered.append({ -1, queueKey(record), key });
                 return;
             }
             const FileOrderJournal::Request &entry = requests.at(*journalled);
             restoreIds(record, m_cancelSide, entry);
             counted.push_back(record);
-            if (fileRows.value(entry.clientOrderNo) > 0) {
+            int &rowsOfId = fileRows.byId[entry.clientOrderNo];
+            if (rowsOfId > 0) {
+                --rowsOfId;
                 ++done.answered;
                 return;
             }
@@ -711,8 +747,9 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 writeNotSent(record, info, kind, kNotSent);
                 ++done.notSent;
             } else {
+                const bool own = journalledTimes.value(entry.clientOrderNo) == 1;
                 const GatewayHolding holding
-                    = lookup ? lookup(m_cancelSide, kind, account, entry.clientOrderNo) : GatewayHolding();
+                    = lookup && own ? lookup(m_cancelSide, kind, account, entry.clientOrderNo) : GatewayHolding();
                 if (holding.found) {
                     writeRow(record, base, kind, holding.errorCode, holding.errorInfo, &holding);
                     ++done.fromGateway;

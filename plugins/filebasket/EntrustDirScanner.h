@@ -56,8 +56,15 @@ struct GatewayHolding
 using HoldingLookup = std::function<GatewayHolding(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)>;
 
-// The rows of today's result files: per request file (its base name) how many rows each client order number has.
-using RowsOnDisk = QHash<QString, QHash<QString, int>>;
+// The rows of today's result files, per request file (its base name): how many rows each client order number has,
+// and how many times each row's text (without its line feed) is there, so that a refused line finds its own row
+// even where another line of the file has the same client order number.
+struct FileRows
+{
+    QHash<QString, int> byId;
+    QHash<QByteArray, int> byText;
+};
+using RowsOnDisk = QHash<QString, FileRows>;
 
 class FileDealThread : public QThread
 {
@@ -103,10 +110,12 @@ public:
     void writeUnsent(const QVector<FileRequestRecord> &records, const QString &why);
 
     // At start: every file of this side that today's journal holds gets the rows it still lacks (rowsOnDisk counts
-    // the rows of today's result files): a rejected line of a file not read through its rejection, unless a row of
-    // it is on disk (they are written in line order), a request never taken by a sender "not sent", one taken but
-    // not answered the row of what the gateway holds under its client order number, or "unknown". Nothing is
-    // sent. The files and their requests are registered again, so the names stay taken and replies find them.
+    // the rows of today's result files): a rejected line of a file not read through its rejection, unless its row
+    // is on disk, a request never taken by a sender "not sent", one taken but not answered the row of what the
+    // gateway holds under its client order number, or "unknown" (also where that number is journalled more than
+    // once today, so that the gateway's order could be another line's). Each row on disk answers one line only,
+    // in line order. Nothing is sent. The files and their requests are registered again, so the names stay taken and
+    // replies find them.
     struct Recovery
     {
         int files = 0;

@@ -140,7 +140,9 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
             const QList<QByteArray> fields = lines.at(i).split(',');
             if (fields.size() <= column)
                 continue;
-            ++keys[QString::fromUtf8(fields.first())][QString::fromUtf8(fields.at(column))];
+            FileRows &rows = keys[QString::fromUtf8(fields.first())];
+            ++rows.byId[QString::fromUtf8(fields.at(column))];
+            ++rows.byText[lines.at(i)];
         }
     }
     return keys;

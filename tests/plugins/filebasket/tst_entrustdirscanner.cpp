@@ -227,6 +227,75 @@ private slots:
         m_scanner->setJournal(nullptr);
     }
 
+    // A client_order_id on several lines, of one file or of two: each line is answered by a row of its own, and a
+    // line whose id names more than one order at the gateway is not given another line's order.
+    void repeatedClientOrderIdsRecoverLineByLine()
+    {
+        FileOrderJournal journal([] { return kToday; });
+        journal.setRequestDir(m_requests->path());
+        m_scanner->setJournal(&journal);
+        const auto line = [](const QString &price, const QString &id) {
+            return QStringLiteral("C001,%1,%2,600000,101,1,2,%3,100,,,,%4,").arg(kSpot, kSpotShanghai, price, id);
+        };
+        drop("order_rep_20261218100000011.csv",
+            { header(), line("10.5", "55"), line("1O.5", "55"), line("10.5", "55"), line("10.5", "77") });
+        drop("order_rep_20261218100000012.csv", { header(), line("10.5", "88") });
+        drop("order_rep_20261218100000013.csv", { header(), line("10.5", "88") });
+        scanAndSettle();
+        const QVector<FileRequestRecord> sent = queued();
+        QCOMPARE(sent.size(), 5);
+        QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+        // Only the first line of id 55 and the first file of id 88 were answered before the stop.
+        const auto answer = [&](const QString &file, quint64 id) {
+            OrderResultRecord row;
+            row.fileName = file;
+            row.clientOrderId = id;
+            row.fundAccount = kSpot;
+            row.orderId = "E" + QString::number(id);
+            row.errorCode = 0;
+            QVERIFY(m_results->Write(row));
+        };
+        answer("order_rep_20261218100000011", 55);
+        answer("order_rep_20261218100000012", 88);
+        m_scanner->setJournal(nullptr);
+
+        const QString rowsPath = m_results->filePath(OrderResult::OrderFile);
+        for (int start = 0; start < 2; ++start) {
+            FileStatisticStore store;
+            IntakeTargets targets;
+            targets.store = &store;
+            targets.results = m_results.get();
+            targets.sender = m_sender.get();
+            targets.today = [] { return kToday; };
+            targets.workers = 1;
+            EntrustDirScanner restarted(targets);
+            restarted.setRequestDir(m_requests->path());
+            restarted.setJournal(&journal);
+            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
+                [](bool, int, const QString &, const QString &no) {
+                    GatewayHolding holding;
+                    holding.found = true;
+                    holding.entrustNo = "G" + no;
+                    holding.orderStatus = 2;
+                    return holding;
+                });
+        }
+        QMap<QString, QStringList> rows; // "file#id": error texts or order ids, in row order
+        for (const QByteArray &row : resultRows().split('\n')) {
+            const QList<QByteArray> fields = row.split(',');
+            if (fields.size() == 11)
+                rows[QString::fromUtf8(fields.at(0) + '#' + fields.at(3))]
+                    << (fields.at(6).isEmpty() ? QString::fromUtf8(fields.at(10)).left(12)
+                                               : QString::fromUtf8(fields.at(6)));
+        }
+        const QString unknown = QStringLiteral("状态未知：程序在发送时退");
+        QCOMPARE(rows.value("order_rep_20261218100000011#55"),
+            QStringList({ QStringLiteral("price取值不在规定范围内1O.5").left(12), "E55", unknown }));
+        QCOMPARE(rows.value("order_rep_20261218100000011#77"), QStringList { "G77" });
+        QCOMPARE(rows.value("order_rep_20261218100000012#88"), QStringList { "E88" });
+        QCOMPARE(rows.value("order_rep_20261218100000013#88"), QStringList { unknown });
+    }
+
     void rejectedHeaderSendsNothing()
     {
         drop("order_bad_20261218100000003.csv", { "cust_id,fund_account_id", orderLine() });
