@@ -215,6 +215,7 @@ void EntrustDirScanner::scanOnce()
         = dir.entryInfoList(patterns, QDir::Files | QDir::NoSymLinks | QDir::Readable | QDir::Hidden, QDir::Name);
     const QString today = m_targets.today().toString(QStringLiteral("yyyyMMdd"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    rowsOfGrowth(now);
     QList<QPair<QString, QFileInfo>> batch;
     for (const QFileInfo &file : listed) {
         if (file.isSymLink() || !file.isFile())
@@ -237,15 +238,21 @@ void EntrustDirScanner::scanOnce()
         if (m_fileStates.contains(base))
             continue;
         // A file still being written waits: it is taken once a scan finds it as the previous one did, or when it
-        // has not changed for two seconds.
+        // has not changed for two seconds. A file a scan saw change is being written in place: only the quiet time
+        // takes it, since its writer may merely pause.
         const QPair<qint64, qint64> seen(file.size(), file.lastModified().toMSecsSinceEpoch());
+        const auto previous = m_lastSeen.constFind(base);
+        if (previous != m_lastSeen.cend() && *previous != seen)
+            m_changing.insert(base);
+        const bool quiet = now - seen.second >= 2000;
         const bool settled
-            = m_lastSeen.value(base, qMakePair(qint64(-1), qint64(-1))) == seen || now - seen.second >= 2000;
+            = quiet || (previous != m_lastSeen.cend() && *previous == seen && !m_changing.contains(base));
         if (!settled) {
             m_lastSeen.insert(base, seen);
             continue;
         }
         m_lastSeen.remove(base);
+        m_changing.remove(base);
         m_fileStates.insert(base, 1);
         qDebug().noquote() << "添加到处理队列：" << base;
         int at = 0;
@@ -338,7 +345,17 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         qWarning().noquote() << "读取文件内容失败,文件无法正常打开," << base;
         return;
     }
-    readFile(input, QFileInfo(archived), kind);
+    const int lines = readFile(input, QFileInfo(archived), kind);
+    if ((m_cancelSide || kind != FileKindAlgoCreate) && input.atEnd()) {
+        Watched watched;
+        watched.path = archived;
+        watched.base = base;
+        watched.kind = kind;
+        watched.offset = input.pos();
+        watched.nextLine = lines;
+        watched.changedAt = QDateTime::currentMSecsSinceEpoch();
+        watchGrowth(std::move(watched));
+    }
     qDebug().noquote() << "OpenThread::dealFile filename: " << file.fileName() << " end.";
 }
 
@@ -430,8 +447,9 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
 // then registered with the statistics, then queued; the rows of rejected lines follow the last part, then the
 // mark that the file was read through. A crash anywhere leaves a journal from which the start-up writes exactly
 // the rows still missing, and no request is queued that the journal does not hold.
-void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int kind)
+int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int kind)
 {
+    int linesRead = 0;
     constexpr int kFirstPart = 128;
     constexpr int kLargestPart = 2048;
     const QString base = archivedInfo.completeBaseName();
@@ -481,6 +499,7 @@ void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, in
     };
     toSend = m_targets.sender->spareBuffer(partLimit);
     validateLines(input, archivedInfo, kind, [&](const LineOutcome &outcome) {
+        linesRead = outcome.index + 1;
         if (outcome.accepted) {
             if (outcome.request) {
                 lineOrder << toSend.size();
@@ -511,6 +530,91 @@ void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, in
     if (m_journal && written) {
         m_journal->point("rows");
         m_journal->fileRead(side(), archivedInfo.fileName());
+    }
+    return linesRead;
+}
+
+void EntrustDirScanner::watchGrowth(Watched watched)
+{
+    std::lock_guard<std::mutex> lock(m_watchMutex);
+    m_watched.push_back(std::move(watched));
+}
+
+// The claim by rename does not stop a writer that holds the file open: what it writes into the archived copy after
+// the file was read is never sent, and each such line says so in its own row (with the columns it lets us read).
+void EntrustDirScanner::rowsOfGrowth(qint64 now)
+{
+    constexpr qint64 kQuiet = 2000;
+    constexpr qint64 kWatchFor = 10000;
+    const QString message = QStringLiteral("第%1行 文件被取走后仍在写入，该行未读取，未发送");
+    std::lock_guard<std::mutex> lock(m_watchMutex);
+    for (auto it = m_watched.begin(); it != m_watched.end();) {
+        Watched &watched = *it;
+        const QFileInfo info(watched.path);
+        const qint64 size = info.exists() ? info.size() : watched.offset;
+        const bool quiet = now - info.lastModified().toMSecsSinceEpoch() >= kQuiet;
+        QFile file(watched.path);
+        if (size > watched.offset && file.open(QIODevice::ReadOnly) && file.seek(watched.offset)) {
+            const QByteArray grown = file.read(size - watched.offset);
+            int end = grown.lastIndexOf('\n') + 1;
+            if (quiet)
+                end = grown.size(); // a last line without its line feed is whole once the writer is quiet
+            const QList<QByteArray> lines = grown.left(end).split('\n');
+            std::vector<FileRequestRecord> records;
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i == lines.size() - 1 && lines.at(i).isEmpty())
+                    break; // after the last line feed
+                QString line = QString::fromUtf8(lines.at(i));
+                if (line.endsWith(QLatin1Char('\r')))
+                    line.chop(1);
+                const int index = watched.nextLine++;
+                const QString why = message.arg(index);
+                FileRequestRecord record {};
+                const QFileInfo archived(watched.path);
+                if (m_cancelSide) {
+                    CancelResultRecord row;
+                    if (watched.kind == CancelFileKindMarginCancel)
+                        checkMarginCancelLine(line, index, archived, row, record, watched.kind);
+                    else
+                        checkCancelLine(line, index, archived, row, record, watched.kind);
+                    row.errorCode = QStringLiteral("-1");
+                    row.errorInfo = why;
+                    row.orderId = 0;
+                    m_targets.cancelResults->Write(row);
+                } else {
+                    OrderResultRecord row;
+                    if (watched.kind == FileKindOrder)
+                        checkOrderLine(line, index, archived, row, record, watched.kind);
+                    else if (watched.kind == FileKindMarginOrder)
+                        checkMarginOrderLine(line, index, archived, row, record, watched.kind);
+                    else
+                        checkAlgoCmdLine(line, index, archived, row, record, watched.kind);
+                    row.errorCode = -1;
+                    row.errorInfo = why;
+                    m_targets.results->Write(row);
+                }
+                record.kind = watched.kind;
+                OrderResultRecord unused;
+                rejectWith(unused, record, why);
+                records.push_back(record);
+            }
+            watched.offset += end;
+            watched.changedAt = now;
+            qWarning().noquote() << watched.base << "被取走后仍在写入，新增" << records.size() << "行未发送";
+            QList<FileRequestRecord *> statistics;
+            for (FileRequestRecord &record : records)
+                statistics << &record;
+            if (!statistics.isEmpty()) {
+                if (m_cancelSide)
+                    m_targets.store->AddCancelFile(watched.base, statistics, true);
+                else
+                    m_targets.store->AddOrderFile(watched.base, statistics, true);
+            }
+        }
+        if (now - watched.changedAt >= kWatchFor && size <= watched.offset)
+            it = m_watched.erase(it);
+        else
+            ++it;
     }
 }
 

@@ -147,12 +147,26 @@ private:
     };
     using LineVisitor = std::function<void(const LineOutcome &)>;
     void validateLines(QFile &input, const QFileInfo &info, int kind, const LineVisitor &visit) const;
-    void readFile(QFile &input, const QFileInfo &archived, int kind);
+    // Returns how many lines (the header included) were read.
+    int readFile(QFile &input, const QFileInfo &archived, int kind);
     bool writeUnreadable(const QString &base, int kind);
     bool writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
         const QString &errorInfo, const GatewayHolding *holding);
     bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
     static int resultTypeOf(int kind);
+    // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
+    // row, until the file has been quiet for a while.
+    struct Watched
+    {
+        QString path;
+        QString base;
+        int kind = 0;
+        qint64 offset = 0;
+        int nextLine = 0;
+        qint64 changedAt = 0;
+    };
+    void watchGrowth(Watched watched);
+    void rowsOfGrowth(qint64 now);
     QString queueKey(const FileRequestRecord &record) const;
 
     const bool m_cancelSide;
@@ -172,6 +186,9 @@ private:
     QHash<QString, int> m_fileStates;
     QHash<QString, QPair<qint64, qint64>> m_lastSeen; // size, modification time of a file not yet taken
     QSet<QString> m_logged;
+    QSet<QString> m_changing; // files a scan saw change: taken only once quiet
+    std::mutex m_watchMutex;
+    std::vector<Watched> m_watched;
     std::vector<std::unique_ptr<FileDealThread>> m_workers;
 };
 

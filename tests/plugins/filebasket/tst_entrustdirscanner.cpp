@@ -162,9 +162,47 @@ private slots:
         file.close();
         scanAndSettle();
         QVERIFY(QFileInfo::exists(requestPath("order_grow_20261218100000001.csv")));
-        scanAndSettle(); // unchanged since the last scan: taken
+        scanAndSettle(); // unchanged since the last scan, but seen changing: its writer may only pause
+        QVERIFY(QFileInfo::exists(requestPath("order_grow_20261218100000001.csv")));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3), QFileDevice::FileModificationTime));
+        file.close();
+        scanAndSettle(); // quiet for two seconds: taken
         QVERIFY(QFileInfo::exists(archivePath("order_grow_20261218100000001.csv")));
         QCOMPARE(queued().size(), 2);
+    }
+
+    // A writer that kept the file open writes on into the archived copy: every line beyond what was read gets its
+    // own row, a cut last line once the writer is quiet, and the desk counts them.
+    void linesWrittenAfterTheReadGetRows()
+    {
+        const QString name = "order_late_20261218100000010.csv";
+        drop(name, { header(), orderLine() });
+        scanAndSettle();
+        QCOMPARE(queued().size(), 1);
+        QFile file(archivePath(name));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write((orderLine("200") + '\n' + orderLine("300") + "\nC001," + kSpot).toUtf8());
+        file.flush();
+        scanAndSettle();
+        QByteArray rows = resultRows();
+        QCOMPARE(rows.count("文件被取走后仍在写入，该行未读取，未发送"), 2);
+        QVERIFY2(rows.contains(",C001,10880001,0,600000,101,,0,,-1,第2行 文件被取走后仍在写入"), rows.constData());
+        QVERIFY(rows.contains("第3行 文件被取走后仍在写入"));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3), QFileDevice::FileModificationTime));
+        file.close();
+        scanAndSettle();
+        rows = resultRows();
+        QCOMPARE(rows.count("文件被取走后仍在写入，该行未读取，未发送"), 3);
+        QVERIFY(rows.contains(",C001,10880001,0,,0,,0,,-1,第4行 文件被取走后仍在写入"));
+        scanAndSettle();
+        QCOMPARE(resultRows(), rows);
+        QVERIFY(queued().isEmpty());
+        QList<FileStatistic> files;
+        m_store->AllFileStatistics(files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().totalCount, 4);
+        QCOMPARE(files.first().failCount, 3);
     }
 
     void linesValidatedRowsAndStatistics()
