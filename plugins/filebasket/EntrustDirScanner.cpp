@@ -782,7 +782,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             if (found == fileRows.byText.end() || *found == 0)
                 return;
             --*found;
-            --fileRows.byId[idOf(outcome)];
+            int unusedCode = 0;
+            fileRows.takeRow(idOf(outcome), &unusedCode);
             refusedOnDisk.insert(outcome.index);
         });
         input.seek(0);
@@ -819,16 +820,20 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             if (journalled == byLine.constEnd()) {
                 // A file read through journalled every line it accepted: this one was rejected then, and has its
                 // row.
-                if (file.read)
+                if (file.read) {
+                    OrderResultRecord unused;
+                    rejectWith(unused, record, QStringLiteral("读取时已拒绝"));
+                    counted.push_back(record);
                     return;
+                }
                 counted.push_back(record);
                 const QString key = FileOrderJournal::keyOf(record, side());
                 // Accepted but not journalled: the crash came before this part of the file could be queued. An
                 // earlier start may have written its row already.
-                int &unjournalledRows = fileRows.byId[FileOrderJournal::clientOrderNoOf(record, side())];
-                if (unjournalledRows > 0) {
-                    --unjournalledRows;
+                int code = 0;
+                if (fileRows.takeRow(FileOrderJournal::clientOrderNoOf(record, side()), &code)) {
                     ++done.answered;
+                    answered.append({ code, queueKey(record), key });
                     return;
                 }
                 written = written && writeNotSent(record, info, kind, kNotSent);
@@ -840,13 +845,15 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             const FileOrderJournal::Request &entry = requests.at(*journalled);
             restoreIds(record, m_cancelSide, entry);
             counted.push_back(record);
-            int &rowsOfId = fileRows.byId[entry.clientOrderNo];
-            if (rowsOfId > 0) {
-                --rowsOfId;
+            const QString account = queueKey(record);
+            // The desk counts the line by what its row says.
+            int code = 0;
+            if (fileRows.takeRow(entry.clientOrderNo, &code)) {
                 ++done.answered;
+                answered.append({ code, account, entry.key });
                 return;
             }
-            const QString account = queueKey(record);
+            code = -1;
             if (!entry.taken) {
                 writeNotSent(record, info, kind, kNotSent);
                 ++done.notSent;
@@ -856,6 +863,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                     = lookup && own ? lookup(m_cancelSide, kind, account, entry.clientOrderNo) : GatewayHolding();
                 if (holding.found) {
                     writeRow(record, base, kind, holding.errorCode, holding.errorInfo, &holding);
+                    code = holding.errorCode;
                     ++done.fromGateway;
                 } else {
                     writeRow(record, base, kind, -1, kUnknown, nullptr);
@@ -863,7 +871,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 }
             }
             ++done.rows;
-            answered.append({ -1, account, entry.key });
+            answered.append({ code, account, entry.key });
         });
         if (!file.read && m_journal && written)
             m_journal->fileRead(side(), file.name);

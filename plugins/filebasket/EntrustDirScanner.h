@@ -63,6 +63,18 @@ struct FileRows
 {
     QHash<QString, int> byId;
     QHash<QByteArray, int> byText;
+    QHash<QString, QList<int>> codesById; // the error codes of each id's rows, in file order
+    // Takes one row of the id: its error code (0 when unknown), or false when none is left.
+    bool takeRow(const QString &id, int *errorCode)
+    {
+        int &left = byId[id];
+        if (left <= 0)
+            return false;
+        --left;
+        QList<int> &codes = codesById[id];
+        *errorCode = codes.isEmpty() ? 0 : codes.takeFirst();
+        return true;
+    }
 };
 using RowsOnDisk = QHash<QString, FileRows>;
 

@@ -136,6 +136,7 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
             column = header.indexOf("task_client_id");
         if (column < 0)
             continue;
+        const int codeColumn = header.indexOf("error_code");
         for (int i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines.at(i).split(',');
             if (fields.size() <= column)
@@ -143,6 +144,8 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
             FileRows &rows = keys[QString::fromUtf8(fields.first())];
             ++rows.byId[QString::fromUtf8(fields.at(column))];
             ++rows.byText[lines.at(i)];
+            if (codeColumn >= 0 && codeColumn < fields.size())
+                rows.codesById[QString::fromUtf8(fields.at(column))].append(fields.at(codeColumn).toInt());
         }
     }
     return keys;

@@ -317,6 +317,16 @@ private slots:
                     holding.orderStatus = 2;
                     return holding;
                 });
+            // The desk's counts are those of the rows, at every start: answered by the gateway or refused.
+            QList<FileStatistic> files;
+            store.AllFileStatistics(files);
+            QMap<QString, QString> counts;
+            for (const FileStatistic &stat : qAsConst(files))
+                counts[stat.fileName]
+                    = QStringLiteral("%1 %2/%3").arg(stat.totalCount).arg(stat.successCount).arg(stat.failCount);
+            const QMap<QString, QString> expected { { "order_rep_20261218100000011", "4 2/2" },
+                { "order_rep_20261218100000012", "1 1/0" }, { "order_rep_20261218100000013", "1 0/1" } };
+            QCOMPARE(counts, expected);
         }
         QMap<QString, QStringList> rows; // "file#id": error texts or order ids, in row order
         for (const QByteArray &row : resultRows().split('\n')) {
