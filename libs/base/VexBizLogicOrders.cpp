@@ -237,11 +237,12 @@ void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
         TSEntrustEntityField reconciled = order;
         updateEntrustAmount(reconciled);
         // An order without an account would be filed under an empty key: it is announced but not stored.
+        int stored = 0;
         if (reconciled.custId[0] != '\0') {
             if (assetProp == QLatin1String("7"))
-                VexBusinessData::GetInstance()->AddKalCreditOrder(reconciled);
+                stored = VexBusinessData::GetInstance()->AddKalCreditOrder(reconciled);
             else if (assetProp == QLatin1String("0"))
-                VexBusinessData::GetInstance()->AddKalOrder(reconciled);
+                stored = VexBusinessData::GetInstance()->AddKalOrder(reconciled);
         }
 
         bool pending = false;
@@ -250,8 +251,18 @@ void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
             pending = pendingEntrusts.erase(seqId) > 0;
             inFlightEntrusts.erase(seqId);
         }
-        if (!pending || (assetProp != QLatin1String("0") && assetProp != QLatin1String("7")))
+        const bool kindKnown = assetProp == QLatin1String("0") || assetProp == QLatin1String("7");
+        // A stored reply is a change of the order like a push's, and the pushes that follow find it unchanged: the
+        // order event is posted here (after the reply's announcement), once, whoever sent the order.
+        const auto orderEvent = [&] {
+            if (stored >= 1 && kindKnown)
+                postOrderEvent(reconciled,
+                    assetProp == QLatin1String("7") ? TSFundAccountType_CREDIT : TSFundAccountType_SPOT, true);
+        };
+        if (!pending || !kindKnown) {
+            orderEvent();
             return;
+        }
 
         EntrustAnnouncement announcement;
         announcement.assetProp = assetProp;
@@ -267,6 +278,7 @@ void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
         }
         const QString identifier = assetProp == QLatin1String("7") ? MSG_CREDIT_ENTRUST_REPLY : MSG_OMS_ENTRUST_REPLY;
         postMsg(text(reply.kalOrderNo), identifier, entrustReplyPayload(order, announcement, identifier));
+        orderEvent();
     });
 }
 

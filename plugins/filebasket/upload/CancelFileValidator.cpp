@@ -1,5 +1,7 @@
 #include "CancelFileValidator.h"
 
+#include "OrderFileValidator.h"
+
 #include <RecordText.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
@@ -58,6 +60,9 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Ca
             return reject(
                 result, record, QStringLiteral("第%1行 ").arg(lineIndex) + columns.at(i) + QStringLiteral("为空"));
     }
+    const QString unsendable = unsendableText(fields, columns, { 0, 1, 2, 3 }, lineIndex);
+    if (!unsendable.isEmpty())
+        return reject(result, record, unsendable);
     TSSingleCancellationField &req = record.payload.cancel;
     fillLatin1(req.requestParams.custId, fields.at(0));
     fillLatin1(req.requestParams.fundAccount, fields.at(1));

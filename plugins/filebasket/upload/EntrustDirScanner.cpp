@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTextStream>
 
 #include <sys/stat.h>
@@ -214,6 +215,7 @@ void EntrustDirScanner::scanOnce()
         = dir.entryInfoList(patterns, QDir::Files | QDir::NoSymLinks | QDir::Readable | QDir::Hidden, QDir::Name);
     const QString today = m_targets.today().toString(QStringLiteral("yyyyMMdd"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    rowsOfGrowth(now);
     QList<QPair<QString, QFileInfo>> batch;
     for (const QFileInfo &file : listed) {
         if (file.isSymLink() || !file.isFile())
@@ -236,15 +238,21 @@ void EntrustDirScanner::scanOnce()
         if (m_fileStates.contains(base))
             continue;
         // A file still being written waits: it is taken once a scan finds it as the previous one did, or when it
-        // has not changed for two seconds.
+        // has not changed for two seconds. A file a scan saw change is being written in place: only the quiet time
+        // takes it, since its writer may merely pause.
         const QPair<qint64, qint64> seen(file.size(), file.lastModified().toMSecsSinceEpoch());
+        const auto previous = m_lastSeen.constFind(base);
+        if (previous != m_lastSeen.cend() && *previous != seen)
+            m_changing.insert(base);
+        const bool quiet = now - seen.second >= 2000;
         const bool settled
-            = m_lastSeen.value(base, qMakePair(qint64(-1), qint64(-1))) == seen || now - seen.second >= 2000;
+            = quiet || (previous != m_lastSeen.cend() && *previous == seen && !m_changing.contains(base));
         if (!settled) {
             m_lastSeen.insert(base, seen);
             continue;
         }
         m_lastSeen.remove(base);
+        m_changing.remove(base);
         m_fileStates.insert(base, 1);
         qDebug().noquote() << "添加到处理队列：" << base;
         int at = 0;
@@ -331,18 +339,27 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
     const int kind = fileKindOf(file.fileName());
     QFile input(archived);
     if (!input.open(QIODevice::ReadOnly)) {
-        // Claimed, so never taken again: one row says that it could not be read.
-        writeUnreadable(base, kind);
-        if (m_journal)
+        // Claimed, so never taken again: one row says that it could not be read (or the start-up writes it).
+        if (writeUnreadable(base, kind) && m_journal)
             m_journal->fileRead(side(), file.fileName());
         qWarning().noquote() << "读取文件内容失败,文件无法正常打开," << base;
         return;
     }
-    readFile(input, QFileInfo(archived), kind);
+    const int lines = readFile(input, QFileInfo(archived), kind);
+    if ((m_cancelSide || kind != FileKindAlgoCreate) && input.atEnd()) {
+        Watched watched;
+        watched.path = archived;
+        watched.base = base;
+        watched.kind = kind;
+        watched.offset = input.pos();
+        watched.nextLine = lines;
+        watched.changedAt = QDateTime::currentMSecsSinceEpoch();
+        watchGrowth(std::move(watched));
+    }
     qDebug().noquote() << "OpenThread::dealFile filename: " << file.fileName() << " end.";
 }
 
-void EntrustDirScanner::writeUnreadable(const QString &base, int kind)
+bool EntrustDirScanner::writeUnreadable(const QString &base, int kind)
 {
     const QString message = QStringLiteral("文件无法正常打开");
     if (m_cancelSide) {
@@ -350,14 +367,13 @@ void EntrustDirScanner::writeUnreadable(const QString &base, int kind)
         result.fileName = base;
         result.type = kind == CancelFileKindMarginCancel ? ResultTypeMarginOrder : ResultTypeOrder;
         result.errorInfo = message;
-        m_targets.cancelResults->Write(result);
-        return;
+        return m_targets.cancelResults->Write(result);
     }
     OrderResultRecord result;
     result.fileName = base;
     result.type = resultTypeOf(kind);
     result.errorInfo = message;
-    m_targets.results->Write(result);
+    return m_targets.results->Write(result);
 }
 
 QString EntrustDirScanner::queueKey(const FileRequestRecord &record) const
@@ -431,8 +447,9 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
 // then registered with the statistics, then queued; the rows of rejected lines follow the last part, then the
 // mark that the file was read through. A crash anywhere leaves a journal from which the start-up writes exactly
 // the rows still missing, and no request is queued that the journal does not hold.
-void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int kind)
+int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int kind)
 {
+    int linesRead = 0;
     constexpr int kFirstPart = 128;
     constexpr int kLargestPart = 2048;
     const QString base = archivedInfo.completeBaseName();
@@ -482,6 +499,7 @@ void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, in
     };
     toSend = m_targets.sender->spareBuffer(partLimit);
     validateLines(input, archivedInfo, kind, [&](const LineOutcome &outcome) {
+        linesRead = outcome.index + 1;
         if (outcome.accepted) {
             if (outcome.request) {
                 lineOrder << toSend.size();
@@ -502,17 +520,105 @@ void EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, in
         }
     });
     handOver();
-    for (const OrderResultRecord &row : qAsConst(orderRows))
-        m_targets.results->Write(row);
-    for (const CancelResultRecord &row : qAsConst(cancelRows))
-        m_targets.cancelResults->Write(row);
-    if (m_journal) {
+    // The file is read through only once the rows of its rejected lines are on disk. They go in line order and the
+    // first that fails ends the writing, so that the start-up writes exactly the rest.
+    bool written = true;
+    for (int i = 0; written && i < orderRows.size(); ++i)
+        written = m_targets.results->Write(orderRows.at(i));
+    for (int i = 0; written && i < cancelRows.size(); ++i)
+        written = m_targets.cancelResults->Write(cancelRows.at(i));
+    if (m_journal && written) {
         m_journal->point("rows");
         m_journal->fileRead(side(), archivedInfo.fileName());
     }
+    return linesRead;
 }
 
-void EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
+void EntrustDirScanner::watchGrowth(Watched watched)
+{
+    std::lock_guard<std::mutex> lock(m_watchMutex);
+    m_watched.push_back(std::move(watched));
+}
+
+// The claim by rename does not stop a writer that holds the file open: what it writes into the archived copy after
+// the file was read is never sent, and each such line says so in its own row (with the columns it lets us read).
+void EntrustDirScanner::rowsOfGrowth(qint64 now)
+{
+    constexpr qint64 kQuiet = 2000;
+    constexpr qint64 kWatchFor = 10000;
+    const QString message = QStringLiteral("第%1行 文件被取走后仍在写入，该行未读取，未发送");
+    std::lock_guard<std::mutex> lock(m_watchMutex);
+    for (auto it = m_watched.begin(); it != m_watched.end();) {
+        Watched &watched = *it;
+        const QFileInfo info(watched.path);
+        const qint64 size = info.exists() ? info.size() : watched.offset;
+        const bool quiet = now - info.lastModified().toMSecsSinceEpoch() >= kQuiet;
+        QFile file(watched.path);
+        if (size > watched.offset && file.open(QIODevice::ReadOnly) && file.seek(watched.offset)) {
+            const QByteArray grown = file.read(size - watched.offset);
+            int end = grown.lastIndexOf('\n') + 1;
+            if (quiet)
+                end = grown.size(); // a last line without its line feed is whole once the writer is quiet
+            const QList<QByteArray> lines = grown.left(end).split('\n');
+            std::vector<FileRequestRecord> records;
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i == lines.size() - 1 && lines.at(i).isEmpty())
+                    break; // after the last line feed
+                QString line = QString::fromUtf8(lines.at(i));
+                if (line.endsWith(QLatin1Char('\r')))
+                    line.chop(1);
+                const int index = watched.nextLine++;
+                const QString why = message.arg(index);
+                FileRequestRecord record {};
+                const QFileInfo archived(watched.path);
+                if (m_cancelSide) {
+                    CancelResultRecord row;
+                    if (watched.kind == CancelFileKindMarginCancel)
+                        checkMarginCancelLine(line, index, archived, row, record, watched.kind);
+                    else
+                        checkCancelLine(line, index, archived, row, record, watched.kind);
+                    row.errorCode = QStringLiteral("-1");
+                    row.errorInfo = why;
+                    row.orderId = 0;
+                    m_targets.cancelResults->Write(row);
+                } else {
+                    OrderResultRecord row;
+                    if (watched.kind == FileKindOrder)
+                        checkOrderLine(line, index, archived, row, record, watched.kind);
+                    else if (watched.kind == FileKindMarginOrder)
+                        checkMarginOrderLine(line, index, archived, row, record, watched.kind);
+                    else
+                        checkAlgoCmdLine(line, index, archived, row, record, watched.kind);
+                    row.errorCode = -1;
+                    row.errorInfo = why;
+                    m_targets.results->Write(row);
+                }
+                record.kind = watched.kind;
+                OrderResultRecord unused;
+                rejectWith(unused, record, why);
+                records.push_back(record);
+            }
+            watched.offset += end;
+            watched.changedAt = now;
+            qWarning().noquote() << watched.base << "被取走后仍在写入，新增" << records.size() << "行未发送";
+            QList<FileRequestRecord *> statistics;
+            for (FileRequestRecord &record : records)
+                statistics << &record;
+            if (!statistics.isEmpty()) {
+                if (m_cancelSide)
+                    m_targets.store->AddCancelFile(watched.base, statistics, true);
+                else
+                    m_targets.store->AddOrderFile(watched.base, statistics, true);
+            }
+        }
+        if (now - watched.changedAt >= kWatchFor && size <= watched.offset)
+            it = m_watched.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
     const QString &errorInfo, const GatewayHolding *holding)
 {
     if (m_cancelSide) {
@@ -531,8 +637,7 @@ void EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
             row.status = orderStatusToFileCode(holding->orderStatus);
             row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
         }
-        m_targets.cancelResults->Write(row);
-        return;
+        return m_targets.cancelResults->Write(row);
     }
     OrderResultRecord row;
     row.fileName = base;
@@ -565,13 +670,26 @@ void EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
             row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
         }
     }
-    m_targets.results->Write(row);
+    return m_targets.results->Write(row);
 }
 
-void EntrustDirScanner::writeNotSent(
+bool EntrustDirScanner::writeNotSent(
     const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why)
 {
-    writeRow(record, info.completeBaseName(), kind, -1, why, nullptr);
+    return writeRow(record, info.completeBaseName(), kind, -1, why, nullptr);
+}
+
+void EntrustDirScanner::writeUnsent(const QVector<FileRequestRecord> &records, const QString &why)
+{
+    for (const FileRequestRecord &record : records) {
+        const QString key = FileOrderJournal::keyOf(record, side());
+        const QString base = m_targets.store->FileNameOf(key);
+        writeRow(record, base, record.kind, -1, why, nullptr);
+        if (m_cancelSide)
+            m_targets.store->CancelProcessed(-1, queueKey(record), key);
+        else
+            m_targets.store->OrderProcessed(-1, queueKey(record), key, FileKindOrder);
+    }
 }
 
 namespace {
@@ -610,6 +728,24 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         = requestDir + QStringLiteral("/sourcefiles/") + m_targets.today().toString(FMT_DATE) + QLatin1Char('/');
     const auto files = day.files.value(side());
     const auto requests = day.requests.value(side());
+    // A client order number journalled twice today names two orders at the gateway, which its look-up cannot
+    // tell apart.
+    QHash<QString, int> journalledTimes;
+    for (const FileOrderJournal::Request &request : requests)
+        ++journalledTimes[request.clientOrderNo];
+    const auto rowTextOf = [this](const LineOutcome &outcome) {
+        const OrderResultRecord &order = outcome.orderRow;
+        // The command file's row carries the account's type, as it was written.
+        const int accountType = order.type == ResultTypeAlgoCmd
+            ? VexBusinessData::GetInstance()->GetFundAccountType(order.fundAccount)
+            : 0;
+        QByteArray row = m_cancelSide ? CancelResult::rowOf(outcome.cancelRow) : OrderResult::rowOf(order, accountType);
+        row.chop(1);
+        return row;
+    };
+    const auto idOf = [this](const LineOutcome &outcome) {
+        return QString::number(m_cancelSide ? outcome.cancelRow.clientOrderId : outcome.orderRow.clientOrderId);
+    };
     for (const FileOrderJournal::File &file : files) {
         const QFileInfo info(archiveDir + file.name);
         // Claimed, but the crash came before the rename: nothing of it was read, and the scan takes it as new.
@@ -625,22 +761,32 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         QHash<int, int> byLine;
         for (int at : file.requests)
             byLine.insert(requests.at(at).line, at);
-        // Rows of this file that answer none of its journalled requests are the rows of its rejected lines (or the
-        // one row of an unreadable file), written in line order: so many of its rejected lines have theirs.
-        const QHash<QString, int> fileRows = rowsOnDisk.value(base);
-        int rejectedOnDisk = 0;
-        for (auto it = fileRows.cbegin(); it != fileRows.cend(); ++it)
-            rejectedOnDisk += it.value();
-        for (int at : file.requests)
-            rejectedOnDisk -= qMin(1, fileRows.value(requests.at(at).clientOrderNo));
+        // Each row on disk answers one line: taken away as a line claims it.
+        FileRows fileRows = rowsOnDisk.value(base);
         QFile input(info.filePath());
         if (info.isSymLink() || !input.open(QIODevice::ReadOnly)) {
-            if (!file.read && rejectedOnDisk == 0) {
-                writeUnreadable(base, kind);
+            if (!file.read && fileRows.byText.isEmpty() && writeUnreadable(base, kind)) {
                 ++done.rows;
+                if (m_journal)
+                    m_journal->fileRead(side(), file.name);
             }
             continue;
         }
+        // First the refused lines claim their own rows, found by their text (which the same validation gives
+        // again), so that a reply's row of the same client order number is left to the line it answers.
+        QSet<int> refusedOnDisk;
+        validateLines(input, info, kind, [&](const LineOutcome &outcome) {
+            if (outcome.accepted || byLine.contains(outcome.index))
+                return;
+            auto found = fileRows.byText.find(rowTextOf(outcome));
+            if (found == fileRows.byText.end() || *found == 0)
+                return;
+            --*found;
+            int unusedCode = 0;
+            fileRows.takeRow(idOf(outcome), &unusedCode);
+            refusedOnDisk.insert(outcome.index);
+        });
+        input.seek(0);
         std::vector<FileRequestRecord> counted;
         struct Answer
         {
@@ -649,17 +795,19 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             QString key;
         };
         QVector<Answer> answered;
+        // What the read mark stands for (the rows of rejected and unjournalled lines) must be on disk before it is
+        // set; after a failed row the rest is left to the next start, in line order.
+        bool written = true;
         validateLines(input, info, kind, [&](const LineOutcome &outcome) {
             const auto journalled = byLine.constFind(outcome.index);
             const bool request = outcome.request || journalled != byLine.constEnd();
             if (!outcome.accepted && journalled == byLine.constEnd()) {
                 // Rejected then as now: its row was written before the file's read mark, or is written now.
-                if (!file.read && rejectedOnDisk-- <= 0) {
-                    if (m_cancelSide)
-                        m_targets.cancelResults->Write(outcome.cancelRow);
-                    else
-                        m_targets.results->Write(outcome.orderRow);
-                    ++done.rows;
+                if (!file.read && !refusedOnDisk.contains(outcome.index) && written) {
+                    written = m_cancelSide ? m_targets.cancelResults->Write(outcome.cancelRow)
+                                           : m_targets.results->Write(outcome.orderRow);
+                    if (written)
+                        ++done.rows;
                 }
                 if (request)
                     counted.push_back(outcome.record);
@@ -672,33 +820,50 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             if (journalled == byLine.constEnd()) {
                 // A file read through journalled every line it accepted: this one was rejected then, and has its
                 // row.
-                if (file.read)
+                if (file.read) {
+                    OrderResultRecord unused;
+                    rejectWith(unused, record, QStringLiteral("读取时已拒绝"));
+                    counted.push_back(record);
                     return;
-                // Accepted but not journalled: the crash came before this part of the file could be queued.
-                writeNotSent(record, info, kind, kNotSent);
-                ++done.rows;
-                ++done.notSent;
+                }
                 counted.push_back(record);
                 const QString key = FileOrderJournal::keyOf(record, side());
+                // Accepted but not journalled: the crash came before this part of the file could be queued. An
+                // earlier start may have written its row already.
+                int code = 0;
+                if (fileRows.takeRow(FileOrderJournal::clientOrderNoOf(record, side()), &code)) {
+                    ++done.answered;
+                    answered.append({ code, queueKey(record), key });
+                    return;
+                }
+                written = written && writeNotSent(record, info, kind, kNotSent);
+                ++done.rows;
+                ++done.notSent;
                 answered.append({ -1, queueKey(record), key });
                 return;
             }
             const FileOrderJournal::Request &entry = requests.at(*journalled);
             restoreIds(record, m_cancelSide, entry);
             counted.push_back(record);
-            if (fileRows.value(entry.clientOrderNo) > 0) {
+            const QString account = queueKey(record);
+            // The desk counts the line by what its row says.
+            int code = 0;
+            if (fileRows.takeRow(entry.clientOrderNo, &code)) {
                 ++done.answered;
+                answered.append({ code, account, entry.key });
                 return;
             }
-            const QString account = queueKey(record);
+            code = -1;
             if (!entry.taken) {
                 writeNotSent(record, info, kind, kNotSent);
                 ++done.notSent;
             } else {
+                const bool own = journalledTimes.value(entry.clientOrderNo) == 1;
                 const GatewayHolding holding
-                    = lookup ? lookup(m_cancelSide, kind, account, entry.clientOrderNo) : GatewayHolding();
+                    = lookup && own ? lookup(m_cancelSide, kind, account, entry.clientOrderNo) : GatewayHolding();
                 if (holding.found) {
                     writeRow(record, base, kind, holding.errorCode, holding.errorInfo, &holding);
+                    code = holding.errorCode;
                     ++done.fromGateway;
                 } else {
                     writeRow(record, base, kind, -1, kUnknown, nullptr);
@@ -706,9 +871,9 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 }
             }
             ++done.rows;
-            answered.append({ -1, account, entry.key });
+            answered.append({ code, account, entry.key });
         });
-        if (!file.read && m_journal)
+        if (!file.read && m_journal && written)
             m_journal->fileRead(side(), file.name);
         // The reply index: late replies under these ids find their file again.
         QList<FileRequestRecord *> statistics;

@@ -56,8 +56,27 @@ struct GatewayHolding
 using HoldingLookup = std::function<GatewayHolding(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)>;
 
-// The rows of today's result files: per request file (its base name) how many rows each client order number has.
-using RowsOnDisk = QHash<QString, QHash<QString, int>>;
+// The rows of today's result files, per request file (its base name): how many rows each client order number has,
+// and how many times each row's text (without its line feed) is there, so that a refused line finds its own row
+// even where another line of the file has the same client order number.
+struct FileRows
+{
+    QHash<QString, int> byId;
+    QHash<QByteArray, int> byText;
+    QHash<QString, QList<int>> codesById; // the error codes of each id's rows, in file order
+    // Takes one row of the id: its error code (0 when unknown), or false when none is left.
+    bool takeRow(const QString &id, int *errorCode)
+    {
+        int &left = byId[id];
+        if (left <= 0)
+            return false;
+        --left;
+        QList<int> &codes = codesById[id];
+        *errorCode = codes.isEmpty() ? 0 : codes.takeFirst();
+        return true;
+    }
+};
+using RowsOnDisk = QHash<QString, FileRows>;
 
 class FileDealThread : public QThread
 {
@@ -98,12 +117,17 @@ public:
     // The journal claims, accepted requests and read marks are recorded in; none by default.
     void setJournal(FileOrderJournal *journal) { m_journal = journal; }
     FileOrderJournal::Side side() const;
+    // Gives each request of a batch that was never sent its row (error -1, why) in the file it came from, and
+    // counts it on the desk as answered.
+    void writeUnsent(const QVector<FileRequestRecord> &records, const QString &why);
 
     // At start: every file of this side that today's journal holds gets the rows it still lacks (rowsOnDisk counts
-    // the rows of today's result files): a rejected line of a file not read through its rejection, unless a row of
-    // it is on disk (they are written in line order), a request never taken by a sender "not sent", one taken but
-    // not answered the row of what the gateway holds under its client order number, or "unknown". Nothing is
-    // sent. The files and their requests are registered again, so the names stay taken and replies find them.
+    // the rows of today's result files): a rejected line of a file not read through its rejection, unless its row
+    // is on disk, a request never taken by a sender "not sent", one taken but not answered the row of what the
+    // gateway holds under its client order number, or "unknown" (also where that number is journalled more than
+    // once today, so that the gateway's order could be another line's). Each row on disk answers one line only,
+    // in line order. Nothing is sent. The files and their requests are registered again, so the names stay taken and
+    // replies find them.
     struct Recovery
     {
         int files = 0;
@@ -135,12 +159,26 @@ private:
     };
     using LineVisitor = std::function<void(const LineOutcome &)>;
     void validateLines(QFile &input, const QFileInfo &info, int kind, const LineVisitor &visit) const;
-    void readFile(QFile &input, const QFileInfo &archived, int kind);
-    void writeUnreadable(const QString &base, int kind);
-    void writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
+    // Returns how many lines (the header included) were read.
+    int readFile(QFile &input, const QFileInfo &archived, int kind);
+    bool writeUnreadable(const QString &base, int kind);
+    bool writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
         const QString &errorInfo, const GatewayHolding *holding);
-    void writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
+    bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
     static int resultTypeOf(int kind);
+    // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
+    // row, until the file has been quiet for a while.
+    struct Watched
+    {
+        QString path;
+        QString base;
+        int kind = 0;
+        qint64 offset = 0;
+        int nextLine = 0;
+        qint64 changedAt = 0;
+    };
+    void watchGrowth(Watched watched);
+    void rowsOfGrowth(qint64 now);
     QString queueKey(const FileRequestRecord &record) const;
 
     const bool m_cancelSide;
@@ -160,6 +198,9 @@ private:
     QHash<QString, int> m_fileStates;
     QHash<QString, QPair<qint64, qint64>> m_lastSeen; // size, modification time of a file not yet taken
     QSet<QString> m_logged;
+    QSet<QString> m_changing; // files a scan saw change: taken only once quiet
+    std::mutex m_watchMutex;
+    std::vector<Watched> m_watched;
     std::vector<std::unique_ptr<FileDealThread>> m_workers;
 };
 

@@ -126,6 +126,8 @@ void EntrustOrderManager::sendBatch(const QVector<FileRequestRecord> &batch)
     if (!m_journal->taking(m_side, batch)) {
         // Sending what could not be journalled would risk sending it twice after a crash.
         qCritical() << "文件委托日志写入失败，本批" << batch.size() << "笔请求未发送";
+        if (m_unsent)
+            m_unsent(batch, QStringLiteral("未发送：文件委托日志写入失败"));
         return;
     }
     // Sends are marked a run at a time: a mark lost to a crash leaves its request in doubt, which the start-up

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -71,6 +72,10 @@ public:
     QVector<FileRequestRecord> spareBuffer(int capacity);
     // The journal each taken batch (before its first send) and each send are recorded in; none by default.
     void setJournal(FileOrderJournal *journal, FileOrderJournal::Side side);
+    // Told of a taken batch that the journal refused and that is therefore never sent, so that each of its
+    // requests gets its row at once.
+    using UnsentHandler = std::function<void(const QVector<FileRequestRecord> &batch, const QString &why)>;
+    void setUnsentHandler(UnsentHandler handler) { m_unsent = std::move(handler); }
 
     virtual QString queueKey(const FileRequestRecord &record) const;
     // Sends one record through the business logic by its kind.
@@ -90,6 +95,7 @@ private:
     const int m_batchLimit;
     FileOrderJournal *m_journal = nullptr;
     FileOrderJournal::Side m_side = FileOrderJournal::OrderSide;
+    UnsentHandler m_unsent;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_work;

@@ -33,6 +33,13 @@ FileOrderPipeline::FileOrderPipeline(const Parts &parts)
         m_parts.cancelScanner->setJournal(m_parts.journal);
         m_parts.orderSender->setJournal(m_parts.journal, FileOrderJournal::OrderSide);
         m_parts.cancelSender->setJournal(m_parts.journal, FileOrderJournal::CancelSide);
+        EntrustDirScanner *orders = m_parts.orderScanner;
+        EntrustDirScanner *cancels = m_parts.cancelScanner;
+        m_parts.orderSender->setUnsentHandler(
+            [orders](const QVector<FileRequestRecord> &batch, const QString &why) { orders->writeUnsent(batch, why); });
+        m_parts.cancelSender->setUnsentHandler([cancels](const QVector<FileRequestRecord> &batch, const QString &why) {
+            cancels->writeUnsent(batch, why);
+        });
     }
 }
 
@@ -129,11 +136,16 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
             column = header.indexOf("task_client_id");
         if (column < 0)
             continue;
+        const int codeColumn = header.indexOf("error_code");
         for (int i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines.at(i).split(',');
             if (fields.size() <= column)
                 continue;
-            ++keys[QString::fromUtf8(fields.first())][QString::fromUtf8(fields.at(column))];
+            FileRows &rows = keys[QString::fromUtf8(fields.first())];
+            ++rows.byId[QString::fromUtf8(fields.at(column))];
+            ++rows.byText[lines.at(i)];
+            if (codeColumn >= 0 && codeColumn < fields.size())
+                rows.codesById[QString::fromUtf8(fields.at(column))].append(fields.at(codeColumn).toInt());
         }
     }
     return keys;

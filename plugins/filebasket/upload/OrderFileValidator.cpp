@@ -110,6 +110,25 @@ bool checkNumbers(const QStringList &fields, OrderResultRecord &result, FileRequ
     return true;
 }
 
+// What a refused line still lets us read goes into its row, so that the row can be matched to its line: the
+// client order id only when it is the line's own valid number. Taken by position, as written.
+void fillReadable(const QStringList &fields, OrderResultRecord &result, FileRequestRecord &record)
+{
+    const auto at = [&fields](int column) { return column < fields.size() ? fields.at(column) : QString(); };
+    result.custId = at(ColCustId);
+    result.fundAccount = at(ColFundAccount);
+    result.securityCode = at(ColSecurityId);
+    result.marketId = int32_t(at(ColMarketId).toUInt());
+    bool ok = false;
+    const qulonglong clientOrderId = at(ColClientOrderId).toULongLong(&ok);
+    result.clientOrderId = ok ? clientOrderId : 0;
+    TSCommonRequestParamsField &params = record.payload.entrust.requestParams;
+    fillLatin1(params.custId, result.custId);
+    fillLatin1(params.fundAccount, result.fundAccount);
+    RecordText::fill(
+        params.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()).toStdString());
+}
+
 bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
     FileRequestRecord &record, int kind, bool margin)
 {
@@ -129,6 +148,7 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
     if (lineIndex == 0)
         return checkHeader(fields, columns, result, record);
 
+    fillReadable(fields, result, record);
     const int expected = margin ? kMarginColumns : kOrderColumns;
     if (fields.size() != expected) {
         rejectWith(result, record,
@@ -141,6 +161,12 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
             rejectWith(result, record, prefix + columns.at(i) + QStringLiteral("为空"));
             return false;
         }
+    }
+    const QString unsendable = unsendableText(
+        fields, columns, { ColCustId, ColFundAccount, ColAccountId, ColSecurityId, ColTimeInForce }, lineIndex);
+    if (!unsendable.isEmpty()) {
+        rejectWith(result, record, unsendable);
+        return false;
     }
 
     TSSingleEntrustField &req = record.payload.entrust;
@@ -179,8 +205,6 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
         RecordText::fill(req.requestParams.traderName, user.UserName, strnlen(user.UserName, sizeof user.UserName));
     }
     req.requestParams.assetProp[0] = margin ? '7' : '0'; // the payload was zeroed above
-    RecordText::fill(
-        req.requestParams.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()).toStdString());
     req.orderSource = TSOrderSource_TSI;
 
     result.custId = recordText(req.requestParams.custId, sizeof req.requestParams.custId);
@@ -360,6 +384,32 @@ bool checkMarginOrderLine(const QString &line, int lineIndex, const QFileInfo &f
     FileRequestRecord &record, int kind)
 {
     return checkLine(line, lineIndex, fileInfo, result, record, kind, true);
+}
+
+QString unsendableText(
+    const QStringList &fields, const QStringList &columns, std::initializer_list<int> indexes, int lineIndex)
+{
+    for (const int index : indexes) {
+        if (index >= fields.size())
+            continue;
+        const QString &text = fields.at(index);
+        bool clean = true;
+        for (const QChar c : text)
+            clean = clean && c.unicode() >= 0x20 && c.unicode() < 0x7f;
+        if (clean)
+            continue;
+        // Shown with its unprintable characters escaped, so the row stays one plain line.
+        QString shown;
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                shown += c;
+        }
+        return QStringLiteral("第%1行 ").arg(lineIndex) + columns.at(index)
+            + QStringLiteral("含有无法按原样发送的字符：") + shown;
+    }
+    return QString();
 }
 
 void rejectWith(OrderResultRecord &result, FileRequestRecord &record, const QString &message)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace filebasket {
 
 // The header columns of the two files, in order.
@@ -29,6 +31,12 @@ bool checkOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInf
     FileRequestRecord &record, int kind);
 bool checkMarginOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
     FileRequestRecord &record, int kind);
+
+// The refusal text for a column that is sent as single-byte text but holds a character that would not arrive as
+// written (a control character such as NUL, or anything beyond printable ASCII: bytes that are not UTF-8 read as
+// U+FFFD); empty when every column given is clean. columns[i] names fields[indexes[i]].
+QString unsendableText(
+    const QStringList &fields, const QStringList &columns, std::initializer_list<int> indexes, int lineIndex);
 
 // Sets a rejection's message in both records (the request's copy cut to its width on a character boundary).
 void rejectWith(OrderResultRecord &result, FileRequestRecord &record, const QString &message);

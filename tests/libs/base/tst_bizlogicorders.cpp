@@ -191,9 +191,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<double>("cumQty");
 
+        // A stored reply posts the order event after its announcement; a push that changes nothing posts none.
         QTest::newRow("reply before push")
             << "0" << QStringList { "reply:2", "push:8:1000" }
-            << QStringList { "reply push=0 status=2 err=0", "order status=8" } << 8 << 1000.0;
+            << QStringList { "reply push=0 status=2 err=0", "order status=2", "order status=8" } << 8 << 1000.0;
         QTest::newRow("push before reply announces once")
             << "0" << QStringList { "push:2:0", "reply:2" }
             << QStringList { "reply push=1 status=2 err=0", "order status=2" } << 2 << 0.0;
@@ -205,21 +206,22 @@ private slots:
             << QStringList { "deal D1", "reply push=1 status=2 err=0", "order status=2" } << 7 << 300.0;
         QTest::newRow("partial fills after the reply, repeated execution ignored")
             << "0" << QStringList { "reply:2", "exec:D1:300", "exec:D2:700", "exec:D2:700" }
-            << QStringList { "reply push=0 status=2 err=0", "order status=7", "deal D1", "order status=8", "deal D2" }
+            << QStringList { "reply push=0 status=2 err=0", "order status=2", "order status=7", "deal D1",
+                   "order status=8", "deal D2" }
             << 8 << 1000.0;
         QTest::newRow("cancelled while two cancels are pending")
             << "0" << QStringList { "reply:2", "cancel:C1", "cancel:C2", "push:18:0", "cancelreply:C1" }
-            << QStringList { "reply push=0 status=2 err=0", "cancel C1 status=18", "cancel C2 status=18",
-                   "order status=18", "cancel C1 status=18" }
+            << QStringList { "reply push=0 status=2 err=0", "order status=2", "cancel C1 status=18",
+                   "cancel C2 status=18", "order status=18", "cancel C1 status=18" }
             << 18 << 0.0;
         QTest::newRow("cancel reply before the push")
             << "7" << QStringList { "reply:2", "exec:D1:400", "cancel:C3", "cancelreply:C3", "push:17:400" }
-            << QStringList { "reply push=0 status=2 err=0", "order status=7", "deal D1", "cancel C3 status=7",
-                   "order status=17" }
+            << QStringList { "reply push=0 status=2 err=0", "order status=2", "order status=7", "deal D1",
+                   "cancel C3 status=7", "order status=17" }
             << 17 << 400.0;
         QTest::newRow("rejection told only in the header")
-            << "0" << QStringList { "rejectheader" } << QStringList { "reply push=0 status=14 err=30005:资金不足" }
-            << 14 << 0.0;
+            << "0" << QStringList { "rejectheader" }
+            << QStringList { "reply push=0 status=14 err=30005:资金不足", "order status=14" } << 14 << 0.0;
     }
 
     void orderRoad()

@@ -82,6 +82,8 @@ private slots:
         QTest::newRow("client_order_id abc")
             << false << 1 << "C001," + spot + ",A1,E900,abc"
             << "client_order_id应为不超过uint64(即18446744073709551616)的正整数。现在为：abc";
+        QTest::newRow("NUL inside origOrdID") << false << 1 << "C001," + spot + QStringLiteral(",A1,E9\u00000,")
+                                              << QStringLiteral("第1行 origOrdID含有无法按原样发送的字符：E9\\x000");
         QTest::newRow("foreign account") << false << 1 << "C001,555,A1,E900,"
                                          << "资金账户与用户登录不符，账号为555";
         QTest::newRow("credit account in a cancel file") << false << 1 << "C001," + credit + ",E1,E900,"

@@ -7,6 +7,8 @@
 #include <FileOrderVocabulary.h>
 #include <upload/EntrustDirScanner.h>
 #include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
+#include <upload/FileOrderPipeline.h>
 #include <upload/FileStatisticStore.h>
 #include <upload/OrderFileValidator.h>
 #include <upload/OrderResult.h>
@@ -160,9 +162,47 @@ private slots:
         file.close();
         scanAndSettle();
         QVERIFY(QFileInfo::exists(requestPath("order_grow_20261218100000001.csv")));
-        scanAndSettle(); // unchanged since the last scan: taken
+        scanAndSettle(); // unchanged since the last scan, but seen changing: its writer may only pause
+        QVERIFY(QFileInfo::exists(requestPath("order_grow_20261218100000001.csv")));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3), QFileDevice::FileModificationTime));
+        file.close();
+        scanAndSettle(); // quiet for two seconds: taken
         QVERIFY(QFileInfo::exists(archivePath("order_grow_20261218100000001.csv")));
         QCOMPARE(queued().size(), 2);
+    }
+
+    // A writer that kept the file open writes on into the archived copy: every line beyond what was read gets its
+    // own row, a cut last line once the writer is quiet, and the desk counts them.
+    void linesWrittenAfterTheReadGetRows()
+    {
+        const QString name = "order_late_20261218100000010.csv";
+        drop(name, { header(), orderLine() });
+        scanAndSettle();
+        QCOMPARE(queued().size(), 1);
+        QFile file(archivePath(name));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write((orderLine("200") + '\n' + orderLine("300") + "\nC001," + kSpot).toUtf8());
+        file.flush();
+        scanAndSettle();
+        QByteArray rows = resultRows();
+        QCOMPARE(rows.count("文件被取走后仍在写入，该行未读取，未发送"), 2);
+        QVERIFY2(rows.contains(",C001,10880001,0,600000,101,,0,,-1,第2行 文件被取走后仍在写入"), rows.constData());
+        QVERIFY(rows.contains("第3行 文件被取走后仍在写入"));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3), QFileDevice::FileModificationTime));
+        file.close();
+        scanAndSettle();
+        rows = resultRows();
+        QCOMPARE(rows.count("文件被取走后仍在写入，该行未读取，未发送"), 3);
+        QVERIFY(rows.contains(",C001,10880001,0,,0,,0,,-1,第4行 文件被取走后仍在写入"));
+        scanAndSettle();
+        QCOMPARE(resultRows(), rows);
+        QVERIFY(queued().isEmpty());
+        QList<FileStatistic> files;
+        m_store->AllFileStatistics(files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().totalCount, 4);
+        QCOMPARE(files.first().failCount, 3);
     }
 
     void linesValidatedRowsAndStatistics()
@@ -182,6 +222,126 @@ private slots:
         QVERIFY(m_store->GetFileStatistic(textOf(sent.at(0).payload.entrust.requestParams.clientSeqId), stat));
         QCOMPARE(stat.totalCount, 4);
         QCOMPARE(stat.failCount, 2);
+    }
+
+    // Rows of rejected lines that the reply folder refuses leave the file unread in the journal, and the start-up
+    // writes exactly those rows, once.
+    void refusedRowsAreWrittenAtStart()
+    {
+        FileOrderJournal journal([] { return kToday; });
+        journal.setRequestDir(m_requests->path());
+        m_scanner->setJournal(&journal);
+        const QString name = "order_ro_20261218100000009.csv";
+        drop(name, { header(), orderLine(), orderLine("1O0"), orderLine(), orderLine("2O0") });
+        const QString rowsPath = m_results->filePath(OrderResult::OrderFile);
+        QVERIFY(QFile::remove(rowsPath));
+        QVERIFY(QDir().mkdir(rowsPath)); // the result file cannot be opened again
+        scanAndSettle();
+        QCOMPARE(queued().size(), 2);
+        FileOrderJournal::Day day = FileOrderJournal::read(journal.pathFor(kToday));
+        QCOMPARE(day.files.value(FileOrderJournal::OrderSide).size(), 1);
+        QVERIFY(!day.files.value(FileOrderJournal::OrderSide).first().read);
+
+        QVERIFY(QDir().rmdir(rowsPath));
+        for (int start = 0; start < 2; ++start) {
+            FileStatisticStore store;
+            IntakeTargets targets;
+            targets.store = &store;
+            targets.results = m_results.get();
+            targets.sender = m_sender.get();
+            targets.today = [] { return kToday; };
+            targets.workers = 1;
+            EntrustDirScanner restarted(targets);
+            restarted.setRequestDir(m_requests->path());
+            restarted.setJournal(&journal);
+            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
+                [](bool, int, const QString &, const QString &) { return GatewayHolding(); });
+        }
+        const QByteArray rows = resultRows();
+        QCOMPARE(rows.count("order_qty取值不在规定范围内1O0"), 1);
+        QCOMPARE(rows.count("order_qty取值不在规定范围内2O0"), 1);
+        day = FileOrderJournal::read(journal.pathFor(kToday));
+        QVERIFY(day.files.value(FileOrderJournal::OrderSide).first().read);
+        m_scanner->setJournal(nullptr);
+    }
+
+    // A client_order_id on several lines, of one file or of two: each line is answered by a row of its own, and a
+    // line whose id names more than one order at the gateway is not given another line's order.
+    void repeatedClientOrderIdsRecoverLineByLine()
+    {
+        FileOrderJournal journal([] { return kToday; });
+        journal.setRequestDir(m_requests->path());
+        m_scanner->setJournal(&journal);
+        const auto line = [](const QString &price, const QString &id) {
+            return QStringLiteral("C001,%1,%2,600000,101,1,2,%3,100,,,,%4,").arg(kSpot, kSpotShanghai, price, id);
+        };
+        drop("order_rep_20261218100000011.csv",
+            { header(), line("10.5", "55"), line("1O.5", "55"), line("10.5", "55"), line("10.5", "77") });
+        drop("order_rep_20261218100000012.csv", { header(), line("10.5", "88") });
+        drop("order_rep_20261218100000013.csv", { header(), line("10.5", "88") });
+        scanAndSettle();
+        const QVector<FileRequestRecord> sent = queued();
+        QCOMPARE(sent.size(), 5);
+        QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+        // Only the first line of id 55 and the first file of id 88 were answered before the stop.
+        const auto answer = [&](const QString &file, quint64 id) {
+            OrderResultRecord row;
+            row.fileName = file;
+            row.clientOrderId = id;
+            row.fundAccount = kSpot;
+            row.orderId = "E" + QString::number(id);
+            row.errorCode = 0;
+            QVERIFY(m_results->Write(row));
+        };
+        answer("order_rep_20261218100000011", 55);
+        answer("order_rep_20261218100000012", 88);
+        m_scanner->setJournal(nullptr);
+
+        const QString rowsPath = m_results->filePath(OrderResult::OrderFile);
+        for (int start = 0; start < 2; ++start) {
+            FileStatisticStore store;
+            IntakeTargets targets;
+            targets.store = &store;
+            targets.results = m_results.get();
+            targets.sender = m_sender.get();
+            targets.today = [] { return kToday; };
+            targets.workers = 1;
+            EntrustDirScanner restarted(targets);
+            restarted.setRequestDir(m_requests->path());
+            restarted.setJournal(&journal);
+            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
+                [](bool, int, const QString &, const QString &no) {
+                    GatewayHolding holding;
+                    holding.found = true;
+                    holding.entrustNo = "G" + no;
+                    holding.orderStatus = 2;
+                    return holding;
+                });
+            // The desk's counts are those of the rows, at every start: answered by the gateway or refused.
+            QList<FileStatistic> files;
+            store.AllFileStatistics(files);
+            QMap<QString, QString> counts;
+            for (const FileStatistic &stat : qAsConst(files))
+                counts[stat.fileName]
+                    = QStringLiteral("%1 %2/%3").arg(stat.totalCount).arg(stat.successCount).arg(stat.failCount);
+            const QMap<QString, QString> expected { { "order_rep_20261218100000011", "4 2/2" },
+                { "order_rep_20261218100000012", "1 1/0" }, { "order_rep_20261218100000013", "1 0/1" } };
+            QCOMPARE(counts, expected);
+        }
+        QMap<QString, QStringList> rows; // "file#id": error texts or order ids, in row order
+        for (const QByteArray &row : resultRows().split('\n')) {
+            const QList<QByteArray> fields = row.split(',');
+            if (fields.size() == 11)
+                rows[QString::fromUtf8(fields.at(0) + '#' + fields.at(3))]
+                    << (fields.at(6).isEmpty() ? QString::fromUtf8(fields.at(10)).left(12)
+                                               : QString::fromUtf8(fields.at(6)));
+        }
+        const QString unknown = QStringLiteral("状态未知：程序在发送时退");
+        QCOMPARE(rows.value("order_rep_20261218100000011#55"),
+            QStringList({ QStringLiteral("price取值不在规定范围内1O.5").left(12), "E55", unknown }));
+        QCOMPARE(rows.value("order_rep_20261218100000011#77"), QStringList { "G77" });
+        QCOMPARE(rows.value("order_rep_20261218100000012#88"), QStringList { "E88" });
+        QCOMPARE(rows.value("order_rep_20261218100000013#88"), QStringList { unknown });
     }
 
     void rejectedHeaderSendsNothing()

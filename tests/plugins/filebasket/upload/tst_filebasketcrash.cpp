@@ -266,33 +266,28 @@ class tst_FilebasketCrash : public QObject
         QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(label));
         const QList<QByteArray> lines = result.readAll().split('\n');
         QHash<QString, QList<QList<QByteArray>>> rowsByLine; // "file#client order number"
-        QHash<QString, int> rejectedRows;
         for (int i = 1; i < lines.size(); ++i) {
             if (lines.at(i).isEmpty())
                 continue;
             const QList<QByteArray> fields = lines.at(i).split(',');
             QVERIFY2(fields.size() == 11, lines.at(i).constData());
-            if (fields.at(3) == "0")
-                ++rejectedRows[QString::fromUtf8(fields.at(0))];
-            else
-                rowsByLine[QString::fromUtf8(fields.at(0)) + '#' + QString::fromUtf8(fields.at(3))].append(fields);
+            rowsByLine[QString::fromUtf8(fields.at(0)) + '#' + QString::fromUtf8(fields.at(3))].append(fields);
         }
         int f = 0;
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
             ++f;
             const QString base = QFileInfo(it.key()).completeBaseName();
-            QVERIFY2(rejectedRows.value(base) == it.value() / kRejectedEvery,
-                qPrintable(QStringLiteral("%1: %2 has %3 rows of rejected lines")
-                               .arg(label, base)
-                               .arg(rejectedRows.value(base))));
             for (int n = 1; n <= it.value(); ++n) {
-                if (n % kRejectedEvery == 0)
-                    continue;
                 const QString no = QString::number(f * 1000 + n);
                 const auto rows = rowsByLine.value(base + '#' + no);
                 QVERIFY2(rows.size() == 1,
                     qPrintable(QStringLiteral("%1: %2 line %3 has %4 rows").arg(label, base).arg(n).arg(rows.size())));
                 const QList<QByteArray> &row = rows.first();
+                if (n % kRejectedEvery == 0) {
+                    // A rejected line's row carries its client order number.
+                    QVERIFY2(row.at(9) == "-1" && row.at(10).startsWith("price"), row.join(',').constData());
+                    continue;
+                }
                 const bool saysSent = row.at(9) == "0" && !row.at(6).isEmpty();
                 QVERIFY2(saysSent == heldSet.contains(no),
                     qPrintable(QStringLiteral("%1: %2 line %3: row [%4], at the gateway: %5")

@@ -9,6 +9,7 @@
 #include <upload/CancelResult.h>
 #include <upload/EntrustDirScanner.h>
 #include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
 #include <upload/FileOrderPipeline.h>
 #include <upload/FileStatisticStore.h>
 #include <upload/OrderFileValidator.h>
@@ -124,6 +125,51 @@ private slots:
         m_pipeline->stopAll();
         QVERIFY(m_orderScanner->isFinished());
         QVERIFY(m_cancelScanner->isFinished());
+    }
+
+    // A batch the journal refuses when a sender takes it is never sent, and each of its lines says so at once.
+    void batchTheJournalRefusesGetsItsRows()
+    {
+        FileOrderJournal journal;
+        FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
+            m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+        QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 2, 1));
+        const QString name = "order_jr_" + today() + "100000003.csv";
+        QFile file(m_requests->path() + '/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray text = orderFileColumns().join(',').toUtf8() + '\n';
+        for (int n = 1; n <= 3; ++n)
+            text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,,"
+                + QByteArray::number(700 + n) + ",\n";
+        file.write(text);
+        file.flush();
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        file.close();
+        m_orderScanner->scanOnce();
+        QTRY_COMPARE_WITH_TIMEOUT(m_orderScanner->filesInWork(), 0, 5000);
+        // The requests are journalled; from now on the journal cannot be written.
+        QTemporaryDir broken;
+        QVERIFY(QDir().mkpath(
+            broken.path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd") + "/filejournal.log"));
+        journal.setRequestDir(broken.path());
+        const int orders = m_gateway.receivedCount(pb::EntrustRequestMsg);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("文件委托日志打开失败"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("本批"));
+        m_orderSender->start();
+        const auto written = [&] {
+            QFile rows(m_orderResults->filePath(OrderResult::OrderFile));
+            return rows.open(QIODevice::ReadOnly) ? rows.readAll() : QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(written().count("未发送：文件委托日志写入失败"), 3, 5000);
+        const QList<QByteArray> lines = written().split('\n');
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY2(lines.at(n).contains("," + QByteArray::number(700 + n) + ",600000,"), lines.at(n).constData());
+        QCOMPARE(m_gateway.receivedCount(pb::EntrustRequestMsg), orders);
+        QList<FileStatistic> files;
+        m_store->AllFileStatistics(files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().failCount, 3);
+        pipeline.stopAll();
     }
 
     void sharedRequestDirectoryWarns()

@@ -119,6 +119,21 @@ private slots:
             << QStringLiteral("client_order_id应为不超过uint64(即18446744073709551616)的正整数。现在为："
                               "18446744073709551616")
             << -1;
+        // Read as UTF-8, GBK bytes arrive as U+FFFD; sent as single bytes they would become "?".
+        QTest::newRow("GBK bytes in cust_id")
+            << Edits { { Cust, QStringLiteral("\uFFFD\uFFFD01") } }
+            << QStringLiteral("第3行 cust_id含有无法按原样发送的字符：\uFFFD\uFFFD01") << -1;
+        QTest::newRow("Chinese cust_id") << Edits { { Cust, QStringLiteral("客户") } }
+                                         << QStringLiteral("第3行 cust_id含有无法按原样发送的字符：客户") << -1;
+        QTest::newRow("NUL inside security_id")
+            << Edits { { Sec, QStringLiteral("6012\u000000") } }
+            << QStringLiteral("第3行 security_id含有无法按原样发送的字符：6012\\x0000") << -1;
+        QTest::newRow("Latin-1 letter in account_id")
+            << Edits { { Acc, QStringLiteral("A1\u00e9") } }
+            << QStringLiteral("第3行 account_id含有无法按原样发送的字符：A1\u00e9") << -1;
+        QTest::newRow("tab in time_in_force")
+            << Edits { { Tif, QStringLiteral("\t") } }
+            << QStringLiteral("第3行 time_in_force含有无法按原样发送的字符：\\x09") << -1;
         QTest::newRow("foreign fund account")
             << Edits { { Fund, "555" } } << QStringLiteral("资金账户与用户登录不符，账号为555") << -1;
         QTest::newRow("credit account in an order file")
@@ -175,6 +190,52 @@ private slots:
             QCOMPARE(record.kind, 1);
             QCOMPARE(int(record.payload.entrust.orderType), orderType);
         }
+    }
+
+    // A refused line's row carries what the line let us read, its own client_order_id above all, so that it can
+    // be matched to its line; the desk books it under its account.
+    void refusalRowsCarryTheirLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<quint64>("clientOrderId");
+        QTest::addColumn<QString>("fundAccount");
+        QTest::addColumn<QString>("securityCode");
+        const QString spot = QString::fromLatin1(kSpot);
+        const Edits own { { ClientId, "4242" } };
+        QTest::newRow("15 fields") << lineWith(orderFields(), own) + "," << quint64(4242) << spot << "600000";
+        QStringList thirteen = orderFields().mid(0, 13);
+        thirteen[ClientId] = "4242";
+        QTest::newRow("13 fields") << thirteen.join(',') << quint64(4242) << spot << "600000";
+        QTest::newRow("empty price") << lineWith(orderFields(), own + Edits { { Price, "" } }) << quint64(4242) << spot
+                                     << "600000";
+        QTest::newRow("empty cust_id") << lineWith(orderFields(), own + Edits { { Cust, "" } }) << quint64(4242) << spot
+                                       << "600000";
+        QTest::newRow("foreign fund account")
+            << lineWith(orderFields(), own + Edits { { Fund, "99999" } }) << quint64(4242) << "99999"
+            << "600000";
+        QTest::newRow("quantity 0") << lineWith(orderFields(), own + Edits { { Qty, "0" } }) << quint64(4242) << spot
+                                    << "600000";
+        QTest::newRow("client_order_id abc is not its number")
+            << lineWith(orderFields(), { { ClientId, "abc" } }) << quint64(0) << spot << "600000";
+        QTest::newRow("no client_order_id: none made up")
+            << lineWith(orderFields(), { { Qty, "0" } }) << quint64(0) << spot << "600000";
+        QTest::newRow("empty line") << QString() << quint64(0) << QString() << QString();
+    }
+    void refusalRowsCarryTheirLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(quint64, clientOrderId);
+        QFETCH(QString, fundAccount);
+        QFETCH(QString, securityCode);
+        OrderResultRecord result;
+        FileRequestRecord record {};
+        QVERIFY(!checkOrderLine(line, 3, m_order, result, record, 1));
+        QCOMPARE(result.clientOrderId, clientOrderId);
+        QCOMPARE(result.fundAccount, fundAccount);
+        QCOMPARE(result.securityCode, securityCode);
+        QCOMPARE(result.marketId, securityCode.isEmpty() ? 0 : 101);
+        QCOMPARE(textOf(record.payload.entrust.requestParams.fundAccount), fundAccount);
+        QVERIFY(textOf(record.payload.entrust.requestParams.clientSeqId).toULongLong() != 0);
     }
 
     void acceptedOrderFillsRequest()
