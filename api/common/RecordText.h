@@ -63,8 +63,12 @@ inline void fill(char (&member)[N], const char *text, std::size_t length, std::s
     std::size_t taken = 0;
     if (text) {
         const void *nul = std::memchr(text, 0, length);
-        if (nul)
-            length = static_cast<std::size_t>(static_cast<const char *>(nul) - text);
+        // Clamped although the NUL lies within the length: g++ 12 does not know where memchr's result lies,
+        // follows a short literal into safeLength's cut and reports reads its early return rules out.
+        if (nul) {
+            const auto before = static_cast<std::size_t>(static_cast<const char *>(nul) - text);
+            length = before < length ? before : length;
+        }
         taken = safeLength(text, length, limit);
         std::memcpy(member, text, taken);
     }

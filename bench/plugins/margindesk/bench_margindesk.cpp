@@ -172,7 +172,8 @@ void fillContracts()
     }
 }
 
-// The page is made before the store holds accounts, so that it sends no queries: the benchmark has no gateway.
+// The benchmark has no gateway: the page's first contract query (one per credit account the store already holds)
+// is refused for want of a trade session and reported, off the clock, before the store is filled.
 struct ContractPage
 {
     static ContractPage &instance()

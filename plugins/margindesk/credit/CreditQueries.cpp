@@ -6,6 +6,8 @@
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
 
+#include <utility>
+
 namespace margindesk {
 namespace credit {
 
@@ -14,6 +16,13 @@ namespace {
 template <std::size_t N> void put(char (&member)[N], const QByteArray &text, std::size_t limit = N - 1)
 {
     RecordText::fill(member, text.constData(), std::size_t(text.size()), limit);
+}
+
+// The pages query from slots and timers, also while no trade session is up (before the login, after the
+// shutdown), when the business logic refuses with an exception: report it instead of ending the client.
+template <typename Work> void guarded(const char *where, Work &&work)
+{
+    VexBizLogic::GetInstance()->guarded(where, std::forward<Work>(work));
 }
 
 } // namespace
@@ -46,34 +55,42 @@ void fillCommon(
 
 void sendContractQuery(const QString &fundAccount, int creditIdentification)
 {
-    TSQueryCreditContractInfoField request {};
-    fillCommon(request.requestParams, fundAccount);
-    request.creditIdentification = TSCreditIdentificationEnum(creditIdentification);
-    VexBizLogic::GetInstance()->sendQueryCreditContractInfoReq(request);
+    guarded("credit::sendContractQuery", [&] {
+        TSQueryCreditContractInfoField request {};
+        fillCommon(request.requestParams, fundAccount);
+        request.creditIdentification = TSCreditIdentificationEnum(creditIdentification);
+        VexBizLogic::GetInstance()->sendQueryCreditContractInfoReq(request);
+    });
 }
 
 void sendSubjectQuery(const QString &fundAccount)
 {
-    TSQueryCreditSubjectsField request {};
-    fillCommon(request.requestParams, fundAccount);
-    VexBizLogic::GetInstance()->sendQueryCreditSubjectsReq(request);
+    guarded("credit::sendSubjectQuery", [&] {
+        TSQueryCreditSubjectsField request {};
+        fillCommon(request.requestParams, fundAccount);
+        VexBizLogic::GetInstance()->sendQueryCreditSubjectsReq(request);
+    });
 }
 
 void sendLendingLimitQuery(const QString &fundAccount)
 {
-    TSQueryMarginSecuritiesLendingMinLimitField request {};
-    fillCommon(request.requestParams, fundAccount, SeqId::None);
-    request.stockCreditType = TSStockCreditTypeEnum(2);
-    VexBizLogic::GetInstance()->sendQueryMarginSecuritiesLendingMinLimitInfoReq(request);
+    guarded("credit::sendLendingLimitQuery", [&] {
+        TSQueryMarginSecuritiesLendingMinLimitField request {};
+        fillCommon(request.requestParams, fundAccount, SeqId::None);
+        request.stockCreditType = TSStockCreditTypeEnum(2);
+        VexBizLogic::GetInstance()->sendQueryMarginSecuritiesLendingMinLimitInfoReq(request);
+    });
 }
 
 void sendCreditBalanceQuery(const QString &fundAccount)
 {
-    TSQueryBalanceField request {};
-    fillCommon(request.requestParams, fundAccount, SeqId::Fresh, QByteArray());
-    const TSTradingUserInfoField user = VexBusinessData::GetInstance()->GetLoginAccount();
-    put(request.requestParams.traderName, RecordText::toByteArray(user.UserName), 63);
-    VexBizLogic::GetInstance()->sendQueryCreditBalanceReq(request);
+    guarded("credit::sendCreditBalanceQuery", [&] {
+        TSQueryBalanceField request {};
+        fillCommon(request.requestParams, fundAccount, SeqId::Fresh, QByteArray());
+        const TSTradingUserInfoField user = VexBusinessData::GetInstance()->GetLoginAccount();
+        put(request.requestParams.traderName, RecordText::toByteArray(user.UserName), 63);
+        VexBizLogic::GetInstance()->sendQueryCreditBalanceReq(request);
+    });
 }
 
 } // namespace credit

@@ -21,6 +21,7 @@ void fillCommon(TSCommonRequestParamsField &common, const QString &fundAccount, 
 // The trader name of the login parameters; the logged-in user's name when no login parameters were set.
 QByteArray traderName();
 
+// A query that cannot be sent (no trade session) goes to the business logic's failure reporter; none throws.
 void sendContractQuery(const QString &fundAccount, int creditIdentification);
 void sendSubjectQuery(const QString &fundAccount);
 void sendLendingLimitQuery(const QString &fundAccount);

@@ -4,12 +4,14 @@
 #include "MargindeskFixture.h"
 
 #include <BusProbe.h>
+#include <CreditQueries.h>
 #include <MargindeskBackstage.h>
 #include <MargindeskControllor.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <QuoteApiRecords.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
@@ -65,6 +67,8 @@ private slots:
     void subscriptionItems_data();
     void subscriptionItems();
     void subQuoteBySymbolsRecordsAndRecovers();
+    void creditQueriesWithoutSessionAreReported_data();
+    void creditQueriesWithoutSessionAreReported();
 };
 
 void tst_MargindeskBackstage::typesBecomeBackstageSignals_data()
@@ -307,6 +311,49 @@ void tst_MargindeskBackstage::subQuoteBySymbolsRecordsAndRecovers()
     QCOMPARE(hub->subscribedSymbols().mid(before), (QStringList { "600000.101", "000001.102" }));
     hub->subQuoteBySymbols({});
     QCOMPARE(hub->subscribedSymbols().size(), before + 2);
+}
+
+void tst_MargindeskBackstage::creditQueriesWithoutSessionAreReported_data()
+{
+    QTest::addColumn<int>("query");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("financing contracts") << 0 << "credit::sendContractQuery";
+    QTest::newRow("short-sell contracts") << 1 << "credit::sendContractQuery";
+    QTest::newRow("subjects") << 2 << "credit::sendSubjectQuery";
+    QTest::newRow("lending limits") << 3 << "credit::sendLendingLimitQuery";
+    QTest::newRow("credit balance") << 4 << "credit::sendCreditBalanceQuery";
+}
+
+// The pages query from slots and timers; before the login no trade session exists, and a refusal that escaped
+// there would end the client.
+void tst_MargindeskBackstage::creditQueriesWithoutSessionAreReported()
+{
+    QFETCH(int, query);
+    QFETCH(QString, where);
+    QStringList reported;
+    VexBizLogic::GetInstance()->setFailureReporter(
+        [&](const QString &at, const QString &what) { reported << at + QLatin1String(": ") + what; });
+    const auto restore = qScopeGuard([] { VexBizLogic::GetInstance()->setFailureReporter(nullptr); });
+    const QString account = QStringLiteral("C800001");
+    try {
+        switch (query) {
+        case 0:
+        case 1:
+            credit::sendContractQuery(account, query + 1);
+            break;
+        case 2:
+            credit::sendSubjectQuery(account);
+            break;
+        case 3:
+            credit::sendLendingLimitQuery(account);
+            break;
+        default:
+            credit::sendCreditBalanceQuery(account);
+        }
+    } catch (const std::exception &error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(reported, QStringList { where + QLatin1String(": netHandle is nullptr") });
 }
 
 QTEST_GUILESS_MAIN(tst_MargindeskBackstage)

@@ -340,7 +340,9 @@ void tst_MultiSingleTradeWidget::repoLabelsSidesAndEstimate()
     // One account with 100 to order, whatever its maximum comes from.
     page().splitOrder()->setSingleFundAccount("10880001");
     SplitOrderWidget *split = page().splitOrder();
-    for (const auto &pending : split->pendingQueries())
+    // A copy: each answer removes its query from the widget's list.
+    const std::map<quint64, PendingMaxQtyQuery> pendingQueries = split->pendingQueries();
+    for (const auto &pending : pendingQueries)
         emit MulAccountTradeSignalCenter::GetInstance()->sigMaxOrderUpdate(
             { { KEY_CLIENT_SEQ_ID, QString::number(pending.first) }, { KEY_FUND_ACCOUNT, "10880001" },
                 { KEY_MAX_ORDER_QTY, 100000 } });
