@@ -4,12 +4,12 @@
 #include "MargindeskFixture.h"
 
 #include <BusProbe.h>
-#include <CreditQueries.h>
 #include <MargindeskBackstage.h>
 #include <MargindeskControllor.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <QuoteApiRecords.h>
+#include <credit/CreditQueries.h>
 
 #include <QScopeGuard>
 #include <QSignalSpy>
