@@ -25,6 +25,7 @@
 #include <ClientConfig.h>
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
+#include <SecurityTools.h>
 #include <SkinChangeInterface.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -49,23 +50,15 @@ double priceTickDown(double price, int decimals)
 
 namespace {
 
-// The code an edit shows: the look-up may leave a whole candidate there ("600036.101", "pfyh.600036.101").
-QString codeInEdit(const QString &typed)
-{
-    const QStringList parts = typed.trimmed().split(QLatin1Char('.'));
-    return parts.size() == 3 ? parts.at(1) : parts.at(0);
-}
-
-} // namespace
-
 bool typedCodeMatches(const QString &typed, const QString &securityId)
 {
-    return !securityId.isEmpty() && codeInEdit(typed) == securityId.section(QLatin1Char('.'), 0, 0);
+    return !securityId.isEmpty() && SecurityTools::codeInEdit(typed) == securityId.section(QLatin1Char('.'), 0, 0);
 }
 
+// A whole code (six characters or more) that no market of the store knows.
 bool isUnknownCode(const QString &typed)
 {
-    const QString code = codeInEdit(typed);
+    const QString code = SecurityTools::codeInEdit(typed);
     if (code.size() < 6)
         return false;
     VexBusinessData *store = VexBusinessData::GetInstance();
@@ -75,6 +68,18 @@ bool isUnknownCode(const QString &typed)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool namesOtherSecurity(const QString &typed, const QString &securityId)
+{
+    return !typed.trimmed().isEmpty() && !typedCodeMatches(typed, securityId);
+}
+
+bool dropsSecurity(const QString &typed, const QString &securityId)
+{
+    return !securityId.isEmpty() && !typedCodeMatches(typed, securityId) && isUnknownCode(typed);
 }
 
 QString wrongCodeMessage()

@@ -45,11 +45,11 @@ VEXCOMMON_EXPORT double priceTickDown(double price, int decimals);
 
 // The security a page holds is the one its code edit names: a page whose edit shows another code (one the
 // look-up does not know, or a code half typed over) sends nothing and says wrongCodeMessage().
-// Whether `typed` is the code of `securityId` ("600036.101").
-VEXCOMMON_EXPORT bool typedCodeMatches(const QString &typed, const QString &securityId);
-// Whether `typed` is a whole code (six characters or more) that no market of the store knows: the page then drops
-// the security it held.
-VEXCOMMON_EXPORT bool isUnknownCode(const QString &typed);
+// Whether the edit shows a code, and not the one of `securityId` ("600036.101"): the page refuses to order.
+VEXCOMMON_EXPORT bool namesOtherSecurity(const QString &typed, const QString &securityId);
+// Whether the page holds `securityId` while its edit shows a whole code (six characters or more) that no market of
+// the store knows: the page then drops the security it held.
+VEXCOMMON_EXPORT bool dropsSecurity(const QString &typed, const QString &securityId);
 // "请输入正确的证券代码"
 VEXCOMMON_EXPORT QString wrongCodeMessage();
 

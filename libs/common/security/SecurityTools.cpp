@@ -46,6 +46,12 @@ QString candidateCode(const QStringList &parts)
 
 } // namespace
 
+QString SecurityTools::codeInEdit(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : candidateCode(parts);
+}
+
 SecurityTools::SecurityTools(QObject *parent)
     : SecurityTools(1000, parent)
 {

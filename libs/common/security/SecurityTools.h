@@ -31,6 +31,10 @@ class VEXCOMMON_EXPORT SecurityTools : public QThread
 public:
     static constexpr int kCandidateLimit = 20;
 
+    // The code an edit of the look-up shows, also when a whole candidate stands in it ("600036.101",
+    // "pfyh.600036.101").
+    static QString codeInEdit(const QString &text);
+
     explicit SecurityTools(QObject *parent = nullptr);
     // `pollIntervalMs`: how long to wait between two reads of a still empty security list.
     SecurityTools(int pollIntervalMs, QObject *parent);

@@ -310,7 +310,7 @@ void SingleCollateralWidget::slotSecurityIdChanged(QString securityCode)
 void SingleCollateralWidget::slotSecurityTextChanged(const QString &text)
 {
     // A code the look-up does not know drops the security: no book or quantity of the last one stays.
-    if (m_securityKey.isEmpty() || vexentry::typedCodeMatches(text, m_securityKey) || !vexentry::isUnknownCode(text))
+    if (!vexentry::dropsSecurity(text, m_securityKey))
         return;
     m_securityKey.clear();
     m_quotePanel->securityCodeChanged(text.trimmed() + QStringLiteral(".0"));
@@ -454,7 +454,7 @@ void SingleCollateralWidget::slotTransferBtnClicked()
         return;
     // Nor for a security other than the one the code edit names.
     const QString typed = m_securityEdit->text();
-    if (!typed.trimmed().isEmpty() && !vexentry::typedCodeMatches(typed, m_securityKey)) {
+    if (vexentry::namesOtherSecurity(typed, m_securityKey)) {
         HVMessageBox::information(this, QStringLiteral("提示"), vexentry::wrongCodeMessage(), 3, 0);
         m_securityEdit->setFocus(Qt::OtherFocusReason);
         return;

@@ -289,7 +289,7 @@ void SingleTradeWidget::slotOnQuotesCommonClicked(QString price)
 void SingleTradeWidget::slotSecurityTextChanged(const QString &text)
 {
     // A code the look-up does not know drops the security: no book, price or maximum of the last one stays.
-    if (m_securityId.isEmpty() || vexentry::typedCodeMatches(text, m_securityId) || !vexentry::isUnknownCode(text))
+    if (!vexentry::dropsSecurity(text, m_securityId))
         return;
     m_securityId.clear();
     m_quotePanel->securityCodeChanged(text.trimmed() + QStringLiteral(".0"));
@@ -719,7 +719,7 @@ void SingleTradeWidget::slotEntrustClicked()
 {
     // Orders go only for the security the code edit names.
     const QString typed = m_header->getSecurityCode();
-    if (!typed.trimmed().isEmpty() && !vexentry::typedCodeMatches(typed, m_securityId)) {
+    if (vexentry::namesOtherSecurity(typed, m_securityId)) {
         showMessage(vexentry::wrongCodeMessage());
         m_header->focusSecurityCode();
         return;

@@ -235,7 +235,7 @@ QString MarginTradeWidget::typedCode() const
 
 void MarginTradeWidget::slotSecurityTextChanged(const QString &text)
 {
-    if (!m_securityId.isEmpty() && !vexentry::typedCodeMatches(text, m_securityId) && vexentry::isUnknownCode(text))
+    if (vexentry::dropsSecurity(text, m_securityId))
         forgetSecurity(text.trimmed());
 }
 
@@ -720,7 +720,7 @@ void MarginTradeWidget::slotEntrustClicked()
 {
     // Orders go only for the security the code edit names; a direct repayment names none.
     const QString typed = typedCode();
-    if (m_tradeSide != 21 && !typed.trimmed().isEmpty() && !vexentry::typedCodeMatches(typed, m_securityId)) {
+    if (m_tradeSide != 21 && vexentry::namesOtherSecurity(typed, m_securityId)) {
         showMessage(vexentry::wrongCodeMessage());
         if (m_tradeSide == 20)
             m_securityEdit->setFocus(Qt::OtherFocusReason);

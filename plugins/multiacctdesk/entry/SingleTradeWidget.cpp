@@ -336,7 +336,7 @@ void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
 
 void SingleTradeWidget::slotSecurityTextChanged(const QString &text)
 {
-    if (!m_securityId.isEmpty() && !vexentry::typedCodeMatches(text, m_securityId) && vexentry::isUnknownCode(text))
+    if (vexentry::dropsSecurity(text, m_securityId))
         forgetSecurity(text.trimmed());
 }
 

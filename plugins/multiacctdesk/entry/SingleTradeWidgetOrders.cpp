@@ -154,7 +154,7 @@ void SingleTradeWidget::slotEntrustClicked()
 {
     // Orders go only for the security the code edit names.
     const QString typed = m_params->securityCodeText();
-    if (!typed.trimmed().isEmpty() && !vexentry::typedCodeMatches(typed, m_securityId)) {
+    if (vexentry::namesOtherSecurity(typed, m_securityId)) {
         showMessage(vexentry::wrongCodeMessage());
         m_params->focusSecurityEdit();
         return;
