@@ -4,14 +4,20 @@
 // started for the run (TLS, its CA trusted through SSL_CERT_FILE). Every run is a new process; the first, which
 // also writes the client's default settings, is not counted, so the figures are those of a warm disk cache.
 //
+// The yardstick beside each run: bench_minimal_window (built with this benchmark), a QApplication with one plain
+// QWidget of the login window's size, started the same way, in turn with the client (one of each per iteration).
+//
 // BM_StartToLoginWindow: the shipped `HalvaneKal --quit-after-startup`, which ends once its login window is on the
 //   screen. login_window_p50_ms / login_window_max_ms: process start (the kernel's) -> login window exposed and
-//   painted.
+//   painted; minimal_window_p50_ms: the same for the bare window; start_ratio: the client's median over the bare
+//   window's.
 // BM_LoginToMainWindowWithData: an unattended login as the demo user (HALVANEKAL_AUTOLOGIN_FILE), made by the
 //   program of unattended runs, HalvaneKalDriven (the same client with its desk drivers, none of them asked for).
 //   login_to_data_p50_ms / _max_ms: the login request -> the main window's desk painting the account's funds
 //   from the gateway's reply; login_to_main_window_p50_ms: -> main window painted; logged_in_p50_ms: -> login
 //   accepted; start_to_data_p50_ms: process start -> funds shown.
+//   rss_after_login_p50_mb: the client's resident memory (VmRSS) when the funds are shown; minimal_window_rss_p50_mb:
+//   the bare window's once it is painted; rss_ratio: the first over the second.
 // BM_LoggedInClientCpu/<rate>: HalvaneKalDriven logged in as the demo user, its desk showing the funds, for 5 s while
 //   the demo market moves at <rate> snapshots a second per security (0.1: a quiet market; 3: its default pace).
 //   client_cpu_pct: the client's CPU time (all its threads) over those seconds, in per cent of one core;
@@ -45,6 +51,29 @@ namespace {
 QString binFolder()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
+}
+
+// Resident memory of a running process in MB (VmRSS of /proc/<pid>/status); negative when it cannot be read.
+double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').at(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished(5000);
 }
 
 // The milestones of a report file, by name (the first of each).
@@ -153,8 +182,9 @@ public:
     // Runs the client (HalvaneKalDriven for an unattended login) until it ends or, with `until` given, until its
     // report holds that milestone (it is then stopped). Returns the exit code, or -1 when it had to be stopped before
     // reaching `until`.
+    // `rssMb`, when given, receives the client's resident memory at the moment `until` was seen.
     int runClient(const QStringList &arguments, const QString &until, int timeoutMs, const QString &report = {},
-        bool autoLogin = false)
+        bool autoLogin = false, double *rssMb = nullptr)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -174,17 +204,43 @@ public:
             client.waitForFinished(10);
             if (!until.isEmpty() && readReport(report).contains(until)) {
                 reached = true;
+                if (rssMb != nullptr)
+                    *rssMb = residentMb(client.processId());
                 break;
             }
         }
         if (client.state() != QProcess::NotRunning) {
-            client.terminate();
-            if (!client.waitForFinished(10000))
-                client.kill();
-            client.waitForFinished(5000);
+            endProcess(client);
             return reached ? 0 : -1;
         }
         return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    }
+
+    // The bare window, started like the client: its process start -> painted, and its resident memory then.
+    bool runMinimalWindow(const QString &report, double *shownMs, double *rssMb)
+    {
+        const QString program
+            = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_minimal_window"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), report);
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.setProcessChannelMode(QProcess::MergedChannels);
+        window.setStandardOutputFile(QProcess::nullDevice());
+        window.start(program, QStringList());
+        bool shown = false;
+        for (int waited = 0; waited < 20000 && window.state() != QProcess::NotRunning && !shown; waited += 10) {
+            window.waitForFinished(10);
+            const QHash<QString, double> milestones = readReport(report);
+            if (milestones.contains(QStringLiteral("window-shown"))) {
+                shown = true;
+                *shownMs = milestones.value(QStringLiteral("window-shown"));
+                *rssMb = residentMb(window.processId());
+            }
+        }
+        endProcess(window);
+        return shown && *rssMb > 0;
     }
 
     // The CPU time, in per cent of one core, that the logged-in client spends over `ms` once its desk shows the
@@ -265,9 +321,16 @@ void BM_StartToLoginWindow(benchmark::State &state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    std::vector<double> shown;
+    std::vector<double> shown, minimalShown;
     int run = 0;
     for (auto _ : state) {
+        double minimalMs = 0;
+        double minimalRss = 0;
+        if (!rig.runMinimalWindow(rig.reportFile(++run), &minimalMs, &minimalRss)) {
+            state.SkipWithError("the bare window did not show");
+            return;
+        }
+        minimalShown.push_back(minimalMs);
         const QString report = rig.reportFile(++run);
         if (rig.runClient({ QStringLiteral("--quit-after-startup") }, {}, 20000, report) != 0) {
             state.SkipWithError("the client did not end by itself");
@@ -282,6 +345,8 @@ void BM_StartToLoginWindow(benchmark::State &state)
     }
     state.counters["runs"] = double(shown.size());
     setMsCounters(state, "login_window", shown);
+    state.counters["minimal_window_p50_ms"] = vexbench::percentile(minimalShown, 0.5);
+    state.counters["start_ratio"] = vexbench::percentile(shown, 0.5) / vexbench::percentile(minimalShown, 0.5);
 }
 BENCHMARK(BM_StartToLoginWindow)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -293,11 +358,20 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    std::vector<double> toData, toWindow, toLoggedIn, startToData, loginWindow;
+    std::vector<double> toData, toWindow, toLoggedIn, startToData, loginWindow, rss, minimalRss;
     int run = 0;
     for (auto _ : state) {
+        double minimalMs = 0;
+        double minimalMb = 0;
+        if (!rig.runMinimalWindow(rig.reportFile(++run), &minimalMs, &minimalMb)) {
+            state.SkipWithError("the bare window did not show");
+            return;
+        }
+        minimalRss.push_back(minimalMb);
         const QString report = rig.reportFile(++run);
-        if (rig.runClient({}, QStringLiteral("main-window-data"), 30000, report, true) != 0) {
+        double clientMb = -1;
+        if (rig.runClient({}, QStringLiteral("main-window-data"), 30000, report, true, &clientMb) != 0
+            || clientMb <= 0) {
             state.SkipWithError("the client did not show the main window with data");
             return;
         }
@@ -313,6 +387,7 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
         toLoggedIn.push_back(m.value(QStringLiteral("logged-in")) - sent);
         startToData.push_back(data);
         loginWindow.push_back(m.value(QStringLiteral("login-window-shown")));
+        rss.push_back(clientMb);
     }
     state.counters["runs"] = double(toData.size());
     setMsCounters(state, "login_to_data", toData);
@@ -320,6 +395,9 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
     state.counters["logged_in_p50_ms"] = vexbench::percentile(toLoggedIn, 0.5);
     state.counters["start_to_data_p50_ms"] = vexbench::percentile(startToData, 0.5);
     state.counters["login_window_p50_ms"] = vexbench::percentile(loginWindow, 0.5);
+    state.counters["rss_after_login_p50_mb"] = vexbench::percentile(rss, 0.5);
+    state.counters["minimal_window_rss_p50_mb"] = vexbench::percentile(minimalRss, 0.5);
+    state.counters["rss_ratio"] = vexbench::percentile(rss, 0.5) / vexbench::percentile(minimalRss, 0.5);
 }
 BENCHMARK(BM_LoginToMainWindowWithData)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
