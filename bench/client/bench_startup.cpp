@@ -17,7 +17,8 @@
 //   from the gateway's reply; login_to_main_window_p50_ms: -> main window painted; logged_in_p50_ms: -> login
 //   accepted; start_to_data_p50_ms: process start -> funds shown.
 //   rss_after_login_p50_mb: the client's resident memory (VmRSS) when the funds are shown; minimal_window_rss_p50_mb:
-//   the bare window's once it is painted; rss_ratio: the first over the second.
+//   the bare window's once it is painted; rss_ratio: the first over the second. libraries_after_login and
+//   minimal_window_libraries: the shared libraries mapped into each then (plug-ins and Qt's own plug-ins included).
 // BM_LoggedInClientCpu/<rate>: HalvaneKalDriven logged in as the demo user, its desk showing the funds, for 5 s while
 //   the demo market moves at <rate> snapshots a second per security (0.1: a quiet market; 3: its default pace).
 //   client_cpu_pct: the client's CPU time (all its threads) over those seconds, in per cent of one core;
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -64,6 +66,25 @@ double residentMb(qint64 pid)
             return line.mid(6).trimmed().split(' ').at(0).toDouble() / 1024.0;
     }
     return -1;
+}
+
+// Shared libraries mapped into a running process (distinct files of /proc/<pid>/maps named *.so or *.so.*).
+double mappedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QByteArray path = line.mid(slash);
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        if (name.endsWith(".so") || name.contains(".so."))
+            files.insert(path);
+    }
+    return double(files.size());
 }
 
 void endProcess(QProcess &process)
@@ -184,7 +205,7 @@ public:
     // reaching `until`.
     // `rssMb`, when given, receives the client's resident memory at the moment `until` was seen.
     int runClient(const QStringList &arguments, const QString &until, int timeoutMs, const QString &report = {},
-        bool autoLogin = false, double *rssMb = nullptr)
+        bool autoLogin = false, double *rssMb = nullptr, double *libraries = nullptr)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -206,6 +227,8 @@ public:
                 reached = true;
                 if (rssMb != nullptr)
                     *rssMb = residentMb(client.processId());
+                if (libraries != nullptr)
+                    *libraries = mappedLibraries(client.processId());
                 break;
             }
         }
@@ -217,7 +240,7 @@ public:
     }
 
     // The bare window, started like the client: its process start -> painted, and its resident memory then.
-    bool runMinimalWindow(const QString &report, double *shownMs, double *rssMb)
+    bool runMinimalWindow(const QString &report, double *shownMs, double *rssMb, double *libraries = nullptr)
     {
         const QString program
             = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_minimal_window"));
@@ -237,6 +260,8 @@ public:
                 shown = true;
                 *shownMs = milestones.value(QStringLiteral("window-shown"));
                 *rssMb = residentMb(window.processId());
+                if (libraries != nullptr)
+                    *libraries = mappedLibraries(window.processId());
             }
         }
         endProcess(window);
@@ -359,18 +384,20 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
         return;
     }
     std::vector<double> toData, toWindow, toLoggedIn, startToData, loginWindow, rss, minimalRss;
+    double clientLibraries = 0;
+    double minimalLibraries = 0;
     int run = 0;
     for (auto _ : state) {
         double minimalMs = 0;
         double minimalMb = 0;
-        if (!rig.runMinimalWindow(rig.reportFile(++run), &minimalMs, &minimalMb)) {
+        if (!rig.runMinimalWindow(rig.reportFile(++run), &minimalMs, &minimalMb, &minimalLibraries)) {
             state.SkipWithError("the bare window did not show");
             return;
         }
         minimalRss.push_back(minimalMb);
         const QString report = rig.reportFile(++run);
         double clientMb = -1;
-        if (rig.runClient({}, QStringLiteral("main-window-data"), 30000, report, true, &clientMb) != 0
+        if (rig.runClient({}, QStringLiteral("main-window-data"), 30000, report, true, &clientMb, &clientLibraries) != 0
             || clientMb <= 0) {
             state.SkipWithError("the client did not show the main window with data");
             return;
@@ -398,6 +425,8 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
     state.counters["rss_after_login_p50_mb"] = vexbench::percentile(rss, 0.5);
     state.counters["minimal_window_rss_p50_mb"] = vexbench::percentile(minimalRss, 0.5);
     state.counters["rss_ratio"] = vexbench::percentile(rss, 0.5) / vexbench::percentile(minimalRss, 0.5);
+    state.counters["libraries_after_login"] = clientLibraries;
+    state.counters["minimal_window_libraries"] = minimalLibraries;
 }
 BENCHMARK(BM_LoginToMainWindowWithData)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
