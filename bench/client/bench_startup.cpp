@@ -3,12 +3,14 @@
 // The client runs from a copy of its folder (its own settings and lock), offscreen, against a demogateway program
 // started for the run (TLS, its CA trusted through SSL_CERT_FILE). Every run is a new process; the first, which
 // also writes the client's default settings, is not counted, so the figures are those of a warm disk cache.
+// "Process start" is the moment this benchmark starts the program (the report counts from the kernel's start time,
+// whose 10 ms resolution is taken out; see startTimed).
 //
 // The yardstick beside each run: bench_minimal_window (built with this benchmark), a QApplication with one plain
 // QWidget of the login window's size, started the same way, in turn with the client (one of each per iteration).
 //
 // BM_StartToLoginWindow: the shipped `HalvaneKal --quit-after-startup`, which ends once its login window is on the
-//   screen. login_window_p50_ms / login_window_max_ms: process start (the kernel's) -> login window exposed and
+//   screen. login_window_p50_ms / login_window_max_ms: process start -> login window exposed and
 //   painted; minimal_window_p50_ms: the same for the bare window; start_ratio: the client's median over the bare
 //   window's.
 // BM_LoginToMainWindowWithData: an unattended login as the demo user (HALVANEKAL_AUTOLOGIN_FILE), made by the
@@ -85,6 +87,33 @@ double mappedLibraries(qint64 pid)
             files.insert(path);
     }
     return double(files.size());
+}
+
+double bootClockMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// Starts `process` and returns what to add to the milestones of its report to count from the moment it was started
+// here: the report counts from the kernel's start time, which has the resolution of a clock tick (10 ms), and
+// that alone would add 0-10 ms to every figure.
+double startTimed(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    const double before = bootClockMs();
+    process.start(program, arguments);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // The start time is the 22nd field, the 20th after the name.
+    if (fields.size() < 20)
+        return 0;
+    // The client rounds it down to whole milliseconds, as done here.
+    const double kernelStartMs = double(fields.at(19).toLongLong() * 1000 / sysconf(_SC_CLK_TCK));
+    return kernelStartMs - before;
 }
 
 void endProcess(QProcess &process)
@@ -219,7 +248,7 @@ public:
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.setStandardOutputFile(QProcess::nullDevice());
-        client.start(autoLogin ? drivenProgram() : program(), arguments);
+        m_startCorrection = startTimed(client, autoLogin ? drivenProgram() : program(), arguments);
         bool reached = false;
         for (int waited = 0; waited < timeoutMs && client.state() != QProcess::NotRunning; waited += 10) {
             client.waitForFinished(10);
@@ -251,14 +280,14 @@ public:
         window.setProcessEnvironment(env);
         window.setProcessChannelMode(QProcess::MergedChannels);
         window.setStandardOutputFile(QProcess::nullDevice());
-        window.start(program, QStringList());
+        const double correction = startTimed(window, program, QStringList());
         bool shown = false;
         for (int waited = 0; waited < 20000 && window.state() != QProcess::NotRunning && !shown; waited += 10) {
             window.waitForFinished(10);
             const QHash<QString, double> milestones = readReport(report);
             if (milestones.contains(QStringLiteral("window-shown"))) {
                 shown = true;
-                *shownMs = milestones.value(QStringLiteral("window-shown"));
+                *shownMs = milestones.value(QStringLiteral("window-shown")) + correction;
                 *rssMb = residentMb(window.processId());
                 if (libraries != nullptr)
                     *libraries = mappedLibraries(window.processId());
@@ -322,12 +351,17 @@ public:
         return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
     }
 
+    // For the last run of the client: what turns its milestones since the kernel's start time into milliseconds
+    // since it was started here (see startTimed).
+    double startCorrection() const { return m_startCorrection; }
+
     QString reportFile(int run) const { return m_dir.filePath(QStringLiteral("report-%1.txt").arg(run)); }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_gateway;
     QString m_caFile;
+    double m_startCorrection = 0;
 };
 
 void setMsCounters(benchmark::State &state, const char *name, const std::vector<double> &ms)
@@ -366,7 +400,7 @@ void BM_StartToLoginWindow(benchmark::State &state)
             state.SkipWithError("no login-window-shown in the report");
             return;
         }
-        shown.push_back(milestones.value(QStringLiteral("login-window-shown")));
+        shown.push_back(milestones.value(QStringLiteral("login-window-shown")) + rig.startCorrection());
     }
     state.counters["runs"] = double(shown.size());
     setMsCounters(state, "login_window", shown);
@@ -412,8 +446,8 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
         toData.push_back(data - sent);
         toWindow.push_back(m.value(QStringLiteral("main-window-shown")) - sent);
         toLoggedIn.push_back(m.value(QStringLiteral("logged-in")) - sent);
-        startToData.push_back(data);
-        loginWindow.push_back(m.value(QStringLiteral("login-window-shown")));
+        startToData.push_back(data + rig.startCorrection());
+        loginWindow.push_back(m.value(QStringLiteral("login-window-shown")) + rig.startCorrection());
         rss.push_back(clientMb);
     }
     state.counters["runs"] = double(toData.size());
