@@ -16,6 +16,11 @@ function(vex_add_library name type)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     vex_set_warnings(${name})
+    if(type STREQUAL "SHARED")
+        # A library's calls into its own functions bind to them when it is linked, not by a symbol look-up
+        # through every loaded library at start.
+        target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+    endif()
 endfunction()
 
 # vex_add_plugin(<name> <sources...>): a Qt plug-in in bin/plugins with hidden symbols.

@@ -3,15 +3,24 @@
 // The client runs from a copy of its folder (its own settings and lock), offscreen, against a demogateway program
 // started for the run (TLS, its CA trusted through SSL_CERT_FILE). Every run is a new process; the first, which
 // also writes the client's default settings, is not counted, so the figures are those of a warm disk cache.
+// "Process start" is the moment this benchmark starts the program (the report counts from the kernel's start time,
+// whose 10 ms resolution is taken out; see startTimed).
+//
+// The yardstick beside each run: bench_minimal_window (built with this benchmark), a QApplication with one plain
+// QWidget of the login window's size, started the same way, in turn with the client (one of each per iteration).
 //
 // BM_StartToLoginWindow: the shipped `HalvaneKal --quit-after-startup`, which ends once its login window is on the
-//   screen. login_window_p50_ms / login_window_max_ms: process start (the kernel's) -> login window exposed and
-//   painted.
+//   screen. login_window_p50_ms / login_window_max_ms: process start -> login window exposed and
+//   painted; minimal_window_p50_ms: the same for the bare window; start_ratio: the client's median over the bare
+//   window's.
 // BM_LoginToMainWindowWithData: an unattended login as the demo user (HALVANEKAL_AUTOLOGIN_FILE), made by the
 //   program of unattended runs, HalvaneKalDriven (the same client with its desk drivers, none of them asked for).
 //   login_to_data_p50_ms / _max_ms: the login request -> the main window's desk painting the account's funds
 //   from the gateway's reply; login_to_main_window_p50_ms: -> main window painted; logged_in_p50_ms: -> login
 //   accepted; start_to_data_p50_ms: process start -> funds shown.
+//   rss_after_login_p50_mb: the client's resident memory (VmRSS) when the funds are shown; minimal_window_rss_p50_mb:
+//   the bare window's once it is painted; rss_ratio: the first over the second. libraries_after_login and
+//   minimal_window_libraries: the shared libraries mapped into each then (plug-ins and Qt's own plug-ins included).
 // BM_LoggedInClientCpu/<rate>: HalvaneKalDriven logged in as the demo user, its desk showing the funds, for 5 s while
 //   the demo market moves at <rate> snapshots a second per security (0.1: a quiet market; 3: its default pace).
 //   client_cpu_pct: the client's CPU time (all its threads) over those seconds, in per cent of one core;
@@ -27,6 +36,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -45,6 +55,75 @@ namespace {
 QString binFolder()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
+}
+
+// Resident memory of a running process in MB (VmRSS of /proc/<pid>/status); negative when it cannot be read.
+double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').at(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Shared libraries mapped into a running process (distinct files of /proc/<pid>/maps named *.so or *.so.*).
+double mappedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QByteArray path = line.mid(slash);
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        if (name.endsWith(".so") || name.contains(".so."))
+            files.insert(path);
+    }
+    return double(files.size());
+}
+
+double bootClockMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// Starts `process` and returns what to add to the milestones of its report to count from the moment it was started
+// here: the report counts from the kernel's start time, which has the resolution of a clock tick (10 ms), and
+// that alone would add 0-10 ms to every figure.
+double startTimed(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    const double before = bootClockMs();
+    process.start(program, arguments);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // The start time is the 22nd field, the 20th after the name.
+    if (fields.size() < 20)
+        return 0;
+    // The client rounds it down to whole milliseconds, as done here.
+    const double kernelStartMs = double(fields.at(19).toLongLong() * 1000 / sysconf(_SC_CLK_TCK));
+    return kernelStartMs - before;
+}
+
+void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished(5000);
 }
 
 // The milestones of a report file, by name (the first of each).
@@ -153,8 +232,9 @@ public:
     // Runs the client (HalvaneKalDriven for an unattended login) until it ends or, with `until` given, until its
     // report holds that milestone (it is then stopped). Returns the exit code, or -1 when it had to be stopped before
     // reaching `until`.
+    // `rssMb`, when given, receives the client's resident memory at the moment `until` was seen.
     int runClient(const QStringList &arguments, const QString &until, int timeoutMs, const QString &report = {},
-        bool autoLogin = false)
+        bool autoLogin = false, double *rssMb = nullptr, double *libraries = nullptr)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -168,23 +248,53 @@ public:
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.setStandardOutputFile(QProcess::nullDevice());
-        client.start(autoLogin ? drivenProgram() : program(), arguments);
+        m_startCorrection = startTimed(client, autoLogin ? drivenProgram() : program(), arguments);
         bool reached = false;
         for (int waited = 0; waited < timeoutMs && client.state() != QProcess::NotRunning; waited += 10) {
             client.waitForFinished(10);
             if (!until.isEmpty() && readReport(report).contains(until)) {
                 reached = true;
+                if (rssMb != nullptr)
+                    *rssMb = residentMb(client.processId());
+                if (libraries != nullptr)
+                    *libraries = mappedLibraries(client.processId());
                 break;
             }
         }
         if (client.state() != QProcess::NotRunning) {
-            client.terminate();
-            if (!client.waitForFinished(10000))
-                client.kill();
-            client.waitForFinished(5000);
+            endProcess(client);
             return reached ? 0 : -1;
         }
         return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    }
+
+    // The bare window, started like the client: its process start -> painted, and its resident memory then.
+    bool runMinimalWindow(const QString &report, double *shownMs, double *rssMb, double *libraries = nullptr)
+    {
+        const QString program
+            = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_minimal_window"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), report);
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.setProcessChannelMode(QProcess::MergedChannels);
+        window.setStandardOutputFile(QProcess::nullDevice());
+        const double correction = startTimed(window, program, QStringList());
+        bool shown = false;
+        for (int waited = 0; waited < 20000 && window.state() != QProcess::NotRunning && !shown; waited += 10) {
+            window.waitForFinished(10);
+            const QHash<QString, double> milestones = readReport(report);
+            if (milestones.contains(QStringLiteral("window-shown"))) {
+                shown = true;
+                *shownMs = milestones.value(QStringLiteral("window-shown")) + correction;
+                *rssMb = residentMb(window.processId());
+                if (libraries != nullptr)
+                    *libraries = mappedLibraries(window.processId());
+            }
+        }
+        endProcess(window);
+        return shown && *rssMb > 0;
     }
 
     // The CPU time, in per cent of one core, that the logged-in client spends over `ms` once its desk shows the
@@ -241,12 +351,17 @@ public:
         return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
     }
 
+    // For the last run of the client: what turns its milestones since the kernel's start time into milliseconds
+    // since it was started here (see startTimed).
+    double startCorrection() const { return m_startCorrection; }
+
     QString reportFile(int run) const { return m_dir.filePath(QStringLiteral("report-%1.txt").arg(run)); }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_gateway;
     QString m_caFile;
+    double m_startCorrection = 0;
 };
 
 void setMsCounters(benchmark::State &state, const char *name, const std::vector<double> &ms)
@@ -265,9 +380,16 @@ void BM_StartToLoginWindow(benchmark::State &state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    std::vector<double> shown;
+    std::vector<double> shown, minimalShown;
     int run = 0;
     for (auto _ : state) {
+        double minimalMs = 0;
+        double minimalRss = 0;
+        if (!rig.runMinimalWindow(rig.reportFile(++run), &minimalMs, &minimalRss)) {
+            state.SkipWithError("the bare window did not show");
+            return;
+        }
+        minimalShown.push_back(minimalMs);
         const QString report = rig.reportFile(++run);
         if (rig.runClient({ QStringLiteral("--quit-after-startup") }, {}, 20000, report) != 0) {
             state.SkipWithError("the client did not end by itself");
@@ -278,10 +400,12 @@ void BM_StartToLoginWindow(benchmark::State &state)
             state.SkipWithError("no login-window-shown in the report");
             return;
         }
-        shown.push_back(milestones.value(QStringLiteral("login-window-shown")));
+        shown.push_back(milestones.value(QStringLiteral("login-window-shown")) + rig.startCorrection());
     }
     state.counters["runs"] = double(shown.size());
     setMsCounters(state, "login_window", shown);
+    state.counters["minimal_window_p50_ms"] = vexbench::percentile(minimalShown, 0.5);
+    state.counters["start_ratio"] = vexbench::percentile(shown, 0.5) / vexbench::percentile(minimalShown, 0.5);
 }
 BENCHMARK(BM_StartToLoginWindow)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -293,11 +417,22 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    std::vector<double> toData, toWindow, toLoggedIn, startToData, loginWindow;
+    std::vector<double> toData, toWindow, toLoggedIn, startToData, loginWindow, rss, minimalRss;
+    double clientLibraries = 0;
+    double minimalLibraries = 0;
     int run = 0;
     for (auto _ : state) {
+        double minimalMs = 0;
+        double minimalMb = 0;
+        if (!rig.runMinimalWindow(rig.reportFile(++run), &minimalMs, &minimalMb, &minimalLibraries)) {
+            state.SkipWithError("the bare window did not show");
+            return;
+        }
+        minimalRss.push_back(minimalMb);
         const QString report = rig.reportFile(++run);
-        if (rig.runClient({}, QStringLiteral("main-window-data"), 30000, report, true) != 0) {
+        double clientMb = -1;
+        if (rig.runClient({}, QStringLiteral("main-window-data"), 30000, report, true, &clientMb, &clientLibraries) != 0
+            || clientMb <= 0) {
             state.SkipWithError("the client did not show the main window with data");
             return;
         }
@@ -311,8 +446,9 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
         toData.push_back(data - sent);
         toWindow.push_back(m.value(QStringLiteral("main-window-shown")) - sent);
         toLoggedIn.push_back(m.value(QStringLiteral("logged-in")) - sent);
-        startToData.push_back(data);
-        loginWindow.push_back(m.value(QStringLiteral("login-window-shown")));
+        startToData.push_back(data + rig.startCorrection());
+        loginWindow.push_back(m.value(QStringLiteral("login-window-shown")) + rig.startCorrection());
+        rss.push_back(clientMb);
     }
     state.counters["runs"] = double(toData.size());
     setMsCounters(state, "login_to_data", toData);
@@ -320,6 +456,11 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
     state.counters["logged_in_p50_ms"] = vexbench::percentile(toLoggedIn, 0.5);
     state.counters["start_to_data_p50_ms"] = vexbench::percentile(startToData, 0.5);
     state.counters["login_window_p50_ms"] = vexbench::percentile(loginWindow, 0.5);
+    state.counters["rss_after_login_p50_mb"] = vexbench::percentile(rss, 0.5);
+    state.counters["minimal_window_rss_p50_mb"] = vexbench::percentile(minimalRss, 0.5);
+    state.counters["rss_ratio"] = vexbench::percentile(rss, 0.5) / vexbench::percentile(minimalRss, 0.5);
+    state.counters["libraries_after_login"] = clientLibraries;
+    state.counters["minimal_window_libraries"] = minimalLibraries;
 }
 BENCHMARK(BM_LoginToMainWindowWithData)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -138,7 +138,10 @@ void DrivenRun::loginWindowShown(UserLoginView *view)
         lockPreview->show();
         saveScreenshotAndQuit(lockPreview.get(), lockScreenshot);
     } else if (quitAfterStartup) {
-        QTimer::singleShot(0, view, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, view, [view] {
+            view->ensurePluginsLoaded();
+            QCoreApplication::exit(0);
+        });
     }
 }
 

@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -101,6 +102,11 @@ UserLoginView::UserLoginView(QWidget *parent, const QString &dir, const QString 
     , builtInTradeHost(tradeHost.isEmpty() ? ClientSettings::defaultTradeHost() : tradeHost)
 {
     ensureClientResources();
+    // The window's kind first: changing the flags of a window that has children re-polishes all of them
+    // through the style sheet, pictures and fonts included.
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    setObjectName(QStringLiteral("loginView"));
+    setAttribute(Qt::WA_TranslucentBackground);
     buildForm();
 
     loginService = new UserLoginService;
@@ -138,9 +144,6 @@ UserLoginView::UserLoginView(QWidget *parent, const QString &dir, const QString 
     emit sigInitLogin(serverIp, serverPort, serverUrl);
     emit sigConnect();
 
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    setObjectName(QStringLiteral("loginView"));
-    setAttribute(Qt::WA_TranslucentBackground);
     pushButton_close->setIcon(QIcon(QStringLiteral(":/resource/image/login/closeTip.png")));
     pushButton_close->setIconSize(QSize(20, 20));
 
@@ -215,8 +218,6 @@ UserLoginView::UserLoginView(QWidget *parent, const QString &dir, const QString 
 
     emit sigUpdateCheck();
     emit sigInitQuote(quoteIp, quotePort, serverUrl);
-
-    loadPlugins();
 
     if (prf) {
         widget_loginSetting->hide();
@@ -498,6 +499,24 @@ void UserLoginView::onSecurityInfoCachingSucceeded()
 {
     writeConfig(QStringLiteral("Login/SecurityInfoUpdateTime"),
         QDate::currentDate().toString(LoginConstants::SecurityInfoDayFormat));
+}
+
+void UserLoginView::ensurePluginsLoaded()
+{
+    if (pluginsDone)
+        return;
+    pluginsDone = true;
+    loadPlugins();
+}
+
+void UserLoginView::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // The plug-ins (and the libraries only they need) load once this first picture is on the screen.
+    if (!pluginsDone && !pluginsQueued) {
+        pluginsQueued = true;
+        QTimer::singleShot(0, this, &UserLoginView::ensurePluginsLoaded);
+    }
 }
 
 void UserLoginView::loadPlugins()
@@ -815,6 +834,8 @@ void UserLoginView::on_underlyingLinkConnectSucceed(bool ok)
         on_replyLogin(false, -1, QStringLiteral("连接失败，请重试！"), {});
         return;
     }
+    // What the plug-ins publish must be there before the gateway's answers to a login come in.
+    ensurePluginsLoaded();
     const int type = LoginInputRules::loginType(fundAccountMode, lineEdit_userName->text(), creditPrefixes);
     TSLoginParamField param = LoginInputRules::loginParam(
         lineEdit_userName->text(), lineEdit_password->text(), type, QDateTime::currentSecsSinceEpoch());

@@ -23,10 +23,11 @@ class SecurityInfoCachingService;
 class UserLoginService;
 
 // The client's first window. Building it starts the four service workers (login, quote login, security-list
-// cache, update check), reads the login settings, sets up and connects the trade session and loads the
-// plug-ins. A login attempt checks the fields, waits for the gateway link, logs in on the login service's
-// thread and, on success, starts the quote login, keeps the password digest, hands over to the main window
-// (sigLoginDone) and hides itself. It lives until the end of the program because it owns the workers.
+// cache, update check), reads the login settings and sets up and connects the trade session. The plug-ins are
+// loaded once the window has first been painted, so that the trader sees it without waiting for them, and in any
+// case before the first login request goes out. A login attempt checks the fields, waits for the gateway link, logs in
+// on the login service's thread and, on success, starts the quote login, keeps the password digest, hands over to the
+// main window (sigLoginDone) and hides itself. It lives until the end of the program because it owns the workers.
 class UserLoginView : public QMainWindow
 {
     Q_OBJECT
@@ -49,6 +50,10 @@ public:
     void readFromConfig();
     bool checkSecurityInfoUpdated(const QString &updateTime);
     void writeConfig(const QString &key, const QString &value);
+
+    // Loads the plug-ins now unless that is done already.
+    void ensurePluginsLoaded();
+    bool arePluginsLoaded() const { return pluginsDone; }
 
     UserLoginService *userLoginService() const { return loginService; }
     HalvaneUpdateService *updateService() const { return updateCheck; }
@@ -92,6 +97,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildForm();
@@ -162,6 +168,8 @@ private:
     HalvaneUpdateService *updateCheck = nullptr;
     bool loggedIn = false;
     bool dragging = false;
+    bool pluginsDone = false;
+    bool pluginsQueued = false;
     QPoint dragOffset;
     bool fundAccountMode = false;
     QString creditPrefixes;

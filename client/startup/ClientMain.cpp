@@ -121,7 +121,7 @@ int clientMain(int argc, char *argv[], ClientHooks *hooks)
         qDebug() << "error in loading plugin's config files.";
 
     PluginManager pluginManager;
-    // Builds the services, connects the trade session and loads the plug-ins.
+    // Builds the services and connects the trade session; the plug-ins follow its first painting.
     auto loginView = std::make_unique<UserLoginView>();
     QObject::connect(loginView.get(), &UserLoginView::sigLoginDone,
         [hooks](const QString &userName, const QStringList &uncheckedFundAccounts) {
@@ -135,9 +135,13 @@ int clientMain(int argc, char *argv[], ClientHooks *hooks)
     loginView->show();
     // A timed start-up check that ends at the login window ends once the window is on the screen.
     const bool quitWhenLoginShown = quitAfterStartup && !hooksEndTheRun && startupReportActive();
-    startupMilestoneWhenPainted(loginView.get(), "login-window-shown", [quitWhenLoginShown] {
-        if (quitWhenLoginShown)
+    UserLoginView *login = loginView.get();
+    startupMilestoneWhenPainted(login, "login-window-shown", [quitWhenLoginShown, login] {
+        if (quitWhenLoginShown) {
+            // Start-up is done with the plug-ins, which follow the painting.
+            login->ensurePluginsLoaded();
             QCoreApplication::exit(0);
+        }
     });
     screenLock->setLoginView(loginView.get());
 
@@ -145,7 +149,10 @@ int clientMain(int argc, char *argv[], ClientHooks *hooks)
     if (hooks)
         hooks->loginWindowShown(loginView.get());
     if (quitAfterStartup && !quitWhenLoginShown && !hooksEndTheRun)
-        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, &app, [login] {
+            login->ensurePluginsLoaded();
+            QCoreApplication::exit(0);
+        });
 
     int code = app.exec();
 

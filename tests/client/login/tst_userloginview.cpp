@@ -120,8 +120,11 @@ private slots:
             service->setLinkWait(10, 300);
             service->setLinkStatusInterval(20);
         });
+        // The plug-ins wait for the window's first picture.
+        QVERIFY(!m_view->arePluginsLoaded());
         m_view->show();
         QVERIFY(QTest::qWaitForWindowActive(m_view));
+        QTRY_VERIFY(m_view->arePluginsLoaded());
     }
 
     void cleanupTestCase()

@@ -1,0 +1,20 @@
+// The yardstick of the start-up benchmark: the least a Qt Widgets program does to put a window on the screen, with
+// the same Qt and the same start-up report as the client (HALVANEKAL_STARTUP_REPORT, milestone "window-shown" once
+// the window is exposed and painted). It stays open until it is ended, so that its memory can be read.
+
+#include "StartupReport.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char *argv[])
+{
+    startupReportFromEnvironment();
+    QApplication app(argc, argv);
+    QWidget window;
+    // The login window's size, so that both paint as many pixels.
+    window.resize(830, 350);
+    window.show();
+    startupMilestoneWhenPainted(&window, "window-shown");
+    return app.exec();
+}
