@@ -307,10 +307,31 @@ void DetailModel::reload(bool refresh)
     }
     QVector<int> rows;
     RowChanges changes;
-    changes.since = shownVersion;
+    offerBase(changes, refresh);
     reloadRows(rows, column, changes);
-    shownVersion = changes.version;
+    keepBase(rows, column, changes);
     publishRows(rows, extraState(), refresh ? &changes : nullptr);
+}
+
+void DetailModel::offerBase(RowChanges &changes, bool refresh) const
+{
+    changes.since = shownVersion;
+    // A request (a new filter, the first load) walks everything: the host may have changed its filter.
+    if (!refresh || !reloadBase.hasBase)
+        return;
+    changes.base = reloadBase.base;
+    changes.baseColumn = reloadBase.baseColumn;
+    changes.baseConditions = reloadBase.baseConditions;
+    changes.hasBase = true;
+}
+
+void DetailModel::keepBase(const QVector<int> &rows, int column, const RowChanges &changes)
+{
+    shownVersion = changes.version;
+    reloadBase.hasBase = changes.hasConditions;
+    reloadBase.base = rows;
+    reloadBase.baseColumn = column;
+    reloadBase.baseConditions = changes.conditions;
 }
 
 void DetailModel::sortTask(const ModelTask &task)
