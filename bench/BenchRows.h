@@ -144,6 +144,53 @@ private:
     std::vector<double> m_delaysUs;
 };
 
+// The order updates the order-view benchmarks send: update n changes order `index` (numbered `firstNumber` +
+// index) to `status` with `filled` done. Every tenth fills a little more of an order on the screen at `rows`,
+// whose paint the delays follow; the others keep off those orders, so that the followed values only rise. One
+// thread calls next().
+class OnScreenOrderUpdates
+{
+public:
+    struct Update
+    {
+        int index;
+        double filled;
+        int status;
+    };
+
+    OnScreenOrderUpdates(RowPaintDelays &rows, int orders, int firstNumber)
+        : m_rows(rows)
+        , m_orders(orders)
+        , m_firstNumber(firstNumber)
+    {
+        for (const QString &number : rows.shownKeys())
+            m_onScreen.push_back(number.toInt() - firstNumber);
+        m_filled.assign(m_onScreen.size(), 0);
+    }
+
+    bool empty() const { return m_onScreen.empty(); }
+
+    Update next(int n)
+    {
+        Update update { (n * 7919) % m_orders, double(n % 1000), n % 2 ? 7 : 2 };
+        if (n % 10 == 0) {
+            const std::size_t k = std::size_t(n / 10) % m_onScreen.size();
+            update = { m_onScreen[k], double(++m_filled[k]), 7 };
+            m_rows.sent(QString::number(m_firstNumber + update.index), update.filled);
+        } else if (std::find(m_onScreen.begin(), m_onScreen.end(), update.index) != m_onScreen.end()) {
+            update.index = (update.index + m_orders / 2) % m_orders;
+        }
+        return update;
+    }
+
+private:
+    RowPaintDelays &m_rows;
+    int m_orders;
+    int m_firstNumber;
+    std::vector<int> m_onScreen;
+    std::vector<int> m_filled;
+};
+
 // The processor time of the process's threads other than the GUI thread, the watch itself and threads named
 // "bench-..." (the benchmark's own pushers), sampled every 10 ms from /proc: the workers behind a view.
 class WorkerWatch
