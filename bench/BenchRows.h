@@ -96,6 +96,14 @@ public:
         m_pending.clear();
         m_delaysUs.clear();
     }
+    // Runs the event loop until every followed update is painted, at most `capMs`: the threads behind a view may
+    // go quiet before the view's last batch (which a hub or a timer holds back) reaches the screen.
+    template <class RunLoop> void waitPainted(int capMs, RunLoop runLoop) const
+    {
+        const qint64 capNs = steadyNs() + qint64(capMs) * 1000000;
+        while (unpainted() > 0 && steadyNs() < capNs)
+            runLoop(20);
+    }
 
     bool eventFilter(QObject *, QEvent *event) override
     {

@@ -293,6 +293,7 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         // The threads behind the view work off what they hold; -1: still busy 30 s after the last update.
         const qint64 idleNs = workers.idleAfterNs(lastUpdateNs.load(), 30000, vexbench::runLoop);
         const qint64 watchEndNs = vexbench::steadyNs();
+        rows.waitPainted(5000, vexbench::runLoop);
         state.counters["workers_busy_pct"]
             = 100.0 * double(workers.cpuBetween(startNs, endNs)) / double(endNs - startNs);
         state.counters["workers_idle_after_ms"] = idleNs < 0 ? -1.0 : double(idleNs) / 1e6;

@@ -249,6 +249,7 @@ void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         // The last updates reach the screen, and the threads behind the view work off what they hold.
         const qint64 idleNs = workers.idleAfterNs(lastUpdateNs.load(), 120000, vexbench::runLoop);
         const qint64 watchEndNs = vexbench::steadyNs();
+        rows.waitPainted(5000, vexbench::runLoop);
         state.SetIterationTime(elapsedS);
         state.counters["busy_pct"] = 100.0 * double(busyNs) / 1e9 / elapsedS;
         state.counters["busy_ms_per_s"] = double(busyNs) / 1e6 / elapsedS;
