@@ -96,6 +96,14 @@ public:
         m_pending.clear();
         m_delaysUs.clear();
     }
+    // Runs the event loop until every followed update is painted, at most `capMs`: the threads behind a view may
+    // go quiet before the view's last batch (which a hub or a timer holds back) reaches the screen.
+    template <class RunLoop> void waitPainted(int capMs, RunLoop runLoop) const
+    {
+        const qint64 capNs = steadyNs() + qint64(capMs) * 1000000;
+        while (unpainted() > 0 && steadyNs() < capNs)
+            runLoop(20);
+    }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -142,6 +150,53 @@ private:
     mutable std::mutex m_mutex;
     std::map<QString, std::vector<Update>> m_pending;
     std::vector<double> m_delaysUs;
+};
+
+// The order updates the order-view benchmarks send: update n changes order `index` (numbered `firstNumber` +
+// index) to `status` with `filled` done. Every tenth fills a little more of an order on the screen at `rows`,
+// whose paint the delays follow; the others keep off those orders, so that the followed values only rise. One
+// thread calls next().
+class OnScreenOrderUpdates
+{
+public:
+    struct Update
+    {
+        int index;
+        double filled;
+        int status;
+    };
+
+    OnScreenOrderUpdates(RowPaintDelays &rows, int orders, int firstNumber)
+        : m_rows(rows)
+        , m_orders(orders)
+        , m_firstNumber(firstNumber)
+    {
+        for (const QString &number : rows.shownKeys())
+            m_onScreen.push_back(number.toInt() - firstNumber);
+        m_filled.assign(m_onScreen.size(), 0);
+    }
+
+    bool empty() const { return m_onScreen.empty(); }
+
+    Update next(int n)
+    {
+        Update update { (n * 7919) % m_orders, double(n % 1000), n % 2 ? 7 : 2 };
+        if (n % 10 == 0) {
+            const std::size_t k = std::size_t(n / 10) % m_onScreen.size();
+            update = { m_onScreen[k], double(++m_filled[k]), 7 };
+            m_rows.sent(QString::number(m_firstNumber + update.index), update.filled);
+        } else if (std::find(m_onScreen.begin(), m_onScreen.end(), update.index) != m_onScreen.end()) {
+            update.index = (update.index + m_orders / 2) % m_orders;
+        }
+        return update;
+    }
+
+private:
+    RowPaintDelays &m_rows;
+    int m_orders;
+    int m_firstNumber;
+    std::vector<int> m_onScreen;
+    std::vector<int> m_filled;
 };
 
 // The processor time of the process's threads other than the GUI thread, the watch itself and threads named

@@ -16,9 +16,10 @@ namespace {
 
 // More separate runs of rows leaving or arriving than this, and one reset costs the views less.
 constexpr int kMaxRuns = 32;
-// More changed rows than this, and one repaint of the whole table costs less than a signal per cell (a view
-// drops the signal of a cell it does not show at once).
-constexpr int kMaxRepaintRows = 4000;
+// More changed rows than this, and one repaint of what the view shows costs less than a signal per cell: a view
+// drops the signal of a cell it does not show, but only after working out where the cell is, and a thousand
+// changed orders a tick are twenty thousand such signals, while a screen holds some forty rows.
+constexpr int kMaxRepaintRows = 64;
 
 QVector<int> inViewOrder(const QVector<int> &rows, Qt::SortOrder order)
 {
@@ -307,10 +308,31 @@ void DetailModel::reload(bool refresh)
     }
     QVector<int> rows;
     RowChanges changes;
-    changes.since = shownVersion;
+    offerBase(changes, refresh);
     reloadRows(rows, column, changes);
-    shownVersion = changes.version;
+    keepBase(rows, column, changes);
     publishRows(rows, extraState(), refresh ? &changes : nullptr);
+}
+
+void DetailModel::offerBase(RowChanges &changes, bool refresh) const
+{
+    changes.since = shownVersion;
+    // A request (a new filter, the first load) walks everything: the host may have changed its filter.
+    if (!refresh || !reloadBase.hasBase)
+        return;
+    changes.base = reloadBase.base;
+    changes.baseColumn = reloadBase.baseColumn;
+    changes.baseConditions = reloadBase.baseConditions;
+    changes.hasBase = true;
+}
+
+void DetailModel::keepBase(const QVector<int> &rows, int column, const RowChanges &changes)
+{
+    shownVersion = changes.version;
+    reloadBase.hasBase = changes.hasConditions;
+    reloadBase.base = rows;
+    reloadBase.baseColumn = column;
+    reloadBase.baseConditions = changes.conditions;
 }
 
 void DetailModel::sortTask(const ModelTask &task)
@@ -517,7 +539,8 @@ bool DetailModel::replaceInPlace(
             changedRows.append(placeAfter[std::size_t(source)]);
     }
     if (changedRows.size() > kMaxRepaintRows) {
-        emit dataChanged(index(0, 0), index(after.size() - 1, columns - 1));
+        const auto span = std::minmax_element(changedRows.cbegin(), changedRows.cend());
+        emit dataChanged(index(*span.first, 0), index(*span.second, columns - 1));
         return true;
     }
     // One cell at a time: a view repaints just that cell, where a range repaints all it shows.

@@ -161,6 +161,12 @@ protected:
     int sortOrder = Qt::AscendingOrder;
     int sortColumn = 0;
     quint64 shownVersion = 0; // worker thread: the source version of the newest rows
+    // Worker thread: the rows of the last reload, with what they were made of, for the next refresh to start from.
+    RowChanges reloadBase;
+
+    // Worker thread: hands the last reload's rows to a refresh (`changes.since` set), and keeps the new ones.
+    void offerBase(RowChanges &changes, bool refresh) const;
+    void keepBase(const QVector<int> &rows, int column, const RowChanges &changes);
 
 private:
     friend class ModelRunnable;

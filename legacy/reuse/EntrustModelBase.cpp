@@ -11,18 +11,19 @@ EntrustModelBase::~EntrustModelBase() = default;
 
 void EntrustModelBase::mergeCheckStates(QMap<QString, int> &states, const QMap<QString, int> &listed, int globalState)
 {
+    // A state that stays is not written: the map, shared with the views' copy, is copied only when one changes.
     for (auto it = listed.constBegin(); it != listed.constEnd(); ++it) {
-        if (it.value() == -1) {
-            states.insert(it.key(), -1);
-        } else if (globalState == Qt::Unchecked || globalState == Qt::Checked) {
-            states.insert(it.key(), globalState);
-        } else {
-            auto at = states.find(it.key());
-            if (at == states.end())
-                states.insert(it.key(), Qt::Unchecked);
-            else if (at.value() == -1)
-                at.value() = Qt::Unchecked;
-        }
+        const auto was = qAsConst(states).constFind(it.key());
+        const bool known = was != states.constEnd();
+        int state = 0;
+        if (it.value() == -1)
+            state = -1;
+        else if (globalState == Qt::Unchecked || globalState == Qt::Checked)
+            state = globalState;
+        else
+            state = known && was.value() != -1 ? was.value() : int(Qt::Unchecked);
+        if (!known || was.value() != state)
+            states.insert(it.key(), state);
     }
 }
 
@@ -164,9 +165,10 @@ void EntrustModelBase::reload(bool refresh)
     QVector<int> rows;
     QMap<QString, int> keys;
     RowChanges changes;
-    changes.since = shownVersion;
+    offerBase(changes, refresh);
+    // Rows made from the last ones list only the changed orders' keys: the others keep the states they have.
     reloadEntrusts(rows, keys, column, changes);
-    shownVersion = changes.version;
+    keepBase(rows, column, changes);
     mergeCheckStates(states, keys, globalCheckState);
     commitChecks(&rows, states, refresh ? &changes : nullptr);
 }

@@ -18,8 +18,12 @@ struct FilterConditions
     bool revocable = false; // orders only: cancellable ones alone
 };
 
-template <class Record>
-bool acceptsAccountAndCode(const FilterConditions &conditions, const Record &record)
+inline bool operator==(const FilterConditions &a, const FilterConditions &b)
+{
+    return a.fundAccounts == b.fundAccounts && a.securityCode == b.securityCode && a.revocable == b.revocable;
+}
+
+template <class Record> bool acceptsAccountAndCode(const FilterConditions &conditions, const Record &record)
 {
     if (!conditions.fundAccounts.contains(text(record.fundAccount)))
         return false;
@@ -35,13 +39,15 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_conditions;
     }
-    template <class Change>
-    void change(Change &&change)
+    template <class Change> void change(Change &&change)
     {
         QMutexLocker lock(&m_mutex);
         change(m_conditions);
     }
-    void clear() { change([](FilterConditions &c) { c = FilterConditions(); }); }
+    void clear()
+    {
+        change([](FilterConditions &c) { c = FilterConditions(); });
+    }
 
 private:
     mutable QMutex m_mutex;

@@ -11,6 +11,20 @@
 
 namespace {
 
+// Copies of a whole list of one account: the trading account, the same in every copy, is encoded once.
+template <class Today, class Legacy, class Convert>
+void appendWithTradeAccount(const QList<Today> &list, const QString &tradeAccount, QList<Legacy> &out, Convert convert)
+{
+    Legacy stamp {};
+    legacy::setText(stamp.tradeAccount, tradeAccount);
+    out.reserve(out.size() + list.size());
+    for (const Today &record : list) {
+        Legacy copy = convert(record);
+        std::memcpy(copy.tradeAccount, stamp.tradeAccount, sizeof stamp.tradeAccount);
+        out.append(copy);
+    }
+}
+
 std::atomic<LegacyBusinessData *> installed { nullptr };
 
 LegacyBusinessData &adapter()
@@ -196,8 +210,8 @@ int LegacyBusinessData::GetKalOrdersByAccount(
 {
     QList<TSEntrustEntityField> list;
     today()->GetKalOrdersByAccount(tradeAccount, fundAccount, list);
-    for (const TSEntrustEntityField &order : qAsConst(list))
-        out.append(kalOrder(order, tradeAccount));
+    appendWithTradeAccount(list, tradeAccount, out,
+        [](const TSEntrustEntityField &order) { return kalOrder(order, QString()); });
     return list.size();
 }
 
@@ -225,8 +239,8 @@ int LegacyBusinessData::GetOrderByAccount(const QString &tradeAccount, const QSt
 {
     QList<TSEntrustEntityField> list;
     today()->GetKalOrdersByAccount(tradeAccount, fundAccount, list);
-    for (const TSEntrustEntityField &order : qAsConst(list))
-        out.append(plainOrder(order, tradeAccount));
+    appendWithTradeAccount(list, tradeAccount, out,
+        [](const TSEntrustEntityField &order) { return plainOrder(order, QString()); });
     return list.size();
 }
 

@@ -53,6 +53,7 @@ template <class Record> struct RecordSet
     int count = 0;
     QMap<QString, int> keys; // key -> index; a key read twice names the later record
     QMap<QString, int> added; // keys patches appended since `keys` was last rebuilt (looked up first)
+    QStringList accounts; // the store's fund accounts the account indexes were taken from; empty when unknown
     quint64 version = 0;
 
     int size() const { return count; }
@@ -200,6 +201,31 @@ public:
         replace(m_deals, records, indexes, keys);
     }
 
+    // A full read and its replace in one, as the update workers do it: records that kept their index keep their
+    // key, their copy and their version, so a reread costs the store's copy and the records that changed rather
+    // than a new key map. `records` receives what the store gave.
+    void rereadPositions(QList<Position> &records)
+    {
+        reread<Position>(m_positions, records,
+            [](LegacyBusinessData *store, const QString &trade, const QString &fund, QList<Position> &out) {
+                Family::readPositions(store, trade, fund, out);
+            });
+    }
+    void rereadEntrusts(QList<Order> &records)
+    {
+        reread<Order>(m_entrusts, records,
+            [](LegacyBusinessData *store, const QString &trade, const QString &fund, QList<Order> &out) {
+                Family::readOrders(store, trade, fund, out);
+            });
+    }
+    void rereadDeals(QList<Deal> &records)
+    {
+        reread<Deal>(m_deals, records,
+            [](LegacyBusinessData *store, const QString &trade, const QString &fund, QList<Deal> &out) {
+                Family::readDeals(store, trade, fund, out);
+            });
+    }
+
     // ---- Single records named by bus payloads (a worker thread) ---------------------------------------------
     // A record the store does not hold changes nothing.
 
@@ -258,34 +284,34 @@ public:
     // ---- Model rows (a model's worker thread) ---------------------------------------------------------------
     // Rows index the set that was current when the call began; the filter's conditions are copied once.
 
-    // With `changes`, also the listed rows whose record changed since changes->since.
+    // With `changes`, also the listed rows whose record changed since changes->since (made from changes->base
+    // when it allows, see RowChanges).
     void updatePositionModel(
         QVector<int> &rows, AbstractPositionFilter *filter, int sortColumn, RowChanges *changes = nullptr)
     {
         const auto set = m_positions.get();
-        collect(rows, *set, acceptor<typename Family::PositionDetailFilter, Position>(filter), nullptr);
-        sortRows(rows, *set, positionOrder(sortColumn));
-        changedRows(rows, *set, changes);
+        modelRows(rows, *set, acceptor<typename Family::PositionDetailFilter, Position>(filter, changes), nullptr,
+            positionOrder(sortColumn), sortColumn, changes);
     }
     void updateEntrustModel(QVector<int> &rows, QMap<QString, int> &cancelStates, AbstractEntrustFilter *filter,
         int sortColumn, RowChanges *changes = nullptr)
     {
         const auto set = m_entrusts.get();
-        collect(rows, *set, acceptor<typename Family::EntrustDetailFilter, Order>(filter), [&](const Order &order) {
-            const int status = order.ordStatus;
-            const uint64_t entrustNo = order.entrustNo;
-            cancelStates.insert(text(order.fundAccount) + QLatin1Char('.') + QString::number(entrustNo),
-                Family::isCancellable(status) ? 0 : -1);
-        });
-        sortRows(rows, *set, entrustOrder(sortColumn));
-        changedRows(rows, *set, changes);
+        modelRows(
+            rows, *set, acceptor<typename Family::EntrustDetailFilter, Order>(filter, changes),
+            [&](const Order &order) {
+                const int status = order.ordStatus;
+                const uint64_t entrustNo = order.entrustNo;
+                cancelStates.insert(text(order.fundAccount) + QLatin1Char('.') + QString::number(entrustNo),
+                    Family::isCancellable(status) ? 0 : -1);
+            },
+            entrustOrder(sortColumn), sortColumn, changes);
     }
     void updateDealModel(QVector<int> &rows, AbstractDealFilter *filter, int sortColumn, RowChanges *changes = nullptr)
     {
         const auto set = m_deals.get();
-        collect(rows, *set, acceptor<typename Family::DealDetailFilter, Deal>(filter), nullptr);
-        sortRows(rows, *set, dealOrder(sortColumn));
-        changedRows(rows, *set, changes);
+        modelRows(rows, *set, acceptor<typename Family::DealDetailFilter, Deal>(filter, changes), nullptr,
+            dealOrder(sortColumn), sortColumn, changes);
     }
     void sortPositionModelData(QVector<int> &rows, int column)
     {
@@ -394,6 +420,11 @@ public:
     }
 
 private:
+    enum class Rule { None, Account, TimeDescending };
+
+    // Past this many keys added by patches, they join the main map (one copy of it, now and then).
+    static constexpr int kMaxAdded = 1024;
+
     static QString keyOf(const Order &record) { return orderKey(record); }
     static QString keyOf(const Deal &record) { return dealKey(record); }
     static QString keyOf(const Position &record) { return positionKey(record); }
@@ -450,7 +481,8 @@ private:
             entry.version = next->version;
             if (previous[std::size_t(i)] == i && i < current->size()) {
                 const auto &was = current->entry(i);
-                if (std::memcmp(&records.at(i), was.record.get(), sizeof(Record)) == 0) {
+                if (was.accountIndex == entry.accountIndex
+                    && std::memcmp(&records.at(i), was.record.get(), sizeof(Record)) == 0) {
                     entry.record = was.record;
                     entry.version = was.version;
                 }
@@ -458,6 +490,111 @@ private:
             if (!entry.record)
                 entry.record = std::make_shared<const Record>(records.at(i));
             next->append(std::move(entry));
+        }
+        slot.put(std::move(next));
+    }
+
+    // The fields that make a record's key hold the same bytes (texts are zero-filled), or else the keys agree.
+    static bool sameKey(const Order &a, const Order &b)
+    {
+        return (std::memcmp(a.tradeAccount, b.tradeAccount, sizeof a.tradeAccount) == 0
+                   && std::memcmp(a.fundAccount, b.fundAccount, sizeof a.fundAccount) == 0
+                   && a.entrustNo == b.entrustNo)
+            || keyOf(a) == keyOf(b);
+    }
+    static bool sameKey(const Deal &a, const Deal &b)
+    {
+        return (std::memcmp(a.tradeAccount, b.tradeAccount, sizeof a.tradeAccount) == 0
+                   && std::memcmp(a.fundAccount, b.fundAccount, sizeof a.fundAccount) == 0
+                   && std::memcmp(a.dealNo, b.dealNo, sizeof a.dealNo) == 0)
+            || keyOf(a) == keyOf(b);
+    }
+    static bool sameKey(const Position &a, const Position &b)
+    {
+        return (std::memcmp(a.tradeAccount, b.tradeAccount, sizeof a.tradeAccount) == 0
+                   && std::memcmp(a.fundAccount, b.fundAccount, sizeof a.fundAccount) == 0
+                   && std::memcmp(a.securityCode, b.securityCode, sizeof a.securityCode) == 0
+                   && a.marketCode == b.marketCode)
+            || keyOf(a) == keyOf(b);
+    }
+
+    // The next set from a whole read of the store, built against the current one. While every record keeps the
+    // key of the record that stood at its index, the key map is shared and the records beyond the old end join it
+    // as patches do; a chunk none of whose entries changed is shared as it is. Otherwise the key map is built
+    // anew, as a full read does.
+    template <class Record, class Reader>
+    static void reread(Snapshot<Record> &slot, QList<Record> &records, Reader read)
+    {
+        static_assert(std::is_trivially_copyable<Record>::value, "records are compared by their bytes");
+        using Set = RecordSet<Record>;
+        LegacyBusinessData *store = LegacyBusinessData::GetInstance();
+        const QStringList accounts = store->GetFundAccounts();
+        for (const QString &account : accounts)
+            read(store, store->GetTradeAccountByFundAccount(account), account, records);
+        QMutexLocker writer(&slot.writer());
+        const auto current = slot.get();
+        const int size = records.size();
+        const int old = current->size();
+        const bool sameAccounts = !current->accounts.isEmpty() && current->accounts == accounts;
+        bool keysKept = size >= old;
+        auto next = std::make_shared<Set>();
+        next->version = current->version + 1;
+        next->accounts = accounts;
+        next->chunks.reserve(std::size_t((size + Set::kChunk - 1) / Set::kChunk));
+        std::vector<typename Set::Entry> fresh;
+        for (int from = 0; from < size; from += Set::kChunk) {
+            const int to = std::min(size, from + Set::kChunk);
+            fresh.clear();
+            bool changed = to > old || (to == size && size != old && to - from != Set::kChunk);
+            for (int i = from; i < to; ++i) {
+                const Record &record = records.at(i);
+                typename Set::Entry entry;
+                if (i < old) {
+                    const auto &was = current->entry(i);
+                    if (std::memcmp(&record, was.record.get(), sizeof(Record)) == 0) {
+                        entry = was;
+                        if (!sameAccounts) {
+                            entry.accountIndex = accountIndexOf(accounts, text(record.fundAccount));
+                            if (entry.accountIndex != was.accountIndex)
+                                entry.version = next->version;
+                        }
+                        changed = changed || entry.version != was.version;
+                        fresh.push_back(std::move(entry));
+                        continue;
+                    }
+                    keysKept = keysKept && sameKey(record, *was.record);
+                }
+                changed = true;
+                entry.record = std::make_shared<const Record>(record);
+                entry.accountIndex = accountIndexOf(accounts, text(record.fundAccount));
+                entry.version = next->version;
+                fresh.push_back(std::move(entry));
+            }
+            if (!changed && from / Set::kChunk < int(current->chunks.size())) {
+                next->chunks.push_back(current->chunks[std::size_t(from / Set::kChunk)]);
+                next->count += to - from;
+                continue;
+            }
+            auto chunk = std::make_shared<typename Set::Chunk>();
+            chunk->reserve(Set::kChunk);
+            for (auto &entry : fresh)
+                chunk->push_back(std::move(entry));
+            next->chunks.push_back(std::move(chunk));
+            next->count += to - from;
+        }
+        if (keysKept) {
+            next->keys = current->keys;
+            next->added = current->added;
+            for (int i = old; i < size; ++i)
+                next->added.insert(keyOf(records.at(i)), i);
+            if (next->added.size() > kMaxAdded) {
+                for (auto it = next->added.constBegin(); it != next->added.constEnd(); ++it)
+                    next->keys.insert(it.key(), it.value());
+                next->added.clear();
+            }
+        } else {
+            for (int i = 0; i < size; ++i)
+                next->keys.insert(keyOf(records.at(i)), i);
         }
         slot.put(std::move(next));
     }
@@ -471,8 +608,6 @@ private:
             QString fundAccount;
             Record record;
         };
-        // Past this many keys added by patches, they join the main map (one copy of it, now and then).
-        constexpr int kMaxAdded = 1024;
         LegacyBusinessData *store = LegacyBusinessData::GetInstance();
         // The store is read before the writer lock; only the exchange happens under it.
         QVector<Found> found;
@@ -528,17 +663,99 @@ private:
     }
 
     template <class Concrete, class Record, class Abstract>
-    static std::function<bool(const Record &)> acceptor(Abstract *filter)
+    static std::function<bool(const Record &)> acceptor(Abstract *filter, RowChanges *changes)
     {
+        if (changes)
+            changes->hasConditions = false;
         if (!filter)
             return [](const Record &) { return true; };
         if (filter->metaObject() == &Concrete::staticMetaObject) {
             // Our own filter: one copy of its conditions serves the whole reload.
             const FilterConditions conditions = static_cast<Concrete *>(filter)->conditions();
+            if (changes) {
+                changes->conditions = conditions;
+                changes->hasConditions = true;
+            }
             return [conditions](const Record &record) { return Concrete::accepts(conditions, record); };
         }
-        // A filter of the host's own: it guards its conditions itself.
+        // A filter of the host's own: it guards its conditions itself, and may change them at any time.
         return [filter](const Record &record) { return filter->filterAcceptRow(record); };
+    }
+
+    template <class Record, class Accept, class Also>
+    static void modelRows(QVector<int> &rows, const RecordSet<Record> &set, const Accept &accept, Also also, Rule rule,
+        int column, RowChanges *changes)
+    {
+        if (derive(rows, set, accept, also, rule, column, changes))
+            return;
+        collect(rows, set, accept, also);
+        sortRows(rows, set, rule);
+        changedRows(rows, set, changes);
+    }
+
+    // The rows of the base with the changed records taken out, filtered again and put back in their places;
+    // false when the base cannot serve (another column or other conditions, or so many changes that a whole
+    // walk costs no more).
+    template <class Record, class Accept, class Also>
+    static bool derive(QVector<int> &rows, const RecordSet<Record> &set, const Accept &accept, Also also, Rule rule,
+        int column, RowChanges *changes)
+    {
+        if (!changes || !changes->hasBase || !changes->hasConditions || changes->baseColumn != column
+            || !(changes->baseConditions == changes->conditions) || changes->since == 0 || set.version < changes->since)
+            return false;
+        const int size = set.size();
+        std::vector<char> dirty(std::size_t(size), 0);
+        QVector<int> fresh;
+        int dirtyCount = 0;
+        int i = 0;
+        for (const auto &chunk : set.chunks) {
+            for (const auto &entry : *chunk) {
+                if (entry.version > changes->since) {
+                    dirty[std::size_t(i)] = 1;
+                    if (++dirtyCount > size / 4 + 64)
+                        return false;
+                    const Record &record = *entry.record;
+                    if (accept(record)) {
+                        fresh.append(i);
+                        if constexpr (!std::is_same<Also, std::nullptr_t>::value)
+                            also(record);
+                    }
+                }
+                ++i;
+            }
+        }
+        sortRows(fresh, set, rule);
+        // The whole walk sorts rows taken in index order with a stable sort: rows in (key, index) order.
+        const auto before = [&](int a, int b) {
+            if (rule == Rule::Account) {
+                const int left = set.entry(a).accountIndex;
+                const int right = set.entry(b).accountIndex;
+                if (left != right)
+                    return left < right;
+            } else if (rule == Rule::TimeDescending) {
+                if (newer(set.record(a), set.record(b)))
+                    return true;
+                if (newer(set.record(b), set.record(a)))
+                    return false;
+            }
+            return a < b;
+        };
+        rows.clear();
+        rows.reserve(changes->base.size() + fresh.size());
+        int next = 0;
+        for (int row : qAsConst(changes->base)) {
+            if (row < 0 || row >= size || dirty[std::size_t(row)])
+                continue;
+            while (next < fresh.size() && before(fresh.at(next), row))
+                rows.append(fresh.at(next++));
+            rows.append(row);
+        }
+        while (next < fresh.size())
+            rows.append(fresh.at(next++));
+        changes->version = set.version;
+        changes->changed = fresh;
+        changes->derived = true;
+        return true;
     }
 
     template <class Record, class Accept, class Also>
@@ -568,8 +785,6 @@ private:
                 changes->changed.append(row);
         }
     }
-
-    enum class Rule { None, Account, TimeDescending };
 
     static Rule positionOrder(int column) { return column == 1 ? Rule::Account : Rule::None; }
     static Rule entrustOrder(int column)

@@ -27,13 +27,10 @@ inline const char *kindTitle(RecordKind kind)
 }
 
 // Full reread of one kind, then the change signal; positions then subscribe their securities' quotes.
-template <class Source, class Emit>
-void readFromCache(Source *source, RecordKind kind, Emit emitChanged)
+template <class Source, class Emit> void readFromCache(Source *source, RecordKind kind, Emit emitChanged)
 {
     qCDebug(lcReuseWorker).nospace() << "TransationUpdateRunnable: Ready to read " << kindWord(kind)
                                      << " data from cache";
-    QVector<int> indexes;
-    QMap<QString, int> keys;
     int count = 0;
     const auto announce = [&] {
         qCDebug(lcReuseWorker).nospace() << "TransationUpdateRunnable: Read " << count << " " << kindWord(kind)
@@ -43,25 +40,22 @@ void readFromCache(Source *source, RecordKind kind, Emit emitChanged)
     };
     if (kind == RecordKind::Position) {
         QList<typename Source::Position> records;
-        source->getPositionDataFromCache(records, indexes, keys);
+        source->rereadPositions(records);
         count = records.size();
-        source->updatePosition(records, indexes, keys);
         announce();
         emitChanged();
         qCDebug(lcReuseWorker) << "TransationUpdateRunnable: Send position's security quotes request";
         source->subPositionQuotes(records);
     } else if (kind == RecordKind::Entrust) {
         QList<typename Source::Order> records;
-        source->getEntrustDataFromCache(records, indexes, keys);
+        source->rereadEntrusts(records);
         count = records.size();
-        source->updateEntrust(records, indexes, keys);
         announce();
         emitChanged();
     } else {
         QList<typename Source::Deal> records;
-        source->getDealDataFromCache(records, indexes, keys);
+        source->rereadDeals(records);
         count = records.size();
-        source->updateDeal(records, indexes, keys);
         announce();
         emitChanged();
     }
@@ -77,17 +71,18 @@ void applyPayloads(Source *source, RecordKind kind, const QList<QVariantMap> &pa
     refs.reserve(payloads.size());
     const QString &idKey = kind == RecordKind::Position ? LEGACY_KEY_SECURITY
         : kind == RecordKind::Entrust                   ? LEGACY_KEY_ORDER_ID
-                                                  : LEGACY_KEY_EXECUTION_ID;
+                                                        : LEGACY_KEY_EXECUTION_ID;
     for (const QVariantMap &payload : payloads) {
         RecordRef ref { payload.value(LEGACY_KEY_TRADE_ACCOUNT).toString(),
             payload.value(LEGACY_KEY_FUND_ACCOUNT).toString(), payload.value(idKey).toString() };
         if (kind == RecordKind::Position) {
-            qCDebug(lcReuseWorker).noquote().nospace() << "TransationUpdateRunnable: Update position: "
-                                                       << ref.tradeAccount << "." << ref.fundAccount << "." << ref.id;
+            qCDebug(lcReuseWorker).noquote().nospace()
+                << "TransationUpdateRunnable: Update position: " << ref.tradeAccount << "." << ref.fundAccount << "."
+                << ref.id;
         } else {
             qCDebug(lcReuseWorker).noquote().nospace()
                 << (kind == RecordKind::Entrust ? "TransationUpdateRunnable: Update entrust: "
-                                          : "TransationUpdateRunnable: Update deal(tradeAccount.tradeAccount): ")
+                                                : "TransationUpdateRunnable: Update deal(tradeAccount.tradeAccount): ")
                 << ref.tradeAccount << "." << ref.fundAccount << "." << ref.id << "."
                 << payload.value(LEGACY_KEY_10004).toString() << " after recive signal";
         }

@@ -265,15 +265,11 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         state.SkipWithError("no order number or filled quantity column");
         return;
     }
-    // Every tenth update fills a little more of an order on the screen, whose row shows it.
-    std::vector<int> onScreen;
-    for (const QString &number : rows.shownKeys())
-        onScreen.push_back(number.toInt() - 1000000);
-    if (onScreen.empty()) {
+    vexbench::OnScreenOrderUpdates updates(rows, kOrders, 1000000);
+    if (updates.empty()) {
         state.SkipWithError("no order on the screen");
         return;
     }
-    std::vector<int> filledOnScreen(onScreen.size(), 0);
     vexbench::WorkerWatch workers;
     for (auto _ : state) {
         rows.clear();
@@ -282,19 +278,9 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         std::atomic<qint64> lastUpdateNs { vexbench::steadyNs() };
         const qint64 startNs = vexbench::steadyNs();
         vexbench::measurePaced(state, perSecond * seconds, perSecond, seconds * 1000, 500, [&](int n) {
-            int i = (n * 7919) % kOrders;
-            double filled = double(n % 1000);
-            int status = n % 2 ? 7 : 2;
-            if (n % 10 == 0) {
-                const std::size_t k = std::size_t(n / 10) % onScreen.size();
-                i = onScreen[k];
-                filled = ++filledOnScreen[k];
-                status = 7;
-                rows.sent(QString::number(1000000 + i), filled);
-            } else if (std::find(onScreen.begin(), onScreen.end(), i) != onScreen.end()) {
-                i = (i + kOrders / 2) % kOrders; // the rows followed rise only
-            }
-            const TSEntrustEntityField record = orderRecord(i, status, filled);
+            const auto update = updates.next(n);
+            const int i = update.index;
+            const TSEntrustEntityField record = orderRecord(i, update.status, update.filled);
             VexBusinessData::GetInstance()->AddKalOrder(record);
             MsgCenter::GetInstance()->AddEvent(account(i), EVT_OMS_ENTRUST_UPDATED,
                 QVariantMap { { KEY_FUND_ACCOUNT, account(i) }, { KEY_ENTRUST_NO, QString::number(1000000 + i) },
@@ -307,6 +293,7 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         // The threads behind the view work off what they hold; -1: still busy 30 s after the last update.
         const qint64 idleNs = workers.idleAfterNs(lastUpdateNs.load(), 30000, vexbench::runLoop);
         const qint64 watchEndNs = vexbench::steadyNs();
+        rows.waitPainted(5000, vexbench::runLoop);
         state.counters["workers_busy_pct"]
             = 100.0 * double(workers.cpuBetween(startNs, endNs)) / double(endNs - startNs);
         state.counters["workers_idle_after_ms"] = idleNs < 0 ? -1.0 : double(idleNs) / 1e6;

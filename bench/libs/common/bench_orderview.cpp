@@ -203,15 +203,11 @@ void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         state.SkipWithError("no order number or filled quantity column");
         return;
     }
-    // Every tenth update fills a little more of an order on the screen, whose row shows it.
-    std::vector<int> onScreen;
-    for (const QString &number : rows.shownKeys())
-        onScreen.push_back(number.toInt() - 1000000);
-    if (onScreen.empty()) {
+    vexbench::OnScreenOrderUpdates updates(rows, kOrders, 1000000);
+    if (updates.empty()) {
         state.SkipWithError("no order on the screen");
         return;
     }
-    std::vector<int> filledOnScreen(onScreen.size(), 0);
     vexbench::WorkerWatch workers;
     for (auto _ : state) {
         rows.clear();
@@ -231,19 +227,9 @@ void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
             if (perSecond == 0)
                 std::this_thread::sleep_for(std::chrono::seconds(seconds));
             for (int n = 0; n < perSecond * seconds; ++n) {
-                int i = (n * 7919) % kOrders;
-                double filled = double(n % 1000);
-                int status = n % 2 ? 7 : 2;
-                if (n % 10 == 0) {
-                    const std::size_t k = std::size_t(n / 10) % onScreen.size();
-                    i = onScreen[k];
-                    filled = ++filledOnScreen[k];
-                    status = 7;
-                    rows.sent(QString::number(1000000 + i), filled);
-                } else if (std::find(onScreen.begin(), onScreen.end(), i) != onScreen.end()) {
-                    i = (i + kOrders / 2) % kOrders; // the rows followed rise only
-                }
-                const TSEntrustEntityField updated = order(i, status, filled);
+                const auto update = updates.next(n);
+                const int i = update.index;
+                const TSEntrustEntityField updated = order(i, update.status, update.filled);
                 store->AddKalOrder(updated);
                 MsgCenter::GetInstance()->AddEvent(account(i), EVT_OMS_ENTRUST_UPDATED,
                     QVariantMap { { KEY_FUND_ACCOUNT, account(i) }, { KEY_ENTRUST_NO, QString::number(1000000 + i) },
@@ -263,6 +249,7 @@ void BM_OrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         // The last updates reach the screen, and the threads behind the view work off what they hold.
         const qint64 idleNs = workers.idleAfterNs(lastUpdateNs.load(), 120000, vexbench::runLoop);
         const qint64 watchEndNs = vexbench::steadyNs();
+        rows.waitPainted(5000, vexbench::runLoop);
         state.SetIterationTime(elapsedS);
         state.counters["busy_pct"] = 100.0 * double(busyNs) / 1e9 / elapsedS;
         state.counters["busy_ms_per_s"] = double(busyNs) / 1e6 / elapsedS;

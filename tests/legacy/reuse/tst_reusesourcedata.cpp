@@ -64,6 +64,8 @@ private slots:
     void orderProgress();
     void readersRaceAWriter();
     void patchesAcrossChunksAndManyNewKeys();
+    void rereadsAndRefreshesMatchAWholeRead_data();
+    void rereadsAndRefreshesMatchAWholeRead();
 };
 
 void tst_ReuseSourceData::accountsSortInTheStoresOrder()
@@ -402,6 +404,116 @@ void tst_ReuseSourceData::patchesAcrossChunksAndManyNewKeys()
     data.updateEntrustModel(rows, cancel, nullptr, 0, &changes);
     QVERIFY(changes.version > changes.since);
     QCOMPARE(changes.changed, QVector<int>());
+}
+
+void tst_ReuseSourceData::rereadsAndRefreshesMatchAWholeRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("derived");
+    for (int column : { 11, 2 }) {
+        const QByteArray by = column == 11 ? " (by time)" : " (by account)";
+        QTest::newRow("nothing changed" + by) << "none" << column << true;
+        QTest::newRow("a newer time moves one order" + by) << "time" << column << true;
+        QTest::newRow("new orders of the last account" + by) << "append" << column << true;
+        QTest::newRow("an order leaves the filter" + by) << "code" << column << true;
+        QTest::newRow("a new order of the first account shifts the others" + by) << "insert" << column << false;
+        QTest::newRow("an order went from the store" + by) << "remove" << column << false;
+        QTest::newRow("the accounts changed their order" + by) << "accounts" << column << false;
+    }
+}
+
+// The worker's reread and a refresh made from the last rows give what a whole read and walk give.
+void tst_ReuseSourceData::rereadsAndRefreshesMatchAWholeRead()
+{
+    QFETCH(QString, change);
+    QFETCH(int, column);
+    QFETCH(bool, derived);
+    FakeStore store;
+    store.accounts = QStringList { "A", "B", "C" };
+    const char *funds[] = { "A", "B", "C" };
+    for (uint64_t no = 1; no <= 700; ++no)
+        store.kalOrders << kalOrder(funds[no % 3], no, 2, 20261218093000000ull + (no % 50) * 1000);
+    TransationMoudle_OMS::EntrustDetailFilter filter;
+    filter.setAcceptFundAccounts({ "A", "B", "C" });
+    filter.setAcceptSecurityCode("600000");
+    KalData data;
+    QList<VexKalOrder> read;
+    data.rereadEntrusts(read);
+    QCOMPARE(read.size(), 700);
+    QVector<int> rows;
+    QMap<QString, int> states;
+    legacy::RowChanges first;
+    data.updateEntrustModel(rows, states, &filter, column, &first);
+    QVERIFY(first.hasConditions);
+
+    store.change([&] {
+        if (change == "time") {
+            store.kalOrders[300].transactTime = 20261218150000000ull;
+        } else if (change == "append") {
+            store.kalOrders << kalOrder("C", 900, 2, 20261218093000000ull) << kalOrder("C", 901, 8);
+        } else if (change == "code") {
+            legacy::setText(store.kalOrders[10].securityCode, QByteArray("000001"));
+        } else if (change == "insert") {
+            store.kalOrders.prepend(kalOrder("A", 999, 2, 20261218093000000ull));
+        } else if (change == "remove") {
+            store.kalOrders.removeAt(5);
+        } else if (change == "accounts") {
+            store.accounts = QStringList { "C", "A", "B" };
+        }
+    });
+    read.clear();
+    data.rereadEntrusts(read);
+    legacy::RowChanges next;
+    next.since = first.version;
+    next.base = rows;
+    next.baseColumn = column;
+    next.baseConditions = first.conditions;
+    next.hasBase = true;
+    QMap<QString, int> changedStates;
+    QVector<int> refreshed;
+    data.updateEntrustModel(refreshed, changedStates, &filter, column, &next);
+    QCOMPARE(next.derived, derived);
+
+    KalData whole;
+    readOrders(whole);
+    QCOMPARE(data.entrustCount(), whole.entrustCount());
+    for (int at = 0; at < whole.entrustCount(); ++at) {
+        VexKalOrder mine {}, theirs {};
+        int myAccount = -5, theirAccount = -6;
+        QVERIFY(data.getEntrustDataByIndex(at, mine, myAccount));
+        QVERIFY(whole.getEntrustDataByIndex(at, theirs, theirAccount));
+        QVERIFY(std::memcmp(&mine, &theirs, sizeof mine) == 0);
+        QCOMPARE(myAccount, theirAccount);
+    }
+    QVector<int> wholeRows;
+    QMap<QString, int> wholeStates;
+    whole.updateEntrustModel(wholeRows, wholeStates, &filter, column);
+    QCOMPARE(refreshed, wholeRows);
+    // A refresh lists the states of the orders that changed and are shown; a whole walk lists all it shows.
+    for (auto it = changedStates.constBegin(); it != changedStates.constEnd(); ++it)
+        QCOMPARE(wholeStates.value(it.key(), -9), it.value());
+    if (!derived)
+        QCOMPARE(changedStates, wholeStates);
+
+    // The keys still name the right records: a patch of order 300 changes the record that holds it.
+    store.change([&] {
+        for (auto &order : store.kalOrders) {
+            if (order.entrustNo == 300)
+                order.entrustPrice = 42;
+        }
+    });
+    data.updateEntrustAfterSignal("TA", "A", "300");
+    QCOMPARE(data.entrustCount(), whole.entrustCount());
+    int found = 0;
+    for (int at = 0; at < data.entrustCount(); ++at) {
+        VexKalOrder out {};
+        int account = 0;
+        QVERIFY(data.getEntrustDataByIndex(at, out, account));
+        found += out.entrustNo == 300 ? 1 : 0;
+        QCOMPARE(out.entrustPrice == 42.0, out.entrustNo == 300);
+    }
+    QCOMPARE(found, 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ReuseSourceData)

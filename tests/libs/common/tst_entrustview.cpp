@@ -697,4 +697,17 @@ void tst_EntrustView::updatesOfShownOrdersRedrawTheirRowsInPlace()
     QCOMPARE(resets.count(), 1);
     QCOMPARE(model.rowCount(), rows + 1);
     QCOMPARE(model.data(model.index(row, EntrustDetailDataSet::ColEntrustNo)).toString(), QString("E7"));
+
+    // Picked and then filled, it loses its box in place; the other rows keep theirs.
+    const QStringList boxes = column(model, 0, Qt::UserRole);
+    QVERIFY(model.setData(model.index(row, 0), 2, Qt::UserRole));
+    QSignalSpy picked(&model, &EntrustDetailModel::isHasCheckedItem);
+    QTRY_VERIFY(!picked.isEmpty() && picked.last().at(0).toBool());
+    QVERIFY(m_session.pushOrders({ { "1001", "E7", 8, 1, 93600000 } }));
+    QTRY_COMPARE(model.data(model.index(row, 0), Qt::UserRole).toInt(), -1);
+    QCOMPARE(resets.count(), 1);
+    QStringList expected = boxes;
+    expected[row] = "-1";
+    QCOMPARE(column(model, 0, Qt::UserRole), expected);
+    QTRY_VERIFY(!picked.last().at(0).toBool());
 }

@@ -10,6 +10,8 @@
 #include <VexComUtils.h>
 #include <VexCommonMetaTypes.h>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 using namespace DetailView;
@@ -90,6 +92,9 @@ void EntrustModelThread::runTask(int type, const QVariantMap &params)
     }
 }
 
+// A reload walks the store and filters every order; when the walk accepts the same orders in the same places
+// with the same times and accounts, the keys are those of the last reload and only the check states are
+// looked at again, which costs no key texts, no sort and no new map. Otherwise the keys are built anew.
 void EntrustModelThread::reload()
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
@@ -107,11 +112,15 @@ void EntrustModelThread::reload()
         credit = only.isEmpty() ? store->GetCreditFundAccounts() : QStringList { only };
     }
 
-    const QMap<QString, int> previous = checkStates;
-    QStringList fresh;
-    QMap<QString, int> states;
-    const auto walk = [&](const QString &account, bool spotFunctions) {
-        const QString product = sortKind == 2 ? utf8(store->GetFundAccountById(account).ProductName) : QString();
+    Walk walk;
+    walk.sortKind = sortKind;
+    walk.orders.reserve(lastWalk.orders.size());
+    walk.numbers.reserve(lastWalk.numbers.size());
+    const auto visit = [&](const QString &account, bool spotFunctions) {
+        const int slot = walk.accounts.size();
+        walk.accounts << account;
+        if (sortKind == 2)
+            walk.products << utf8(store->GetFundAccountById(account).ProductName);
         const int pages = spotFunctions ? store->GetKalNormalOrderGroupCountByAccount(account, account)
                                         : store->GetKalCreditNormalOrderGroupCountByAccount(account, account);
         for (int page = 0; page < pages; ++page) {
@@ -124,32 +133,116 @@ void EntrustModelThread::reload()
             for (const TSEntrustEntityField &order : qAsConst(orders)) {
                 if (!filter->filterAcceptRows(QVariant::fromValue(order)))
                     continue;
-                const QString entrustNo = utf8(order.entrustNo);
-                const QString key = sortKind == 2
-                    ? QStringLiteral("%1|%2|%3|%4").arg(product, account, account, entrustNo)
-                    : QStringLiteral("t:%1|%2|%3|%4").arg(timeKey(order.InsertTime), account, account, entrustNo);
-                int state = -1;
-                if (!isFinishedStatus(int(order.ordStatus))) {
-                    const auto was = previous.constFind(key);
-                    state = was != previous.constEnd() && (globalCheckState == 2 || was.value() == 2) ? 2 : 0;
-                }
-                if (!states.contains(key))
-                    fresh << key;
-                states.insert(key, state);
+                Walked walked;
+                walked.account = slot;
+                walked.insertTime = order.InsertTime;
+                walked.finished = isFinishedStatus(int(order.ordStatus));
+                walked.numberAt = int(walk.numbers.size());
+                walked.numberSize = int(qstrnlen(order.entrustNo, sizeof order.entrustNo));
+                walk.numbers.insert(walk.numbers.end(), order.entrustNo, order.entrustNo + walked.numberSize);
+                walk.orders.push_back(walked);
             }
         }
     };
     for (const QString &account : qAsConst(spot))
-        walk(account, true);
+        visit(account, true);
     for (const QString &account : qAsConst(credit))
-        walk(account, false);
-    fresh.sort();
+        visit(account, false);
+
+    if (walk.sameKeysAs(lastWalk) && checkStates.size() == keys.size()) {
+        walk.keyAt = std::move(lastWalk.keyAt);
+        lastWalk = std::move(walk);
+        refreshStates(lastWalk);
+    } else {
+        const QMap<QString, int> previous = checkStates;
+        rebuildKeys(walk, previous);
+        lastWalk = std::move(walk);
+    }
+    recount();
+    emit updateModel(keys, QVariant::fromValue(checkStates), checkCount > 0);
+}
+
+bool EntrustModelThread::Walk::sameKeysAs(const Walk &other) const
+{
+    if (sortKind != other.sortKind || accounts != other.accounts || products != other.products
+        || orders.size() != other.orders.size() || keyAt.size() != 0 || other.keyAt.size() != orders.size())
+        return false;
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        const Walked &a = orders[i];
+        const Walked &b = other.orders[i];
+        if (a.account != b.account || a.insertTime != b.insertTime || a.numberSize != b.numberSize
+            || std::memcmp(numbers.data() + a.numberAt, other.numbers.data() + b.numberAt, std::size_t(a.numberSize))
+                != 0)
+            return false;
+    }
+    return true;
+}
+
+// The same keys: each state follows its order's finished flag, the select-all state and the state it had.
+// The map is written (and so copied from the one the model holds) only when a state changes.
+void EntrustModelThread::refreshStates(const Walk &walk)
+{
+    std::vector<int> states;
+    states.reserve(std::size_t(checkStates.size()));
+    for (int state : qAsConst(checkStates))
+        states.push_back(state);
+    std::vector<int> fresh(states);
+    for (std::size_t i = 0; i < walk.orders.size(); ++i) {
+        const std::size_t at = std::size_t(walk.keyAt[i]);
+        fresh[at] = walk.orders[i].finished ? -1 : (globalCheckState == 2 || states[at] == 2) ? 2 : 0;
+    }
+    if (fresh == states)
+        return;
+    std::size_t at = 0;
+    for (auto it = checkStates.begin(); it != checkStates.end(); ++it, ++at)
+        it.value() = fresh[at];
+}
+
+void EntrustModelThread::rebuildKeys(Walk &walk, const QMap<QString, int> &previous)
+{
+    const std::size_t n = walk.orders.size();
+    QVector<QString> built;
+    built.reserve(int(n));
+    for (const Walked &order : walk.orders) {
+        const QString account = walk.accounts.at(order.account);
+        const QString entrustNo = QString::fromUtf8(walk.numbers.data() + order.numberAt, order.numberSize);
+        built << (walk.sortKind == 2
+                ? QStringLiteral("%1|%2|%3|%4").arg(walk.products.at(order.account), account, account, entrustNo)
+                : QStringLiteral("t:%1|%2|%3|%4").arg(timeKey(order.insertTime), account, account, entrustNo));
+    }
+    std::vector<int> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = int(i);
+    // Equal keys keep their walk order, so the last of them gives the state, as a map insert would.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return built.at(a) < built.at(b); });
+
+    QStringList fresh;
+    fresh.reserve(int(n));
+    QMap<QString, int> states;
+    walk.keyAt.assign(n, 0);
+    auto was = previous.constBegin();
+    for (std::size_t j = 0; j < n;) {
+        const QString &key = built.at(order[j]);
+        std::size_t last = j;
+        while (last + 1 < n && built.at(order[last + 1]) == key)
+            ++last;
+        for (std::size_t k = j; k <= last; ++k)
+            walk.keyAt[std::size_t(order[k])] = fresh.size();
+        // Both lists ascend: the previous state is found by walking beside them.
+        while (was != previous.constEnd() && was.key() < key)
+            ++was;
+        const bool known = was != previous.constEnd() && was.key() == key;
+        int state = -1;
+        if (!walk.orders[std::size_t(order[last])].finished)
+            state = known && (globalCheckState == 2 || was.value() == 2) ? 2 : 0;
+        fresh << key;
+        states.insert(states.constEnd(), key, state);
+        j = last + 1;
+    }
     // The same rows keep the same list: the model sees at a glance that it only has to redraw them.
     if (fresh != keys)
         keys = fresh;
     checkStates = states;
-    recount();
-    emit updateModel(keys, QVariant::fromValue(checkStates), checkCount > 0);
 }
 
 void EntrustModelThread::recount()

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 // Worker of the order model: rebuilds the row keys with their check states from the store through the filter,
 // applies picks, sends the cancels of picked or clicked orders and writes the CSV export, one task at a time.
@@ -45,12 +46,35 @@ private:
     void recount();
     int computeGlobalState() const;
 
+    // One accepted order of a reload's walk, in walk order: what its key is made of, and whether it is finished.
+    struct Walked
+    {
+        int account = 0; // index into the walk's accounts
+        qint32 insertTime = 0;
+        bool finished = false;
+        int numberAt = 0; // its entrustNo's bytes in the walk's number buffer
+        int numberSize = 0;
+    };
+    struct Walk
+    {
+        int sortKind = 0;
+        QStringList accounts; // spot accounts, then credit ones, as walked
+        QStringList products; // with sortKind 2: the product name of each account
+        std::vector<Walked> orders;
+        std::vector<char> numbers;
+        std::vector<int> keyAt; // for each walked order, the index of its key in `keys`
+        bool sameKeysAs(const Walk &other) const;
+    };
+    void rebuildKeys(Walk &walk, const QMap<QString, int> &previous);
+    void refreshStates(const Walk &walk);
+
     int api;
     int sortKind = 1;
     int globalCheckState = 0;
     int checkCount = 0;
     QStringList keys;
     QMap<QString, int> checkStates;
+    Walk lastWalk; // what `keys` were made of
 };
 
 // Rows of the order view: one key per order ("t:<time>|account|account|entrustNo", or the product name in
