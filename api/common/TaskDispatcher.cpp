@@ -23,20 +23,23 @@ bool TaskDispatcher::post(Task task)
 {
     if (!task)
         return false;
-    auto slot = std::make_shared<Task>(std::move(task));
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         if (m_state->stopping)
             return false;
-        m_state->tasks.push_back(std::move(slot));
+        m_state->tasks.push_back(std::move(task));
+        wake = m_state->sleeping;
     }
-    m_state->wake.notify_one();
+    // A busy worker finds the task when it next looks; only a sleeping one costs a wake-up.
+    if (wake)
+        m_state->wake.notify_one();
     return true;
 }
 
 void TaskDispatcher::stop()
 {
-    std::deque<std::shared_ptr<Task>> dropped;
+    std::deque<Task> dropped;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->stopping = true;
@@ -61,28 +64,39 @@ bool TaskDispatcher::isWorkerThread() const
 std::size_t TaskDispatcher::pending() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->tasks.size();
+    // What a stop left in the worker's batch is dropped, not pending.
+    return m_state->tasks.size() + (m_state->stopping ? 0 : m_state->taken.load());
 }
 
 void TaskDispatcher::run(std::shared_ptr<State> state)
 {
+    // Everything queued is taken at once, so that a stream of tasks costs one lock per batch, not per task.
+    std::deque<Task> batch;
     for (;;) {
-        std::shared_ptr<Task> task;
         {
             std::unique_lock<std::mutex> lock(state->mutex);
+            state->sleeping = true;
             state->wake.wait(lock, [&state] { return state->stopping || !state->tasks.empty(); });
+            state->sleeping = false;
             if (state->stopping)
                 return;
-            task = std::move(state->tasks.front());
-            state->tasks.pop_front();
+            batch.swap(state->tasks);
+            state->taken = batch.size();
         }
-        // One failing callback must not end the worker, and with it every later reply or quote.
-        try {
-            (*task)();
-        } catch (const std::exception &e) {
-            qWarning("%s: a task failed: %s", state->name.c_str(), e.what());
-        } catch (...) {
-            qWarning("%s: a task failed", state->name.c_str());
+        while (!batch.empty()) {
+            if (state->stopping)
+                return; // the rest of the batch is dropped, as the queue is
+            Task task = std::move(batch.front());
+            batch.pop_front();
+            --state->taken;
+            // One failing callback must not end the worker, and with it every later reply or quote.
+            try {
+                task();
+            } catch (const std::exception &e) {
+                qWarning("%s: a task failed: %s", state->name.c_str(), e.what());
+            } catch (...) {
+                qWarning("%s: a task failed", state->name.c_str());
+            }
         }
     }
 }

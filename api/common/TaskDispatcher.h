@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -41,8 +42,12 @@ private:
         std::string name;
         mutable std::mutex mutex;
         std::condition_variable wake;
-        std::deque<std::shared_ptr<Task>> tasks;
-        bool stopping = false;
+        std::deque<Task> tasks;
+        // Taken by the worker in one go and not yet started; written by the worker only.
+        std::atomic<std::size_t> taken { 0 };
+        // Set under the mutex; read without it between the tasks of a batch.
+        std::atomic<bool> stopping { false };
+        bool sleeping = false; // the worker waits on `wake`; guarded by the mutex
     };
     static void run(std::shared_ptr<State> state);
 

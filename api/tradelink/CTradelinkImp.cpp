@@ -466,6 +466,10 @@ bool CTradelinkImp::onRecData(
         return true;
     // After release (or before a successful init) there is no dispatcher: the frame is dropped.
     if (const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher()) {
+        if (std::function<void()> task = tradelink::detail::preparedPush(*envelope)) {
+            dispatcher->post(std::move(task));
+            return true;
+        }
         std::shared_ptr<const KalMessage> copy = std::move(envelope);
         dispatcher->post([handler, copy, limits] { handler(*copy, limits); });
     }

@@ -1206,6 +1206,23 @@ void onEntrustPush(const KalMessage &envelope, const vex::ReplyLimits &)
     requireSpi(kSpiMissing).onEntrustPush(record);
 }
 
+std::function<void()> preparedEntrustPush(const KalMessage &envelope)
+{
+    auto record = zeroed<TSEntrustEntityField>();
+    fill(record, envelope.trellontransactionpush().entrustentity());
+    return [record] { requireSpi(kSpiMissing).onEntrustPush(record); };
+}
+
+std::function<void()> preparedExecutionPush(const KalMessage &envelope)
+{
+    const ExecutionEntity &wire = envelope.trellontransactionpush().executionentity();
+    if (wire.entrustno().empty())
+        return {}; // left to the handler, which drops it
+    auto record = zeroed<TSExecutionEntityField>();
+    fill(record, wire);
+    return [record] { requireSpi(kSpiMissing).onExecutionPush(record); };
+}
+
 void onFundPush(const KalMessage &envelope, const vex::ReplyLimits &)
 {
     auto record = zeroed<TSFundEntityField>();
@@ -1350,6 +1367,20 @@ void onPortfolioInstance(const KalMessage &envelope, const vex::ReplyLimits &lim
 #undef VEX_LIST_HANDLER
 
 } // namespace
+
+std::function<void()> preparedPush(const KalMessage &envelope)
+{
+    if (envelope.messagetype() != TrellonTransactionPushMsg)
+        return {};
+    switch (envelope.trellontransactionpush().messagetype()) {
+    case Entrust:
+        return preparedEntrustPush(envelope);
+    case Execution:
+        return preparedExecutionPush(envelope);
+    default:
+        return {};
+    }
+}
 
 Handler handlerFor(const KalMessage &envelope)
 {

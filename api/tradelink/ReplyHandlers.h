@@ -5,6 +5,8 @@
 #include "CTradeCenterSpi.h"
 #include "ReplyLimits.h"
 
+#include <functional>
+
 namespace com::halvanesec::trellon::plenwise::model {
 class KalMessage;
 class CommonResponseParams;
@@ -21,6 +23,11 @@ using Handler = void (*)(const KalMessage &, const vex::ReplyLimits &);
 // The handler of a received envelope: by MessageType, and for pushes by the push's messageType.
 // Null when the envelope is dropped.
 Handler handlerFor(const KalMessage &envelope);
+
+// Order and execution pushes come in streams, and their records are made on the thread that parsed the
+// envelope, while it is still in that thread's cache and freed where it was allocated: the task returned
+// makes only the callback. Empty for every other envelope, whose handler runs on the dispatcher whole.
+std::function<void()> preparedPush(const KalMessage &envelope);
 
 // The registered callback object; throws std::domain_error(text) when none is registered.
 CTradeCenterSpi &requireSpi(const char *text);

@@ -1,4 +1,5 @@
 #include "MessageIdentifiers.h"
+#include "RecentTexts.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
 #include "VexComUtils.h"
@@ -470,7 +471,7 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
         TSEntrustEntityField order = pushed;
         if (order.entrustNo[0] == '\0')
             fillText(order.entrustNo, QString::number(getUnsuccessEntrustNo()));
-        const QString account = text(order.custId);
+        const QString account = RecentTexts::of(order.custId);
         const TSFundAccountType type = VexBusinessData::GetInstance()->GetFundAccountType(account);
         const bool credit = static_cast<int>(type) == 7;
 

@@ -1,4 +1,5 @@
 #include "MessageIdentifiers.h"
+#include "RecentTexts.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
 
@@ -9,7 +10,8 @@
 bool VexBizLogic::updateEntrustAmount(TSEntrustEntityField &order)
 {
     TSEntrustAmountByDealField totals {};
-    if (!VexBusinessData::GetInstance()->getEntrustAmountByDeal(text(order.custId), text(order.entrustNo), totals))
+    if (!VexBusinessData::GetInstance()->getEntrustAmountByDeal(
+            RecentTexts::of(order.custId), text(order.entrustNo), totals))
         return false;
     if (totals.totalDealQty <= order.cumQty)
         return false;
@@ -57,21 +59,22 @@ void VexBizLogic::postOrderEvent(const TSEntrustEntityField &order, TSFundAccoun
     const bool credit = static_cast<int>(type) == 7;
     const QString identifier = credit ? EVT_CREDIT_ENTRUST_UPDATED : EVT_OMS_ENTRUST_UPDATED;
     // Every order push passes here: the keys go in in ascending order, each appended at the end, which spares the
-    // walk down the map's tree and its string comparisons (an out-of-order key would still land right).
+    // walk down the map's tree and its string comparisons (an out-of-order key would still land right). The
+    // account texts repeat from push to push and are shared rather than made again.
     QVariantMap payload;
     const auto append
         = [&payload](const QString &key, const QVariant &value) { payload.insert(payload.constEnd(), key, value); };
     append(KEY_MSG_TYPE, identifier); // 10002
-    append(KEY_FUND_ACCOUNT, text(order.custId)); // 10005
+    append(KEY_FUND_ACCOUNT, RecentTexts::of(order.custId)); // 10005
     append(KEY_ORDER_NO, text(order.kalOrderNo)); // 10008
     append(KEY_ENTRUST_NO, text(order.entrustNo)); // 10009
     if (withSecurity)
         append(KEY_MARKET_CODE, static_cast<int>(order.marketCode)); // 10015
     append(KEY_ORDER_STATUS, static_cast<int>(order.ordStatus)); // 10041
     if (withSecurity)
-        append(KEY_SECURITY_CODE, text(order.securityCode)); // 10046
-    append(KEY_STOCK_ACCOUNT, text(order.stockAcc)); // 10052
+        append(KEY_SECURITY_CODE, RecentTexts::of(order.securityCode)); // 10046
+    append(KEY_STOCK_ACCOUNT, RecentTexts::of(order.stockAcc)); // 10052
     append(KEY_ASSET_PROP, credit ? QStringLiteral("7") : QStringLiteral("0")); // 10104
     append(KEY_ALGO_TASK_NO, static_cast<qulonglong>(order.algoTaskNo)); // 10112
-    postEvent(text(order.stockAcc) + QLatin1Char('.') + text(order.custId), identifier, std::move(payload));
+    postEvent(RecentTexts::joined(order.stockAcc, '.', order.custId), identifier, std::move(payload));
 }

@@ -5,7 +5,7 @@
 // Burst sends 1000 pushes and waits for all (items/s; p50_us and p99_us include the queueing inside the burst);
 // the loopback gateway writes each push on its own (a TLS record and a send call each), which caps the rate at
 // what the gateway sends. BurstOneWrite hands the gateway the 1000 frames at once, as a busy gateway's stream
-// arrives, so the figure is the client's own;
+// arrives, so the figure is the client's own (the frames are encoded before the clock runs);
 // OneByOne sends one push at a time (the delay of a push that finds everything idle). Both sessions use TLS on
 // loopback, as the business logic always asks for it.
 
@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,13 +63,16 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         if (sequence >= 0 && std::size_t(sequence) < sentAt.size() && sentAt[std::size_t(sequence)])
             delays.push_back(double(now - sentAt[std::size_t(sequence)]) / 1000.0);
-        ++count;
-        cond.notify_all();
+        // Waking the waiter only once its target is reached keeps a futex call per push off the measured road.
+        if (++count >= awaited)
+            cond.notify_all();
     }
     void waitFor(long target)
     {
         std::unique_lock<std::mutex> lock(mutex);
+        awaited = target;
         cond.wait(lock, [&] { return count >= target; });
+        awaited = std::numeric_limits<long>::max();
     }
     long arrivedCount()
     {
@@ -87,6 +91,7 @@ private:
     std::mutex mutex;
     std::condition_variable cond;
     long count = 0;
+    long awaited = std::numeric_limits<long>::max();
     std::vector<qint64> sentAt;
     std::vector<double> delays;
 };
@@ -128,6 +133,8 @@ struct Road
     Arrivals *arrivals = nullptr;
     long sequence = 0;
     KalMessage push;
+    QByteArray stream;
+    std::vector<long> numbers;
 
     Road()
     {
@@ -156,11 +163,11 @@ struct Road
         gateway.send(push);
     }
 
-    // `count` pushes as one stream of frames in one write of the gateway.
-    void sendBurstOneWrite(int count)
+    // `count` pushes as one stream of frames, for one write of the gateway.
+    void encodeBurst(int count)
     {
-        QByteArray stream;
-        std::vector<long> numbers;
+        stream.clear();
+        numbers.clear();
         for (int i = 0; i < count; ++i) {
             const long n = ++sequence;
             EntrustEntity *order = push.mutable_trellontransactionpush()->mutable_entrustentity();
@@ -171,6 +178,9 @@ struct Road
             stream += vextest::encodeFrame(push.messagetype(), QByteArray(bytes.data(), int(bytes.size())), 2);
             numbers.push_back(n);
         }
+    }
+    void sendBurstOneWrite()
+    {
         const qint64 at = nowNs();
         for (long n : numbers)
             arrivals->sent(n, at);
@@ -254,7 +264,11 @@ template <typename R> void burstOneWrite(benchmark::State &state)
     long target = r.arrivals->arrivedCount();
     r.arrivals->takeDelays();
     for (auto _ : state) {
-        r.sendBurstOneWrite(kBurst);
+        // Encoding the burst is the gateway's work before its send, where the road starts.
+        state.PauseTiming();
+        r.encodeBurst(kBurst);
+        state.ResumeTiming();
+        r.sendBurstOneWrite();
         target += kBurst;
         r.arrivals->waitFor(target);
     }

@@ -299,6 +299,46 @@ private slots:
             QCOMPARE(storedLeft, 1000 - cumQty);
     }
 
+    // Pushes of two accounts, stock accounts and securities in turn: each order event carries its own push's
+    // texts, however often the same ones came before.
+    void orderEventsCarryTheirOwnPushsTexts()
+    {
+        struct Case
+        {
+            const char *account;
+            const char *stockAcc;
+            const char *security;
+            const char *kind;
+        };
+        const Case cases[] = { { kSpot, "A100000001", "600000", "0" }, { kCredit, "E900000002", "000001", "7" },
+            { kSpot, "B200000003", "600000", "0" }, { kCredit, "E900000002", "300750", "7" } };
+        for (int i = 0; i < 12; ++i) {
+            const Case &c = cases[i % 4];
+            pb::EntrustEntity push;
+            push.set_custid(c.account);
+            push.set_entrustno("T" + std::to_string(i));
+            push.set_ordstatus(pb::NEW);
+            push.set_securitycode(c.security);
+            push.set_stockacc(c.stockAcc);
+            push.set_kalorderno("K" + std::to_string(i));
+            m_net.gateway.pushEntrust(push);
+        }
+        const QList<BusPost> received = settledPosts();
+        QCOMPARE(received.size(), 12);
+        for (int i = 0; i < 12; ++i) {
+            const Case &c = cases[i % 4];
+            const QVariantMap &d = received[i].data;
+            QCOMPARE(received[i].type, c.kind[0] == '7' ? EVT_CREDIT_ENTRUST_UPDATED : EVT_OMS_ENTRUST_UPDATED);
+            QCOMPARE(received[i].source, QLatin1String(c.stockAcc) + QLatin1Char('.') + QLatin1String(c.account));
+            QCOMPARE(d.value(KEY_FUND_ACCOUNT).toString(), QLatin1String(c.account));
+            QCOMPARE(d.value(KEY_STOCK_ACCOUNT).toString(), QLatin1String(c.stockAcc));
+            QCOMPARE(d.value(KEY_SECURITY_CODE).toString(), QLatin1String(c.security));
+            QCOMPARE(d.value(KEY_ASSET_PROP).toString(), QLatin1String(c.kind));
+            QCOMPARE(d.value(KEY_ENTRUST_NO).toString(), QStringLiteral("T%1").arg(i));
+            QCOMPARE(d.value(KEY_ORDER_NO).toString(), QStringLiteral("K%1").arg(i));
+        }
+    }
+
     void pushesOutsideTheRoad()
     {
         // An account the store cannot classify: the order is kept as a spot order, its execution is dropped.

@@ -98,6 +98,35 @@ private slots:
         QCOMPARE(dispatch.pending(), std::size_t(0));
     }
 
+    // Tasks queued behind a busy worker are taken together; a stop while the first of them runs still drops
+    // the others and counts none of them as pending.
+    void stopDropsTheRestOfATakenBatch()
+    {
+        CRingDispatch dispatch;
+        Gate firstStarted, releaseFirst, secondStarted, releaseSecond;
+        std::atomic<int> later { 0 };
+        dispatch.post([&] {
+            firstStarted.open();
+            releaseFirst.wait();
+        });
+        firstStarted.wait();
+        dispatch.post([&] {
+            secondStarted.open();
+            releaseSecond.wait();
+        });
+        for (int i = 0; i < 4; ++i)
+            dispatch.post([&] { ++later; });
+        QCOMPARE(dispatch.pending(), std::size_t(5));
+        releaseFirst.open();
+        secondStarted.wait();
+        QCOMPARE(dispatch.pending(), std::size_t(4)); // taken with the second, not yet started
+        std::thread stopper([&] { dispatch.stop(); });
+        QTRY_COMPARE_WITH_TIMEOUT(dispatch.pending(), std::size_t(0), 5000);
+        releaseSecond.open();
+        stopper.join();
+        QCOMPARE(later.load(), 0);
+    }
+
     void stopFromInsideATaskDoesNotJoinItself()
     {
         auto dispatch = std::make_unique<CRingDispatch>();
