@@ -289,11 +289,11 @@ private slots:
             lines << buyLine(QStringLiteral("31.70"), kLostLinkFirstId + i);
         const QString name = requestName("order", 3);
         QVERIFY(drop(requests(), name, lines));
-        // Stopped as soon as the first answer of the file is written, and started again on the same ports: lines in
+        // Killed as soon as the first answer of the file is written, and started again on the same ports: lines in
         // flight lose their answers, lines sent while it is down are refused at once.
         QTRY_VERIFY_WITH_TIMEOUT(!rowsOfFile(QStringLiteral("orderresult"), name).isEmpty(), 30000);
         const int reloginsBefore = milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size();
-        m_gateway.stop();
+        m_gateway.kill();
         const int beforeRestart = rowsOfFile(QStringLiteral("orderresult"), name).size();
         QVERIFY(m_gateway.start());
 
