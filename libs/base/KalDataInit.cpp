@@ -396,7 +396,24 @@ void KalDataInit::startDayRead(const QString &fundAccount, const QStringList &ke
                 reads->insert(key, PageRead());
         }
         reportedOrders.insert(fundAccount, QSet<QString>());
+        readsOpen.store(true);
     }
+}
+
+void KalDataInit::noteOrderReported(const QString &fundAccount, const QString &entrustNo)
+{
+    if (KalDataInit *worker = g_instance.load())
+        worker->orderReported(fundAccount, entrustNo);
+}
+
+void KalDataInit::orderReported(const QString &fundAccount, const QString &entrustNo)
+{
+    if (!readsOpen.load(std::memory_order_relaxed))
+        return;
+    QMutexLocker lock(&mapMutex);
+    const auto it = reportedOrders.find(fundAccount);
+    if (it != reportedOrders.end())
+        it->insert(entrustNo);
 }
 
 QString KalDataInit::sendPage(bool entrust, const QString &key)
@@ -533,6 +550,7 @@ void KalDataInit::pageArrived(
     {
         QMutexLocker lock(&mapMutex);
         reported = reportedOrders.take(fundAccount);
+        readsOpen.store(!reportedOrders.isEmpty());
     }
     // Only a complete read may say that the gateway lacks an order; the store then agrees with it before anyone
     // hears that the read is in.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,11 @@ public:
     bool dayRead(const QString &fundAccount) const;
     // Every logged-in account of the store has its day read (true when none is logged in).
     bool allDaysRead() const;
+    // An order reply or push named the order while a read of the account's day is open: the gateway holds it,
+    // even when the page of its market was read before it came (accounts read per market).
+    // Without creating the worker: a no-op when it does not exist, as then no read is open.
+    static void noteOrderReported(const QString &fundAccount, const QString &entrustNo);
+    void orderReported(const QString &fundAccount, const QString &entrustNo);
     // Whether seqId is the id of the position (algo task) query sent at the account's last login, whose
     // successful answer is the account's whole list of positions (algo tasks); true once per query.
     bool takeLoginPositionQuery(const QString &fundAccount, const QString &seqId);
@@ -126,6 +132,7 @@ private:
     QMap<QString, PageRead> entrustReads; // by position key
     QMap<QString, PageRead> executionReads;
     QMap<QString, QSet<QString>> reportedOrders; // by fund account: the orders the current day read named
+    std::atomic<bool> readsOpen { false }; // reportedOrders is not empty: spares the pushes the lock
     QMap<QString, QString> loginQueries; // by kind and fund account: the id of the login's query
     bool takeLoginQuery(const QString &key, const QString &seqId);
     bool strategyConfigQueried = false;

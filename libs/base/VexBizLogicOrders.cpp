@@ -1,3 +1,4 @@
+#include "KalDataInit.h"
 #include "MessageIdentifiers.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
@@ -245,6 +246,8 @@ void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
                 stored = VexBusinessData::GetInstance()->AddKalOrder(reconciled);
         }
 
+        if (reply.entrustNo[0] != '\0' && reconciled.custId[0] != '\0')
+            KalDataInit::noteOrderReported(text(reconciled.custId), text(reconciled.entrustNo));
         bool pending = false;
         {
             QMutexLocker lock(&pendingMutex);
@@ -539,6 +542,8 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
             updateEntrustAmount(reconciled);
             stored = credit ? VexBusinessData::GetInstance()->AddKalCreditOrder(reconciled)
                             : VexBusinessData::GetInstance()->AddKalOrder(reconciled);
+            if (pushed.entrustNo[0] != '\0')
+                KalDataInit::noteOrderReported(account, text(order.entrustNo));
         }
 
         const QString seqId = text(order.clientSeqId);

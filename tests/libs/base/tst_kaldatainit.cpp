@@ -699,6 +699,12 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
 
     m_mark = gateway.received().size();
     m_worker->reInitFundAccount(account);
+    // An order pushed while the read is still on its first pages, after the page that would have named it.
+    model::EntrustEntity pushed;
+    pushed.set_custid(account8.toStdString());
+    pushed.set_entrustno("PUSHED");
+    pushed.set_ordstatus(model::NEW);
+    gateway.pushEntrust(pushed);
     if (complete) {
         QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
     } else {
@@ -711,7 +717,7 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
     QVERIFY(!m_worker->dayRead(account) == !complete);
 
     TSEntrustEntityField found {};
-    for (const char *kept : { "P7", "-9", "CTR1", "WAIT" })
+    for (const char *kept : { "P7", "-9", "CTR1", "WAIT", "PUSHED" })
         QVERIFY2(store->GetKalOrderByOrderID(account, account, QString::fromLatin1(kept), found) == 1, kept);
     QStringList removed;
     for (const Posting &p : m_session->bus.of(EVT_OMS_ENTRUST_UPDATED))
@@ -730,7 +736,7 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
         QCOMPARE(removed, (QStringList { QStringLiteral("OLD1"), QStringLiteral("OLD2") }));
         QCOMPARE(store->GetKalOrderByOrderID(account, account, QStringLiteral("OLD1"), found), 0);
         QVERIFY(!unfinished.contains(QStringLiteral("OLD1")));
-        QCOMPARE(store->GetKalOrderCountByAccount(account, account), 1200 + 3);
+        QCOMPARE(store->GetKalOrderCountByAccount(account, account), 1200 + 4);
         QCOMPARE(store->GetKalShareBySymbol(account, QStringLiteral("600036.101"), share), 0);
         QCOMPARE(positionsRemoved, QStringList { QStringLiteral("600036") });
     } else {
