@@ -199,11 +199,13 @@ void TestTransationHub::positionWorkerSubscribesEachSymbolOnce()
     worker.setIntervals(50, 60000);
     // The bus names the security by code and market apart; a known symbol costs no request, a new one named
     // twice in a batch is sent twice, and an over-long one is skipped without holding back the others. Queued
-    // before the start, the four are one batch, taken after the first load of the positions.
+    // before the start, the five are one batch, taken after the first load of the positions.
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600000" }, { KEY_MARKET_CODE, "101" } }));
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600036" }, { KEY_MARKET_CODE, "101" } }));
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600036.101" } }));
     worker.addUpdateTask(payload({ { KEY_SECURITY, "60003612345" } }));
+    // A position the gateway no longer reports redraws the views but wants no quotes.
+    worker.addUpdateTask(payload({ { KEY_SECURITY, "601988" }, { KEY_MARKET_CODE, "101" }, { KEY_REMOVED, true } }));
     worker.startThread();
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 2000);
     QCOMPARE(sent.count(), 2);
