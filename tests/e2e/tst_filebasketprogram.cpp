@@ -373,6 +373,27 @@ private slots:
         for (auto it = ordersPerLine.cbegin(); it != ordersPerLine.cend(); ++it)
             QVERIFY2(it.value() == 1, qPrintable(it.key() + QStringLiteral(" sent %1 times").arg(it.value())));
     }
+
+    // A market started again from its set-up no longer holds what the day traded: once the client has read it
+    // again after its own re-login, the position the day bought has left its store, and so its position file.
+    void restartedMarketLeavesNoStalePosition()
+    {
+        QVERIFY(m_gateway.start());
+        QVERIFY(startClient());
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("filebasket-started")).isNull(), 60000);
+        const QString positions = QStringLiteral("position_") + kAccount;
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(positions).contains(",600036,"), 60000);
+        const int relogins = milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size();
+        m_gateway.stop();
+        m_gateway.extraArguments = QStringList { QStringLiteral("--fresh") };
+        QVERIFY(m_gateway.start());
+        m_gateway.extraArguments.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size(), relogins + 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!downloaded(positions).contains(",600036,"), 60000);
+        QVERIFY(downloaded(positions).contains(",600519,")); // what the set-up holds stays
+        QCOMPARE(m_client.state(), QProcess::Running);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_FilebasketProgram)
