@@ -517,6 +517,7 @@ void KalDataInit::pageArrived(
     splitKey(key, fundAccount, market);
     bool more = false;
     bool finished = false;
+    QString readTo;
     {
         QMutexLocker lock(&mapMutex);
         auto &reads = entrust ? entrustReads : executionReads;
@@ -530,6 +531,7 @@ void KalDataInit::pageArrived(
             it->refusals = 0;
         } else {
             it->done = true;
+            readTo = it->index;
             finished = dayReadLocked(fundAccount);
         }
     }
@@ -542,6 +544,12 @@ void KalDataInit::pageArrived(
         sendPage(entrust, key);
         return;
     }
+    // The re-query runs go on from where this read ended, also when a gateway restarted from its set-up now
+    // holds fewer records than an earlier read had reached.
+    if (entrust)
+        setEntrustPosition(key, readTo);
+    else
+        setExecutionPosition(key, readTo);
     qCInfo(lcDataInit) << "read day" << (entrust ? "orders" : "executions") << "done for" << key;
     if (!finished)
         return;

@@ -829,9 +829,12 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
         for (const Posting &p : m_session->bus.of(type))
             QVERIFY2(p.payload.value(KEY_FUND_ACCOUNT).toString() != account, "answered before the re-login");
 
+    // Where the re-query runs stood: further than the day of the gateway, which holds no order now.
+    m_worker->setEntrustPosition(account, QStringLiteral("5000"));
     m_worker->reInitFundAccount(account);
     QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
     QVERIFY(m_session->sync());
+    QCOMPARE(m_worker->entrustPosition(account), QString()); // the runs go on from where the read ended
     const auto answersOf = [&](const QString &type, const QString &id) {
         QStringList out;
         for (const Posting &p : m_session->bus.of(type))
