@@ -255,6 +255,10 @@ void KalDataInit::kalFundAccountInit(const QString &fundAccount)
     TSQueryStockField stock;
     std::memset(&stock, 0, sizeof stock);
     fillUsual(stock.requestParams, fundAccount);
+    {
+        QMutexLocker lock(&mapMutex);
+        loginQueries.insert(QStringLiteral("stock:") + fundAccount, text(stock.requestParams.clientSeqId));
+    }
     sendGuarded(where, [&] { session->sendQueryStockReq(stock); });
 
     // The day's orders and executions, every page of them (the later pages follow their answers); the counter's
@@ -279,6 +283,10 @@ void KalDataInit::kalFundAccountInit(const QString &fundAccount)
     std::memset(&algo, 0, sizeof algo);
     fillUsual(algo.requestParams, fundAccount);
     fillText(algo.requestParams.assetProp, kind);
+    {
+        QMutexLocker lock(&mapMutex);
+        loginQueries.insert(QStringLiteral("algo:") + fundAccount, text(algo.requestParams.clientSeqId));
+    }
     sendGuarded(where, [&] { session->sendQueryAlgoTaskReq(algo); });
 
     TSQueryNewSharesInfoField issues;
@@ -387,7 +395,25 @@ void KalDataInit::startDayRead(const QString &fundAccount, const QStringList &ke
             for (const QString &key : keys)
                 reads->insert(key, PageRead());
         }
+        reportedOrders.insert(fundAccount, QSet<QString>());
+        readsOpen.store(true);
     }
+}
+
+void KalDataInit::noteOrderReported(const QString &fundAccount, const QString &entrustNo)
+{
+    if (KalDataInit *worker = g_instance.load())
+        worker->orderReported(fundAccount, entrustNo);
+}
+
+void KalDataInit::orderReported(const QString &fundAccount, const QString &entrustNo)
+{
+    if (!readsOpen.load(std::memory_order_relaxed))
+        return;
+    QMutexLocker lock(&mapMutex);
+    const auto it = reportedOrders.find(fundAccount);
+    if (it != reportedOrders.end())
+        it->insert(entrustNo);
 }
 
 QString KalDataInit::sendPage(bool entrust, const QString &key)
@@ -439,9 +465,42 @@ QString KalDataInit::sendPage(bool entrust, const QString &key)
     return seqId;
 }
 
-void KalDataInit::entrustPageArrived(const QString &key, const QString &seqId, int records, const QString &lastPosition)
+void KalDataInit::entrustPageArrived(
+    const QString &key, const QString &seqId, const QStringList &entrustNos, const QString &lastPosition)
 {
-    pageArrived(true, key, seqId, records, lastPosition);
+    {
+        QString fundAccount;
+        int market = 0;
+        splitKey(key, fundAccount, market);
+        QMutexLocker lock(&mapMutex);
+        const auto it = entrustReads.constFind(key);
+        if (it != entrustReads.constEnd() && !it->done && it->seqId == seqId) {
+            QSet<QString> &reported = reportedOrders[fundAccount];
+            for (const QString &entrustNo : entrustNos)
+                reported.insert(entrustNo);
+        }
+    }
+    pageArrived(true, key, seqId, entrustNos.size(), lastPosition);
+}
+
+bool KalDataInit::takeLoginQuery(const QString &key, const QString &seqId)
+{
+    QMutexLocker lock(&mapMutex);
+    const auto it = loginQueries.find(key);
+    if (it == loginQueries.end() || seqId.isEmpty() || it.value() != seqId)
+        return false;
+    loginQueries.erase(it);
+    return true;
+}
+
+bool KalDataInit::takeLoginPositionQuery(const QString &fundAccount, const QString &seqId)
+{
+    return takeLoginQuery(QStringLiteral("stock:") + fundAccount, seqId);
+}
+
+bool KalDataInit::takeLoginAlgoTaskQuery(const QString &fundAccount, const QString &seqId)
+{
+    return takeLoginQuery(QStringLiteral("algo:") + fundAccount, seqId);
 }
 
 void KalDataInit::executionPageArrived(
@@ -458,6 +517,7 @@ void KalDataInit::pageArrived(
     splitKey(key, fundAccount, market);
     bool more = false;
     bool finished = false;
+    QString readTo;
     {
         QMutexLocker lock(&mapMutex);
         auto &reads = entrust ? entrustReads : executionReads;
@@ -471,6 +531,7 @@ void KalDataInit::pageArrived(
             it->refusals = 0;
         } else {
             it->done = true;
+            readTo = it->index;
             finished = dayReadLocked(fundAccount);
         }
     }
@@ -483,10 +544,25 @@ void KalDataInit::pageArrived(
         sendPage(entrust, key);
         return;
     }
+    // The re-query runs go on from where this read ended, also when a gateway restarted from its set-up now
+    // holds fewer records than an earlier read had reached.
+    if (entrust)
+        setEntrustPosition(key, readTo);
+    else
+        setExecutionPosition(key, readTo);
     qCInfo(lcDataInit) << "read day" << (entrust ? "orders" : "executions") << "done for" << key;
     if (!finished)
         return;
     qCInfo(lcDataInit) << "every page of the day's orders and executions is in for" << fundAccount;
+    QSet<QString> reported;
+    {
+        QMutexLocker lock(&mapMutex);
+        reported = reportedOrders.take(fundAccount);
+        readsOpen.store(!reportedOrders.isEmpty());
+    }
+    // Only a complete read may say that the gateway lacks an order; the store then agrees with it before anyone
+    // hears that the read is in.
+    VexBizLogic::GetInstance()->dropUnreportedOrders(fundAccount, reported);
     emit dayReadFinished(fundAccount);
     VexBizLogic::GetInstance()->settleInFlight(fundAccount);
 }

@@ -5,9 +5,11 @@
 #include <QMutex>
 #include <QObject>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -55,13 +57,25 @@ public:
     // lacks an order of the account before. The query reply handlers hand every page here; a page of another
     // query is ignored.
     static constexpr int kReadPageSize = 1000;
-    void entrustPageArrived(const QString &key, const QString &seqId, int records, const QString &lastPosition);
+    // entrustNos: the orders of the page, every one (the account's orders the whole read did not name leave the
+    // store once it is complete).
+    void entrustPageArrived(
+        const QString &key, const QString &seqId, const QStringList &entrustNos, const QString &lastPosition);
     void executionPageArrived(const QString &key, const QString &seqId, int records, const QString &lastPosition);
     void pageRefused(bool entrust, const QString &key, const QString &seqId);
     // Every page of the account's orders and executions is in since its last login.
     bool dayRead(const QString &fundAccount) const;
     // Every logged-in account of the store has its day read (true when none is logged in).
     bool allDaysRead() const;
+    // An order reply or push named the order while a read of the account's day is open: the gateway holds it,
+    // even when the page of its market was read before it came (accounts read per market).
+    // Without creating the worker: a no-op when it does not exist, as then no read is open.
+    static void noteOrderReported(const QString &fundAccount, const QString &entrustNo);
+    void orderReported(const QString &fundAccount, const QString &entrustNo);
+    // Whether seqId is the id of the position (algo task) query sent at the account's last login, whose
+    // successful answer is the account's whole list of positions (algo tasks); true once per query.
+    bool takeLoginPositionQuery(const QString &fundAccount, const QString &seqId);
+    bool takeLoginAlgoTaskQuery(const QString &fundAccount, const QString &seqId);
 
 signals:
     void fundAccountLogined(QString fundAccount);
@@ -117,6 +131,10 @@ private:
     int checkRound = 0;
     QMap<QString, PageRead> entrustReads; // by position key
     QMap<QString, PageRead> executionReads;
+    QMap<QString, QSet<QString>> reportedOrders; // by fund account: the orders the current day read named
+    std::atomic<bool> readsOpen { false }; // reportedOrders is not empty: spares the pushes the lock
+    QMap<QString, QString> loginQueries; // by kind and fund account: the id of the login's query
+    bool takeLoginQuery(const QString &key, const QString &seqId);
     bool strategyConfigQueried = false;
     int lostMsgIntervalMs = 60000;
     int querySpacingMs = 1000;

@@ -13,6 +13,7 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QSemaphore>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -224,6 +225,21 @@ public:
     // announced with its state, one it does not hold as not sent, a cancel by whether the order is cancelled.
     // Nothing is sent again. Called on the gateway client's dispatcher thread, like the replies it stands for.
     void settleInFlight(const QString &fundAccount);
+    // After a complete read of the account's day (every page in): takes out of the store the account's orders
+    // that the read did not report, and announces each removal on the order update event with KEY_REMOVED, so
+    // that no view keeps showing an order the gateway no longer has (after a gateway restarted from its set-up,
+    // say). Spared: orders still waiting for their answer, the placeholder numbers of requests answered here
+    // (negative), and the counter's own orders (order source 11), which the paged read does not cover. Returns
+    // how many were removed.
+    int dropUnreportedOrders(const QString &fundAccount, const QSet<QString> &reported);
+    // After a successful answer to the account's login algo task query (its whole task list): settles the algo
+    // tasks and algo commands sent on a link that dropped since and still unanswered. A task the gateway holds (by
+    // its client order number) is answered with its state, one it does not hold as not sent; a command, whose
+    // effect no read can show apart from the task's own state, as of unknown outcome. Nothing is sent again.
+    void settleAlgoInFlight(const QString &fundAccount, const QList<TSAlgoTaskEntityField> &held);
+    // The same for positions ("code.market"), after a successful answer to the login's position query; removals
+    // go out on the position update event given (none when it is empty).
+    void dropUnreportedPositions(const QString &fundAccount, const QSet<QString> &reported, const QString &event);
 
     // Post-login data initialisation.
     void InitAllBizData();
@@ -313,6 +329,19 @@ private:
     static TSSingleEntrustReplyField refusedEntrust(const TSSingleEntrustField &request, const QString &why);
     static TSSingleCancellationReplyField refusedCancel(const TSSingleCancellationField &request, const QString &why);
 
+    // Requests of the kinds below that went out on a live link and wait for their answer.
+    enum class InFlightKind { AlgoTask, AlgoOperation, BankTransfer, Transfer };
+    void forgetInFlight(InFlightKind kind, const QString &seqId);
+    // Answers the account's transfers sent before the last drop and still unanswered: the gateway's transfer
+    // records carry no client id, so whether one arrived cannot be read back; each ends as of unknown outcome.
+    void settleTransfersInFlight(const QString &fundAccount, quint64 current);
+    static TSAlgoTaskReplyFiled refusedAlgoTask(const TSAlgoTaskField &request, const QString &why, int code = -1);
+    static TSAlgoOperateReplyField refusedAlgoOperation(
+        const TSAlgoOperateFiled &request, const QString &why, int code);
+    static TSBankSecTransferReplyField refusedBankTransfer(
+        const TSBankSecTransferReqField &request, const QString &why, int code);
+    static TSTransferReplyField refusedTransfer(const TSTransferReqField &request, const QString &why, int code);
+
     // Order road helpers.
     void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity);
     // Stores the orders of an order or counter-order page; returns their entrust numbers in reply order.
@@ -349,6 +378,17 @@ private:
     };
     std::map<QString, InFlightEntrust> inFlightEntrusts;
     std::map<QString, InFlightCancel> inFlightCancels;
+    // Algo tasks, algo commands and transfers on their way, by client sequence id, with their link (a bank
+    // transfer kept without its passwords); guarded by pendingMutex.
+    template <typename Request> struct InFlightRequest
+    {
+        quint64 link = 0;
+        Request request {};
+    };
+    std::map<QString, InFlightRequest<TSAlgoTaskField>> inFlightAlgoTasks;
+    std::map<QString, InFlightRequest<TSAlgoOperateFiled>> inFlightAlgoOperations;
+    std::map<QString, InFlightRequest<TSBankSecTransferReqField>> inFlightBankTransfers;
+    std::map<QString, InFlightRequest<TSTransferReqField>> inFlightTransfers;
     std::atomic<quint64> linkGeneration { 0 }; // counts the drops of the trade link
     std::atomic<bool> loggedInOnce { false };
     std::atomic<bool> awaitingLogin { false }; // the link dropped after a login and has not been logged in again

@@ -1,5 +1,6 @@
 // Algo task replies and pushes, and the strategy catalogue.
 
+#include "KalDataInit.h"
 #include "VexBizLogic.h"
 #include "VexReplyChecks.h"
 
@@ -29,6 +30,7 @@ void VexBizLogic::onAlgoTaskReply(const TSAlgoTaskReplyFiled &reply)
     const int rejectCode = reply.rejectReasonCode;
     const int marketCode = static_cast<int>(reply.marketCode);
     const int errorCode = effectiveErrorCode(header);
+    forgetInFlight(InFlightKind::AlgoTask, text(header.clientSeqId));
     qCDebug(vexBase).noquote() << "recv create algo task reply. " + accountsText(header)
             + " errorCode: " + QString::number(errorCode) + " errorMessage: " + effectiveErrorText(header)
             + " algoTaskNo: " + QString::number(replyTaskNo) + " securityCode: " + text(reply.securityCode)
@@ -92,6 +94,7 @@ void VexBizLogic::onAlgoOperateReply(const TSAlgoOperateReplyField &reply)
     const int taskNo = reply.algoTaskNo;
     const int rejectCode = reply.rejectReasonCode;
     const int errorCode = effectiveErrorCode(header);
+    forgetInFlight(InFlightKind::AlgoOperation, text(header.clientSeqId));
     qCDebug(vexBase).noquote() << "recv kal algo operate task reply. " + accountsText(header)
             + " errorCode: " + QString::number(errorCode) + " errorMessage: " + effectiveErrorText(header)
             + " uniqSeqId: " + text(reply.uniqSeqId) + " algoTaskNo: " + QString::number(taskNo) + " operateType: "
@@ -147,8 +150,10 @@ void VexBizLogic::onQueryAlgoTaskReply(const TSQueryAlgoTaskReplyField &reply)
             + ". fundAccount: " + fundAccount + ". algoTaskNum: " + QString::number(recordNum);
 
     VexBusinessData *store = VexBusinessData::GetInstance();
+    QList<TSAlgoTaskEntityField> held;
     for (int i = 0; reply.innerAlgoTaskResponse && i < recordNum; ++i) {
         const TSAlgoTaskEntityField task = reply.innerAlgoTaskResponse[i];
+        held.append(task);
         const int taskNo = task.algoTaskNo;
         if (store->AddKalAlgTask(task) == 1) {
             QVariantMap payload;
@@ -170,6 +175,11 @@ void VexBizLogic::onQueryAlgoTaskReply(const TSQueryAlgoTaskReplyField &reply)
     payload.insert(KEY_ALGO_RECORD_NUM, recordNum);
     payload.insert(KEY_LAST_INDEX, lastIndex);
     postMsg(QString(), MSG_ALGO_TASK_QUERY_REPLY, std::move(payload));
+
+    // The login's query lists every task of the account: what the drop left unanswered is settled against it.
+    if (effectiveErrorCode(header) == 0
+        && KalDataInit::GetInstance()->takeLoginAlgoTaskQuery(fundAccount, text(header.clientSeqId)))
+        settleAlgoInFlight(fundAccount, held);
 }
 
 void VexBizLogic::onQueryAlgoStrategyTypeReply(const TSQueryAlgoStrategyTypeReplyField &reply)

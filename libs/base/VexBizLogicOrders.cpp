@@ -1,3 +1,4 @@
+#include "KalDataInit.h"
 #include "MessageIdentifiers.h"
 #include "RecentTexts.h"
 #include "VexBizLogic.h"
@@ -246,6 +247,8 @@ void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
                 stored = VexBusinessData::GetInstance()->AddKalOrder(reconciled);
         }
 
+        if (reply.entrustNo[0] != '\0' && reconciled.custId[0] != '\0')
+            KalDataInit::noteOrderReported(text(reconciled.custId), text(reconciled.entrustNo));
         bool pending = false;
         {
             QMutexLocker lock(&pendingMutex);
@@ -345,6 +348,7 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
 {
     guarded("settleInFlight", [&] {
         const quint64 current = linkGeneration.load();
+        settleTransfersInFlight(fundAccount, current);
         std::vector<std::pair<QString, TSSingleEntrustField>> orders;
         std::vector<std::pair<QString, TSSingleCancellationField>> cancels;
         {
@@ -457,6 +461,63 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
     });
 }
 
+// ---- Orders the gateway no longer reports ----------------------------------------------------------------
+
+int VexBizLogic::dropUnreportedOrders(const QString &fundAccount, const QSet<QString> &reported)
+{
+    int removed = 0;
+    guarded("dropUnreportedOrders", [&] {
+        VexBusinessData *store = VexBusinessData::GetInstance();
+        const bool credit = static_cast<int>(store->GetFundAccountType(fundAccount)) == 7;
+        QList<TSEntrustEntityField> held;
+        if (credit)
+            store->GetKalCreditOrdersByAccount(QString(), fundAccount, held);
+        else
+            store->GetKalOrdersByAccount(QString(), fundAccount, held);
+        QSet<QString> waitingIds, waitingOrderNos;
+        {
+            QMutexLocker lock(&pendingMutex);
+            for (const QString &seqId : pendingEntrusts)
+                waitingIds.insert(seqId);
+            for (const auto &entry : inFlightEntrusts)
+                if (entry.second.request.kalOrderNo[0] != '\0')
+                    waitingOrderNos.insert(text(entry.second.request.kalOrderNo));
+        }
+        for (const TSEntrustEntityField &order : qAsConst(held)) {
+            const QString entrustNo = text(order.entrustNo);
+            if (entrustNo.isEmpty() || reported.contains(entrustNo) || entrustNo.startsWith(QLatin1Char('-')))
+                continue;
+            if (!credit && static_cast<int>(order.orderSource) == 11)
+                continue;
+            if ((order.clientSeqId[0] != '\0' && waitingIds.contains(text(order.clientSeqId)))
+                || (order.kalOrderNo[0] != '\0' && waitingOrderNos.contains(text(order.kalOrderNo))))
+                continue;
+            const int taken = credit ? store->RemoveKalCreditOrder(fundAccount, entrustNo)
+                                     : store->RemoveKalOrder(fundAccount, entrustNo);
+            if (taken < 1)
+                continue;
+            ++removed;
+            const QString identifier = credit ? EVT_CREDIT_ENTRUST_UPDATED : EVT_OMS_ENTRUST_UPDATED;
+            QVariantMap payload;
+            payload.insert(KEY_MSG_TYPE, identifier);
+            payload.insert(KEY_FUND_ACCOUNT, fundAccount);
+            payload.insert(KEY_ORDER_NO, text(order.kalOrderNo));
+            payload.insert(KEY_ENTRUST_NO, entrustNo);
+            payload.insert(KEY_MARKET_CODE, static_cast<int>(order.marketCode));
+            payload.insert(KEY_SECURITY_CODE, text(order.securityCode));
+            payload.insert(KEY_STOCK_ACCOUNT, text(order.stockAcc));
+            payload.insert(KEY_ASSET_PROP, credit ? QStringLiteral("7") : QStringLiteral("0"));
+            payload.insert(KEY_ALGO_TASK_NO, static_cast<qulonglong>(order.algoTaskNo));
+            payload.insert(KEY_REMOVED, true);
+            postEvent(text(order.stockAcc) + QLatin1Char('.') + fundAccount, identifier, std::move(payload));
+        }
+        if (removed > 0)
+            qCWarning(vexBase).noquote() << "orders the gateway no longer reports taken out. fundAccount:"
+                                         << fundAccount << "removed:" << removed << "reported:" << reported.size();
+    });
+    return removed;
+}
+
 // ---- Pushes -------------------------------------------------------------------------------------------------
 
 void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
@@ -482,6 +543,8 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
             updateEntrustAmount(reconciled);
             stored = credit ? VexBusinessData::GetInstance()->AddKalCreditOrder(reconciled)
                             : VexBusinessData::GetInstance()->AddKalOrder(reconciled);
+            if (pushed.entrustNo[0] != '\0')
+                KalDataInit::noteOrderReported(account, text(order.entrustNo));
         }
 
         const QString seqId = text(order.clientSeqId);

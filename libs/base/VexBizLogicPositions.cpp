@@ -1,3 +1,4 @@
+#include "KalDataInit.h"
 #include "MessageIdentifiers.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
@@ -56,6 +57,35 @@ QString positionEventFor(const QString &kind)
 
 } // namespace
 
+void VexBizLogic::dropUnreportedPositions(
+    const QString &fundAccount, const QSet<QString> &reported, const QString &event)
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    QList<TSShareEntityField> held;
+    store->GetKalShareByAccount(fundAccount, held);
+    int removed = 0;
+    for (const TSShareEntityField &share : qAsConst(held)) {
+        const QString code = text(share.securityCode);
+        const QString symbol = QStringLiteral("%1.%2").arg(code).arg(int(share.marketCode));
+        if (reported.contains(symbol) || store->RemoveKalShare(fundAccount, symbol) < 1)
+            continue;
+        ++removed;
+        if (event.isEmpty())
+            continue;
+        QVariantMap payload;
+        payload.insert(KEY_FUND_ACCOUNT, fundAccount);
+        payload.insert(KEY_STOCK_ACCOUNT, text(share.stockAcc));
+        payload.insert(KEY_SECURITY, code);
+        payload.insert(KEY_MARKET_CODE, QString::number(int(share.marketCode)));
+        payload.insert(KEY_MSG_TYPE, event);
+        payload.insert(KEY_REMOVED, true);
+        postEvent(fundAccount, event, std::move(payload));
+    }
+    if (removed > 0)
+        qCWarning(vexBase).noquote() << "positions the gateway no longer reports taken out. fundAccount:" << fundAccount
+                                     << "removed:" << removed;
+}
+
 void VexBizLogic::onQueryMaxOrderQtyReply(const TSQueryMaxOrderQtyReplyField &reply)
 {
     const TSCommonResponseParamsField &header = reply.responseParams;
@@ -102,6 +132,16 @@ void VexBizLogic::onQueryStockReply(const TSQueryStockReplyField &reply)
         payload.insert(KEY_MARKET_CODE, QString::number(int(share.marketCode)));
         payload.insert(KEY_MSG_TYPE, event);
         postEvent(source, event, std::move(payload));
+    }
+
+    // The answer to the login's query lists every position of the account: one it no longer names is gone.
+    if (KalDataInit::GetInstance()->takeLoginPositionQuery(fundAccount, source)) {
+        QSet<QString> reported;
+        for (int i = 0; i < count; ++i) {
+            const TSShareEntityField &share = reply.innerQueryStockResponse[i];
+            reported.insert(QStringLiteral("%1.%2").arg(text(share.securityCode)).arg(int(share.marketCode)));
+        }
+        dropUnreportedPositions(fundAccount, reported, event);
     }
 
     QVariantMap done;

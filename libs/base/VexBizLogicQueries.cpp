@@ -120,11 +120,11 @@ void VexBizLogic::onQueryEntrustReply(const TSQueryEntrustReplyField &reply)
             if (text(header.clientSeqId) == worker->entrustQuerySeqId(key))
                 worker->setEntrustPosition(key, text(reply.innerEntrustResponse[count - 1].SequenceNo));
         }
-        storeOrderPage(reply, replyKind(header));
+        const QStringList entrustNos = storeOrderPage(reply, replyKind(header));
 
         const QString seqId = text(header.clientSeqId);
         // After the store has the page: the last page of a day's read may settle what the drop left pending.
-        KalDataInit::GetInstance()->entrustPageArrived(positionKey(fundAccount, reply.marketCode), seqId, count,
+        KalDataInit::GetInstance()->entrustPageArrived(positionKey(fundAccount, reply.marketCode), seqId, entrustNos,
             count >= 1 && reply.innerEntrustResponse[count - 1].SequenceNo[0] != '\0'
                 ? text(reply.innerEntrustResponse[count - 1].SequenceNo)
                 : text(reply.index));

@@ -1,8 +1,13 @@
 #include "VexBizLogic.h"
 #include "VexReplyChecks.h"
 
+#include "VexComUtils.h"
+
 #include <QDebug>
+#include <QMutexLocker>
 #include <RecordTextQt.h>
+
+#include <cstring>
 
 // Asynchronous requests: at most one preparatory step, then the same record goes to the gateway client.
 // Exceptions of the gateway client (no transport before init or after destroy) reach the caller.
@@ -23,6 +28,28 @@ template <std::size_t N> QString memberText(const char (&member)[N])
 void logRequest(const char *lead, const QString &account)
 {
     qCDebug(vexBase).noquote() << lead << "fundAccount: " << account;
+}
+
+// A request that is to be settled after a drop needs an id the answer carries back.
+void ensureSeqId(TSCommonRequestParamsField &common)
+{
+    if (common.clientSeqId[0] != '\0')
+        return;
+    const QByteArray id = QByteArray::number(qulonglong(VexComUtils::GetInstance()->GetClientSeqID()));
+    RecordText::fill(common.clientSeqId, id.constData(), std::size_t(id.size()), sizeof common.clientSeqId - 1);
+}
+
+// Keeps the request, by its client sequence id, as on its way over the link of the given generation.
+template <typename Map, typename Request>
+QString keepInFlight(QMutex &mutex, Map &map, quint64 link, const Request &request)
+{
+    ensureSeqId(commonPart(request));
+    const QString seqId = memberText(request.requestParams.clientSeqId);
+    QMutexLocker lock(&mutex);
+    auto &entry = map[seqId];
+    entry.link = link;
+    entry.request = request;
+    return seqId;
 }
 
 } // namespace
@@ -213,57 +240,37 @@ void VexBizLogic::sendAlgoTaskReq(const TSAlgoTaskField &request)
 {
     logRequest("send algo task request ", memberText(request.requestParams.fundAccount));
     if (linkUp()) {
-        api().sendAlgoTaskReq(request);
+        const QString seqId = keepInFlight(pendingMutex, inFlightAlgoTasks, linkGeneration.load(), request);
+        try {
+            api().sendAlgoTaskReq(request);
+        } catch (...) {
+            forgetInFlight(InFlightKind::AlgoTask, seqId);
+            throw;
+        }
         return;
     }
     qCWarning(vexBase).noquote() << "trade link down, algo task not sent. clientSeqId:"
                                  << memberText(request.requestParams.clientSeqId);
-    const QString why = vexbase::linkDownText(QStringLiteral("算法任务"));
-    TSAlgoTaskReplyFiled reply {};
-    reply.responseParams = refusalHeader(request.requestParams, why);
-    reply.marketCode = request.marketCode;
-    RecordText::fill(reply.securityCode, request.securityCode, sizeof request.securityCode);
-    reply.entrustPrice = request.entrustPrice;
-    reply.entrustQuantity = request.entrustQuantity;
-    reply.orderType = request.orderType;
-    reply.side = request.side;
-    reply.taskStatus = TSAlgoTaskStatus_TASK_REJECTED;
-    RecordText::fill(reply.strategyAgentID, request.strategyAgentID, sizeof request.strategyAgentID);
-    RecordText::fill(reply.strategyName, request.strategyName, sizeof request.strategyName);
-    reply.timeStart = request.timeStart;
-    reply.timeEnd = request.timeEnd;
-    RecordText::fill(reply.strategyParam, request.strategyParam, sizeof request.strategyParam);
-    reply.rejectReasonCode = vexbase::kLinkDownCode;
-    fillText(reply.ordRejReason, why);
-    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
-    RecordText::fill(reply.algoTaskName, request.algoTaskName, sizeof request.algoTaskName);
-    reply.batchNo = request.batchNo;
-    onAlgoTaskReply(reply);
+    onAlgoTaskReply(refusedAlgoTask(request, vexbase::linkDownText(QStringLiteral("算法任务"))));
 }
 
 void VexBizLogic::sendAlgoOperateReq(const TSAlgoOperateFiled &request)
 {
     logRequest("send algo operate request ", memberText(request.requestParams.fundAccount));
     if (linkUp()) {
-        api().sendAlgoOperateReq(request);
+        const QString seqId = keepInFlight(pendingMutex, inFlightAlgoOperations, linkGeneration.load(), request);
+        try {
+            api().sendAlgoOperateReq(request);
+        } catch (...) {
+            forgetInFlight(InFlightKind::AlgoOperation, seqId);
+            throw;
+        }
         return;
     }
     qCWarning(vexBase).noquote() << "trade link down, algo operation not sent. clientSeqId:"
                                  << memberText(request.requestParams.clientSeqId);
-    const QString why = vexbase::linkDownText(QStringLiteral("算法指令"));
-    TSAlgoOperateReplyField reply {};
-    reply.responseParams = refusalHeader(request.requestParams, why);
-    reply.algoTaskNo = request.algoTaskNo;
-    reply.operateType = request.operateType;
-    reply.entrustPrice = request.entrustPrice;
-    reply.entrustQuantity = request.entrustQuantity;
-    reply.timeStart = request.timeStart;
-    reply.timeEnd = request.timeEnd;
-    RecordText::fill(reply.strategyParam, request.strategyParam, sizeof request.strategyParam);
-    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
-    reply.rejectReasonCode = vexbase::kLinkDownCode;
-    fillText(reply.ordRejReason, why);
-    onAlgoOperateReply(reply);
+    onAlgoOperateReply(
+        refusedAlgoOperation(request, vexbase::linkDownText(QStringLiteral("算法指令")), vexbase::kLinkDownCode));
 }
 
 void VexBizLogic::sendQueryAlgoTaskReq(const TSQueryAlgoTaskField &request)
@@ -308,15 +315,25 @@ void VexBizLogic::sendPortfolioInstanceManagerReq(
 void VexBizLogic::sendBankSecTransferReq(const TSBankSecTransferReqField &request)
 {
     if (linkUp()) {
-        api().sendBankSecTransferReq(request);
+        TSBankSecTransferReqField kept = request;
+        ensureSeqId(commonPart(request));
+        kept.requestParams = request.requestParams;
+        // The passwords are not kept: the answer that may stand for the reply needs none.
+        std::memset(kept.fundPwd, 0, sizeof kept.fundPwd);
+        std::memset(kept.bankPwd, 0, sizeof kept.bankPwd);
+        const QString seqId = keepInFlight(pendingMutex, inFlightBankTransfers, linkGeneration.load(), kept);
+        try {
+            api().sendBankSecTransferReq(request);
+        } catch (...) {
+            forgetInFlight(InFlightKind::BankTransfer, seqId);
+            throw;
+        }
         return;
     }
     qCWarning(vexBase).noquote() << "trade link down, bank transfer not sent. clientSeqId:"
                                  << memberText(request.requestParams.clientSeqId);
-    TSBankSecTransferReplyField reply {};
-    reply.responseParams = refusalHeader(request.requestParams, vexbase::linkDownText(QStringLiteral("银证转账")));
-    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
-    onBankSecTransferReply(reply);
+    onBankSecTransferReply(
+        refusedBankTransfer(request, vexbase::linkDownText(QStringLiteral("银证转账")), vexbase::kLinkDownCode));
 }
 
 void VexBizLogic::sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCustBankQueryReqField &request)
@@ -332,17 +349,19 @@ void VexBizLogic::sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqFie
 void VexBizLogic::sendTransferReq(const TSTransferReqField &request)
 {
     if (linkUp()) {
-        api().sendTransferReq(request);
+        const QString seqId = keepInFlight(pendingMutex, inFlightTransfers, linkGeneration.load(), request);
+        try {
+            api().sendTransferReq(request);
+        } catch (...) {
+            forgetInFlight(InFlightKind::Transfer, seqId);
+            throw;
+        }
         return;
     }
     qCWarning(vexBase).noquote() << "trade link down, transfer not sent. clientSeqId:"
                                  << memberText(request.requestParams.clientSeqId);
-    TSTransferReplyField reply {};
-    reply.responseParams = refusalHeader(request.requestParams, vexbase::linkDownText(QStringLiteral("资金调拨")));
-    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
-    reply.marketCode = request.marketCode;
-    reply.transferAmount = request.transferAmount;
-    onTransferReply(reply);
+    onTransferReply(
+        refusedTransfer(request, vexbase::linkDownText(QStringLiteral("资金调拨")), vexbase::kLinkDownCode));
 }
 
 void VexBizLogic::sendTransferQueryReq(const TSTransferQueryReqField &request)

@@ -46,6 +46,7 @@ QVariantMap transferPayload(const TSCommonResponseParamsField &header, const QSt
 void VexBizLogic::onBankSecTransferReply(const TSBankSecTransferReplyField &reply)
 {
     const TSCommonResponseParamsField &header = reply.responseParams;
+    forgetInFlight(InFlightKind::BankTransfer, text(header.clientSeqId));
     qCDebug(vexBase).noquote() << "recv onBankSecTransferReply: " + headerText(header) + " kalOrderNo "
             + text(reply.kalOrderNo);
     QVariantMap payload = bankPayload(header);
@@ -77,6 +78,7 @@ void VexBizLogic::onBankSecTransferQueryReply(const TSBankSecTransferQueryReplyF
 void VexBizLogic::onTransferReply(const TSTransferReplyField &reply)
 {
     const TSCommonResponseParamsField &header = reply.responseParams;
+    forgetInFlight(InFlightKind::Transfer, text(header.clientSeqId));
     const int errorCode = effectiveErrorCode(header);
     QVariantMap payload = transferPayload(header, MSG_TRANSFER_REPLY);
     if (errorCode != 0) {

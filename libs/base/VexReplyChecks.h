@@ -36,6 +36,18 @@ inline QString linkLostCancelText()
 {
     return QStringLiteral("撤单未生效：交易网关断链，柜台未撤销该委托，不会自动重发");
 }
+inline QString linkLostAlgoTaskText()
+{
+    return QStringLiteral("未发送：交易网关断链，柜台未收到该算法任务，不会自动重发");
+}
+// A request in flight at the drop whose arrival no read of the gateway can confirm or rule out: it may have been
+// carried out, so it is never reported as not sent.
+constexpr int kLinkLostUnknownCode = -2;
+inline QString linkLostUnknownText(const QString &what)
+{
+    // Fits the reply header's error text (127 bytes) whole.
+    return QStringLiteral("状态未知：交易网关断链，无法确认柜台是否收到该%1，请查询核实，不会自动重发").arg(what);
+}
 
 template <std::size_t N> inline QString fieldText(const char (&member)[N])
 {

@@ -520,6 +520,10 @@ const QString KEY_BANK_ACCOUNT_LIST = QStringLiteral("10197");
 const QString KEY_BANK_TRANSFER_RECORD_LIST = QStringLiteral("10198");
 // Records of a query of fund transfers between counters.
 const QString KEY_TRANSFER_RECORD_LIST = QStringLiteral("10199");
+// Past the publishers' first range, so that no peer reads it as one of its keys: set (true) on an order or
+// position update event whose record the store no longer holds because the gateway stopped reporting it. A view
+// that re-reads the store drops the row anyway; one that patches rows by key takes the row out.
+const QString KEY_REMOVED = QStringLiteral("10200");
 
 // Second names of two list keys, used where the payload is read as a single record.
 const QString KEY_ISSUE_RECORD = QStringLiteral("10114");

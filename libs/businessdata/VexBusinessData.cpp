@@ -212,6 +212,16 @@ int VexBusinessData::AddKalOrder(const TSEntrustEntityField &order)
     return cache().addOrder(order, false);
 }
 
+int VexBusinessData::RemoveKalOrder(const QString &fundAccount, const QString &entrustNo)
+{
+    return cache().removeOrder(fundAccount, entrustNo, false);
+}
+
+int VexBusinessData::RemoveKalCreditOrder(const QString &fundAccount, const QString &entrustNo)
+{
+    return cache().removeOrder(fundAccount, entrustNo, true);
+}
+
 int VexBusinessData::GetKalNormalOrderGroupCountByAccount(const QString &, const QString &fundAccount)
 {
     return cache().orders(false).groupCount(fundAccount);
@@ -406,6 +416,11 @@ bool VexBusinessData::getEntrustAmountByDeal(
 void VexBusinessData::AddKalShare(const TSShareEntityField &share)
 {
     cache().addShare(share);
+}
+
+int VexBusinessData::RemoveKalShare(const QString &fundAccount, const QString &securityKey)
+{
+    return cache().removeShare(fundAccount, securityKey);
 }
 
 int VexBusinessData::GetKalShareByAccount(const QString &fundAccount, QList<TSShareEntityField> &out)

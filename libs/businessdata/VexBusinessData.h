@@ -55,6 +55,10 @@ public:
 
     // Orders of ordinary accounts.
     int AddKalOrder(const TSEntrustEntityField &order);
+    // Takes an order the gateway no longer reports out of the store (and of the unfinished orders); 1 when it
+    // was held. The credit form does the same for the orders of credit accounts.
+    int RemoveKalOrder(const QString &fundAccount, const QString &entrustNo);
+    int RemoveKalCreditOrder(const QString &fundAccount, const QString &entrustNo);
     int GetKalNormalOrderGroupCountByAccount(const QString &tradeAccount, const QString &fundAccount);
     int GetKalNormalOrderGroupDataByAccount(
         const QString &tradeAccount, const QString &fundAccount, unsigned int group, QList<TSEntrustEntityField> &out);
@@ -111,6 +115,8 @@ public:
 
     // Positions.
     void AddKalShare(const TSShareEntityField &share);
+    // Takes a position ("code.market") the gateway no longer reports out of the store; 1 when it was held.
+    int RemoveKalShare(const QString &fundAccount, const QString &securityKey);
     int GetKalShareByAccount(const QString &fundAccount, QList<TSShareEntityField> &out);
     int GetKalShareBySymbol(const QString &fundAccount, const QString &securityKey, TSShareEntityField &out);
     int GetKalShareCountByAccount(const QString &fundAccount);

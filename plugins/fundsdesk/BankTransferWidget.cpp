@@ -506,6 +506,13 @@ void BankTransferWidget::slotSecTransferResponse(QVariantMap data)
     const int code = data.value(KEY_ERROR_CODE).toInt();
     const QString account = data.value(KEY_FUND_ACCOUNT).toString();
     qCInfo(lcBankTransfer).noquote() << "transfer reply" << orderNo << "code" << code;
+    // The session's answer for a transfer in flight when the link dropped: it may have been carried out.
+    if (code == -2) {
+        toast(QStringLiteral("结果未知"),
+            QStringLiteral("资金账号:%1\n%2").arg(account, data.value(KEY_ERROR_MESSAGE).toString()));
+        refreshBalance(transfer.fundAccount);
+        return;
+    }
     if (code != 0) {
         toast(QStringLiteral("转账失败"),
             QStringLiteral("资金账号:%1\n错误原因:%2").arg(account, data.value(KEY_ERROR_MESSAGE).toString()));

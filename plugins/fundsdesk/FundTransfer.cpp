@@ -522,6 +522,13 @@ void FundTransfer::onTransferReply(QVariantMap data)
                                         << "error code:" << data.value(KEY_ERROR_CODE).toString()
                                         << "msgevent type:" << data.value(KEY_MSG_TYPE).toString()
                                         << "error info:" << data.value(KEY_ERROR_MESSAGE).toString();
+        // The session's answer for an allocation in flight when the link dropped: it may have been carried out.
+        if (data.value(KEY_ERROR_CODE).toInt() == -2) {
+            warn(QStringLiteral("结果未知"), data.value(KEY_ERROR_MESSAGE).toString());
+            queryAllFunds();
+            queryTransferRecords();
+            return;
+        }
         warn(QStringLiteral("错误"),
             QStringLiteral("资金调拨失败!错误原因:") + data.value(KEY_ERROR_MESSAGE).toString());
         return;

@@ -298,6 +298,18 @@ void AgwEntrust::SlotTradePush(QVariantMap data)
     if (data.value(KEY_FUND_ACCOUNT).toString().toStdString() != fundAccountId)
         return;
     const QString entrustNo = data.value(KEY_ENTRUST_NO).toString();
+    if (data.value(KEY_REMOVED).toBool()) {
+        // The gateway no longer reports the order: its row leaves both tables.
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        const auto cached = orderRowCache.find(entrustNo);
+        if (cached == orderRowCache.end())
+            return;
+        eraseKey(unfinishedOrders, cached->second.insertTime, cached->second.kalOrderNo);
+        eraseKey(finishedOrders, cached->second.insertTime, cached->second.kalOrderNo);
+        orderRowCache.erase(cached);
+        ordersDirty = true;
+        return;
+    }
     TSEntrustEntityField order {};
     readOrder(entrustNo, order);
     if (entrustNo.isEmpty() || int(order.orderSource) != kDeskOrderSource)

@@ -50,6 +50,15 @@ public:
         m_process.waitForFinished(5000);
     }
 
+    // Ends the gateway with SIGKILL, as a gateway lost to a crash or a pulled plug goes: no chance to write anything.
+    void kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
     // Further options of the gateway program (set before start).
     QStringList extraArguments;
     QString tradePort = QStringLiteral("0");

@@ -289,11 +289,11 @@ private slots:
             lines << buyLine(QStringLiteral("31.70"), kLostLinkFirstId + i);
         const QString name = requestName("order", 3);
         QVERIFY(drop(requests(), name, lines));
-        // Stopped as soon as the first answer of the file is written, and started again on the same ports: lines in
+        // Killed as soon as the first answer of the file is written, and started again on the same ports: lines in
         // flight lose their answers, lines sent while it is down are refused at once.
         QTRY_VERIFY_WITH_TIMEOUT(!rowsOfFile(QStringLiteral("orderresult"), name).isEmpty(), 30000);
         const int reloginsBefore = milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size();
-        m_gateway.stop();
+        m_gateway.kill();
         const int beforeRestart = rowsOfFile(QStringLiteral("orderresult"), name).size();
         QVERIFY(m_gateway.start());
 
@@ -372,6 +372,27 @@ private slots:
         QVERIFY(!ordersPerLine.isEmpty());
         for (auto it = ordersPerLine.cbegin(); it != ordersPerLine.cend(); ++it)
             QVERIFY2(it.value() == 1, qPrintable(it.key() + QStringLiteral(" sent %1 times").arg(it.value())));
+    }
+
+    // A market started again from its set-up no longer holds what the day traded: once the client has read it
+    // again after its own re-login, the position the day bought has left its store, and so its position file.
+    void restartedMarketLeavesNoStalePosition()
+    {
+        QVERIFY(m_gateway.start());
+        QVERIFY(startClient());
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("filebasket-started")).isNull(), 60000);
+        const QString positions = QStringLiteral("position_") + kAccount;
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded(positions).contains(",600036,"), 60000);
+        const int relogins = milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size();
+        m_gateway.stop();
+        m_gateway.extraArguments = QStringList { QStringLiteral("--fresh") };
+        QVERIFY(m_gateway.start());
+        m_gateway.extraArguments.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size(), relogins + 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!downloaded(positions).contains(",600036,"), 60000);
+        QVERIFY(downloaded(positions).contains(",600519,")); // what the set-up holds stays
+        QCOMPARE(m_client.state(), QProcess::Running);
     }
 };
 

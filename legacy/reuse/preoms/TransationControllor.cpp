@@ -6,6 +6,8 @@
 #include "SourceData.h"
 #include "preoms/TransationUpdateRunnable.h"
 
+#include <MessageIdentifiers.h>
+
 #include <QTimerEvent>
 
 namespace TransationMoudle_PRE_OMS {
@@ -98,9 +100,23 @@ TransationUpdateRunnable *TransationControllor::dealThreadRunnable() const
 
 void TransationControllor::ProcEvent(const QString &, const QVariant &type, QVariant &data)
 {
-    const legacy::Delivery delivery = legacy::translatePlainEvent(type.toString(), data.toMap());
-    if (delivery.isValid())
-        handleEvent(delivery.type, delivery.payload);
+    const QVariantMap bus = data.toMap();
+    const legacy::Delivery delivery = legacy::translatePlainEvent(type.toString(), bus);
+    if (!delivery.isValid())
+        return;
+    // A record the gateway no longer reports has left the store; a patch by its key would find nothing, a reread
+    // drops its row.
+    if (bus.value(KEY_REMOVED).toBool()) {
+        if (delivery.type == LEGACY_EVT_POSITION_UPDATED) {
+            positionRunnable->gate().rereadQueued();
+            emit readPositionFromCache();
+        } else if (delivery.type == LEGACY_EVT_ENTRUST_UPDATED) {
+            entrustRunnable->gate().rereadQueued();
+            emit readEntrustFromCache();
+        }
+        return;
+    }
+    handleEvent(delivery.type, delivery.payload);
 }
 
 void TransationControllor::ProcMsg(const QString &, const QVariant &type, QVariant &data)

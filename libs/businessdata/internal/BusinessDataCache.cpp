@@ -201,6 +201,14 @@ int BusinessDataCache::addOrder(const TSEntrustEntityField &order, bool credit)
     return outcome == StoreOutcome::Kept ? 0 : 1;
 }
 
+int BusinessDataCache::removeOrder(const QString &fundAccount, const QString &entrustNo, bool credit)
+{
+    if (!orders(credit).remove(fundAccount, entrustNo))
+        return 0;
+    m_unfinishedOrders.update(fundAccount, entrustNo, true);
+    return 1;
+}
+
 int BusinessDataCache::ordersBySecurityCode(bool credit, const QString &fundAccount, int market,
     const QString &securityCode, QList<TSEntrustEntityField> &out) const
 {
@@ -276,6 +284,11 @@ void BusinessDataCache::addShare(const TSShareEntityField &share)
     m_shares.store(recordText(share.fundAccount),
         securityKey(recordText(share.securityCode), static_cast<int>(share.marketCode)), share,
         replaceRecord<TSShareEntityField>, [](const TSShareEntityField &, StoreOutcome) {});
+}
+
+int BusinessDataCache::removeShare(const QString &fundAccount, const QString &symbol)
+{
+    return m_shares.remove(fundAccount, symbol) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -63,6 +63,8 @@ public:
 
     // Orders.
     int addOrder(const TSEntrustEntityField &order, bool credit);
+    // Takes the order out of the store and of the unfinished index; 1 when it was held.
+    int removeOrder(const QString &fundAccount, const QString &entrustNo, bool credit);
     PagedFamily<TSEntrustEntityField> &orders(bool credit) { return credit ? m_creditOrders : m_orders; }
     int ordersBySecurityCode(bool credit, const QString &fundAccount, int market, const QString &securityCode,
         QList<TSEntrustEntityField> &out) const;
@@ -78,6 +80,7 @@ public:
 
     // Positions.
     void addShare(const TSShareEntityField &share);
+    int removeShare(const QString &fundAccount, const QString &symbol);
     PagedFamily<TSShareEntityField> &shares() { return m_shares; }
 
     // Funds.

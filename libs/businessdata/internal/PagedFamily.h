@@ -201,6 +201,30 @@ public:
         return true;
     }
 
+    // Takes the record out of the account, wherever it sits; false when the account does not hold it. A closed
+    // group it leaves stays closed and keeps its place, so the group numbers of the other records do not move.
+    bool remove(const QString &account, const QString &id)
+    {
+        const auto groups = find(account);
+        if (!groups)
+            return false;
+        std::shared_ptr<RecordGroup> closed;
+        {
+            QWriteLocker accountLock(&groups->lock);
+            if (groups->open.remove(id) > 0)
+                return true;
+            const auto indexed = groups->index.find(id);
+            if (indexed == groups->index.end())
+                return false;
+            closed = groups->closed.value(indexed.value());
+            groups->index.erase(indexed);
+        }
+        if (!closed)
+            return false;
+        QWriteLocker groupLock(&closed->lock);
+        return closed->records.remove(id) > 0;
+    }
+
     bool hasAccount(const QString &account) const { return find(account) != nullptr; }
 
     // Empties the open group of a held account; the container itself stays.

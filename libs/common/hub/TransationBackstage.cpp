@@ -183,11 +183,27 @@ void TransationBackstage::slotAlgoTaskResult(QVariantMap data)
     const QString operationName = algoTaskOperationNames.take(orderNo);
     const QString taskNo = data.value(KEY_ALGO_TASK_NO).toString();
 
+    // The algo replies carry their outcome as KEY_ERROR_CODE and the gateway's reject code, not as
+    // KEY_RESULT_CODE: read by the result code alone, a refused task would toast as a success.
+    qlonglong code = data.value(KEY_RESULT_CODE).toLongLong();
+    QString reason = data.value(KEY_RESULT_TEXT).toString();
+    if (code == 0) {
+        code = data.value(KEY_ERROR_CODE).toLongLong();
+        reason = data.value(KEY_ERROR_MESSAGE).toString();
+    }
+    if (code == 0) {
+        code = data.value(KEY_REJECT_REASON_CODE).toLongLong();
+        reason = data.value(KEY_REJECT_REASON).toString();
+    }
     QString title;
     QString content = QStringLiteral("算法母单编号：%1").arg(taskNo);
-    if (data.value(KEY_RESULT_CODE).toLongLong() != 0) {
+    if (code == -2) {
+        // The session's code for a request in flight when the link dropped, whose outcome no read can show.
+        title = QStringLiteral("%1算法实例结果未知！").arg(operationName);
+        content += QStringLiteral("\n：") + reason;
+    } else if (code != 0) {
         title = QStringLiteral("%1算法实例失败！").arg(operationName);
-        content += QStringLiteral("\n：") + data.value(KEY_RESULT_TEXT).toString();
+        content += QStringLiteral("\n：") + reason;
     } else {
         title = QStringLiteral("%1算法实例成功！").arg(operationName);
     }

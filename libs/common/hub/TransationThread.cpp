@@ -165,6 +165,8 @@ void TransationThread::dealTasks(const QList<QVariantMap> &batch)
     if (dataKind_ == 0) {
         QStringList fresh;
         for (const QVariantMap &task : batch) {
+            if (task.value(KEY_REMOVED).toBool())
+                continue; // a position that is gone needs no quotes
             const QString symbol = taskSymbol(task);
             if (!subscribedSymbols.contains(symbol))
                 fresh.append(symbol);

@@ -65,6 +65,7 @@ private slots:
     void plainEntrustUpdated_data();
     void plainEntrustUpdated();
     void workerEmitsOnceForAnEmptyBatch();
+    void removalRereadsInsteadOfPatching();
 
 private:
     FakeStore *store = nullptr;
@@ -304,6 +305,41 @@ void tst_ReuseController::plainEntrustUpdated()
     QCOMPARE(updated.at(0).at(1).toInt(), quantity);
     QCOMPARE(updated.at(0).at(2).toBool(), adequate);
     store->change([&] { store->orders.clear(); });
+}
+
+// A record the gateway no longer reports has left the store: a patch by its key would keep its row, so both
+// controllers reread that kind instead.
+void tst_ReuseController::removalRereadsInsteadOfPatching()
+{
+    oms::TransationControllor kal(QStringLiteral("tstOmsRemoval"));
+    kal.stopTimer();
+    pre::TransationControllor plain(QStringLiteral("tstPreRemoval"));
+    plain.stopTimer();
+    QSignalSpy kalEntrustReads(&kal, &oms::TransationControllor::readEntrustFromCache);
+    QSignalSpy kalPositionReads(&kal, &oms::TransationControllor::readPositionFromCache);
+    QSignalSpy kalEntrusts(&kal, &oms::TransationControllor::updateEntrust);
+    QSignalSpy kalPositions(&kal, &oms::TransationControllor::updatePosition);
+    QSignalSpy plainEntrustReads(&plain, &pre::TransationControllor::readEntrustFromCache);
+    QSignalSpy plainPositionReads(&plain, &pre::TransationControllor::readPositionFromCache);
+    QSignalSpy plainEntrusts(&plain, &pre::TransationControllor::updateEntrust);
+    QSignalSpy plainUpdated(&plain, &pre::TransationControllor::entrustUpdated);
+
+    QVariantMap order = orderEvent("10880001", "61");
+    order.insert(KEY_REMOVED, true);
+    QVariant orderRemoval = order;
+    QVariant positionRemoval = QVariantMap { { KEY_FUND_ACCOUNT, "10880001" }, { KEY_SECURITY, "600036" },
+        { KEY_MARKET_CODE, "101" }, { KEY_REMOVED, true } };
+    IMsgProcInterface::PubEvent("bus", EVT_OMS_ENTRUST_UPDATED, orderRemoval);
+    IMsgProcInterface::PubEvent("bus", EVT_OMS_POSITION_UPDATED, positionRemoval);
+    ticks(kal, 10);
+    QCOMPARE(kalEntrustReads.count(), 1);
+    QCOMPARE(kalPositionReads.count(), 1);
+    QCOMPARE(kalEntrusts.count(), 0);
+    QCOMPARE(kalPositions.count(), 0);
+    QCOMPARE(plainEntrustReads.count(), 1);
+    QCOMPARE(plainPositionReads.count(), 1);
+    QCOMPARE(plainEntrusts.count(), 0);
+    QCOMPARE(plainUpdated.count(), 0);
 }
 
 void tst_ReuseController::workerEmitsOnceForAnEmptyBatch()

@@ -116,6 +116,9 @@ private slots:
     void dayReadTakesEveryPage_data();
     void dayReadTakesEveryPage();
     void reloginSettlesWhatTheDropLeftPending();
+    void completeReadDropsWhatTheGatewayNoLongerReports_data();
+    void completeReadDropsWhatTheGatewayNoLongerReports();
+    void reloginSettlesAlgoAndTransfersOfTheDrop();
 
 private:
     // Waits until the gateway holds n requests of the account; the requests the gateway holds.
@@ -141,7 +144,9 @@ private:
 
 void tst_KalDataInit::initTestCase()
 {
-    m_session = std::make_unique<TradeSession>(QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY });
+    m_session = std::make_unique<TradeSession>(
+        QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY, EVT_OMS_ENTRUST_UPDATED, EVT_OMS_POSITION_UPDATED,
+            MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY });
     QVERIFY(m_session->start());
     TSTradingUserInfoField user {};
     qstrncpy(user.UserName, "trader1", sizeof user.UserName);
@@ -346,6 +351,7 @@ struct PagedDay
     int orders = 0;
     int executions = 0;
     std::vector<model::EntrustEntity> held; // orders of the account after the numbered ones
+    bool refuseLaterPages = false; // every order page after the first is refused
     std::mutex mutex;
 
     template <typename Make> static int page(const std::string &index, int total, Make &&make)
@@ -372,6 +378,11 @@ struct PagedDay
             model::QueryEntrustResponse *body = reply.mutable_queryentrustresponse();
             body->mutable_responseparams()->set_clientseqid(params.clientseqid());
             body->mutable_responseparams()->set_fundaccount(account8);
+            if (refuseLaterPages && !request.queryentrustrequest().pageparams().index().empty()) {
+                body->mutable_responseparams()->set_errorcode(1);
+                body->mutable_responseparams()->set_errormessage("busy");
+                return reply;
+            }
             const int total = orders + int(held.size());
             const int n = page(request.queryentrustrequest().pageparams().index(), total, [&](int sequence) {
                 model::EntrustEntity *order = body->add_innerentrustresponse();
@@ -601,6 +612,256 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
     QCOMPARE(gateway.receivedCount(3013), 2);
 
     for (int type : { 3023, 3027, 3005, 3013 })
+        gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
+}
+
+void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("every page in, position list answered") << "R1" << true;
+    QTest::newRow("a page refused for good, position query failed") << "R2" << false;
+}
+
+// A gateway that restarted from its set-up no longer reports what the store still holds: once the whole day has
+// been read again (and only then), the store drops those orders and positions and says so on their update events;
+// what the session itself numbered, the counter's own orders and orders still waiting for their answer stay.
+void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
+{
+    QFETCH(QString, account);
+    QFETCH(bool, complete);
+    addAccount(account, "0");
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    vextest::TradeGateway &gateway = m_session->gateway;
+    const QByteArray account8 = account.toUtf8();
+
+    // An order sent now and never answered: the store has a record of it under the request's id.
+    gateway.setScript(3005, [](const KalMessage &) { return std::optional<KalMessage>(); });
+    TSSingleEntrustField waiting {};
+    qstrncpy(waiting.requestParams.fundAccount, account8.constData(), sizeof waiting.requestParams.fundAccount);
+    qstrncpy(waiting.kalOrderNo, "KW", sizeof waiting.kalOrderNo);
+    const int ordersBefore = gateway.receivedCount(3005);
+    VexBizLogic::GetInstance()->sendEntrustReq(waiting);
+    QVERIFY(gateway.waitForMessage(3005, ordersBefore + 1));
+
+    const auto keep = [&](const char *entrustNo, int status, int source, const char *seqId) {
+        TSEntrustEntityField order {};
+        qstrncpy(order.custId, account8.constData(), sizeof order.custId);
+        qstrncpy(order.entrustNo, entrustNo, sizeof order.entrustNo);
+        qstrncpy(order.clientSeqId, seqId, sizeof order.clientSeqId);
+        order.ordStatus = TSOrderStatusEnum(status);
+        order.orderSource = TSOrderSourceEnum(source);
+        order.externFlag = 1;
+        store->AddKalOrder(order);
+    };
+    keep("P7", 2, 0, ""); // the gateway still has it
+    keep("OLD1", 2, 0, ""); // open, and gone from the gateway
+    keep("OLD2", 8, 0, "");
+    keep("-9", 9, 0, ""); // refused by the session itself
+    keep("CTR1", 2, 11, ""); // the counter's own
+    keep("WAIT", 0, 0, waiting.requestParams.clientSeqId);
+    for (const char *code : { "600000", "600036" }) {
+        TSShareEntityField share {};
+        qstrncpy(share.fundAccount, account8.constData(), sizeof share.fundAccount);
+        qstrncpy(share.securityCode, code, sizeof share.securityCode);
+        share.marketCode = TSMarketCodeEnum(101);
+        share.totalQuantity = 100;
+        store->AddKalShare(share);
+    }
+
+    auto day = std::make_shared<PagedDay>();
+    day->account = account;
+    day->orders = 1200;
+    day->refuseLaterPages = !complete;
+    for (int type : { 3023, 3027 })
+        gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
+    gateway.setScript(3021, [account8, complete](const KalMessage &request) {
+        const auto &params = request.querystockrequest().requestparams();
+        if (params.fundaccount() != account8.toStdString())
+            return vextest::TradeGateway::defaultReply(request);
+        KalMessage reply;
+        reply.set_messagetype(model::QueryStockResponseMsg);
+        model::QueryStockResponse *body = reply.mutable_querystockresponse();
+        body->mutable_responseparams()->set_clientseqid(params.clientseqid());
+        body->mutable_responseparams()->set_fundaccount(params.fundaccount());
+        if (!complete) {
+            body->mutable_responseparams()->set_errorcode(7);
+            return std::optional<KalMessage>(reply);
+        }
+        model::InnerQueryStockResponse *share = body->add_innerquerystockresponse();
+        share->set_securitycode("600000");
+        share->set_marketcode(model::XSHG);
+        share->set_fundaccount(params.fundaccount());
+        share->set_totalquantity(100);
+        return std::optional<KalMessage>(reply);
+    });
+
+    m_mark = gateway.received().size();
+    m_worker->reInitFundAccount(account);
+    // An order pushed while the read is still on its first pages, after the page that would have named it.
+    model::EntrustEntity pushed;
+    pushed.set_custid(account8.toStdString());
+    pushed.set_entrustno("PUSHED");
+    pushed.set_ordstatus(model::NEW);
+    gateway.pushEntrust(pushed);
+    if (complete) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
+    } else {
+        // The first page and the later page with its three retries, all refused.
+        QTRY_VERIFY_WITH_TIMEOUT(Requests(fresh()).ofType(3023).size() >= 5, 20000);
+        QVERIFY(gateway.waitForMessage(3021, 1));
+    }
+    QVERIFY(m_session->sync());
+    QVERIFY(m_session->bus.drain());
+    QVERIFY(!m_worker->dayRead(account) == !complete);
+
+    TSEntrustEntityField found {};
+    for (const char *kept : { "P7", "-9", "CTR1", "WAIT", "PUSHED" })
+        QVERIFY2(store->GetKalOrderByOrderID(account, account, QString::fromLatin1(kept), found) == 1, kept);
+    QStringList removed;
+    for (const Posting &p : m_session->bus.of(EVT_OMS_ENTRUST_UPDATED))
+        if (p.payload.value(KEY_FUND_ACCOUNT).toString() == account && p.payload.value(KEY_REMOVED).toBool())
+            removed << p.payload.value(KEY_ENTRUST_NO).toString();
+    removed.sort();
+    QList<QString> unfinished;
+    store->GetKalOrderUnfinishPosition(account, account, unfinished);
+    TSShareEntityField share {};
+    QStringList positionsRemoved;
+    for (const Posting &p : m_session->bus.of(EVT_OMS_POSITION_UPDATED))
+        if (p.payload.value(KEY_FUND_ACCOUNT).toString() == account && p.payload.value(KEY_REMOVED).toBool())
+            positionsRemoved << p.payload.value(KEY_SECURITY).toString();
+    QCOMPARE(store->GetKalShareBySymbol(account, QStringLiteral("600000.101"), share), 1);
+    if (complete) {
+        QCOMPARE(removed, (QStringList { QStringLiteral("OLD1"), QStringLiteral("OLD2") }));
+        QCOMPARE(store->GetKalOrderByOrderID(account, account, QStringLiteral("OLD1"), found), 0);
+        QVERIFY(!unfinished.contains(QStringLiteral("OLD1")));
+        QCOMPARE(store->GetKalOrderCountByAccount(account, account), 1200 + 4);
+        QCOMPARE(store->GetKalShareBySymbol(account, QStringLiteral("600036.101"), share), 0);
+        QCOMPARE(positionsRemoved, QStringList { QStringLiteral("600036") });
+    } else {
+        QVERIFY(removed.isEmpty());
+        QVERIFY(unfinished.contains(QStringLiteral("OLD1")));
+        QCOMPARE(store->GetKalOrderByOrderID(account, account, QStringLiteral("OLD2"), found), 1);
+        QCOMPARE(store->GetKalShareBySymbol(account, QStringLiteral("600036.101"), share), 1);
+        QVERIFY(positionsRemoved.isEmpty());
+    }
+
+    for (int type : { 3023, 3027, 3005, 3021 })
+        gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
+}
+
+// Algo tasks, algo commands and transfers unanswered when the link dropped are answered after the re-login: a task
+// by what the gateway's task list holds, a command and a transfer, which no read can confirm, as of unknown outcome
+// (never as not sent). Nothing goes out again.
+void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
+{
+    const QString account = QStringLiteral("H2");
+    addAccount(account, "0");
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    vextest::TradeGateway &gateway = m_session->gateway;
+    auto day = std::make_shared<PagedDay>();
+    day->account = account;
+    for (int type : { 3023, 3027 })
+        gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
+    const QList<int> swallowed { 3401, 3403, 3466, 2503 };
+    for (int type : swallowed)
+        gateway.setScript(type, [](const KalMessage &) { return std::optional<KalMessage>(); });
+    gateway.setScript(3405, [](const KalMessage &request) {
+        const auto &params = request.queryalgotaskrequest().requestparams();
+        if (params.fundaccount() != "H2")
+            return vextest::TradeGateway::defaultReply(request);
+        KalMessage reply;
+        reply.set_messagetype(model::QueryAlgoTaskResponseMsg);
+        auto *body = reply.mutable_queryalgotaskresponse();
+        body->mutable_responseparams()->set_clientseqid(params.clientseqid());
+        body->mutable_responseparams()->set_fundaccount("H2");
+        auto *task = body->add_inneralgotaskresponse();
+        task->set_fundaccount("H2");
+        task->set_algotaskno(77);
+        task->set_kalorderno("AT1");
+        task->set_taskstatus(model::AlgoTaskStatus(2));
+        body->set_recordnum(1);
+        return std::optional<KalMessage>(reply);
+    });
+    QMap<int, int> sentBefore;
+    for (int type : swallowed)
+        sentBefore[type] = gateway.receivedCount(type);
+
+    QStringList taskIds;
+    for (const char *orderNo : { "AT1", "AT2" }) {
+        TSAlgoTaskField task {};
+        qstrncpy(task.requestParams.fundAccount, "H2", sizeof task.requestParams.fundAccount);
+        qstrncpy(task.requestParams.clientSeqId, QByteArray("algo-").append(orderNo).constData(),
+            sizeof task.requestParams.clientSeqId);
+        qstrncpy(task.kalOrderNo, orderNo, sizeof task.kalOrderNo);
+        session->sendAlgoTaskReq(task);
+        taskIds << QString::fromLatin1(task.requestParams.clientSeqId);
+    }
+    TSAlgoOperateFiled command {};
+    qstrncpy(command.requestParams.fundAccount, "H2", sizeof command.requestParams.fundAccount);
+    qstrncpy(command.requestParams.clientSeqId, "cmd-1", sizeof command.requestParams.clientSeqId);
+    command.algoTaskNo = 77;
+    command.operateType = TSAlgoOperateTypeEnum(2);
+    session->sendAlgoOperateReq(command);
+    TSBankSecTransferReqField bank {};
+    qstrncpy(bank.requestParams.fundAccount, "H2", sizeof bank.requestParams.fundAccount);
+    qstrncpy(bank.requestParams.clientSeqId, "bank-1", sizeof bank.requestParams.clientSeqId);
+    qstrncpy(bank.kalOrderNo, "bank-1", sizeof bank.kalOrderNo); // the bank reply names the transfer by it
+    qstrncpy(bank.fundPwd, "secret", sizeof bank.fundPwd);
+    bank.transferAmount = 500;
+    session->sendBankSecTransferReq(bank);
+    TSTransferReqField move {};
+    qstrncpy(move.requestParams.fundAccount, "H2", sizeof move.requestParams.fundAccount);
+    qstrncpy(move.requestParams.clientSeqId, "move-1", sizeof move.requestParams.clientSeqId);
+    move.transferAmount = 300;
+    session->sendTransferReq(move);
+    for (int type : swallowed)
+        QVERIFY(gateway.waitForMessage(type, sentBefore[type] + (type == 3401 ? 2 : 1)));
+
+    gateway.dropConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
+    session->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    QVERIFY(m_session->sync());
+    for (const QString &type :
+        { MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY })
+        for (const Posting &p : m_session->bus.of(type))
+            QVERIFY2(p.payload.value(KEY_FUND_ACCOUNT).toString() != account, "answered before the re-login");
+
+    // Where the re-query runs stood: further than the day of the gateway, which holds no order now.
+    m_worker->setEntrustPosition(account, QStringLiteral("5000"));
+    m_worker->reInitFundAccount(account);
+    QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
+    QVERIFY(m_session->sync());
+    QCOMPARE(m_worker->entrustPosition(account), QString()); // the runs go on from where the read ended
+    const auto answersOf = [&](const QString &type, const QString &id) {
+        QStringList out;
+        for (const Posting &p : m_session->bus.of(type))
+            if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == id
+                || (type == MSG_BANK_TRANSFER_REPLY && p.payload.value(KEY_ORDER_NO).toString() == id))
+                out << QStringLiteral("%1 %2")
+                           .arg(p.payload.value(KEY_ERROR_CODE).toInt())
+                           .arg(p.payload.value(KEY_ERROR_CODE).toInt() == 0
+                                   ? p.payload.value(KEY_ALGO_TASK_NO).toString()
+                                   : p.payload.value(KEY_ERROR_MESSAGE).toString());
+        return out;
+    };
+    QTRY_COMPARE(answersOf(MSG_ALGO_TASK_REPLY, taskIds[0]), QStringList { QStringLiteral("0 77") });
+    QCOMPARE(answersOf(MSG_ALGO_TASK_REPLY, taskIds[1]),
+        QStringList { QStringLiteral("-1 未发送：交易网关断链，柜台未收到该算法任务，不会自动重发") });
+    const QString unknown
+        = QStringLiteral("-2 状态未知：交易网关断链，无法确认柜台是否收到该%1，请查询核实，不会自动重发");
+    QCOMPARE(answersOf(MSG_ALGO_OPERATE_REPLY, QStringLiteral("cmd-1")),
+        QStringList { unknown.arg(QStringLiteral("算法指令")) });
+    QCOMPARE(answersOf(MSG_BANK_TRANSFER_REPLY, QStringLiteral("bank-1")),
+        QStringList { unknown.arg(QStringLiteral("银证转账")) });
+    QCOMPARE(answersOf(MSG_TRANSFER_REPLY, QStringLiteral("move-1")),
+        QStringList { unknown.arg(QStringLiteral("资金调拨")) });
+    for (int type : swallowed)
+        QCOMPARE(gateway.receivedCount(type), sentBefore[type] + (type == 3401 ? 2 : 1));
+
+    for (int type : swallowed + QList<int> { 3405, 3023, 3027 })
         gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
 }
 

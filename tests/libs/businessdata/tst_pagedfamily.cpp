@@ -49,6 +49,7 @@ private slots:
     void openGroupServedEvenWhenEmpty();
     void idsListOpenGroupFirst();
     void updateInClosedGroupStaysInPlace();
+    void removeFromEitherGroup();
     void unknownAccountGivesNothing();
     void familyWithoutGroupLimit();
     void afterRunsWithTheStoredRecord();
@@ -148,6 +149,38 @@ void tst_PagedFamily::updateInClosedGroupStaysInPlace()
     family.allRecords(QStringLiteral("A"), all);
     QCOMPARE(all.at(44 + 10).id, idOf(10));
     QCOMPARE(all.at(44 + 10).value, 42);
+}
+
+// A record leaves the open group or a closed one alike; the groups keep their numbers, and the id may come back.
+void tst_PagedFamily::removeFromEitherGroup()
+{
+    PagedFamily<Rec> family;
+    const QString a = QStringLiteral("A");
+    fill(family, a, 300); // group 0 closed with 256 records, 44 open
+    QVERIFY(family.remove(a, idOf(10)));
+    QVERIFY(family.remove(a, idOf(290)));
+    QVERIFY(!family.remove(a, idOf(10)));
+    QVERIFY(!family.remove(a, idOf(999)));
+    QVERIFY(!family.remove(QStringLiteral("B"), idOf(1)));
+
+    QCOMPARE(family.count(a), 298);
+    QCOMPARE(family.groupCount(a), 2);
+    QVERIFY(!family.ids(a).contains(idOf(10)));
+    QVERIFY(!family.ids(a).contains(idOf(290)));
+    Rec one { QString(), 0 };
+    QVERIFY(!family.record(a, idOf(10), one));
+    QList<Rec> group0;
+    QVERIFY(family.groupData(a, 0, group0));
+    QCOMPARE(group0.size(), 255);
+    QVERIFY(!idsOf(group0).contains(idOf(10)));
+    QList<Rec> all;
+    family.allRecords(a, all);
+    QCOMPARE(all.size(), 298);
+
+    QCOMPARE(family.store(a, idOf(10), Rec { idOf(10), 7 }, replace, noIndex), StoreOutcome::Inserted);
+    QVERIFY(family.record(a, idOf(10), one));
+    QCOMPARE(one.value, 7);
+    QCOMPARE(family.count(a), 299);
 }
 
 void tst_PagedFamily::unknownAccountGivesNothing()

@@ -110,6 +110,8 @@ private slots:
     void orderReplyToastsOnTheRegisteredWidget_data();
     void orderReplyToastsOnTheRegisteredWidget();
     void algoReplyToastsOnce();
+    void algoRefusalsDoNotToastAsSuccess_data();
+    void algoRefusalsDoNotToastAsSuccess();
     void menuRightsAreLoadedOnceTheStoreHasThem();
 
 private:
@@ -197,11 +199,13 @@ void TestTransationHub::positionWorkerSubscribesEachSymbolOnce()
     worker.setIntervals(50, 60000);
     // The bus names the security by code and market apart; a known symbol costs no request, a new one named
     // twice in a batch is sent twice, and an over-long one is skipped without holding back the others. Queued
-    // before the start, the four are one batch, taken after the first load of the positions.
+    // before the start, the five are one batch, taken after the first load of the positions.
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600000" }, { KEY_MARKET_CODE, "101" } }));
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600036" }, { KEY_MARKET_CODE, "101" } }));
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600036.101" } }));
     worker.addUpdateTask(payload({ { KEY_SECURITY, "60003612345" } }));
+    // A position the gateway no longer reports redraws the views but wants no quotes.
+    worker.addUpdateTask(payload({ { KEY_SECURITY, "601988" }, { KEY_MARKET_CODE, "101" }, { KEY_REMOVED, true } }));
     worker.startThread();
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 2000);
     QCOMPARE(sent.count(), 2);
@@ -592,6 +596,41 @@ void TestTransationHub::algoReplyToastsOnce()
     emit hub->algoTaskResult(payload({ { KEY_ORDER_NO, orderNo }, { KEY_RESULT_CODE, 1 } }));
     QCoreApplication::processEvents();
     QCOMPARE(toastTitle(orderNo), QStringLiteral("算法交易-暂停算法实例成功！"));
+}
+
+void TestTransationHub::algoRefusalsDoNotToastAsSuccess_data()
+{
+    QTest::addColumn<QVariantMap>("reply");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused by the session")
+        << QVariantMap { { KEY_ERROR_CODE, -1 }, { KEY_ERROR_MESSAGE, "未发送：交易网关未连接，算法任务未发送" } }
+        << "创建算法实例失败！"
+        << "未发送：交易网关未连接，算法任务未发送";
+    QTest::newRow("rejected by the gateway")
+        << QVariantMap { { KEY_ERROR_CODE, 0 }, { KEY_REJECT_REASON_CODE, 31 }, { KEY_REJECT_REASON, "no quota" } }
+        << "创建算法实例失败！"
+        << "no quota";
+    QTest::newRow("in flight at a drop") << QVariantMap { { KEY_ERROR_CODE, -2 }, { KEY_ERROR_MESSAGE, "状态未知" } }
+                                         << "创建算法实例结果未知！"
+                                         << "状态未知";
+}
+
+// The algo replies say how they ended by their error and reject codes; none of them may toast as a success.
+void TestTransationHub::algoRefusalsDoNotToastAsSuccess()
+{
+    QFETCH(QVariantMap, reply);
+    QFETCH(QString, title);
+    QFETCH(QString, reason);
+    const QString orderNo = QStringLiteral("ALGO-") + QString::fromLatin1(QTest::currentDataTag());
+    QWidget page;
+    hub->registerWaitAlgoTask(orderNo, QStringLiteral("创建"), QStringLiteral("算法交易"), &page);
+    QTRY_COMPARE(toastTitle(orderNo), QStringLiteral("算法交易-已发送创建算法实例请求！"));
+    reply.insert(KEY_ORDER_NO, orderNo);
+    reply.insert(KEY_ALGO_TASK_NO, QStringLiteral("0"));
+    emit hub->algoTaskResult(reply);
+    QTRY_COMPARE(toastTitle(orderNo), QStringLiteral("算法交易-") + title);
+    QVERIFY2(toastContent(orderNo).contains(reason), qPrintable(toastContent(orderNo)));
 }
 
 void TestTransationHub::menuRightsAreLoadedOnceTheStoreHasThem()

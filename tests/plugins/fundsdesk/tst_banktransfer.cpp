@@ -340,6 +340,9 @@ void tst_BankTransfer::ownReplyEndsTheTransfer_data()
                               << "资金账号:F100转账成功";
     QTest::newRow("refused") << -1 << "转账失败"
                              << "资金账号:F100\n错误原因:银行密码错误";
+    // The session's answer for a transfer in flight at a drop: never told as failed.
+    QTest::newRow("outcome unknown") << -2 << "结果未知"
+                                     << "资金账号:F100\n银行密码错误";
 }
 
 void tst_BankTransfer::ownReplyEndsTheTransfer()

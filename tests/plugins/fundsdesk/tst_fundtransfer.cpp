@@ -423,6 +423,9 @@ void tst_FundTransfer::allocationEndsOnItsOwnReply_data()
                           << "资金调拨成功！";
     QTest::newRow("refused") << -1 << "错误"
                              << "资金调拨失败!错误原因:可调拨资金不足";
+    // The session's answer for an allocation in flight at a drop: never told as failed.
+    QTest::newRow("outcome unknown") << -2 << "结果未知"
+                                     << "可调拨资金不足";
 }
 
 void tst_FundTransfer::allocationEndsOnItsOwnReply()

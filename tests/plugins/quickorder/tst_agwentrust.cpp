@@ -75,6 +75,7 @@ private slots:
     void statusRule();
     void foreignOrdersAndAccountsChangeNothing();
     void rowMovesWhenItsInsertTimeChanges();
+    void orderTheGatewayNoLongerReportsLeavesBothTables();
     void refreshKeepsOnlyDeskOrders();
     void updatesAreCoalescedPerTick();
     void accountChangeEmptiesEverything();
@@ -439,6 +440,42 @@ void tst_AgwEntrust::rowMovesWhenItsInsertTimeChanges()
         QCOMPARE(keysOf(engine().finishedOrders), QStringList { "93000500/KM1" });
     }
     // So a cancel-all never asks for it again.
+    engine().SlotCancelAllOrder(QVariant(), 1);
+    engine().SlotSingleEntrustReq(101, 1, QStringLiteral("600000"), QStringLiteral("1"), QStringLiteral("1"));
+    QVERIFY(nextOrder());
+    QCOMPARE(m_link.gateway.receivedCount(pb::SingleCancellationRequestMsg), m_cancels);
+}
+
+// The removal event of an order the store dropped takes the row out wherever it stood, and a cancel-all then
+// leaves it alone.
+void tst_AgwEntrust::orderTheGatewayNoLongerReportsLeavesBothTables()
+{
+    OrderSpec open;
+    open.entrustNo = "G1";
+    storeOrder(open);
+    OrderSpec done;
+    done.entrustNo = "G2";
+    done.status = 8;
+    done.insertTime = 93000100;
+    storeOrder(done);
+    engine().SlotTradePush(push(kSpot, "G1"));
+    engine().SlotTradePush(push(kSpot, "G2"));
+    engine().SlotOrderTimerTimeout();
+    QSignalSpy updates(&engine(), &AgwEntrust::sig_orderUpdate);
+    for (const char *entrustNo : { "G1", "G2", "G9" }) {
+        VexBusinessData::GetInstance()->RemoveKalOrder(QString::fromLatin1(kSpot), QString::fromLatin1(entrustNo));
+        QVariantMap removal = push(kSpot, entrustNo);
+        removal.insert(KEY_REMOVED, true);
+        engine().SlotTradePush(removal);
+    }
+    engine().SlotOrderTimerTimeout();
+    QCOMPARE(updates.count(), 1);
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        QVERIFY(engine().unfinishedOrders.empty());
+        QVERIFY(engine().finishedOrders.empty());
+        QVERIFY(engine().orderRowCache.empty());
+    }
     engine().SlotCancelAllOrder(QVariant(), 1);
     engine().SlotSingleEntrustReq(101, 1, QStringLiteral("600000"), QStringLiteral("1"), QStringLiteral("1"));
     QVERIFY(nextOrder());
