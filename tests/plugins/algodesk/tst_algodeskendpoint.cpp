@@ -6,6 +6,7 @@
 #include <AlgodeskControllor.h>
 #include <AlgodeskSignalCenter.h>
 #include <AlgodeskWidget.h>
+#include <GuiTestKit.h>
 #include <MessageIdentifiers.h>
 #include <ModuleController.h>
 #include <MsgCenter.h>
@@ -300,6 +301,9 @@ void tst_AlgodeskEndpoint::nothingDeliveredDuringAndAfterTeardown()
 
 void tst_AlgodeskEndpoint::pageWiresTheHostAndAsksForBaskets()
 {
+    // Without a session the basket query fails, and its failure box may open while a check below runs the event
+    // loop: close it, or the check waits on a modal box no one answers.
+    guitest::onNextModal<HVMessageBox>([](HVMessageBox *box) { box->close(); });
     Algodesk page;
     QCOMPARE(page.Title(), QStringLiteral("算法交易"));
     QSignalSpy baskets(AlgodeskSignalCenter::GetInstance(), &AlgodeskSignalCenter::sigQueryPortfolioInfo);
