@@ -15,10 +15,6 @@ const QString kKeySecurity = QStringLiteral("10004");
 
 std::atomic<MsgCenter *> processHub { nullptr };
 
-// The dispatcher's pass: an idle dispatcher looks at its queue at least this often, and a post wakes it earlier.
-// Between passes it sleeps on the queue's condition; it never spins on the clock.
-constexpr unsigned long kPassMs = 1;
-
 // The hub's read locks this thread holds, innermost last. Deliveries nest when a handler publishes
 // synchronously; a nested read must neither wait behind a writer (which waits for the outer read) nor pay for
 // the bookkeeping of a recursive lock on every record. Plain storage with no destructor: endpoints held in
@@ -94,14 +90,18 @@ MsgCenter::~MsgCenter()
 void MsgCenter::enqueue(Queue &queue, Queued &&item)
 {
     std::vector<Queued> spent;
+    bool wake = false;
     {
         QMutexLocker lock(&queue.mutex);
         queue.items.push_back(std::move(item));
-        if (queue.sleeping)
-            queue.ready.wakeOne();
+        wake = queue.sleeping;
         spent.swap(queue.spent);
     }
-    // Freed here, outside the lock, on the thread whose allocations they were.
+    // After unlocking, so that the woken dispatcher does not run into the lock still held and sleep once more. The
+    // sleeper cannot miss it: it said so under the lock and went on waiting before the lock was free again.
+    if (wake)
+        queue.ready.wakeOne();
+    // The spent records are freed here, outside the lock, on a publishing thread.
 }
 
 bool MsgCenter::post(const QString &source, const QVariant &type, QVariant &&payload, bool isEvent)
@@ -218,7 +218,8 @@ bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::a
             continue;
         }
         queue.sleeping = true;
-        queue.ready.wait(&queue.mutex, kPassMs);
+        // No time-out: every post and every Stop wakes the sleeper, so an idle bus costs no processor time at all.
+        queue.ready.wait(&queue.mutex);
         queue.sleeping = false;
     }
     if (queue.items.size() == queue.head || !running.load())

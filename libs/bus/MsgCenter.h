@@ -118,8 +118,8 @@ private:
     static void callEndpoint(
         IMsgProcInterface *endpoint, Category category, const QString &source, const QVariant &type, QVariant &record);
     const QMap<QString, QSet<QString> *> &subsOf(Category category) const;
-    // Moves every queued record into the empty `batch` (oldest first), waiting until there is one (a post wakes
-    // the wait, which also ends after each 1 ms pass); false when the running flag was cleared first.
+    // Moves every queued record into the empty `batch` (oldest first), waiting until there is one (a post or a Stop
+    // wakes the wait); false when the running flag was cleared first.
     bool takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running);
     // Puts the records of `batch` from index `from` on, taken but not delivered, back at the front in their order.
     void putBack(MsgType kind, std::vector<Queued> &batch, std::size_t from);
