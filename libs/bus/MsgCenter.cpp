@@ -307,9 +307,14 @@ void MsgCenter::deliverRun(MsgType kind, std::vector<Queued> &batch, std::size_t
     const Category category = categoryOf(batch[next]);
     const QString key = batch[next].type.toString();
     const std::size_t end = std::min(batch.size(), next + kMaxRun);
-    const auto sameRun = [&](std::size_t at) {
-        return at < end && categoryOf(batch[at]) == category && batch[at].type.toString() == key;
+    // Types are nearly always strings: compare those in place, without a copy whose reference count the publisher's
+    // thread touches too.
+    const auto sameType = [&key](const QVariant &type) {
+        return type.userType() == QMetaType::QString ? *static_cast<const QString *>(type.constData()) == key
+                                                     : type.toString() == key;
     };
+    const auto sameRun
+        = [&](std::size_t at) { return at < end && categoryOf(batch[at]) == category && sameType(batch[at].type); };
 
     NestedReadLocker subsLock(lockOf(category));
     const QSet<QString> *ids = subsOf(category).value(key, nullptr);
