@@ -456,7 +456,7 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
             payload.insert(KEY_ORDER_STATUS, status);
             payload.insert(KEY_ERROR_CODE, 0);
             payload.insert(KEY_MSG_TYPE, identifier);
-            postMsg(text(order.kalOrderNo), identifier, payload);
+            postMsg(text(order.kalOrderNo), identifier, std::move(payload));
         }
     });
 }

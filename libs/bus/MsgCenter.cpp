@@ -15,10 +15,6 @@ const QString kKeySecurity = QStringLiteral("10004");
 
 std::atomic<MsgCenter *> processHub { nullptr };
 
-// The dispatcher's pass: an idle dispatcher looks at its queue at least this often, and a post wakes it earlier.
-// Between passes it sleeps on the queue's condition; it never spins on the clock.
-constexpr unsigned long kPassMs = 1;
-
 // The hub's read locks this thread holds, innermost last. Deliveries nest when a handler publishes
 // synchronously; a nested read must neither wait behind a writer (which waits for the outer read) nor pay for
 // the bookkeeping of a recursive lock on every record. Plain storage with no destructor: endpoints held in
@@ -94,64 +90,94 @@ MsgCenter::~MsgCenter()
 void MsgCenter::enqueue(Queue &queue, Queued &&item)
 {
     std::vector<Queued> spent;
+    bool wake = false;
     {
         QMutexLocker lock(&queue.mutex);
         queue.items.push_back(std::move(item));
-        if (queue.sleeping)
-            queue.ready.wakeOne();
+        wake = queue.sleeping;
         spent.swap(queue.spent);
     }
-    // Freed here, outside the lock, on the thread whose allocations they were.
+    // After unlocking, so that the woken dispatcher does not run into the lock still held and sleep once more. The
+    // sleeper cannot miss it: it said so under the lock and went on waiting before the lock was free again.
+    if (wake)
+        queue.ready.wakeOne();
+    // The spent records are freed here, outside the lock, on a publishing thread.
 }
 
-bool MsgCenter::post(const QString &source, const QVariant &type, QVariantMap &&map, int isEvent)
+bool MsgCenter::post(const QString &source, const QVariant &type, QVariant &&payload, bool isEvent)
 {
-    map.insert(kKeyTarget, source);
-    map.insert(kKeyMsgType, type);
-    map.insert(kKeyIsEvent, isEvent);
-    enqueue(m_trade, Queued { QVariant(map), type, source, isEvent == 1 });
+    enqueue(m_trade, Queued { std::move(payload), type, source, isEvent });
     return true;
 }
 
-void MsgCenter::postQuote(const QString &source, const QVariant &type, QVariantMap &&map)
+void MsgCenter::postQuote(const QString &source, const QVariant &type, QVariant &&payload)
 {
-    map.insert(kKeySecurity, source);
-    map.insert(kKeyMsgType, type);
-    enqueue(m_quote, Queued { QVariant(map), type, source, false });
+    enqueue(m_quote, Queued { std::move(payload), type, source, false });
 }
+
+bool MsgCenter::stamp(MsgType kind, Queued &item)
+{
+    // In place (QVariant::data() does not copy a map held by value); the map is copied only while shared.
+    QVariantMap &map = *static_cast<QVariantMap *>(item.record.data());
+    const bool copied = !map.isDetached();
+    if (kind == MSG_TYPE_QUOTE) {
+        map.insert(kKeySecurity, item.source);
+        map.insert(kKeyMsgType, item.type);
+    } else {
+        map.insert(kKeyTarget, item.source);
+        map.insert(kKeyMsgType, item.type);
+        map.insert(kKeyIsEvent, item.isEvent ? 1 : 0);
+    }
+    return copied;
+}
+
+namespace {
+// The payload as the queue keeps it: a QVariant holding a map, shared with the publisher's until the bus keys are
+// written (data holding anything else posts an empty map).
+QVariant payloadOf(const QVariant &data)
+{
+    return data.userType() == QMetaType::QVariantMap ? data : QVariant(data.toMap());
+}
+
+QVariant payloadOf(QVariantMap &&data)
+{
+    return QVariant(QVariantMap(std::move(data)));
+}
+} // namespace
 
 bool MsgCenter::AddMsg(const QString &source, const QVariant &type, const QVariant &data)
 {
-    return post(source, type, data.toMap(), 0);
+    return post(source, type, payloadOf(data), false);
 }
 
 bool MsgCenter::AddEvent(const QString &source, const QVariant &type, const QVariant &data)
 {
-    return post(source, type, data.toMap(), 1);
+    return post(source, type, payloadOf(data), true);
 }
 
 void MsgCenter::AddQuoteMsg(const QString &source, const QVariant &type, const QVariant &data)
 {
-    postQuote(source, type, data.toMap());
+    postQuote(source, type, payloadOf(data));
 }
 
 bool MsgCenter::AddMsg(const QString &source, const QVariant &type, QVariantMap &&data)
 {
-    return post(source, type, std::move(data), 0);
+    return post(source, type, payloadOf(std::move(data)), false);
 }
 
 bool MsgCenter::AddEvent(const QString &source, const QVariant &type, QVariantMap &&data)
 {
-    return post(source, type, std::move(data), 1);
+    return post(source, type, payloadOf(std::move(data)), true);
 }
 
 void MsgCenter::AddQuoteMsg(const QString &source, const QVariant &type, QVariantMap &&data)
 {
-    postQuote(source, type, std::move(data));
+    postQuote(source, type, payloadOf(std::move(data)));
 }
 
-bool MsgCenter::takeOldest(Queue &queue, QVariant &type, QVariant &record)
+bool MsgCenter::takeOldest(MsgType kind, QVariant &type, QVariant &record)
 {
+    Queue &queue = queueOf(kind);
     QMutexLocker lock(&queue.mutex);
     if (queue.head == queue.items.size())
         return false;
@@ -161,6 +187,7 @@ bool MsgCenter::takeOldest(Queue &queue, QVariant &type, QVariant &record)
         queue.head = 0;
     }
     lock.unlock();
+    stamp(kind, item);
     type = item.type;
     record = std::move(item.record);
     return true;
@@ -168,12 +195,12 @@ bool MsgCenter::takeOldest(Queue &queue, QVariant &type, QVariant &record)
 
 bool MsgCenter::ConsumeMsg(QVariant &type, QVariant &record)
 {
-    return takeOldest(m_trade, type, record);
+    return takeOldest(MSG_TYPE_TRADE, type, record);
 }
 
 bool MsgCenter::ConsumeQuoteMsg(QVariant &type, QVariant &record)
 {
-    return takeOldest(m_quote, type, record);
+    return takeOldest(MSG_TYPE_QUOTE, type, record);
 }
 
 bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running)
@@ -191,7 +218,8 @@ bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::a
             continue;
         }
         queue.sleeping = true;
-        queue.ready.wait(&queue.mutex, kPassMs);
+        // No time-out: every post and every Stop wakes the sleeper, so an idle bus costs no processor time at all.
+        queue.ready.wait(&queue.mutex);
         queue.sleeping = false;
     }
     if (queue.items.size() == queue.head || !running.load())
@@ -279,9 +307,14 @@ void MsgCenter::deliverRun(MsgType kind, std::vector<Queued> &batch, std::size_t
     const Category category = categoryOf(batch[next]);
     const QString key = batch[next].type.toString();
     const std::size_t end = std::min(batch.size(), next + kMaxRun);
-    const auto sameRun = [&](std::size_t at) {
-        return at < end && categoryOf(batch[at]) == category && batch[at].type.toString() == key;
+    // Types are nearly always strings: compare those in place, without a copy whose reference count the publisher's
+    // thread touches too.
+    const auto sameType = [&key](const QVariant &type) {
+        return type.userType() == QMetaType::QString ? *static_cast<const QString *>(type.constData()) == key
+                                                     : type.toString() == key;
     };
+    const auto sameRun
+        = [&](std::size_t at) { return at < end && categoryOf(batch[at]) == category && sameType(batch[at].type); };
 
     NestedReadLocker subsLock(lockOf(category));
     const QSet<QString> *ids = subsOf(category).value(key, nullptr);
@@ -300,8 +333,13 @@ void MsgCenter::deliverRun(MsgType kind, std::vector<Queued> &batch, std::size_t
     }
     do {
         Queued &item = batch[next++];
+        const bool copiedHere = stamp(kind, item);
         for (IMsgProcInterface *endpoint : endpoints)
             callEndpoint(endpoint, category, item.source, item.type, item.record);
+        // A map copied on this thread is freed here at once, so that the next record's copy reuses its memory while
+        // it is in the cache; a map the publisher built goes back to it with the batch (see Queue).
+        if (copiedHere)
+            item.record.clear();
     } while (running.load(std::memory_order_relaxed) && sameRun(next));
 }
 

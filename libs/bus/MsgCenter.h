@@ -38,8 +38,9 @@ public:
     bool AddMsg(const QString &source, const QVariant &type, const QVariant &data);
     bool AddEvent(const QString &source, const QVariant &type, const QVariant &data);
     void AddQuoteMsg(const QString &source, const QVariant &type, const QVariant &data);
-    // The same for a payload the publisher hands over: the bus adds its keys to it in place, without copying it
-    // (a payload still shared with the publisher is copied once to add them).
+    // The same for a payload the publisher hands over. Either way the queue shares the payload and the dispatcher adds
+    // the bus keys just before delivery, so posting never copies a map; the map is copied then only if the publisher
+    // still holds it.
     bool AddMsg(const QString &source, const QVariant &type, QVariantMap &&data);
     bool AddEvent(const QString &source, const QVariant &type, QVariantMap &&data);
     void AddQuoteMsg(const QString &source, const QVariant &type, QVariantMap &&data);
@@ -80,17 +81,17 @@ private:
 
     enum Category { CategoryMsg, CategoryEvent, CategoryQuote };
 
-    // A posted record with what the dispatcher needs to route it, read once by the publisher.
+    // A posted record with what the dispatcher needs to route it and the bus keys still to be written into it.
     struct Queued
     {
-        QVariant record;
+        QVariant record; // holds the payload's QVariantMap; stamp() adds the bus keys
         QVariant type;
         QString source;
         bool isEvent = false;
     };
-    // One queue of the hub. Records the dispatcher has delivered wait in `spent` for the next post, so that they are
-    // freed on the thread that allocated them: memory freed by another thread would make every allocation of the
-    // publisher go through the allocator's shared, locked path.
+    // One queue of the hub. Records the dispatcher has delivered wait in `spent` for the next post, so that maps a
+    // publisher built are freed on a publishing thread: memory freed by another thread would make every allocation
+    // of the publisher go through the allocator's shared, locked path. Maps the dispatcher copied it frees itself.
     struct Queue
     {
         QMutex mutex;
@@ -101,8 +102,11 @@ private:
         bool sleeping = false; // the dispatcher waits on `ready`; guarded by `mutex`
     };
 
-    bool post(const QString &source, const QVariant &type, QVariantMap &&map, int isEvent);
-    void postQuote(const QString &source, const QVariant &type, QVariantMap &&map);
+    bool post(const QString &source, const QVariant &type, QVariant &&payload, bool isEvent);
+    void postQuote(const QString &source, const QVariant &type, QVariant &&payload);
+    // Writes the bus keys of a record taken from the queue of `kind` into its map; true when the map was still shared
+    // with its publisher and so was copied here.
+    static bool stamp(MsgType kind, Queued &item);
     void subscribe(Category category, const QString &id, const QVariant &type);
     void deliver(Category category, const QString &source, const QVariant &type, QVariant &record);
     // Delivers batch[next] and the records after it that share its category and type (a burst), looking the
@@ -114,14 +118,14 @@ private:
     static void callEndpoint(
         IMsgProcInterface *endpoint, Category category, const QString &source, const QVariant &type, QVariant &record);
     const QMap<QString, QSet<QString> *> &subsOf(Category category) const;
-    // Moves every queued record into the empty `batch` (oldest first), waiting until there is one (a post wakes
-    // the wait, which also ends after each 1 ms pass); false when the running flag was cleared first.
+    // Moves every queued record into the empty `batch` (oldest first), waiting until there is one (a post or a Stop
+    // wakes the wait); false when the running flag was cleared first.
     bool takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running);
     // Puts the records of `batch` from index `from` on, taken but not delivered, back at the front in their order.
     void putBack(MsgType kind, std::vector<Queued> &batch, std::size_t from);
     // Hands a delivered batch over to be freed by the next post (or frees it here); leaves `batch` empty.
     void retire(MsgType kind, std::vector<Queued> &batch);
-    bool takeOldest(Queue &queue, QVariant &type, QVariant &record);
+    bool takeOldest(MsgType kind, QVariant &type, QVariant &record);
     void enqueue(Queue &queue, Queued &&item);
     Queue &queueOf(MsgType kind) { return kind == MSG_TYPE_TRADE ? m_trade : m_quote; }
     void wakeDispatcher(MsgType kind);

@@ -77,6 +77,8 @@ struct Yardstick
     double rate = 0;
     double p50 = 0;
     double p99 = 0;
+    double gapP50 = 0; // with a 1 ms pause before each post
+    double gapP99 = 0;
 
     static const Yardstick &get()
     {
@@ -93,7 +95,9 @@ private:
             return y;
         char line[256] = {};
         if (!std::fgets(line, sizeof(line), pipe)
-            || std::sscanf(line, "rate=%lf p50_us=%lf p99_us=%lf", &y.rate, &y.p50, &y.p99) != 3)
+            || std::sscanf(line, "rate=%lf p50_us=%lf p99_us=%lf gap_p50_us=%lf gap_p99_us=%lf", &y.rate, &y.p50,
+                   &y.p99, &y.gapP50, &y.gapP99)
+                != 5)
             y = Yardstick();
         pclose(pipe);
         return y;
@@ -173,6 +177,38 @@ void BM_BusThroughput(benchmark::State &state)
 }
 BENCHMARK(BM_BusThroughput)->Arg(1)->Arg(10)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same with a payload built for each post and handed over (AddMsg's QVariantMap&& road), as the business logic
+// posts; the yardstick builds a record for each post too.
+void BM_BusThroughputHandedOver(benchmark::State &state)
+{
+    const int subscribers = int(state.range(0));
+    const int batch = 10000;
+    Rig rig(subscribers, false);
+    const QVariantMap data = payload();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        rig.target = rig.delivered.load() + long(batch) * subscribers;
+        for (int i = 0; i < batch; ++i) {
+            QVariantMap fresh = data;
+            fresh.detach();
+            rig.hub.AddMsg(QStringLiteral("tradelink"), kType, std::move(fresh));
+        }
+        rig.waitFor(rig.target);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double rate = double(state.iterations()) * batch / seconds;
+    state.SetItemsProcessed(state.iterations() * batch);
+    state.counters["msgs_per_s"] = rate;
+    state.counters["deliveries_per_s"] = rate * subscribers;
+    if (subscribers == 1) {
+        const Yardstick &python = Yardstick::get();
+        state.counters["python_msgs_per_s"] = python.rate;
+        if (python.rate > 0)
+            state.counters["vs_python"] = rate / python.rate;
+    }
+}
+BENCHMARK(BM_BusThroughputHandedOver)->Arg(1)->Arg(10)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // CPU time of the process, all threads.
 double processCpuSeconds()
 {
@@ -239,13 +275,16 @@ void BM_BusDelay(benchmark::State &state)
     for (const auto &counter : rig.counters)
         all.insert(all.end(), counter->delays.begin(), counter->delays.end());
     vexbench::setLatencyCounters(state, all);
-    if (subscribers == 1 && gap.count() == 0) {
+    if (subscribers == 1) {
+        // The yardstick's delays with the same pause before each post.
         const Yardstick &python = Yardstick::get();
-        state.counters["python_p50_us"] = python.p50;
-        state.counters["python_p99_us"] = python.p99;
-        if (python.p50 > 0 && !all.empty()) {
-            state.counters["p50_vs_python"] = vexbench::percentile(all, 0.50) / python.p50;
-            state.counters["p99_vs_python"] = vexbench::percentile(all, 0.99) / python.p99;
+        const double p50 = gap.count() == 0 ? python.p50 : python.gapP50;
+        const double p99 = gap.count() == 0 ? python.p99 : python.gapP99;
+        state.counters["python_p50_us"] = p50;
+        state.counters["python_p99_us"] = p99;
+        if (p50 > 0 && p99 > 0 && !all.empty()) {
+            state.counters["p50_vs_python"] = vexbench::percentile(all, 0.50) / p50;
+            state.counters["p99_vs_python"] = vexbench::percentile(all, 0.99) / p99;
         }
     }
 }

@@ -2,8 +2,9 @@
 """Yardstick for the bus benchmark: the usual event engine of Python trading programs.
 
 One queue.Queue, one dispatcher thread, a dictionary from event type to its handlers. Prints one line,
-"rate=<events/s> p50_us=<..> p99_us=<..>", for one subscriber: the rate of events put by one thread and
-handled by the dispatcher, and the delay from put to handler with one event in flight.
+"rate=<events/s> p50_us=<..> p99_us=<..> gap_p50_us=<..> gap_p99_us=<..>", for one subscriber: the rate of events
+put by one thread and handled by the dispatcher, the delay from put to handler with one event in flight, and the
+same delay with a 1 ms pause before each put (the dispatcher has gone idle when the event comes).
 """
 
 import queue
@@ -84,7 +85,7 @@ def throughput(count):
     return count / seconds
 
 
-def delays(count):
+def delays(count, gap_s=0.0):
     engine = EventEngine()
     handled = threading.Event()
     samples = []
@@ -97,6 +98,8 @@ def delays(count):
     engine.start()
     data = payload()
     for _ in range(count):
+        if gap_s:
+            time.sleep(gap_s)
         handled.clear()
         record = dict(data)
         record["stamp"] = time.perf_counter_ns()
@@ -111,7 +114,8 @@ def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 200000
     rate = throughput(count)
     p50, p99 = delays(max(1000, count // 50))
-    print(f"rate={rate:.0f} p50_us={p50:.2f} p99_us={p99:.2f}")
+    gap_p50, gap_p99 = delays(max(1000, count // 100), 0.001)
+    print(f"rate={rate:.0f} p50_us={p50:.2f} p99_us={p99:.2f} gap_p50_us={gap_p50:.2f} gap_p99_us={gap_p99:.2f}")
 
 
 if __name__ == "__main__":

@@ -15,6 +15,8 @@ private slots:
     void initTestCase();
     void posting_data();
     void posting();
+    void deliveredRecords_data() { posting_data(); }
+    void deliveredRecords();
     void consumeFromEmptyQueue();
     void routing_data();
     void routing();
@@ -117,6 +119,70 @@ void tst_MsgCenter::posting()
         }
         QCOMPARE(gotType, type);
         QCOMPARE(record.toMap(), expected);
+        QCOMPARE(data.toMap().keys(), keysBefore);
+        QCOMPARE(data.toMap().values(), valuesBefore);
+    }
+}
+
+// The dispatcher writes the bus keys into the record just before delivery: every subscriber gets them, and neither
+// that nor a subscriber writing into the record in place reaches the publisher's map.
+void tst_MsgCenter::deliveredRecords()
+{
+    QFETCH(int, op);
+    QFETCH(QVariant, data);
+    QFETCH(QVariantMap, expected);
+
+    for (const bool handedOver : { false, true }) {
+        TestHub hub;
+        const QString src = QStringLiteral("source-1");
+        const QVariant type(QStringLiteral("TYPE_A"));
+        const QStringList keysBefore = data.toMap().keys();
+        const QVariantList valuesBefore = data.toMap().values();
+        Recorder a;
+        Recorder b;
+        const auto scribble = [](const QString &mark) {
+            return [mark](const QString &, const QString &, const QVariant &, QVariant &record) {
+                static_cast<QVariantMap *>(record.data())->insert(mark, true);
+            };
+        };
+        a.hook = scribble(QStringLiteral("seen-a"));
+        b.hook = scribble(QStringLiteral("seen-b"));
+        for (const QString &id : { QStringLiteral("a"), QStringLiteral("b") }) {
+            hub.Reg(id, id == QLatin1String("a") ? &a : &b);
+            if (op == Quote)
+                hub.SubQuoteMsg(id, type, 1);
+            else if (op == Event)
+                hub.SubEvent(id, type, 1);
+            else
+                hub.SubMsg(id, type, 1);
+        }
+        hub.Start();
+        // Posted twice: the second record must not carry what the subscribers wrote into the first.
+        for (int i = 0; i < 2; ++i) {
+            if (op == Quote)
+                handedOver ? hub.AddQuoteMsg(src, type, data.toMap()) : hub.AddQuoteMsg(src, type, data);
+            else if (op == Event)
+                handedOver ? hub.AddEvent(src, type, data.toMap()) : hub.AddEvent(src, type, data);
+            else
+                handedOver ? hub.AddMsg(src, type, data.toMap()) : hub.AddMsg(src, type, data);
+        }
+        QVERIFY(a.waitForCount(2));
+        QVERIFY(b.waitForCount(2));
+        for (const Recorder *endpoint : { &a, &b }) {
+            const QString own = endpoint == &a ? QStringLiteral("seen-a") : QStringLiteral("seen-b");
+            for (const Delivery &got : endpoint->deliveries()) {
+                QCOMPARE(got.source, src);
+                QCOMPARE(got.type, type.toString());
+                QVERIFY(got.record.contains(own));
+                QVariantMap bare = got.record;
+                bare.remove(QStringLiteral("seen-a"));
+                bare.remove(QStringLiteral("seen-b"));
+                QCOMPARE(bare, expected);
+            }
+        }
+        hub.Stop();
+        hub.UnReg(QStringLiteral("a"), &a);
+        hub.UnReg(QStringLiteral("b"), &b);
         QCOMPARE(data.toMap().keys(), keysBefore);
         QCOMPARE(data.toMap().values(), valuesBefore);
     }
