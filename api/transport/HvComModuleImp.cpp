@@ -337,7 +337,9 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         --m_waitingSenders;
     }
     bool written = false;
+    bool loopWillWrite = false;
     if (!lost && !timedOut) {
+        loopWillWrite = m_loopAwake;
         const std::size_t sent = writeDirect(parts);
         written = sent == size;
         if (!written) {
@@ -361,15 +363,16 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         return;
     }
     logger().debug("[SendData]message type: {}, len: {}", record->type, size);
-    if (written)
+    if (written || loopWillWrite)
         return;
     std::lock_guard<std::mutex> wake(m_wakeMutex);
     if (m_live)
         uv_async_send(&m_live->writeAsync);
 }
 
-// Caller holds m_ringMutex. Writes the frame at once when the socket is plain and nothing queued or unwritten
-// is ahead of it, so the order holds. Returns how many of its bytes went; the loop thread writes the rest.
+// Caller holds m_ringMutex. Writes the frame at once when the socket is plain, the loop thread is waiting and
+// nothing queued or unwritten is ahead of it, so the order holds and the socket has one writer at a time.
+// Returns how many of its bytes went; the loop thread writes the rest.
 std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
 {
     // A frame that follows the previous one closely is taken for part of a burst: it waits in the ring, and the
@@ -377,7 +380,7 @@ std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
     const auto now = std::chrono::steady_clock::now();
     const bool burst = now - m_lastSend < kBurstGap;
     m_lastSend = now;
-    if (burst || m_directFd < 0 || !m_ring.empty() || m_pendingBytes != 0 || m_drainPaused)
+    if (burst || m_loopAwake || m_directFd < 0 || !m_ring.empty() || m_pendingBytes != 0 || m_drainPaused)
         return 0;
     iovec pieces[3];
     int count = 0;
@@ -397,6 +400,7 @@ void HvComModuleImp::stopDirectWrites()
 {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     m_directFd = -1;
+    m_loopAwake = false; // the next connection's loop starts out waiting
 }
 
 void HvComModuleImp::Release()
@@ -617,6 +621,9 @@ void HvComModuleImp::loopThreadMain(void *arg)
         uv_async_init(&a->loop, &a->writeAsync, &HvComModuleImp::onWriteWakeup);
         uv_async_init(&a->loop, &a->stopAsync, &HvComModuleImp::onStopWakeup);
         uv_async_init(&a->loop, &a->disconnectAsync, &HvComModuleImp::onDisconnectWakeup);
+        a->flushPrepare.data = a;
+        uv_prepare_init(&a->loop, &a->flushPrepare);
+        uv_prepare_start(&a->flushPrepare, &HvComModuleImp::onBeforeWait);
         a->wakeupsOpen = true;
         bool stopNow = false;
         {
@@ -791,6 +798,7 @@ void HvComModuleImp::onConnected(uv_connect_t *req, int status)
     if (uv_fileno(reinterpret_cast<uv_handle_t *>(&a->socket), &fd) == 0) {
         std::lock_guard<std::mutex> lock(self->m_ringMutex);
         self->m_directFd = fd;
+        self->m_loopAwake = false;
     }
     self->m_connected = true;
     self->post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
@@ -871,6 +879,7 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
     }
     if (nread == 0 || a->stopping)
         return;
+    self->markLoopAwake();
     if (self->m_ssl)
         self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
     else
@@ -920,7 +929,46 @@ void HvComModuleImp::deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPat
 void HvComModuleImp::onWriteWakeup(uv_async_t *handle)
 {
     auto *a = static_cast<Attempt *>(handle->data);
+    a->module->markLoopAwake();
     a->module->drain(a);
+}
+
+// Frames that senders queue from here until onBeforeWait are written together then, in as few writes as possible.
+// Only the loop thread writes the flag (under the mutex, which senders read it under), so the loop thread may read
+// it without the mutex.
+void HvComModuleImp::markLoopAwake()
+{
+    if (m_loopAwake || !m_connected)
+        return;
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    m_loopAwake = true;
+}
+
+void HvComModuleImp::onBeforeWait(uv_prepare_t *handle)
+{
+    auto *a = static_cast<Attempt *>(handle->data);
+    HvComModuleImp *self = a->module;
+    // Frames queued while one batch is being written go in the next, a few times over; after that the loop
+    // reads the socket again first, and wakes itself for the rest.
+    constexpr int kRounds = 4;
+    if (!self->m_loopAwake)
+        return;
+    for (int round = 0;; ++round) {
+        {
+            std::lock_guard<std::mutex> lock(self->m_ringMutex);
+            const bool idle = self->m_ring.empty() || self->m_drainPaused || a->stopping;
+            if (idle || round == kRounds) {
+                self->m_loopAwake = false;
+                if (idle)
+                    return;
+            }
+        }
+        if (round == kRounds) {
+            uv_async_send(&a->writeAsync);
+            return;
+        }
+        self->drain(a);
+    }
 }
 
 void HvComModuleImp::drain(Attempt *a)
@@ -1063,6 +1111,8 @@ void HvComModuleImp::closeWakeups(Attempt *a)
         if (!uv_is_closing(reinterpret_cast<uv_handle_t *>(async)))
             uv_close(reinterpret_cast<uv_handle_t *>(async), nullptr);
     }
+    if (!uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->flushPrepare)))
+        uv_close(reinterpret_cast<uv_handle_t *>(&a->flushPrepare), nullptr);
 }
 
 // Frames queued for a connection never go out on a later one. Clears the connected flag under the ring
@@ -1076,6 +1126,7 @@ std::size_t HvComModuleImp::purgeRing(bool *wasConnected)
         std::lock_guard<std::mutex> lock(m_ringMutex);
         *wasConnected = m_connected.exchange(false);
         ++m_generation;
+        m_loopAwake = false;
         hvcom::Frame frame;
         while (m_ring.pop(frame)) {
             m_pendingBytes -= std::min<std::uint64_t>(frame.size(), m_pendingBytes);
