@@ -370,9 +370,10 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         uv_async_send(&m_live->writeAsync);
 }
 
-// Caller holds m_ringMutex. Writes the frame at once when the socket is plain, the loop thread is waiting and
-// nothing queued or unwritten is ahead of it, so the order holds and the socket has one writer at a time.
-// Returns how many of its bytes went; the loop thread writes the rest.
+// Caller holds m_ringMutex. Writes the frame at once when the socket is plain and nothing queued or unwritten
+// is ahead of it, so the order holds and the socket has one writer at a time. Even while the loop thread is busy
+// delivering a long read: a lone frame, an order say, does not wait for the end of it. Returns how many of its
+// bytes went; the loop thread writes the rest.
 std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
 {
     // A frame that follows the previous one closely is taken for part of a burst: it waits in the ring, and the
@@ -380,7 +381,7 @@ std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
     const auto now = std::chrono::steady_clock::now();
     const bool burst = now - m_lastSend < kBurstGap;
     m_lastSend = now;
-    if (burst || m_loopAwake || m_directFd < 0 || !m_ring.empty() || m_pendingBytes != 0 || m_drainPaused)
+    if (burst || m_directFd < 0 || !m_ring.empty() || m_pendingBytes != 0 || m_drainPaused)
         return 0;
     iovec pieces[3];
     int count = 0;

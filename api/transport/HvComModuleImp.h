@@ -184,8 +184,8 @@ private:
     // caller never writes to a descriptor that was closed and perhaps reused.
     int m_directFd = -1;
     std::chrono::steady_clock::time_point m_lastSend; // of the previous frame, for telling bursts
-    // The loop thread is handling an event and will write the ring before it waits again: a sender only queues,
-    // with neither a wake-up nor a write of its own competing with the loop for the socket.
+    // The loop thread is handling an event and will write the ring before it waits again: a frame that has to
+    // wait is queued without a wake-up, and joins the others in one write.
     bool m_loopAwake = false;
     // Buffers of frames already written, reused for frames that must wait: fresh memory for every large frame
     // costs a page fault per page.
