@@ -65,8 +65,8 @@ struct HvComModuleImp::Attempt
         std::size_t offset = 0;
     };
     std::deque<Pending> tlsBacklog;
-    // Small frames from the backlog joined into one piece of up to a record, so that they share one record
-    // instead of paying one each. Once offered to TLS the piece is offered again unchanged until it is taken.
+    // Small frames from the backlog joined into one chunk of up to a record, so that they share one record
+    // instead of paying one each. Once offered to TLS the chunk is offered again unchanged until it is taken.
     hvcom::Frame tlsStage;
     std::size_t tlsStageOffset = 0;
     // Buffers of finished writes of records, for the next ones: fresh memory costs a page fault per page. Each

@@ -273,8 +273,8 @@ void HvComModuleImp::tlsFlush(Attempt *a)
     submitWrite(a, w, &buffer, 1);
 }
 
-// Encrypts the queued frames piece by piece: a large frame straight from its buffer, small ones joined into one
-// piece. A piece that TLS can't take yet is kept and tried again after the next bytes from the server, so
+// Encrypts the queued frames a record's worth at a time: a large frame straight from its buffer, small ones joined
+// into one chunk. A chunk that TLS can't take yet is kept and tried again after the next bytes from the server, so
 // nothing is lost and the order holds.
 void HvComModuleImp::tlsPump(Attempt *a)
 {
@@ -290,9 +290,9 @@ void HvComModuleImp::tlsPump(Attempt *a)
         const bool staged = !a->tlsStage.empty();
         Attempt::Pending *front = staged ? nullptr : &a->tlsBacklog.front();
         const char *data = staged ? a->tlsStage.data() + a->tlsStageOffset : front->frame.data() + front->offset;
-        const int piece = static_cast<int>(std::min<std::size_t>(
+        const int length = static_cast<int>(std::min<std::size_t>(
             kTlsPieceSize, staged ? a->tlsStage.size() - a->tlsStageOffset : front->frame.size() - front->offset));
-        const int ret = SSL_write(a->ssl, data, piece);
+        const int ret = SSL_write(a->ssl, data, length);
         if (ret > 0) {
             wantWrite = 0;
             if (BIO_ctrl_pending(a->tlsToNet) >= kTlsFlushThreshold)

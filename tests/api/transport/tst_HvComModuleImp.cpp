@@ -1124,7 +1124,7 @@ void tst_HvComModuleImp::queuedFramesOfMixedSizesArriveWholeAndInOrder_data()
 }
 
 // Frames that wait together leave together: small ones share writes (and, over TLS, records), and a frame may
-// start in one piece and end in the next. Sizes around the 16 KiB of a record, queued at once and then sent from
+// start in one chunk and end in the next. Sizes around the 16 KiB of a record, queued at once and then sent from
 // inside the receive callback while the loop thread is busy: every frame arrives whole, in order.
 void tst_HvComModuleImp::queuedFramesOfMixedSizesArriveWholeAndInOrder()
 {
