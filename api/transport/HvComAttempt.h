@@ -47,6 +47,8 @@ struct HvComModuleImp::Attempt
     uv_async_t writeAsync {};
     uv_async_t stopAsync {};
     uv_async_t disconnectAsync {};
+    // Runs each time before the loop waits for the socket: writes what senders queued while the loop was awake.
+    uv_prepare_t flushPrepare {};
     bool wakeupsOpen = false;
     bool stopping = false; // Release is taking the loop down: no further step, no notification
     hvcom::FrameAssembler assembler;
@@ -63,6 +65,10 @@ struct HvComModuleImp::Attempt
         std::size_t offset = 0;
     };
     std::deque<Pending> tlsBacklog;
+    // Small frames from the backlog joined into one chunk of up to a record, so that they share one record
+    // instead of paying one each. Once offered to TLS the chunk is offered again unchanged until it is taken.
+    hvcom::Frame tlsStage;
+    std::size_t tlsStageOffset = 0;
     // Buffers of finished writes of records, for the next ones: fresh memory costs a page fault per page. Each
     // holds one flush of about 64 KiB.
     static constexpr std::size_t kSpareRecordBuffers = 32;

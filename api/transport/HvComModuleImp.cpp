@@ -337,7 +337,9 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         --m_waitingSenders;
     }
     bool written = false;
+    bool loopWillWrite = false;
     if (!lost && !timedOut) {
+        loopWillWrite = m_loopAwake;
         const std::size_t sent = writeDirect(parts);
         written = sent == size;
         if (!written) {
@@ -361,7 +363,7 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         return;
     }
     logger().debug("[SendData]message type: {}, len: {}", record->type, size);
-    if (written)
+    if (written || loopWillWrite)
         return;
     std::lock_guard<std::mutex> wake(m_wakeMutex);
     if (m_live)
@@ -369,7 +371,9 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
 }
 
 // Caller holds m_ringMutex. Writes the frame at once when the socket is plain and nothing queued or unwritten
-// is ahead of it, so the order holds. Returns how many of its bytes went; the loop thread writes the rest.
+// is ahead of it, so the order holds and the socket has one writer at a time. Even while the loop thread is busy
+// delivering a long read: a lone frame, an order say, does not wait for the end of it. Returns how many of its
+// bytes went; the loop thread writes the rest.
 std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
 {
     // A frame that follows the previous one closely is taken for part of a burst: it waits in the ring, and the
@@ -397,6 +401,7 @@ void HvComModuleImp::stopDirectWrites()
 {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     m_directFd = -1;
+    m_loopAwake = false; // the next connection's loop starts out waiting
 }
 
 void HvComModuleImp::Release()
@@ -617,6 +622,9 @@ void HvComModuleImp::loopThreadMain(void *arg)
         uv_async_init(&a->loop, &a->writeAsync, &HvComModuleImp::onWriteWakeup);
         uv_async_init(&a->loop, &a->stopAsync, &HvComModuleImp::onStopWakeup);
         uv_async_init(&a->loop, &a->disconnectAsync, &HvComModuleImp::onDisconnectWakeup);
+        a->flushPrepare.data = a;
+        uv_prepare_init(&a->loop, &a->flushPrepare);
+        uv_prepare_start(&a->flushPrepare, &HvComModuleImp::onBeforeWait);
         a->wakeupsOpen = true;
         bool stopNow = false;
         {
@@ -791,6 +799,7 @@ void HvComModuleImp::onConnected(uv_connect_t *req, int status)
     if (uv_fileno(reinterpret_cast<uv_handle_t *>(&a->socket), &fd) == 0) {
         std::lock_guard<std::mutex> lock(self->m_ringMutex);
         self->m_directFd = fd;
+        self->m_loopAwake = false;
     }
     self->m_connected = true;
     self->post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
@@ -871,6 +880,7 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
     }
     if (nread == 0 || a->stopping)
         return;
+    self->markLoopAwake();
     if (self->m_ssl)
         self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
     else
@@ -920,7 +930,46 @@ void HvComModuleImp::deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPat
 void HvComModuleImp::onWriteWakeup(uv_async_t *handle)
 {
     auto *a = static_cast<Attempt *>(handle->data);
+    a->module->markLoopAwake();
     a->module->drain(a);
+}
+
+// Frames that senders queue from here until onBeforeWait are written together then, in as few writes as possible.
+// Only the loop thread writes the flag (under the mutex, which senders read it under), so the loop thread may read
+// it without the mutex.
+void HvComModuleImp::markLoopAwake()
+{
+    if (m_loopAwake || !m_connected)
+        return;
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    m_loopAwake = true;
+}
+
+void HvComModuleImp::onBeforeWait(uv_prepare_t *handle)
+{
+    auto *a = static_cast<Attempt *>(handle->data);
+    HvComModuleImp *self = a->module;
+    // Frames queued while one batch is being written go in the next, a few times over; after that the loop
+    // reads the socket again first, and wakes itself for the rest.
+    constexpr int kRounds = 4;
+    if (!self->m_loopAwake)
+        return;
+    for (int round = 0;; ++round) {
+        {
+            std::lock_guard<std::mutex> lock(self->m_ringMutex);
+            const bool idle = self->m_ring.empty() || self->m_drainPaused || a->stopping;
+            if (idle || round == kRounds) {
+                self->m_loopAwake = false;
+                if (idle)
+                    return;
+            }
+        }
+        if (round == kRounds) {
+            uv_async_send(&a->writeAsync);
+            return;
+        }
+        self->drain(a);
+    }
 }
 
 void HvComModuleImp::drain(Attempt *a)
@@ -1063,6 +1112,8 @@ void HvComModuleImp::closeWakeups(Attempt *a)
         if (!uv_is_closing(reinterpret_cast<uv_handle_t *>(async)))
             uv_close(reinterpret_cast<uv_handle_t *>(async), nullptr);
     }
+    if (!uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->flushPrepare)))
+        uv_close(reinterpret_cast<uv_handle_t *>(&a->flushPrepare), nullptr);
 }
 
 // Frames queued for a connection never go out on a later one. Clears the connected flag under the ring
@@ -1076,6 +1127,7 @@ std::size_t HvComModuleImp::purgeRing(bool *wasConnected)
         std::lock_guard<std::mutex> lock(m_ringMutex);
         *wasConnected = m_connected.exchange(false);
         ++m_generation;
+        m_loopAwake = false;
         hvcom::Frame frame;
         while (m_ring.pop(frame)) {
             m_pendingBytes -= std::min<std::uint64_t>(frame.size(), m_pendingBytes);

@@ -71,6 +71,8 @@ private:
     static void onWritten(uv_write_t *req, int status);
     static void onSocketClosed(uv_handle_t *handle);
     static void onWriteWakeup(uv_async_t *handle);
+    static void onBeforeWait(uv_prepare_t *handle);
+    void markLoopAwake();
     static void onStopWakeup(uv_async_t *handle);
     static void onDisconnectWakeup(uv_async_t *handle);
     static void onGuardTimer(uv_timer_t *handle);
@@ -107,6 +109,7 @@ private:
     void tlsReadAppData(Attempt *a);
     void tlsFlush(Attempt *a);
     void tlsPump(Attempt *a);
+    void tlsGather(Attempt *a);
     static void freeTls(Attempt *a);
 
     // Notification side.
@@ -181,6 +184,9 @@ private:
     // caller never writes to a descriptor that was closed and perhaps reused.
     int m_directFd = -1;
     std::chrono::steady_clock::time_point m_lastSend; // of the previous frame, for telling bursts
+    // The loop thread is handling an event and will write the ring before it waits again: a frame that has to
+    // wait is queued without a wake-up, and joins the others in one write.
+    bool m_loopAwake = false;
     // Buffers of frames already written, reused for frames that must wait: fresh memory for every large frame
     // costs a page fault per page.
     std::vector<hvcom::Frame> m_spareFrames;

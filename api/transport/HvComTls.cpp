@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -73,11 +74,12 @@ void HvComModuleImp::freeTls(Attempt *a)
         a->netToTls = nullptr;
         a->tlsToNet = nullptr;
     }
-    if (a->tlsBacklog.empty())
-        return;
-    std::size_t bytes = 0;
+    // Each byte counts against the sender's budget until TLS has taken it.
+    std::size_t bytes = a->tlsStage.size() - a->tlsStageOffset;
+    a->tlsStage.clear();
+    a->tlsStageOffset = 0;
     for (const Attempt::Pending &pending : a->tlsBacklog)
-        bytes += pending.frame.size();
+        bytes += pending.frame.size() - pending.offset;
     a->tlsBacklog.clear();
     a->module->releaseCredit(bytes);
 }
@@ -271,23 +273,47 @@ void HvComModuleImp::tlsFlush(Attempt *a)
     submitWrite(a, w, &buffer, 1);
 }
 
-// Encrypts the queued frames piece by piece. A piece that TLS can't take yet stays at the front and is
-// tried again after the next bytes from the server, so nothing is lost and the order holds.
+// Encrypts the queued frames a record's worth at a time: a large frame straight from its buffer, small ones joined
+// into one chunk. A chunk that TLS can't take yet is kept and tried again after the next bytes from the server, so
+// nothing is lost and the order holds.
 void HvComModuleImp::tlsPump(Attempt *a)
 {
     int wantWrite = 0;
-    while (a->ssl && m_connected && !a->tlsBacklog.empty()) {
-        Attempt::Pending &front = a->tlsBacklog.front();
-        const int piece = static_cast<int>(std::min<std::size_t>(kTlsPieceSize, front.frame.size() - front.offset));
-        const int ret = SSL_write(a->ssl, front.frame.data() + front.offset, piece);
+    while (a->ssl && m_connected) {
+        if (a->tlsStage.empty()) {
+            if (a->tlsBacklog.empty())
+                break;
+            Attempt::Pending &front = a->tlsBacklog.front();
+            if (front.frame.size() - front.offset < std::size_t(kTlsPieceSize) && a->tlsBacklog.size() > 1)
+                tlsGather(a);
+        }
+        const bool staged = !a->tlsStage.empty();
+        Attempt::Pending *front = staged ? nullptr : &a->tlsBacklog.front();
+        const char *data = staged ? a->tlsStage.data() + a->tlsStageOffset : front->frame.data() + front->offset;
+        const int length = static_cast<int>(std::min<std::size_t>(
+            kTlsPieceSize, staged ? a->tlsStage.size() - a->tlsStageOffset : front->frame.size() - front->offset));
+        const int ret = SSL_write(a->ssl, data, length);
         if (ret > 0) {
             wantWrite = 0;
             if (BIO_ctrl_pending(a->tlsToNet) >= kTlsFlushThreshold)
                 tlsFlush(a);
-            front.offset += static_cast<std::size_t>(ret);
-            if (front.offset >= front.frame.size()) {
-                releaseCredit(front.frame.size(), &front.frame, 1); // its records now count instead
-                a->tlsBacklog.pop_front();
+            const auto taken = static_cast<std::size_t>(ret);
+            // Those bytes now count as records instead.
+            if (staged) {
+                a->tlsStageOffset += taken;
+                if (a->tlsStageOffset >= a->tlsStage.size()) {
+                    a->tlsStage.clear();
+                    a->tlsStageOffset = 0;
+                }
+                releaseCredit(taken);
+            } else {
+                front->offset += taken;
+                if (front->offset >= front->frame.size()) {
+                    releaseCredit(taken, &front->frame, 1);
+                    a->tlsBacklog.pop_front();
+                } else {
+                    releaseCredit(taken);
+                }
             }
             continue;
         }
@@ -312,4 +338,33 @@ void HvComModuleImp::tlsPump(Attempt *a)
         return;
     }
     tlsFlush(a); // the records of the whole batch leave together
+}
+
+// Fills the empty stage with the backlog's leading bytes, up to one record's worth; frames copied whole give their
+// buffers back for reuse.
+void HvComModuleImp::tlsGather(Attempt *a)
+{
+    a->tlsStage.resize(kTlsPieceSize);
+    std::size_t filled = 0;
+    hvcom::Frame done[16];
+    std::size_t doneCount = 0;
+    while (!a->tlsBacklog.empty() && filled < std::size_t(kTlsPieceSize)) {
+        Attempt::Pending &front = a->tlsBacklog.front();
+        const std::size_t take = std::min(front.frame.size() - front.offset, std::size_t(kTlsPieceSize) - filled);
+        std::memcpy(a->tlsStage.data() + filled, front.frame.data() + front.offset, take);
+        filled += take;
+        front.offset += take;
+        if (front.offset < front.frame.size())
+            break;
+        if (doneCount == sizeof(done) / sizeof(done[0])) {
+            releaseCredit(0, done, doneCount);
+            doneCount = 0;
+        }
+        done[doneCount++] = std::move(front.frame);
+        a->tlsBacklog.pop_front();
+    }
+    a->tlsStage.resize(filled);
+    a->tlsStageOffset = 0;
+    if (doneCount)
+        releaseCredit(0, done, doneCount);
 }

@@ -360,6 +360,8 @@ private slots:
     void fullRingWaitsForTheDrain();
     void fullRingWhenConnectionDrops();
     void receiveCallbackMaySendMoreThanTheRing();
+    void queuedFramesOfMixedSizesArriveWholeAndInOrder_data();
+    void queuedFramesOfMixedSizesArriveWholeAndInOrder();
     void peerThatStopsReadingHoldsTheSender_data();
     void peerThatStopsReadingHoldsTheSender();
     void sendToADeafPeerGivesUpAfterTheBound_data();
@@ -1112,6 +1114,58 @@ void tst_HvComModuleImp::receiveCallbackMaySendMoreThanTheRing()
     QCOMPARE(frames.size(), burst);
     QCOMPARE(frames.first().body, QByteArray("0"));
     QCOMPARE(frames.last().body, QByteArray::number(burst - 1));
+}
+
+void tst_HvComModuleImp::queuedFramesOfMixedSizesArriveWholeAndInOrder_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("tls") << true;
+}
+
+// Frames that wait together leave together: small ones share writes (and, over TLS, records), and a frame may
+// start in one chunk and end in the next. Sizes around the 16 KiB of a record, queued at once and then sent from
+// inside the receive callback while the loop thread is busy: every frame arrives whole, in order.
+void tst_HvComModuleImp::queuedFramesOfMixedSizesArriveWholeAndInOrder()
+{
+    QFETCH(bool, tls);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+    const QList<int> sizes { 1, 200, 16359, 16360, 16361, 3, 40000, 200, 70000, 16384, 5, 16383, 200, 200, 9000 };
+    const auto bodyOf = [](int i, int size) {
+        QByteArray body(size, '\0');
+        for (int k = 0; k < size; ++k)
+            body[k] = char(i * 31 + k * 7);
+        return body;
+    };
+    int sent = 0;
+    const auto sendAll = [&] {
+        for (int round = 0; round < 3; ++round) {
+            for (int size : sizes) {
+                client.send(4000 + sent, bodyOf(sent, size));
+                ++sent;
+            }
+        }
+    };
+    client.onReceive = [&](const tagRecDataMessage &) { sendAll(); };
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    client.imp()->setDrainPaused(true);
+    sendAll();
+    client.imp()->setDrainPaused(false);
+    QVERIFY(peer.waitForFrames(sent));
+    peer.sendFrame(100, "go");
+    const int total = 2 * sizes.size() * 3;
+    QVERIFY(peer.waitForFrames(total, 10000));
+    const QList<vextest::PeerFrame> frames = peer.frames();
+    QCOMPARE(frames.size(), total);
+    for (int i = 0; i < total; ++i) {
+        QVERIFY2(frames[i].checksumOk, qPrintable(QString::number(i)));
+        QCOMPARE(frames[i].type, 4000 + i);
+        QVERIFY2(frames[i].body == bodyOf(i, sizes[i % sizes.size()]), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(client.rec.codes(), kConnected);
 }
 
 void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender_data()
