@@ -6,7 +6,7 @@
 #include <AlgodeskControllor.h>
 #include <AlgodeskSignalCenter.h>
 #include <AlgodeskWidget.h>
-#include <GuiTestKit.h>
+#include <HVMessageBox.h>
 #include <MessageIdentifiers.h>
 #include <ModuleController.h>
 #include <MsgCenter.h>
@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include <QApplication>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QThread>
@@ -303,7 +304,12 @@ void tst_AlgodeskEndpoint::pageWiresTheHostAndAsksForBaskets()
 {
     // Without a session the basket query fails, and its failure box may open while a check below runs the event
     // loop: close it, or the check waits on a modal box no one answers.
-    guitest::onNextModal<HVMessageBox>([](HVMessageBox *box) { box->close(); });
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<HVMessageBox *>(QApplication::activeModalWidget()))
+            box->close();
+    });
+    closer.start(2);
     Algodesk page;
     QCOMPARE(page.Title(), QStringLiteral("算法交易"));
     QSignalSpy baskets(AlgodeskSignalCenter::GetInstance(), &AlgodeskSignalCenter::sigQueryPortfolioInfo);
