@@ -1,5 +1,6 @@
 #include "SingleStockShow.h"
 
+#include "BookCellDelegate.h"
 #include "CardBorderZone.h"
 
 #include <ClientConfig.h>
@@ -307,6 +308,7 @@ SingleStockShow::SingleStockShow(int id, QWidget *parent)
     policy.setVerticalStretch(1);
     setSizePolicy(policy);
 
+    cells = new BookCellDelegate(this);
     initTables();
 
     securityTool = new SecurityTool(this);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class BookCellDelegate;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
@@ -181,6 +182,7 @@ private:
     int market = 0;
     CardQuoteSnapshot *snapshot = nullptr;
     SecurityTool *securityTool = nullptr;
+    BookCellDelegate *cells = nullptr; // paints the cells of every table of the card
     SingleStockShowForm ui;
     int cardId = 0;
     bool plainQuoteMode = true;

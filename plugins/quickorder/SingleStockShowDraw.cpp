@@ -3,6 +3,8 @@
 
 #include "SingleStockShow.h"
 
+#include "BookCellDelegate.h"
+
 #include <SkinChangeInterface.h>
 
 #include <QHeaderView>
@@ -103,6 +105,11 @@ void SingleStockShow::initTables()
                     ->setTextAlignment((column == 3 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
     }
+    // The trade list keeps the standard painter: its skin pads ::item, and the style draws item text without that
+    // padding while reporting the text rectangle with it.
+    for (QTableWidget *table :
+        { ui.tableWidget_buy, ui.tableWidget_sell, ui.tableWidget_buyOneList, ui.tableWidget_sellOneList })
+        table->setItemDelegate(cells);
     fillPlainItems(ui.tableWidget_tick, 30, 3);
     ui.tableWidget_tick->setColumnWidth(0, 80);
     ui.tableWidget_tick->setColumnWidth(1, 80);
