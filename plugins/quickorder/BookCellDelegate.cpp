@@ -34,9 +34,8 @@ uint qHash(const BookCellDelegate::TextKey &key, uint seed) noexcept
 void BookCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    const auto ownFeatures = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
-    if ((opt.features & ownFeatures) || (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+    QColor foreground;
+    if (!readCell(opt, index, foreground) || (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
         || opt.text.contains(QChar::LineSeparator)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -57,12 +56,46 @@ void BookCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
             group = QPalette::Inactive;
-        painter->setPen(
-            opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        if (opt.state & QStyle::State_Selected)
+            painter->setPen(opt.palette.color(group, QPalette::HighlightedText));
+        else
+            painter->setPen(foreground.isValid() ? foreground : opt.palette.color(group, QPalette::Text));
         painter->setFont(opt.font);
         painter->drawStaticText(QPointF(opt.rect.topLeft()) + text->offset, text->text);
     }
     painter->restore();
+}
+
+bool BookCellDelegate::readCell(QStyleOptionViewItem &opt, const QModelIndex &index, QColor &foreground) const
+{
+    // As initStyleOption reads the cell, but the cell's text colour goes to the pen instead of into a copy of the
+    // palette (a copy per cell per paint).
+    QVariant value = index.data(Qt::CheckStateRole);
+    if (value.isValid() && !value.isNull())
+        return false;
+    value = index.data(Qt::DecorationRole);
+    if (value.isValid() && !value.isNull())
+        return false;
+    value = index.data(Qt::FontRole);
+    if (value.isValid() && !value.isNull()) {
+        opt.font = qvariant_cast<QFont>(value).resolve(opt.font);
+        opt.fontMetrics = QFontMetrics(opt.font);
+    }
+    value = index.data(Qt::TextAlignmentRole);
+    if (value.isValid() && !value.isNull())
+        opt.displayAlignment = Qt::Alignment(value.toInt());
+    value = index.data(Qt::ForegroundRole);
+    if (value.canConvert<QBrush>())
+        foreground = qvariant_cast<QBrush>(value).color();
+    opt.index = index;
+    value = index.data(Qt::DisplayRole);
+    if (value.isValid() && !value.isNull()) {
+        opt.features |= QStyleOptionViewItem::HasDisplay;
+        opt.text = displayText(value, opt.locale);
+    }
+    opt.backgroundBrush = qvariant_cast<QBrush>(index.data(Qt::BackgroundRole));
+    opt.styleObject = nullptr;
+    return true;
 }
 
 const BookCellDelegate::LaidOutText *BookCellDelegate::laidOut(

@@ -51,6 +51,8 @@ private:
         bool wraps = false; // over more than one line
     };
 
+    // False for a cell the standard road paints (a check box or an icon).
+    bool readCell(QStyleOptionViewItem &opt, const QModelIndex &index, QColor &foreground) const;
     const LaidOutText *laidOut(const QStyleOptionViewItem &option, const QStyle *style) const;
 
     mutable QCache<TextKey, LaidOutText> texts;

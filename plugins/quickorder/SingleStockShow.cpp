@@ -451,8 +451,11 @@ void SingleStockShow::updateQuote(QString key)
     refreshPricePanel();
     refreshBidTable();
     refreshAskTable();
-    refreshBidQueue();
-    refreshAskQueue();
+    // The queues are drawn when their panel opens; while it is closed they would only be laid out for nobody.
+    if (entrustInfoShown) {
+        refreshBidQueue();
+        refreshAskQueue();
+    }
 }
 
 void SingleStockShow::updateTicks(QString key)
@@ -504,6 +507,8 @@ void SingleStockShow::on_toolButton_showEntrustInfo_clicked(bool)
         ui.widget_sellOneAll->setFixedHeight(ui.widget_one->height());
         ui.tableWidget_sellOneList->setFixedHeight(ui.tableWidget_sell->height());
         ui.widget_buyOneAll->setFixedHeight(ui.widget_two->height());
+        refreshBidQueue();
+        refreshAskQueue();
         ui.widget_entrustInfo->show();
         ui.toolButton_showEntrustInfo->setProperty("status", QStringLiteral("show"));
     }

@@ -39,7 +39,7 @@ QTableWidgetItem *cell(QTableWidget &table, int row, int column, const QString &
 }
 
 // A book-like table: level names, prices rising and falling, volumes, change marks, empty cells, texts too long
-// for their column, Chinese text, a bold cell and a cell with its own background.
+// for their column, Chinese text, a bold cell, a cell with its own background and one with a check box.
 void fillBook(QTableWidget &table)
 {
     table.setRowCount(8);
@@ -86,6 +86,7 @@ void fillBook(QTableWidget &table)
     cell(table, 7, 1, QStringLiteral("A"), right);
     cell(table, 7, 2, QStringLiteral("W"), Qt::AlignCenter);
     cell(table, 7, 3, QStringLiteral("-0.5"), left, kFalling);
+    cell(table, 7, 0, QStringLiteral("选"), left)->setCheckState(Qt::Checked);
 }
 
 // The values a moment later: some cells change text or colour, one empties, one fills.

@@ -100,6 +100,7 @@ private slots:
     void priceColourThresholds();
     void emptyBookRowsAndNoLastPrice();
     void queuesAndBands();
+    void closedQueuesAreDrawnWhenTheyOpen();
     void tradeList();
     void cellsPaintAsTheStyleDoes_data();
     void cellsPaintAsTheStyleDoes();
@@ -275,6 +276,31 @@ void tst_QuoteCard::queuesAndBands()
         QCOMPARE(band.label->property("valueType").toString(), QString::fromLatin1(band.type));
         QCOMPARE(band.label->objectName(), QStringLiteral("HvQuoteLabel"));
     }
+}
+
+// A closed queue panel is not drawn on each quote; opening it shows the newest queue at once.
+void tst_QuoteCard::closedQueuesAreDrawnWhenTheyOpen()
+{
+    const QString key = QStringLiteral("000001.102");
+    Prices p;
+    p.preClose = 10;
+    p.last = 10;
+    VexBusinessData::GetInstance()->UpdateStockQuote(key, stock(p, { { 9.99, 10, 1, { 300 } } }, {}));
+    SingleStockShow card(1, nullptr);
+    card.SlotSecurityIdChangeed(key);
+    VexBusinessData::GetInstance()->UpdateStockQuote(key, stock(p, { { 9.99, 10, 2, { 500, 700 } } }, {}));
+    card.updateQuote(key);
+    card.ui.toolButton_showEntrustInfo->click();
+    QCOMPARE(card.ui.tableWidget_buyOneList->item(0, 0)->text(), QStringLiteral("5"));
+    QCOMPARE(card.ui.tableWidget_buyOneList->item(0, 1)->text(), QStringLiteral("7"));
+    QCOMPARE(card.ui.label_mrydbs->text(), QStringLiteral("2笔"));
+    // Open, it follows every quote.
+    VexBusinessData::GetInstance()->UpdateStockQuote(key, stock(p, { { 9.99, 10, 1, { 900 } } }, {}));
+    card.updateQuote(key);
+    QCOMPARE(card.ui.tableWidget_buyOneList->item(0, 0)->text(), QStringLiteral("9"));
+    QCOMPARE(card.ui.tableWidget_buyOneList->item(0, 1)->text(), QString());
+    QMetaObject::invokeMethod(&card, "on_pushButton_close_clicked");
+    takeSubscriptions();
 }
 
 void tst_QuoteCard::tradeList()
