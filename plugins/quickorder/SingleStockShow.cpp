@@ -295,8 +295,7 @@ SingleStockShow::SingleStockShow(int id, QWidget *parent)
     }
     for (QLabel *value : ui.valueLabels()) {
         value->setObjectName(QStringLiteral("HvQuoteLabel"));
-        value->setProperty("valueType", QStringLiteral("normal"));
-        repolish(value);
+        showValueType(value, "normal");
     }
 
     plainQuoteMode

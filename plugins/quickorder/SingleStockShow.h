@@ -5,6 +5,7 @@
 #include <VexBusinessRecords.h>
 
 #include <QColor>
+#include <QHash>
 #include <QMap>
 #include <QPoint>
 #include <QSet>
@@ -149,6 +150,8 @@ private:
     QString formatPrice(double value) const;
     double epsilon() const;
     void setValueType(QWidget *label, double base, double value);
+    // "normal", "down" or "up", a string literal.
+    void showValueType(QWidget *label, const char *type);
     void clearCells(QTableWidget *table, int rowFrom, int rowTo, int columnFrom, int columnTo);
     void refreshPricePanel();
     void refreshBidTable();
@@ -194,6 +197,7 @@ private:
     QColor rising;
     QColor falling;
     int colourSkin = -1; // the skin the colours above were read from
+    QHash<const QWidget *, const char *> valueTypes; // the "valueType" each value label was given
 
     friend class tst_QuoteCard;
     friend class tst_QuoteBoard;

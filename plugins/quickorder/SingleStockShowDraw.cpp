@@ -194,16 +194,25 @@ double SingleStockShow::epsilon() const
 void SingleStockShow::setValueType(QWidget *label, double base, double value)
 {
     const double eps = epsilon();
-    QString type = QStringLiteral("normal");
+    const char *type = "normal";
     if (!(value < eps)) {
         if (value - base < -eps)
-            type = QStringLiteral("down");
+            type = "down";
         else if (value - base > eps)
-            type = QStringLiteral("up");
+            type = "up";
     }
-    if (label->property("valueType").toString() == type)
+    showValueType(label, type);
+}
+
+void SingleStockShow::showValueType(QWidget *label, const char *type)
+{
+    // The skin's rules key on the property. What was set is remembered here: reading a property back by name walks
+    // the label's whole meta-object, a dozen times per card on every quote.
+    const auto shown = valueTypes.constFind(label);
+    if (shown != valueTypes.constEnd() && qstrcmp(*shown, type) == 0)
         return;
-    label->setProperty("valueType", type);
+    valueTypes.insert(label, type);
+    label->setProperty("valueType", QString::fromLatin1(type));
     repolish(label);
 }
 
@@ -245,10 +254,7 @@ void SingleStockShow::refreshPricePanel()
 
     if (s.last < epsilon()) {
         for (QLabel *l : { ui.label_raiseMoney, ui.label_raisePercent }) {
-            if (l->property("valueType").toString() != QLatin1String("normal")) {
-                l->setProperty("valueType", QStringLiteral("normal"));
-                repolish(l);
-            }
+            showValueType(l, "normal");
             l->setText(QStringLiteral("--:--"));
         }
         return;
