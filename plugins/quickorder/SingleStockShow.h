@@ -29,7 +29,7 @@ class SecurityTool;
 struct LevelChangeMark
 {
     QString text;
-    int volume = 0;
+    qint64 volume = 0; // the level's whole volume: one cut to 32 bits gives wrong marks beyond 2^31
     int direction = 0; // 0 after a fall (or a new mark), 2 after a rise
     int countdown = 3;
 };

@@ -281,12 +281,12 @@ void SingleStockShow::drawBookLevel(QTableWidget *table, int row, const CardPric
     seen.insert(price);
     setCell(table, row, 2, QString::number(level.volume), neutral);
 
-    const int volume = static_cast<int>(level.volume);
+    const qint64 volume = level.volume;
     LevelChangeMark mark { QString(), volume, 0, 3 };
     QTableWidgetItem *changeCell = table->item(row, 3);
     const auto old = marks.constFind(price);
     if (old != marks.constEnd()) {
-        const qint64 delta = qint64(volume) - qint64(old->volume);
+        const qint64 delta = volume - old->volume;
         if (delta < 0) {
             mark.text = QString::number(delta);
             setColour(changeCell, falling);

@@ -116,22 +116,24 @@ private slots:
 
 void tst_QuoteCard::changeMarks_data()
 {
-    QTest::addColumn<QList<int>>("volumes");
+    QTest::addColumn<QList<qint64>>("volumes");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<int>("lastColour"); // 1 rising, 2 falling
-    QTest::newRow("a rise shows for three more unchanged redraws, then blanks")
-        << QList<int> { 500, 800, 800, 800, 800, 800 } << QStringList { "", "+300", "+300", "+300", "+300", "" } << 1;
-    QTest::newRow("a fall shows with its sign") << QList<int> { 800, 500 } << QStringList { "", "-300" } << 2;
+    QTest::newRow("a rise shows for three more unchanged redraws, then blanks") << QList<qint64> { 500, 800, 800, 800,
+        800, 800 } << QStringList { "", "+300", "+300", "+300", "+300", "" } << 1;
+    QTest::newRow("a fall shows with its sign") << QList<qint64> { 800, 500 } << QStringList { "", "-300" } << 2;
     QTest::newRow("a further change restarts the count")
-        << QList<int> { 500, 800, 800, 800, 700, 700, 700, 700, 700 }
+        << QList<qint64> { 500, 800, 800, 800, 700, 700, 700, 700, 700 }
         << QStringList { "", "+300", "+300", "+300", "-100", "-100", "-100", "-100", "" } << 2;
     QTest::newRow("a blanked mark stays blank while unchanged")
-        << QList<int> { 1, 2, 2, 2, 2, 2, 2 } << QStringList { "", "+1", "+1", "+1", "+1", "", "" } << 1;
+        << QList<qint64> { 1, 2, 2, 2, 2, 2, 2 } << QStringList { "", "+1", "+1", "+1", "+1", "", "" } << 1;
+    QTest::newRow("volumes across 2^31 mark their real change")
+        << QList<qint64> { 2147483548, 2147483748, 6442450944 } << QStringList { "", "+200", "+4294967196" } << 1;
 }
 
 void tst_QuoteCard::changeMarks()
 {
-    QFETCH(QList<int>, volumes);
+    QFETCH(QList<qint64>, volumes);
     QFETCH(QStringList, shown);
     QFETCH(int, lastColour);
     SingleStockShow card(1, nullptr);
