@@ -166,6 +166,12 @@ void SingleStockShowForm::setupUi(QWidget *card)
     label_raisePercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel *l : { label_new, label_newestData, label_raiseMoney, label_raisePercent })
         lastRow->addWidget(l);
+    // The row's three figures change on every quote. A label whose size is not fixed in both directions lays its
+    // row out again on each new text, so they get the sizes the row gives them anyway: its height, and for the
+    // percentage what the 310 pixels of the column leave beside the margins, the other labels and the spacings.
+    label_newestData->setFixedHeight(30);
+    label_raiseMoney->setFixedHeight(30);
+    label_raisePercent->setFixedSize(310 - 10 - 10 - 50 - 60 - 60 - 3 * lastRow->spacing(), 30);
 
     bookFrame(frameBuy, tableWidget_buy, "frameBuy", "tableWidget_buy");
 
