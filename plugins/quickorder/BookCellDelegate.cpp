@@ -28,6 +28,7 @@ uint qHash(const BookCellDelegate::TextKey &key, uint seed) noexcept
     seed = combine(seed, key.alignment);
     seed = combine(seed, key.direction);
     seed = combine(seed, key.elide);
+    seed = combine(seed, key.wrapping);
     return combine(seed, quintptr(key.style));
 }
 
@@ -101,8 +102,9 @@ bool BookCellDelegate::readCell(QStyleOptionViewItem &opt, const QModelIndex &in
 const BookCellDelegate::LaidOutText *BookCellDelegate::laidOut(
     const QStyleOptionViewItem &opt, const QStyle *style) const
 {
+    const int wrapping = (opt.features & QStyleOptionViewItem::WrapText ? 1 : 0) | (opt.showDecorationSelected ? 2 : 0);
     TextKey key { opt.text, opt.font, opt.rect.size(), int(opt.displayAlignment), int(opt.direction),
-        int(opt.textElideMode), style };
+        int(opt.textElideMode), wrapping, style };
     if (const LaidOutText *known = texts.object(key))
         return known;
 

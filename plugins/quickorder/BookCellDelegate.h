@@ -31,17 +31,19 @@ public:
         int alignment = 0;
         int direction = 0;
         int elide = 0;
+        int wrapping = 0; // word wrap and decoration-selected, which change the text's lines or rectangle
         const QStyle *style = nullptr;
 
         bool operator==(const TextKey &other) const
         {
             return text == other.text && cell == other.cell && alignment == other.alignment
-                && direction == other.direction && elide == other.elide && style == other.style && font == other.font;
+                && direction == other.direction && elide == other.elide && wrapping == other.wrapping
+                && style == other.style && font == other.font;
         }
     };
 
     // How many distinct texts are kept (the oldest unused go first).
-    static constexpr int kCachedTexts = 2048;
+    static constexpr int kCachedTexts = 1024;
 
 private:
     struct LaidOutText

@@ -176,17 +176,21 @@ private slots:
             differingPixels(picture(table, &standard), picture(table, &cells), name + QStringLiteral(" again")), 0);
     }
 
-    // The font is part of what a text is laid out with: a new font (a skin change) must not reuse the old layout.
-    void fontChangeLaysTheTextOutAgain()
+    // The font and the word wrap are part of what a text is laid out with: a new font (a skin change) or wrapping
+    // switched on must not reuse the old layout.
+    void fontAndWrapChangesLayTheTextOutAgain()
     {
         QTableWidget table;
-        table.resize(300, 260);
+        table.resize(300, 420); // rows tall enough for two wrapped lines
         fillBook(table);
+        table.setWordWrap(false);
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
         QStyledItemDelegate standard;
         BookCellDelegate cells;
-        picture(table, &cells);
+        QCOMPARE(differingPixels(picture(table, &standard), picture(table, &cells), QStringLiteral("no wrap")), 0);
+        table.setWordWrap(true);
+        QCOMPARE(differingPixels(picture(table, &standard), picture(table, &cells), QStringLiteral("wrap")), 0);
         table.setStyleSheet(QStringLiteral("QTableWidget { font-size: 20px; }"));
         QCOMPARE(differingPixels(picture(table, &standard), picture(table, &cells), QStringLiteral("new font")), 0);
     }
