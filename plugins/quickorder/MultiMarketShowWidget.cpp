@@ -55,7 +55,6 @@ MultiMarketShowWidget::MultiMarketShowWidget(QWidget *parent)
     setObjectName(QStringLiteral("MultiMarketShowWidget"));
     ui.setupUi(this);
     QMetaObject::connectSlotsByName(this);
-    repaint = new RepaintTick([this] { redrawDue(); }, this);
     QScrollBar *bar = ui.scrollArea->horizontalScrollBar();
     lastScrollMaximum = bar->maximum();
     connect(bar, &QScrollBar::rangeChanged, this, &MultiMarketShowWidget::SlotSlideToEnd);
@@ -77,6 +76,8 @@ SingleStockShow *MultiMarketShowWidget::createCard()
     ++lastCardId;
     auto *show = new SingleStockShow(lastCardId, this);
     cards.insert(lastCardId, show);
+    const int id = lastCardId;
+    paces.insert(id, CardPace { new RepaintTick([this, id] { redrawCard(id); }, show) });
     cardsBySecurity[QString()].insert(lastCardId);
     connect(show, &SingleStockShow::sig_securityIdChanged, this, &MultiMarketShowWidget::SlotSecurityIdChanged);
     connect(show, &SingleStockShow::sig_closeUi, this, &MultiMarketShowWidget::SlotDeleteSingleUi);
@@ -122,6 +123,7 @@ void MultiMarketShowWidget::SlotDeleteSingleUi(QString security_id, int id)
     auto shown = cardsBySecurity.find(security_id);
     if (shown != cardsBySecurity.end())
         shown->erase(id);
+    paces.remove(id);
     SingleStockShow *show = cards.take(id);
     if (!show)
         return;
@@ -134,47 +136,41 @@ void MultiMarketShowWidget::SlotDeleteSingleUi(QString security_id, int id)
 
 void MultiMarketShowWidget::SlotUpdateQuoteInfo(QVariantMap quote_info)
 {
-    const QString key = quote_info.value(QStringLiteral("10004")).toString();
-    const auto shown = cardsBySecurity.constFind(key);
-    if (shown == cardsBySecurity.constEnd() || shown->empty())
-        return;
-    dueQuotes.insert(key);
-    repaint->request();
+    markDue(quote_info.value(QStringLiteral("10004")).toString(), true);
 }
 
 void MultiMarketShowWidget::SlotUpdateTickInfo(QVariantMap tick_info)
 {
-    const QString key = tick_info.value(QStringLiteral("10004")).toString();
-    const auto shown = cardsBySecurity.constFind(key);
-    if (shown == cardsBySecurity.constEnd() || shown->empty())
-        return;
-    dueTicks.insert(key);
-    repaint->request();
+    markDue(tick_info.value(QStringLiteral("10004")).toString(), false);
 }
 
-void MultiMarketShowWidget::redrawDue()
+void MultiMarketShowWidget::markDue(const QString &key, bool quote)
 {
-    const QSet<QString> quotes = std::exchange(dueQuotes, {});
-    const QSet<QString> ticks = std::exchange(dueTicks, {});
+    const auto shown = cardsBySecurity.constFind(key);
+    if (shown == cardsBySecurity.constEnd())
+        return;
+    for (int id : *shown) {
+        const auto pace = paces.find(id);
+        if (pace == paces.end())
+            continue;
+        (quote ? pace->quoteDue : pace->ticksDue) = true;
+        pace->tick->request();
+    }
+}
+
+void MultiMarketShowWidget::redrawCard(int id)
+{
+    const auto pace = paces.find(id);
+    SingleStockShow *show = cards.value(id, nullptr);
+    if (pace == paces.end() || !show)
+        return;
+    const bool quote = std::exchange(pace->quoteDue, false);
+    const bool ticks = std::exchange(pace->ticksDue, false);
     // The quote first: the trade list colours its prices against the previous close the quote brings.
-    for (const QString &key : quotes) {
-        const auto shown = cardsBySecurity.constFind(key);
-        if (shown == cardsBySecurity.constEnd())
-            continue;
-        for (int id : *shown) {
-            if (SingleStockShow *show = cards.value(id, nullptr))
-                show->updateQuote(key);
-        }
-    }
-    for (const QString &key : ticks) {
-        const auto shown = cardsBySecurity.constFind(key);
-        if (shown == cardsBySecurity.constEnd())
-            continue;
-        for (int id : *shown) {
-            if (SingleStockShow *show = cards.value(id, nullptr))
-                show->updateTicks(key);
-        }
-    }
+    if (quote)
+        show->updateQuote(show->security());
+    if (ticks)
+        show->updateTicks(show->security());
 }
 
 void MultiMarketShowWidget::slotRemoveWindow(int id)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMap>
-#include <QSet>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -29,8 +28,10 @@ struct MultiMarketShowForm
 
 // The desk's quote board: one row of up to 20 quote cards, each on a security of the user's choice. It owns the
 // cards, lets them float and dock again, and hands every quote and trade message of a security to exactly the
-// cards that show it. A busy market sends more snapshots than a screen can show: a message only marks its
-// security due, and the cards of the due securities redraw from the newest stored data once per repaint tick.
+// cards that show it. A busy market sends more snapshots than a screen can show: a message only marks the cards
+// of its security due, and each card redraws from the newest stored data once per repaint tick of its own. Each
+// card keeps its own pace, so that a snapshot waits for its card's tick alone and not for the redraw of the whole
+// row.
 class MultiMarketShowWidget : public QWidget
 {
     Q_OBJECT
@@ -47,8 +48,8 @@ public:
     std::set<int> cardsShowing(const QString &key) const { return cardsBySecurity.value(key); }
     bool hasSecurityEntry(const QString &key) const { return cardsBySecurity.contains(key); }
     bool isDocked(int id) const;
-    // The pacing of the cards' redraws (tests set its interval or flush it).
-    RepaintTick *repaintTick() const { return repaint; }
+    // The pacing of a card's redraws (tests set its interval or flush it); null for an unknown card.
+    RepaintTick *repaintTick(int id) const { return paces.value(id).tick; }
 
 private slots:
     void on_pushButton_addLineOne_clicked();
@@ -62,8 +63,16 @@ private slots:
 
 private:
     SingleStockShow *createCard();
-    // Redraws the cards of every security that had a message since the last redraw.
-    void redrawDue();
+    // Redraws what had a message since the card's last redraw.
+    void redrawCard(int id);
+    void markDue(const QString &key, bool quote);
+
+    struct CardPace
+    {
+        RepaintTick *tick = nullptr; // a child of the card
+        bool quoteDue = false;
+        bool ticksDue = false;
+    };
 
     QMap<QString, std::set<int>> cardsBySecurity;
     QMap<int, SingleStockShow *> cards;
@@ -71,9 +80,7 @@ private:
     int lastCardId = 0;
     int lastScrollMaximum = 0;
     bool scrollToEndPending = false;
-    QSet<QString> dueQuotes;
-    QSet<QString> dueTicks;
-    RepaintTick *repaint = nullptr;
+    QMap<int, CardPace> paces;
     MultiMarketShowForm ui;
 
     friend class tst_QuoteBoard;

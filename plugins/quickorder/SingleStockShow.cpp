@@ -1,5 +1,6 @@
 #include "SingleStockShow.h"
 
+#include "BookCellDelegate.h"
 #include "CardBorderZone.h"
 
 #include <ClientConfig.h>
@@ -165,6 +166,12 @@ void SingleStockShowForm::setupUi(QWidget *card)
     label_raisePercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel *l : { label_new, label_newestData, label_raiseMoney, label_raisePercent })
         lastRow->addWidget(l);
+    // The row's three figures change on every quote. A label whose size is not fixed in both directions lays its
+    // row out again on each new text, so they get the sizes the row gives them anyway: its height, and for the
+    // percentage what the 310 pixels of the column leave beside the margins, the other labels and the spacings.
+    label_newestData->setFixedHeight(30);
+    label_raiseMoney->setFixedHeight(30);
+    label_raisePercent->setFixedSize(310 - 10 - 10 - 50 - 60 - 60 - 3 * lastRow->spacing(), 30);
 
     bookFrame(frameBuy, tableWidget_buy, "frameBuy", "tableWidget_buy");
 
@@ -294,8 +301,7 @@ SingleStockShow::SingleStockShow(int id, QWidget *parent)
     }
     for (QLabel *value : ui.valueLabels()) {
         value->setObjectName(QStringLiteral("HvQuoteLabel"));
-        value->setProperty("valueType", QStringLiteral("normal"));
-        repolish(value);
+        showValueType(value, "normal");
     }
 
     plainQuoteMode
@@ -307,6 +313,7 @@ SingleStockShow::SingleStockShow(int id, QWidget *parent)
     policy.setVerticalStretch(1);
     setSizePolicy(policy);
 
+    cells = new BookCellDelegate(this);
     initTables();
 
     securityTool = new SecurityTool(this);
@@ -449,8 +456,11 @@ void SingleStockShow::updateQuote(QString key)
     refreshPricePanel();
     refreshBidTable();
     refreshAskTable();
-    refreshBidQueue();
-    refreshAskQueue();
+    // The queues are drawn when their panel opens; while it is closed they would only be laid out for nobody.
+    if (entrustInfoShown) {
+        refreshBidQueue();
+        refreshAskQueue();
+    }
 }
 
 void SingleStockShow::updateTicks(QString key)
@@ -502,6 +512,8 @@ void SingleStockShow::on_toolButton_showEntrustInfo_clicked(bool)
         ui.widget_sellOneAll->setFixedHeight(ui.widget_one->height());
         ui.tableWidget_sellOneList->setFixedHeight(ui.tableWidget_sell->height());
         ui.widget_buyOneAll->setFixedHeight(ui.widget_two->height());
+        refreshBidQueue();
+        refreshAskQueue();
         ui.widget_entrustInfo->show();
         ui.toolButton_showEntrustInfo->setProperty("status", QStringLiteral("show"));
     }

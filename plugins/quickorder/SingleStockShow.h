@@ -5,12 +5,14 @@
 #include <VexBusinessRecords.h>
 
 #include <QColor>
+#include <QHash>
 #include <QMap>
 #include <QPoint>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
+class BookCellDelegate;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
@@ -27,7 +29,7 @@ class SecurityTool;
 struct LevelChangeMark
 {
     QString text;
-    int volume = 0;
+    qint64 volume = 0; // the level's whole volume: one cut to 32 bits gives wrong marks beyond 2^31
     int direction = 0; // 0 after a fall (or a new mark), 2 after a rise
     int countdown = 3;
 };
@@ -148,6 +150,8 @@ private:
     QString formatPrice(double value) const;
     double epsilon() const;
     void setValueType(QWidget *label, double base, double value);
+    // "normal", "down" or "up", a string literal.
+    void showValueType(QWidget *label, const char *type);
     void clearCells(QTableWidget *table, int rowFrom, int rowTo, int columnFrom, int columnTo);
     void refreshPricePanel();
     void refreshBidTable();
@@ -181,6 +185,7 @@ private:
     int market = 0;
     CardQuoteSnapshot *snapshot = nullptr;
     SecurityTool *securityTool = nullptr;
+    BookCellDelegate *cells = nullptr; // paints the cells of every table of the card
     SingleStockShowForm ui;
     int cardId = 0;
     bool plainQuoteMode = true;
@@ -192,6 +197,7 @@ private:
     QColor rising;
     QColor falling;
     int colourSkin = -1; // the skin the colours above were read from
+    QHash<const QWidget *, const char *> valueTypes; // the "valueType" each value label was given
 
     friend class tst_QuoteCard;
     friend class tst_QuoteBoard;

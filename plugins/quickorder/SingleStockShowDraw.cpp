@@ -3,6 +3,8 @@
 
 #include "SingleStockShow.h"
 
+#include "BookCellDelegate.h"
+
 #include <SkinChangeInterface.h>
 
 #include <QHeaderView>
@@ -103,6 +105,11 @@ void SingleStockShow::initTables()
                     ->setTextAlignment((column == 3 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
     }
+    // The trade list keeps the standard painter: its skin pads ::item, and the style draws item text without that
+    // padding while reporting the text rectangle with it.
+    for (QTableWidget *table :
+        { ui.tableWidget_buy, ui.tableWidget_sell, ui.tableWidget_buyOneList, ui.tableWidget_sellOneList })
+        table->setItemDelegate(cells);
     fillPlainItems(ui.tableWidget_tick, 30, 3);
     ui.tableWidget_tick->setColumnWidth(0, 80);
     ui.tableWidget_tick->setColumnWidth(1, 80);
@@ -187,16 +194,25 @@ double SingleStockShow::epsilon() const
 void SingleStockShow::setValueType(QWidget *label, double base, double value)
 {
     const double eps = epsilon();
-    QString type = QStringLiteral("normal");
+    const char *type = "normal";
     if (!(value < eps)) {
         if (value - base < -eps)
-            type = QStringLiteral("down");
+            type = "down";
         else if (value - base > eps)
-            type = QStringLiteral("up");
+            type = "up";
     }
-    if (label->property("valueType").toString() == type)
+    showValueType(label, type);
+}
+
+void SingleStockShow::showValueType(QWidget *label, const char *type)
+{
+    // The skin's rules key on the property. What was set is remembered here: reading a property back by name walks
+    // the label's whole meta-object, a dozen times per card on every quote.
+    const auto shown = valueTypes.constFind(label);
+    if (shown != valueTypes.constEnd() && qstrcmp(*shown, type) == 0)
         return;
-    label->setProperty("valueType", type);
+    valueTypes.insert(label, type);
+    label->setProperty("valueType", QString::fromLatin1(type));
     repolish(label);
 }
 
@@ -238,10 +254,7 @@ void SingleStockShow::refreshPricePanel()
 
     if (s.last < epsilon()) {
         for (QLabel *l : { ui.label_raiseMoney, ui.label_raisePercent }) {
-            if (l->property("valueType").toString() != QLatin1String("normal")) {
-                l->setProperty("valueType", QStringLiteral("normal"));
-                repolish(l);
-            }
+            showValueType(l, "normal");
             l->setText(QStringLiteral("--:--"));
         }
         return;
@@ -268,12 +281,12 @@ void SingleStockShow::drawBookLevel(QTableWidget *table, int row, const CardPric
     seen.insert(price);
     setCell(table, row, 2, QString::number(level.volume), neutral);
 
-    const int volume = static_cast<int>(level.volume);
+    const qint64 volume = level.volume;
     LevelChangeMark mark { QString(), volume, 0, 3 };
     QTableWidgetItem *changeCell = table->item(row, 3);
     const auto old = marks.constFind(price);
     if (old != marks.constEnd()) {
-        const qint64 delta = qint64(volume) - qint64(old->volume);
+        const qint64 delta = volume - old->volume;
         if (delta < 0) {
             mark.text = QString::number(delta);
             setColour(changeCell, falling);

@@ -1,8 +1,8 @@
 // The quote board under a busy market: 20 cards open on 20 securities and the quote gateway pushing 2,000
 // snapshots a second over loopback (socket, session, store, bus, the desk's endpoint and signal hub, the board's
-// fan-out and repaint tick, each card's copy of the record and redraw). Measured: the GUI thread's busy share and
+// fan-out, each card's repaint tick, copy of the record and redraw). Measured: the GUI thread's busy share and
 // the delay from the gateway's send of a snapshot to the first paint of its card's book that shows it or a newer
-// snapshot of the same security (the cards redraw once per tick from the newest data, so a snapshot overtaken
+// snapshot of the same security (a card redraws once per tick from the newest data, so a snapshot overtaken
 // within a tick is on the screen as soon as the newer one is).
 
 #include "BenchLatency.h"

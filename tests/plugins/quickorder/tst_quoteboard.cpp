@@ -154,8 +154,9 @@ void tst_QuoteBoard::quotesReachExactlyTheCardsOfTheirSecurity()
 void tst_QuoteBoard::snapshotsWithinATickShowTheNewestOnce()
 {
     MultiMarketShowWidget board;
-    board.repaintTick()->setInterval(60000); // the test ends the tick itself
     const int id = add(board);
+    RepaintTick *tick = board.repaintTick(id);
+    tick->setInterval(60000); // the test ends the tick itself
     SingleStockShow *card = board.card(id);
     const QString key = QStringLiteral("000001.102");
     card->SlotSecurityIdChangeed(key);
@@ -176,26 +177,42 @@ void tst_QuoteBoard::snapshotsWithinATickShowTheNewestOnce()
     snapshot(10.30, 300);
     QCOMPARE(card->ui.label_newestData->text(), QStringLiteral("10.10"));
     QCOMPARE(card->ui.tableWidget_buy->item(0, 2)->text(), QStringLiteral("100"));
-    QVERIFY(board.repaintTick()->isDue());
+    QVERIFY(tick->isDue());
     cellWrites.clear();
     // ... and the tick draws the newest of them, once.
-    board.repaintTick()->flush();
+    tick->flush();
     QCOMPARE(card->ui.label_newestData->text(), QStringLiteral("10.30"));
     QCOMPARE(card->ui.tableWidget_buy->item(0, 1)->text(), QStringLiteral("10.00"));
     QCOMPARE(card->ui.tableWidget_buy->item(0, 2)->text(), QStringLiteral("300"));
     QCOMPARE(card->ui.tableWidget_buy->item(0, 3)->text(), QStringLiteral("+200"));
     const int writes = cellWrites.size();
     QVERIFY(writes > 0);
-    QVERIFY(!board.repaintTick()->isDue());
-    board.repaintTick()->flush(); // nothing due: nothing drawn
+    QVERIFY(!tick->isDue());
+    tick->flush(); // nothing due: nothing drawn
     QCOMPARE(cellWrites.size(), writes);
 
-    // Snapshots of a security no card shows do not make the board due.
+    // Snapshots of a security no card shows make no card due.
     board.SlotUpdateQuoteInfo({ { QStringLiteral("10004"), QStringLiteral("999999.101") } });
-    QVERIFY(!board.repaintTick()->isDue());
+    QVERIFY(!tick->isDue());
+
+    // Each card keeps its own pace: another card's first snapshot shows at once while this card's tick runs.
+    const int other = add(board);
+    const QString otherKey = QStringLiteral("600000.101");
+    board.card(other)->SlotSecurityIdChangeed(otherKey);
+    snapshot(10.35, 350);
+    Prices q;
+    q.preClose = 20;
+    q.last = 20.5;
+    VexBusinessData::GetInstance()->UpdateStockQuote(otherKey, stock(q, { { 20.4, 100, 1, {} } }, {}));
+    board.SlotUpdateQuoteInfo({ { QStringLiteral("10004"), otherKey } });
+    QCOMPARE(board.card(other)->ui.label_newestData->text(), QStringLiteral("20.50"));
+    QCOMPARE(card->ui.label_newestData->text(), QStringLiteral("10.30"));
+    QVERIFY(tick->isDue());
+    QVERIFY(!board.repaintTick(other)->isDue());
 
     // A real tick: the due card is drawn without anyone flushing.
-    board.repaintTick()->setInterval(20);
+    tick->setInterval(20);
+    tick->flush();
     snapshot(10.40, 400);
     QTRY_COMPARE_WITH_TIMEOUT(card->ui.label_newestData->text(), QStringLiteral("10.40"), 1000);
 }

@@ -1,7 +1,9 @@
+#include "CellPictures.h"
 #include "QuickorderFixture.h"
 #include "QuoteBoardFixture.h"
 #include "SubscriptionLog.h"
 
+#include <BookCellDelegate.h>
 #include <CQuotelinkImp.h>
 #include <CardBorderZone.h>
 #include <ClientConfig.h>
@@ -13,9 +15,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -95,7 +100,10 @@ private slots:
     void priceColourThresholds();
     void emptyBookRowsAndNoLastPrice();
     void queuesAndBands();
+    void closedQueuesAreDrawnWhenTheyOpen();
     void tradeList();
+    void cellsPaintAsTheStyleDoes_data();
+    void cellsPaintAsTheStyleDoes();
     void choosingSecuritiesSubscribes_data();
     void choosingSecuritiesSubscribes();
     void sameOrUnknownSecurityChangesNothing();
@@ -108,22 +116,24 @@ private slots:
 
 void tst_QuoteCard::changeMarks_data()
 {
-    QTest::addColumn<QList<int>>("volumes");
+    QTest::addColumn<QList<qint64>>("volumes");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<int>("lastColour"); // 1 rising, 2 falling
-    QTest::newRow("a rise shows for three more unchanged redraws, then blanks")
-        << QList<int> { 500, 800, 800, 800, 800, 800 } << QStringList { "", "+300", "+300", "+300", "+300", "" } << 1;
-    QTest::newRow("a fall shows with its sign") << QList<int> { 800, 500 } << QStringList { "", "-300" } << 2;
+    QTest::newRow("a rise shows for three more unchanged redraws, then blanks") << QList<qint64> { 500, 800, 800, 800,
+        800, 800 } << QStringList { "", "+300", "+300", "+300", "+300", "" } << 1;
+    QTest::newRow("a fall shows with its sign") << QList<qint64> { 800, 500 } << QStringList { "", "-300" } << 2;
     QTest::newRow("a further change restarts the count")
-        << QList<int> { 500, 800, 800, 800, 700, 700, 700, 700, 700 }
+        << QList<qint64> { 500, 800, 800, 800, 700, 700, 700, 700, 700 }
         << QStringList { "", "+300", "+300", "+300", "-100", "-100", "-100", "-100", "" } << 2;
     QTest::newRow("a blanked mark stays blank while unchanged")
-        << QList<int> { 1, 2, 2, 2, 2, 2, 2 } << QStringList { "", "+1", "+1", "+1", "+1", "", "" } << 1;
+        << QList<qint64> { 1, 2, 2, 2, 2, 2, 2 } << QStringList { "", "+1", "+1", "+1", "+1", "", "" } << 1;
+    QTest::newRow("volumes across 2^31 mark their real change")
+        << QList<qint64> { 2147483548, 2147483748, 6442450944 } << QStringList { "", "+200", "+4294967196" } << 1;
 }
 
 void tst_QuoteCard::changeMarks()
 {
-    QFETCH(QList<int>, volumes);
+    QFETCH(QList<qint64>, volumes);
     QFETCH(QStringList, shown);
     QFETCH(int, lastColour);
     SingleStockShow card(1, nullptr);
@@ -270,6 +280,31 @@ void tst_QuoteCard::queuesAndBands()
     }
 }
 
+// A closed queue panel is not drawn on each quote; opening it shows the newest queue at once.
+void tst_QuoteCard::closedQueuesAreDrawnWhenTheyOpen()
+{
+    const QString key = QStringLiteral("000001.102");
+    Prices p;
+    p.preClose = 10;
+    p.last = 10;
+    VexBusinessData::GetInstance()->UpdateStockQuote(key, stock(p, { { 9.99, 10, 1, { 300 } } }, {}));
+    SingleStockShow card(1, nullptr);
+    card.SlotSecurityIdChangeed(key);
+    VexBusinessData::GetInstance()->UpdateStockQuote(key, stock(p, { { 9.99, 10, 2, { 500, 700 } } }, {}));
+    card.updateQuote(key);
+    card.ui.toolButton_showEntrustInfo->click();
+    QCOMPARE(card.ui.tableWidget_buyOneList->item(0, 0)->text(), QStringLiteral("5"));
+    QCOMPARE(card.ui.tableWidget_buyOneList->item(0, 1)->text(), QStringLiteral("7"));
+    QCOMPARE(card.ui.label_mrydbs->text(), QStringLiteral("2笔"));
+    // Open, it follows every quote.
+    VexBusinessData::GetInstance()->UpdateStockQuote(key, stock(p, { { 9.99, 10, 1, { 900 } } }, {}));
+    card.updateQuote(key);
+    QCOMPARE(card.ui.tableWidget_buyOneList->item(0, 0)->text(), QStringLiteral("9"));
+    QCOMPARE(card.ui.tableWidget_buyOneList->item(0, 1)->text(), QString());
+    QMetaObject::invokeMethod(&card, "on_pushButton_close_clicked");
+    takeSubscriptions();
+}
+
 void tst_QuoteCard::tradeList()
 {
     SingleStockShow card(1, nullptr);
@@ -289,6 +324,67 @@ void tst_QuoteCard::tradeList()
     QCOMPARE(t->item(2, 1)->foreground().color(), neutral());
     QCOMPARE(t->item(2, 2)->foreground().color(), neutral());
     QCOMPARE(t->item(3, 1)->text(), QString());
+}
+
+void tst_QuoteCard::cellsPaintAsTheStyleDoes_data()
+{
+    QTest::addColumn<int>("skin");
+    QTest::newRow("dark skin") << 0;
+    QTest::newRow("light skin") << 1;
+}
+
+// The books and the queues are painted by the card's own cell painter: the card must look exactly as with the
+// style's standard item painting, with rising, falling and level prices, change marks, empty levels, figures too
+// wide for their column and a cell the trader clicked.
+void tst_QuoteCard::cellsPaintAsTheStyleDoes()
+{
+    QFETCH(int, skin);
+    SkinChangeInterface *skins = SkinChangeInterface::getInstance();
+    const int skinBefore = skins->skinKind;
+    skins->skinKind = skin;
+    qApp->setStyleSheet(SkinChangeInterface::styleSheet(skin));
+    const auto restore = qScopeGuard([&] {
+        qApp->setStyleSheet(QString());
+        skins->skinKind = skinBefore;
+    });
+
+    SingleStockShow card(1, nullptr);
+    drawOnly(card, 2);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    card.ui.toolButton_showEntrustInfo->click();
+    Prices p;
+    p.preClose = 10;
+    p.last = 10.12;
+    p.upper = 11;
+    p.lower = 9;
+    QList<double> orders;
+    for (int i = 0; i < 45; ++i)
+        orders << 100.0 * ((i * 37) % 120 + 1);
+    orders[1] = 999900; // 9999 lots
+    orders[2] = 1234500; // 1.23万
+    orders[3] = 123456789000; // far too wide for its column
+    const auto book = [&](double wide) {
+        return stock(p,
+            { { 10.12, 1200, 3, orders }, { 10.00, 800, 2, {} }, { 9.99, wide, 1, {} }, { 9.5, 300, 1, {} },
+                { 9.01, 100, 1, {} } },
+            { { 10.13, 500, 2, orders }, { 10.2, 123456, 4, {} } });
+    };
+    redraw(card, book(4000));
+    redraw(card, book(123456789012.0));
+    card.ui.tableWidget_buy->setFocus();
+    card.ui.tableWidget_buy->setCurrentCell(1, 2);
+
+    const QList<QTableWidget *> tables { card.ui.tableWidget_buy, card.ui.tableWidget_sell,
+        card.ui.tableWidget_buyOneList, card.ui.tableWidget_sellOneList };
+    const QImage ours = card.grab().toImage();
+    QStyledItemDelegate standard;
+    for (QTableWidget *table : tables)
+        table->setItemDelegate(&standard);
+    const QImage theirs = card.grab().toImage();
+    for (QTableWidget *table : tables)
+        table->setItemDelegate(card.cells);
+    QCOMPARE(differingPixels(theirs, ours, QStringLiteral("card ") + QString::fromLatin1(QTest::currentDataTag())), 0);
 }
 
 void tst_QuoteCard::choosingSecuritiesSubscribes_data()
