@@ -610,6 +610,7 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
                 else
                     m_targets.store->AddOrderFile(watched.base, statistics, true);
             }
+            m_targets.store->MarkChangedAfterTaken(watched.base);
         }
         if (now - watched.changedAt >= kWatchFor && size <= watched.offset)
             it = m_watched.erase(it);

@@ -13,6 +13,7 @@ namespace {
 
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 const QString kMinuteFormat = QStringLiteral("yyyyMMddhhmm");
+constexpr int kChangedAfterTaken = 3;
 
 QString recordText(const char *text, std::size_t width)
 {
@@ -211,7 +212,8 @@ void FileStatisticStore::AddFileStatistic(FileStatistic stat, const QString &fil
         } else if (continuing) {
             found->totalCount += stat.totalCount;
             const int answered = found->successCount + found->failCount;
-            found->status = answered == found->totalCount ? 1 : 2;
+            if (found->status != kChangedAfterTaken)
+                found->status = answered == found->totalCount ? 1 : 2;
             found->progress = found->totalCount == 0 ? 0 : int(qint64(answered) * 100 / found->totalCount);
         }
     }
@@ -267,6 +269,14 @@ void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccou
     UpdateAccountStatistic(fundAccount, processed);
 }
 
+void FileStatisticStore::MarkChangedAfterTaken(const QString &fileName)
+{
+    QWriteLocker lock(&m_fileLock);
+    const auto found = m_files.find(fileName);
+    if (found != m_files.end())
+        found->status = kChangedAfterTaken;
+}
+
 void FileStatisticStore::UpdateFileStatistic(const QString &name, const Delta &delta)
 {
     qint64 ms = 0;
@@ -280,12 +290,13 @@ void FileStatisticStore::UpdateFileStatistic(const QString &name, const Delta &d
     stat.failCount += delta.fail;
     stat.successCount += delta.success;
     const int answered = stat.successCount + stat.failCount;
+    const bool changed = stat.status == kChangedAfterTaken;
     if (answered == stat.totalCount) {
         stat.progress = 100;
-        stat.status = 1;
+        stat.status = changed ? kChangedAfterTaken : 1;
         stat.endTime = when;
     } else {
-        stat.status = 2;
+        stat.status = changed ? kChangedAfterTaken : 2;
         // In whole numbers: 29 of 100 is 29 %, where a floating-point quotient truncates to 28.
         stat.progress = stat.totalCount == 0 ? 0 : int(qint64(answered) * 100 / stat.totalCount);
     }

@@ -29,7 +29,9 @@ struct FileStatistic
     QString endTime;
     int successCount = 0;
     int failCount = 0;
-    int status = 0; // 0 not started, 1 finished, 2 running
+    // 0 not started, 1 finished, 2 running, 3 written to after it was taken: the trader must look at the file, so
+    // the state stays while the counts and the progress go on.
+    int status = 0;
     int progress = 0;
 };
 
@@ -88,6 +90,8 @@ public:
     QString FileNameOf(const QString &clientSeqId);
     void OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind);
     void CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId);
+    // The archived copy of a known file grew after it was read.
+    void MarkChangedAfterTaken(const QString &fileName);
     void FinishDetail(const QString &key, const DetailInfo &reply);
     int GetFileStatistic(const QString &clientSeqId, FileStatistic &out);
     int GetAccountStatistic(const QString &fundAccount, AccountStatisticRow &out);

@@ -203,6 +203,7 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(files.first().totalCount, 4);
         QCOMPARE(files.first().failCount, 3);
+        QCOMPARE(files.first().status, 3);
     }
 
     void linesValidatedRowsAndStatistics()

@@ -158,6 +158,40 @@ private slots:
         QCOMPARE(stat.status, 1);
     }
 
+    // Lines written into the archived copy after the read join the file as refused lines: the file keeps its
+    // changed state through every later answer, while its counts still add up and it reaches its end time.
+    void changedAfterTakenStaysWhileCountsAddUp()
+    {
+        Records records;
+        records.order(kSpot, "3001");
+        records.order(kSpot, "3002");
+        store().AddOrderFile("order_c_1", records.list);
+        store().OrderProcessed(0, kSpot, "3001", 1);
+        Records late;
+        late.order(kSpot, "3003", "第3行 文件被取走后仍在写入，该行未读取，未发送");
+        store().AddOrderFile("order_c_1", late.list, true);
+        store().MarkChangedAfterTaken("order_c_1");
+        FileStatistic stat = fileOf("3001");
+        QCOMPARE(stat.status, 3);
+        QCOMPARE(stat.totalCount, 3);
+        QCOMPARE(stat.successCount + stat.failCount, 2);
+        QCOMPARE(stat.progress, 66);
+        QVERIFY(stat.endTime.isEmpty());
+        at("10:00:20");
+        store().OrderProcessed(0, kSpot, "3002", 1);
+        stat = fileOf("3001");
+        QCOMPARE(stat.status, 3);
+        QCOMPARE(stat.successCount, 2);
+        QCOMPARE(stat.failCount, 1);
+        QCOMPARE(stat.progress, 100);
+        QCOMPARE(stat.endTime, QStringLiteral("2026-12-18 10:00:20.000"));
+        QCOMPARE(accountOf(kSpot).orderTotal, 3);
+        QCOMPARE(accountOf(kSpot).orderProcessed, 3);
+        // A name the store does not know gets no statistic of its own.
+        store().MarkChangedAfterTaken("order_unknown_1");
+        QVERIFY(!store().HasFile("order_unknown_1"));
+    }
+
     void algoCommandFileCountsAsCancels()
     {
         Records records;
