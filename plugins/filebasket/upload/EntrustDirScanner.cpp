@@ -165,7 +165,8 @@ bool EntrustDirScanner::readDirEvents(const QString &dirPath)
     std::lock_guard<std::mutex> notifyLock(m_notifyMutex);
     if (m_notifyFd < 0)
         return false;
-    if (dirPath != m_notifyDir) {
+    // A directory that is not there yet, or was removed and made again, is watched from the scan that finds it.
+    if (dirPath != m_notifyDir || m_notifyWatch < 0) {
         if (m_notifyWatch >= 0)
             ::inotify_rm_watch(m_notifyFd, m_notifyWatch);
         m_notifyDir = dirPath;
@@ -191,7 +192,14 @@ bool EntrustDirScanner::readDirEvents(const QString &dirPath)
                 m_renamedIn.clear();
                 continue;
             }
-            if (event->wd != m_notifyWatch || event->len == 0)
+            if (event->wd != m_notifyWatch)
+                continue;
+            if (event->mask & IN_IGNORED) {
+                m_notifyWatch = -1;
+                m_renamedIn.clear();
+                continue;
+            }
+            if (event->len == 0)
                 continue;
             const QString name = QFile::decodeName(event->name);
             if (event->mask & IN_MOVED_TO) {
