@@ -149,14 +149,15 @@ void BM_PlainFlushedLineWrites(benchmark::State &state)
 }
 BENCHMARK(BM_PlainFlushedLineWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The intake road: a file of 10,000 orders renamed into the request directory, scanned, claimed, validated line by
-// line, journalled (with its syncs), registered and sent by three senders through the business logic, until the
-// 10,000th order is at the gateway on loopback. Beside it the same 10,000 orders sent straight through
-// VexBizLogic::sendEntrustReq.
+// The intake road: a file of 10,000 orders renamed into the request directory, found by the scanner's own timed
+// scan (the shipped 100 ms), claimed, validated line by line, journalled (with its syncs), registered and sent by
+// three senders through the business logic, until the 10,000th order is at the gateway on loopback. Beside it the same
+// 10,000 orders sent straight through VexBizLogic::sendEntrustReq.
 vextest::TradeGateway *g_gateway = nullptr;
 namespace pb = com::halvanesec::trellon::plenwise::model;
 
 const char *kStockAccount = "A100000001";
+constexpr int kShippedInterval = 100;
 
 void seedForOrders()
 {
@@ -207,28 +208,36 @@ struct FileRoad
         scanner = std::make_unique<EntrustDirScanner>(targets);
         scanner->setJournal(&journal);
         scanner->setRequestDir(requests.path());
+        // The page's shipped settings: a timed scan every 100 ms.
+        scanner->setInterval(kShippedInterval);
+        scanner->setMode(1);
+        scanner->setStopped(false);
+        scanner->start();
+        scanner->setPaused(false);
     }
-    ~FileRoad() { sender.stop(); }
+    ~FileRoad()
+    {
+        scanner->stopScanning();
+        sender.stop();
+    }
 
-    // Written under a name the scanner ignores, aged so that the scan takes it at once.
+    // Written and closed under a name the scanner ignores, as an outside program does before its rename.
     QString prepare()
     {
         const QString name = QStringLiteral("order_bench_%1%2.csv").arg(today).arg(++sequence, 9, 10, QLatin1Char('0'));
         QFile file(requests.filePath(QStringLiteral(".writing")));
         file.open(QIODevice::WriteOnly);
         file.write(text);
-        file.flush();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
         file.close();
         return name;
     }
 
-    // From the drop to the last order at the gateway.
+    // From the rename into the request directory, which the running scanner finds by itself, to the last order at
+    // the gateway.
     bool run(const QString &name)
     {
         const int before = g_gateway->receivedCount(pb::EntrustRequestMsg);
         QFile::rename(requests.filePath(QStringLiteral(".writing")), requests.filePath(name));
-        scanner->scanOnce();
         return g_gateway->waitForMessage(pb::EntrustRequestMsg, before + kReplies, 60000).has_value();
     }
 };

@@ -20,7 +20,12 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace filebasket {
 
@@ -83,6 +88,9 @@ EntrustDirScanner::EntrustDirScanner(IntakeTargets targets, bool cancelSide)
     }
     if (!m_targets.today)
         m_targets.today = [] { return QDate::currentDate(); };
+    // Without them the scans alone settle each file, as they always can.
+    m_notifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const int count = workerCount(m_targets.workers);
     for (int i = 0; i < count; ++i) {
         m_workers.push_back(std::make_unique<FileDealThread>(this));
@@ -100,6 +108,10 @@ EntrustDirScanner::~EntrustDirScanner()
     m_queueWake.notify_all();
     for (auto &worker : m_workers)
         worker->wait();
+    if (m_notifyFd >= 0)
+        ::close(m_notifyFd);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 void EntrustDirScanner::setRequestDir(const QString &dir)
@@ -121,6 +133,7 @@ void EntrustDirScanner::setPaused(bool paused)
         m_paused = paused;
     }
     m_wake.notify_all();
+    wakeWaiter();
 }
 
 void EntrustDirScanner::setMode(int mode)
@@ -136,6 +149,95 @@ void EntrustDirScanner::setStopped(bool stopped)
         m_stopped = stopped;
     }
     m_wake.notify_all();
+    wakeWaiter();
+}
+
+void EntrustDirScanner::wakeWaiter()
+{
+    if (m_wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) { }
+}
+
+bool EntrustDirScanner::readDirEvents(const QString &dirPath)
+{
+    std::lock_guard<std::mutex> notifyLock(m_notifyMutex);
+    if (m_notifyFd < 0)
+        return false;
+    // A directory that is not there yet, or was removed and made again, is watched from the scan that finds it.
+    if (dirPath != m_notifyDir || m_notifyWatch < 0) {
+        if (m_notifyWatch >= 0)
+            ::inotify_rm_watch(m_notifyFd, m_notifyWatch);
+        m_notifyDir = dirPath;
+        m_notifyWatch = ::inotify_add_watch(m_notifyFd, QFile::encodeName(dirPath).constData(),
+            IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_ONLYDIR);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_renamedIn.clear();
+    }
+    bool arrived = false;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(m_notifyFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                // Events were lost: no file counts as whole until it is renamed in again.
+                m_renamedIn.clear();
+                continue;
+            }
+            if (event->wd != m_notifyWatch)
+                continue;
+            if (event->mask & IN_IGNORED) {
+                m_notifyWatch = -1;
+                m_renamedIn.clear();
+                continue;
+            }
+            if (event->len == 0)
+                continue;
+            const QString name = QFile::decodeName(event->name);
+            if (event->mask & IN_MOVED_TO) {
+                m_renamedIn.insert(name);
+                arrived = true;
+            } else {
+                m_renamedIn.remove(name);
+            }
+        }
+    }
+    return arrived;
+}
+
+void EntrustDirScanner::waitForNextScan(qint64 ms)
+{
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + ms;
+    for (;;) {
+        QString dirPath;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopped || m_paused)
+                return;
+            dirPath = m_requestDir;
+        }
+        const qint64 left = until - QDateTime::currentMSecsSinceEpoch();
+        if (left <= 0)
+            return;
+        pollfd fds[2] = { { m_notifyFd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
+        if (::poll(fds, 2, int(left)) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) { }
+        }
+        // Writes in the directory only note their files; a file renamed in is scanned for at once.
+        if ((fds[0].revents & POLLIN) && readDirEvents(dirPath))
+            return;
+    }
 }
 
 void EntrustDirScanner::stopScanning()
@@ -187,8 +289,14 @@ void EntrustDirScanner::run()
             continue;
         }
         const qint64 left = m_interval - (QDateTime::currentMSecsSinceEpoch() - started);
-        if (left > 0)
+        if (left <= 0)
+            continue;
+        if (m_notifyFd >= 0 && m_wakeFd >= 0) {
+            lock.unlock();
+            waitForNextScan(left);
+        } else {
             m_wake.wait_for(lock, std::chrono::milliseconds(left), [this] { return m_stopped; });
+        }
     }
 }
 
@@ -209,6 +317,8 @@ void EntrustDirScanner::scanOnce()
         if (algoAllowed())
             patterns << PATTERN_ALGO_CREATE << PATTERN_ALGO_CMD;
     }
+    // The events up to now, before the listing: a file renamed in after it is noted at the next scan.
+    readDirEvents(dirPath);
     QDir dir(dirPath);
     // Regular files only: a link in the request directory could make the terminal read and archive anything.
     const QFileInfoList listed
@@ -245,14 +355,18 @@ void EntrustDirScanner::scanOnce()
         if (previous != m_lastSeen.cend() && *previous != seen)
             m_changing.insert(base);
         const bool quiet = now - seen.second >= 2000;
+        // A file renamed in and not written since arrived whole: taken at first sight.
+        const bool renamedIn = m_renamedIn.contains(file.fileName()) && !m_changing.contains(base)
+            && (previous == m_lastSeen.cend() || *previous == seen);
         const bool settled
-            = quiet || (previous != m_lastSeen.cend() && *previous == seen && !m_changing.contains(base));
+            = quiet || renamedIn || (previous != m_lastSeen.cend() && *previous == seen && !m_changing.contains(base));
         if (!settled) {
             m_lastSeen.insert(base, seen);
             continue;
         }
         m_lastSeen.remove(base);
         m_changing.remove(base);
+        m_renamedIn.remove(file.fileName());
         m_fileStates.insert(base, 1);
         qDebug().noquote() << "添加到处理队列：" << base;
         int at = 0;
@@ -610,6 +724,7 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
                 else
                     m_targets.store->AddOrderFile(watched.base, statistics, true);
             }
+            m_targets.store->MarkChangedAfterTaken(watched.base);
         }
         if (now - watched.changedAt >= kWatchFor && size <= watched.offset)
             it = m_watched.erase(it);

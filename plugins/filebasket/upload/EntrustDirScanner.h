@@ -180,6 +180,13 @@ private:
     void watchGrowth(Watched watched);
     void rowsOfGrowth(qint64 now);
     QString queueKey(const FileRequestRecord &record) const;
+    // The request directory's events: a file renamed in arrived whole, so the first scan that finds it takes it
+    // (any write to it after the rename sends it back to the scans' settle rule). Returns true when a file was
+    // renamed in since the last call.
+    bool readDirEvents(const QString &dirPath);
+    // The timed scan's pause, cut short by a file renamed in or by a change of the settings.
+    void waitForNextScan(qint64 ms);
+    void wakeWaiter();
 
     const bool m_cancelSide;
     IntakeTargets m_targets;
@@ -199,6 +206,12 @@ private:
     QHash<QString, QPair<qint64, qint64>> m_lastSeen; // size, modification time of a file not yet taken
     QSet<QString> m_logged;
     QSet<QString> m_changing; // files a scan saw change: taken only once quiet
+    std::mutex m_notifyMutex; // the directory events
+    int m_notifyFd = -1;
+    int m_notifyWatch = -1;
+    QString m_notifyDir;
+    int m_wakeFd = -1;
+    QSet<QString> m_renamedIn; // names renamed into the request directory and not written since (m_mutex)
     std::mutex m_watchMutex;
     std::vector<Watched> m_watched;
     std::vector<std::unique_ptr<FileDealThread>> m_workers;

@@ -304,7 +304,7 @@ void FileProcessForm::setUpTables()
     m_fileTable->setMouseTracking(true);
     connect(m_detailDelegate, &DetailInfoDelegate::signalOnItemClicked, this, &FileProcessForm::slotOnItemClicked);
     m_accountTable->setModel(m_accountModel);
-    const int fileWidths[] = { 48, 330, 120, 120, 100, 230, 230, 144, 144, 144 };
+    const int fileWidths[] = { 48, 330, 120, 120, 124, 230, 230, 144, 144, 144 };
     for (int c = 0; c < 10; ++c)
         m_fileTable->setColumnWidth(c, fileWidths[c]);
     const int accountWidths[] = { 48, 157, 156, 157, 190, 190, 190, 210, 210 };

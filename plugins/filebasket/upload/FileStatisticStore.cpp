@@ -6,6 +6,7 @@
 #include <QWriteLocker>
 
 #include <cstring>
+#include <vector>
 
 namespace filebasket {
 
@@ -13,6 +14,7 @@ namespace {
 
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 const QString kMinuteFormat = QStringLiteral("yyyyMMddhhmm");
+constexpr int kChangedAfterTaken = 3;
 
 QString recordText(const char *text, std::size_t width)
 {
@@ -103,39 +105,67 @@ bool FileStatisticStore::HasFile(const QString &fileName)
 void FileStatisticStore::AddOrderFile(
     const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing)
 {
+    // The texts of each line are made before any lock is taken, and each map is then filled under one lock: a part
+    // of a file is registered while its replies for earlier parts are being counted.
+    struct Line
+    {
+        QString id;
+        QString key;
+        DetailInfo detail;
+        bool rejected = false;
+    };
+    std::vector<Line> lines;
+    lines.reserve(std::size_t(records.size()));
     QMap<QString, AccountStatistic> tally;
     int fileType = 0;
+    const FileFamily family = familyOf(fileName);
+    for (const FileRequestRecord *record : records) {
+        Line line;
+        QString account;
+        if (record->kind == FileKindOrder || record->kind == FileKindMarginOrder) {
+            const TSSingleEntrustField &entrust = record->payload.entrust;
+            line.id = recordText(entrust.requestParams.clientSeqId, sizeof entrust.requestParams.clientSeqId);
+            account = recordText(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount);
+            fileType = 1;
+            line.key = detailKey(account, line.id);
+            line.detail = MakeDetail(fileName, family, *record, false);
+            line.rejected = record->errorText[0] != 0;
+        } else {
+            const FileAlgoRequest &algo = record->payload.algo;
+            line.id = QString::number(algo.taskClientNo);
+            account = recordText(algo.fundAccount, sizeof algo.fundAccount);
+            fileType = record->kind == FileKindAlgoCmd ? 4 : 3;
+        }
+        auto counts = tally.find(account);
+        if (counts == tally.end()) {
+            counts = tally.insert(account, AccountStatistic());
+            counts->fundAccount = account;
+        }
+        if (record->kind == FileKindAlgoCmd)
+            ++counts->cancelTotal;
+        else
+            ++counts->orderTotal;
+        lines.push_back(std::move(line));
+    }
     {
         QWriteLocker lock(&m_idLock);
-        for (const FileRequestRecord *record : records) {
-            QString id;
-            QString account;
-            if (record->kind == FileKindOrder || record->kind == FileKindMarginOrder) {
-                const TSSingleEntrustField &entrust = record->payload.entrust;
-                id = recordText(entrust.requestParams.clientSeqId, sizeof entrust.requestParams.clientSeqId);
-                account = recordText(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount);
-                fileType = 1;
-                const QString key = detailKey(account, id);
-                AddPendingDetail(key, fileName, *record, false);
-                if (record->errorText[0]) {
-                    DetailInfo rejected;
-                    rejected.errorText = recordText(record->errorText, sizeof record->errorText);
-                    FinishDetail(key, rejected);
-                }
-            } else {
-                const FileAlgoRequest &algo = record->payload.algo;
-                id = QString::number(algo.taskClientNo);
-                account = recordText(algo.fundAccount, sizeof algo.fundAccount);
-                fileType = record->kind == FileKindAlgoCmd ? 4 : 3;
-            }
-            m_fileNameById.insert(id, fileName);
-            AccountStatistic &counts = tally[account];
-            counts.fundAccount = account;
-            if (record->kind == FileKindAlgoCmd)
-                ++counts.cancelTotal;
-            else
-                ++counts.orderTotal;
+        m_fileNameById.reserve(m_fileNameById.size() + records.size());
+        for (const Line &line : lines)
+            m_fileNameById.insert(line.id, fileName);
+    }
+    {
+        QMutexLocker lock(&m_pendingMutex);
+        for (Line &line : lines) {
+            if (!line.key.isEmpty())
+                m_pendingDetails.insert(line.key, std::move(line.detail));
         }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].rejected)
+            continue;
+        DetailInfo rejected;
+        rejected.errorText = recordText(records.at(int(i))->errorText, sizeof records.at(int(i))->errorText);
+        FinishDetail(lines[i].key, rejected);
     }
     for (auto it = tally.cbegin(); it != tally.cend(); ++it)
         AddAccountTotals(it.key(), it.value());
@@ -211,7 +241,8 @@ void FileStatisticStore::AddFileStatistic(FileStatistic stat, const QString &fil
         } else if (continuing) {
             found->totalCount += stat.totalCount;
             const int answered = found->successCount + found->failCount;
-            found->status = answered == found->totalCount ? 1 : 2;
+            if (found->status != kChangedAfterTaken)
+                found->status = answered == found->totalCount ? 1 : 2;
             found->progress = found->totalCount == 0 ? 0 : int(qint64(answered) * 100 / found->totalCount);
         }
     }
@@ -267,11 +298,24 @@ void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccou
     UpdateAccountStatistic(fundAccount, processed);
 }
 
+void FileStatisticStore::MarkChangedAfterTaken(const QString &fileName)
+{
+    QWriteLocker lock(&m_fileLock);
+    const auto found = m_files.find(fileName);
+    if (found != m_files.end())
+        found->status = kChangedAfterTaken;
+}
+
 void FileStatisticStore::UpdateFileStatistic(const QString &name, const Delta &delta)
 {
     qint64 ms = 0;
     const QString when = stamp(&ms);
     QWriteLocker lock(&m_fileLock);
+    ApplyFileDelta(name, delta, when, ms);
+}
+
+void FileStatisticStore::ApplyFileDelta(const QString &name, const Delta &delta, const QString &when, qint64 ms)
+{
     FileStatistic &stat = m_files[name];
     if (stat.startTime.isEmpty()) {
         stat.startTime = when;
@@ -280,12 +324,13 @@ void FileStatisticStore::UpdateFileStatistic(const QString &name, const Delta &d
     stat.failCount += delta.fail;
     stat.successCount += delta.success;
     const int answered = stat.successCount + stat.failCount;
+    const bool changed = stat.status == kChangedAfterTaken;
     if (answered == stat.totalCount) {
         stat.progress = 100;
-        stat.status = 1;
+        stat.status = changed ? kChangedAfterTaken : 1;
         stat.endTime = when;
     } else {
-        stat.status = 2;
+        stat.status = changed ? kChangedAfterTaken : 2;
         // In whole numbers: 29 of 100 is 29 %, where a floating-point quotient truncates to 28.
         stat.progress = stat.totalCount == 0 ? 0 : int(qint64(answered) * 100 / stat.totalCount);
     }
@@ -295,6 +340,11 @@ void FileStatisticStore::UpdateAccountStatistic(const QString &account, const De
 {
     const QString when = stamp();
     QWriteLocker lock(&m_accountLock);
+    ApplyAccountDelta(account, delta, when);
+}
+
+void FileStatisticStore::ApplyAccountDelta(const QString &account, const Delta &delta, const QString &when)
+{
     AccountStatistic &stat = m_accounts[account];
     stat.fundAccount = account;
     stat.updateTime = when;
@@ -302,13 +352,48 @@ void FileStatisticStore::UpdateAccountStatistic(const QString &account, const De
     stat.orderProcessed += delta.orderProcessed;
 }
 
-void FileStatisticStore::AddPendingDetail(
-    const QString &key, const QString &fileName, const FileRequestRecord &record, bool cancelSide)
+void FileStatisticStore::OrderAnswers(const QVector<Answer> &answers)
+{
+    if (answers.isEmpty())
+        return;
+    qint64 ms = 0;
+    const QString when = stamp(&ms);
+    QWriteLocker idLock(&m_idLock);
+    {
+        QWriteLocker lock(&m_fileLock);
+        for (const Answer &answer : answers) {
+            Delta file;
+            (answer.errorCode == 0 ? file.success : file.fail) = 1;
+            ApplyFileDelta(m_fileNameById.value(answer.clientSeqId), file, when, ms);
+        }
+    }
+    // An account's answers of the batch count once, as their sum.
+    QHash<QString, Delta> byAccount;
+    for (const Answer &answer : answers) {
+        Delta &processed = byAccount[answer.fundAccount];
+        ++(answer.kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed);
+    }
+    QWriteLocker lock(&m_accountLock);
+    for (auto it = byAccount.cbegin(); it != byAccount.cend(); ++it)
+        ApplyAccountDelta(it.key(), it.value(), when);
+}
+
+QVector<QString> FileStatisticStore::FileNamesOf(const QVector<QString> &clientSeqIds)
+{
+    QVector<QString> names;
+    names.reserve(clientSeqIds.size());
+    QReadLocker lock(&m_idLock);
+    for (const QString &id : clientSeqIds)
+        names.append(m_fileNameById.value(id));
+    return names;
+}
+
+DetailInfo FileStatisticStore::MakeDetail(
+    const QString &fileName, FileFamily family, const FileRequestRecord &record, bool cancelSide)
 {
     DetailInfo detail;
     detail.fileName = fileName;
     detail.rowKind = record.kind;
-    const FileFamily family = familyOf(fileName);
     if (!cancelSide && family == FileFamily::Order) {
         const TSSingleEntrustField &entrust = record.payload.entrust;
         detail.priceTypeText = entrust.orderType == TSOrderType_LIMIT ? QStringLiteral("限价")
@@ -328,6 +413,13 @@ void FileStatisticStore::AddPendingDetail(
         detail.clientOrderNo = unsignedOf(recordText(cancel.kalOrderNo, sizeof cancel.kalOrderNo));
         detail.origEntrustNo = recordText(cancel.origEntrustNo, sizeof cancel.origEntrustNo);
     }
+    return detail;
+}
+
+void FileStatisticStore::AddPendingDetail(
+    const QString &key, const QString &fileName, const FileRequestRecord &record, bool cancelSide)
+{
+    const DetailInfo detail = MakeDetail(fileName, familyOf(fileName), record, cancelSide);
     QMutexLocker lock(&m_pendingMutex);
     m_pendingDetails.insert(key, detail);
 }

@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -29,7 +30,9 @@ struct FileStatistic
     QString endTime;
     int successCount = 0;
     int failCount = 0;
-    int status = 0; // 0 not started, 1 finished, 2 running
+    // 0 not started, 1 finished, 2 running, 3 written to after it was taken: the trader must look at the file, so
+    // the state stays while the counts and the progress go on.
+    int status = 0;
     int progress = 0;
 };
 
@@ -88,6 +91,20 @@ public:
     QString FileNameOf(const QString &clientSeqId);
     void OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind);
     void CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId);
+    // A batch of order-side answers (the replies of one write), counted as OrderProcessed would one by one, under
+    // one lock and one time stamp.
+    struct Answer
+    {
+        int errorCode = 0;
+        QString fundAccount;
+        QString clientSeqId;
+        int kind = FileKindOrder;
+    };
+    void OrderAnswers(const QVector<Answer> &answers);
+    // The files of several client sequence ids (empty where unknown), under one lock.
+    QVector<QString> FileNamesOf(const QVector<QString> &clientSeqIds);
+    // The archived copy of a known file grew after it was read.
+    void MarkChangedAfterTaken(const QString &fileName);
     void FinishDetail(const QString &key, const DetailInfo &reply);
     int GetFileStatistic(const QString &clientSeqId, FileStatistic &out);
     int GetAccountStatistic(const QString &fundAccount, AccountStatisticRow &out);
@@ -127,6 +144,11 @@ private:
         bool cancelSide, bool continuing);
     void UpdateFileStatistic(const QString &name, const Delta &delta);
     void UpdateAccountStatistic(const QString &account, const Delta &delta);
+    // The same under m_fileLock, resp. m_accountLock, held by the caller.
+    void ApplyFileDelta(const QString &name, const Delta &delta, const QString &when, qint64 ms);
+    void ApplyAccountDelta(const QString &account, const Delta &delta, const QString &when);
+    static DetailInfo MakeDetail(
+        const QString &fileName, FileFamily family, const FileRequestRecord &record, bool cancelSide);
     void AddPendingDetail(
         const QString &key, const QString &fileName, const FileRequestRecord &record, bool cancelSide);
     AccountStatisticRow rowOf(const AccountStatistic &stat, const QString &cutoff) const;
@@ -143,7 +165,7 @@ private:
     QReadWriteLock m_accountLock;
     QMap<QString, AccountStatistic> m_accounts;
     QMutex m_pendingMutex;
-    QMap<QString, DetailInfo> m_pendingDetails;
+    QHash<QString, DetailInfo> m_pendingDetails;
     QMutex m_detailMutex;
     QMap<QString, QList<DetailInfo>> m_finishedDetails;
 };

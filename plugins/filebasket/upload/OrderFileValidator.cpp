@@ -8,8 +8,8 @@
 #include <VexComUtils.h>
 
 #include <QDebug>
-#include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -40,10 +40,26 @@ constexpr int kOrderColumns = 14;
 constexpr int kMarginColumns = 16;
 constexpr int kRequiredColumns = ColOrderQty + 1;
 
+// As text.toLatin1() would give it ('?' for what Latin-1 lacks), without a buffer on the heap: every line fills a
+// handful of these.
 template <std::size_t N> void fillLatin1(char (&member)[N], const QString &text)
 {
-    const QByteArray bytes = text.toLatin1();
-    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()));
+    char bytes[N];
+    const int length = qMin(text.size(), int(N));
+    const QChar *chars = text.constData();
+    for (int i = 0; i < length; ++i) {
+        const ushort c = chars[i].unicode();
+        bytes[i] = c > 0xff ? '?' : char(c);
+    }
+    RecordText::fill(member, bytes, std::size_t(length));
+}
+
+template <std::size_t N> void fillNumber(char (&member)[N], quint64 value)
+{
+    // As wide as the member: the fill may look at the byte where it cuts.
+    char digits[N < 24 ? 24 : N];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    RecordText::fill(member, digits, std::size_t(end.ptr - digits));
 }
 
 template <std::size_t N> void fillUtf8(char (&member)[N], const QString &text)
@@ -92,18 +108,28 @@ QString rangeMessage(const QString &column, const QString &text)
 
 // The numbers a line must carry as plain decimals: a quantity above 0, a price and a minimum quantity not below
 // 0. A text that is no such number is refused rather than sent as 0.
-bool checkNumbers(const QStringList &fields, OrderResultRecord &result, FileRequestRecord &record)
+struct LineNumbers
 {
-    double value = 0;
-    if (!parseFileDecimal(fields.at(ColOrderQty), &value) || value <= 0) {
+    double price = 0;
+    double quantity = 0;
+    double minQty = 0;
+    bool priceOk = false;
+    bool quantityOk = false;
+    bool minQtyOk = false;
+};
+
+bool checkNumbers(
+    const QStringList &fields, const LineNumbers &numbers, OrderResultRecord &result, FileRequestRecord &record)
+{
+    if (!numbers.quantityOk || numbers.quantity <= 0) {
         rejectWith(result, record, rangeMessage(QStringLiteral("order_qty"), fields.at(ColOrderQty)));
         return false;
     }
-    if (!parseFileDecimal(fields.at(ColPrice), &value)) {
+    if (!numbers.priceOk) {
         rejectWith(result, record, rangeMessage(QStringLiteral("price"), fields.at(ColPrice)));
         return false;
     }
-    if (!fields.at(ColMinQty).isEmpty() && !parseFileDecimal(fields.at(ColMinQty), &value)) {
+    if (!fields.at(ColMinQty).isEmpty() && !numbers.minQtyOk) {
         rejectWith(result, record, rangeMessage(QStringLiteral("min_qty"), fields.at(ColMinQty)));
         return false;
     }
@@ -125,8 +151,7 @@ void fillReadable(const QStringList &fields, OrderResultRecord &result, FileRequ
     TSCommonRequestParamsField &params = record.payload.entrust.requestParams;
     fillLatin1(params.custId, result.custId);
     fillLatin1(params.fundAccount, result.fundAccount);
-    RecordText::fill(
-        params.clientSeqId, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()).toStdString());
+    fillNumber(params.clientSeqId, VexComUtils::GetInstance()->GetClientSeqID());
 }
 
 bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
@@ -155,10 +180,10 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
             QStringLiteral("第%3行内容数量有误，应有%1，实际为%2").arg(expected).arg(fields.size()).arg(lineIndex));
         return false;
     }
-    const QString prefix = QStringLiteral("第%1行 ").arg(lineIndex);
     for (int i = 0; i < kRequiredColumns; ++i) {
         if (fields.at(i).isEmpty()) {
-            rejectWith(result, record, prefix + columns.at(i) + QStringLiteral("为空"));
+            rejectWith(
+                result, record, QStringLiteral("第%1行 ").arg(lineIndex) + columns.at(i) + QStringLiteral("为空"));
             return false;
         }
     }
@@ -179,13 +204,13 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
     req.marketCode = TSMarketCodeEnum(fields.at(ColMarketId).toUInt());
     const QString &sideText = fields.at(ColSide);
     req.side = TSSideEnum(margin ? parseFileSide(sideText) : parseOrderFileSide(sideText));
-    double price = 0;
-    double quantity = 0;
-    double minQty = 0;
-    parseFileDecimal(fields.at(ColPrice), &price);
-    parseFileDecimal(fields.at(ColOrderQty), &quantity);
-    parseFileDecimal(fields.at(ColMinQty), &minQty);
-    req.entrustPrice = price;
+    LineNumbers numbers;
+    numbers.priceOk = parseFileDecimal(fields.at(ColPrice), &numbers.price);
+    numbers.quantityOk = parseFileDecimal(fields.at(ColOrderQty), &numbers.quantity);
+    numbers.minQtyOk = parseFileDecimal(fields.at(ColMinQty), &numbers.minQty);
+    const double quantity = numbers.quantity;
+    const double minQty = numbers.minQty;
+    req.entrustPrice = numbers.price;
     req.entrustQuantity = quantity;
     req.minQty = minQty;
     const unsigned maxPriceLevels = fields.at(ColMaxPriceLevels).toUInt();
@@ -222,15 +247,12 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
                     + clientOrderId);
             return false;
         }
-        RecordText::fill(req.kalOrderNo, QByteArray::number(value).toStdString());
+        fillNumber(req.kalOrderNo, value);
     } else {
-        RecordText::fill(
-            req.kalOrderNo, QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID()).toStdString());
+        fillNumber(req.kalOrderNo, VexComUtils::GetInstance()->GetClientSeqID());
     }
 
-    if (!margin)
-        qDebug() << "运行到检测资金账号是否一致";
-    if (!store->GetAllFundAccounts().contains(fundAccount)) {
+    if (!store->IsExistFundAccount(fundAccount)) {
         rejectWith(result, record, QStringLiteral("资金账户与用户登录不符，账号为") + fundAccount);
         return false;
     }
@@ -271,7 +293,7 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
             rejectWith(result, record, rangeMessage(QStringLiteral("order_type"), orderType));
             return false;
         }
-        if (!checkNumbers(fields, result, record))
+        if (!checkNumbers(fields, numbers, result, record))
             return false;
         if (req.businessType != TSBusinessType_CASH_AUCTION && req.businessType != TSBusinessType_REPO) {
             rejectWith(result, record, rangeMessage(QStringLiteral("business_type"), fields.at(ColBusinessType)));
@@ -288,7 +310,7 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
         rejectWith(result, record, rangeMessage(QStringLiteral("order_type"), orderType));
         return false;
     }
-    if (!checkNumbers(fields, result, record))
+    if (!checkNumbers(fields, numbers, result, record))
         return false;
     if (businessType != 1 && businessType != 2 && businessType != 99) {
         rejectWith(result, record, rangeMessage(QStringLiteral("business_type"), fields.at(ColBusinessType)));
@@ -360,11 +382,32 @@ int mapFileOrderType(
     return TSOrderType_NULL_TYPE;
 }
 
+// A plain decimal: an optional '+', digits with at most one '.', and at least one digit. Checked by hand: every
+// line carries three of them, and a pattern match costs more than the rest of the line's checks.
+bool isPlainDecimal(const QString &text)
+{
+    int at = 0;
+    if (at < text.size() && text.at(at) == QLatin1Char('+'))
+        ++at;
+    bool digit = false;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const ushort c = text.at(at).unicode();
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
 bool parseFileDecimal(const QString &text, double *value)
 {
-    static const QRegularExpression plain(QStringLiteral("^\\+?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
     *value = 0;
-    if (!plain.match(text).hasMatch())
+    if (!isPlainDecimal(text))
         return false;
     bool ok = false;
     const double parsed = text.toDouble(&ok);

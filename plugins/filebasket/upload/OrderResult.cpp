@@ -8,8 +8,11 @@
 #include <VexBusinessData.h>
 
 #include <QDebug>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
+
+#include <charconv>
 
 namespace filebasket {
 
@@ -38,31 +41,73 @@ void OrderResult::setRowListener(RowListener listener)
     m_rowListener = std::move(listener);
 }
 
+namespace {
+
+// A row built straight into its bytes: text fields as resultField leaves them (",", CR and LF as blanks), in UTF-8.
+class RowBytes
+{
+public:
+    explicit RowBytes(int reserve) { m_bytes.reserve(reserve); }
+    RowBytes &text(const QString &value)
+    {
+        separate();
+        const int from = m_bytes.size();
+        m_bytes += value.toUtf8();
+        for (int i = from; i < m_bytes.size(); ++i) {
+            const char c = m_bytes.at(i);
+            if (c == ',' || c == '\r' || c == '\n')
+                m_bytes[i] = ' ';
+        }
+        return *this;
+    }
+    template <typename Number> RowBytes &number(Number value)
+    {
+        separate();
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+        m_bytes.append(digits, int(end.ptr - digits));
+        return *this;
+    }
+    QByteArray done()
+    {
+        m_bytes += '\n';
+        return std::move(m_bytes);
+    }
+
+private:
+    void separate()
+    {
+        if (m_fields++ > 0)
+            m_bytes += ',';
+    }
+    QByteArray m_bytes;
+    int m_fields = 0;
+};
+
+} // namespace
+
 QByteArray OrderResult::rowOf(const OrderResultRecord &r, int accountTypeForCmd)
 {
-    QStringList fields;
+    RowBytes row(128 + r.errorInfo.size() * 3);
     switch (r.type) {
     case ResultTypeAlgoCreate:
-        fields << resultField(r.fileName) << resultField(r.algoName) << resultField(r.custId)
-               << resultField(r.fundAccount) << QString::number(r.clientOrderId) << resultField(r.orderId)
-               << resultField(r.taskName) << QString::number(r.status) << resultField(r.assetProp)
-               << QString::number(r.errorCode) << resultField(r.errorInfo);
+        row.text(r.fileName).text(r.algoName).text(r.custId).text(r.fundAccount).number(r.clientOrderId);
+        row.text(r.orderId).text(r.taskName).number(r.status).text(r.assetProp).number(r.errorCode);
+        row.text(r.errorInfo);
         break;
     case ResultTypeAlgoCmd:
-        fields << resultField(r.fileName) << resultField(r.algoName) << resultField(r.custId)
-               << resultField(r.fundAccount) << QString::number(r.clientOrderId) << QString::number(r.origTaskNo)
-               << QString::number(accountTypeForCmd) << QString::number(r.errorCode) << resultField(r.errorInfo);
+        row.text(r.fileName).text(r.algoName).text(r.custId).text(r.fundAccount).number(r.clientOrderId);
+        row.number(r.origTaskNo).number(accountTypeForCmd).number(r.errorCode).text(r.errorInfo);
         break;
     default:
-        fields << resultField(r.fileName) << resultField(r.custId) << resultField(r.fundAccount)
-               << QString::number(r.clientOrderId) << resultField(r.securityCode) << QString::number(r.marketId)
-               << resultField(r.orderId) << QString::number(r.status) << resultField(r.execType)
-               << QString::number(r.errorCode) << resultField(r.errorInfo);
+        row.text(r.fileName).text(r.custId).text(r.fundAccount).number(r.clientOrderId).text(r.securityCode);
+        row.number(r.marketId).text(r.orderId).number(r.status).text(r.execType).number(r.errorCode);
+        row.text(r.errorInfo);
         if (r.type == ResultTypeMarginOrder)
-            fields << QStringLiteral("7");
+            row.number(7);
         break;
     }
-    return (fields.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8();
+    return row.done();
 }
 
 bool OrderResult::Write(const OrderResultRecord &record)
@@ -82,55 +127,66 @@ bool OrderResult::Write(const OrderResultRecord &record)
 }
 
 // One write per file for the whole batch: the rows are on disk as soon as the batch is, and a burst of replies
-// costs one system call instead of one per row.
+// costs one system call instead of one per row. The files of the batch are looked up, and its answers counted, under
+// one lock each.
 void OrderResult::writeReplies(const QList<QVariantMap> &replies)
 {
     qDebug() << "OrderResult::dealOrderResult start";
-    struct Answer
-    {
-        int errorCode;
-        QString fundAccount;
-        QString clientSeqId;
-        bool margin;
-    };
-    QVector<Answer> answers;
+    enum { SeqId, Account, Status, OrderNo, CustId, Security, Market, EntrustNo, ErrorCode, ErrorText, Keys };
+    ReplyFields<Keys> fields({ KEY_CLIENT_SEQ_ID, KEY_FUND_ACCOUNT, KEY_ORDER_STATUS, KEY_ORDER_NO, KEY_CUST_ID,
+        KEY_SECURITY_CODE, KEY_MARKET_CODE, KEY_ENTRUST_NO, KEY_ERROR_CODE, KEY_ERROR_MESSAGE });
+    QVector<QString> ids;
+    ids.reserve(replies.size());
+    for (const QVariantMap &reply : replies)
+        ids.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
+    const QVector<QString> fileNames = m_store->FileNamesOf(ids);
+    QVector<FileStatisticStore::Answer> answers;
     answers.reserve(replies.size());
+    QVector<bool> margins;
+    margins.reserve(replies.size());
     QByteArray rows[2];
     rows[0].reserve(replies.size() * 96);
-    Match found;
-    for (const QVariantMap &reply : replies) {
-        if (!match(reply, found))
+    QHash<QString, int> accountTypes;
+    for (int i = 0; i < replies.size(); ++i) {
+        // A reply that belongs in a result file: one of a request of a file, for an ordinary or credit account.
+        if (fileNames.at(i).isEmpty())
             continue;
-        const QString &clientSeqId = found.clientSeqId;
-        const QString &fundAccount = found.fundAccount;
-        const int accountType = found.accountType;
-        const int orderStatus = found.orderStatus;
+        fields.read(replies.at(i));
+        const QString fundAccount = fields.value(Account).toString();
+        auto type = accountTypes.find(fundAccount);
+        if (type == accountTypes.end())
+            type = accountTypes.insert(fundAccount, VexBusinessData::GetInstance()->GetFundAccountType(fundAccount));
+        const int accountType = *type;
+        if (accountType != TSFundAccountType_SPOT && accountType != TSFundAccountType_CREDIT)
+            continue;
+        const int orderStatus = int(fields.value(Status).toLongLong());
         OrderResultRecord record;
-        record.fileName = found.fileName;
-        record.clientOrderId = reply.value(KEY_ORDER_NO).toULongLong();
-        record.custId = reply.value(KEY_CUST_ID).toString();
+        record.fileName = fileNames.at(i);
+        record.clientOrderId = fields.value(OrderNo).toULongLong();
+        record.custId = fields.value(CustId).toString();
         record.fundAccount = fundAccount;
-        record.securityCode = reply.value(KEY_SECURITY_CODE).toString();
-        record.marketId = int32_t(reply.value(KEY_MARKET_CODE).toLongLong());
-        record.orderId = reply.value(KEY_ENTRUST_NO).toString();
+        record.securityCode = fields.value(Security).toString();
+        record.marketId = int32_t(fields.value(Market).toLongLong());
+        record.orderId = fields.value(EntrustNo).toString();
         record.status = orderStatusToFileCode(orderStatus);
         record.execType = QString(QLatin1Char(orderStatusToExecType(orderStatus)));
-        record.errorCode = int32_t(reply.value(KEY_ERROR_CODE).toLongLong());
-        record.errorInfo = reply.value(KEY_ERROR_MESSAGE).toString();
+        record.errorCode = int32_t(fields.value(ErrorCode).toLongLong());
+        record.errorInfo = fields.value(ErrorText).toString();
         record.type = accountType;
         const bool margin = accountType == TSFundAccountType_CREDIT;
         rows[margin ? 1 : 0] += rowOf(record, 0);
-        answers.append({ record.errorCode, fundAccount, clientSeqId, margin });
+        answers.append({ record.errorCode, fundAccount, ids.at(i), FileKindOrder });
+        margins.append(margin);
     }
     bool written[2] = { true, true };
     if (!rows[0].isEmpty())
         written[0] = m_files.appendRows(OrderFile, rows[0], "OrderResult::dealOrderResult");
     if (!rows[1].isEmpty())
         written[1] = m_files.appendRows(MarginOrderFile, rows[1], "OrderResult::dealOrderResult");
-    for (const Answer &answer : answers) {
-        m_store->OrderProcessed(answer.errorCode, answer.fundAccount, answer.clientSeqId, FileKindOrder);
-        if (m_rowListener)
-            m_rowListener(answer.clientSeqId, written[answer.margin ? 1 : 0]);
+    m_store->OrderAnswers(answers);
+    if (m_rowListener) {
+        for (int i = 0; i < answers.size(); ++i)
+            m_rowListener(answers.at(i).clientSeqId, written[margins.at(i) ? 1 : 0]);
     }
     qDebug() << "OrderResult::dealOrderResult end";
 }

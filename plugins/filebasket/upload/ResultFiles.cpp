@@ -18,9 +18,11 @@ namespace filebasket {
 
 QString resultField(QString text)
 {
-    for (QChar &c : text) {
+    // Only a text that has such a character is copied.
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
+            text[i] = QLatin1Char(' ');
     }
     return text;
 }

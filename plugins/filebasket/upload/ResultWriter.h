@@ -6,9 +6,13 @@
 
 #include "ResultFiles.h"
 
+#include <QHash>
+
 #include <QList>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -16,6 +20,66 @@
 namespace filebasket {
 
 class FileStatisticStore;
+
+// The values of a fixed set of keys of a reply, read in one walk over its sorted keys: a reply has a dozen keys,
+// and a look-up of each costs more than the rest of its row.
+template <int N> class ReplyFields
+{
+public:
+    explicit ReplyFields(const std::array<QString, N> &keys)
+        : m_keys(keys)
+    {
+        for (int i = 0; i < N; ++i)
+            m_order[std::size_t(i)] = i;
+        std::sort(m_order.begin(), m_order.end(),
+            [this](int a, int b) { return compare(m_keys[std::size_t(a)], m_keys[std::size_t(b)]) < 0; });
+    }
+    // The values stay those of reply, which must outlive their use.
+    void read(const QVariantMap &reply)
+    {
+        m_values.fill(nullptr);
+        auto it = reply.cbegin();
+        int wanted = 0;
+        while (it != reply.cend() && wanted < N) {
+            const int slot = m_order[std::size_t(wanted)];
+            const int order = compare(it.key(), m_keys[std::size_t(slot)]);
+            if (order == 0) {
+                m_values[std::size_t(slot)] = &it.value();
+                ++it;
+                ++wanted;
+            } else if (order < 0) {
+                ++it;
+            } else {
+                ++wanted;
+            }
+        }
+    }
+    // The value of the index-th key as given, an invalid variant when the reply has none.
+    const QVariant &value(int index) const
+    {
+        static const QVariant none;
+        const QVariant *found = m_values[std::size_t(index)];
+        return found ? *found : none;
+    }
+
+private:
+    // The order of QString's operator<, by UTF-16 code units, without a call per character run.
+    static int compare(const QString &a, const QString &b)
+    {
+        const int n = qMin(a.size(), b.size());
+        const QChar *x = a.constData();
+        const QChar *y = b.constData();
+        for (int i = 0; i < n; ++i) {
+            if (x[i] != y[i])
+                return x[i].unicode() < y[i].unicode() ? -1 : 1;
+        }
+        return a.size() - b.size();
+    }
+
+    std::array<QString, N> m_keys;
+    std::array<int, N> m_order {};
+    std::array<const QVariant *, N> m_values {};
+};
 
 class ResultWriter
 {

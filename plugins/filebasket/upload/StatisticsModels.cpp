@@ -129,6 +129,8 @@ QVariant ProcessResultModel::data(const QModelIndex &index, int role) const
                 return QStringLiteral("完成");
             case 2:
                 return QStringLiteral("进行中");
+            case 3:
+                return QStringLiteral("取走后被改写");
             default:
                 qDebug() << Q_FUNC_INFO << "order status error!   status:" << row.status;
                 return QVariant();
@@ -154,7 +156,10 @@ QVariant ProcessResultModel::data(const QModelIndex &index, int role) const
         if (column == 2)
             return skinColour(row.fileType == 2 ? "ProcessResultModel_chedan" : "ProcessResultModel_baodan");
         if (column == 4)
-            return skinColour(row.status == 1 ? "stateFinished" : row.status == 2 ? "stateRunning" : "stateInit");
+            return skinColour(row.status == 1 ? "stateFinished"
+                    : row.status == 2         ? "stateRunning"
+                    : row.status == 3         ? "stateStop"
+                                              : "stateInit");
         return skinColour("basicFontColor");
     case Qt::UserRole:
         return column == 10 ? QVariant(row.fileName) : QVariant();

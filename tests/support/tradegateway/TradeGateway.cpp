@@ -3,6 +3,7 @@
 #include "TradeProtocol.h"
 
 #include <QHash>
+#include <QVector>
 
 #include <condition_variable>
 #include <deque>
@@ -25,6 +26,8 @@ struct TradeGateway::Private
     mutable std::mutex mutex;
     mutable std::condition_variable received;
     QList<ReceivedMessage> messages;
+    // Where each type's envelopes are in messages: a wait for the n-th need not walk every envelope received so far.
+    QHash<int, QVector<int>> byType;
     QHash<int, Script> scripts;
     std::shared_ptr<vexgateway::TradeBaskets> baskets;
     bool autoReply = true;
@@ -72,6 +75,7 @@ struct TradeGateway::Private
         {
             std::lock_guard<std::mutex> lock(mutex);
             messages.append(message);
+            byType[message.envelope.messagetype()].append(messages.size() - 1);
             script = scripts.value(message.envelope.messagetype());
             answer = autoReply;
             wait = delay;
@@ -232,10 +236,7 @@ QList<ReceivedMessage> TradeGateway::received() const
 int TradeGateway::receivedCount(int messageType) const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
-    int n = 0;
-    for (const ReceivedMessage &m : d->messages)
-        n += m.envelope.messagetype() == messageType;
-    return n;
+    return d->byType.value(messageType).size();
 }
 
 std::optional<ReceivedMessage> TradeGateway::waitForMessage(int messageType, int nth, int timeoutMs) const
@@ -243,14 +244,11 @@ std::optional<ReceivedMessage> TradeGateway::waitForMessage(int messageType, int
     std::unique_lock<std::mutex> lock(d->mutex);
     std::optional<ReceivedMessage> found;
     d->received.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        int seen = 0;
-        for (const ReceivedMessage &m : d->messages) {
-            if (m.envelope.messagetype() == messageType && ++seen == nth) {
-                found = m;
-                return true;
-            }
-        }
-        return false;
+        const auto at = d->byType.constFind(messageType);
+        if (nth < 1 || at == d->byType.constEnd() || at->size() < nth)
+            return false;
+        found = d->messages.at(at->at(nth - 1));
+        return true;
     });
     return found;
 }

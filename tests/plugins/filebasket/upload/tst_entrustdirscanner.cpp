@@ -172,6 +172,50 @@ private slots:
         QCOMPARE(queued().size(), 2);
     }
 
+    // A file renamed in arrived whole: the first scan that finds it takes it, and a timed scan wakes for it at once.
+    // One written to after its rename goes back to the settle rule.
+    void renamedInFileIsTakenAtFirstSight()
+    {
+        scanAndSettle(); // the directory is watched from the first scan on
+        const QString whole = "order_whole_20261218100000020.csv";
+        const QString rewritten = "order_rewritten_20261218100000021.csv";
+        for (const QString &name : { whole, rewritten }) {
+            QFile file(requestPath(".writing"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write((header() + '\n' + orderLine() + '\n').toUtf8());
+            file.close();
+            QVERIFY(QFile::rename(requestPath(".writing"), requestPath(name)));
+        }
+        QFile file(requestPath(rewritten));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write((orderLine("300") + '\n').toUtf8());
+        file.close();
+        scanAndSettle();
+        QVERIFY(QFileInfo::exists(archivePath(whole)));
+        QVERIFY(QFileInfo::exists(requestPath(rewritten)));
+        QCOMPARE(queued().size(), 1);
+        scanAndSettle(); // unchanged since the last scan
+        QVERIFY(QFileInfo::exists(archivePath(rewritten)));
+        QCOMPARE(queued().size(), 2);
+
+        // The timed scan of a minute finds a renamed-in file without waiting for its next turn: the first file is
+        // taken by the scan at the start, the second only by a wake.
+        m_scanner->setInterval(60000);
+        m_scanner->setMode(1);
+        m_scanner->start();
+        m_scanner->setPaused(false);
+        for (const QString &name : { QStringLiteral("order_first_20261218100000022.csv"),
+                 QStringLiteral("order_woken_20261218100000023.csv") }) {
+            QFile dropped(requestPath(".writing"));
+            QVERIFY(dropped.open(QIODevice::WriteOnly));
+            dropped.write((header() + '\n' + orderLine() + '\n').toUtf8());
+            dropped.close();
+            QVERIFY(QFile::rename(requestPath(".writing"), requestPath(name)));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(archivePath(name)), 5000);
+        }
+        m_scanner->stopScanning();
+    }
+
     // A writer that kept the file open writes on into the archived copy: every line beyond what was read gets its
     // own row, a cut last line once the writer is quiet, and the desk counts them.
     void linesWrittenAfterTheReadGetRows()
@@ -203,6 +247,7 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(files.first().totalCount, 4);
         QCOMPARE(files.first().failCount, 3);
+        QCOMPARE(files.first().status, 3);
     }
 
     void linesValidatedRowsAndStatistics()

@@ -158,6 +158,90 @@ private slots:
         QCOMPARE(stat.status, 1);
     }
 
+    // The result writer counts a batch of replies at once: the same figures as answering them one by one,
+    // including a second answer of a row, an unknown id and two accounts.
+    void batchOfAnswersCountsAsOneByOne()
+    {
+        FileStatisticStore single([this] { return m_now; });
+        QVector<FileStatisticStore::Answer> answers {
+            { 0, kSpot, "4001", FileKindOrder },
+            { -1, kSpot, "4002", FileKindOrder },
+            { 0, kCredit, "4003", FileKindOrder },
+            { 0, kSpot, "4001", FileKindOrder },
+            { 0, kSpot, "9999", FileKindOrder },
+        };
+        for (FileStatisticStore *s : { &store(), &single }) {
+            Records records;
+            records.order(kSpot, "4001");
+            records.order(kSpot, "4002");
+            records.order(kCredit, "4003");
+            s->AddOrderFile("order_d_1", records.list);
+        }
+        at("10:00:30");
+        store().OrderAnswers(answers);
+        for (const FileStatisticStore::Answer &answer : qAsConst(answers))
+            single.OrderProcessed(answer.errorCode, answer.fundAccount, answer.clientSeqId, answer.kind);
+        QList<FileStatistic> batched;
+        QList<FileStatistic> oneByOne;
+        store().AllFileStatistics(batched);
+        single.AllFileStatistics(oneByOne);
+        QCOMPARE(batched.size(), oneByOne.size());
+        for (int i = 0; i < batched.size(); ++i) {
+            QCOMPARE(batched.at(i).fileName, oneByOne.at(i).fileName);
+            QCOMPARE(batched.at(i).successCount, oneByOne.at(i).successCount);
+            QCOMPARE(batched.at(i).failCount, oneByOne.at(i).failCount);
+            QCOMPARE(batched.at(i).status, oneByOne.at(i).status);
+            QCOMPARE(batched.at(i).progress, oneByOne.at(i).progress);
+            QCOMPARE(batched.at(i).endTime, oneByOne.at(i).endTime);
+        }
+        QCOMPARE(fileOf("4001").successCount, 3);
+        QCOMPARE(fileOf("4001").progress, 133);
+        for (const char *account : { kSpot, kCredit }) {
+            AccountStatisticRow a;
+            AccountStatisticRow b;
+            QVERIFY(store().GetAccountStatistic(account, a));
+            QVERIFY(single.GetAccountStatistic(account, b));
+            QCOMPARE(a.orderProcessed, b.orderProcessed);
+            QCOMPARE(a.updateTime, b.updateTime);
+        }
+        QCOMPARE(store().FileNamesOf({ "4002", "9999", "4003" }),
+            (QVector<QString> { "order_d_1", QString(), "order_d_1" }));
+    }
+
+    // Lines written into the archived copy after the read join the file as refused lines: the file keeps its
+    // changed state through every later answer, while its counts still add up and it reaches its end time.
+    void changedAfterTakenStaysWhileCountsAddUp()
+    {
+        Records records;
+        records.order(kSpot, "3001");
+        records.order(kSpot, "3002");
+        store().AddOrderFile("order_c_1", records.list);
+        store().OrderProcessed(0, kSpot, "3001", 1);
+        Records late;
+        late.order(kSpot, "3003", "第3行 文件被取走后仍在写入，该行未读取，未发送");
+        store().AddOrderFile("order_c_1", late.list, true);
+        store().MarkChangedAfterTaken("order_c_1");
+        FileStatistic stat = fileOf("3001");
+        QCOMPARE(stat.status, 3);
+        QCOMPARE(stat.totalCount, 3);
+        QCOMPARE(stat.successCount + stat.failCount, 2);
+        QCOMPARE(stat.progress, 66);
+        QVERIFY(stat.endTime.isEmpty());
+        at("10:00:20");
+        store().OrderProcessed(0, kSpot, "3002", 1);
+        stat = fileOf("3001");
+        QCOMPARE(stat.status, 3);
+        QCOMPARE(stat.successCount, 2);
+        QCOMPARE(stat.failCount, 1);
+        QCOMPARE(stat.progress, 100);
+        QCOMPARE(stat.endTime, QStringLiteral("2026-12-18 10:00:20.000"));
+        QCOMPARE(accountOf(kSpot).orderTotal, 3);
+        QCOMPARE(accountOf(kSpot).orderProcessed, 3);
+        // A name the store does not know gets no statistic of its own.
+        store().MarkChangedAfterTaken("order_unknown_1");
+        QVERIFY(!store().HasFile("order_unknown_1"));
+    }
+
     void algoCommandFileCountsAsCancels()
     {
         Records records;

@@ -47,6 +47,38 @@ class tst_OrderFileValidator : public QObject
 private slots:
     void initTestCase() { seedStore(); }
 
+    void plainDecimals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<double>("value");
+        QTest::newRow("whole") << "100" << true << 100.0;
+        QTest::newRow("fraction") << "10.25" << true << 10.25;
+        QTest::newRow("plus sign") << "+7" << true << 7.0;
+        QTest::newRow("trailing point") << "5." << true << 5.0;
+        QTest::newRow("leading point") << ".5" << true << 0.5;
+        QTest::newRow("zero") << "0" << true << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("point alone") << "." << false << 0.0;
+        QTest::newRow("sign alone") << "+" << false << 0.0;
+        QTest::newRow("two points") << "1.2.3" << false << 0.0;
+        QTest::newRow("minus") << "-1" << false << 0.0;
+        QTest::newRow("exponent") << "1e3" << false << 0.0;
+        QTest::newRow("blank around") << " 1" << false << 0.0;
+        QTest::newRow("sign after digits") << "1+" << false << 0.0;
+        QTest::newRow("non-ASCII digit") << QString::fromUtf8("\xd9\xa3") << false << 0.0;
+        QTest::newRow("full-width digit") << QString::fromUtf8("\xef\xbc\x91") << false << 0.0;
+    }
+    void plainDecimals()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, plain);
+        QFETCH(double, value);
+        double parsed = -1;
+        QCOMPARE(parseFileDecimal(text, &parsed), plain);
+        QCOMPARE(parsed, value);
+    }
+
     void headers_data()
     {
         QTest::addColumn<bool>("margin");

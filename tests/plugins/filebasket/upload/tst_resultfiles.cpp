@@ -9,6 +9,7 @@
 #include <upload/CancelResult.h>
 #include <upload/FileStatisticStore.h>
 #include <upload/OrderResult.h>
+#include <upload/ResultWriter.h>
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,29 @@ private slots:
         row.fileName = "order_x_1";
         QVERIFY(again.Write(row));
         QCOMPARE(contentOf(path(FILE_ORDER_RESULT)), files.at(0).second + "order_x_1,,,0,,0,,0,,-1,\n");
+    }
+
+    // The one walk over a reply's sorted keys finds each wanted key wherever it sorts, skips the others, and
+    // leaves the missing ones invalid.
+    void replyFieldsWalk()
+    {
+        ReplyFields<4> fields(
+            { QStringLiteral("30"), QStringLiteral("1"), QStringLiteral("300"), QStringLiteral("9") });
+        const QVariantMap reply { { "0", "zero" }, { "1", "one" }, { "2", "two" }, { "300", "three hundred" },
+            { "31", "other" }, { "9", "nine" } };
+        fields.read(reply);
+        QVERIFY(!fields.value(0).isValid());
+        QCOMPARE(fields.value(1).toString(), QStringLiteral("one"));
+        QCOMPARE(fields.value(2).toString(), QStringLiteral("three hundred"));
+        QCOMPARE(fields.value(3).toString(), QStringLiteral("nine"));
+        const QVariantMap onlyOne { { "30", 30 } };
+        fields.read(onlyOne);
+        QCOMPARE(fields.value(0).toInt(), 30);
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(!fields.value(i).isValid());
+        const QVariantMap empty;
+        fields.read(empty);
+        QVERIFY(!fields.value(0).isValid());
     }
 
     void rows_data()

@@ -60,6 +60,8 @@ private slots:
                                       << "进行中";
         QTest::newRow("algo command") << 4 << 1 << "算法管控"
                                       << "完成";
+        QTest::newRow("order changed after it was taken") << 1 << 3 << "报单"
+                                                          << "取走后被改写";
         QTest::newRow("unknown kind shows nothing") << 9 << 7 << ""
                                                     << "";
     }
