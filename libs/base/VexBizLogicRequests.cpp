@@ -52,6 +52,19 @@ QString keepInFlight(QMutex &mutex, Map &map, quint64 link, const Request &reque
     return seqId;
 }
 
+// Keeps `kept` as in flight, then sends; a send that throws leaves nothing in flight behind it.
+template <typename Map, typename Request, typename Send, typename Forget>
+void keepAndSend(QMutex &mutex, Map &map, quint64 link, const Request &kept, Send send, Forget forget)
+{
+    const QString seqId = keepInFlight(mutex, map, link, kept);
+    try {
+        send();
+    } catch (...) {
+        forget(seqId);
+        throw;
+    }
+}
+
 } // namespace
 
 void VexBizLogic::sendLoginReq(const TSLoginParamField &request)
@@ -240,13 +253,9 @@ void VexBizLogic::sendAlgoTaskReq(const TSAlgoTaskField &request)
 {
     logRequest("send algo task request ", memberText(request.requestParams.fundAccount));
     if (linkUp()) {
-        const QString seqId = keepInFlight(pendingMutex, inFlightAlgoTasks, linkGeneration.load(), request);
-        try {
-            api().sendAlgoTaskReq(request);
-        } catch (...) {
-            forgetInFlight(InFlightKind::AlgoTask, seqId);
-            throw;
-        }
+        keepAndSend(
+            pendingMutex, inFlightAlgoTasks, linkGeneration.load(), request, [&] { api().sendAlgoTaskReq(request); },
+            [this](const QString &seqId) { forgetInFlight(InFlightKind::AlgoTask, seqId); });
         return;
     }
     qCWarning(vexBase).noquote() << "trade link down, algo task not sent. clientSeqId:"
@@ -258,13 +267,10 @@ void VexBizLogic::sendAlgoOperateReq(const TSAlgoOperateFiled &request)
 {
     logRequest("send algo operate request ", memberText(request.requestParams.fundAccount));
     if (linkUp()) {
-        const QString seqId = keepInFlight(pendingMutex, inFlightAlgoOperations, linkGeneration.load(), request);
-        try {
-            api().sendAlgoOperateReq(request);
-        } catch (...) {
-            forgetInFlight(InFlightKind::AlgoOperation, seqId);
-            throw;
-        }
+        keepAndSend(
+            pendingMutex, inFlightAlgoOperations, linkGeneration.load(), request,
+            [&] { api().sendAlgoOperateReq(request); },
+            [this](const QString &seqId) { forgetInFlight(InFlightKind::AlgoOperation, seqId); });
         return;
     }
     qCWarning(vexBase).noquote() << "trade link down, algo operation not sent. clientSeqId:"
@@ -321,13 +327,10 @@ void VexBizLogic::sendBankSecTransferReq(const TSBankSecTransferReqField &reques
         // The passwords are not kept: the answer that may stand for the reply needs none.
         std::memset(kept.fundPwd, 0, sizeof kept.fundPwd);
         std::memset(kept.bankPwd, 0, sizeof kept.bankPwd);
-        const QString seqId = keepInFlight(pendingMutex, inFlightBankTransfers, linkGeneration.load(), kept);
-        try {
-            api().sendBankSecTransferReq(request);
-        } catch (...) {
-            forgetInFlight(InFlightKind::BankTransfer, seqId);
-            throw;
-        }
+        keepAndSend(
+            pendingMutex, inFlightBankTransfers, linkGeneration.load(), kept,
+            [&] { api().sendBankSecTransferReq(request); },
+            [this](const QString &seqId) { forgetInFlight(InFlightKind::BankTransfer, seqId); });
         return;
     }
     qCWarning(vexBase).noquote() << "trade link down, bank transfer not sent. clientSeqId:"
@@ -349,13 +352,9 @@ void VexBizLogic::sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqFie
 void VexBizLogic::sendTransferReq(const TSTransferReqField &request)
 {
     if (linkUp()) {
-        const QString seqId = keepInFlight(pendingMutex, inFlightTransfers, linkGeneration.load(), request);
-        try {
-            api().sendTransferReq(request);
-        } catch (...) {
-            forgetInFlight(InFlightKind::Transfer, seqId);
-            throw;
-        }
+        keepAndSend(
+            pendingMutex, inFlightTransfers, linkGeneration.load(), request, [&] { api().sendTransferReq(request); },
+            [this](const QString &seqId) { forgetInFlight(InFlightKind::Transfer, seqId); });
         return;
     }
     qCWarning(vexBase).noquote() << "trade link down, transfer not sent. clientSeqId:"
