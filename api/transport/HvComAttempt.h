@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct HvComModuleImp::Attempt
     Attempt &operator=(const Attempt &) = delete;
 
     HvComModuleImp *module; // not to be used once the thread has reported Exit::AwaitingLookup
+    std::string caFile; // the setting when the attempt began: settings may change while the thread reads it
     uv_loop_t loop {};
     // The name lookup runs on a thread of its own, never joined: a resolver that never answers must hold up
     // neither Release nor the end of the process.

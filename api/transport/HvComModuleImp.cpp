@@ -251,8 +251,6 @@ void HvComModuleImp::Connect(const tagServerAddress *address, bool reconnect, bo
     }
     joinAttempt();
     m_ssl = ssl;
-    if (ssl && !ensureTlsContext())
-        return;
     m_reconnect = reconnect;
     m_host.assign(address->host, strnlen(address->host, sizeof(address->host)));
     m_port = static_cast<std::uint16_t>(address->port);
@@ -531,6 +529,7 @@ bool HvComModuleImp::startAttempt()
         return false;
     joinAttempt();
     m_attempt = std::make_shared<Attempt>(this, m_maxFrameSize);
+    m_attempt->caFile = m_caFile;
     uv_thread_options_t options;
     options.flags = UV_THREAD_HAS_STACK_SIZE;
     options.stack_size = kStackSize;
@@ -749,6 +748,18 @@ void HvComModuleImp::startConnecting(Attempt *a, const sockaddr *address)
     if (rc != 0) {
         logger().error("[commoduleuv][on_connect] failed, status: {}.", rc);
         connectFailed(a, "[commoduleuv][on_connect] re uv_getaddrinfo");
+        return;
+    }
+    // The first TLS attempt makes the context here, while the kernel carries on with the TCP handshake: reading
+    // the trusted roots (the whole system bundle on an installed client) takes tens of milliseconds, which the
+    // thread that called Connect, the GUI thread at start-up, must not wait for.
+    if (m_ssl && !m_sslCtx) {
+        if (!ensureTlsContext(a->caFile)) {
+            connectFailed(a, "[ssl] re create the TLS context");
+            return;
+        }
+        uv_update_time(&a->loop);
+        startGuard(a, m_connectTimeoutMs); // the time-out counts from the end of that work
     }
 }
 

@@ -103,7 +103,7 @@ private:
     std::size_t purgeRing(bool *wasConnected);
 
     // TLS over memory buffers.
-    bool ensureTlsContext();
+    bool ensureTlsContext(const std::string &caFile);
     void tlsStart(Attempt *a);
     void tlsIncoming(Attempt *a, const char *data, std::size_t size);
     void tlsReadAppData(Attempt *a);
@@ -142,7 +142,7 @@ private:
     std::uint16_t m_port = 0;
     bool m_reconnect = false;
     bool m_ssl = false;
-    SSL_CTX *m_sslCtx = nullptr;
+    SSL_CTX *m_sslCtx = nullptr; // made by the first TLS attempt's loop thread, kept for the later ones
 
     std::atomic<bool> m_connected { false };
     std::atomic<bool> m_releasing { false };

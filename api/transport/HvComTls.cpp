@@ -40,8 +40,9 @@ std::string lastSslError()
 
 } // namespace
 
-// Caller holds m_stateMutex.
-bool HvComModuleImp::ensureTlsContext()
+// Loop thread. Attempts of one object never overlap, so the context made by one is seen by the later ones (their
+// threads start after its thread was joined), and Release frees it only once no loop thread can reach it.
+bool HvComModuleImp::ensureTlsContext(const std::string &caFile)
 {
     if (m_sslCtx)
         return true;
@@ -57,9 +58,9 @@ bool HvComModuleImp::ensureTlsContext()
     // write, which halves the rate of large frames for about 34 KiB saved per idle connection.
     if (SSL_CTX_set_default_verify_paths(ctx) != 1)
         logger().warn("[HvComModuleImp][Connect] default trusted certificates not loaded: {}", lastSslError());
-    if (!m_caFile.empty() && SSL_CTX_load_verify_locations(ctx, m_caFile.c_str(), nullptr) != 1) {
+    if (!caFile.empty() && SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) != 1) {
         // Go on with the defaults: a server they don't trust fails the handshake and the client hears 14.
-        logger().error("[HvComModuleImp][Connect] CA file {} not loaded: {}", m_caFile, lastSslError());
+        logger().error("[HvComModuleImp][Connect] CA file {} not loaded: {}", caFile, lastSslError());
     }
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     m_sslCtx = ctx;

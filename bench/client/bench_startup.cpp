@@ -1,8 +1,12 @@
 // Start-up of the real client program against the demo gateway, as a trader meets it, from the milestones the
 // client writes when HALVANEKAL_STARTUP_REPORT names a file (see client/startup/StartupReport.h).
 // The client runs from a copy of its folder (its own settings and lock), offscreen, against a demogateway program
-// started for the run (TLS, its CA trusted through SSL_CERT_FILE). Every run is a new process; the first, which
-// also writes the client's default settings, is not counted, so the figures are those of a warm disk cache.
+// started for the run (TLS). Every run is a new process; the first, which also writes the client's default settings,
+// is not counted, so the figures are those of a warm disk cache.
+// Trust, the argument of the start-up and login benchmarks (trust:0 / trust:1): 0, the demo CA alone through
+// SSL_CERT_FILE; 1, the system's CA store as an installed client meets it (SSL_CERT_FILE unset, so OpenSSL's
+// default bundle is read), the demo CA found beside it through SSL_CERT_DIR (a folder holding it under its subject
+// hash, looked up only when the gateway's certificate is checked). The login is verified in both.
 // "Process start" is the moment this benchmark starts the program (the report counts from the kernel's start time,
 // whose 10 ms resolution is taken out; see startTimed).
 //
@@ -31,6 +35,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -45,6 +52,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -143,10 +151,39 @@ QHash<QString, double> readReport(const QString &path)
     return milestones;
 }
 
+// Where the client finds the trusted roots for the demo gateway's certificate.
+enum class Trust { DemoCaOnly, SystemStore };
+
+const char *trustLabel(Trust trust)
+{
+    return trust == Trust::DemoCaOnly ? "demo CA only (SSL_CERT_FILE)" : "system CA store, demo CA by SSL_CERT_DIR";
+}
+
+// Puts the PEM certificate `caFile` into `folder` under the name OpenSSL looks a CA up by (<subject hash>.0).
+bool writeHashedCa(const QString &caFile, const QDir &folder)
+{
+    FILE *in = std::fopen(QFile::encodeName(caFile).constData(), "r");
+    if (!in)
+        return false;
+    X509 *cert = PEM_read_X509(in, nullptr, nullptr, nullptr);
+    std::fclose(in);
+    if (!cert)
+        return false;
+    int ok = 0;
+    const unsigned long hash = X509_NAME_hash_ex(X509_get_subject_name(cert), nullptr, nullptr, &ok);
+    X509_free(cert);
+    return ok == 1 && QFile::copy(caFile, folder.filePath(QStringLiteral("%1.0").arg(hash, 8, 16, QLatin1Char('0'))));
+}
+
 // A copy of the client's folder and a demo gateway for it.
 class StartupRig
 {
 public:
+    explicit StartupRig(Trust trust = Trust::DemoCaOnly)
+        : m_trust(trust)
+    {
+    }
+
     bool start(QString *error, const QString &rate = QString())
     {
         const QDir bin(binFolder());
@@ -207,6 +244,12 @@ public:
         config.setValue(QStringLiteral("Update/port"), QStringLiteral("1"));
         config.sync();
         m_caFile = written.value(QStringLiteral("ca_file")).toString();
+        if (m_trust == Trust::SystemStore
+            && (!folder.mkpath(QStringLiteral("trust"))
+                || !writeHashedCa(m_caFile, QDir(folder.filePath(QStringLiteral("trust")))))) {
+            *error = QStringLiteral("cannot put the demo CA into a certificate folder");
+            return false;
+        }
 
         QFile login(folder.filePath(QStringLiteral("autologin")));
         if (!login.open(QIODevice::WriteOnly) || !login.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
@@ -236,10 +279,7 @@ public:
     int runClient(const QStringList &arguments, const QString &until, int timeoutMs, const QString &report = {},
         bool autoLogin = false, double *rssMb = nullptr, double *libraries = nullptr)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        if (!m_caFile.isEmpty())
-            env.insert(QStringLiteral("SSL_CERT_FILE"), m_caFile);
+        QProcessEnvironment env = clientEnvironment();
         if (!report.isEmpty())
             env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), report);
         if (autoLogin)
@@ -301,10 +341,7 @@ public:
     // account's funds; negative when it did not get there.
     double loggedInCpuPct(const QString &report, int ms)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        if (!m_caFile.isEmpty())
-            env.insert(QStringLiteral("SSL_CERT_FILE"), m_caFile);
+        QProcessEnvironment env = clientEnvironment();
         env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), report);
         env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), m_dir.filePath(QStringLiteral("autologin")));
         QProcess client;
@@ -358,6 +395,22 @@ public:
     QString reportFile(int run) const { return m_dir.filePath(QStringLiteral("report-%1.txt").arg(run)); }
 
 private:
+    QProcessEnvironment clientEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("SSL_CERT_FILE"));
+        env.remove(QStringLiteral("SSL_CERT_DIR"));
+        if (m_caFile.isEmpty())
+            return env;
+        if (m_trust == Trust::DemoCaOnly)
+            env.insert(QStringLiteral("SSL_CERT_FILE"), m_caFile);
+        else
+            env.insert(QStringLiteral("SSL_CERT_DIR"), m_dir.filePath(QStringLiteral("trust")));
+        return env;
+    }
+
+    Trust m_trust;
     QTemporaryDir m_dir;
     QProcess m_gateway;
     QString m_caFile;
@@ -374,7 +427,9 @@ void setMsCounters(benchmark::State &state, const char *name, const std::vector<
 
 void BM_StartToLoginWindow(benchmark::State &state)
 {
-    StartupRig rig;
+    const Trust trust = state.range(0) == 0 ? Trust::DemoCaOnly : Trust::SystemStore;
+    state.SetLabel(trustLabel(trust));
+    StartupRig rig(trust);
     QString error;
     if (!rig.start(&error)) {
         state.SkipWithError(error.toUtf8().constData());
@@ -407,11 +462,19 @@ void BM_StartToLoginWindow(benchmark::State &state)
     state.counters["minimal_window_p50_ms"] = vexbench::percentile(minimalShown, 0.5);
     state.counters["start_ratio"] = vexbench::percentile(shown, 0.5) / vexbench::percentile(minimalShown, 0.5);
 }
-BENCHMARK(BM_StartToLoginWindow)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToLoginWindow)
+    ->ArgName("trust")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LoginToMainWindowWithData(benchmark::State &state)
 {
-    StartupRig rig;
+    const Trust trust = state.range(0) == 0 ? Trust::DemoCaOnly : Trust::SystemStore;
+    state.SetLabel(trustLabel(trust));
+    StartupRig rig(trust);
     QString error;
     if (!rig.start(&error)) {
         state.SkipWithError(error.toUtf8().constData());
@@ -462,7 +525,13 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
     state.counters["libraries_after_login"] = clientLibraries;
     state.counters["minimal_window_libraries"] = minimalLibraries;
 }
-BENCHMARK(BM_LoginToMainWindowWithData)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoginToMainWindowWithData)
+    ->ArgName("trust")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LoggedInClientCpu(benchmark::State &state)
 {

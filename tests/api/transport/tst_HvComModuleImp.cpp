@@ -13,10 +13,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -371,6 +373,7 @@ private slots:
     void framesHeldUpBySlowReadingArriveWholeAndInOrder();
     void tlsVerificationFailureGivesFourteen_data();
     void tlsVerificationFailureGivesFourteen();
+    void connectDoesNotWaitForTheTrustedRoots();
     void tlsHandshakeBytesOneAtATime();
     void tlsConnectedOnlyAfterHandshake();
     void tlsServerClosesDuringHandshake();
@@ -793,13 +796,17 @@ void tst_HvComModuleImp::releaseDuringRetryReturns()
 void tst_HvComModuleImp::unansweredConnectTimesOut_data()
 {
     QTest::addColumn<bool>("reconnect");
-    QTest::newRow("one 10 after the time-out") << false;
-    QTest::newRow("with reconnect, retried without a notification") << true;
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("one 10 after the time-out") << false << false;
+    QTest::newRow("with reconnect, retried without a notification") << true << false;
+    // The first TLS attempt makes its context while the connection is under way.
+    QTest::newRow("tls, one 10 after the time-out") << false << true;
 }
 
 void tst_HvComModuleImp::unansweredConnectTimesOut()
 {
     QFETCH(bool, reconnect);
+    QFETCH(bool, tls);
     SilentListener silent;
     tagHvComSettings settings = Client::settingsFor(QString(), 0, 20);
     settings.connectTimeoutMs = 150;
@@ -807,7 +814,7 @@ void tst_HvComModuleImp::unansweredConnectTimesOut()
     const int timeoutsBefore = g_log->count("no answer from 127.0.0.1");
     QElapsedTimer timer;
     timer.start();
-    client.connect(silent.port, false, reconnect);
+    client.connect(silent.port, tls, reconnect);
     if (reconnect) {
         QTRY_VERIFY(g_log->count("no answer from 127.0.0.1") >= timeoutsBefore + 2);
         QCOMPARE(client.rec.codes(), QList<int>());
@@ -1387,33 +1394,65 @@ void tst_HvComModuleImp::tlsVerificationFailureGivesFourteen_data()
 {
     QTest::addColumn<QStringList>("dnsNames");
     QTest::addColumn<QStringList>("ips");
-    QTest::addColumn<bool>("trustCa");
+    QTest::addColumn<QString>("caFile"); // "peer": the peer's CA; "missing": a file that isn't there
     QTest::addColumn<QByteArray>("host");
     QTest::newRow("certificate for another host name")
-        << QStringList { "other.example" } << QStringList() << true << QByteArray("127.0.0.1");
+        << QStringList { "other.example" } << QStringList() << "peer" << QByteArray("127.0.0.1");
     QTest::newRow("name instead of the dialled address")
-        << QStringList { "localhost" } << QStringList() << true << QByteArray("127.0.0.1");
+        << QStringList { "localhost" } << QStringList() << "peer" << QByteArray("127.0.0.1");
     QTest::newRow("certificate from an untrusted CA")
-        << QStringList { "localhost" } << QStringList { "127.0.0.1" } << false << QByteArray("127.0.0.1");
+        << QStringList { "localhost" } << QStringList { "127.0.0.1" } << "" << QByteArray("127.0.0.1");
+    QTest::newRow("CA file that cannot be read")
+        << QStringList { "localhost" } << QStringList { "127.0.0.1" } << "missing" << QByteArray("127.0.0.1");
 }
 
 void tst_HvComModuleImp::tlsVerificationFailureGivesFourteen()
 {
     QFETCH(QStringList, dnsNames);
     QFETCH(QStringList, ips);
-    QFETCH(bool, trustCa);
+    QFETCH(QString, caFile);
     QFETCH(QByteArray, host);
     TestPeer::Options options;
     options.tls = true;
     options.certDnsNames = dnsNames;
     options.certIpAddresses = ips;
     TestPeer peer(options);
-    Client client(trustCa ? peer.caFile() : QString());
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("gone.pem");
+    Client client(caFile == "peer" ? peer.caFile() : caFile == "missing" ? missing : QString());
+    const std::string notLoaded = "CA file " + missing.toStdString() + " not loaded";
     client.connect(peer.port(), true, false, host.constData());
     QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_SOCKET_CLOSED });
     QCOMPARE(peer.handshakeCount(), 0);
+    QCOMPARE(g_log->count(notLoaded), caFile == "missing" ? 1 : 0);
     client.send(3001, "never");
     QCOMPARE(peer.frames().size(), 0);
+}
+
+// Reading the trusted roots (the whole system bundle on an installed client) takes tens of milliseconds; Connect's
+// caller, the GUI thread at start-up, must not wait for it. A FIFO as the CA file holds whoever reads it until the
+// test writes the CA into it.
+void tst_HvComModuleImp::connectDoesNotWaitForTheTrustedRoots()
+{
+    TestPeer peer(tlsOptions(true));
+    QFile ca(peer.caFile());
+    QVERIFY(ca.open(QIODevice::ReadOnly));
+    const QByteArray pem = ca.readAll();
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("ca.pem"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    Client client(QFile::decodeName(fifo));
+    Background connecting([&] { client.connect(peer.port(), true); });
+    const bool returnedFirst = QTest::qWaitFor([&] { return connecting.isFinished(); }, 5000);
+
+    // Whichever thread reads it, it gets the CA and the end of the file.
+    int fd = -1;
+    QVERIFY(QTest::qWaitFor([&] { return (fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    QCOMPARE(::write(fd, pem.constData(), std::size_t(pem.size())), ssize_t(pem.size()));
+    ::close(fd);
+    QVERIFY2(returnedFirst, "Connect waited for the CA file");
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    QVERIFY(peer.waitForHandshakes(1));
 }
 
 void tst_HvComModuleImp::tlsHandshakeBytesOneAtATime()
