@@ -34,6 +34,41 @@ QString textOf(const char *text, std::size_t width)
     return QString::fromUtf8(text, int(strnlen(text, width)));
 }
 
+// field() of a record's text, straight from its bytes when they are plain printable ASCII (ids always are): a
+// batch writes one per request, on the road of every send.
+template <std::size_t N> void appendField(QByteArray &out, const char (&text)[N])
+{
+    const std::size_t length = strnlen(text, N);
+    for (std::size_t i = 0; i < length; ++i) {
+        const uchar c = uchar(text[i]);
+        if (c < 0x20 || c >= 0x7f || c == '%') {
+            out += field(QString::fromUtf8(text, int(length)));
+            return;
+        }
+    }
+    out.append(text, int(length));
+}
+
+void appendKey(QByteArray &out, const FileRequestRecord &record, FileOrderJournal::Side side)
+{
+    if (side == FileOrderJournal::CancelSide)
+        appendField(out, record.payload.cancel.requestParams.clientSeqId);
+    else if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd)
+        out += field(FileOrderJournal::keyOf(record, side));
+    else
+        appendField(out, record.payload.entrust.requestParams.clientSeqId);
+}
+
+void appendClientOrderNo(QByteArray &out, const FileRequestRecord &record, FileOrderJournal::Side side)
+{
+    if (side == FileOrderJournal::CancelSide)
+        appendField(out, record.payload.cancel.kalOrderNo);
+    else if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd)
+        out += field(FileOrderJournal::clientOrderNoOf(record, side));
+    else
+        appendField(out, record.payload.entrust.kalOrderNo);
+}
+
 } // namespace
 
 FileOrderJournal::FileOrderJournal(Today today)
@@ -166,9 +201,9 @@ bool FileOrderJournal::accepted(Side side, const QString &fileName, const QVecto
         bytes += prefix;
         bytes += QByteArray::number(request.line);
         bytes += '\t';
-        bytes += field(keyOf(*request.record, side));
+        appendKey(bytes, *request.record, side);
         bytes += '\t';
-        bytes += field(clientOrderNoOf(*request.record, side));
+        appendClientOrderNo(bytes, *request.record, side);
         bytes += '\t';
         bytes += QByteArray::number(request.record->kind);
         bytes += '\n';
@@ -190,8 +225,11 @@ bool FileOrderJournal::taking(Side side, const QVector<FileRequestRecord> &batch
     const QByteArray prefix = QByteArray("T\t") + char(side) + '\t';
     QByteArray bytes;
     bytes.reserve(batch.size() * (prefix.size() + 24));
-    for (const FileRequestRecord &record : batch)
-        bytes += prefix + field(keyOf(record, side)) + '\n';
+    for (const FileRequestRecord &record : batch) {
+        bytes += prefix;
+        appendKey(bytes, record, side);
+        bytes += '\n';
+    }
     const bool ok = append(bytes, true);
     point("batch");
     return ok;
@@ -202,8 +240,11 @@ bool FileOrderJournal::sent(Side side, const QVector<FileRequestRecord> &batch, 
     const QByteArray prefix = QByteArray("S\t") + char(side) + '\t';
     QByteArray bytes;
     bytes.reserve(count * (prefix.size() + 24));
-    for (int i = first; i < first + count; ++i)
-        bytes += prefix + field(keyOf(batch.at(i), side)) + '\n';
+    for (int i = first; i < first + count; ++i) {
+        bytes += prefix;
+        appendKey(bytes, batch.at(i), side);
+        bytes += '\n';
+    }
     const bool ok = append(bytes, false);
     point("marked");
     return ok;
