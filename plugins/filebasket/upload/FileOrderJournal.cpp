@@ -160,27 +160,41 @@ bool FileOrderJournal::openFor(const QDate &day)
 bool FileOrderJournal::append(const QByteArray &bytes, bool sync)
 {
     const QDate day = m_today();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!openFor(day))
-        return false;
-    const char *at = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, at, std::size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            qCritical().noquote() << "文件委托日志写入失败：" << std::strerror(errno);
+    int syncFd = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!openFor(day))
+            return false;
+        const char *at = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, at, std::size_t(left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                qCritical().noquote() << "文件委托日志写入失败：" << std::strerror(errno);
+                return false;
+            }
+            at += n;
+            left -= n;
+        }
+        if (!sync)
+            return true;
+        // The sync waits for the disk: it runs outside the lock, on a descriptor of its own, so that the sends'
+        // marks and the other side's records are not held up behind it.
+        syncFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (syncFd < 0 && ::fdatasync(m_fd) != 0) {
+            qCritical().noquote() << "文件委托日志同步失败：" << std::strerror(errno);
             return false;
         }
-        at += n;
-        left -= n;
     }
-    if (sync && ::fdatasync(m_fd) != 0) {
+    if (syncFd < 0)
+        return true;
+    const bool synced = ::fdatasync(syncFd) == 0;
+    if (!synced)
         qCritical().noquote() << "文件委托日志同步失败：" << std::strerror(errno);
-        return false;
-    }
-    return true;
+    ::close(syncFd);
+    return synced;
 }
 
 bool FileOrderJournal::claimed(Side side, const QString &fileName)
