@@ -21,10 +21,12 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <deque>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace filebasket {
@@ -525,6 +527,7 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
     }
     QTextStream stream(&input);
     stream.setCodec("UTF-8");
+    OrderFileContext context;
     int index = 0;
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
@@ -539,9 +542,10 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
         } else {
             outcome.orderRow = OrderResultRecord();
             if (kind == FileKindOrder)
-                outcome.accepted = checkOrderLine(line, index, info, outcome.orderRow, outcome.record, kind);
+                outcome.accepted = checkOrderLine(line, index, info, outcome.orderRow, outcome.record, kind, &context);
             else if (kind == FileKindMarginOrder)
-                outcome.accepted = checkMarginOrderLine(line, index, info, outcome.orderRow, outcome.record, kind);
+                outcome.accepted
+                    = checkMarginOrderLine(line, index, info, outcome.orderRow, outcome.record, kind, &context);
             else
                 outcome.accepted = checkAlgoCmdLine(line, index, info, outcome.orderRow, outcome.record, kind);
         }
@@ -561,6 +565,10 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
 // then registered with the statistics, then queued; the rows of rejected lines follow the last part, then the
 // mark that the file was read through. A crash anywhere leaves a journal from which the start-up writes exactly
 // the rows still missing, and no request is queued that the journal does not hold.
+//
+// From the second part on, the journalling (with its sync), the registration and the queueing run on a thread of
+// their own, a part at a time in file order, while this one reads the next part: the sync and the registration
+// cost about as much per line as the reading, and they no longer add up in front of the sends.
 int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int kind)
 {
     int linesRead = 0;
@@ -571,55 +579,103 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
     // goes to the send queue; the statistics read them there by pointer. Parts stay small enough for the
     // allocator to reuse their memory from file to file.
     int partLimit = kFirstPart;
-    QVector<FileRequestRecord> toSend;
-    QVector<int> lines;
-    std::vector<FileRequestRecord> rejected;
-    QVector<int> lineOrder; // >= 0: index into toSend, < 0: -1 - index into rejected
+    struct Part
+    {
+        QVector<FileRequestRecord> toSend;
+        std::vector<FileRequestRecord> rejected;
+        QVector<int> lines; // of each request in toSend
+        QVector<int> lineOrder; // >= 0: index into toSend, < 0: -1 - index into rejected
+        bool continuing = false;
+    };
+    Part part;
     QVector<OrderResultRecord> orderRows;
     QVector<CancelResultRecord> cancelRows;
     bool registered = false;
-    const auto handOver = [&] {
-        if (m_journal && !toSend.isEmpty()) {
+    const auto journalRegisterAndQueue = [&, this](Part &taken) {
+        if (m_journal && !taken.toSend.isEmpty()) {
             QVector<FileOrderJournal::Accepted> accepted;
-            accepted.reserve(toSend.size());
-            for (int i = 0; i < toSend.size(); ++i)
-                accepted.append({ lines.at(i), &toSend.at(i) });
+            accepted.reserve(taken.toSend.size());
+            for (int i = 0; i < taken.toSend.size(); ++i)
+                accepted.append({ taken.lines.at(i), &taken.toSend.at(i) });
             if (!m_journal->accepted(side(), archivedInfo.fileName(), accepted)) {
                 // Unjournalled requests are never sent: each gets its row now.
-                for (const FileRequestRecord &record : qAsConst(toSend))
+                for (const FileRequestRecord &record : qAsConst(taken.toSend))
                     writeNotSent(record, archivedInfo, kind, QStringLiteral("未发送：文件委托日志写入失败"));
-                toSend.clear();
+                taken.toSend.clear();
             }
         }
-        if (!lineOrder.isEmpty()) {
+        if (!taken.lineOrder.isEmpty()) {
             QList<FileRequestRecord *> statistics;
-            statistics.reserve(lineOrder.size());
-            FileRequestRecord *accepted = toSend.data();
-            for (int at : qAsConst(lineOrder))
-                statistics << (at >= 0 ? accepted + at : &rejected[std::size_t(-1 - at)]);
+            statistics.reserve(taken.lineOrder.size());
+            FileRequestRecord *accepted = taken.toSend.data();
+            for (int at : qAsConst(taken.lineOrder))
+                statistics << (at >= 0 ? accepted + at : &taken.rejected[std::size_t(-1 - at)]);
             if (m_cancelSide)
-                m_targets.store->AddCancelFile(base, statistics, registered);
+                m_targets.store->AddCancelFile(base, statistics, taken.continuing);
             else
-                m_targets.store->AddOrderFile(base, statistics, registered);
+                m_targets.store->AddOrderFile(base, statistics, taken.continuing);
+        }
+        if (!taken.toSend.isEmpty())
+            m_targets.sender->enqueue(std::move(taken.toSend));
+    };
+    std::mutex stageMutex;
+    std::condition_variable stageWake;
+    std::deque<Part> staged;
+    bool stageDone = false;
+    std::thread stage;
+    const auto handOver = [&] {
+        if (!part.lineOrder.isEmpty()) {
+            part.continuing = registered;
             registered = true;
         }
-        if (!toSend.isEmpty())
-            m_targets.sender->enqueue(std::move(toSend));
-        lines.clear();
-        rejected.clear();
-        lineOrder.clear();
+        if (!stage.joinable() && part.continuing) {
+            // The first part goes at once; the rest through the stage thread.
+            stage = std::thread([&] {
+                std::unique_lock<std::mutex> lock(stageMutex);
+                for (;;) {
+                    stageWake.wait(lock, [&] { return stageDone || !staged.empty(); });
+                    if (staged.empty())
+                        return;
+                    Part next = std::move(staged.front());
+                    staged.pop_front();
+                    lock.unlock();
+                    journalRegisterAndQueue(next);
+                    lock.lock();
+                }
+            });
+        }
+        if (stage.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(stageMutex);
+                staged.push_back(std::move(part));
+            }
+            stageWake.notify_one();
+        } else {
+            journalRegisterAndQueue(part);
+        }
+        part = Part();
         partLimit = qMin(partLimit * 2, kLargestPart);
-        toSend = m_targets.sender->spareBuffer(partLimit);
+        part.toSend = m_targets.sender->spareBuffer(partLimit);
     };
-    toSend = m_targets.sender->spareBuffer(partLimit);
+    const auto finishStage = [&] {
+        if (!stage.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(stageMutex);
+            stageDone = true;
+        }
+        stageWake.notify_one();
+        stage.join();
+    };
+    part.toSend = m_targets.sender->spareBuffer(partLimit);
     validateLines(input, archivedInfo, kind, [&](const LineOutcome &outcome) {
         linesRead = outcome.index + 1;
         if (outcome.accepted) {
             if (outcome.request) {
-                lineOrder << toSend.size();
-                toSend << outcome.record;
-                lines << outcome.index;
-                if (toSend.size() >= partLimit)
+                part.lineOrder << part.toSend.size();
+                part.toSend << outcome.record;
+                part.lines << outcome.index;
+                if (part.toSend.size() >= partLimit)
                     handOver();
             }
             return;
@@ -629,11 +685,13 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
         else
             orderRows << outcome.orderRow;
         if (outcome.index > 0) {
-            lineOrder << -1 - int(rejected.size());
-            rejected.push_back(outcome.record);
+            part.lineOrder << -1 - int(part.rejected.size());
+            part.rejected.push_back(outcome.record);
         }
     });
     handOver();
+    // Every part registered before the rows and the read mark, as when the file was read in one go.
+    finishStage();
     // The file is read through only once the rows of its rejected lines are on disk. They go in line order and the
     // first that fails ends the writing, so that the start-up writes exactly the rest.
     bool written = true;

@@ -34,6 +34,41 @@ QString textOf(const char *text, std::size_t width)
     return QString::fromUtf8(text, int(strnlen(text, width)));
 }
 
+// field() of a record's text, straight from its bytes when they are plain printable ASCII (ids always are): a
+// batch writes one per request, on the road of every send.
+template <std::size_t N> void appendField(QByteArray &out, const char (&text)[N])
+{
+    const std::size_t length = strnlen(text, N);
+    for (std::size_t i = 0; i < length; ++i) {
+        const uchar c = uchar(text[i]);
+        if (c < 0x20 || c >= 0x7f || c == '%') {
+            out += field(QString::fromUtf8(text, int(length)));
+            return;
+        }
+    }
+    out.append(text, int(length));
+}
+
+void appendKey(QByteArray &out, const FileRequestRecord &record, FileOrderJournal::Side side)
+{
+    if (side == FileOrderJournal::CancelSide)
+        appendField(out, record.payload.cancel.requestParams.clientSeqId);
+    else if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd)
+        out += field(FileOrderJournal::keyOf(record, side));
+    else
+        appendField(out, record.payload.entrust.requestParams.clientSeqId);
+}
+
+void appendClientOrderNo(QByteArray &out, const FileRequestRecord &record, FileOrderJournal::Side side)
+{
+    if (side == FileOrderJournal::CancelSide)
+        appendField(out, record.payload.cancel.kalOrderNo);
+    else if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd)
+        out += field(FileOrderJournal::clientOrderNoOf(record, side));
+    else
+        appendField(out, record.payload.entrust.kalOrderNo);
+}
+
 } // namespace
 
 FileOrderJournal::FileOrderJournal(Today today)
@@ -125,27 +160,41 @@ bool FileOrderJournal::openFor(const QDate &day)
 bool FileOrderJournal::append(const QByteArray &bytes, bool sync)
 {
     const QDate day = m_today();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!openFor(day))
-        return false;
-    const char *at = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, at, std::size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            qCritical().noquote() << "文件委托日志写入失败：" << std::strerror(errno);
+    int syncFd = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!openFor(day))
+            return false;
+        const char *at = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, at, std::size_t(left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                qCritical().noquote() << "文件委托日志写入失败：" << std::strerror(errno);
+                return false;
+            }
+            at += n;
+            left -= n;
+        }
+        if (!sync)
+            return true;
+        // The sync waits for the disk: it runs outside the lock, on a descriptor of its own, so that the sends'
+        // marks and the other side's records are not held up behind it.
+        syncFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (syncFd < 0 && ::fdatasync(m_fd) != 0) {
+            qCritical().noquote() << "文件委托日志同步失败：" << std::strerror(errno);
             return false;
         }
-        at += n;
-        left -= n;
     }
-    if (sync && ::fdatasync(m_fd) != 0) {
+    if (syncFd < 0)
+        return true;
+    const bool synced = ::fdatasync(syncFd) == 0;
+    if (!synced)
         qCritical().noquote() << "文件委托日志同步失败：" << std::strerror(errno);
-        return false;
-    }
-    return true;
+    ::close(syncFd);
+    return synced;
 }
 
 bool FileOrderJournal::claimed(Side side, const QString &fileName)
@@ -166,9 +215,9 @@ bool FileOrderJournal::accepted(Side side, const QString &fileName, const QVecto
         bytes += prefix;
         bytes += QByteArray::number(request.line);
         bytes += '\t';
-        bytes += field(keyOf(*request.record, side));
+        appendKey(bytes, *request.record, side);
         bytes += '\t';
-        bytes += field(clientOrderNoOf(*request.record, side));
+        appendClientOrderNo(bytes, *request.record, side);
         bytes += '\t';
         bytes += QByteArray::number(request.record->kind);
         bytes += '\n';
@@ -190,8 +239,11 @@ bool FileOrderJournal::taking(Side side, const QVector<FileRequestRecord> &batch
     const QByteArray prefix = QByteArray("T\t") + char(side) + '\t';
     QByteArray bytes;
     bytes.reserve(batch.size() * (prefix.size() + 24));
-    for (const FileRequestRecord &record : batch)
-        bytes += prefix + field(keyOf(record, side)) + '\n';
+    for (const FileRequestRecord &record : batch) {
+        bytes += prefix;
+        appendKey(bytes, record, side);
+        bytes += '\n';
+    }
     const bool ok = append(bytes, true);
     point("batch");
     return ok;
@@ -202,8 +254,11 @@ bool FileOrderJournal::sent(Side side, const QVector<FileRequestRecord> &batch, 
     const QByteArray prefix = QByteArray("S\t") + char(side) + '\t';
     QByteArray bytes;
     bytes.reserve(count * (prefix.size() + 24));
-    for (int i = first; i < first + count; ++i)
-        bytes += prefix + field(keyOf(batch.at(i), side)) + '\n';
+    for (int i = first; i < first + count; ++i) {
+        bytes += prefix;
+        appendKey(bytes, batch.at(i), side);
+        bytes += '\n';
+    }
     const bool ok = append(bytes, false);
     point("marked");
     return ok;

@@ -43,7 +43,7 @@ FileStatisticStore::FileStatisticStore(Clock clock)
 
 QString FileStatisticStore::detailKey(const QString &fundAccount, const QString &clientSeqId)
 {
-    return QStringLiteral("%1_%2").arg(fundAccount, clientSeqId);
+    return fundAccount + QLatin1Char('_') + clientSeqId;
 }
 
 QDateTime FileStatisticStore::now() const
@@ -117,6 +117,8 @@ void FileStatisticStore::AddOrderFile(
     std::vector<Line> lines;
     lines.reserve(std::size_t(records.size()));
     QMap<QString, AccountStatistic> tally;
+    // The lines of a part mostly share one account.
+    auto counts = tally.end();
     int fileType = 0;
     const FileFamily family = familyOf(fileName);
     for (const FileRequestRecord *record : records) {
@@ -136,10 +138,12 @@ void FileStatisticStore::AddOrderFile(
             account = recordText(algo.fundAccount, sizeof algo.fundAccount);
             fileType = record->kind == FileKindAlgoCmd ? 4 : 3;
         }
-        auto counts = tally.find(account);
-        if (counts == tally.end()) {
-            counts = tally.insert(account, AccountStatistic());
-            counts->fundAccount = account;
+        if (counts == tally.end() || counts.key() != account) {
+            counts = tally.find(account);
+            if (counts == tally.end()) {
+                counts = tally.insert(account, AccountStatistic());
+                counts->fundAccount = account;
+            }
         }
         if (record->kind == FileKindAlgoCmd)
             ++counts->cancelTotal;

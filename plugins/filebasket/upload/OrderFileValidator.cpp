@@ -62,12 +62,6 @@ template <std::size_t N> void fillNumber(char (&member)[N], quint64 value)
     RecordText::fill(member, digits, std::size_t(end.ptr - digits));
 }
 
-template <std::size_t N> void fillUtf8(char (&member)[N], const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    RecordText::fill(member, bytes.constData(), std::size_t(bytes.size()));
-}
-
 QString recordText(const char *text, std::size_t width)
 {
     return QString::fromUtf8(text, int(strnlen(text, width)));
@@ -154,10 +148,39 @@ void fillReadable(const QStringList &fields, OrderResultRecord &result, FileRequ
     fillNumber(params.clientSeqId, VexComUtils::GetInstance()->GetClientSeqID());
 }
 
-bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
-    FileRequestRecord &record, int kind, bool margin)
+const OrderFileContext::Account &accountOf(OrderFileContext &context, const QString &fundAccount)
 {
-    result.fileName = fileInfo.completeBaseName();
+    auto found = context.accounts.find(fundAccount);
+    if (found == context.accounts.end()) {
+        VexBusinessData *store = VexBusinessData::GetInstance();
+        OrderFileContext::Account account;
+        account.exists = store->IsExistFundAccount(fundAccount);
+        if (account.exists)
+            account.type = store->GetFundAccountType(fundAccount);
+        found = context.accounts.insert(fundAccount, account);
+    }
+    return *found;
+}
+
+bool hasStockAccount(OrderFileContext &context, const QString &fundAccount, const QString &stockAccount)
+{
+    QHash<QString, bool> &known = context.accounts[fundAccount].stockAccounts;
+    auto found = known.constFind(stockAccount);
+    if (found == known.cend())
+        found = known.insert(stockAccount, accountHasStockAccount(fundAccount, stockAccount));
+    return *found;
+}
+
+bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
+    FileRequestRecord &record, int kind, bool margin, OrderFileContext *shared)
+{
+    OrderFileContext own;
+    OrderFileContext &context = shared ? *shared : own;
+    if (!context.named) {
+        context.fileName = fileInfo.completeBaseName();
+        context.named = true;
+    }
+    result.fileName = context.fileName;
     result.type = margin ? ResultTypeMarginOrder : ResultTypeOrder;
     const int expectedKind = margin ? FileKindMarginOrder : FileKindOrder;
     std::memset(&record.payload, 0, sizeof record.payload);
@@ -224,7 +247,12 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
     req.orderType = marketSell ? TSOrderType_MARKET
                                : TSOrderTypeEnum(mapFileOrderType(fields.at(ColOrderType), fields.at(ColTimeInForce),
                                    maxPriceLevels, qint64(minQty), quantity));
-    fillUtf8(req.requestParams.clientFeatureCode, VexBizLogic::GetInstance()->getClientFeatureCode());
+    if (!context.featured) {
+        context.featureCode = VexBizLogic::GetInstance()->getClientFeatureCode().toUtf8();
+        context.featured = true;
+    }
+    RecordText::fill(
+        req.requestParams.clientFeatureCode, context.featureCode.constData(), std::size_t(context.featureCode.size()));
     {
         const TSTradingUserInfoField &user = store->GetLoginAccount();
         RecordText::fill(req.requestParams.traderName, user.UserName, strnlen(user.UserName, sizeof user.UserName));
@@ -252,11 +280,12 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
         fillNumber(req.kalOrderNo, VexComUtils::GetInstance()->GetClientSeqID());
     }
 
-    if (!store->IsExistFundAccount(fundAccount)) {
+    const OrderFileContext::Account &account = accountOf(context, fundAccount);
+    if (!account.exists) {
         rejectWith(result, record, QStringLiteral("资金账户与用户登录不符，账号为") + fundAccount);
         return false;
     }
-    const int accountType = store->GetFundAccountType(fundAccount);
+    const int accountType = account.type;
     if (!margin && accountType != TSFundAccountType_SPOT) {
         rejectWith(result, record, QStringLiteral("资金账户不是现货账户，账号为") + fundAccount);
         return false;
@@ -265,7 +294,7 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
         rejectWith(result, record, QStringLiteral("资金账户不是信用账户，账号为") + fundAccount);
         return false;
     }
-    if (!accountHasStockAccount(fundAccount, fields.at(ColAccountId))) {
+    if (!hasStockAccount(context, fundAccount, fields.at(ColAccountId))) {
         rejectWith(result, record,
             QStringLiteral("股东账户: %1,与资金账户: %2 不匹配").arg(fields.at(ColAccountId), fundAccount));
         return false;
@@ -418,15 +447,15 @@ bool parseFileDecimal(const QString &text, double *value)
 }
 
 bool checkOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
-    FileRequestRecord &record, int kind)
+    FileRequestRecord &record, int kind, OrderFileContext *context)
 {
-    return checkLine(line, lineIndex, fileInfo, result, record, kind, false);
+    return checkLine(line, lineIndex, fileInfo, result, record, kind, false, context);
 }
 
 bool checkMarginOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
-    FileRequestRecord &record, int kind)
+    FileRequestRecord &record, int kind, OrderFileContext *context)
 {
-    return checkLine(line, lineIndex, fileInfo, result, record, kind, true);
+    return checkLine(line, lineIndex, fileInfo, result, record, kind, true, context);
 }
 
 QString unsendableText(

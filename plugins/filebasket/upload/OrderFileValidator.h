@@ -7,7 +7,9 @@
 
 #include "FileOrderRecords.h"
 
+#include <QByteArray>
 #include <QFileInfo>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -27,10 +29,29 @@ int mapFileOrderType(
 // True for a finite, non-negative plain decimal ("12", "10.5", ".5"); false for "1O.5", "inf", "nan", "-1", "1e3".
 bool parseFileDecimal(const QString &text, double *value);
 
+// What the lines of one file share: its name, the terminal's feature code, and the answers about each fund
+// account and its stock accounts, looked up once per file rather than once per line. Kept for one reading of one
+// file (with the same store behind it), never across files.
+struct OrderFileContext
+{
+    QString fileName;
+    bool named = false;
+    QByteArray featureCode;
+    bool featured = false;
+    struct Account
+    {
+        bool exists = false;
+        int type = 0;
+        QHash<QString, bool> stockAccounts;
+    };
+    QHash<QString, Account> accounts;
+};
+
+// Without a context each line looks everything up itself.
 bool checkOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
-    FileRequestRecord &record, int kind);
+    FileRequestRecord &record, int kind, OrderFileContext *context = nullptr);
 bool checkMarginOrderLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, OrderResultRecord &result,
-    FileRequestRecord &record, int kind);
+    FileRequestRecord &record, int kind, OrderFileContext *context = nullptr);
 
 // The refusal text for a column that is sent as single-byte text but holds a character that would not arrive as
 // written (a control character such as NUL, or anything beyond printable ASCII: bytes that are not UTF-8 read as

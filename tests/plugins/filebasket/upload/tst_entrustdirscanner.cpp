@@ -269,6 +269,66 @@ private slots:
         QCOMPARE(stat.failCount, 2);
     }
 
+    // A file long enough to be handed over in several parts, with accounts looked up once per file: every
+    // accepted line is journalled and queued in file order, each refused line keeps its own verdict (a stock
+    // account of another market, an account of another user, a credit account), and the desk counts every line.
+    void longFileInPartsKeepsLineOrderAndVerdicts()
+    {
+        FileOrderJournal journal([] { return kToday; });
+        journal.setRequestDir(m_requests->path());
+        m_scanner->setJournal(&journal);
+        QStringList lines { header() };
+        QByteArray expectedRows;
+        const QString name = "order_parts_20261218100000010";
+        QVector<int> acceptedLines;
+        for (int i = 1; i <= 1000; ++i) {
+            const QString qty = QString::number(i);
+            if (i % 97 == 0) {
+                lines << QStringLiteral("C001,%1,%2,600000,101,1,2,10.5,%3,,,,,").arg(kSpot, "A999999999", qty);
+                // The row's text has its comma blanked, as every row text.
+                expectedRows
+                    += QStringLiteral("%1,C001,%2,0,600000,101,,0,,-1,股东账户: A999999999 与资金账户: %2 不匹配\n")
+                           .arg(name, kSpot)
+                           .toUtf8();
+            } else if (i % 101 == 0) {
+                lines << QStringLiteral("C001,%1,%2,600000,101,1,2,10.5,%3,,,,,").arg("77770001", kSpotShanghai, qty);
+                expectedRows
+                    += QStringLiteral("%1,C001,77770001,0,600000,101,,0,,-1,资金账户与用户登录不符，账号为77770001\n")
+                           .arg(name)
+                           .toUtf8();
+            } else if (i % 103 == 0) {
+                lines << QStringLiteral("C001,%1,%2,600000,101,1,2,10.5,%3,,,,,").arg(kCredit, kCreditShanghai, qty);
+                expectedRows += QStringLiteral("%1,C001,%2,0,600000,101,,0,,-1,资金账户不是现货账户，账号为%2\n")
+                                    .arg(name, kCredit)
+                                    .toUtf8();
+            } else {
+                lines << orderLine(qty);
+                acceptedLines << i;
+            }
+        }
+        drop(name + ".csv", lines);
+        scanAndSettle();
+        const QVector<FileRequestRecord> sent = queued();
+        QCOMPARE(sent.size(), acceptedLines.size());
+        for (int i = 0; i < sent.size(); ++i)
+            QCOMPARE(int(sent.at(i).payload.entrust.entrustQuantity), acceptedLines.at(i));
+        const QByteArray rows = resultRows();
+        QCOMPARE(rows, expectedRows);
+        const FileOrderJournal::Day day = FileOrderJournal::read(journal.pathFor(kToday));
+        const QVector<FileOrderJournal::Request> journalled = day.requests.value(FileOrderJournal::OrderSide);
+        QCOMPARE(journalled.size(), acceptedLines.size());
+        for (int i = 0; i < journalled.size(); ++i) {
+            QCOMPARE(journalled.at(i).line, acceptedLines.at(i));
+            QCOMPARE(journalled.at(i).key, textOf(sent.at(i).payload.entrust.requestParams.clientSeqId));
+            QCOMPARE(journalled.at(i).clientOrderNo, textOf(sent.at(i).payload.entrust.kalOrderNo));
+        }
+        QVERIFY(day.files.value(FileOrderJournal::OrderSide).first().read);
+        FileStatistic stat;
+        QVERIFY(m_store->GetFileStatistic(textOf(sent.at(0).payload.entrust.requestParams.clientSeqId), stat));
+        QCOMPARE(stat.totalCount, 1000);
+        QCOMPARE(stat.failCount, 1000 - acceptedLines.size());
+    }
+
     // Rows of rejected lines that the reply folder refuses leave the file unread in the journal, and the start-up
     // writes exactly those rows, once.
     void refusedRowsAreWrittenAtStart()
