@@ -592,7 +592,9 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
     QVector<CancelResultRecord> cancelRows;
     bool registered = false;
     const auto journalRegisterAndQueue = [&, this](Part &taken) {
-        if (m_journal && !taken.toSend.isEmpty()) {
+        // The statistics read the records by pointer, so the part keeps them even when they may not be sent.
+        bool send = !taken.toSend.isEmpty();
+        if (m_journal && send) {
             QVector<FileOrderJournal::Accepted> accepted;
             accepted.reserve(taken.toSend.size());
             for (int i = 0; i < taken.toSend.size(); ++i)
@@ -601,7 +603,7 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
                 // Unjournalled requests are never sent: each gets its row now.
                 for (const FileRequestRecord &record : qAsConst(taken.toSend))
                     writeNotSent(record, archivedInfo, kind, QStringLiteral("未发送：文件委托日志写入失败"));
-                taken.toSend.clear();
+                send = false;
             }
         }
         if (!taken.lineOrder.isEmpty()) {
@@ -615,7 +617,7 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
             else
                 m_targets.store->AddOrderFile(base, statistics, taken.continuing);
         }
-        if (!taken.toSend.isEmpty())
+        if (send)
             m_targets.sender->enqueue(std::move(taken.toSend));
     };
     std::mutex stageMutex;
