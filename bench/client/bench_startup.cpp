@@ -312,7 +312,7 @@ public:
     bool runMinimalWindow(const QString &report, double *shownMs, double *rssMb, double *libraries = nullptr)
     {
         const QString program
-            = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_minimal_window"));
+            = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("yardsticks/bench_minimal_window"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), report);
