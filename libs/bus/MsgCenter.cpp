@@ -2,7 +2,10 @@
 
 #include "IMsgProcInterface.h"
 
+#include <QDeadlineTimer>
 #include <QWriteLocker>
+
+#include <chrono>
 
 #include <algorithm>
 #include <utility>
@@ -14,6 +17,9 @@ const QString kKeyIsEvent = QStringLiteral("10003");
 const QString kKeySecurity = QStringLiteral("10004");
 
 std::atomic<MsgCenter *> processHub { nullptr };
+
+// How long the dispatcher waits for more records after a batch before it sleeps until a post wakes it.
+constexpr std::chrono::microseconds kLinger { 50 };
 
 // The hub's read locks this thread holds, innermost last. Deliveries nest when a handler publishes
 // synchronously; a nested read must neither wait behind a writer (which waits for the outer read) nor pay for
@@ -94,14 +100,24 @@ void MsgCenter::enqueue(Queue &queue, Queued &&item)
     {
         QMutexLocker lock(&queue.mutex);
         queue.items.push_back(std::move(item));
+        // One wake per sleep: the posts that follow before the dispatcher runs again find it already woken and
+        // stay out of the kernel.
         wake = queue.sleeping;
+        queue.sleeping = false;
         spent.swap(queue.spent);
     }
     // After unlocking, so that the woken dispatcher does not run into the lock still held and sleep once more. The
     // sleeper cannot miss it: it said so under the lock and went on waiting before the lock was free again.
     if (wake)
         queue.ready.wakeOne();
-    // The spent records are freed here, outside the lock, on a publishing thread.
+    if (spent.empty())
+        return;
+    // The spent records are freed here, outside the lock, on a publishing thread; their buffer goes back as the
+    // spare, so that the queue does not grow a new one from nothing after every batch.
+    spent.clear();
+    QMutexLocker lock(&queue.mutex);
+    if (queue.spare.capacity() < spent.capacity())
+        queue.spare.swap(spent);
 }
 
 bool MsgCenter::post(const QString &source, const QVariant &type, QVariant &&payload, bool isEvent)
@@ -203,11 +219,19 @@ bool MsgCenter::ConsumeQuoteMsg(QVariant &type, QVariant &record)
     return takeOldest(MSG_TYPE_QUOTE, type, record);
 }
 
-bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running)
+bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running, bool linger)
 {
     Queue &queue = queueOf(kind);
     QMutexLocker lock(&queue.mutex);
     while (queue.items.size() == queue.head && running.load()) {
+        if (linger) {
+            // A publisher in the middle of a burst posts again within microseconds. Waiting that long without
+            // saying so spares it the wake (a system call per sleep of this thread) and gathers its posts into one
+            // batch; a quiet publisher finds this thread asleep afterwards, so its posts wake it at once.
+            linger = false;
+            queue.ready.wait(&queue.mutex, QDeadlineTimer(kLinger, Qt::PreciseTimer));
+            continue;
+        }
         if (!queue.spent.empty()) {
             // Nobody posts now: free what the next post would have freed rather than keep it while idle.
             std::vector<Queued> spent;
@@ -215,6 +239,8 @@ bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::a
             lock.unlock();
             spent.clear();
             lock.relock();
+            if (queue.spare.capacity() < spent.capacity())
+                queue.spare.swap(spent);
             continue;
         }
         queue.sleeping = true;
@@ -230,6 +256,8 @@ bool MsgCenter::takeBatch(MsgType kind, std::vector<Queued> &batch, const std::a
         queue.head = 0;
     }
     batch.swap(queue.items);
+    if (queue.items.capacity() < queue.spare.capacity())
+        queue.items.swap(queue.spare);
     return true;
 }
 

@@ -92,6 +92,7 @@ private:
     // One queue of the hub. Records the dispatcher has delivered wait in `spent` for the next post, so that maps a
     // publisher built are freed on a publishing thread: memory freed by another thread would make every allocation
     // of the publisher go through the allocator's shared, locked path. Maps the dispatcher copied it frees itself.
+    // The publisher gives the emptied buffer back as `spare`, so the queue does not grow a new one per batch.
     struct Queue
     {
         QMutex mutex;
@@ -99,6 +100,7 @@ private:
         std::vector<Queued> items; // waiting from index `head` on
         std::size_t head = 0;
         std::vector<Queued> spent;
+        std::vector<Queued> spare; // empty; a buffer kept for its capacity
         bool sleeping = false; // the dispatcher waits on `ready`; guarded by `mutex`
     };
 
@@ -118,9 +120,10 @@ private:
     static void callEndpoint(
         IMsgProcInterface *endpoint, Category category, const QString &source, const QVariant &type, QVariant &record);
     const QMap<QString, QSet<QString> *> &subsOf(Category category) const;
-    // Moves every queued record into the empty `batch` (oldest first), waiting until there is one (a post or a Stop
-    // wakes the wait); false when the running flag was cleared first.
-    bool takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running);
+    // Moves every queued record into the empty `batch` (oldest first), waiting until there is one: with `linger` a
+    // short while first during which posts do not wake it, then asleep until a post or a Stop wakes it. False when
+    // the running flag was cleared first.
+    bool takeBatch(MsgType kind, std::vector<Queued> &batch, const std::atomic<bool> &running, bool linger);
     // Puts the records of `batch` from index `from` on, taken but not delivered, back at the front in their order.
     void putBack(MsgType kind, std::vector<Queued> &batch, std::size_t from);
     // Hands a delivered batch over to be freed by the next post (or frees it here); leaves `batch` empty.

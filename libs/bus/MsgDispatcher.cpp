@@ -72,9 +72,12 @@ void MsgDispatcher::run()
     std::vector<IMsgProcInterface *> endpoints;
     while (m_running.load()) {
         if (next == batch.size()) {
+            // Several records at once mean a burst: linger for its next posts. One alone (a request answered
+            // before the next one is posted) is not kept waiting.
+            const bool burst = batch.size() > 1;
             m_hub->retire(m_kind, batch);
             next = 0;
-            if (!m_hub->takeBatch(m_kind, batch, m_running))
+            if (!m_hub->takeBatch(m_kind, batch, m_running, burst))
                 continue;
         }
         m_hub->deliverRun(m_kind, batch, next, m_running, endpoints);

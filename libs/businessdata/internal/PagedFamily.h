@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <iterator>
 #include <list>
 #include <map>
@@ -46,13 +47,15 @@ public:
     template <typename Merge, typename After>
     StoreOutcome store(const QString &account, const QString &id, const Record &record, Merge merge, After after)
     {
-        std::shared_ptr<AccountGroups> groups;
-        {
+        // A known account, the common case, needs the family lock only for reading.
+        std::shared_ptr<AccountGroups> groups = find(account);
+        if (!groups) {
             QWriteLocker familyLock(&m_lock);
             auto it = m_accounts.find(account);
             if (it == m_accounts.end()) {
                 groups = std::make_shared<AccountGroups>();
                 Record &stored = groups->open.insert(id, record).value();
+                groups->where.insert(id, kOpenGroup);
                 m_accounts.insert(account, groups);
                 after(static_cast<const Record &>(stored), StoreOutcome::Inserted);
                 return StoreOutcome::Inserted;
@@ -63,21 +66,25 @@ public:
         std::shared_ptr<RecordGroup> closed;
         {
             QWriteLocker accountLock(&groups->lock);
-            auto open = groups->open.find(id);
-            if (open != groups->open.end()) {
-                const StoreOutcome outcome = merge(open.value(), record) ? StoreOutcome::Updated : StoreOutcome::Kept;
-                after(static_cast<const Record &>(open.value()), outcome);
-                return outcome;
-            }
-            auto indexed = groups->index.constFind(id);
-            if (indexed == groups->index.constEnd()) {
+            const auto where = groups->where.constFind(id);
+            const bool known = where != groups->where.constEnd();
+            if (known && where.value() != kOpenGroup) {
+                closed = groups->closed.value(where.value());
+            } else {
+                auto open = known ? groups->open.find(id) : groups->open.end();
+                if (open != groups->open.end()) {
+                    const StoreOutcome outcome
+                        = merge(open.value(), record) ? StoreOutcome::Updated : StoreOutcome::Kept;
+                    after(static_cast<const Record &>(open.value()), outcome);
+                    return outcome;
+                }
                 Record &stored = groups->open.insert(id, record).value();
+                groups->where.insert(id, kOpenGroup);
                 after(static_cast<const Record &>(stored), StoreOutcome::Inserted);
                 if (m_groupSize > 0 && groups->open.size() >= m_groupSize)
                     closeOpenGroup(*groups);
                 return StoreOutcome::Inserted;
             }
-            closed = groups->closed.value(indexed.value());
         }
 
         if (!closed)
@@ -131,7 +138,7 @@ public:
         if (!groups)
             return 0;
         QReadLocker accountLock(&groups->lock);
-        return groups->open.size() + groups->index.size();
+        return groups->where.size();
     }
 
     // Ids of the open group in order, then the ids of every closed group in order.
@@ -140,9 +147,19 @@ public:
         const auto groups = find(account);
         if (!groups)
             return {};
-        QReadLocker accountLock(&groups->lock);
-        QStringList result = groups->open.keys();
-        result += groups->index.keys();
+        QStringList closed;
+        QStringList result;
+        {
+            QReadLocker accountLock(&groups->lock);
+            result = groups->open.keys();
+            closed.reserve(groups->where.size() - groups->open.size());
+            for (auto it = groups->where.cbegin(); it != groups->where.cend(); ++it) {
+                if (it.value() != kOpenGroup)
+                    closed.append(it.key());
+            }
+        }
+        std::sort(closed.begin(), closed.end());
+        result += closed;
         return result;
     }
 
@@ -172,7 +189,7 @@ public:
         }
     }
 
-    // Copies the record into `out`: the open group first, then the closed group the index names.
+    // Copies the record into `out` from the group that holds it.
     bool record(const QString &account, const QString &id, Record &out) const
     {
         const auto groups = find(account);
@@ -181,15 +198,17 @@ public:
         std::shared_ptr<RecordGroup> closed;
         {
             QReadLocker accountLock(&groups->lock);
-            auto open = groups->open.constFind(id);
-            if (open != groups->open.constEnd()) {
+            auto where = groups->where.constFind(id);
+            if (where == groups->where.constEnd())
+                return false;
+            if (where.value() == kOpenGroup) {
+                auto open = groups->open.constFind(id);
+                if (open == groups->open.constEnd())
+                    return false;
                 out = open.value();
                 return true;
             }
-            auto indexed = groups->index.constFind(id);
-            if (indexed == groups->index.constEnd())
-                return false;
-            closed = groups->closed.value(indexed.value());
+            closed = groups->closed.value(where.value());
         }
         if (!closed)
             return false;
@@ -211,13 +230,14 @@ public:
         std::shared_ptr<RecordGroup> closed;
         {
             QWriteLocker accountLock(&groups->lock);
-            if (groups->open.remove(id) > 0)
-                return true;
-            const auto indexed = groups->index.find(id);
-            if (indexed == groups->index.end())
+            const auto where = groups->where.find(id);
+            if (where == groups->where.end())
                 return false;
-            closed = groups->closed.value(indexed.value());
-            groups->index.erase(indexed);
+            const int group = where.value();
+            groups->where.erase(where);
+            if (group == kOpenGroup)
+                return groups->open.remove(id) > 0;
+            closed = groups->closed.value(group);
         }
         if (!closed)
             return false;
@@ -234,6 +254,8 @@ public:
         if (!groups)
             return;
         QWriteLocker accountLock(&groups->lock);
+        for (auto it = groups->open.cbegin(); it != groups->open.cend(); ++it)
+            groups->where.remove(it.key());
         groups->open.clear();
     }
 
@@ -260,11 +282,16 @@ private:
         RecordMap records;
     };
 
+    // In `where`, the group of an id that sits in the open one.
+    static constexpr int kOpenGroup = -1;
+
     struct AccountGroups
     {
         mutable QReadWriteLock lock;
         RecordMap open;
-        QMap<QString, int> index;
+        // Every id of the account and its group (a closed group's number, or kOpenGroup): every store and look-up
+        // of a record costs one hash look-up before the one group that holds it is searched.
+        QHash<QString, int> where;
         QList<std::shared_ptr<RecordGroup>> closed;
     };
 
@@ -282,7 +309,7 @@ private:
         groups.closed.append(full);
         const int number = groups.closed.size() - 1;
         for (auto it = full->records.cbegin(); it != full->records.cend(); ++it)
-            groups.index.insert(it.key(), number);
+            groups.where.insert(it.key(), number);
     }
 
     const int m_groupSize;

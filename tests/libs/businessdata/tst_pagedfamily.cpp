@@ -50,6 +50,7 @@ private slots:
     void idsListOpenGroupFirst();
     void updateInClosedGroupStaysInPlace();
     void removeFromEitherGroup();
+    void clearedOpenGroupForgetsOnlyItsIds();
     void unknownAccountGivesNothing();
     void familyWithoutGroupLimit();
     void afterRunsWithTheStoredRecord();
@@ -181,6 +182,36 @@ void tst_PagedFamily::removeFromEitherGroup()
     QVERIFY(family.record(a, idOf(10), one));
     QCOMPARE(one.value, 7);
     QCOMPARE(family.count(a), 299);
+}
+
+// Emptying the open group forgets its ids and nothing else: they come back as new records, while the closed group's
+// records are still found and updated where they sit.
+void tst_PagedFamily::clearedOpenGroupForgetsOnlyItsIds()
+{
+    PagedFamily<Rec> family;
+    const QString a = QStringLiteral("A");
+    fill(family, a, 300); // group 0 closed with 256 records, 44 open
+    family.clearOpenGroup(a);
+    QCOMPARE(family.count(a), 256);
+    Rec one { QString(), 0 };
+    QVERIFY(!family.record(a, idOf(290), one));
+    QVERIFY(!family.remove(a, idOf(290)));
+
+    QCOMPARE(family.store(a, idOf(290), Rec { idOf(290), 5 }, replace, noIndex), StoreOutcome::Inserted);
+    QCOMPARE(family.store(a, idOf(3), Rec { idOf(3), 9 }, replace, noIndex), StoreOutcome::Updated);
+    QCOMPARE(family.count(a), 257);
+    QList<Rec> open;
+    QVERIFY(family.groupData(a, 1, open));
+    QCOMPARE(idsOf(open), QStringList { idOf(290) });
+    QList<Rec> group0;
+    QVERIFY(family.groupData(a, 0, group0));
+    QCOMPARE(group0.size(), 256);
+    QCOMPARE(group0.at(3).value, 9);
+    const QStringList ids = family.ids(a);
+    QCOMPARE(ids.size(), 257);
+    QCOMPARE(ids.first(), idOf(290));
+    QCOMPARE(ids.at(1), idOf(0));
+    QCOMPARE(ids.last(), idOf(255));
 }
 
 void tst_PagedFamily::unknownAccountGivesNothing()
