@@ -136,18 +136,18 @@ void VexBizLogic::settleAlgoInFlight(const QString &fundAccount, const QList<TSA
         for (const auto &entry : tasks) {
             const TSAlgoTaskField &request = entry.second;
             const QString orderNo = text(request.kalOrderNo);
-            const TSAlgoTaskEntityField *found = nullptr;
-            for (const TSAlgoTaskEntityField &task : held) {
-                if (!orderNo.isEmpty() && text(task.kalOrderNo) == orderNo) {
-                    found = &task;
-                    break;
-                }
-            }
             if (orderNo.isEmpty()) {
                 // Without its own number the task cannot be looked for; it may well run.
                 onAlgoTaskReply(refusedAlgoTask(
                     request, vexbase::linkLostUnknownText(QStringLiteral("算法任务")), vexbase::kLinkLostUnknownCode));
                 continue;
+            }
+            const TSAlgoTaskEntityField *found = nullptr;
+            for (const TSAlgoTaskEntityField &task : held) {
+                if (text(task.kalOrderNo) == orderNo) {
+                    found = &task;
+                    break;
+                }
             }
             if (!found) {
                 onAlgoTaskReply(refusedAlgoTask(request, vexbase::linkLostAlgoTaskText()));
