@@ -11,14 +11,20 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,37 +77,97 @@ QVariantMap payload()
         { QStringLiteral("10104"), QStringLiteral("0") } };
 }
 
-// The Python yardstick of the same run (see bus_yardstick.py), started once; zeros when python3 is missing.
-struct Yardstick
+// The Python yardstick (bus_yardstick.py --serve): one process for the whole run, asked for one round at a time, so
+// that its rounds and the bus's alternate and each pair meets the same load. Inactive when python3 is missing.
+class Yardstick
 {
-    double rate = 0;
-    double p50 = 0;
-    double p99 = 0;
-    double gapP50 = 0; // with a 1 ms pause before each post
-    double gapP99 = 0;
-
-    static const Yardstick &get()
+public:
+    static Yardstick &get()
     {
-        static const Yardstick measured = run();
-        return measured;
+        static Yardstick yardstick;
+        return yardstick;
     }
+
+    bool active() const { return m_toChild && m_fromChild; }
+
+    // Events a second through the engine for `count` events; 0 when inactive.
+    double rate(int count)
+    {
+        double rate = 0;
+        const std::string answer = ask("rate " + std::to_string(count));
+        if (std::sscanf(answer.c_str(), "rate=%lf", &rate) != 1)
+            return 0;
+        return rate;
+    }
+
+    // Delays in microseconds from put to handler, one event in flight, with a pause before each put.
+    std::vector<double> delays(int count, long pauseUs)
+    {
+        std::vector<double> samples;
+        std::istringstream words(ask("delays " + std::to_string(count) + " " + std::to_string(pauseUs)));
+        for (double sample = 0; words >> sample;)
+            samples.push_back(sample);
+        return samples;
+    }
+
+    Yardstick(const Yardstick &) = delete;
+    Yardstick &operator=(const Yardstick &) = delete;
 
 private:
-    static Yardstick run()
+    Yardstick()
     {
-        Yardstick y;
-        FILE *pipe = popen("python3 " VEX_BUS_YARDSTICK " 200000", "r");
-        if (!pipe)
-            return y;
-        char line[256] = {};
-        if (!std::fgets(line, sizeof(line), pipe)
-            || std::sscanf(line, "rate=%lf p50_us=%lf p99_us=%lf gap_p50_us=%lf gap_p99_us=%lf", &y.rate, &y.p50,
-                   &y.p99, &y.gapP50, &y.gapP99)
-                != 5)
-            y = Yardstick();
-        pclose(pipe);
-        return y;
+        int toChild[2] = { -1, -1 };
+        int fromChild[2] = { -1, -1 };
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        for (int fd : { toChild[0], toChild[1], fromChild[0], fromChild[1] })
+            posix_spawn_file_actions_addclose(&actions, fd);
+        char python[] = "python3";
+        char script[] = VEX_BUS_YARDSTICK;
+        char serve[] = "--serve";
+        char *argv[] = { python, script, serve, nullptr };
+        // posix_spawn does not copy this process's pages the way fork would.
+        const bool spawned = posix_spawnp(&m_pid, python, &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(toChild[0]);
+        close(fromChild[1]);
+        if (!spawned) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            return;
+        }
+        m_toChild = fdopen(toChild[1], "w");
+        m_fromChild = fdopen(fromChild[0], "r");
     }
+    ~Yardstick()
+    {
+        if (m_toChild)
+            std::fclose(m_toChild); // end of input ends the server
+        if (m_fromChild)
+            std::fclose(m_fromChild);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+
+    std::string ask(const std::string &line)
+    {
+        if (!active() || std::fprintf(m_toChild, "%s\n", line.c_str()) < 0 || std::fflush(m_toChild) != 0)
+            return {};
+        char *answer = nullptr;
+        std::size_t size = 0;
+        const ssize_t read = getline(&answer, &size, m_fromChild);
+        std::string result = read > 0 ? std::string(answer, std::size_t(read)) : std::string();
+        std::free(answer);
+        return result;
+    }
+
+    FILE *m_toChild = nullptr;
+    FILE *m_fromChild = nullptr;
+    pid_t m_pid = -1;
 };
 
 // Figures of this run that later rows compare against, by row.
@@ -146,68 +212,110 @@ struct Rig
     std::vector<std::unique_ptr<Counter>> counters;
 };
 
-// Messages per second from AddMsg on one thread to every subscriber's ProcMsg.
+// Records of one round of a throughput row, for the bus and for the yardstick alike.
+constexpr int kRoundRecords = 100000;
+// Rounds of a row beside the yardstick: each bus round follows a yardstick round of the same count.
+constexpr int kPairedRounds = 5;
+// Before the rounds, for both: the dispatcher's first batch, the engine's first thread.
+constexpr int kWarmUpRecords = 10000;
+
+// Posts `count` records with `post(i)` on this thread and waits until every subscriber had each; records a second.
+template <typename Post> double busRound(Rig &rig, int count, Post &post)
+{
+    rig.target = rig.delivered.load() + long(count) * long(rig.counters.size());
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i)
+        post(rig.hub, i);
+    rig.waitFor(rig.target);
+    return count / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Records a second from a post on one thread to every subscriber's ProcMsg. With one subscriber each round is paired
+// with a round of the yardstick just before it, the same count, and the ratio of each pair is reported beside the
+// ratio of the totals; with more the rate is compared with the one-subscriber row of the same road.
+template <typename Post> void throughputRow(benchmark::State &state, const std::string &road, Post post)
+{
+    const int subscribers = int(state.range(0));
+    Rig rig(subscribers, false);
+    Yardstick &python = Yardstick::get();
+    const bool paired = subscribers == 1 && python.active();
+    busRound(rig, kWarmUpRecords, post);
+    if (paired)
+        python.rate(kWarmUpRecords);
+    double busSeconds = 0;
+    double pythonSeconds = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double pythonRate = 0;
+        if (paired) {
+            state.PauseTiming();
+            pythonRate = python.rate(kRoundRecords);
+            state.ResumeTiming();
+        }
+        const double rate = busRound(rig, kRoundRecords, post);
+        busSeconds += kRoundRecords / rate;
+        if (pythonRate > 0) {
+            pythonSeconds += kRoundRecords / pythonRate;
+            ratios.push_back(rate / pythonRate);
+        }
+    }
+    const double records = double(state.iterations()) * kRoundRecords;
+    const double rate = records / busSeconds;
+    state.SetItemsProcessed(int64_t(records));
+    state.counters["msgs_per_s"] = rate;
+    state.counters["deliveries_per_s"] = rate * subscribers;
+    if (subscribers == 1)
+        g_figures[road] = rate;
+    else if (g_figures.count(road))
+        state.counters["vs_1_sub"] = rate / g_figures[road];
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["python_msgs_per_s"] = double(ratios.size()) * kRoundRecords / pythonSeconds;
+        state.counters["vs_python"] = (double(ratios.size()) * kRoundRecords / busSeconds)
+            / (double(ratios.size()) * kRoundRecords / pythonSeconds);
+        state.counters["vs_python_min"] = ratios.front();
+        state.counters["vs_python_median"] = ratios[ratios.size() / 2];
+        state.counters["vs_python_max"] = ratios.back();
+    }
+}
+
+const QString kSource = QStringLiteral("tradelink");
+
+// The publisher keeps its map and posts it unchanged (AddMsg's const QVariant& road).
 void BM_BusThroughput(benchmark::State &state)
 {
-    const int subscribers = int(state.range(0));
-    const int batch = 10000;
-    Rig rig(subscribers, false);
     const QVariantMap data = payload();
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        rig.target = rig.delivered.load() + long(batch) * subscribers;
-        for (int i = 0; i < batch; ++i)
-            rig.hub.AddMsg(QStringLiteral("tradelink"), kType, data);
-        rig.waitFor(rig.target);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double rate = double(state.iterations()) * batch / seconds;
-    state.SetItemsProcessed(state.iterations() * batch);
-    state.counters["msgs_per_s"] = rate;
-    state.counters["deliveries_per_s"] = rate * subscribers;
-    g_figures["rate" + std::to_string(subscribers)] = rate;
-    if (subscribers == 1) {
-        const Yardstick &python = Yardstick::get();
-        state.counters["python_msgs_per_s"] = python.rate;
-        if (python.rate > 0)
-            state.counters["vs_python"] = rate / python.rate;
-    } else if (g_figures.count("rate1")) {
-        state.counters["vs_1_sub"] = rate / g_figures["rate1"];
-    }
+    throughputRow(state, "kept", [&data](MsgCenter &hub, int) { hub.AddMsg(kSource, kType, data); });
 }
-BENCHMARK(BM_BusThroughput)->Arg(1)->Arg(10)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusThroughput)->Arg(1)->Iterations(kPairedRounds)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusThroughput)->Arg(10)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The same with a payload built for each post and handed over (AddMsg's QVariantMap&& road), as the business logic
-// posts; the yardstick builds a record for each post too.
+// The publisher keeps its map and changes a value before each post: its change copies the map the bus still shares,
+// and the bus copies it again to write its keys.
+void BM_BusThroughputKeptChanged(benchmark::State &state)
+{
+    QVariantMap data = payload();
+    const QString changed = QStringLiteral("10041");
+    throughputRow(state, "changed", [&](MsgCenter &hub, int i) {
+        data.insert(changed, i);
+        hub.AddMsg(kSource, kType, data);
+    });
+}
+BENCHMARK(BM_BusThroughputKeptChanged)->Arg(1)->Iterations(kPairedRounds)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A payload built for each post and handed over (AddMsg's QVariantMap&& road), as the business logic posts; the
+// yardstick builds a record for each post too.
 void BM_BusThroughputHandedOver(benchmark::State &state)
 {
-    const int subscribers = int(state.range(0));
-    const int batch = 10000;
-    Rig rig(subscribers, false);
     const QVariantMap data = payload();
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        rig.target = rig.delivered.load() + long(batch) * subscribers;
-        for (int i = 0; i < batch; ++i) {
-            QVariantMap fresh = data;
-            fresh.detach();
-            rig.hub.AddMsg(QStringLiteral("tradelink"), kType, std::move(fresh));
-        }
-        rig.waitFor(rig.target);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double rate = double(state.iterations()) * batch / seconds;
-    state.SetItemsProcessed(state.iterations() * batch);
-    state.counters["msgs_per_s"] = rate;
-    state.counters["deliveries_per_s"] = rate * subscribers;
-    if (subscribers == 1) {
-        const Yardstick &python = Yardstick::get();
-        state.counters["python_msgs_per_s"] = python.rate;
-        if (python.rate > 0)
-            state.counters["vs_python"] = rate / python.rate;
-    }
+    throughputRow(state, "handed", [&data](MsgCenter &hub, int) {
+        QVariantMap fresh = data;
+        fresh.detach();
+        hub.AddMsg(kSource, kType, std::move(fresh));
+    });
 }
-BENCHMARK(BM_BusThroughputHandedOver)->Arg(1)->Arg(10)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusThroughputHandedOver)->Arg(1)->Iterations(kPairedRounds)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusThroughputHandedOver)->Arg(10)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // CPU time of the process, all threads.
 double processCpuSeconds()
@@ -252,6 +360,11 @@ void BM_IdleBusCpu(benchmark::State &state)
 }
 BENCHMARK(BM_IdleBusCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Delays of one subscriber's rows, and of the yardstick beside them.
+constexpr int kDelaySamples = 4000;
+// The yardstick's delays are taken in rounds of this many between the bus's, so that both meet the same load.
+constexpr int kDelayRound = 250;
+
 // Delay from AddMsg to ProcMsg, one message in flight at a time; the second argument is the pause before each
 // post in microseconds (1000: the dispatcher has gone idle and waits when the post comes, as in a quiet market).
 void BM_BusDelay(benchmark::State &state)
@@ -259,8 +372,18 @@ void BM_BusDelay(benchmark::State &state)
     const int subscribers = int(state.range(0));
     const auto gap = std::chrono::microseconds(state.range(1));
     Rig rig(subscribers, true);
+    Yardstick &python = Yardstick::get();
+    const bool paired = subscribers == 1 && python.active();
+    std::vector<double> pythonDelays;
     QVariantMap data = payload();
+    long done = 0;
     for (auto _ : state) {
+        if (paired && done++ % kDelayRound == 0) {
+            state.PauseTiming();
+            const std::vector<double> round = python.delays(kDelayRound, long(gap.count()));
+            pythonDelays.insert(pythonDelays.end(), round.begin(), round.end());
+            state.ResumeTiming();
+        }
         if (gap.count() > 0) {
             state.PauseTiming();
             std::this_thread::sleep_for(gap);
@@ -268,21 +391,19 @@ void BM_BusDelay(benchmark::State &state)
         }
         rig.target = rig.delivered.load() + subscribers;
         data.insert(kStamp, qint64(Clock::now().time_since_epoch().count()));
-        rig.hub.AddMsg(QStringLiteral("tradelink"), kType, data);
+        rig.hub.AddMsg(kSource, kType, data);
         rig.waitFor(rig.target);
     }
     std::vector<double> all;
     for (const auto &counter : rig.counters)
         all.insert(all.end(), counter->delays.begin(), counter->delays.end());
     vexbench::setLatencyCounters(state, all);
-    if (subscribers == 1) {
-        // The yardstick's delays with the same pause before each post.
-        const Yardstick &python = Yardstick::get();
-        const double p50 = gap.count() == 0 ? python.p50 : python.gapP50;
-        const double p99 = gap.count() == 0 ? python.p99 : python.gapP99;
+    if (!pythonDelays.empty() && !all.empty()) {
+        const double p50 = vexbench::percentile(pythonDelays, 0.50);
+        const double p99 = vexbench::percentile(pythonDelays, 0.99);
         state.counters["python_p50_us"] = p50;
         state.counters["python_p99_us"] = p99;
-        if (p50 > 0 && p99 > 0 && !all.empty()) {
+        if (p50 > 0 && p99 > 0) {
             state.counters["p50_vs_python"] = vexbench::percentile(all, 0.50) / p50;
             state.counters["p99_vs_python"] = vexbench::percentile(all, 0.99) / p99;
         }
@@ -291,8 +412,13 @@ void BM_BusDelay(benchmark::State &state)
 BENCHMARK(BM_BusDelay)
     ->ArgNames({ "subs", "gap_us" })
     ->Args({ 1, 0 })
-    ->Args({ 10, 0 })
     ->Args({ 1, 1000 })
+    ->Iterations(kDelaySamples)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusDelay)
+    ->ArgNames({ "subs", "gap_us" })
+    ->Args({ 10, 0 })
     ->Args({ 10, 1000 })
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
@@ -303,7 +429,8 @@ int main(int argc, char **argv)
 {
     // Each hub start logs its dispatchers; keep the figures readable.
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
-    // Before any row: the yardstick's start forks this process, and pages it shares then cost a fault each.
+    // A yardstick that ends early must not end the benchmark with it.
+    std::signal(SIGPIPE, SIG_IGN);
     Yardstick::get();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

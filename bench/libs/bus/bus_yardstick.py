@@ -5,6 +5,10 @@ One queue.Queue, one dispatcher thread, a dictionary from event type to its hand
 "rate=<events/s> p50_us=<..> p99_us=<..> gap_p50_us=<..> gap_p99_us=<..>", for one subscriber: the rate of events
 put by one thread and handled by the dispatcher, the delay from put to handler with one event in flight, and the
 same delay with a 1 ms pause before each put (the dispatcher has gone idle when the event comes).
+
+With --serve it measures in rounds on request instead, so that the benchmark can interleave its own rounds with
+them under the same load: each line read, "rate <count>" or "delays <count> <pause_us>", is answered with one line,
+"rate=<events/s>" or the delays in microseconds separated by spaces.
 """
 
 import queue
@@ -85,7 +89,7 @@ def throughput(count):
     return count / seconds
 
 
-def delays(count, gap_s=0.0):
+def delays(count, gap_s=0.0, keep_all=False):
     engine = EventEngine()
     handled = threading.Event()
     samples = []
@@ -106,11 +110,30 @@ def delays(count, gap_s=0.0):
         engine.put(Event(EVENT_TYPE, record))
         handled.wait()
     engine.stop()
+    if keep_all:
+        return samples
     samples.sort()
     return samples[int(0.50 * len(samples))], samples[min(len(samples) - 1, int(0.99 * len(samples)))]
 
 
+def serve():
+    for line in sys.stdin:
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == "rate":
+            print(f"rate={throughput(int(words[1])):.0f}", flush=True)
+        elif words[0] == "delays":
+            samples = delays(int(words[1]), int(words[2]) / 1e6, keep_all=True)
+            print(" ".join(f"{sample:.2f}" for sample in samples), flush=True)
+        else:
+            print("unknown", flush=True)
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--serve":
+        serve()
+        return
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 200000
     rate = throughput(count)
     p50, p99 = delays(max(1000, count // 50))
