@@ -53,6 +53,9 @@ MainWindow *handOverToMainWindow(const QString &userName, const QStringList &unc
 
 int clientMain(int argc, char *argv[], ClientHooks *hooks)
 {
+    // First, so that the report splits the start at main(): before it, the loading of the libraries.
+    startupReportFromEnvironment();
+    startupMilestone("main-entered");
     // Every relative path ("config/config.ini", the lock file, the logs) names the same file whichever folder the
     // client was started from.
     const QString programFolder = vex::programDirectory();
@@ -66,7 +69,6 @@ int clientMain(int argc, char *argv[], ClientHooks *hooks)
     vex::installCrashHandler();
     vex::setCrashFlush([] { HvLogModule::getInstance()->logger->flush(); });
     qInstallMessageHandler(logMessageHandler);
-    startupReportFromEnvironment();
 
     ClientStartup::applyHighDpi(vex::primaryScreenSize());
 
