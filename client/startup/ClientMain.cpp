@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QProcess>
 #include <QStringList>
@@ -73,7 +74,10 @@ int clientMain(int argc, char *argv[], ClientHooks *hooks)
     ClientStartup::applyHighDpi(vex::primaryScreenSize());
 
     Application app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/resource/image/LOGO_EXE.ico")));
+    // Only when the program carries its icon: an icon of a missing file searches Qt's image plug-ins for nothing.
+    const QString iconFile = QStringLiteral(":/resource/image/LOGO_EXE.ico");
+    if (QFile::exists(iconFile))
+        app.setWindowIcon(QIcon(iconFile));
     // Ends the program once the login window has been built: for checks of a build and for tests.
     const bool quitAfterStartup = app.arguments().contains(QStringLiteral("--quit-after-startup"));
     const bool hooksEndTheRun = hooks != nullptr && hooks->prepare(app.arguments());
