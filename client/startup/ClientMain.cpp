@@ -1,6 +1,7 @@
 #include "ClientMain.h"
 
 #include "Application.h"
+#include "ClientResources.h"
 #include "ClientSettings.h"
 #include "ClientStartup.h"
 #include "LogMessageHandler.h"
@@ -75,6 +76,7 @@ int clientMain(int argc, char *argv[], ClientHooks *hooks)
 
     Application app(argc, argv);
     // Only when the program carries its icon: an icon of a missing file searches Qt's image plug-ins for nothing.
+    ensureClientResources();
     const QString iconFile = QStringLiteral(":/resource/image/LOGO_EXE.ico");
     if (QFile::exists(iconFile))
         app.setWindowIcon(QIcon(iconFile));
