@@ -10,21 +10,28 @@
 // "Process start" is the moment this benchmark starts the program (the report counts from the kernel's start time,
 // whose 10 ms resolution is taken out; see startTimed).
 //
-// The yardstick beside each run: bench_minimal_window (built with this benchmark), a QApplication with one plain
-// QWidget of the login window's size, started the same way, in turn with the client (one of each per iteration).
+// The yardsticks beside each run (built with this benchmark, started the same way, in turn with the client, one of
+// each per iteration): bench_minimal_window, a QApplication with one plain QWidget of the login window's size; and
+// bench_linked_window, the same window in a program linked with the libraries of the client's program, whose code
+// it never calls: what loading those libraries alone costs in time and memory.
 //
 // BM_StartToLoginWindow: the shipped `HalvaneKal --quit-after-startup`, which ends once its login window is on the
 //   screen. login_window_p50_ms / login_window_max_ms: process start -> login window exposed and
 //   painted; minimal_window_p50_ms: the same for the bare window; start_ratio: the client's median over the bare
-//   window's.
+//   window's. client_main_p50_ms / minimal_main_p50_ms / linked_main_p50_ms: process start -> main() entered
+//   (the loading and linking of the libraries and their static initialisers); linked_window_p50_ms: the linked
+//   window painted; linked_ratio: its median over the bare window's, the part of start_ratio that the libraries
+//   alone set.
 // BM_LoginToMainWindowWithData: an unattended login as the demo user (HALVANEKAL_AUTOLOGIN_FILE), made by the
 //   program of unattended runs, HalvaneKalDriven (the same client with its desk drivers, none of them asked for).
 //   login_to_data_p50_ms / _max_ms: the login request -> the main window's desk painting the account's funds
 //   from the gateway's reply; login_to_main_window_p50_ms: -> main window painted; logged_in_p50_ms: -> login
 //   accepted; start_to_data_p50_ms: process start -> funds shown.
 //   rss_after_login_p50_mb: the client's resident memory (VmRSS) when the funds are shown; minimal_window_rss_p50_mb:
-//   the bare window's once it is painted; rss_ratio: the first over the second. libraries_after_login and
-//   minimal_window_libraries: the shared libraries mapped into each then (plug-ins and Qt's own plug-ins included).
+//   the bare window's once it is painted; rss_ratio: the first over the second; linked_window_rss_p50_mb and
+//   linked_rss_ratio: the linked window's, and it over the bare window's. libraries_after_login,
+//   minimal_window_libraries and linked_window_libraries: the shared libraries mapped into each then (plug-ins and
+//   Qt's own plug-ins included).
 // BM_LoggedInClientCpu/<rate>: HalvaneKalDriven logged in as the demo user, its desk showing the funds, for 5 s while
 //   the demo market moves at <rate> snapshots a second per security (0.1: a quiet market; 3: its default pace).
 //   client_cpu_pct: the client's CPU time (all its threads) over those seconds, in per cent of one core;
@@ -175,6 +182,15 @@ bool writeHashedCa(const QString &caFile, const QDir &folder)
     return ok == 1 && QFile::copy(caFile, folder.filePath(QStringLiteral("%1.0").arg(hash, 8, 16, QLatin1Char('0'))));
 }
 
+// What a yardstick window's run measured.
+struct WindowRun
+{
+    double mainMs = 0;
+    double shownMs = 0;
+    double rssMb = 0;
+    double libraries = 0;
+};
+
 // A copy of the client's folder and a demo gateway for it.
 class StartupRig
 {
@@ -308,11 +324,12 @@ public:
         return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
     }
 
-    // The bare window, started like the client: its process start -> painted, and its resident memory then.
-    bool runMinimalWindow(const QString &report, double *shownMs, double *rssMb, double *libraries = nullptr)
+    // A yardstick window (bench/yardsticks/<program>), started like the client: its process start -> main() entered
+    // and -> painted, and its resident memory then.
+    bool runWindow(const char *yardstick, const QString &report, WindowRun *result)
     {
-        const QString program
-            = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("yardsticks/bench_minimal_window"));
+        const QString program = QDir(QCoreApplication::applicationDirPath())
+                                    .filePath(QStringLiteral("yardsticks/") + QLatin1String(yardstick));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), report);
@@ -327,14 +344,14 @@ public:
             const QHash<QString, double> milestones = readReport(report);
             if (milestones.contains(QStringLiteral("window-shown"))) {
                 shown = true;
-                *shownMs = milestones.value(QStringLiteral("window-shown")) + correction;
-                *rssMb = residentMb(window.processId());
-                if (libraries != nullptr)
-                    *libraries = mappedLibraries(window.processId());
+                result->mainMs = milestones.value(QStringLiteral("main-entered")) + correction;
+                result->shownMs = milestones.value(QStringLiteral("window-shown")) + correction;
+                result->rssMb = residentMb(window.processId());
+                result->libraries = mappedLibraries(window.processId());
             }
         }
         endProcess(window);
-        return shown && *rssMb > 0;
+        return shown && result->rssMb > 0;
     }
 
     // The CPU time, in per cent of one core, that the logged-in client spends over `ms` once its desk shows the
@@ -435,32 +452,43 @@ void BM_StartToLoginWindow(benchmark::State &state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    std::vector<double> shown, minimalShown;
+    std::vector<double> shown, clientMain, minimalShown, minimalMain, linkedShown, linkedMain;
     int run = 0;
     for (auto _ : state) {
-        double minimalMs = 0;
-        double minimalRss = 0;
-        if (!rig.runMinimalWindow(rig.reportFile(++run), &minimalMs, &minimalRss)) {
-            state.SkipWithError("the bare window did not show");
+        WindowRun bare;
+        WindowRun linked;
+        if (!rig.runWindow("bench_minimal_window", rig.reportFile(++run), &bare)
+            || !rig.runWindow("bench_linked_window", rig.reportFile(++run), &linked)) {
+            state.SkipWithError("a yardstick window did not show");
             return;
         }
-        minimalShown.push_back(minimalMs);
+        minimalShown.push_back(bare.shownMs);
+        minimalMain.push_back(bare.mainMs);
+        linkedShown.push_back(linked.shownMs);
+        linkedMain.push_back(linked.mainMs);
         const QString report = rig.reportFile(++run);
         if (rig.runClient({ QStringLiteral("--quit-after-startup") }, {}, 20000, report) != 0) {
             state.SkipWithError("the client did not end by itself");
             return;
         }
         const QHash<QString, double> milestones = readReport(report);
-        if (!milestones.contains(QStringLiteral("login-window-shown"))) {
-            state.SkipWithError("no login-window-shown in the report");
+        if (!milestones.contains(QStringLiteral("login-window-shown"))
+            || !milestones.contains(QStringLiteral("main-entered"))) {
+            state.SkipWithError("no login-window-shown or main-entered in the report");
             return;
         }
         shown.push_back(milestones.value(QStringLiteral("login-window-shown")) + rig.startCorrection());
+        clientMain.push_back(milestones.value(QStringLiteral("main-entered")) + rig.startCorrection());
     }
     state.counters["runs"] = double(shown.size());
     setMsCounters(state, "login_window", shown);
+    state.counters["client_main_p50_ms"] = vexbench::percentile(clientMain, 0.5);
     state.counters["minimal_window_p50_ms"] = vexbench::percentile(minimalShown, 0.5);
+    state.counters["minimal_main_p50_ms"] = vexbench::percentile(minimalMain, 0.5);
+    state.counters["linked_window_p50_ms"] = vexbench::percentile(linkedShown, 0.5);
+    state.counters["linked_main_p50_ms"] = vexbench::percentile(linkedMain, 0.5);
     state.counters["start_ratio"] = vexbench::percentile(shown, 0.5) / vexbench::percentile(minimalShown, 0.5);
+    state.counters["linked_ratio"] = vexbench::percentile(linkedShown, 0.5) / vexbench::percentile(minimalShown, 0.5);
 }
 BENCHMARK(BM_StartToLoginWindow)
     ->ArgName("trust")
@@ -480,18 +508,23 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    std::vector<double> toData, toWindow, toLoggedIn, startToData, loginWindow, rss, minimalRss;
+    std::vector<double> toData, toWindow, toLoggedIn, startToData, loginWindow, rss, minimalRss, linkedRss;
     double clientLibraries = 0;
     double minimalLibraries = 0;
+    double linkedLibraries = 0;
     int run = 0;
     for (auto _ : state) {
-        double minimalMs = 0;
-        double minimalMb = 0;
-        if (!rig.runMinimalWindow(rig.reportFile(++run), &minimalMs, &minimalMb, &minimalLibraries)) {
-            state.SkipWithError("the bare window did not show");
+        WindowRun bare;
+        WindowRun linked;
+        if (!rig.runWindow("bench_minimal_window", rig.reportFile(++run), &bare)
+            || !rig.runWindow("bench_linked_window", rig.reportFile(++run), &linked)) {
+            state.SkipWithError("a yardstick window did not show");
             return;
         }
-        minimalRss.push_back(minimalMb);
+        minimalRss.push_back(bare.rssMb);
+        minimalLibraries = bare.libraries;
+        linkedRss.push_back(linked.rssMb);
+        linkedLibraries = linked.libraries;
         const QString report = rig.reportFile(++run);
         double clientMb = -1;
         if (rig.runClient({}, QStringLiteral("main-window-data"), 30000, report, true, &clientMb, &clientLibraries) != 0
@@ -522,8 +555,11 @@ void BM_LoginToMainWindowWithData(benchmark::State &state)
     state.counters["rss_after_login_p50_mb"] = vexbench::percentile(rss, 0.5);
     state.counters["minimal_window_rss_p50_mb"] = vexbench::percentile(minimalRss, 0.5);
     state.counters["rss_ratio"] = vexbench::percentile(rss, 0.5) / vexbench::percentile(minimalRss, 0.5);
+    state.counters["linked_window_rss_p50_mb"] = vexbench::percentile(linkedRss, 0.5);
+    state.counters["linked_rss_ratio"] = vexbench::percentile(linkedRss, 0.5) / vexbench::percentile(minimalRss, 0.5);
     state.counters["libraries_after_login"] = clientLibraries;
     state.counters["minimal_window_libraries"] = minimalLibraries;
+    state.counters["linked_window_libraries"] = linkedLibraries;
 }
 BENCHMARK(BM_LoginToMainWindowWithData)
     ->ArgName("trust")

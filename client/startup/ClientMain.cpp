@@ -1,6 +1,7 @@
 #include "ClientMain.h"
 
 #include "Application.h"
+#include "ClientResources.h"
 #include "ClientSettings.h"
 #include "ClientStartup.h"
 #include "LogMessageHandler.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QProcess>
 #include <QStringList>
@@ -53,6 +55,9 @@ MainWindow *handOverToMainWindow(const QString &userName, const QStringList &unc
 
 int clientMain(int argc, char *argv[], ClientHooks *hooks)
 {
+    // First, so that the report splits the start at main(): before it, the loading of the libraries.
+    startupReportFromEnvironment();
+    startupMilestone("main-entered");
     // Every relative path ("config/config.ini", the lock file, the logs) names the same file whichever folder the
     // client was started from.
     const QString programFolder = vex::programDirectory();
@@ -66,12 +71,15 @@ int clientMain(int argc, char *argv[], ClientHooks *hooks)
     vex::installCrashHandler();
     vex::setCrashFlush([] { HvLogModule::getInstance()->logger->flush(); });
     qInstallMessageHandler(logMessageHandler);
-    startupReportFromEnvironment();
 
     ClientStartup::applyHighDpi(vex::primaryScreenSize());
 
     Application app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/resource/image/LOGO_EXE.ico")));
+    // Only when the program carries its icon: an icon of a missing file searches Qt's image plug-ins for nothing.
+    ensureClientResources();
+    const QString iconFile = QStringLiteral(":/resource/image/LOGO_EXE.ico");
+    if (QFile::exists(iconFile))
+        app.setWindowIcon(QIcon(iconFile));
     // Ends the program once the login window has been built: for checks of a build and for tests.
     const bool quitAfterStartup = app.arguments().contains(QStringLiteral("--quit-after-startup"));
     const bool hooksEndTheRun = hooks != nullptr && hooks->prepare(app.arguments());
