@@ -112,6 +112,8 @@ public:
     void onBankSecTransferQueryReply(const TSBankSecTransferQueryReplyField &reply) override;
     void onTransferReply(const TSTransferReplyField &reply) override;
     void onTransferQueryReply(const TSTransferQueryReplyField &reply) override;
+    // Hands on the bus posts the callbacks of this thread gathered (see postMsg).
+    void onCallbacksIdle() override;
 
     // ---- Session ----------------------------------------------------------------------------------------
     // Once only: registers the callbacks, sets up the gateway client and starts the bus. An empty address or
@@ -277,7 +279,8 @@ protected:
     // ---- Publishing on the bus ------------------------------------------------------------------------------
     // Messages (families R, M) go by AddMsg, events (I, E, C) by AddEvent; the bus writes KEY_TARGET,
     // KEY_MSG_TYPE and KEY_IS_EVENT into the payload.
-    // A payload moved in reaches the bus without a copy.
+    // A payload moved in reaches the bus without a copy. On the gateway client's dispatcher thread the posts are
+    // gathered and handed on in order, in runs, when its queue runs dry (onCallbacksIdle) or a run is full.
     static void postMsg(const QString &source, const QString &type, QVariantMap payload);
     static void postEvent(const QString &source, const QString &type, QVariantMap payload);
     // "0" for a spot, "7" for a credit account, "" for any other type.

@@ -339,6 +339,51 @@ private slots:
         }
     }
 
+    // A stream of order and execution pushes in one write, longer than the runs in which the session hands its
+    // posts to the bus: every push is announced once, in the order the gateway sent them, across both families.
+    void aStreamInOneWriteIsAnnouncedInOrder()
+    {
+        QByteArray stream;
+        QStringList expected;
+        for (int i = 0; i < 150; ++i) {
+            vextest::KalMessage envelope;
+            envelope.set_messagetype(pb::TrellonTransactionPushMsg);
+            const std::string n = std::to_string(i);
+            if (i % 5 == 4) {
+                // An execution of an order the store does not hold: the execution alone is announced.
+                envelope.mutable_trellontransactionpush()->set_messagetype(pb::Execution);
+                pb::ExecutionEntity *deal = envelope.mutable_trellontransactionpush()->mutable_executionentity();
+                *deal
+                    = execution(QLatin1String(kSpot), QStringLiteral("SX%1").arg(i), QStringLiteral("SD%1").arg(i), 1);
+                expected << QStringLiteral("deal SD%1").arg(i);
+            } else {
+                const bool credit = i % 3 == 0;
+                envelope.mutable_trellontransactionpush()->set_messagetype(pb::Entrust);
+                pb::EntrustEntity *order = envelope.mutable_trellontransactionpush()->mutable_entrustentity();
+                order->set_custid(credit ? kCredit : kSpot);
+                order->set_entrustno("S" + n);
+                order->set_ordstatus(pb::NEW);
+                order->set_kalorderno("SK" + n);
+                expected
+                    << QStringLiteral("%1 S%2").arg(credit ? QStringLiteral("credit") : QStringLiteral("spot")).arg(i);
+            }
+            const std::string bytes = envelope.SerializeAsString();
+            stream += vextest::encodeFrame(envelope.messagetype(), QByteArray(bytes.data(), int(bytes.size())), 2);
+        }
+        m_net.gateway.peer().sendRaw(stream);
+        QStringList received;
+        for (const BusPost &post : settledPosts()) {
+            if (post.type == EVT_OMS_DEAL_UPDATED)
+                received << QStringLiteral("deal ")
+                        + post.data.value(KEY_DEAL_NO).toString().section(QLatin1Char('-'), 0, 0);
+            else
+                received << QStringLiteral("%1 %2").arg(
+                    isCreditType(post.type) ? QStringLiteral("credit") : QStringLiteral("spot"),
+                    post.data.value(KEY_ENTRUST_NO).toString());
+        }
+        QCOMPARE(received, expected);
+    }
+
     void pushesOutsideTheRoad()
     {
         // An account the store cannot classify: the order is kept as a spot order, its execution is dropped.
