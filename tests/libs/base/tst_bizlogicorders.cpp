@@ -339,6 +339,58 @@ private slots:
         }
     }
 
+    // An order event as subscribers receive it, every key with its value and its type: a push names its
+    // security, the reconciliation an execution causes does not.
+    void orderEventRecords_data()
+    {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<bool>("byExecution");
+        QTest::newRow("spot push") << false << false;
+        QTest::newRow("credit push") << true << false;
+        QTest::newRow("spot reconciliation") << false << true;
+    }
+
+    void orderEventRecords()
+    {
+        QFETCH(bool, credit);
+        QFETCH(bool, byExecution);
+        const QString account = QLatin1String(credit ? kCredit : kSpot);
+        const QString entrustNo = QStringLiteral("R%1%2").arg(int(credit)).arg(int(byExecution));
+        const Order order { account, credit ? QStringLiteral("7") : QStringLiteral("0"), entrustNo, QString() };
+        pb::EntrustEntity push = entrustPush(order, pb::NEW, 0);
+        push.set_algotaskno(4100000001ull);
+        m_net.gateway.pushEntrust(push);
+        if (byExecution) {
+            settledPosts();
+            m_bus.clear();
+            m_net.gateway.pushExecution(execution(account, entrustNo, QStringLiteral("RD1"), 300));
+        }
+        const QList<BusPost> posts = settledPosts();
+        QVERIFY(!posts.isEmpty());
+        const BusPost &event = posts.first();
+        const QString type = credit ? EVT_CREDIT_ENTRUST_UPDATED : EVT_OMS_ENTRUST_UPDATED;
+        QCOMPARE(event.type, type);
+        QCOMPARE(event.source, QStringLiteral("A100000001.") + account);
+        const TSEntrustEntityField held = stored(order);
+        QVariantMap expected { { KEY_TARGET, event.source }, { KEY_MSG_TYPE, type }, { KEY_IS_EVENT, 1 },
+            { KEY_FUND_ACCOUNT, account }, { KEY_ORDER_NO, QStringLiteral("K1") }, { KEY_ENTRUST_NO, entrustNo },
+            { KEY_ORDER_STATUS, static_cast<int>(byExecution ? TSOrderStatus_PARTIAL_FILLED : held.ordStatus) },
+            { KEY_STOCK_ACCOUNT, QStringLiteral("A100000001") }, { KEY_ASSET_PROP, order.kind },
+            { KEY_ALGO_TASK_NO, QVariant::fromValue<qulonglong>(4100000001ull) } };
+        if (!byExecution) {
+            expected.insert(KEY_MARKET_CODE, static_cast<int>(held.marketCode));
+            expected.insert(KEY_SECURITY_CODE, QStringLiteral("600000"));
+        }
+        const auto typed = [](const QVariantMap &map) {
+            QStringList lines;
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                lines << it.key() + QLatin1Char(' ') + QLatin1String(it.value().typeName()) + QLatin1Char(' ')
+                        + it.value().toString();
+            return lines;
+        };
+        QCOMPARE(typed(event.data), typed(expected));
+    }
+
     // A stream of order and execution pushes in one write, longer than the runs in which the session hands its
     // posts to the bus: every push is announced once, in the order the gateway sent them, across both families.
     void aStreamInOneWriteIsAnnouncedInOrder()
