@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -1206,11 +1207,88 @@ void onEntrustPush(const KalMessage &envelope, const vex::ReplyLimits &)
     requireSpi(kSpiMissing).onEntrustPush(record);
 }
 
+// A push record made on the parsing thread and spent on the dispatcher. Made and freed by the allocator on those
+// two threads, every record of a stream would take the allocator's lock of the thread that made it, which both
+// threads then contend for; spent records go back to a list of their own instead, where the parsing thread
+// takes the next one from. Holds a record of its own from construction to destruction.
+template <typename Record> class RecycledRecord
+{
+public:
+    RecycledRecord()
+        : m_record(take())
+    {
+        std::memset(m_record, 0, sizeof(Record));
+    }
+    RecycledRecord(const RecycledRecord &other)
+        : m_record(take())
+    {
+        std::memcpy(m_record, other.m_record, sizeof(Record));
+    }
+    RecycledRecord(RecycledRecord &&other) noexcept
+        : m_record(other.m_record)
+    {
+        other.m_record = nullptr;
+    }
+    RecycledRecord &operator=(const RecycledRecord &) = delete;
+    RecycledRecord &operator=(RecycledRecord &&) = delete;
+    ~RecycledRecord()
+    {
+        if (m_record)
+            give(m_record);
+    }
+
+    Record &operator*() const { return *m_record; }
+
+private:
+    // Enough for the records of a burst in flight between the two threads; beyond it they are freed.
+    static constexpr std::size_t kKept = 2048;
+    struct Spare
+    {
+        std::mutex mutex;
+        std::vector<Record *> records;
+    };
+    static Spare &spare()
+    {
+        static Spare *const kept = new Spare; // never destroyed: late threads at exit may still give one back
+        return *kept;
+    }
+    static Record *take()
+    {
+        Spare &kept = spare();
+        {
+            std::lock_guard<std::mutex> lock(kept.mutex);
+            if (!kept.records.empty()) {
+                Record *record = kept.records.back();
+                kept.records.pop_back();
+                return record;
+            }
+        }
+        return static_cast<Record *>(::operator new(sizeof(Record)));
+    }
+    static void give(Record *record)
+    {
+        Spare &kept = spare();
+        {
+            std::lock_guard<std::mutex> lock(kept.mutex);
+            if (kept.records.size() < kKept) {
+                kept.records.push_back(record);
+                return;
+            }
+        }
+        ::operator delete(record);
+    }
+
+    Record *m_record;
+};
+
+static_assert(std::is_trivially_copyable<TSEntrustEntityField>::value, "records are copied byte for byte");
+static_assert(std::is_trivially_copyable<TSExecutionEntityField>::value, "records are copied byte for byte");
+
 std::function<void()> preparedEntrustPush(const KalMessage &envelope)
 {
-    auto record = zeroed<TSEntrustEntityField>();
-    fill(record, envelope.trellontransactionpush().entrustentity());
-    return [record] { requireSpi(kSpiMissing).onEntrustPush(record); };
+    RecycledRecord<TSEntrustEntityField> record;
+    fill(*record, envelope.trellontransactionpush().entrustentity());
+    return [record = std::move(record)] { requireSpi(kSpiMissing).onEntrustPush(*record); };
 }
 
 std::function<void()> preparedExecutionPush(const KalMessage &envelope)
@@ -1218,9 +1296,9 @@ std::function<void()> preparedExecutionPush(const KalMessage &envelope)
     const ExecutionEntity &wire = envelope.trellontransactionpush().executionentity();
     if (wire.entrustno().empty())
         return {}; // left to the handler, which drops it
-    auto record = zeroed<TSExecutionEntityField>();
-    fill(record, wire);
-    return [record] { requireSpi(kSpiMissing).onExecutionPush(record); };
+    RecycledRecord<TSExecutionEntityField> record;
+    fill(*record, wire);
+    return [record = std::move(record)] { requireSpi(kSpiMissing).onExecutionPush(*record); };
 }
 
 void onFundPush(const KalMessage &envelope, const vex::ReplyLimits &)
