@@ -309,6 +309,8 @@ private:
 
     // Executed-amount reconciliation.
     bool updateEntrustAmount(TSEntrustEntityField &order);
+    // account and entrustNo: the texts of order.custId and order.entrustNo.
+    bool updateEntrustAmount(TSEntrustEntityField &order, const QString &account, const QString &entrustNo);
     void updateEntrustAmountByDeal(const TSExecutionEntityField &deal, TSFundAccountType type);
 
     // Blocking machinery: arms the wait of the code, sends, waits, copies the stored reply out.
@@ -347,6 +349,9 @@ private:
 
     // Order road helpers.
     void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity);
+    // account and entrustNo: the texts of order.custId and order.entrustNo.
+    void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity,
+        const QString &account, const QString &entrustNo);
     // Stores the orders of an order or counter-order page; returns their entrust numbers in reply order.
     QStringList storeOrderPage(const TSQueryEntrustReplyField &reply, const QString &kind);
 

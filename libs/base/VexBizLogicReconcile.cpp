@@ -27,9 +27,13 @@ QVariantMap orderEventShape(bool withSecurity)
 
 bool VexBizLogic::updateEntrustAmount(TSEntrustEntityField &order)
 {
+    return updateEntrustAmount(order, RecentTexts::of(order.custId), text(order.entrustNo));
+}
+
+bool VexBizLogic::updateEntrustAmount(TSEntrustEntityField &order, const QString &account, const QString &entrustNo)
+{
     TSEntrustAmountByDealField totals {};
-    if (!VexBusinessData::GetInstance()->getEntrustAmountByDeal(
-            RecentTexts::of(order.custId), text(order.entrustNo), totals))
+    if (!VexBusinessData::GetInstance()->getEntrustAmountByDeal(account, entrustNo, totals))
         return false;
     if (totals.totalDealQty <= order.cumQty)
         return false;
@@ -74,6 +78,13 @@ void VexBizLogic::updateEntrustAmountByDeal(const TSExecutionEntityField &deal, 
 // The order event of a push, a reconciliation or a stored order reply.
 void VexBizLogic::postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity)
 {
+    postOrderEvent(order, type, withSecurity, RecentTexts::of(order.custId), text(order.entrustNo));
+}
+
+void VexBizLogic::postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity,
+    const QString &account, const QString &entrustNo)
+{
+    Q_ASSERT(account == text(order.custId) && entrustNo == text(order.entrustNo));
     const bool credit = static_cast<int>(type) == 7;
     const QString identifier = credit ? EVT_CREDIT_ENTRUST_UPDATED : EVT_OMS_ENTRUST_UPDATED;
     // Every order push passes here. The map is copied node for node from one of the same keys, which spares the
@@ -91,9 +102,9 @@ void VexBizLogic::postOrderEvent(const TSEntrustEntityField &order, TSFundAccoun
         ++at;
     };
     put(KEY_MSG_TYPE, identifier);
-    put(KEY_FUND_ACCOUNT, RecentTexts::of(order.custId));
+    put(KEY_FUND_ACCOUNT, account);
     put(KEY_ORDER_NO, text(order.kalOrderNo));
-    put(KEY_ENTRUST_NO, text(order.entrustNo));
+    put(KEY_ENTRUST_NO, entrustNo);
     if (withSecurity)
         put(KEY_MARKET_CODE, static_cast<int>(order.marketCode));
     put(KEY_ORDER_STATUS, static_cast<int>(order.ordStatus));
