@@ -11,6 +11,7 @@
 #include "mgr/PortfolioManager.pb.h"
 #include "trade.pb.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -1240,8 +1241,10 @@ public:
     Record &operator*() const { return *m_record; }
 
 private:
-    // Enough for the records of a burst in flight between the two threads; beyond it they are freed.
+    // Enough for the records of a burst in flight between the two threads; beyond it they are freed. Each
+    // thread moves them to and from the shared list a run at a time, so the lock is taken once per run.
     static constexpr std::size_t kKept = 2048;
+    static constexpr std::size_t kRun = 32;
     struct Spare
     {
         std::mutex mutex;
@@ -1249,33 +1252,62 @@ private:
     };
     static Spare &spare()
     {
-        static Spare *const kept = new Spare; // never destroyed: late threads at exit may still give one back
+        static Spare *const kept = new Spare; // never destroyed: late threads at exit may still give some back
         return *kept;
+    }
+    // A thread's own run: records it took ahead, and records it gave back that are not on the shared list yet.
+    struct Local
+    {
+        std::vector<Record *> taken;
+        std::vector<Record *> given;
+        ~Local()
+        {
+            for (Record *record : taken)
+                ::operator delete(record);
+            handOver(given);
+        }
+    };
+    static Local &local()
+    {
+        thread_local Local own;
+        return own;
+    }
+    static void handOver(std::vector<Record *> &given)
+    {
+        {
+            Spare &kept = spare();
+            std::lock_guard<std::mutex> lock(kept.mutex);
+            while (!given.empty() && kept.records.size() < kKept) {
+                kept.records.push_back(given.back());
+                given.pop_back();
+            }
+        }
+        for (Record *record : given)
+            ::operator delete(record);
+        given.clear();
     }
     static Record *take()
     {
-        Spare &kept = spare();
-        {
+        Local &own = local();
+        if (own.taken.empty()) {
+            Spare &kept = spare();
             std::lock_guard<std::mutex> lock(kept.mutex);
-            if (!kept.records.empty()) {
-                Record *record = kept.records.back();
-                kept.records.pop_back();
-                return record;
-            }
+            const std::size_t count = std::min(kRun, kept.records.size());
+            own.taken.insert(own.taken.end(), kept.records.end() - std::ptrdiff_t(count), kept.records.end());
+            kept.records.resize(kept.records.size() - count);
         }
-        return static_cast<Record *>(::operator new(sizeof(Record)));
+        if (own.taken.empty())
+            return static_cast<Record *>(::operator new(sizeof(Record)));
+        Record *record = own.taken.back();
+        own.taken.pop_back();
+        return record;
     }
     static void give(Record *record)
     {
-        Spare &kept = spare();
-        {
-            std::lock_guard<std::mutex> lock(kept.mutex);
-            if (kept.records.size() < kKept) {
-                kept.records.push_back(record);
-                return;
-            }
-        }
-        ::operator delete(record);
+        Local &own = local();
+        own.given.push_back(record);
+        if (own.given.size() >= kRun)
+            handOver(own.given);
     }
 
     Record *m_record;
