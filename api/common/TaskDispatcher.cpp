@@ -37,6 +37,12 @@ bool TaskDispatcher::post(Task task)
     return true;
 }
 
+void TaskDispatcher::setIdleHook(Task hook)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->idle = std::move(hook);
+}
+
 void TaskDispatcher::stop()
 {
     std::deque<Task> dropped;
@@ -72,31 +78,50 @@ void TaskDispatcher::run(std::shared_ptr<State> state)
 {
     // Everything queued is taken at once, so that a stream of tasks costs one lock per batch, not per task.
     std::deque<Task> batch;
+    Task idle;
+    // One failing callback must not end the worker, and with it every later reply or quote.
+    const auto guarded = [&state](const Task &task) {
+        try {
+            task();
+        } catch (const std::exception &e) {
+            qWarning("%s: a task failed: %s", state->name.c_str(), e.what());
+        } catch (...) {
+            qWarning("%s: a task failed", state->name.c_str());
+        }
+    };
+    bool ran = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(state->mutex);
+            if (ran && !state->stopping && state->tasks.empty()) {
+                // Handed on before the worker sleeps, so nothing a task left for it waits through the sleep.
+                lock.unlock();
+                ran = false;
+                if (idle)
+                    guarded(idle);
+                lock.lock();
+            }
             state->sleeping = true;
             state->wake.wait(lock, [&state] { return state->stopping || !state->tasks.empty(); });
             state->sleeping = false;
-            if (state->stopping)
-                return;
-            batch.swap(state->tasks);
-            state->taken = batch.size();
+            if (!state->stopping) {
+                batch.swap(state->tasks);
+                state->taken = batch.size();
+            }
+            idle = state->idle;
         }
-        while (!batch.empty()) {
-            if (state->stopping)
-                return; // the rest of the batch is dropped, as the queue is
+        while (!batch.empty() && !state->stopping) {
             Task task = std::move(batch.front());
             batch.pop_front();
             --state->taken;
-            // One failing callback must not end the worker, and with it every later reply or quote.
-            try {
-                task();
-            } catch (const std::exception &e) {
-                qWarning("%s: a task failed: %s", state->name.c_str(), e.what());
-            } catch (...) {
-                qWarning("%s: a task failed", state->name.c_str());
-            }
+            guarded(task);
+            ran = true;
+        }
+        if (state->stopping) {
+            // The rest of the batch is dropped, as the queue is; what the tasks that ran left is handed on.
+            if (ran && idle)
+                guarded(idle);
+            return;
         }
     }
 }

@@ -29,6 +29,10 @@ public:
 
     // Any thread. Returns false (and drops the task) once the dispatcher is stopping.
     bool post(Task task);
+    // Runs on the worker when, after running tasks, it finds the queue empty and is about to sleep, and once
+    // more when it ends after running tasks: a consumer that gathers what a stream of tasks produces hands it
+    // on there. Set it before the first post; an empty hook is none.
+    void setIdleHook(Task hook);
     // Idempotent.
     void stop();
     bool isWorkerThread() const;
@@ -48,6 +52,7 @@ private:
         // Set under the mutex; read without it between the tasks of a batch.
         std::atomic<bool> stopping { false };
         bool sleeping = false; // the worker waits on `wake`; guarded by the mutex
+        Task idle; // guarded by the mutex; the worker runs its own copy
     };
     static void run(std::shared_ptr<State> state);
 

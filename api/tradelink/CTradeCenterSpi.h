@@ -70,6 +70,9 @@ public:
     virtual void onBankSecTransferQueryReply(const TSBankSecTransferQueryReplyField &) { }
     virtual void onTransferReply(const TSTransferReplyField &) { }
     virtual void onTransferQueryReply(const TSTransferQueryReplyField &) { }
+    // On the dispatcher thread, after one or more callbacks, when no further one is queued (and once more when
+    // the client stops after running callbacks): what the callbacks gathered to hand on together goes now.
+    virtual void onCallbacksIdle() { }
 
 protected:
     // The library never deletes the callback object.

@@ -11,9 +11,11 @@
 #include "mgr/PortfolioManager.pb.h"
 #include "trade.pb.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -1206,11 +1208,119 @@ void onEntrustPush(const KalMessage &envelope, const vex::ReplyLimits &)
     requireSpi(kSpiMissing).onEntrustPush(record);
 }
 
+// A push record made on the parsing thread and spent on the dispatcher. Made and freed by the allocator on those
+// two threads, every record of a stream would take the allocator's lock of the thread that made it, which both
+// threads then contend for; spent records go back to a list of their own instead, where the parsing thread
+// takes the next one from. Holds a record of its own from construction to destruction.
+template <typename Record> class RecycledRecord
+{
+public:
+    RecycledRecord()
+        : m_record(take())
+    {
+        std::memset(m_record, 0, sizeof(Record));
+    }
+    RecycledRecord(const RecycledRecord &other)
+        : m_record(take())
+    {
+        std::memcpy(m_record, other.m_record, sizeof(Record));
+    }
+    RecycledRecord(RecycledRecord &&other) noexcept
+        : m_record(other.m_record)
+    {
+        other.m_record = nullptr;
+    }
+    RecycledRecord &operator=(const RecycledRecord &) = delete;
+    RecycledRecord &operator=(RecycledRecord &&) = delete;
+    ~RecycledRecord()
+    {
+        if (m_record)
+            give(m_record);
+    }
+
+    Record &operator*() const { return *m_record; }
+
+private:
+    // Enough for the records of a burst in flight between the two threads; beyond it they are freed. Each
+    // thread moves them to and from the shared list a run at a time, so the lock is taken once per run.
+    static constexpr std::size_t kKept = 2048;
+    static constexpr std::size_t kRun = 32;
+    struct Spare
+    {
+        std::mutex mutex;
+        std::vector<Record *> records;
+    };
+    static Spare &spare()
+    {
+        static Spare *const kept = new Spare; // never destroyed: late threads at exit may still give some back
+        return *kept;
+    }
+    // A thread's own run: records it took ahead, and records it gave back that are not on the shared list yet.
+    struct Local
+    {
+        std::vector<Record *> taken;
+        std::vector<Record *> given;
+        ~Local()
+        {
+            for (Record *record : taken)
+                ::operator delete(record);
+            handOver(given);
+        }
+    };
+    static Local &local()
+    {
+        thread_local Local own;
+        return own;
+    }
+    static void handOver(std::vector<Record *> &given)
+    {
+        {
+            Spare &kept = spare();
+            std::lock_guard<std::mutex> lock(kept.mutex);
+            while (!given.empty() && kept.records.size() < kKept) {
+                kept.records.push_back(given.back());
+                given.pop_back();
+            }
+        }
+        for (Record *record : given)
+            ::operator delete(record);
+        given.clear();
+    }
+    static Record *take()
+    {
+        Local &own = local();
+        if (own.taken.empty()) {
+            Spare &kept = spare();
+            std::lock_guard<std::mutex> lock(kept.mutex);
+            const std::size_t count = std::min(kRun, kept.records.size());
+            own.taken.insert(own.taken.end(), kept.records.end() - std::ptrdiff_t(count), kept.records.end());
+            kept.records.resize(kept.records.size() - count);
+        }
+        if (own.taken.empty())
+            return static_cast<Record *>(::operator new(sizeof(Record)));
+        Record *record = own.taken.back();
+        own.taken.pop_back();
+        return record;
+    }
+    static void give(Record *record)
+    {
+        Local &own = local();
+        own.given.push_back(record);
+        if (own.given.size() >= kRun)
+            handOver(own.given);
+    }
+
+    Record *m_record;
+};
+
+static_assert(std::is_trivially_copyable<TSEntrustEntityField>::value, "records are copied byte for byte");
+static_assert(std::is_trivially_copyable<TSExecutionEntityField>::value, "records are copied byte for byte");
+
 std::function<void()> preparedEntrustPush(const KalMessage &envelope)
 {
-    auto record = zeroed<TSEntrustEntityField>();
-    fill(record, envelope.trellontransactionpush().entrustentity());
-    return [record] { requireSpi(kSpiMissing).onEntrustPush(record); };
+    RecycledRecord<TSEntrustEntityField> record;
+    fill(*record, envelope.trellontransactionpush().entrustentity());
+    return [record = std::move(record)] { requireSpi(kSpiMissing).onEntrustPush(*record); };
 }
 
 std::function<void()> preparedExecutionPush(const KalMessage &envelope)
@@ -1218,9 +1328,9 @@ std::function<void()> preparedExecutionPush(const KalMessage &envelope)
     const ExecutionEntity &wire = envelope.trellontransactionpush().executionentity();
     if (wire.entrustno().empty())
         return {}; // left to the handler, which drops it
-    auto record = zeroed<TSExecutionEntityField>();
-    fill(record, wire);
-    return [record] { requireSpi(kSpiMissing).onExecutionPush(record); };
+    RecycledRecord<TSExecutionEntityField> record;
+    fill(*record, wire);
+    return [record = std::move(record)] { requireSpi(kSpiMissing).onExecutionPush(*record); };
 }
 
 void onFundPush(const KalMessage &envelope, const vex::ReplyLimits &)

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 Q_LOGGING_CATEGORY(vexBase, "vex.base")
 
@@ -21,6 +22,61 @@ const int kReplyCodes[] = { 2003, 2013, 2021, 2025, 2027, 2029, 3202, 3204, 3206
 template <typename T> void registerListType(const char *listName)
 {
     qRegisterMetaType<QList<T>>(listName);
+}
+
+// The bus posts of the gateway client's dispatcher thread, once it has said it tells when it idles: a stream of
+// pushes hands its records over in runs, so that the bus dispatcher, asleep between two records otherwise, is
+// woken once per run instead of once per record. They go in the order they were made, when the client's queue
+// runs dry and whenever a run is full, so none waits longer than the callbacks queued behind it take.
+struct HeldPosts
+{
+    struct Post
+    {
+        QString source;
+        QString type;
+        QVariantMap payload;
+        bool event;
+    };
+    static constexpr std::size_t kRun = 32;
+
+    bool holding = false;
+    std::vector<Post> posts;
+
+    void flush()
+    {
+        if (posts.empty())
+            return;
+        std::vector<Post> run;
+        run.swap(posts);
+        MsgCenter *bus = MsgCenter::GetInstance();
+        for (Post &post : run) {
+            if (post.event)
+                bus->AddEvent(post.source, QVariant(post.type), std::move(post.payload));
+            else
+                bus->AddMsg(post.source, QVariant(post.type), std::move(post.payload));
+        }
+        run.clear();
+        if (posts.empty())
+            posts.swap(run); // keeps the buffer for the next run
+    }
+    ~HeldPosts() { flush(); }
+};
+
+thread_local HeldPosts heldPosts;
+
+void post(const QString &source, const QString &type, QVariantMap &&payload, bool event)
+{
+    HeldPosts &held = heldPosts;
+    if (!held.holding) {
+        if (event)
+            MsgCenter::GetInstance()->AddEvent(source, QVariant(type), std::move(payload));
+        else
+            MsgCenter::GetInstance()->AddMsg(source, QVariant(type), std::move(payload));
+        return;
+    }
+    held.posts.push_back(HeldPosts::Post { source, type, std::move(payload), event });
+    if (held.posts.size() >= HeldPosts::kRun)
+        held.flush();
 }
 
 } // namespace
@@ -240,12 +296,19 @@ QString VexBizLogic::assetPropText(TSFundAccountType type)
 
 void VexBizLogic::postMsg(const QString &source, const QString &type, QVariantMap payload)
 {
-    MsgCenter::GetInstance()->AddMsg(source, QVariant(type), std::move(payload));
+    post(source, type, std::move(payload), false);
 }
 
 void VexBizLogic::postEvent(const QString &source, const QString &type, QVariantMap payload)
 {
-    MsgCenter::GetInstance()->AddEvent(source, QVariant(type), std::move(payload));
+    post(source, type, std::move(payload), true);
+}
+
+void VexBizLogic::onCallbacksIdle()
+{
+    HeldPosts &held = heldPosts;
+    held.holding = true;
+    held.flush();
 }
 
 bool VexBizLogic::acceptFundTimestamp(const QString &fundAccount, int systemType, qint64 timestamp)

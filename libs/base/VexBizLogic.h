@@ -112,6 +112,8 @@ public:
     void onBankSecTransferQueryReply(const TSBankSecTransferQueryReplyField &reply) override;
     void onTransferReply(const TSTransferReplyField &reply) override;
     void onTransferQueryReply(const TSTransferQueryReplyField &reply) override;
+    // Hands on the bus posts the callbacks of this thread gathered (see postMsg).
+    void onCallbacksIdle() override;
 
     // ---- Session ----------------------------------------------------------------------------------------
     // Once only: registers the callbacks, sets up the gateway client and starts the bus. An empty address or
@@ -277,7 +279,8 @@ protected:
     // ---- Publishing on the bus ------------------------------------------------------------------------------
     // Messages (families R, M) go by AddMsg, events (I, E, C) by AddEvent; the bus writes KEY_TARGET,
     // KEY_MSG_TYPE and KEY_IS_EVENT into the payload.
-    // A payload moved in reaches the bus without a copy.
+    // A payload moved in reaches the bus without a copy. On the gateway client's dispatcher thread the posts are
+    // gathered and handed on in order, in runs, when its queue runs dry (onCallbacksIdle) or a run is full.
     static void postMsg(const QString &source, const QString &type, QVariantMap payload);
     static void postEvent(const QString &source, const QString &type, QVariantMap payload);
     // "0" for a spot, "7" for a credit account, "" for any other type.
@@ -306,6 +309,8 @@ private:
 
     // Executed-amount reconciliation.
     bool updateEntrustAmount(TSEntrustEntityField &order);
+    // account and entrustNo: the texts of order.custId and order.entrustNo.
+    bool updateEntrustAmount(TSEntrustEntityField &order, const QString &account, const QString &entrustNo);
     void updateEntrustAmountByDeal(const TSExecutionEntityField &deal, TSFundAccountType type);
 
     // Blocking machinery: arms the wait of the code, sends, waits, copies the stored reply out.
@@ -344,6 +349,9 @@ private:
 
     // Order road helpers.
     void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity);
+    // account and entrustNo: the texts of order.custId and order.entrustNo.
+    void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity,
+        const QString &account, const QString &entrustNo);
     // Stores the orders of an order or counter-order page; returns their entrust numbers in reply order.
     QStringList storeOrderPage(const TSQueryEntrustReplyField &reply, const QString &kind);
 

@@ -532,7 +532,9 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
         TSEntrustEntityField order = pushed;
         if (order.entrustNo[0] == '\0')
             fillText(order.entrustNo, QString::number(getUnsuccessEntrustNo()));
+        // Converted once for the store, the reconciliation, the bookkeeping and the event.
         const QString account = RecentTexts::of(order.custId);
+        const QString entrustNo = text(order.entrustNo);
         const TSFundAccountType type = VexBusinessData::GetInstance()->GetFundAccountType(account);
         const bool credit = static_cast<int>(type) == 7;
 
@@ -540,11 +542,11 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
         // An order without an account would be filed as a blank record under an empty key.
         if (!account.isEmpty()) {
             TSEntrustEntityField reconciled = order;
-            updateEntrustAmount(reconciled);
-            stored = credit ? VexBusinessData::GetInstance()->AddKalCreditOrder(reconciled)
-                            : VexBusinessData::GetInstance()->AddKalOrder(reconciled);
+            updateEntrustAmount(reconciled, account, entrustNo);
+            stored = credit ? VexBusinessData::GetInstance()->AddKalCreditOrder(reconciled, account, entrustNo)
+                            : VexBusinessData::GetInstance()->AddKalOrder(reconciled, account, entrustNo);
             if (pushed.entrustNo[0] != '\0')
-                KalDataInit::noteOrderReported(account, text(order.entrustNo));
+                KalDataInit::noteOrderReported(account, entrustNo);
         }
 
         const QString seqId = text(order.clientSeqId);
@@ -558,7 +560,7 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
                 inFlightEntrusts.erase(seqId);
             }
             if (status == 17 || status == 18) {
-                const auto it = pendingCancels.find(account + QLatin1Char('.') + text(order.entrustNo));
+                const auto it = pendingCancels.find(account + QLatin1Char('.') + entrustNo);
                 if (it != pendingCancels.end()) {
                     cancels = std::move(it->second);
                     pendingCancels.erase(it);
@@ -591,14 +593,14 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
                 payload.insert(KEY_STOCK_ACCOUNT, text(order.stockAcc));
                 payload.insert(KEY_ORDER_NO, cancel.second);
                 payload.insert(KEY_CLIENT_SEQ_ID, cancel.first);
-                payload.insert(KEY_ENTRUST_NO, text(order.entrustNo));
+                payload.insert(KEY_ENTRUST_NO, entrustNo);
                 payload.insert(KEY_ORDER_STATUS, status);
                 payload.insert(KEY_MSG_TYPE, identifier);
                 postMsg(text(order.kalOrderNo), identifier, std::move(payload));
             }
         }
         if (stored >= 1)
-            postOrderEvent(order, type, true);
+            postOrderEvent(order, type, true, account, entrustNo);
     });
 }
 

@@ -212,6 +212,18 @@ int VexBusinessData::AddKalOrder(const TSEntrustEntityField &order)
     return cache().addOrder(order, false);
 }
 
+int VexBusinessData::AddKalOrder(
+    const TSEntrustEntityField &order, const QString &fundAccount, const QString &entrustNo)
+{
+    return cache().addOrder(order, false, fundAccount, entrustNo);
+}
+
+int VexBusinessData::AddKalCreditOrder(
+    const TSEntrustEntityField &order, const QString &fundAccount, const QString &entrustNo)
+{
+    return cache().addOrder(order, true, fundAccount, entrustNo);
+}
+
 int VexBusinessData::RemoveKalOrder(const QString &fundAccount, const QString &entrustNo)
 {
     return cache().removeOrder(fundAccount, entrustNo, false);

@@ -55,6 +55,10 @@ public:
 
     // Orders of ordinary accounts.
     int AddKalOrder(const TSEntrustEntityField &order);
+    // The same, for a caller that holds the texts of order.custId and order.entrustNo already (a stream of
+    // pushes, where each conversion counts); the credit form likewise.
+    int AddKalOrder(const TSEntrustEntityField &order, const QString &fundAccount, const QString &entrustNo);
+    int AddKalCreditOrder(const TSEntrustEntityField &order, const QString &fundAccount, const QString &entrustNo);
     // Takes an order the gateway no longer reports out of the store (and of the unfinished orders); 1 when it
     // was held. The credit form does the same for the orders of credit accounts.
     int RemoveKalOrder(const QString &fundAccount, const QString &entrustNo);

@@ -178,8 +178,13 @@ bool BusinessDataCache::orderIsNewer(const TSEntrustEntityField &incoming, const
 
 int BusinessDataCache::addOrder(const TSEntrustEntityField &order, bool credit)
 {
-    const QString account = recordText(order.custId);
-    const QString entrustNo = recordText(order.entrustNo);
+    return addOrder(order, credit, recordText(order.custId), recordText(order.entrustNo));
+}
+
+int BusinessDataCache::addOrder(
+    const TSEntrustEntityField &order, bool credit, const QString &account, const QString &entrustNo)
+{
+    Q_ASSERT(account == recordText(order.custId) && entrustNo == recordText(order.entrustNo));
     const bool indexed
         = (credit || static_cast<int>(order.orderSource) != 11) && !entrustNo.isEmpty() && (order.externFlag & 1) != 0;
 

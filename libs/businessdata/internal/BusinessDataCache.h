@@ -63,6 +63,8 @@ public:
 
     // Orders.
     int addOrder(const TSEntrustEntityField &order, bool credit);
+    // account and entrustNo: the texts of order.custId and order.entrustNo, as the caller already has them.
+    int addOrder(const TSEntrustEntityField &order, bool credit, const QString &account, const QString &entrustNo);
     // Takes the order out of the store and of the unfinished index; 1 when it was held.
     int removeOrder(const QString &fundAccount, const QString &entrustNo, bool credit);
     PagedFamily<TSEntrustEntityField> &orders(bool credit) { return credit ? m_creditOrders : m_orders; }

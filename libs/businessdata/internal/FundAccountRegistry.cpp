@@ -78,10 +78,12 @@ int FundAccountRegistry::fundAccountType(const QString &fundAccount) const
     auto it = m_fundAccounts.constFind(fundAccount);
     if (it == m_fundAccounts.constEnd())
         return 999;
-    const QByteArray prop = recordBytes(it->AssetProp);
-    if (prop == "0")
+    // Asked once per order push: the one-character texts are read in place rather than copied out first.
+    const char(&prop)[sizeof it->AssetProp] = it->AssetProp;
+    static_assert(sizeof prop >= 2, "a one-character text and its terminator");
+    if (prop[1] == '\0' && prop[0] == '0')
         return 0;
-    if (prop == "7")
+    if (prop[1] == '\0' && prop[0] == '7')
         return 7;
     return 999;
 }

@@ -339,6 +339,103 @@ private slots:
         }
     }
 
+    // An order event as subscribers receive it, every key with its value and its type: a push names its
+    // security, the reconciliation an execution causes does not.
+    void orderEventRecords_data()
+    {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<bool>("byExecution");
+        QTest::newRow("spot push") << false << false;
+        QTest::newRow("credit push") << true << false;
+        QTest::newRow("spot reconciliation") << false << true;
+    }
+
+    void orderEventRecords()
+    {
+        QFETCH(bool, credit);
+        QFETCH(bool, byExecution);
+        const QString account = QLatin1String(credit ? kCredit : kSpot);
+        const QString entrustNo = QStringLiteral("R%1%2").arg(int(credit)).arg(int(byExecution));
+        const Order order { account, credit ? QStringLiteral("7") : QStringLiteral("0"), entrustNo, QString() };
+        pb::EntrustEntity push = entrustPush(order, pb::NEW, 0);
+        push.set_algotaskno(4100000001ull);
+        m_net.gateway.pushEntrust(push);
+        if (byExecution) {
+            settledPosts();
+            m_bus.clear();
+            m_net.gateway.pushExecution(execution(account, entrustNo, QStringLiteral("RD1"), 300));
+        }
+        const QList<BusPost> posts = settledPosts();
+        QVERIFY(!posts.isEmpty());
+        const BusPost &event = posts.first();
+        const QString type = credit ? EVT_CREDIT_ENTRUST_UPDATED : EVT_OMS_ENTRUST_UPDATED;
+        QCOMPARE(event.type, type);
+        QCOMPARE(event.source, QStringLiteral("A100000001.") + account);
+        const TSEntrustEntityField held = stored(order);
+        QVariantMap expected { { KEY_TARGET, event.source }, { KEY_MSG_TYPE, type }, { KEY_IS_EVENT, 1 },
+            { KEY_FUND_ACCOUNT, account }, { KEY_ORDER_NO, QStringLiteral("K1") }, { KEY_ENTRUST_NO, entrustNo },
+            { KEY_ORDER_STATUS, static_cast<int>(byExecution ? TSOrderStatus_PARTIAL_FILLED : held.ordStatus) },
+            { KEY_STOCK_ACCOUNT, QStringLiteral("A100000001") }, { KEY_ASSET_PROP, order.kind },
+            { KEY_ALGO_TASK_NO, QVariant::fromValue<qulonglong>(4100000001ull) } };
+        if (!byExecution) {
+            expected.insert(KEY_MARKET_CODE, static_cast<int>(held.marketCode));
+            expected.insert(KEY_SECURITY_CODE, QStringLiteral("600000"));
+        }
+        const auto typed = [](const QVariantMap &map) {
+            QStringList lines;
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                lines << it.key() + QLatin1Char(' ') + QLatin1String(it.value().typeName()) + QLatin1Char(' ')
+                        + it.value().toString();
+            return lines;
+        };
+        QCOMPARE(typed(event.data), typed(expected));
+    }
+
+    // A stream of order and execution pushes in one write, longer than the runs in which the session hands its
+    // posts to the bus: every push is announced once, in the order the gateway sent them, across both families.
+    void aStreamInOneWriteIsAnnouncedInOrder()
+    {
+        QByteArray stream;
+        QStringList expected;
+        for (int i = 0; i < 150; ++i) {
+            vextest::KalMessage envelope;
+            envelope.set_messagetype(pb::TrellonTransactionPushMsg);
+            const std::string n = std::to_string(i);
+            if (i % 5 == 4) {
+                // An execution of an order the store does not hold: the execution alone is announced.
+                envelope.mutable_trellontransactionpush()->set_messagetype(pb::Execution);
+                pb::ExecutionEntity *deal = envelope.mutable_trellontransactionpush()->mutable_executionentity();
+                *deal
+                    = execution(QLatin1String(kSpot), QStringLiteral("SX%1").arg(i), QStringLiteral("SD%1").arg(i), 1);
+                expected << QStringLiteral("deal SD%1").arg(i);
+            } else {
+                const bool credit = i % 3 == 0;
+                envelope.mutable_trellontransactionpush()->set_messagetype(pb::Entrust);
+                pb::EntrustEntity *order = envelope.mutable_trellontransactionpush()->mutable_entrustentity();
+                order->set_custid(credit ? kCredit : kSpot);
+                order->set_entrustno("S" + n);
+                order->set_ordstatus(pb::NEW);
+                order->set_kalorderno("SK" + n);
+                expected
+                    << QStringLiteral("%1 S%2").arg(credit ? QStringLiteral("credit") : QStringLiteral("spot")).arg(i);
+            }
+            const std::string bytes = envelope.SerializeAsString();
+            stream += vextest::encodeFrame(envelope.messagetype(), QByteArray(bytes.data(), int(bytes.size())), 2);
+        }
+        m_net.gateway.peer().sendRaw(stream);
+        QStringList received;
+        for (const BusPost &post : settledPosts()) {
+            if (post.type == EVT_OMS_DEAL_UPDATED)
+                received << QStringLiteral("deal ")
+                        + post.data.value(KEY_DEAL_NO).toString().section(QLatin1Char('-'), 0, 0);
+            else
+                received << QStringLiteral("%1 %2").arg(
+                    isCreditType(post.type) ? QStringLiteral("credit") : QStringLiteral("spot"),
+                    post.data.value(KEY_ENTRUST_NO).toString());
+        }
+        QCOMPARE(received, expected);
+    }
+
     void pushesOutsideTheRoad()
     {
         // An account the store cannot classify: the order is kept as a spot order, its execution is dropped.

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -148,6 +149,82 @@ private slots:
         CRingDispatch dispatch;
         dispatch.stop();
         dispatch.stop(); // twice is harmless
+    }
+
+    // The idle hook runs on the worker once a run of tasks has drained the queue, not between the tasks of the
+    // run, and again after the next run; it sees every task of its run done.
+    void idleHookRunsWhenTheQueueRunsDry()
+    {
+        vex::TaskDispatcher dispatch("test");
+        std::mutex mutex;
+        int ran = 0;
+        std::vector<int> seenByHook;
+        std::vector<std::thread::id> hookThreads;
+        std::thread::id worker;
+        dispatch.setIdleHook([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            seenByHook.push_back(ran);
+            hookThreads.push_back(std::this_thread::get_id());
+        });
+        const auto hookCalls = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return seenByHook.size();
+        };
+        Gate started, release;
+        dispatch.post([&] {
+            started.open();
+            release.wait();
+            std::lock_guard<std::mutex> lock(mutex);
+            worker = std::this_thread::get_id();
+            ++ran;
+        });
+        started.wait();
+        for (int i = 0; i < 3; ++i)
+            dispatch.post([&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++ran;
+            });
+        release.open();
+        QTRY_COMPARE_WITH_TIMEOUT(hookCalls(), std::size_t(1), 5000);
+        dispatch.post([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++ran;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(hookCalls(), std::size_t(2), 5000);
+        dispatch.stop(); // idle already: no further call
+        std::lock_guard<std::mutex> lock(mutex);
+        QCOMPARE(seenByHook, (std::vector<int> { 4, 5 }));
+        QVERIFY(std::all_of(hookThreads.begin(), hookThreads.end(), [&](auto id) { return id == worker; }));
+    }
+
+    // A stop in the middle of a run still lets the hook hand on what the tasks that ran left; a throwing hook
+    // does not end the worker.
+    void idleHookRunsWhenAStopEndsARun()
+    {
+        vex::TaskDispatcher dispatch("test");
+        std::atomic<int> ran { 0 }, hookCalls { 0 }, seen { -1 };
+        dispatch.setIdleHook([&] {
+            seen = ran.load();
+            ++hookCalls;
+            throw std::runtime_error("hook");
+        });
+        dispatch.post([&] { ++ran; });
+        QTRY_COMPARE_WITH_TIMEOUT(hookCalls.load(), 1, 5000);
+        Gate started, release;
+        dispatch.post([&] {
+            started.open();
+            release.wait();
+            ++ran;
+        });
+        started.wait();
+        dispatch.post([&] { ++ran; }); // dropped by the stop
+        std::thread stopper([&] { dispatch.stop(); });
+        QTRY_COMPARE_WITH_TIMEOUT(dispatch.pending(), std::size_t(0), 5000);
+        release.open();
+        stopper.join();
+        QCOMPARE(ran.load(), 2);
+        QCOMPARE(hookCalls.load(), 2);
+        QCOMPARE(seen.load(), 2);
     }
 };
 

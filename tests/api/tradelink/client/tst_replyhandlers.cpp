@@ -614,6 +614,53 @@ private slots:
         QCOMPARE(m_spi.count(), 0);
     }
 
+    // Order and execution push records are made over and over in the same memory: the record of a push that
+    // names little is, byte for byte, the one made afresh for it, whatever full push was handled before.
+    void aBarePushCarriesNothingOfAnEarlierOne()
+    {
+        KalMessage order = push(Entrust);
+        auto *o = order.mutable_trellontransactionpush()->mutable_entrustentity();
+        o->set_custid("100200300400");
+        o->set_entrustno("E1");
+        o->set_securitycode("600000");
+        o->set_kalorderno("K1");
+        o->set_ordrejreason(std::string(100, 'x'));
+        o->set_cumqty(500);
+        KalMessage deal = push(Execution);
+        auto *d = deal.mutable_trellontransactionpush()->mutable_executionentity();
+        d->set_custid("100200300400");
+        d->set_entrustno("E1");
+        d->set_dealno("D1");
+        d->set_securitycode("600000");
+        d->set_dealquantity(300);
+        KalMessage bareOrder = push(Entrust);
+        bareOrder.mutable_trellontransactionpush()->mutable_entrustentity()->set_entrustno("E2");
+        KalMessage bareDeal = push(Execution);
+        bareDeal.mutable_trellontransactionpush()->mutable_executionentity()->set_entrustno("E2");
+
+        // Made afresh: the plain handlers fill a new record and call back on this thread.
+        for (const KalMessage *envelope : { &bareOrder, &bareDeal })
+            tradelink::detail::handlerFor (*envelope)(*envelope, vex::ReplyLimits());
+        const QList<SpiEvent> fresh = m_spi.events();
+        QCOMPARE(fresh.size(), 2);
+        m_spi.clear();
+
+        for (int round = 0; round < 3; ++round) {
+            for (const KalMessage *envelope : { &order, &deal, &bareOrder, &bareDeal })
+                QVERIFY(feed(*envelope));
+        }
+        QVERIFY(feed(typed(EntrustResponseMsg)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), 1, 5000);
+        const QList<SpiEvent> events = m_spi.events();
+        QCOMPARE(events.size(), 13);
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(events[4 * round + 2].name, fresh[0].name);
+            QCOMPARE(events[4 * round + 2].record, fresh[0].record);
+            QCOMPARE(events[4 * round + 3].name, fresh[1].name);
+            QCOMPARE(events[4 * round + 3].record, fresh[1].record);
+        }
+    }
+
     void aBlockedCallbackHoldsRepliesButNotNotices()
     {
         m_spi.block();
