@@ -41,7 +41,17 @@ VexBusinessData *today()
 // Order and execution numbers are decimal in the older records; a number that is not decimal reads 0.
 uint64_t number(const char *text, std::size_t width)
 {
-    return QByteArray(text, static_cast<int>(qstrnlen(text, static_cast<uint>(width)))).trimmed().toULongLong();
+    const uint length = qstrnlen(text, static_cast<uint>(width));
+    // Up to 19 plain digits, the common case, always fit: read without a temporary copy.
+    if (length > 0 && length <= 19) {
+        uint64_t value = 0;
+        uint i = 0;
+        for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + uint64_t(text[i] - '0');
+        if (i == length)
+            return value;
+    }
+    return QByteArray(text, static_cast<int>(length)).trimmed().toULongLong();
 }
 
 template <std::size_t N>
@@ -264,6 +274,45 @@ int LegacyBusinessData::GetPositionByAccount(
     return list.size();
 }
 
+namespace {
+
+// A list of one account, one record at a time: today's store in place, an installed one through its getter.
+template <class Legacy, class Getter, class Convert>
+int visitOrders(LegacyBusinessData *self, const QString &tradeAccount, const QString &fundAccount,
+    const std::function<void(const Legacy &)> &visit, Getter getter, Convert convert)
+{
+    if (self != &adapter()) {
+        QList<Legacy> list;
+        (self->*getter)(tradeAccount, fundAccount, list);
+        for (const Legacy &record : qAsConst(list))
+            visit(record);
+        return list.size();
+    }
+    Legacy stamp {};
+    legacy::setText(stamp.tradeAccount, tradeAccount);
+    return today()->VisitKalOrdersByAccount(tradeAccount, fundAccount, [&](const TSEntrustEntityField &order) {
+        Legacy copy = convert(order);
+        std::memcpy(copy.tradeAccount, stamp.tradeAccount, sizeof stamp.tradeAccount);
+        visit(copy);
+    });
+}
+
+} // namespace
+
+int LegacyBusinessData::VisitKalOrdersByAccount(
+    const QString &tradeAccount, const QString &fundAccount, const std::function<void(const VexKalOrder &)> &visit)
+{
+    return visitOrders<VexKalOrder>(this, tradeAccount, fundAccount, visit, &LegacyBusinessData::GetKalOrdersByAccount,
+        [](const TSEntrustEntityField &order) { return kalOrder(order, QString()); });
+}
+
+int LegacyBusinessData::VisitOrdersByAccount(
+    const QString &tradeAccount, const QString &fundAccount, const std::function<void(const VexOrder &)> &visit)
+{
+    return visitOrders<VexOrder>(this, tradeAccount, fundAccount, visit, &LegacyBusinessData::GetOrderByAccount,
+        [](const TSEntrustEntityField &order) { return plainOrder(order, QString()); });
+}
+
 int LegacyBusinessData::GetKalOrderByOrderID(
     const QString &tradeAccount, const QString &fundAccount, const QString &entrustNo, VexKalOrder &out)
 {
@@ -428,7 +477,10 @@ VexOrder LegacyBusinessData::plainOrder(const TSEntrustEntityField &order, const
     legacy::copyText(out.securityCode, order.securityCode);
     out.marketCode = plainMarket(static_cast<int>(order.marketCode));
     legacy::copyText(out.stockAcc, order.stockAcc);
-    legacy::setText(out.side, plainSide(static_cast<int>(order.side)));
+    // plainSide's one digit, written without a temporary text.
+    const int side = static_cast<int>(order.side);
+    if (side >= VexKal::BUY && side <= VexKal::ANTI_REPO)
+        out.side[0] = char('0' + side);
     legacy::setText(out.orderType, plainOrderType(static_cast<int>(order.orderType)));
     out.ordStatus = plainOrderStatus(static_cast<int>(order.ordStatus));
     out.transactTime = timeDigits(order.TradingDay, order.InsertTime);
