@@ -60,6 +60,14 @@ uint64_t number(const char (&member)[N])
     return number(member, N);
 }
 
+// copyText into a zeroed member wider than the text's own: nothing to cut, and no library call for a few bytes.
+template <std::size_t N, std::size_t M> void copyNarrower(char (&to)[N], const char (&from)[M])
+{
+    static_assert(M < N, "the member holds the whole text and its NUL");
+    for (std::size_t i = 0; i < M && from[i]; ++i)
+        to[i] = from[i];
+}
+
 QString fundOf(const TSShareEntityField &share, const QString &fundAccount)
 {
     return share.fundAccount[0] ? legacy::text(share.fundAccount) : fundAccount;
@@ -447,10 +455,11 @@ uint64_t LegacyBusinessData::timeDigits(int date, int time)
 VexKalOrder LegacyBusinessData::kalOrder(const TSEntrustEntityField &order, const QString &tradeAccount)
 {
     VexKalOrder out {};
-    legacy::setText(out.tradeAccount, tradeAccount);
-    legacy::copyText(out.fundAccount, order.custId);
+    if (!tradeAccount.isEmpty())
+        legacy::setText(out.tradeAccount, tradeAccount);
+    copyNarrower(out.fundAccount, order.custId);
     out.marketCode = static_cast<int32_t>(order.marketCode);
-    legacy::copyText(out.securityCode, order.securityCode);
+    copyNarrower(out.securityCode, order.securityCode);
     out.entrustNo = number(order.entrustNo);
     out.transactTime = timeDigits(order.TradingDay, order.InsertTime);
     out.ordStatus = static_cast<int32_t>(order.ordStatus);
@@ -464,17 +473,18 @@ VexKalOrder LegacyBusinessData::kalOrder(const TSEntrustEntityField &order, cons
     legacy::copyText(out.ordRejReason, order.ordRejReason);
     if (order.algoTaskNo != 0)
         legacy::setText(out.instanceId, QByteArray::number(static_cast<qlonglong>(order.algoTaskNo)));
-    legacy::copyText(out.clientSeqId, order.clientSeqId);
+    copyNarrower(out.clientSeqId, order.clientSeqId);
     return out;
 }
 
 VexOrder LegacyBusinessData::plainOrder(const TSEntrustEntityField &order, const QString &tradeAccount)
 {
     VexOrder out {};
-    legacy::copyText(out.custId, order.custId);
-    legacy::copyText(out.fundAccount, order.custId);
-    legacy::setText(out.tradeAccount, tradeAccount);
-    legacy::copyText(out.securityCode, order.securityCode);
+    copyNarrower(out.custId, order.custId);
+    copyNarrower(out.fundAccount, order.custId);
+    if (!tradeAccount.isEmpty())
+        legacy::setText(out.tradeAccount, tradeAccount);
+    copyNarrower(out.securityCode, order.securityCode);
     out.marketCode = plainMarket(static_cast<int>(order.marketCode));
     legacy::copyText(out.stockAcc, order.stockAcc);
     // plainSide's one digit, written without a temporary text.
