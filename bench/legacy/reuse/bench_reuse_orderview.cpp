@@ -12,6 +12,7 @@
 
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
+#include <UpdateWork.h>
 #include <VexBusinessData.h>
 #include <oms/DealDetailModel.h>
 #include <oms/EntrustDetailModel.h>
@@ -351,6 +352,31 @@ BENCHMARK(BM_ReuseOrderViewAt10000UpdatesPerSecond)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The order worker's full reread of the 100,000 orders of today's store into a source data of its own, as each
+// tick of 10,000 updates a second does it: with none or 1,000 orders changed in the store since the last one.
+// It changes the store for good (the store keeps no older state): it comes after the benchmarks that follow orders.
+void BM_ReuseOrderReread(benchmark::State &state)
+{
+    fill();
+    legacy::SourceData<oms::Family> data;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    legacy::readFromCache(&data, legacy::RecordKind::Entrust, [] {});
+    const int changes = int(state.range(0));
+    static int n = 0; // every change fills more than any before it, in every run
+    for (auto _ : state) {
+        for (int k = 0; k < changes; ++k, ++n)
+            store->AddKalOrder(orderRecord((n * 7919) % kOrders, 7, 2000 + n)); // more filled: newer
+        const qint64 cpu = vexbench::threadCpuNs();
+        QElapsedTimer timer;
+        timer.start();
+        legacy::readFromCache(&data, legacy::RecordKind::Entrust, [] {});
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["cpu_ms"] = double(vexbench::threadCpuNs() - cpu) / 1e6;
+    }
+    state.counters["rows"] = data.entrustCount();
+}
+BENCHMARK(BM_ReuseOrderReread)->Arg(0)->Arg(1000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
