@@ -82,6 +82,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_delaysUs;
     }
+    // When each painted update was sent (steadyNs), in the order of delaysUs().
+    std::vector<qint64> paintedSentNs() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_paintedSentNs;
+    }
     std::size_t unpainted() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -95,6 +101,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.clear();
         m_delaysUs.clear();
+        m_paintedSentNs.clear();
     }
     // Runs the event loop until every followed update is painted, at most `capMs`: the threads behind a view may
     // go quiet before the view's last batch (which a hub or a timer holds back) reaches the screen.
@@ -131,6 +138,7 @@ public:
             std::size_t done = 0;
             while (done < updates.size() && updates[done].value <= shown) {
                 m_delaysUs.push_back(double(now - updates[done].sentNs) / 1000.0);
+                m_paintedSentNs.push_back(updates[done].sentNs);
                 ++done;
             }
             updates.erase(updates.begin(), updates.begin() + std::ptrdiff_t(done));
@@ -150,6 +158,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<QString, std::vector<Update>> m_pending;
     std::vector<double> m_delaysUs;
+    std::vector<qint64> m_paintedSentNs;
 };
 
 // The order updates the order-view benchmarks send: update n changes order `index` (numbered `firstNumber` +

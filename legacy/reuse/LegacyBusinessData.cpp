@@ -41,13 +41,31 @@ VexBusinessData *today()
 // Order and execution numbers are decimal in the older records; a number that is not decimal reads 0.
 uint64_t number(const char *text, std::size_t width)
 {
-    return QByteArray(text, static_cast<int>(qstrnlen(text, static_cast<uint>(width)))).trimmed().toULongLong();
+    const uint length = qstrnlen(text, static_cast<uint>(width));
+    // Up to 19 plain digits, the common case, always fit: read without a temporary copy.
+    if (length > 0 && length <= 19) {
+        uint64_t value = 0;
+        uint i = 0;
+        for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + uint64_t(text[i] - '0');
+        if (i == length)
+            return value;
+    }
+    return QByteArray(text, static_cast<int>(length)).trimmed().toULongLong();
 }
 
 template <std::size_t N>
 uint64_t number(const char (&member)[N])
 {
     return number(member, N);
+}
+
+// copyText into a zeroed member wider than the text's own: nothing to cut, and no library call for a few bytes.
+template <std::size_t N, std::size_t M> void copyNarrower(char (&to)[N], const char (&from)[M])
+{
+    static_assert(M < N, "the member holds the whole text and its NUL");
+    for (std::size_t i = 0; i < M && from[i]; ++i)
+        to[i] = from[i];
 }
 
 QString fundOf(const TSShareEntityField &share, const QString &fundAccount)
@@ -264,6 +282,45 @@ int LegacyBusinessData::GetPositionByAccount(
     return list.size();
 }
 
+namespace {
+
+// A list of one account, one record at a time: today's store in place, an installed one through its getter.
+template <class Legacy, class Getter, class Convert>
+int visitOrders(LegacyBusinessData *self, const QString &tradeAccount, const QString &fundAccount,
+    const std::function<void(const Legacy &)> &visit, Getter getter, Convert convert)
+{
+    if (self != &adapter()) {
+        QList<Legacy> list;
+        (self->*getter)(tradeAccount, fundAccount, list);
+        for (const Legacy &record : qAsConst(list))
+            visit(record);
+        return list.size();
+    }
+    Legacy stamp {};
+    legacy::setText(stamp.tradeAccount, tradeAccount);
+    return today()->VisitKalOrdersByAccount(tradeAccount, fundAccount, [&](const TSEntrustEntityField &order) {
+        Legacy copy = convert(order);
+        std::memcpy(copy.tradeAccount, stamp.tradeAccount, sizeof stamp.tradeAccount);
+        visit(copy);
+    });
+}
+
+} // namespace
+
+int LegacyBusinessData::VisitKalOrdersByAccount(
+    const QString &tradeAccount, const QString &fundAccount, const std::function<void(const VexKalOrder &)> &visit)
+{
+    return visitOrders<VexKalOrder>(this, tradeAccount, fundAccount, visit, &LegacyBusinessData::GetKalOrdersByAccount,
+        [](const TSEntrustEntityField &order) { return kalOrder(order, QString()); });
+}
+
+int LegacyBusinessData::VisitOrdersByAccount(
+    const QString &tradeAccount, const QString &fundAccount, const std::function<void(const VexOrder &)> &visit)
+{
+    return visitOrders<VexOrder>(this, tradeAccount, fundAccount, visit, &LegacyBusinessData::GetOrderByAccount,
+        [](const TSEntrustEntityField &order) { return plainOrder(order, QString()); });
+}
+
 int LegacyBusinessData::GetKalOrderByOrderID(
     const QString &tradeAccount, const QString &fundAccount, const QString &entrustNo, VexKalOrder &out)
 {
@@ -398,10 +455,11 @@ uint64_t LegacyBusinessData::timeDigits(int date, int time)
 VexKalOrder LegacyBusinessData::kalOrder(const TSEntrustEntityField &order, const QString &tradeAccount)
 {
     VexKalOrder out {};
-    legacy::setText(out.tradeAccount, tradeAccount);
-    legacy::copyText(out.fundAccount, order.custId);
+    if (!tradeAccount.isEmpty())
+        legacy::setText(out.tradeAccount, tradeAccount);
+    copyNarrower(out.fundAccount, order.custId);
     out.marketCode = static_cast<int32_t>(order.marketCode);
-    legacy::copyText(out.securityCode, order.securityCode);
+    copyNarrower(out.securityCode, order.securityCode);
     out.entrustNo = number(order.entrustNo);
     out.transactTime = timeDigits(order.TradingDay, order.InsertTime);
     out.ordStatus = static_cast<int32_t>(order.ordStatus);
@@ -415,20 +473,24 @@ VexKalOrder LegacyBusinessData::kalOrder(const TSEntrustEntityField &order, cons
     legacy::copyText(out.ordRejReason, order.ordRejReason);
     if (order.algoTaskNo != 0)
         legacy::setText(out.instanceId, QByteArray::number(static_cast<qlonglong>(order.algoTaskNo)));
-    legacy::copyText(out.clientSeqId, order.clientSeqId);
+    copyNarrower(out.clientSeqId, order.clientSeqId);
     return out;
 }
 
 VexOrder LegacyBusinessData::plainOrder(const TSEntrustEntityField &order, const QString &tradeAccount)
 {
     VexOrder out {};
-    legacy::copyText(out.custId, order.custId);
-    legacy::copyText(out.fundAccount, order.custId);
-    legacy::setText(out.tradeAccount, tradeAccount);
-    legacy::copyText(out.securityCode, order.securityCode);
+    copyNarrower(out.custId, order.custId);
+    copyNarrower(out.fundAccount, order.custId);
+    if (!tradeAccount.isEmpty())
+        legacy::setText(out.tradeAccount, tradeAccount);
+    copyNarrower(out.securityCode, order.securityCode);
     out.marketCode = plainMarket(static_cast<int>(order.marketCode));
     legacy::copyText(out.stockAcc, order.stockAcc);
-    legacy::setText(out.side, plainSide(static_cast<int>(order.side)));
+    // plainSide's one digit, written without a temporary text.
+    const int side = static_cast<int>(order.side);
+    if (side >= VexKal::BUY && side <= VexKal::ANTI_REPO)
+        out.side[0] = char('0' + side);
     legacy::setText(out.orderType, plainOrderType(static_cast<int>(order.orderType)));
     out.ordStatus = plainOrderStatus(static_cast<int>(order.ordStatus));
     out.transactTime = timeDigits(order.TradingDay, order.InsertTime);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct TSEntrustEntityField;
 struct TSExecutionEntityField;
 struct TSShareEntityField;
@@ -61,6 +63,13 @@ public:
     virtual int GetOrderByAccount(const QString &tradeAccount, const QString &fundAccount, QList<VexOrder> &out);
     virtual int GetDealsByTradeAccount(const QString &tradeAccount, const QString &fundAccount, QList<VexDeal> &out);
     virtual int GetPositionByAccount(const QString &tradeAccount, const QString &fundAccount, QList<VexPosition> &out);
+    // The records GetKalOrdersByAccount and GetOrderByAccount would append, handed to `visit` one at a time in the
+    // same order; returns how many. Today's store is read in place, without a copy of its list; a store installed
+    // with setInstance is read through its list getter. `visit` must not call the store.
+    int VisitKalOrdersByAccount(
+        const QString &tradeAccount, const QString &fundAccount, const std::function<void(const VexKalOrder &)> &visit);
+    int VisitOrdersByAccount(
+        const QString &tradeAccount, const QString &fundAccount, const std::function<void(const VexOrder &)> &visit);
 
     // Single records: fill `out` and return non-zero when the store holds the record, else return 0 and leave
     // `out` as it was. Order and execution numbers are decimal texts; a security is "code.market".

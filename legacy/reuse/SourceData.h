@@ -145,6 +145,7 @@ inline int accountIndexOf(const QStringList &accounts, const QString &fundAccoun
 
 // Family traits provide: Order, Deal, Position, the three filter types and the concrete filters, and
 //   readOrders/readDeals/readPositions(store, tradeAccount, fundAccount, out)
+//   visitOrders(store, tradeAccount, fundAccount, visit): readOrders one record at a time, visit(const Order &)
 //   readOrder/readDeal/readPosition(store, tradeAccount, fundAccount, id, out) -> int
 //   dealNo(deal) -> QString, dealIsNewer(a, b) -> bool, isCancellable(status), isFilled(status)
 // Sorts are stable: rows with equal keys keep the source data's order, so a refresh moves only the rows whose
@@ -202,29 +203,19 @@ public:
     }
 
     // A full read and its replace in one, as the update workers do it: records that kept their index keep their
-    // key, their copy and their version, so a reread costs the store's copy and the records that changed rather
-    // than a new key map. `records` receives what the store gave.
+    // key, their copy and their version, so a reread costs the read and the records that changed rather than a
+    // new key map. Orders are compared as the store hands them over, without a list of them. `records`
+    // receives what the store gave; the forms without it return how many records it gave.
     void rereadPositions(QList<Position> &records)
     {
-        reread<Position>(m_positions, records,
-            [](LegacyBusinessData *store, const QString &trade, const QString &fund, QList<Position> &out) {
-                Family::readPositions(store, trade, fund, out);
-            });
+        reread<Position>(m_positions, &records,
+            listVisit<Position>([](LegacyBusinessData *store, const QString &trade, const QString &fund,
+                                    QList<Position> &out) { Family::readPositions(store, trade, fund, out); }));
     }
-    void rereadEntrusts(QList<Order> &records)
-    {
-        reread<Order>(m_entrusts, records,
-            [](LegacyBusinessData *store, const QString &trade, const QString &fund, QList<Order> &out) {
-                Family::readOrders(store, trade, fund, out);
-            });
-    }
-    void rereadDeals(QList<Deal> &records)
-    {
-        reread<Deal>(m_deals, records,
-            [](LegacyBusinessData *store, const QString &trade, const QString &fund, QList<Deal> &out) {
-                Family::readDeals(store, trade, fund, out);
-            });
-    }
+    void rereadEntrusts(QList<Order> &records) { reread<Order>(m_entrusts, &records, orderVisit()); }
+    int rereadEntrusts() { return reread<Order>(m_entrusts, nullptr, orderVisit()); }
+    void rereadDeals(QList<Deal> &records) { reread<Deal>(m_deals, &records, dealVisit()); }
+    int rereadDeals() { return reread<Deal>(m_deals, nullptr, dealVisit()); }
 
     // ---- Single records named by bus payloads (a worker thread) ---------------------------------------------
     // A record the store does not hold changes nothing.
@@ -518,85 +509,160 @@ private:
             || keyOf(a) == keyOf(b);
     }
 
-    // The next set from a whole read of the store, built against the current one. While every record keeps the
-    // key of the record that stood at its index, the key map is shared and the records beyond the old end join it
-    // as patches do; a chunk none of whose entries changed is shared as it is. Otherwise the key map is built
-    // anew, as a full read does.
-    template <class Record, class Reader>
-    static void reread(Snapshot<Record> &slot, QList<Record> &records, Reader read)
+    // A whole read handed over one record at a time: visit(store, tradeAccount, fundAccount, sink) calls
+    // sink(const Record &) for each record of the account, in the order of the list getter.
+    template <class Record, class Reader> static auto listVisit(Reader read)
+    {
+        return [read](LegacyBusinessData *store, const QString &trade, const QString &fund, const auto &sink) {
+            QList<Record> list;
+            read(store, trade, fund, list);
+            for (const Record &record : qAsConst(list))
+                sink(record);
+        };
+    }
+    static auto orderVisit()
+    {
+        return [](LegacyBusinessData *store, const QString &trade, const QString &fund, const auto &sink) {
+            Family::visitOrders(store, trade, fund, sink);
+        };
+    }
+    static auto dealVisit()
+    {
+        return listVisit<Deal>([](LegacyBusinessData *store, const QString &trade, const QString &fund,
+                                   QList<Deal> &out) { Family::readDeals(store, trade, fund, out); });
+    }
+
+    // The next set from a whole read of the store, built against the current one as the records come. While
+    // every record keeps the key of the record that stood at its index, the key map is shared and the records
+    // beyond the old end join it as patches do; a chunk none of whose entries changed is shared as it is.
+    // Otherwise the key map is built anew, as a full read does.
+    template <class Record> class Rebuild
+    {
+    public:
+        using Set = RecordSet<Record>;
+
+        Rebuild(const Set &current, const QStringList &accounts)
+            : m_current(current)
+            , m_accounts(accounts)
+            , m_old(current.size())
+            , m_sameAccounts(!current.accounts.isEmpty() && current.accounts == accounts)
+            , m_next(std::make_shared<Set>())
+        {
+            m_next->version = current.version + 1;
+            m_next->accounts = accounts;
+            m_next->chunks.reserve(std::size_t((m_old + Set::kChunk - 1) / Set::kChunk + 1));
+            m_fresh.reserve(Set::kChunk);
+        }
+
+        // Record i of the read, i counting from 0 in the order they come.
+        void add(const Record &record)
+        {
+            const int i = m_size++;
+            typename Set::Entry entry;
+            if (i < m_old) {
+                const auto &was = m_current.entry(i);
+                if (std::memcmp(&record, was.record.get(), sizeof(Record)) == 0) {
+                    entry = was;
+                    if (!m_sameAccounts) {
+                        entry.accountIndex = accountIndexOf(m_accounts, text(record.fundAccount));
+                        if (entry.accountIndex != was.accountIndex)
+                            entry.version = m_next->version;
+                    }
+                    m_changed = m_changed || entry.version != was.version;
+                    push(std::move(entry));
+                    return;
+                }
+                m_keysKept = m_keysKept && sameKey(record, *was.record);
+            }
+            m_changed = true;
+            entry.record = std::make_shared<const Record>(record);
+            entry.accountIndex = accountIndexOf(m_accounts, text(record.fundAccount));
+            entry.version = m_next->version;
+            push(std::move(entry));
+        }
+
+        std::shared_ptr<Set> finish()
+        {
+            // A last chunk cut short is another chunk than the current one's unless both sets end there.
+            if (!m_fresh.empty())
+                flush(m_changed || m_size != m_old);
+            Set &next = *m_next;
+            if (m_keysKept && m_size >= m_old) {
+                next.keys = m_current.keys;
+                next.added = m_current.added;
+                for (int i = m_old; i < m_size; ++i)
+                    next.added.insert(keyOf(next.record(i)), i);
+                if (next.added.size() > kMaxAdded) {
+                    for (auto it = next.added.constBegin(); it != next.added.constEnd(); ++it)
+                        next.keys.insert(it.key(), it.value());
+                    next.added.clear();
+                }
+            } else {
+                for (int i = 0; i < m_size; ++i)
+                    next.keys.insert(keyOf(next.record(i)), i);
+            }
+            return std::move(m_next);
+        }
+
+    private:
+        void push(typename Set::Entry entry)
+        {
+            m_fresh.push_back(std::move(entry));
+            if (int(m_fresh.size()) == Set::kChunk)
+                flush(m_changed || m_size > m_old);
+        }
+        void flush(bool changed)
+        {
+            const std::size_t at = m_next->chunks.size();
+            const int count = int(m_fresh.size());
+            if (!changed && at < m_current.chunks.size()) {
+                m_next->chunks.push_back(m_current.chunks[at]);
+            } else {
+                auto chunk = std::make_shared<typename Set::Chunk>();
+                chunk->reserve(Set::kChunk);
+                for (auto &entry : m_fresh)
+                    chunk->push_back(std::move(entry));
+                m_next->chunks.push_back(std::move(chunk));
+            }
+            m_next->count += count;
+            m_fresh.clear();
+            m_changed = false;
+        }
+
+        const Set &m_current;
+        const QStringList &m_accounts;
+        const int m_old;
+        const bool m_sameAccounts;
+        std::shared_ptr<Set> m_next;
+        std::vector<typename Set::Entry> m_fresh; // the entries of the chunk being built
+        int m_size = 0;
+        bool m_changed = false; // an entry of the chunk being built differs from the current one's
+        bool m_keysKept = true;
+    };
+
+    // The store is read under the kind's writer lock, each record compared as it comes: no list of the whole read
+    // is made unless `records` asks for one.
+    template <class Record, class Visit> static int reread(Snapshot<Record> &slot, QList<Record> *records, Visit visit)
     {
         static_assert(std::is_trivially_copyable<Record>::value, "records are compared by their bytes");
-        using Set = RecordSet<Record>;
         LegacyBusinessData *store = LegacyBusinessData::GetInstance();
         const QStringList accounts = store->GetFundAccounts();
-        for (const QString &account : accounts)
-            read(store, store->GetTradeAccountByFundAccount(account), account, records);
         QMutexLocker writer(&slot.writer());
         const auto current = slot.get();
-        const int size = records.size();
-        const int old = current->size();
-        const bool sameAccounts = !current->accounts.isEmpty() && current->accounts == accounts;
-        bool keysKept = size >= old;
-        auto next = std::make_shared<Set>();
-        next->version = current->version + 1;
-        next->accounts = accounts;
-        next->chunks.reserve(std::size_t((size + Set::kChunk - 1) / Set::kChunk));
-        std::vector<typename Set::Entry> fresh;
-        for (int from = 0; from < size; from += Set::kChunk) {
-            const int to = std::min(size, from + Set::kChunk);
-            fresh.clear();
-            bool changed = to > old || (to == size && size != old && to - from != Set::kChunk);
-            for (int i = from; i < to; ++i) {
-                const Record &record = records.at(i);
-                typename Set::Entry entry;
-                if (i < old) {
-                    const auto &was = current->entry(i);
-                    if (std::memcmp(&record, was.record.get(), sizeof(Record)) == 0) {
-                        entry = was;
-                        if (!sameAccounts) {
-                            entry.accountIndex = accountIndexOf(accounts, text(record.fundAccount));
-                            if (entry.accountIndex != was.accountIndex)
-                                entry.version = next->version;
-                        }
-                        changed = changed || entry.version != was.version;
-                        fresh.push_back(std::move(entry));
-                        continue;
-                    }
-                    keysKept = keysKept && sameKey(record, *was.record);
-                }
-                changed = true;
-                entry.record = std::make_shared<const Record>(record);
-                entry.accountIndex = accountIndexOf(accounts, text(record.fundAccount));
-                entry.version = next->version;
-                fresh.push_back(std::move(entry));
-            }
-            if (!changed && from / Set::kChunk < int(current->chunks.size())) {
-                next->chunks.push_back(current->chunks[std::size_t(from / Set::kChunk)]);
-                next->count += to - from;
-                continue;
-            }
-            auto chunk = std::make_shared<typename Set::Chunk>();
-            chunk->reserve(Set::kChunk);
-            for (auto &entry : fresh)
-                chunk->push_back(std::move(entry));
-            next->chunks.push_back(std::move(chunk));
-            next->count += to - from;
+        Rebuild<Record> build(*current, accounts);
+        const auto sink = [&](const Record &record) {
+            if (records)
+                records->append(record);
+            build.add(record);
+        };
+        for (const QString &account : accounts) {
+            const QString trade = store->GetTradeAccountByFundAccount(account);
+            visit(store, trade, account, sink);
         }
-        if (keysKept) {
-            next->keys = current->keys;
-            next->added = current->added;
-            for (int i = old; i < size; ++i)
-                next->added.insert(keyOf(records.at(i)), i);
-            if (next->added.size() > kMaxAdded) {
-                for (auto it = next->added.constBegin(); it != next->added.constEnd(); ++it)
-                    next->keys.insert(it.key(), it.value());
-                next->added.clear();
-            }
-        } else {
-            for (int i = 0; i < size; ++i)
-                next->keys.insert(keyOf(records.at(i)), i);
-        }
+        auto next = build.finish();
+        const int read = next->size();
         slot.put(std::move(next));
+        return read;
     }
 
     template <class Record, class Reader>
@@ -740,18 +806,25 @@ private:
             }
             return a < b;
         };
-        rows.clear();
-        rows.reserve(changes->base.size() + fresh.size());
-        int next = 0;
+        // The rows that stay keep their order, the order of their unchanged keys, so each changed row goes before
+        // the first of them that sorts after it: found by halving, which reads a few records rather than all.
+        std::vector<int> kept;
+        kept.reserve(std::size_t(changes->base.size()));
         for (int row : qAsConst(changes->base)) {
-            if (row < 0 || row >= size || dirty[std::size_t(row)])
-                continue;
-            while (next < fresh.size() && before(fresh.at(next), row))
-                rows.append(fresh.at(next++));
+            if (row >= 0 && row < size && !dirty[std::size_t(row)])
+                kept.push_back(row);
+        }
+        rows.clear();
+        rows.reserve(int(kept.size()) + fresh.size());
+        auto from = kept.cbegin();
+        for (int row : qAsConst(fresh)) {
+            const auto at = std::upper_bound(from, kept.cend(), row, before);
+            for (; from != at; ++from)
+                rows.append(*from);
             rows.append(row);
         }
-        while (next < fresh.size())
-            rows.append(fresh.at(next++));
+        for (; from != kept.cend(); ++from)
+            rows.append(*from);
         changes->version = set.version;
         changes->changed = fresh;
         changes->derived = true;

@@ -47,15 +47,11 @@ template <class Source, class Emit> void readFromCache(Source *source, RecordKin
         qCDebug(lcReuseWorker) << "TransationUpdateRunnable: Send position's security quotes request";
         source->subPositionQuotes(records);
     } else if (kind == RecordKind::Entrust) {
-        QList<typename Source::Order> records;
-        source->rereadEntrusts(records);
-        count = records.size();
+        count = source->rereadEntrusts();
         announce();
         emitChanged();
     } else {
-        QList<typename Source::Deal> records;
-        source->rereadDeals(records);
-        count = records.size();
+        count = source->rereadDeals();
         announce();
         emitChanged();
     }

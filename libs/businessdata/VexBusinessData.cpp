@@ -262,6 +262,17 @@ int VexBusinessData::GetKalOrdersByAccount(
     return 1;
 }
 
+int VexBusinessData::VisitKalOrdersByAccount(
+    const QString &, const QString &fundAccount, const std::function<void(const TSEntrustEntityField &)> &visit)
+{
+    int visited = 0;
+    cache().orders(false).forEach(fundAccount, [&](const TSEntrustEntityField &order) {
+        ++visited;
+        visit(order);
+    });
+    return visited;
+}
+
 int VexBusinessData::GetKalOrderByOrderID(
     const QString &, const QString &fundAccount, const QString &entrustNo, TSEntrustEntityField &out)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 // The process-wide in-memory store of everything the terminal knows about the logged-in user: accounts, orders,
@@ -70,6 +71,11 @@ public:
     int GetKalOrderCountByAccount(const QString &tradeAccount, const QString &fundAccount);
     int GetKalOrdersByAccount(
         const QString &tradeAccount, const QString &fundAccount, QList<TSEntrustEntityField> &out);
+    // Hands each order GetKalOrdersByAccount would append, in the same order, to `visit` without copying it; the
+    // records of one group are read under that group's read lock, so `visit` must not call the store. Returns
+    // how many it visited.
+    int VisitKalOrdersByAccount(const QString &tradeAccount, const QString &fundAccount,
+        const std::function<void(const TSEntrustEntityField &)> &visit);
     int GetKalOrderByOrderID(
         const QString &tradeAccount, const QString &fundAccount, const QString &entrustNo, TSEntrustEntityField &out);
     int GetKalOrdersBySecurityCode(const QString &fundAccount, TSMarketCodeEnum market, const QString &securityCode,

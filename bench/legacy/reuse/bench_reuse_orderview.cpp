@@ -12,11 +12,13 @@
 
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
+#include <UpdateWork.h>
 #include <VexBusinessData.h>
 #include <oms/DealDetailModel.h>
 #include <oms/EntrustDetailModel.h>
 #include <oms/EntrustDetailWidget.h>
 #include <oms/PositionDetailModel.h>
+#include <oms/TransationControllor.h>
 #include <oms/TransationSourceData.h>
 #include <preoms/DealDetailModel.h>
 #include <preoms/EntrustDetailModel.h>
@@ -38,6 +40,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -270,6 +273,19 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
         state.SkipWithError("no order on the screen");
         return;
     }
+    // The ticks of the bus endpoint that hand the queued order payloads on, as a batch or as a reread.
+    std::mutex tickMutex;
+    std::vector<qint64> ticksNs;
+    oms::TransationControllor *controller = oms::TransationSourceData::GetInstance()->controllor();
+    const auto tick = [&] {
+        const qint64 now = vexbench::steadyNs();
+        std::lock_guard<std::mutex> lock(tickMutex);
+        ticksNs.push_back(now);
+    };
+    const QMetaObject::Connection rereads = QObject::connect(
+        controller, &oms::TransationControllor::readEntrustFromCache, controller, tick, Qt::DirectConnection);
+    const QMetaObject::Connection batches = QObject::connect(
+        controller, &oms::TransationControllor::updateEntrust, controller, tick, Qt::DirectConnection);
     vexbench::WorkerWatch workers;
     for (auto _ : state) {
         rows.clear();
@@ -302,6 +318,29 @@ void BM_ReuseOrderViewAt10000UpdatesPerSecond(benchmark::State &state)
     }
     const std::vector<double> delays = rows.delaysUs();
     vexbench::setLatencyCounters(state, delays);
+    // Of each delay, the wait for the first tick after the update: a floor no faster worker lowers.
+    {
+        QObject::disconnect(rereads);
+        QObject::disconnect(batches);
+        std::lock_guard<std::mutex> lock(tickMutex);
+        const std::vector<qint64> sent = rows.paintedSentNs();
+        std::vector<double> waits;
+        std::vector<double> afters;
+        for (std::size_t i = 0; i < sent.size() && i < delays.size(); ++i) {
+            const auto next = std::lower_bound(ticksNs.begin(), ticksNs.end(), sent[i]);
+            if (next == ticksNs.end())
+                continue;
+            const double wait = double(*next - sent[i]) / 1000.0;
+            waits.push_back(wait);
+            afters.push_back(delays[i] - wait);
+        }
+        if (!waits.empty()) {
+            state.counters["tick_wait_p50_us"] = vexbench::percentile(waits, 0.50);
+            state.counters["tick_wait_p99_us"] = vexbench::percentile(waits, 0.99);
+            state.counters["after_tick_p50_us"] = vexbench::percentile(afters, 0.50);
+            state.counters["after_tick_p99_us"] = vexbench::percentile(afters, 0.99);
+        }
+    }
     state.counters["row_updates_painted"] = double(delays.size());
     state.counters["row_updates_unpainted"] = double(rows.unpainted());
     state.counters["rows"] = model->rowCount();
@@ -313,6 +352,31 @@ BENCHMARK(BM_ReuseOrderViewAt10000UpdatesPerSecond)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The order worker's full reread of the 100,000 orders of today's store into a source data of its own, as each
+// tick of 10,000 updates a second does it: with none or 1,000 orders changed in the store since the last one.
+// It changes the store for good (the store keeps no older state): it comes after the benchmarks that follow orders.
+void BM_ReuseOrderReread(benchmark::State &state)
+{
+    fill();
+    legacy::SourceData<oms::Family> data;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    legacy::readFromCache(&data, legacy::RecordKind::Entrust, [] {});
+    const int changes = int(state.range(0));
+    static int n = 0; // every change fills more than any before it, in every run
+    for (auto _ : state) {
+        for (int k = 0; k < changes; ++k, ++n)
+            store->AddKalOrder(orderRecord((n * 7919) % kOrders, 7, 2000 + n)); // more filled: newer
+        const qint64 cpu = vexbench::threadCpuNs();
+        QElapsedTimer timer;
+        timer.start();
+        legacy::readFromCache(&data, legacy::RecordKind::Entrust, [] {});
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["cpu_ms"] = double(vexbench::threadCpuNs() - cpu) / 1e6;
+    }
+    state.counters["rows"] = data.entrustCount();
+}
+BENCHMARK(BM_ReuseOrderReread)->Arg(0)->Arg(1000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -28,6 +28,12 @@ struct Family
     {
         store->GetKalOrdersByAccount(tradeAccount, fundAccount, out);
     }
+    template <class Visit>
+    static void visitOrders(
+        LegacyBusinessData *store, const QString &tradeAccount, const QString &fundAccount, const Visit &visit)
+    {
+        store->VisitKalOrdersByAccount(tradeAccount, fundAccount, visit);
+    }
     static void readDeals(
         LegacyBusinessData *store, const QString &tradeAccount, const QString &fundAccount, QList<Deal> &out)
     {

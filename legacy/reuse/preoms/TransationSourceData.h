@@ -28,6 +28,12 @@ struct Family
     {
         store->GetOrderByAccount(tradeAccount, fundAccount, out);
     }
+    template <class Visit>
+    static void visitOrders(
+        LegacyBusinessData *store, const QString &tradeAccount, const QString &fundAccount, const Visit &visit)
+    {
+        store->VisitOrdersByAccount(tradeAccount, fundAccount, visit);
+    }
     static void readDeals(
         LegacyBusinessData *store, const QString &tradeAccount, const QString &fundAccount, QList<Deal> &out)
     {

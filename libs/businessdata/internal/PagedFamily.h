@@ -178,14 +178,12 @@ public:
         QList<std::shared_ptr<RecordGroup>> closed;
         {
             QReadLocker accountLock(&groups->lock);
-            for (const Record &record : groups->open)
-                fn(record);
+            walk(groups->open, fn);
             closed = groups->closed;
         }
         for (const auto &group : closed) {
             QReadLocker groupLock(&group->lock);
-            for (const Record &record : group->records)
-                fn(record);
+            walk(group->records, fn);
         }
     }
 
@@ -294,6 +292,31 @@ private:
         QHash<QString, int> where;
         QList<std::shared_ptr<RecordGroup>> closed;
     };
+
+    // Calls fn for each record in id order, with the records a few steps ahead already on their way: the nodes
+    // lie apart in memory, and a walk of a large book would otherwise wait on memory more than it works.
+    template <typename Fn> static void walk(const RecordMap &records, Fn &fn)
+    {
+        constexpr int kAhead = 4;
+        const auto end = records.cend();
+        auto ahead = records.cbegin();
+        for (int k = 0; k < kAhead && ahead != end; ++k, ++ahead)
+            prefetch(ahead);
+        for (auto it = records.cbegin(); it != end; ++it) {
+            fn(it.value());
+            // The node `ahead` steps to was fetched kAhead records ago.
+            if (ahead != end) {
+                prefetch(ahead);
+                ++ahead;
+            }
+        }
+    }
+    static void prefetch(typename RecordMap::const_iterator at)
+    {
+        const char *bytes = reinterpret_cast<const char *>(&at.value());
+        for (std::size_t offset = 0; offset < sizeof(Record); offset += 64)
+            __builtin_prefetch(bytes + offset);
+    }
 
     std::shared_ptr<AccountGroups> find(const QString &account) const
     {

@@ -3,12 +3,15 @@
 
 #include "LegacyFakes.h"
 
+#include <RecordText.h>
+#include <VexBusinessData.h>
 #include <oms/TransationSourceData.h>
 #include <preoms/TransationSourceData.h>
 
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace reusetest;
@@ -66,6 +69,8 @@ private slots:
     void patchesAcrossChunksAndManyNewKeys();
     void rereadsAndRefreshesMatchAWholeRead_data();
     void rereadsAndRefreshesMatchAWholeRead();
+    void rereadsOfTodaysStoreMatchAWholeRead_data();
+    void rereadsOfTodaysStoreMatchAWholeRead();
 };
 
 void tst_ReuseSourceData::accountsSortInTheStoresOrder()
@@ -415,10 +420,12 @@ void tst_ReuseSourceData::rereadsAndRefreshesMatchAWholeRead_data()
         const QByteArray by = column == 11 ? " (by time)" : " (by account)";
         QTest::newRow("nothing changed" + by) << "none" << column << true;
         QTest::newRow("a newer time moves one order" + by) << "time" << column << true;
+        QTest::newRow("new times move orders across the list" + by) << "times" << column << true;
         QTest::newRow("new orders of the last account" + by) << "append" << column << true;
         QTest::newRow("an order leaves the filter" + by) << "code" << column << true;
         QTest::newRow("a new order of the first account shifts the others" + by) << "insert" << column << false;
         QTest::newRow("an order went from the store" + by) << "remove" << column << false;
+        QTest::newRow("the last order went from the store" + by) << "remove last" << column << true;
         QTest::newRow("the accounts changed their order" + by) << "accounts" << column << false;
     }
 }
@@ -450,6 +457,10 @@ void tst_ReuseSourceData::rereadsAndRefreshesMatchAWholeRead()
     store.change([&] {
         if (change == "time") {
             store.kalOrders[300].transactTime = 20261218150000000ull;
+        } else if (change == "times") {
+            // Newer, older and equal times: each moved order lands among the unchanged ones, before and after.
+            for (int at = 3; at < 700; at += 37)
+                store.kalOrders[at].transactTime = 20261218093000000ull + ((at * 7) % 60) * 1000;
         } else if (change == "append") {
             store.kalOrders << kalOrder("C", 900, 2, 20261218093000000ull) << kalOrder("C", 901, 8);
         } else if (change == "code") {
@@ -458,6 +469,14 @@ void tst_ReuseSourceData::rereadsAndRefreshesMatchAWholeRead()
             store.kalOrders.prepend(kalOrder("A", 999, 2, 20261218093000000ull));
         } else if (change == "remove") {
             store.kalOrders.removeAt(5);
+        } else if (change == "remove last") {
+            // The last account's last order, the last row read: the rows before it keep their places.
+            for (int at = store.kalOrders.size() - 1; at >= 0; --at) {
+                if (legacy::text(store.kalOrders.at(at).fundAccount) == QLatin1String("C")) {
+                    store.kalOrders.removeAt(at);
+                    break;
+                }
+            }
         } else if (change == "accounts") {
             store.accounts = QStringList { "C", "A", "B" };
         }
@@ -514,6 +533,126 @@ void tst_ReuseSourceData::rereadsAndRefreshesMatchAWholeRead()
         QCOMPARE(out.entrustPrice == 42.0, out.entrustNo == 300);
     }
     QCOMPARE(found, 1);
+    // A new order joins at the end.
+    store.change([&] { store.kalOrders << kalOrder("C", 5000); });
+    data.updateEntrustAfterSignal("TC", "C", "5000");
+    VexKalOrder last {};
+    int account = -1;
+    QVERIFY(data.getEntrustDataByIndex(whole.entrustCount(), last, account));
+    QCOMPARE(last.entrustNo, uint64_t(5000));
+    QCOMPARE(account, store.accounts.indexOf("C"));
+}
+
+void tst_ReuseSourceData::rereadsOfTodaysStoreMatchAWholeRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("changed"); // how many rows a refresh lists as changed, -1 when rows moved
+    QTest::newRow("nothing changed") << "none" << 0;
+    QTest::newRow("orders filled, one in each group") << "fill" << 4;
+    QTest::newRow("a new order joins an account") << "new" << -1;
+    QTest::newRow("an order went from the store") << "remove" << -1;
+    QTest::newRow("an account's open group closes") << "close" << -1;
+}
+
+// A reread that compares today's store in place gives what a whole read through the getters gives, and keeps the
+// version of every record that did not change.
+void tst_ReuseSourceData::rereadsOfTodaysStoreMatchAWholeRead()
+{
+    QFETCH(QString, change);
+    QFETCH(int, changed);
+    VexBusinessData *today = VexBusinessData::GetInstance();
+    today->ClearAll();
+    const QByteArray funds[] = { "F1", "F2", "F3" };
+    for (const QByteArray &fund : funds) {
+        TSFundAccountField account {};
+        RecordText::fill(account.FundAccount, fund.constData());
+        RecordText::fill(account.AssetProp, "0");
+        today->AddFundAccount(account);
+    }
+    // Order `no` belongs to account (no - 10000) % 3 unless given another.
+    const auto order = [&](int no, int fund = -1) {
+        TSEntrustEntityField o {};
+        RecordText::fill(o.custId, funds[fund < 0 ? (no - 10000) % 3 : fund].constData());
+        RecordText::fill(o.entrustNo, QByteArray::number(no).constData());
+        RecordText::fill(o.securityCode, "600000");
+        o.marketCode = TSMarketCode_XSHG;
+        o.ordStatus = TSOrderStatus_NEW;
+        o.entrustQuantity = 1000;
+        o.TradingDay = 20261218;
+        o.InsertTime = 93000000 + no;
+        return o;
+    };
+    // 300 orders an account: one closed group of 256 and an open one.
+    for (int no = 0; no < 900; ++no)
+        today->AddKalOrder(order(10000 + no));
+    KalData kal;
+    PlainData plain;
+    QCOMPARE(kal.rereadEntrusts(), 900);
+    QCOMPARE(plain.rereadEntrusts(), 900);
+    QVector<int> rows;
+    QMap<QString, int> states;
+    legacy::RowChanges first;
+    kal.updateEntrustModel(rows, states, nullptr, 0, &first);
+
+    if (change == "fill") {
+        for (int no : { 10000, 10300, 10598, 10899 }) {
+            TSEntrustEntityField o = order(no);
+            o.ordStatus = TSOrderStatus_PARTIAL_FILLED;
+            o.cumQty = 100;
+            today->AddKalOrder(o);
+        }
+    } else if (change == "new") {
+        today->AddKalOrder(order(20000, 0));
+    } else if (change == "remove") {
+        QCOMPARE(today->RemoveKalOrder("F2", "10001"), 1);
+    } else if (change == "close") {
+        for (int no = 0; no < 212; ++no)
+            today->AddKalOrder(order(30000 + no, 1));
+    }
+    const int count = kal.rereadEntrusts();
+    plain.rereadEntrusts();
+    KalData wholeKal;
+    PlainData wholePlain;
+    readOrders(wholeKal);
+    readOrders(wholePlain);
+    QCOMPARE(count, wholeKal.entrustCount());
+    QCOMPARE(kal.entrustCount(), wholeKal.entrustCount());
+    QCOMPARE(plain.entrustCount(), wholePlain.entrustCount());
+    for (int at = 0; at < wholeKal.entrustCount(); ++at) {
+        VexKalOrder mine {}, theirs {};
+        VexOrder myPlain {}, theirPlain {};
+        int a = -5, b = -6, c = -7, d = -8;
+        QVERIFY(kal.getEntrustDataByIndex(at, mine, a));
+        QVERIFY(wholeKal.getEntrustDataByIndex(at, theirs, b));
+        QVERIFY(plain.getEntrustDataByIndex(at, myPlain, c));
+        QVERIFY(wholePlain.getEntrustDataByIndex(at, theirPlain, d));
+        QVERIFY(std::memcmp(&mine, &theirs, sizeof mine) == 0);
+        QVERIFY(std::memcmp(&myPlain, &theirPlain, sizeof myPlain) == 0);
+        QCOMPARE(a, b);
+        QCOMPARE(c, d);
+    }
+    legacy::RowChanges next;
+    next.since = first.version;
+    kal.updateEntrustModel(rows, states, nullptr, 0, &next);
+    if (changed >= 0)
+        QCOMPARE(next.changed.size(), changed);
+    else
+        QVERIFY(!next.changed.isEmpty());
+    // The keys still name the right records.
+    TSEntrustEntityField o = order(10898);
+    o.cumQty = 5;
+    today->AddKalOrder(o);
+    kal.updateEntrustAfterSignal(LegacyBusinessData::GetInstance()->GetTradeAccountByFundAccount("F2"), "F2", "10898");
+    int found = 0;
+    for (int at = 0; at < kal.entrustCount(); ++at) {
+        VexKalOrder out {};
+        int account = 0;
+        QVERIFY(kal.getEntrustDataByIndex(at, out, account));
+        found += out.entrustNo == 10898 ? 1 : 0;
+        QCOMPARE(out.cumQty == 5.0, out.entrustNo == 10898);
+    }
+    QCOMPARE(found, 1);
+    today->ClearAll();
 }
 
 QTEST_GUILESS_MAIN(tst_ReuseSourceData)

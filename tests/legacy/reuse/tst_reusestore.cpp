@@ -19,7 +19,10 @@ private slots:
     void plainStatus();
     void plainCodes_data();
     void plainCodes();
+    void orderNumbers_data();
+    void orderNumbers();
     void recordsFromTodaysStore();
+    void visitsHandOverWhatTheGettersAppend();
     void missingRecordsLeaveTheCallersRecord();
     void noPasswordInAccountRecords();
     void longTextsAreCutOnACharacterBoundary();
@@ -127,12 +130,43 @@ void tst_ReuseStore::plainCodes()
     QFETCH(QString, what);
     QFETCH(int, today);
     QFETCH(QString, plain);
-    if (what == QLatin1String("side"))
+    if (what == QLatin1String("side")) {
         QCOMPARE(QString::fromLatin1(LegacyBusinessData::plainSide(today)), plain);
-    else if (what == QLatin1String("type"))
+        TSEntrustEntityField o = order("1");
+        o.side = TSSideEnum(today);
+        QCOMPARE(legacy::text(LegacyBusinessData::plainOrder(o, QString()).side), plain);
+    } else if (what == QLatin1String("type"))
         QCOMPARE(QString::fromLatin1(LegacyBusinessData::plainOrderType(today)), plain);
     else
         QCOMPARE(QString::number(LegacyBusinessData::plainMarket(today)), plain);
+}
+
+void tst_ReuseStore::orderNumbers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<quint64>("number");
+    QTest::newRow("digits") << QByteArray("58") << quint64(58);
+    QTest::newRow("leading zeros") << QByteArray("0000058") << quint64(58);
+    QTest::newRow("nineteen digits") << QByteArray("9999999999999999999") << quint64(9999999999999999999ull);
+    QTest::newRow("the largest number") << QByteArray("18446744073709551615") << quint64(18446744073709551615ull);
+    QTest::newRow("past the largest reads 0") << QByteArray("18446744073709551616") << quint64(0);
+    QTest::newRow("spaces around") << QByteArray(" 58 ") << quint64(58);
+    QTest::newRow("not decimal reads 0") << QByteArray("5a") << quint64(0);
+    QTest::newRow("a space inside reads 0") << QByteArray("5 8") << quint64(0);
+    QTest::newRow("empty reads 0") << QByteArray() << quint64(0);
+}
+
+// The order and client numbers of both older families: decimal texts, anything else 0.
+void tst_ReuseStore::orderNumbers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(quint64, number);
+    TSEntrustEntityField o = order(text.constData());
+    RecordText::fill(o.clientSeqId, text.constData());
+    QCOMPARE(quint64(LegacyBusinessData::kalOrder(o, QString()).entrustNo), number);
+    const VexOrder plain = LegacyBusinessData::plainOrder(o, QString());
+    QCOMPARE(quint64(plain.entrustNo), number);
+    QCOMPARE(quint64(plain.clientSeqId), number);
 }
 
 void tst_ReuseStore::recordsFromTodaysStore()
@@ -198,6 +232,55 @@ void tst_ReuseStore::recordsFromTodaysStore()
 
     QCOMPARE(legacy::text(store->GetProductAccountById("P1").ProductName), QStringLiteral("稳健一号"));
     QCOMPARE(legacy::text(store->GetFundAccountById(kAccount).ProductId), QStringLiteral("P1"));
+}
+
+// A visit of today's store hands over, in the getter's order, the bytes the getter appends; a visit of an
+// installed store asks its getter.
+void tst_ReuseStore::visitsHandOverWhatTheGettersAppend()
+{
+    VexBusinessData *today = VexBusinessData::GetInstance();
+    for (int i = 0; i < 300; ++i) {
+        TSEntrustEntityField o = order(QByteArray::number(5000 + i).constData());
+        o.cumQty = i;
+        o.algoTaskNo = i % 7 ? 0 : i;
+        today->AddKalOrder(o);
+    }
+    LegacyBusinessData *store = LegacyBusinessData::GetInstance();
+    const QString trade = store->GetTradeAccountByFundAccount(kAccount);
+    QList<VexKalOrder> kalOrders;
+    QList<VexOrder> orders;
+    store->GetKalOrdersByAccount(trade, kAccount, kalOrders);
+    store->GetOrderByAccount(trade, kAccount, orders);
+    QVERIFY(kalOrders.size() >= 300);
+    QList<VexKalOrder> kalVisited;
+    QList<VexOrder> visited;
+    QCOMPARE(store->VisitKalOrdersByAccount(trade, kAccount, [&](const VexKalOrder &r) { kalVisited << r; }),
+        kalOrders.size());
+    QCOMPARE(store->VisitOrdersByAccount(trade, kAccount, [&](const VexOrder &r) { visited << r; }), orders.size());
+    QCOMPARE(kalVisited.size(), kalOrders.size());
+    QCOMPARE(visited.size(), orders.size());
+    for (int i = 0; i < kalOrders.size(); ++i) {
+        QVERIFY(std::memcmp(&kalVisited.at(i), &kalOrders.at(i), sizeof(VexKalOrder)) == 0);
+        QVERIFY(std::memcmp(&visited.at(i), &orders.at(i), sizeof(VexOrder)) == 0);
+    }
+    QCOMPARE(store->VisitKalOrdersByAccount(trade, QStringLiteral("nobody"), [](const VexKalOrder &) {}), 0);
+
+    struct Installed : LegacyBusinessData
+    {
+        Installed() { setInstance(this); }
+        ~Installed() override { setInstance(nullptr); }
+        int GetKalOrdersByAccount(const QString &, const QString &, QList<VexKalOrder> &out) override
+        {
+            VexKalOrder one {};
+            one.entrustNo = 7;
+            out << one;
+            return 1;
+        }
+    } installed;
+    QList<uint64_t> numbers;
+    LegacyBusinessData::GetInstance()->VisitKalOrdersByAccount(
+        trade, kAccount, [&](const VexKalOrder &r) { numbers << r.entrustNo; });
+    QCOMPARE(numbers, QList<uint64_t>({ 7 }));
 }
 
 void tst_ReuseStore::missingRecordsLeaveTheCallersRecord()
