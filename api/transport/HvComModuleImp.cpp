@@ -361,7 +361,10 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         return;
     }
     logger().debug("[SendData]message type: {}, len: {}", record->type, size);
-    if (written || loopWillWrite)
+    // A lone frame that went straight to the socket may still be the first of a burst: the loop thread is woken
+    // now, after the frame has left, so that the frames that follow find it awake and leave together, instead of
+    // the first of them waking it only once this write is done.
+    if (loopWillWrite)
         return;
     std::lock_guard<std::mutex> wake(m_wakeMutex);
     if (m_live)
@@ -391,6 +394,10 @@ std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
     message.msg_iov = pieces;
     message.msg_iovlen = static_cast<std::size_t>(count);
     const ssize_t n = ::sendmsg(m_directFd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    // The gap that tells a burst is the caller's pause between frames, so it counts from the end of this write:
+    // on loopback the kernel runs the peer's receive inside it, tens of microseconds on a busy machine, and a
+    // frame sent right after it would otherwise count as lone and cost a system call of its own too.
+    m_lastSend = std::chrono::steady_clock::now();
     // Would block, or failed: an error is then met and reported by the loop thread's write, as for every write.
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }

@@ -9,11 +9,13 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using vextest::TestPeer;
 
@@ -371,6 +374,8 @@ private slots:
     void stopSendingLetsAHeldSenderGo();
     void framesHeldUpBySlowReadingArriveWholeAndInOrder_data();
     void framesHeldUpBySlowReadingArriveWholeAndInOrder();
+    void concurrentSendersKeepTheirOrderThroughCutWrites_data();
+    void concurrentSendersKeepTheirOrderThroughCutWrites();
     void tlsVerificationFailureGivesFourteen_data();
     void tlsVerificationFailureGivesFourteen();
     void connectDoesNotWaitForTheTrustedRoots();
@@ -1386,6 +1391,69 @@ void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder()
         QVERIFY2(frames[i].checksumOk, qPrintable(QString::number(i)));
         QCOMPARE(frames[i].type, 4000 + i);
         QVERIFY2(frames[i].body == bodyOf(i), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(client.rec.codes(), kConnected);
+}
+
+void tst_HvComModuleImp::concurrentSendersKeepTheirOrderThroughCutWrites_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("tls") << true;
+}
+
+// Several threads send at once, some frame by frame (each may go straight to the socket), some in bursts (which
+// wait in the ring), while the socket backs up and takes frames only in part: every frame arrives whole and each
+// thread's frames in the order it sent them.
+void tst_HvComModuleImp::concurrentSendersKeepTheirOrderThroughCutWrites()
+{
+    QFETCH(bool, tls);
+    TestPeer peer(tlsOptions(tls));
+    tagHvComSettings settings = Client::settingsFor(peer.caFile());
+    settings.sendWaitMs = 600000; // the peer reads again later: nothing may be dropped meanwhile
+    Client client(settings);
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    peer.setReading(false);
+
+    constexpr int kSenders = 4;
+    constexpr int kFrames = 180; // about 20 MB in all: beyond the socket buffers and the 16 MiB send budget
+    const QList<int> sizes { 200, 1, 70000, 200, 65536, 16384, 5, 200, 131072, 200 };
+    const auto bodyOf = [&](int sender, int i) {
+        QByteArray body(std::max(sizes[(i + sender) % sizes.size()], 8), char('a' + (i * 7 + sender) % 26));
+        body.replace(0, 8, QByteArray::number(sender * 10000 + i).rightJustified(8, '0'));
+        return body;
+    };
+    std::vector<std::unique_ptr<Background>> senders;
+    for (int sender = 0; sender < kSenders; ++sender) {
+        senders.push_back(std::make_unique<Background>([&, sender] {
+            for (int i = 0; i < kFrames; ++i) {
+                if (sender % 2 == 0) {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+                    while (std::chrono::steady_clock::now() < until) { }
+                }
+                client.send(4000 + sender, bodyOf(sender, i));
+            }
+        }));
+    }
+    const auto allFinished
+        = [&] { return std::all_of(senders.begin(), senders.end(), [](const auto &b) { return b->isFinished(); }); };
+    bool heldUp = false;
+    const auto seenHeldUp = [&] {
+        heldUp = heldUp || client.imp()->queuedFrames() > 0 || client.imp()->waitingSenders() > 0 || allFinished();
+        return heldUp;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seenHeldUp(), 60000);
+    peer.setReading(true);
+    QTRY_VERIFY_WITH_TIMEOUT(allFinished(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kSenders * kFrames, 60000);
+    int next[kSenders] = {};
+    for (const vextest::PeerFrame &frame : peer.frames()) {
+        const int sender = frame.type - 4000;
+        QVERIFY2(sender >= 0 && sender < kSenders, qPrintable(QString::number(frame.type)));
+        QVERIFY(frame.checksumOk);
+        const int i = next[sender]++;
+        QVERIFY2(frame.body == bodyOf(sender, i), qPrintable(QStringLiteral("sender %1, frame %2").arg(sender).arg(i)));
     }
     QCOMPARE(client.rec.codes(), kConnected);
 }
