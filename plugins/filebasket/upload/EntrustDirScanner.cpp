@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <future>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -327,7 +328,6 @@ void EntrustDirScanner::scanOnce()
         = dir.entryInfoList(patterns, QDir::Files | QDir::NoSymLinks | QDir::Readable | QDir::Hidden, QDir::Name);
     const QString today = m_targets.today().toString(QStringLiteral("yyyyMMdd"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    rowsOfGrowth(now);
     QList<QPair<QString, QFileInfo>> batch;
     for (const QFileInfo &file : listed) {
         if (file.isSymLink() || !file.isFile())
@@ -376,14 +376,16 @@ void EntrustDirScanner::scanOnce()
             ++at;
         batch.insert(at, qMakePair(timeKey, file));
     }
-    if (batch.isEmpty())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const auto &entry : batch)
-            m_queue.append(entry.second);
+    if (!batch.isEmpty()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const auto &entry : batch)
+                m_queue.append(entry.second);
+        }
+        m_queueWake.notify_all();
     }
-    m_queueWake.notify_all();
+    // After the hand-over: the taken files' look for growth stats each of them, and a new file need not wait.
+    rowsOfGrowth(now);
 }
 
 bool EntrustDirScanner::takeFile(QFileInfo *file, FileDealThread *)
@@ -594,17 +596,17 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
     const auto journalRegisterAndQueue = [&, this](Part &taken) {
         // The statistics read the records by pointer, so the part keeps them even when they may not be sent.
         bool send = !taken.toSend.isEmpty();
+        // The journal's sync waits for the disk while the part is registered on this thread: both only read the
+        // part, and it is queued once both are done. Without a thread to spare the journalling runs at get().
+        std::future<bool> journalled;
         if (m_journal && send) {
-            QVector<FileOrderJournal::Accepted> accepted;
-            accepted.reserve(taken.toSend.size());
-            for (int i = 0; i < taken.toSend.size(); ++i)
-                accepted.append({ taken.lines.at(i), &taken.toSend.at(i) });
-            if (!m_journal->accepted(side(), archivedInfo.fileName(), accepted)) {
-                // Unjournalled requests are never sent: each gets its row now.
-                for (const FileRequestRecord &record : qAsConst(taken.toSend))
-                    writeNotSent(record, archivedInfo, kind, QStringLiteral("未发送：文件委托日志写入失败"));
-                send = false;
-            }
+            journalled = std::async(std::launch::async | std::launch::deferred, [&] {
+                QVector<FileOrderJournal::Accepted> accepted;
+                accepted.reserve(taken.toSend.size());
+                for (int i = 0; i < taken.toSend.size(); ++i)
+                    accepted.append({ taken.lines.at(i), &taken.toSend.at(i) });
+                return m_journal->accepted(side(), archivedInfo.fileName(), accepted);
+            });
         }
         if (!taken.lineOrder.isEmpty()) {
             QList<FileRequestRecord *> statistics;
@@ -616,6 +618,12 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
                 m_targets.store->AddCancelFile(base, statistics, taken.continuing);
             else
                 m_targets.store->AddOrderFile(base, statistics, taken.continuing);
+        }
+        if (journalled.valid() && !journalled.get()) {
+            // Unjournalled requests are never sent: each gets its row now.
+            for (const FileRequestRecord &record : qAsConst(taken.toSend))
+                writeNotSent(record, archivedInfo, kind, QStringLiteral("未发送：文件委托日志写入失败"));
+            send = false;
         }
         if (send)
             m_targets.sender->enqueue(std::move(taken.toSend));

@@ -7,6 +7,8 @@
 #include <QDebug>
 
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace filebasket {
 
@@ -49,8 +51,7 @@ void EntrustOrderThread::run()
     QVector<FileRequestRecord> batch;
     QString account;
     while (m_manager->waitForBatch(this, batch, &account)) {
-        m_manager->sendBatch(batch);
-        m_manager->recycle(std::move(batch));
+        m_manager->sendHeld(this, batch, account);
         batch = QVector<FileRequestRecord>();
         m_manager->finishBatch(account);
     }
@@ -116,18 +117,25 @@ void EntrustOrderManager::setJournal(FileOrderJournal *journal, FileOrderJournal
 
 // A batch once taken is sent to its end. It is journalled as taken before its first send, so that after a crash
 // the requests of a batch are known to be in doubt rather than unsent; each send is marked after it.
-void EntrustOrderManager::sendBatch(const QVector<FileRequestRecord> &batch)
+bool EntrustOrderManager::journalTaken(const QVector<FileRequestRecord> &batch)
 {
-    if (!m_journal) {
-        for (const FileRequestRecord &record : batch)
-            send(record);
-        return;
-    }
+    if (!m_journal)
+        return true;
     if (!m_journal->taking(m_side, batch)) {
         // Sending what could not be journalled would risk sending it twice after a crash.
         qCritical() << "文件委托日志写入失败，本批" << batch.size() << "笔请求未发送";
         if (m_unsent)
             m_unsent(batch, QStringLiteral("未发送：文件委托日志写入失败"));
+        return false;
+    }
+    return true;
+}
+
+void EntrustOrderManager::sendTaken(const QVector<FileRequestRecord> &batch)
+{
+    if (!m_journal) {
+        for (const FileRequestRecord &record : batch)
+            send(record);
         return;
     }
     // Sends are marked a run at a time: a mark lost to a crash leaves its request in doubt, which the start-up
@@ -144,6 +152,77 @@ void EntrustOrderManager::sendBatch(const QVector<FileRequestRecord> &batch)
     }
     if (marked < batch.size())
         m_journal->sent(m_side, batch, marked, batch.size() - marked);
+}
+
+// The sync of a batch taken waits for the disk, and an account's batches go out one after another: while one is
+// being sent, what its account queues meanwhile is taken (the account stays held) and journalled as taken on a
+// helper thread, so that the next batch's first send does not wait behind its sync. Each batch is still synced
+// before its first send, and what was taken is sent to its end even when the sender is told to stop.
+void EntrustOrderManager::sendHeld(
+    EntrustOrderThread *sender, QVector<FileRequestRecord> &batch, const QString &account)
+{
+    bool journalled = journalTaken(batch);
+    for (;;) {
+        QVector<FileRequestRecord> next;
+        bool nextTaken = false;
+        bool nextJournalled = false;
+        bool done = false;
+        std::thread ahead;
+        // A cancel manager takes one request at a time so that accounts interleave: it does not look ahead.
+        if (m_batchLimit == 0 && m_journal) {
+            try {
+                ahead = std::thread([&] {
+                    nextTaken = waitForMore(sender, account, done, next);
+                    if (nextTaken)
+                        nextJournalled = journalTaken(next);
+                });
+            } catch (const std::system_error &) {
+                // No thread to spare: the next batch is taken and synced once this one is sent.
+            }
+        }
+        if (journalled)
+            sendTaken(batch);
+        if (ahead.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                done = true;
+            }
+            m_work.notify_all();
+            ahead.join();
+        }
+        recycle(std::move(batch));
+        if (!nextTaken)
+            return;
+        batch = std::move(next);
+        journalled = nextJournalled;
+    }
+}
+
+bool EntrustOrderManager::waitForMore(
+    EntrustOrderThread *sender, const QString &account, const bool &done, QVector<FileRequestRecord> &out)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto otherWaiting = [&] {
+        // An account with work that no sender holds is served first: holding on would keep it waiting.
+        for (auto it = m_queues.cbegin(); it != m_queues.cend(); ++it) {
+            if (it.key() != account && !it->isEmpty() && !m_held.contains(it.key()))
+                return true;
+        }
+        return false;
+    };
+    bool taken = false;
+    m_work.wait(lock, [&] {
+        if (sender->stopRequested() || otherWaiting())
+            return true;
+        auto found = m_queues.find(account);
+        if (found != m_queues.end() && !found->isEmpty()) {
+            takeFrom(*found, out);
+            taken = true;
+            return true;
+        }
+        return done;
+    });
+    return taken;
 }
 
 QString EntrustOrderManager::queueKey(const FileRequestRecord &record) const
@@ -253,28 +332,33 @@ bool EntrustOrderManager::takeLocked(QVector<FileRequestRecord> &out, QString *a
         Queue &queue = m_queues[key];
         if (queue.isEmpty())
             continue;
-        if (m_batchLimit > 0 && queue.size() > m_batchLimit) {
-            out = queue.records.mid(queue.head, m_batchLimit);
-            queue.head += m_batchLimit;
-            // Drop the taken front once it is the larger part, so memory follows the backlog.
-            if (queue.head > queue.records.size() / 2) {
-                queue.records.erase(queue.records.begin(), queue.records.begin() + queue.head);
-                queue.head = 0;
-            }
-        } else if (queue.head == 0) {
-            out.swap(queue.records);
-            queue.records.clear();
-        } else {
-            out = queue.records.mid(queue.head);
-            queue.records.clear();
-            queue.head = 0;
-        }
+        takeFrom(queue, out);
         m_held.insert(key);
         if (account)
             *account = key;
         return true;
     }
     return false;
+}
+
+void EntrustOrderManager::takeFrom(Queue &queue, QVector<FileRequestRecord> &out)
+{
+    if (m_batchLimit > 0 && queue.size() > m_batchLimit) {
+        out = queue.records.mid(queue.head, m_batchLimit);
+        queue.head += m_batchLimit;
+        // Drop the taken front once it is the larger part, so memory follows the backlog.
+        if (queue.head > queue.records.size() / 2) {
+            queue.records.erase(queue.records.begin(), queue.records.begin() + queue.head);
+            queue.head = 0;
+        }
+    } else if (queue.head == 0) {
+        out.swap(queue.records);
+        queue.records.clear();
+    } else {
+        out = queue.records.mid(queue.head);
+        queue.records.clear();
+        queue.head = 0;
+    }
 }
 
 bool EntrustOrderManager::takeBatch(QVector<FileRequestRecord> &out, QString *account)

@@ -89,7 +89,16 @@ private:
     // Blocks until a batch is taken (true) or the sender is told to stop (false).
     bool waitForBatch(EntrustOrderThread *sender, QVector<FileRequestRecord> &out, QString *account);
     bool takeLocked(QVector<FileRequestRecord> &out, QString *account);
-    void sendBatch(const QVector<FileRequestRecord> &batch);
+    // Journals a taken batch as taken (synced); false when the journal refused it: its requests then have their
+    // rows and are never sent.
+    bool journalTaken(const QVector<FileRequestRecord> &batch);
+    void sendTaken(const QVector<FileRequestRecord> &batch);
+    // Sends a taken batch of a held account, and the batches the account queues while it goes out.
+    void sendHeld(EntrustOrderThread *sender, QVector<FileRequestRecord> &batch, const QString &account);
+    // With the account held: waits until more of its requests are queued (moved into out: true), or until done,
+    // a stop, or another account with work that no sender holds (false).
+    bool waitForMore(
+        EntrustOrderThread *sender, const QString &account, const bool &done, QVector<FileRequestRecord> &out);
     void recycle(QVector<FileRequestRecord> &&buffer);
 
     const int m_batchLimit;
@@ -108,6 +117,7 @@ private:
         bool isEmpty() const { return size() == 0; }
         void append(const FileRequestRecord &record) { records.append(record); }
     };
+    void takeFrom(Queue &queue, QVector<FileRequestRecord> &out);
     QMap<QString, Queue> m_queues;
     QStringList m_accountOrder;
     int m_nextIndex = 0;

@@ -28,6 +28,19 @@ quint64 unsignedOf(const QString &text)
     return ok ? value : 0;
 }
 
+// The same of a record's text, read in place when it is plain decimal digits (ids always are).
+quint64 unsignedOf(const char *text, std::size_t width)
+{
+    const std::size_t length = strnlen(text, width);
+    quint64 value = 0;
+    bool plain = length > 0 && length <= 19; // 19 digits never overflow
+    for (std::size_t i = 0; plain && i < length; ++i) {
+        plain = text[i] >= '0' && text[i] <= '9';
+        value = value * 10 + quint64(text[i] - '0');
+    }
+    return plain ? value : unsignedOf(recordText(text, width));
+}
+
 } // namespace
 
 FileStatisticStore *FileStatisticStore::GetInstance()
@@ -116,6 +129,7 @@ void FileStatisticStore::AddOrderFile(
     };
     std::vector<Line> lines;
     lines.reserve(std::size_t(records.size()));
+    SharedTexts shared;
     QMap<QString, AccountStatistic> tally;
     // The lines of a part mostly share one account.
     auto counts = tally.end();
@@ -127,10 +141,10 @@ void FileStatisticStore::AddOrderFile(
         if (record->kind == FileKindOrder || record->kind == FileKindMarginOrder) {
             const TSSingleEntrustField &entrust = record->payload.entrust;
             line.id = recordText(entrust.requestParams.clientSeqId, sizeof entrust.requestParams.clientSeqId);
-            account = recordText(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount);
+            account = shared.accountOf(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount);
             fileType = 1;
             line.key = detailKey(account, line.id);
-            line.detail = MakeDetail(fileName, family, *record, false);
+            line.detail = MakeDetail(fileName, family, *record, false, &shared);
             line.rejected = record->errorText[0] != 0;
         } else {
             const FileAlgoRequest &algo = record->payload.algo;
@@ -392,8 +406,28 @@ QVector<QString> FileStatisticStore::FileNamesOf(const QVector<QString> &clientS
     return names;
 }
 
+const QString &FileStatisticStore::SharedTexts::accountOf(const char *text, std::size_t width)
+{
+    const std::size_t length = strnlen(text, width);
+    if (account.isNull() || std::size_t(accountBytes.size()) != length
+        || std::memcmp(accountBytes.constData(), text, length) != 0) {
+        accountBytes = QByteArray(text, int(length));
+        account = QString::fromUtf8(accountBytes);
+    }
+    return account;
+}
+
+const QString &FileStatisticStore::SharedTexts::sideTextOf(int value)
+{
+    if (value != side || sideText.isNull()) {
+        side = value;
+        sideText = TradeApiConvert::convertTSSideEnumToString(TSSideEnum(value));
+    }
+    return sideText;
+}
+
 DetailInfo FileStatisticStore::MakeDetail(
-    const QString &fileName, FileFamily family, const FileRequestRecord &record, bool cancelSide)
+    const QString &fileName, FileFamily family, const FileRequestRecord &record, bool cancelSide, SharedTexts *shared)
 {
     DetailInfo detail;
     detail.fileName = fileName;
@@ -405,12 +439,15 @@ DetailInfo FileStatisticStore::MakeDetail(
                                                                       : QStringLiteral("市价");
         detail.marketText
             = entrust.marketCode == TSMarketCode_XSHG ? QStringLiteral("上交所") : QStringLiteral("深交所");
-        detail.fundAccount = recordText(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount);
-        detail.clientOrderNo = unsignedOf(recordText(entrust.kalOrderNo, sizeof entrust.kalOrderNo));
+        detail.fundAccount = shared
+            ? shared->accountOf(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount)
+            : recordText(entrust.requestParams.fundAccount, sizeof entrust.requestParams.fundAccount);
+        detail.clientOrderNo = unsignedOf(entrust.kalOrderNo, sizeof entrust.kalOrderNo);
         detail.securityCode = recordText(entrust.securityCode, sizeof entrust.securityCode);
         detail.orderQty = entrust.entrustQuantity;
         detail.orderPrice = entrust.entrustPrice;
-        detail.sideText = TradeApiConvert::convertTSSideEnumToString(entrust.side);
+        detail.sideText
+            = shared ? shared->sideTextOf(entrust.side) : TradeApiConvert::convertTSSideEnumToString(entrust.side);
     } else if (cancelSide && family == FileFamily::Cancel) {
         const TSSingleCancellationField &cancel = record.payload.cancel;
         detail.fundAccount = recordText(cancel.requestParams.fundAccount, sizeof cancel.requestParams.fundAccount);

@@ -147,8 +147,18 @@ private:
     // The same under m_fileLock, resp. m_accountLock, held by the caller.
     void ApplyFileDelta(const QString &name, const Delta &delta, const QString &when, qint64 ms);
     void ApplyAccountDelta(const QString &account, const Delta &delta, const QString &when);
-    static DetailInfo MakeDetail(
-        const QString &fileName, FileFamily family, const FileRequestRecord &record, bool cancelSide);
+    // The texts the lines of a part mostly share (their account, the side's name), made once rather than per line.
+    struct SharedTexts
+    {
+        QByteArray accountBytes;
+        QString account;
+        int side = -1;
+        QString sideText;
+        const QString &accountOf(const char *text, std::size_t width);
+        const QString &sideTextOf(int side);
+    };
+    static DetailInfo MakeDetail(const QString &fileName, FileFamily family, const FileRequestRecord &record,
+        bool cancelSide, SharedTexts *shared = nullptr);
     void AddPendingDetail(
         const QString &key, const QString &fileName, const FileRequestRecord &record, bool cancelSide);
     AccountStatisticRow rowOf(const AccountStatistic &stat, const QString &cutoff) const;

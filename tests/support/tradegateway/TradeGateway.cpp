@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace vextest {
@@ -28,6 +29,9 @@ struct TradeGateway::Private
     QList<ReceivedMessage> messages;
     // Where each type's envelopes are in messages: a wait for the n-th need not walk every envelope received so far.
     QHash<int, QVector<int>> byType;
+    // What the waiters wait for (type, n-th): a message wakes them only when it is one of these, so that a sender
+    // watched by a waiter is not slowed by a wake-up per message.
+    std::multiset<std::pair<int, int>> awaited;
     QHash<int, Script> scripts;
     std::shared_ptr<vexgateway::TradeBaskets> baskets;
     bool autoReply = true;
@@ -70,17 +74,23 @@ struct TradeGateway::Private
         if (!frame.magicOk || !message.envelope.ParseFromArray(frame.body.constData(), frame.body.size()))
             return;
         Script script;
+        bool wake;
         bool answer;
         std::chrono::milliseconds wait;
         {
             std::lock_guard<std::mutex> lock(mutex);
             messages.append(message);
-            byType[message.envelope.messagetype()].append(messages.size() - 1);
+            QVector<int> &ofType = byType[message.envelope.messagetype()];
+            ofType.append(messages.size() - 1);
+            const auto first = awaited.lower_bound({ message.envelope.messagetype(), 0 });
+            wake = first != awaited.end() && first->first == message.envelope.messagetype()
+                && first->second <= ofType.size();
             script = scripts.value(message.envelope.messagetype());
             answer = autoReply;
             wait = delay;
         }
-        received.notify_all();
+        if (wake)
+            received.notify_all();
         if (!answer && !script)
             return;
         const std::optional<KalMessage> reply = script ? script(message.envelope) : defaultReply(message.envelope);
@@ -243,6 +253,7 @@ std::optional<ReceivedMessage> TradeGateway::waitForMessage(int messageType, int
 {
     std::unique_lock<std::mutex> lock(d->mutex);
     std::optional<ReceivedMessage> found;
+    const auto waiting = d->awaited.insert({ messageType, nth });
     d->received.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         const auto at = d->byType.constFind(messageType);
         if (nth < 1 || at == d->byType.constEnd() || at->size() < nth)
@@ -250,6 +261,7 @@ std::optional<ReceivedMessage> TradeGateway::waitForMessage(int messageType, int
         found = d->messages.at(at->at(nth - 1));
         return true;
     });
+    d->awaited.erase(waiting);
     return found;
 }
 

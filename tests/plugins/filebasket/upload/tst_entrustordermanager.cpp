@@ -1,15 +1,21 @@
 // The order-side send queues: batches per fund account in round-robin order, an account held by one sender passed
 // by the others, file order per account with three senders on a loopback gateway, the algo requests built from
-// the records, and a stop that lets the batch in hand go out to its end.
+// the records, a stop that lets the batch in hand go out to its end, and the batches an account queues while one
+// goes out: each journalled as taken before its first send, in file order, without keeping another account waiting.
 
 #include "FilebasketFixture.h"
 
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 #include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
 
 #include <QMap>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+#include <mutex>
 
 using namespace filebasket;
 using namespace fbtest;
@@ -41,6 +47,66 @@ QStringList numbersOf(const QVector<FileRequestRecord> &batch)
     for (const FileRequestRecord &r : batch)
         numbers << textOf(r.payload.entrust.kalOrderNo);
     return numbers;
+}
+
+// Keeps what a sender hands over instead of sending it, and looks in the journal on disk at each send for the
+// record that the request was taken.
+class RecordingManager : public EntrustOrderManager
+{
+public:
+    ~RecordingManager() override { stop(); }
+
+    QString journalPath;
+    std::function<void(int sends)> onSend;
+
+    void send(const FileRequestRecord &record) override
+    {
+        const QString key = textOf(record.payload.entrust.requestParams.clientSeqId);
+        QFile journal(journalPath);
+        const bool taken
+            = journal.open(QIODevice::ReadOnly) && journal.readAll().contains("T\to\t" + key.toUtf8() + '\n');
+        int sends = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sent << key;
+            if (!taken)
+                m_untaken << key;
+            sends = m_sent.size();
+        }
+        if (onSend)
+            onSend(sends);
+    }
+    QStringList sent() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sent;
+    }
+    QStringList untaken() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_untaken;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_sent;
+    QStringList m_untaken;
+};
+
+QVector<FileRequestRecord> part(const QByteArray &account, int from, int to)
+{
+    QVector<FileRequestRecord> records;
+    for (int n = from; n <= to; ++n)
+        records << orderRecord(account, quint64(n));
+    return records;
+}
+
+QStringList numbers(int from, int to)
+{
+    QStringList list;
+    for (int n = from; n <= to; ++n)
+        list << QString::number(n);
+    return list;
 }
 
 } // namespace
@@ -184,6 +250,40 @@ private slots:
         QCOMPARE(o.requestparams().stockacc(), std::string(kSpotShanghai));
         QTRY_COMPARE(manager.queuedCount(), 0);
         manager.stop();
+    }
+
+    // One sender. Account A's second part arrives while its first goes out, and B's file together with A's third
+    // part while the second goes out: A's parts follow each other in file order, B is not kept waiting behind A's
+    // third part, every request is sent once, and each only after the journal holds it as taken.
+    void partsQueuedWhileABatchGoesOut()
+    {
+        QTemporaryDir dir;
+        FileOrderJournal journal;
+        journal.setRequestDir(dir.path());
+        RecordingManager manager;
+        manager.journalPath = journal.pathFor(journal.today());
+        manager.setJournal(&journal, FileOrderJournal::OrderSide);
+        manager.onSend = [&](int sends) {
+            if (sends == 10)
+                manager.enqueue(part("A", 101, 200));
+            if (sends == 110) {
+                manager.enqueue(part("B", 301, 310));
+                manager.enqueue(part("A", 201, 250));
+            }
+        };
+        manager.enqueue(part("A", 1, 100));
+        manager.createThreads(1);
+        manager.start();
+        QTRY_COMPARE_WITH_TIMEOUT(manager.sent().size(), 260, 10000);
+        manager.stop();
+        QCOMPARE(manager.sent(), numbers(1, 200) + numbers(301, 310) + numbers(201, 250));
+        QCOMPARE(manager.untaken(), QStringList());
+        QCOMPARE(manager.queuedCount(), 0);
+        QFile file(journal.pathFor(journal.today()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QCOMPARE(text.count("T\to\t"), 260);
+        QCOMPARE(text.count("S\to\t"), 260);
     }
 
     // A stop while a batch of 500 is in a sender's hands returns after all 500 were handed to the session.

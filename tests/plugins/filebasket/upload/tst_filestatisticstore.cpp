@@ -3,10 +3,12 @@
 
 #include "FilebasketFixture.h"
 
+#include <TradeApiConvert.h>
 #include <upload/FileStatisticStore.h>
 
 #include <QtTest>
 
+#include <iterator>
 #include <memory>
 
 using namespace filebasket;
@@ -316,6 +318,46 @@ private slots:
         QCOMPARE(details.at(1).orderQty, 100.0);
         store().DetailsOf("order_none", details);
         QVERIFY(details.isEmpty());
+    }
+
+    // The lines of one part with accounts and sides that change from line to line, and client order numbers the
+    // details read as a number or, when they are none, as 0: each detail carries its own line's texts.
+    void detailsOfMixedLines()
+    {
+        const struct
+        {
+            const char *account;
+            TSSideEnum side;
+            const char *number;
+            quint64 read;
+        } lines[] = {
+            { kSpot, TSSide_BUY, "40029", 40029 },
+            { "10880002", TSSide_SELL, "0012", 12 },
+            { kSpot, TSSide_SELL, "18446744073709551615", 18446744073709551615ull },
+            { kSpot, TSSide_BUY, "18446744073709551616", 0 },
+            { "1088000", TSSide_BUY, "12a", 0 },
+            { "10880002", TSSide_BUY, "", 0 },
+        };
+        Records records;
+        int seq = 5000;
+        for (const auto &line : lines) {
+            records.order(line.account, QByteArray::number(++seq).constData(), "rejected");
+            TSSingleEntrustField &entrust = records.owned.back()->payload.entrust;
+            entrust.side = line.side;
+            setText(entrust.kalOrderNo, line.number);
+        }
+        store().AddOrderFile("order_m_1", records.list);
+        QList<DetailInfo> details;
+        store().DetailsOf("order_m_1", details);
+        QCOMPARE(details.size(), int(std::size(lines)));
+        for (int i = 0; i < details.size(); ++i) {
+            QCOMPARE(details.at(i).fundAccount, QString::fromLatin1(lines[i].account));
+            QCOMPARE(details.at(i).sideText, TradeApiConvert::convertTSSideEnumToString(lines[i].side));
+            QCOMPARE(details.at(i).clientOrderNo, lines[i].read);
+        }
+        QCOMPARE(accountOf(kSpot).orderTotal, 3);
+        QCOMPARE(accountOf("10880002").orderTotal, 2);
+        QCOMPARE(accountOf("1088000").orderTotal, 1);
     }
 
     // A line rejected before its account was read counts for the account with an empty text.
