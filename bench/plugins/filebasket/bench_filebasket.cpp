@@ -7,6 +7,7 @@
 
 #include "BenchLatency.h"
 
+#include <IMsgProcInterface.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
 #include <TradeGateway.h>
@@ -306,6 +307,89 @@ void BM_DirectSendEntrust(benchmark::State &state)
 }
 BENCHMARK(BM_DirectSendEntrust)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// The gateway of the ratio: silent while the clocks run, then it answers every order of the iteration as a gateway
+// does (account and asset kind in the answer's common part), and the benchmark waits until the business logic has
+// announced every answer. A gateway that never answered left every order in flight for the whole run, 20,000 more
+// kept requests an iteration, and the roads then measured how the heap of the thread that sends grows.
+class AnswersAfterTheClock : public IMsgProcInterface
+{
+public:
+    AnswersAfterTheClock()
+    {
+        IMsgProcInterface::Reg(QStringLiteral("bench.answers"), this);
+        IMsgProcInterface::SubMsg(QStringLiteral("bench.answers"), MSG_OMS_ENTRUST_REPLY, 1);
+        g_gateway->setScript(
+            pb::EntrustRequestMsg, [this](const vextest::KalMessage &request) -> std::optional<vextest::KalMessage> {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_unanswered.push_back(request);
+                return std::nullopt;
+            });
+    }
+    ~AnswersAfterTheClock() override
+    {
+        g_gateway->setScript(pb::EntrustRequestMsg, nullptr);
+        IMsgProcInterface::UnReg(QStringLiteral("bench.answers"), this);
+    }
+
+    bool answerAll()
+    {
+        std::vector<vextest::KalMessage> requests;
+        int before;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            requests.swap(m_unanswered);
+            before = m_announced;
+        }
+        for (const vextest::KalMessage &request : requests) {
+            std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+            if (!reply)
+                return false;
+            withAccount(*reply);
+            g_gateway->send(*reply);
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(
+            lock, std::chrono::seconds(60), [&] { return m_announced >= before + int(requests.size()); });
+    }
+
+    void ProcMsg(const QString &, const QVariant &, QVariant &) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_announced;
+        m_changed.notify_all();
+    }
+    void ProcEvent(const QString &, const QVariant &, QVariant &) override { }
+    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
+
+private:
+    static void withAccount(vextest::KalMessage &reply)
+    {
+        using google::protobuf::FieldDescriptor;
+        std::vector<const FieldDescriptor *> fields;
+        reply.GetReflection()->ListFields(reply, &fields);
+        for (const FieldDescriptor *field : fields) {
+            if (field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE)
+                continue;
+            google::protobuf::Message *body = reply.GetReflection()->MutableMessage(&reply, field);
+            const FieldDescriptor *params = body->GetDescriptor()->FindFieldByName("responseParams");
+            if (!params)
+                continue;
+            google::protobuf::Message *common = body->GetReflection()->MutableMessage(body, params);
+            const auto set = [common](const char *name, const std::string &value) {
+                common->GetReflection()->SetString(common, common->GetDescriptor()->FindFieldByName(name), value);
+            };
+            set("fundAccount", kAccount);
+            set("custId", "C001");
+            set("assetProp", "0");
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<vextest::KalMessage> m_unanswered;
+    int m_announced = 0;
+};
+
 // The goal's figure: the two roads taken in turn within each iteration, so that both see the same load of the
 // machine; "ratio" is the file road's total time over the straight sends' total time.
 void BM_OrderFileOverDirectRatio(benchmark::State &state)
@@ -313,8 +397,19 @@ void BM_OrderFileOverDirectRatio(benchmark::State &state)
     seedForOrders();
     FileRoad file;
     DirectRoad direct;
+    AnswersAfterTheClock answers;
     double fileSeconds = 0;
     double directSeconds = 0;
+    // Each road starts right after the answers to the road before it, so that neither meets a machine the other
+    // left quieter.
+    const auto answerAll = [&] {
+        state.PauseTiming();
+        const bool answered = answers.answerAll();
+        state.ResumeTiming();
+        if (!answered)
+            state.SkipWithError("answers were not all announced");
+        return answered;
+    };
     for (auto _ : state) {
         const QString name = file.prepare();
         auto start = Clock::now();
@@ -323,15 +418,20 @@ void BM_OrderFileOverDirectRatio(benchmark::State &state)
             break;
         }
         directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (!answerAll())
+            break;
         start = Clock::now();
         if (!file.run(name)) {
             state.SkipWithError("orders did not all arrive");
             break;
         }
         fileSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (!answerAll())
+            break;
     }
     state.counters["ratio"] = directSeconds > 0 ? fileSeconds / directSeconds : 0;
     state.counters["file_lines_per_s"] = fileSeconds > 0 ? double(state.iterations()) * kReplies / fileSeconds : 0;
+    state.counters["direct_per_s"] = directSeconds > 0 ? double(state.iterations()) * kReplies / directSeconds : 0;
 }
 BENCHMARK(BM_OrderFileOverDirectRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 
