@@ -61,10 +61,7 @@ struct Family
         Q_UNUSED(tradeAccount);
         return store->GetKalShareBySymbol(fundAccount, id, out);
     }
-    static QString dealNo(const Deal &deal)
-    {
-        return legacy::latin1Text(deal.dealNo);
-    }
+    static QString dealNo(const Deal &deal) { return legacy::latin1Text(deal.dealNo); }
     static bool dealIsNewer(const Deal &a, const Deal &b)
     {
         // The execution times are digit texts of one width: compared as texts.
@@ -82,6 +79,8 @@ class VEXREUSE_EXPORT TransationSourceData : public legacy::SourceData<Family>
 {
 public:
     static TransationSourceData *GetInstance();
+    // The cache if GetInstance has made it, without making it.
+    static TransationSourceData *existing();
 
     // Null once the namespace has been torn down.
     TransationControllor *controllor() const;

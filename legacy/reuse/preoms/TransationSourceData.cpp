@@ -42,6 +42,11 @@ TransationSourceData *TransationSourceData::GetInstance()
     return created;
 }
 
+TransationSourceData *TransationSourceData::existing()
+{
+    return instance.load(std::memory_order_acquire);
+}
+
 TransationControllor *TransationSourceData::controllor() const
 {
     return services.currentController();

@@ -59,10 +59,7 @@ struct Family
     {
         return store->GetPositionBySymbol(tradeAccount, fundAccount, id, out);
     }
-    static QString dealNo(const Deal &deal)
-    {
-        return legacy::text(deal.dealNo);
-    }
+    static QString dealNo(const Deal &deal) { return legacy::text(deal.dealNo); }
     static bool dealIsNewer(const Deal &a, const Deal &b)
     {
         const uint64_t left = a.dealTime;
@@ -81,6 +78,8 @@ class VEXREUSE_EXPORT TransationSourceData : public legacy::SourceData<Family>
 {
 public:
     static TransationSourceData *GetInstance();
+    // The cache if GetInstance has made it, without making it.
+    static TransationSourceData *existing();
 
     // Null once the namespace has been torn down.
     TransationControllor *controllor() const;

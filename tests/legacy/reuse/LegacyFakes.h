@@ -9,6 +9,12 @@
 #include <QuoteSubscription.h>
 
 #include <LegacyBizLogic.h>
+#include <oms/TransationControllor.h>
+#include <oms/TransationSourceData.h>
+#include <oms/TransationUpdateRunnable.h>
+#include <preoms/TransationControllor.h>
+#include <preoms/TransationSourceData.h>
+#include <preoms/TransationUpdateRunnable.h>
 
 #include <QMap>
 #include <QMutex>
@@ -19,11 +25,34 @@
 
 namespace reusetest {
 
+// Waits until the update workers of both namespaces, where they run, have finished what they were handed, so that a
+// reread under way does not reach a test store that is going away.
+inline void finishSourceWork()
+{
+    const auto finish = [](auto *source) {
+        const auto *controller = source ? source->controllor() : nullptr;
+        if (!controller)
+            return;
+        const QObject *workers[] = { controller->positionThreadRunnable(), controller->entrustThreadRunnable(),
+            controller->dealThreadRunnable() };
+        for (const QObject *worker : workers)
+            if (worker && worker->thread()->isRunning())
+                QMetaObject::invokeMethod(
+                    const_cast<QObject *>(worker), [] {}, Qt::BlockingQueuedConnection);
+    };
+    finish(TransationMoudle_OMS::TransationSourceData::existing());
+    finish(TransationMoudle_PRE_OMS::TransationSourceData::existing());
+}
+
 class FakeStore : public LegacyBusinessData
 {
 public:
     FakeStore() { LegacyBusinessData::setInstance(this); }
-    ~FakeStore() override { LegacyBusinessData::setInstance(nullptr); }
+    ~FakeStore() override
+    {
+        LegacyBusinessData::setInstance(nullptr);
+        finishSourceWork();
+    }
 
     QStringList accounts;
     QList<VexKalOrder> kalOrders;
@@ -38,8 +67,7 @@ public:
     QMap<QString, QByteArray> productNames; // fund account -> the name of its product
     mutable QMutex mutex;
 
-    template <class Change>
-    void change(Change &&c)
+    template <class Change> void change(Change &&c)
     {
         QMutexLocker lock(&mutex);
         c();
@@ -50,7 +78,10 @@ public:
         QMutexLocker lock(&mutex);
         return accounts;
     }
-    QString GetTradeAccountByFundAccount(const QString &fundAccount) override { return QStringLiteral("T") + fundAccount; }
+    QString GetTradeAccountByFundAccount(const QString &fundAccount) override
+    {
+        return QStringLiteral("T") + fundAccount;
+    }
     TCTradingUserInfo GetLoginAccount() override
     {
         TCTradingUserInfo user {};
@@ -100,8 +131,7 @@ public:
         return 0;
     }
 
-    template <class R>
-    int appendOf(const QList<R> &from, const QString &fund, QList<R> &out)
+    template <class R> int appendOf(const QList<R> &from, const QString &fund, QList<R> &out)
     {
         QMutexLocker lock(&mutex);
         int n = 0;
@@ -113,8 +143,7 @@ public:
         }
         return n;
     }
-    template <class R, class Match>
-    int findOf(const QList<R> &from, const QString &fund, Match match, R &out)
+    template <class R, class Match> int findOf(const QList<R> &from, const QString &fund, Match match, R &out)
     {
         QMutexLocker lock(&mutex);
         for (int i = from.size() - 1; i >= 0; --i) {
@@ -149,15 +178,18 @@ public:
     }
     int GetKalOrderByOrderID(const QString &, const QString &f, const QString &no, VexKalOrder &out) override
     {
-        return findOf(kalOrders, f, [&](const VexKalOrder &o) { return QString::number(o.entrustNo) == no; }, out);
+        return findOf(
+            kalOrders, f, [&](const VexKalOrder &o) { return QString::number(o.entrustNo) == no; }, out);
     }
     int GetKalDealsByExcuteID(const QString &, const QString &f, const QString &no, VexKalDeal &out) override
     {
-        return findOf(kalDeals, f, [&](const VexKalDeal &d) { return legacy::text(d.dealNo) == no; }, out);
+        return findOf(
+            kalDeals, f, [&](const VexKalDeal &d) { return legacy::text(d.dealNo) == no; }, out);
     }
     int GetKalShareBySymbol(const QString &f, const QString &id, VexKalShare &out) override
     {
-        return findOf(kalShares, f,
+        return findOf(
+            kalShares, f,
             [&](const VexKalShare &s) {
                 return legacy::text(s.securityCode) + QLatin1Char('.') + QString::number(s.marketCode) == id;
             },
@@ -165,7 +197,8 @@ public:
     }
     int GetOrderByOrderID(const QString &, const QString &f, const QString &no, VexOrder &out) override
     {
-        return findOf(orders, f,
+        return findOf(
+            orders, f,
             [&](const VexOrder &o) {
                 const uint64_t n = o.entrustNo;
                 return QString::number(n) == no;
@@ -174,11 +207,13 @@ public:
     }
     int GetDealsByExcuteID(const QString &, const QString &f, const QString &no, VexDeal &out) override
     {
-        return findOf(deals, f, [&](const VexDeal &d) { return legacy::text(d.dealNo) == no; }, out);
+        return findOf(
+            deals, f, [&](const VexDeal &d) { return legacy::text(d.dealNo) == no; }, out);
     }
     int GetPositionBySymbol(const QString &, const QString &f, const QString &id, VexPosition &out) override
     {
-        return findOf(positions, f,
+        return findOf(
+            positions, f,
             [&](const VexPosition &p) {
                 const uint32_t market = p.marketCode;
                 return legacy::text(p.securityCode) + QLatin1Char('.') + QString::number(market) == id;
