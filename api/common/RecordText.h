@@ -4,6 +4,7 @@
 // Header-only so that every layer can use it without linking a gateway client.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -99,6 +100,24 @@ template <std::size_t N>
 inline std::string toStdString(const char (&member)[N])
 {
     return std::string(member, length(member));
+}
+
+// The value of text[0, width) when it holds 1 to 19 plain decimal digits (which never overflow) before its first
+// NUL, read in place without a copy; false for anything else, which the caller reads its own way.
+inline bool plainDigits(const char *text, std::size_t width, std::uint64_t &value) noexcept
+{
+    const void *nul = std::memchr(text, 0, width);
+    const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - text) : width;
+    if (length == 0 || length > 19)
+        return false;
+    std::uint64_t read = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        read = read * 10 + std::uint64_t(text[i] - '0');
+    }
+    value = read;
+    return true;
 }
 
 } // namespace RecordText

@@ -41,21 +41,14 @@ VexBusinessData *today()
 // Order and execution numbers are decimal in the older records; a number that is not decimal reads 0.
 uint64_t number(const char *text, std::size_t width)
 {
-    const uint length = qstrnlen(text, static_cast<uint>(width));
-    // Up to 19 plain digits, the common case, always fit: read without a temporary copy.
-    if (length > 0 && length <= 19) {
-        uint64_t value = 0;
-        uint i = 0;
-        for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
-            value = value * 10 + uint64_t(text[i] - '0');
-        if (i == length)
-            return value;
-    }
-    return QByteArray(text, static_cast<int>(length)).trimmed().toULongLong();
+    // Plain digits, the common case, are read without a temporary copy.
+    std::uint64_t value = 0;
+    if (RecordText::plainDigits(text, width, value))
+        return value;
+    return QByteArray(text, static_cast<int>(qstrnlen(text, static_cast<uint>(width)))).trimmed().toULongLong();
 }
 
-template <std::size_t N>
-uint64_t number(const char (&member)[N])
+template <std::size_t N> uint64_t number(const char (&member)[N])
 {
     return number(member, N);
 }

@@ -1,5 +1,6 @@
 #include "FileStatisticStore.h"
 
+#include <RecordText.h>
 #include <TradeApiConvert.h>
 
 #include <QReadLocker>
@@ -31,14 +32,8 @@ quint64 unsignedOf(const QString &text)
 // The same of a record's text, read in place when it is plain decimal digits (ids always are).
 quint64 unsignedOf(const char *text, std::size_t width)
 {
-    const std::size_t length = strnlen(text, width);
-    quint64 value = 0;
-    bool plain = length > 0 && length <= 19; // 19 digits never overflow
-    for (std::size_t i = 0; plain && i < length; ++i) {
-        plain = text[i] >= '0' && text[i] <= '9';
-        value = value * 10 + quint64(text[i] - '0');
-    }
-    return plain ? value : unsignedOf(recordText(text, width));
+    std::uint64_t value = 0;
+    return RecordText::plainDigits(text, width, value) ? value : unsignedOf(recordText(text, width));
 }
 
 } // namespace
@@ -451,7 +446,7 @@ DetailInfo FileStatisticStore::MakeDetail(
     } else if (cancelSide && family == FileFamily::Cancel) {
         const TSSingleCancellationField &cancel = record.payload.cancel;
         detail.fundAccount = recordText(cancel.requestParams.fundAccount, sizeof cancel.requestParams.fundAccount);
-        detail.clientOrderNo = unsignedOf(recordText(cancel.kalOrderNo, sizeof cancel.kalOrderNo));
+        detail.clientOrderNo = unsignedOf(cancel.kalOrderNo, sizeof cancel.kalOrderNo);
         detail.origEntrustNo = recordText(cancel.origEntrustNo, sizeof cancel.origEntrustNo);
     }
     return detail;
