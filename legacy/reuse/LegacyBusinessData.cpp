@@ -415,9 +415,13 @@ int LegacyBusinessData::plainOrderStatus(int status)
 
 QByteArray LegacyBusinessData::plainSide(int side)
 {
-    if (side >= VexKal::BUY && side <= VexKal::ANTI_REPO)
-        return QByteArray::number(side);
-    return QByteArray();
+    const char digit = plainSideDigit(side);
+    return digit ? QByteArray(1, digit) : QByteArray();
+}
+
+char LegacyBusinessData::plainSideDigit(int side)
+{
+    return side >= VexKal::BUY && side <= VexKal::ANTI_REPO ? char('0' + side) : '\0';
 }
 
 QByteArray LegacyBusinessData::plainOrderType(int orderType)
@@ -480,10 +484,8 @@ VexOrder LegacyBusinessData::plainOrder(const TSEntrustEntityField &order, const
     copyNarrower(out.securityCode, order.securityCode);
     out.marketCode = plainMarket(static_cast<int>(order.marketCode));
     legacy::copyText(out.stockAcc, order.stockAcc);
-    // plainSide's one digit, written without a temporary text.
-    const int side = static_cast<int>(order.side);
-    if (side >= VexKal::BUY && side <= VexKal::ANTI_REPO)
-        out.side[0] = char('0' + side);
+    // Without a temporary text.
+    out.side[0] = plainSideDigit(static_cast<int>(order.side));
     legacy::setText(out.orderType, plainOrderType(static_cast<int>(order.orderType)));
     out.ordStatus = plainOrderStatus(static_cast<int>(order.ordStatus));
     out.transactTime = timeDigits(order.TradingDay, order.InsertTime);

@@ -88,6 +88,7 @@ public:
     // The mapping table from today's codes to the older plain family's.
     static int plainOrderStatus(int status); // an unknown status becomes 6, which means nothing and never cancels
     static QByteArray plainSide(int side); // "1"-"4", else empty
+    static char plainSideDigit(int side); // plainSide's digit, else NUL
     static QByteArray plainOrderType(int orderType); // "2" limit, "1" any market kind, else empty
     static uint32_t plainMarket(int market); // 1 and 101 Shanghai -> 101, 2 and 102 Shenzhen -> 102, else as is
 
