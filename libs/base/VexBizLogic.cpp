@@ -24,6 +24,14 @@ template <typename T> void registerListType(const char *listName)
     qRegisterMetaType<QList<T>>(listName);
 }
 
+void postNow(const QString &source, const QString &type, QVariantMap &&payload, bool event)
+{
+    if (event)
+        MsgCenter::GetInstance()->AddEvent(source, QVariant(type), std::move(payload));
+    else
+        MsgCenter::GetInstance()->AddMsg(source, QVariant(type), std::move(payload));
+}
+
 // The bus posts of the gateway client's dispatcher thread, once it has said it tells when it idles: a stream of
 // pushes hands its records over in runs, so that the bus dispatcher, asleep between two records otherwise, is
 // woken once per run instead of once per record. They go in the order they were made, when the client's queue
@@ -48,13 +56,8 @@ struct HeldPosts
             return;
         std::vector<Post> run;
         run.swap(posts);
-        MsgCenter *bus = MsgCenter::GetInstance();
-        for (Post &post : run) {
-            if (post.event)
-                bus->AddEvent(post.source, QVariant(post.type), std::move(post.payload));
-            else
-                bus->AddMsg(post.source, QVariant(post.type), std::move(post.payload));
-        }
+        for (Post &post : run)
+            postNow(post.source, post.type, std::move(post.payload), post.event);
         run.clear();
         if (posts.empty())
             posts.swap(run); // keeps the buffer for the next run
@@ -68,10 +71,7 @@ void post(const QString &source, const QString &type, QVariantMap &&payload, boo
 {
     HeldPosts &held = heldPosts;
     if (!held.holding) {
-        if (event)
-            MsgCenter::GetInstance()->AddEvent(source, QVariant(type), std::move(payload));
-        else
-            MsgCenter::GetInstance()->AddMsg(source, QVariant(type), std::move(payload));
+        postNow(source, type, std::move(payload), event);
         return;
     }
     held.posts.push_back(HeldPosts::Post { source, type, std::move(payload), event });
