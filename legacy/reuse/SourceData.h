@@ -214,7 +214,6 @@ public:
     }
     void rereadEntrusts(QList<Order> &records) { reread<Order>(m_entrusts, &records, orderVisit()); }
     int rereadEntrusts() { return reread<Order>(m_entrusts, nullptr, orderVisit()); }
-    void rereadDeals(QList<Deal> &records) { reread<Deal>(m_deals, &records, dealVisit()); }
     int rereadDeals() { return reread<Deal>(m_deals, nullptr, dealVisit()); }
 
     // ---- Single records named by bus payloads (a worker thread) ---------------------------------------------
