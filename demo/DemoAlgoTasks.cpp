@@ -60,6 +60,8 @@ DemoAlgoTasks::Result DemoAlgoTasks::create(const AlgoTaskRequest &request, qint
         result.errorText = QStringLiteral("证券代码不存在：%1").arg(request.code);
     else if (!known)
         result.errorText = QStringLiteral("不支持的算法：%1").arg(request.strategy);
+    else if (request.qtyNotWhole)
+        result.errorText = quantityNotWholeText();
     else if (request.qty <= 0)
         result.errorText = QStringLiteral("委托数量必须大于零");
     else if (buying && request.qty % m_market.securities()[index].lot != 0)

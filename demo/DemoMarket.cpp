@@ -609,6 +609,11 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
         result.errorText = QStringLiteral("委托信息过长（每项至多%1个字符）").arg(statejson::kMaxText);
         return result;
     }
+    if (r.qtyNotWhole) {
+        o.status = wire::Rejected;
+        result.errorText = quantityNotWholeText();
+        return result;
+    }
     if (isDirectSide(r.side)) {
         placeDirect(o, account, result);
         return result;
@@ -758,6 +763,7 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
 
     o.cumQty += qty;
     o.cumAmount += amount;
+    o.cumPriceQty += price * qty;
     o.sequence = ++m_sequence; // re-queries from a paging position find the order again
     touch(o);
     o.status = o.cumQty >= o.qty ? wire::Filled : wire::PartialFilled;
@@ -1599,7 +1605,8 @@ bool DemoMarket::restoreState(
                 ok = false;
                 break;
             }
-            const Order &o = orders[*at];
+            Order &o = orders[*at];
+            o.cumPriceQty += e.price * e.qty;
             e.stockAcc = o.stockAcc;
             e.code = o.code;
             e.kalOrderNo = o.kalOrderNo;

@@ -98,6 +98,9 @@ struct Order
     qint64 qty = 0;
     qint64 cumQty = 0;
     qint64 cumAmount = 0;
+    // Sum of fill price × quantity, for the average fill price: a repo's amount is valued at the nominal 100 a
+    // piece, so only this keeps its rate. Not saved: a load sums it again from the order's executions.
+    qint64 cumPriceQty = 0;
     qint64 frozen = 0; // cash still frozen for the rest of a buy
     int status = wire::New;
     QString kalOrderNo;
@@ -316,6 +319,14 @@ struct SubscribeResult
     QString stockAccount;
 };
 
+// The most a quantity on the wire may be; one beyond it, or one with a fraction, cannot be counted.
+constexpr qint64 kMaxWireQuantity = 1000000000000;
+
+inline QString quantityNotWholeText()
+{
+    return QStringLiteral("委托数量须为整数且不超过%1").arg(kMaxWireQuantity);
+}
+
 struct OrderRequest
 {
     QString fundAccount;
@@ -333,6 +344,8 @@ struct OrderRequest
     qint64 algoTaskNo = 0;
     // The price came finer than a thousandth of a yuan (`price` holds it rounded): off every step.
     bool priceOffTick = false;
+    // The quantity came with a fraction, beyond kMaxWireQuantity or not a number (`qty` holds -1).
+    bool qtyNotWhole = false;
 };
 
 struct PlaceResult
@@ -376,6 +389,7 @@ struct AlgoTaskRequest
     QString kalOrderNo;
     QString name;
     int batchNo = 0;
+    bool qtyNotWhole = false; // as on an order request
 };
 
 struct AlgoTask

@@ -74,7 +74,8 @@ qint64 thousandths(double price)
 
 qint64 wholeQuantity(double qty)
 {
-    if (!std::isfinite(qty) || qty < -1e12 || qty > 1e12 || double(qint64(qty)) != qty)
+    const double most = double(kMaxWireQuantity);
+    if (!std::isfinite(qty) || qty < -most || qty > most || double(qint64(qty)) != qty)
         return -1; // fractions of a share too
     return qint64(qty);
 }
@@ -121,7 +122,10 @@ void fillEntrust(pb::EntrustEntity &m, const Order &o)
     m.set_leftqty(double(o.isFinal() ? 0 : o.qty - o.cumQty));
     m.set_cumqty(o.side == wire::RepayCash ? money(o.cumQty) : double(o.cumQty));
     m.set_sequenceno(std::to_string(o.sequence));
-    m.set_dealprice(o.cumQty > 0 ? money(o.cumAmount) / double(o.cumQty * piecesOf(o.code, o.market)) : 0.0);
+    // The fills' own prices (a repo's rate, not its nominal amount); a direct move has no fills but its amount.
+    const double dealPrice = o.cumPriceQty > 0 ? money(o.cumPriceQty) / double(o.cumQty)
+                                               : money(o.cumAmount) / double(o.cumQty * piecesOf(o.code, o.market));
+    m.set_dealprice(o.cumQty > 0 ? dealPrice : 0.0);
     m.set_dealamount(money(o.cumAmount));
     m.set_ordersource(pb::OrderSource(o.orderSource));
     m.set_kalorderno(s(o.kalOrderNo));
@@ -634,6 +638,7 @@ struct DemoTradeServer::Private
         o.priceOffTick = finerThanThousandths(r.entrustprice());
         // A direct cash repayment carries its amount in yuan where other orders carry shares.
         o.qty = r.side() == pb::DIRECT_REPAY ? thousandths(r.entrustquantity()) : wholeQuantity(r.entrustquantity());
+        o.qtyNotWhole = r.side() != pb::DIRECT_REPAY && o.qty == -1 && r.entrustquantity() != -1.0;
         o.kalOrderNo = q(r.kalorderno());
         o.clientSeqId = q(r.requestparams().clientseqid());
         o.remark = q(r.remark());
@@ -1149,6 +1154,7 @@ struct DemoTradeServer::Private
             task.orderType = r.ordertype();
             task.price = thousandths(r.entrustprice());
             task.qty = wholeQuantity(r.entrustquantity());
+            task.qtyNotWhole = task.qty == -1 && r.entrustquantity() != -1.0;
             task.strategy = q(r.strategyname());
             task.agent = q(r.strategyagentid());
             task.params = q(r.strategyparam());

@@ -286,6 +286,9 @@ void tst_DemoAlgoTasks::refusals_data()
     QTest::newRow("unknown strategy") << r << QStringLiteral("不支持的算法");
     QTest::newRow("no quantity") << buy(0) << QStringLiteral("委托数量必须大于零");
     QTest::newRow("negative quantity") << buy(-100) << QStringLiteral("委托数量必须大于零");
+    r = buy(-1);
+    r.qtyNotWhole = true;
+    QTest::newRow("quantity with a fraction") << r << QStringLiteral("委托数量须为整数且不超过1000000000000");
     QTest::newRow("odd lot buy") << buy(150) << QStringLiteral("委托数量必须为100的整数倍");
     r = buy(1000);
     r.orderType = wire::Limit;

@@ -100,6 +100,7 @@ private slots:
     void cleanupTestCase();
     void loginAsDemoUser();
     void marketableBuyFillsAndMovesFundsAndPosition();
+    void repoFillShowsItsRateAsTheDealPrice();
     void restingOrderFillsWhenReachedOrIsCancelled();
     void fillWhileTheLinkIsDownShowsAfterTheLogin();
     void uncoveredOrdersAreRejectedWithTheGatewayText_data();
@@ -311,6 +312,32 @@ void tst_DemoGateway::marketableBuyFillsAndMovesFundsAndPosition()
     VexKalFund after {};
     VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, after);
     QVERIFY(qAbs(after.MarketValue - before.MarketValue - 100 * 5.0) < 0.005);
+}
+
+// A repo's amount is valued at the nominal 100 a piece: the order still shows the rate it was lent at.
+void tst_DemoGateway::repoFillShowsItsRateAsTheDealPrice()
+{
+    demo::DemoMarket &market = m_gateway->market();
+    const qint64 rate = market.quote(market.indexOf(QStringLiteral("204001"), 101)).bids[0].price;
+    const QVariantMap answer = send(order(kCash, "204001", 101, 2, rate / 1000.0, 1, QString::number(++m_seq)));
+    QCOMPARE(answer.value(KEY_ERROR_CODE).toInt(), 0);
+    const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, entrustNo), int(TSOrderStatus_FILLED), 5000);
+    TSEntrustEntityField stored {};
+    QCOMPARE(VexBusinessData::GetInstance()->GetKalOrderByOrderID(kCash, kCash, entrustNo, stored), 1);
+    const double dealPrice = stored.dealPrice;
+    QCOMPARE(dealPrice, rate / 1000.0);
+    QList<TSExecutionEntityField> deals;
+    VexBusinessData::GetInstance()->GetKalDealsByAccount(kCash, kCash, deals);
+    bool found = false;
+    for (const TSExecutionEntityField &d : deals) {
+        if (text(d.entrustNo) == entrustNo) {
+            const double executed = d.dealPrice;
+            QCOMPARE(executed, dealPrice);
+            found = true;
+        }
+    }
+    QVERIFY(found);
 }
 
 void tst_DemoGateway::restingOrderFillsWhenReachedOrIsCancelled()
@@ -670,10 +697,16 @@ void tst_DemoGateway::hostileRequestsAreAnsweredOrDropped_data()
                                         << QStringLiteral("委托价格不是最小价格变动单位的整数倍");
     QTest::newRow("price infinite") << QByteArray() << inf << 100.0
                                     << QStringLiteral("委托价格不是最小价格变动单位的整数倍");
-    QTest::newRow("quantity infinite") << QByteArray() << 35.2 << inf << QStringLiteral("委托数量必须大于零");
-    QTest::newRow("quantity beyond any account")
-        << QByteArray() << 35.2 << 1e300 << QStringLiteral("委托数量必须大于零");
-    QTest::newRow("fraction of a share") << QByteArray() << 35.2 << 100.5 << QStringLiteral("委托数量必须大于零");
+    // A quantity that cannot be counted is told as such, not as one below zero.
+    const QString notWhole = QStringLiteral("委托数量须为整数且不超过1000000000000");
+    QTest::newRow("quantity infinite") << QByteArray() << 35.2 << inf << notWhole;
+    QTest::newRow("quantity not a number") << QByteArray() << 35.2 << nan << notWhole;
+    QTest::newRow("quantity beyond any account") << QByteArray() << 35.2 << 1e300 << notWhole;
+    QTest::newRow("quantity of twenty nines") << QByteArray() << 35.2 << 99999999999999999999.0 << notWhole;
+    QTest::newRow("fraction of a share") << QByteArray() << 35.2 << 100.5 << notWhole;
+    QTest::newRow("fraction of a lot") << QByteArray() << 35.2 << 100.7 << notWhole;
+    QTest::newRow("half a share") << QByteArray() << 35.2 << 0.5 << notWhole;
+    QTest::newRow("quantity zero") << QByteArray() << 35.2 << 0.0 << QStringLiteral("委托数量必须大于零");
 }
 
 void tst_DemoGateway::hostileRequestsAreAnsweredOrDropped()

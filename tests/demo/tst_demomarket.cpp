@@ -871,7 +871,11 @@ void tst_DemoMarket::stateSurvivesARestart()
     const PlaceResult partial = first.placeOrder(request("10880001", "600036", 101, 1, 2, 35210, 1500));
     const qint64 bid = first.quote(first.indexOf(QStringLiteral("000001"), 102)).bids[0].price;
     const PlaceResult sold = first.placeOrder(request("10880001", "000001", 102, 2, 2, bid, 1000));
-    QVERIFY(resting.accepted && partial.accepted && sold.accepted);
+    // Lending in the repo: its amount is the nominal 100 a piece, its fill price the rate.
+    const qint64 rate = first.quote(first.indexOf(QStringLiteral("204001"), 101)).bids[0].price;
+    const PlaceResult lent = first.placeOrder(request("10880001", "204001", 101, 2, 2, rate, 10));
+    QVERIFY(resting.accepted && partial.accepted && sold.accepted && lent.accepted);
+    QCOMPARE(first.order(a, lent.order.entrustNo)->cumPriceQty, rate * 10);
     const quint64 revision = first.revision();
 
     DemoMarket second(fixedBook());
@@ -888,9 +892,13 @@ void tst_DemoMarket::stateSurvivesARestart()
         QCOMPARE(is.positions[k].available, was.positions[k].available);
         QCOMPARE(is.positions[k].cost, was.positions[k].cost);
     }
-    QCOMPARE(second.orders(a).size(), 3);
+    QCOMPARE(second.orders(a).size(), 4);
     QCOMPARE(second.executions(a).size(), first.executions(a).size());
     QCOMPARE(second.order(a, partial.order.entrustNo)->cumQty, 1000);
+    // The fills' prices come back with the executions: the repo's average fill price is still its rate.
+    for (const Order &o : first.orders(a))
+        QCOMPARE(second.order(a, o.entrustNo)->cumPriceQty, o.cumPriceQty);
+    QCOMPARE(second.order(a, lent.order.entrustNo)->cumPriceQty, rate * 10);
     QCOMPARE(second.executions(a).first().code, QStringLiteral("600036"));
 
     // The open orders can be cancelled after the restart and give back what they held.
