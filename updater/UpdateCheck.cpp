@@ -142,7 +142,7 @@ QString hostileEntry(const UpdateDescription &description)
     if (!description.applicationPath.isEmpty() && !UpdaterStart::isSafeDownloadPath(description.applicationPath))
         return QStringLiteral("application_url is not a path on the update server");
     for (auto it = description.parts.cbegin(); it != description.parts.cend(); ++it) {
-        if (!UpdaterStart::isSafePackageArgument(it.key()))
+        if (!UpdaterStart::isSafePackageName(it.key()))
             return QStringLiteral("package name %1 is not a plain file name").arg(it.key().left(80));
         if (!UpdaterStart::isSafeDownloadPath(it.value().path))
             return QStringLiteral("download-url of %1 is not a path on the update server").arg(it.key());

@@ -30,16 +30,21 @@ bool isUpdaterRunning(const QString &programDir)
     return guard.tryLock() == vex::SingleInstanceLock::HeldElsewhere;
 }
 
-bool isSafePackageArgument(const QString &argument)
+bool isSafePackageName(const QString &name)
 {
-    const int split = argument.indexOf(QLatin1Char(';'));
-    const QString name = split < 0 ? argument : argument.left(split);
     // A leading "-" would read as an option on the updater's command line.
     if (name.isEmpty() || name.startsWith(QLatin1Char('-')) || name.contains(QLatin1String("..")))
         return false;
-    // Letters (any script), digits and the few signs package names use.
+    // Letters (any script), digits and the few signs package names use: never the ";" the arguments join with.
     static const QRegularExpression plain(QStringLiteral(R"(^[\p{L}\p{N}_.+\-]+$)"));
     return plain.match(name).hasMatch() && !isReservedDownloadName(name);
+}
+
+bool isSafePackageArgument(const QString &argument)
+{
+    // The updater reads an argument as exactly one name and one address: any further ";" would give it another.
+    const QStringList parts = argument.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    return parts.size() <= 2 && isSafePackageName(parts.first());
 }
 
 bool isReservedDownloadName(const QString &name)

@@ -20,8 +20,12 @@ QString lockPath(const QString &programDir);
 // updater started then says itself why it cannot run.
 bool isUpdaterRunning(const QString &programDir);
 
-// A package argument "name;address" whose name is a plain file name: not empty, no "/" or "\", no "..", no
-// shell or control characters, and not a reserved name of download/ (isReservedDownloadName).
+// A package name that is a plain file name, read whole: not empty, no "/" or "\", no ";", no "..", no leading
+// "-", no shell or control characters, and not a reserved name of download/ (isReservedDownloadName).
+bool isSafePackageName(const QString &name);
+
+// A package argument "name;address" (or a bare name) that the updater reads as the same name: at most one ";",
+// and the name before it safe (isSafePackageName).
 bool isSafePackageArgument(const QString &argument);
 
 // Whether a package called `name`, downloaded as download/<name>.part, kept as download/<name>.zip and unpacked

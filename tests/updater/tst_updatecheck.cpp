@@ -194,6 +194,13 @@ private slots:
                                                           << "/x.zip" << true;
         QTest::newRow("the journal as a package") << "install.journal"
                                                   << "/x.zip" << true;
+        // The whole name is checked, not what comes before a ";".
+        QTest::newRow("name with a parent after a semicolon") << "x;.."
+                                                              << "/x.zip" << true;
+        QTest::newRow("the description after a semicolon") << "x;updateConfig.json"
+                                                           << "/x.zip" << true;
+        QTest::newRow("name with a comma") << "x,y"
+                                           << "/x.zip" << true;
     }
     void hostileEntries()
     {

@@ -37,12 +37,41 @@ private slots:
         QTest::newRow("a hidden temporary") << ".client.halvane-new;/a.zip" << false;
         QTest::newRow("a name that only begins alike") << "updateConfig;/a.zip" << true;
         QTest::newRow("the journal's name inside") << "my-install.journal;/a.zip" << true;
+        // The updater splits at every ";": a second one would make it read another name or address.
+        QTest::newRow("name with a parent after a semicolon") << "x;..;/a.zip" << false;
+        QTest::newRow("the description after a semicolon") << "x;updateConfig.json;/a.zip" << false;
+        QTest::newRow("two addresses") << "x;/a.zip;/b.zip" << false;
+        QTest::newRow("trailing semicolon") << "x;/a.zip;" << false;
     }
     void packageNames()
     {
         QFETCH(QString, argument);
         QFETCH(bool, safe);
         QCOMPARE(UpdaterStart::isSafePackageArgument(argument), safe);
+    }
+
+    void wholePackageNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain name") << "Quickorder" << true;
+        QTest::newRow("name and a parent") << "x;.." << false;
+        QTest::newRow("name and the description") << "x;updateConfig.json" << false;
+        QTest::newRow("name and the journal") << "x;install.journal" << false;
+        QTest::newRow("name and an address") << "x;/a.zip" << false;
+        QTest::newRow("semicolon alone") << ";" << false;
+        QTest::newRow("comma") << "x,y" << false;
+        QTest::newRow("colon") << "x:y" << false;
+        QTest::newRow("tab") << "x\ty" << false;
+        QTest::newRow("nul") << QString::fromUtf8("x\0y", 3) << false;
+        QTest::newRow("slash") << "x/y" << false;
+        QTest::newRow("backslash") << "x\\y" << false;
+    }
+    void wholePackageNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, safe);
+        QCOMPARE(UpdaterStart::isSafePackageName(name), safe);
     }
 
     void downloadPaths_data()
