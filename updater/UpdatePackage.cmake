@@ -4,7 +4,9 @@
 # Makes from the program folder one archive per package ("HalvaneKal": the client with its libraries and
 # plug-in list; "halvaneKalUpdater2.0": the updater; one per plug-in, named after it), the whole-application
 # archive "halvaneKal.zip" with all of them, and "updateConfig.json" describing them with their MD5 and SHA-256.
-# The user's folders (config, log, download) and the build's own tools never go in. The archives come from the
+# The program's own files of config/ go with the package of the desk that reads them; the rest of config/
+# (config.ini, the user's algo parameters and files), the user's folders log and download, and the build's own tools
+# never go in. The archives come from the
 # updatezip program (fixed entry times and modes, no owners): the same files give the same archive, so a package
 # whose files did not change keeps its digest and is not offered again.
 foreach(var BIN_DIR OUT_DIR VERSION ZIP_TOOL)
@@ -25,6 +27,8 @@ file(GLOB _libraries RELATIVE ${BIN_DIR} ${BIN_DIR}/lib*.so ${BIN_DIR}/lib*.so.*
 file(GLOB _plugins RELATIVE ${BIN_DIR} ${BIN_DIR}/plugins/lib*.so)
 list(SORT _libraries)
 list(SORT _plugins)
+# The program's own files of config/, by the package that ships them.
+set(_config_Algodesk config/portfolioInfo.csv config/portfolioTrade.csv)
 set(_packages HalvaneKal halvaneKalUpdater2.0)
 set(_files_HalvaneKal HalvaneKal pluginlist.json ${_libraries})
 set(_files_halvaneKalUpdater2.0 halvaneKalUpdater2.0)
@@ -32,7 +36,7 @@ foreach(_plugin IN LISTS _plugins)
     get_filename_component(_name ${_plugin} NAME_WE)
     string(REGEX REPLACE "^lib" "" _name ${_name})
     list(APPEND _packages ${_name})
-    set(_files_${_name} ${_plugin})
+    set(_files_${_name} ${_plugin} ${_config_${_name}})
 endforeach()
 
 function(make_archive archive)

@@ -145,6 +145,25 @@ private slots:
         QVERIFY2(binaries > 3, qPrintable(QString::number(binaries)));
     }
 
+    // The program's own files of config/ come with the install (the algo desk's sample basket and the template
+    // its 样例下载 copies, from where the desk reads it); the user's settings do not.
+    void programFilesOfConfigComeWithTheInstall_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("sample basket") << QStringLiteral("config/portfolioInfo.csv");
+        QTest::newRow("instance order template") << QStringLiteral("config/portfolioTrade.csv");
+    }
+    void programFilesOfConfigComeWithTheInstall()
+    {
+        QFETCH(QString, file);
+        QFile built(QStringLiteral(HALVANEKAL_BIN "/") + file);
+        QFile installed(install() + QLatin1Char('/') + file);
+        QVERIFY2(built.open(QIODevice::ReadOnly), qPrintable(built.fileName()));
+        QVERIFY2(installed.open(QIODevice::ReadOnly), qPrintable(installed.fileName() + " is not in the install"));
+        QCOMPARE(installed.readAll(), built.readAll());
+        QVERIFY(!QFile::exists(install() + QStringLiteral("/config/config.ini")));
+    }
+
     void startsLogsInAndLoadsEveryPlugInWithTheBuildHidden()
     {
         if (geteuid() != 0)

@@ -15,8 +15,11 @@ set(BIN ${WORK}/bin)
 file(REMOVE_RECURSE ${WORK})
 
 set(_programs HalvaneKal halvaneKalUpdater2.0)
-set(_files pluginlist.json libvexbase.so libvexmsg.so.1 plugins/libquickorder.so plugins/libfundsdesk.so)
-foreach(_file IN LISTS _programs _files)
+set(_files pluginlist.json libvexbase.so libvexmsg.so.1 plugins/libquickorder.so plugins/libfundsdesk.so
+    plugins/libAlgodesk.so config/portfolioInfo.csv config/portfolioTrade.csv)
+# The user's files beside the program's own in config/: never packaged.
+set(_user_files config/config.ini config/Algo/demo.json config/mybasket.csv)
+foreach(_file IN LISTS _programs _files _user_files)
     file(WRITE ${BIN}/${_file} "contents of ${_file}\n")
 endforeach()
 foreach(_file IN LISTS _files)
@@ -57,8 +60,8 @@ endfunction()
 package(${WORK}/first)
 digests(first ${WORK}/first)
 list(LENGTH first _count)
-if(NOT _count EQUAL 5) # the client, the updater, two plug-ins, the whole application
-    message(FATAL_ERROR "expected 5 archives, got ${first}")
+if(NOT _count EQUAL 6) # the client, the updater, three plug-ins, the whole application
+    message(FATAL_ERROR "expected 6 archives, got ${first}")
 endif()
 
 # The same files, other times and looser group and other bits: the same archives, the same description.
@@ -102,6 +105,22 @@ foreach(_file IN LISTS _programs _files)
         message(FATAL_ERROR "${_file} unpacks without its execute bit")
     elseif(_file IN_LIST _files AND _notExecutable EQUAL 0)
         message(FATAL_ERROR "${_file} unpacks executable")
+    endif()
+endforeach()
+
+foreach(_file IN LISTS _user_files)
+    if(EXISTS ${WORK}/unpacked/${_file})
+        message(FATAL_ERROR "the user's ${_file} was packaged")
+    endif()
+endforeach()
+
+# The algo desk's own files of config/ come with its package, so that an update of the desk brings them too.
+file(MAKE_DIRECTORY ${WORK}/algodesk)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${WORK}/third/Algodesk.zip WORKING_DIRECTORY ${WORK}/algodesk
+    RESULT_VARIABLE _unpacked)
+foreach(_file plugins/libAlgodesk.so config/portfolioInfo.csv config/portfolioTrade.csv)
+    if(NOT _unpacked EQUAL 0 OR NOT EXISTS ${WORK}/algodesk/${_file})
+        message(FATAL_ERROR "the algo desk's package lacks ${_file}")
     endif()
 endforeach()
 
