@@ -238,7 +238,8 @@ private slots:
         scanAndSettle();
         rows = resultRows();
         QCOMPARE(rows.count("文件被取走后仍在写入，该行未读取，未发送"), 3);
-        QVERIFY(rows.contains(",C001,10880001,0,,0,,0,,-1,第4行 文件被取走后仍在写入"));
+        // Two fields: no column's position is certain.
+        QVERIFY(rows.contains("order_late_20261218100000010,,,0,,0,,0,,-1,第4行 文件被取走后仍在写入"));
         scanAndSettle();
         QCOMPARE(resultRows(), rows);
         QVERIFY(queued().isEmpty());
