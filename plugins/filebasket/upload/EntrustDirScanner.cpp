@@ -35,6 +35,67 @@ namespace filebasket {
 namespace {
 
 constexpr int kAlgoFunction = 260;
+// A file not modified for this long is no longer being written: its last line is whole, line feed or not.
+constexpr qint64 kQuietMs = 2000;
+
+// Whether the file's first size bytes end with a line feed: only then can no line of them be cut.
+bool endsWithLineFeed(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (size <= 0 || !file.open(QIODevice::ReadOnly) || !file.seek(size - 1))
+        return false;
+    char last = 0;
+    return file.getChar(&last) && last == '\n';
+}
+
+// The end of the last line feed within the file's first size bytes; 0 when there is none.
+qint64 endOfLastLine(QFile &file, qint64 size)
+{
+    constexpr qint64 kChunk = 4096;
+    for (qint64 end = size; end > 0;) {
+        const qint64 from = qMax<qint64>(0, end - kChunk);
+        if (!file.seek(from))
+            return 0;
+        const QByteArray chunk = file.read(end - from);
+        if (chunk.size() != end - from)
+            return 0;
+        const int at = chunk.lastIndexOf('\n');
+        if (at >= 0)
+            return from + at + 1;
+        end = from;
+    }
+    return 0;
+}
+
+// A file read only up to a length fixed beforehand: what its writer adds meanwhile is left for later.
+class BoundedReader : public QIODevice
+{
+public:
+    BoundedReader(QFile &file, qint64 limit)
+        : m_file(file)
+        , m_left(limit)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + m_left; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_left <= 0)
+            return 0;
+        const qint64 n = m_file.read(data, qMin(maxSize, m_left));
+        // A file cut shorter than it was ends here.
+        m_left = n > 0 ? m_left - n : 0;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile &m_file;
+    qint64 m_left;
+};
 
 QString recordText(const char *text, std::size_t width)
 {
@@ -91,6 +152,8 @@ EntrustDirScanner::EntrustDirScanner(IntakeTargets targets, bool cancelSide)
     }
     if (!m_targets.today)
         m_targets.today = [] { return QDate::currentDate(); };
+    if (!m_targets.clock)
+        m_targets.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     // Without them the scans alone settle each file, as they always can.
     m_notifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -327,7 +390,7 @@ void EntrustDirScanner::scanOnce()
     const QFileInfoList listed
         = dir.entryInfoList(patterns, QDir::Files | QDir::NoSymLinks | QDir::Readable | QDir::Hidden, QDir::Name);
     const QString today = m_targets.today().toString(QStringLiteral("yyyyMMdd"));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = m_targets.clock();
     QList<QPair<QString, QFileInfo>> batch;
     for (const QFileInfo &file : listed) {
         if (file.isSymLink() || !file.isFile())
@@ -351,17 +414,19 @@ void EntrustDirScanner::scanOnce()
             continue;
         // A file still being written waits: it is taken once a scan finds it as the previous one did, or when it
         // has not changed for two seconds. A file a scan saw change is being written in place: only the quiet time
-        // takes it, since its writer may merely pause.
+        // takes it, since its writer may merely pause. So is one whose last line has no line feed yet (or that is
+        // still empty): a writer's first pause may well be longer than a scan, and the line would be cut.
         const QPair<qint64, qint64> seen(file.size(), file.lastModified().toMSecsSinceEpoch());
         const auto previous = m_lastSeen.constFind(base);
         if (previous != m_lastSeen.cend() && *previous != seen)
             m_changing.insert(base);
-        const bool quiet = now - seen.second >= 2000;
+        const bool quiet = now - seen.second >= kQuietMs;
         // A file renamed in and not written since arrived whole: taken at first sight.
         const bool renamedIn = m_renamedIn.contains(file.fileName()) && !m_changing.contains(base)
             && (previous == m_lastSeen.cend() || *previous == seen);
-        const bool settled
-            = quiet || renamedIn || (previous != m_lastSeen.cend() && *previous == seen && !m_changing.contains(base));
+        const bool settled = quiet || renamedIn
+            || (previous != m_lastSeen.cend() && *previous == seen && !m_changing.contains(base)
+                && endsWithLineFeed(file.filePath(), seen.first));
         if (!settled) {
             m_lastSeen.insert(base, seen);
             continue;
@@ -463,15 +528,28 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         qWarning().noquote() << "读取文件内容失败,文件无法正常打开," << base;
         return;
     }
-    const int lines = readFile(input, QFileInfo(archived), kind);
-    if ((m_cancelSide || kind != FileKindAlgoCreate) && input.atEnd()) {
+    // The file is read whole where the scan found it whole (renamed in, quiet, or ending in a line feed; the
+    // listing's cached size and time are what it judged) and it has not changed since, or where it is quiet now.
+    // Otherwise its writer may be inside its last line: that line is left to the watch on its growth, which takes
+    // it once its line feed is there or the writer is quiet, so no line is read cut, and each keeps its number.
+    const QFileInfo current(archived);
+    const qint64 modified = current.lastModified().toMSecsSinceEpoch();
+    const bool unchanged = current.size() == file.size() && modified == file.lastModified().toMSecsSinceEpoch();
+    qint64 limit = input.size();
+    if (!unchanged && m_targets.clock() - modified < kQuietMs && (m_cancelSide || kind != FileKindAlgoCreate)) {
+        limit = endOfLastLine(input, limit);
+        input.seek(0);
+    }
+    bool readThrough = false;
+    const int lines = readFile(input, current, kind, limit, &readThrough);
+    if ((m_cancelSide || kind != FileKindAlgoCreate) && readThrough) {
         Watched watched;
         watched.path = archived;
         watched.base = base;
         watched.kind = kind;
-        watched.offset = input.pos();
+        watched.offset = limit;
         watched.nextLine = lines;
-        watched.changedAt = QDateTime::currentMSecsSinceEpoch();
+        watched.changedAt = m_targets.clock();
         watchGrowth(std::move(watched));
     }
     qDebug().noquote() << "OpenThread::dealFile filename: " << file.fileName() << " end.";
@@ -516,6 +594,12 @@ FileOrderJournal::Side EntrustDirScanner::side() const
 // header first (a rejected header ends the file); an algo create file is one request as a whole.
 void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int kind, const LineVisitor &visit) const
 {
+    validateLines(input, info, kind, -1, visit);
+}
+
+bool EntrustDirScanner::validateLines(
+    QFile &input, const QFileInfo &info, int kind, qint64 limit, const LineVisitor &visit) const
+{
     LineOutcome outcome;
     if (!m_cancelSide && kind == FileKindAlgoCreate) {
         const QByteArray bytes = input.readAll();
@@ -525,9 +609,10 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
         outcome.orderRow = OrderResultRecord();
         outcome.accepted = checkAlgoCreateFile(bytes, info, outcome.orderRow, outcome.record, kind);
         visit(outcome);
-        return;
+        return true;
     }
-    QTextStream stream(&input);
+    BoundedReader bounded(input, limit);
+    QTextStream stream(limit >= 0 ? static_cast<QIODevice *>(&bounded) : &input);
     stream.setCodec("UTF-8");
     OrderFileContext context;
     int index = 0;
@@ -557,9 +642,10 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
         }
         visit(outcome);
         if (!outcome.accepted && index == 0)
-            break;
+            return false;
         ++index;
     }
+    return true;
 }
 
 // The file goes to the send queue in parts, so that sending starts while the rest is still being read: the first
@@ -571,7 +657,7 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
 // From the second part on, the journalling (with its sync), the registration and the queueing run on a thread of
 // their own, a part at a time in file order, while this one reads the next part: the sync and the registration
 // cost about as much per line as the reading, and they no longer add up in front of the sends.
-int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int kind)
+int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int kind, qint64 limit, bool *readThrough)
 {
     int linesRead = 0;
     constexpr int kFirstPart = 128;
@@ -678,7 +764,7 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
         stage.join();
     };
     part.toSend = m_targets.sender->spareBuffer(partLimit);
-    validateLines(input, archivedInfo, kind, [&](const LineOutcome &outcome) {
+    *readThrough = validateLines(input, archivedInfo, kind, limit, [&](const LineOutcome &outcome) {
         linesRead = outcome.index + 1;
         if (outcome.accepted) {
             if (outcome.request) {
@@ -726,7 +812,6 @@ void EntrustDirScanner::watchGrowth(Watched watched)
 // the file was read is never sent, and each such line says so in its own row (with the columns it lets us read).
 void EntrustDirScanner::rowsOfGrowth(qint64 now)
 {
-    constexpr qint64 kQuiet = 2000;
     constexpr qint64 kWatchFor = 10000;
     const QString message = QStringLiteral("第%1行 文件被取走后仍在写入，该行未读取，未发送");
     std::lock_guard<std::mutex> lock(m_watchMutex);
@@ -734,13 +819,15 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
         Watched &watched = *it;
         const QFileInfo info(watched.path);
         const qint64 size = info.exists() ? info.size() : watched.offset;
-        const bool quiet = now - info.lastModified().toMSecsSinceEpoch() >= kQuiet;
+        const bool quiet = now - info.lastModified().toMSecsSinceEpoch() >= kQuietMs;
         QFile file(watched.path);
-        if (size > watched.offset && file.open(QIODevice::ReadOnly) && file.seek(watched.offset)) {
-            const QByteArray grown = file.read(size - watched.offset);
-            int end = grown.lastIndexOf('\n') + 1;
-            if (quiet)
-                end = grown.size(); // a last line without its line feed is whole once the writer is quiet
+        QByteArray grown;
+        if (size > watched.offset && file.open(QIODevice::ReadOnly) && file.seek(watched.offset))
+            grown = file.read(size - watched.offset);
+        // Only lines that are there whole: up to the last line feed, or all once the writer is quiet (a last line
+        // without its line feed is whole then). A tail still being written waits for a later scan.
+        const int end = quiet ? grown.size() : grown.lastIndexOf('\n') + 1;
+        if (end > 0) {
             const QList<QByteArray> lines = grown.left(end).split('\n');
             std::vector<FileRequestRecord> records;
             for (int i = 0; i < lines.size(); ++i) {

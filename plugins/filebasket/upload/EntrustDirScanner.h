@@ -42,6 +42,9 @@ struct IntakeTargets
     EntrustOrderManager *sender = nullptr; // the side's send queues
     std::function<QDate()> today;
     int workers = 0; // 0: 4, or processors / 2 + 2 above 8 processors
+    // Milliseconds since the epoch, against which the files' modification times are judged quiet; empty: the wall
+    // clock.
+    std::function<qint64()> clock;
 };
 
 // What the gateway holds under a client order number, as the queries after login left it in the store.
@@ -159,15 +162,19 @@ private:
     };
     using LineVisitor = std::function<void(const LineOutcome &)>;
     void validateLines(QFile &input, const QFileInfo &info, int kind, const LineVisitor &visit) const;
-    // Returns how many lines (the header included) were read.
-    int readFile(QFile &input, const QFileInfo &archived, int kind);
+    // Only the first limit bytes of the file (-1: all of it). Returns false when a rejected header ended the reading.
+    bool validateLines(QFile &input, const QFileInfo &info, int kind, qint64 limit, const LineVisitor &visit) const;
+    // Reads the first limit bytes; returns how many lines (the header included) were read, and in readThrough
+    // whether all of them were.
+    int readFile(QFile &input, const QFileInfo &archived, int kind, qint64 limit, bool *readThrough);
     bool writeUnreadable(const QString &base, int kind);
     bool writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
         const QString &errorInfo, const GatewayHolding *holding);
     bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
     static int resultTypeOf(int kind);
     // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
-    // row, until the file has been quiet for a while.
+    // row once its line feed is there (a last line without one once the writer is quiet), until the file has been
+    // quiet for a while.
     struct Watched
     {
         QString path;

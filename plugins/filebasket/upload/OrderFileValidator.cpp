@@ -131,21 +131,24 @@ bool checkNumbers(
 }
 
 // What a refused line still lets us read goes into its row, so that the row can be matched to its line: the
-// client order id only when it is the line's own valid number. Taken by position, as written.
-void fillReadable(const QStringList &fields, OrderResultRecord &result, FileRequestRecord &record)
+// client order id only when it is the line's own valid number. Columns are taken by position, so only from a line
+// with the header's number of fields: where one is missing or added, no position is certain, and a shifted column
+// would put another column's text (or another line's id) into the row. Every data line gets its sequence id.
+void fillReadable(const QStringList &fields, int expectedCount, OrderResultRecord &result, FileRequestRecord &record)
 {
-    const auto at = [&fields](int column) { return column < fields.size() ? fields.at(column) : QString(); };
-    result.custId = at(ColCustId);
-    result.fundAccount = at(ColFundAccount);
-    result.securityCode = at(ColSecurityId);
-    result.marketId = int32_t(at(ColMarketId).toUInt());
-    bool ok = false;
-    const qulonglong clientOrderId = at(ColClientOrderId).toULongLong(&ok);
-    result.clientOrderId = ok ? clientOrderId : 0;
     TSCommonRequestParamsField &params = record.payload.entrust.requestParams;
+    fillNumber(params.clientSeqId, VexComUtils::GetInstance()->GetClientSeqID());
+    if (fields.size() != expectedCount)
+        return;
+    result.custId = fields.at(ColCustId);
+    result.fundAccount = fields.at(ColFundAccount);
+    result.securityCode = fields.at(ColSecurityId);
+    result.marketId = int32_t(fields.at(ColMarketId).toUInt());
+    bool ok = false;
+    const qulonglong clientOrderId = fields.at(ColClientOrderId).toULongLong(&ok);
+    result.clientOrderId = ok ? clientOrderId : 0;
     fillLatin1(params.custId, result.custId);
     fillLatin1(params.fundAccount, result.fundAccount);
-    fillNumber(params.clientSeqId, VexComUtils::GetInstance()->GetClientSeqID());
 }
 
 const OrderFileContext::Account &accountOf(OrderFileContext &context, const QString &fundAccount)
@@ -196,8 +199,8 @@ bool checkLine(const QString &line, int lineIndex, const QFileInfo &fileInfo, Or
     if (lineIndex == 0)
         return checkHeader(fields, columns, result, record);
 
-    fillReadable(fields, result, record);
     const int expected = margin ? kMarginColumns : kOrderColumns;
+    fillReadable(fields, expected, result, record);
     if (fields.size() != expected) {
         rejectWith(result, record,
             QStringLiteral("第%3行内容数量有误，应有%1，实际为%2").arg(expected).arg(fields.size()).arg(lineIndex));

@@ -15,9 +15,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace filebasket;
@@ -37,6 +39,41 @@ QString orderLine(const QString &qty = "100")
     return QStringLiteral("C001,%1,%2,600000,101,1,2,10.5,%3,,,,,").arg(kSpot, kSpotShanghai, qty);
 }
 
+// The warnings logged while it lives, from any thread; the others go on to the test's own handler.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog() { qInstallMessageHandler(s_previous); }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg) {
+            QMutexLocker lock(&s_mutex);
+            s_lines << text;
+            return;
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static QMutex s_mutex;
+    static QStringList s_lines;
+    static QtMessageHandler s_previous;
+};
+QMutex WarningLog::s_mutex;
+QStringList WarningLog::s_lines;
+QtMessageHandler WarningLog::s_previous = nullptr;
+
 } // namespace
 
 class tst_EntrustDirScanner : public QObject
@@ -49,6 +86,7 @@ class tst_EntrustDirScanner : public QObject
     std::unique_ptr<OrderResult> m_results;
     std::unique_ptr<EntrustOrderManager> m_sender;
     std::unique_ptr<EntrustDirScanner> m_scanner;
+    std::atomic<qint64> m_fakeNow { 0 }; // 0: the scanner reads the wall clock
 
     QString requestPath(const QString &name) const { return m_requests->path() + '/' + name; }
     QString archivePath(const QString &name) const { return m_requests->path() + "/sourcefiles/2026-12-18/" + name; }
@@ -105,6 +143,11 @@ private slots:
         targets.sender = m_sender.get();
         targets.today = [] { return kToday; };
         targets.workers = 2;
+        m_fakeNow = 0;
+        targets.clock = [this] {
+            const qint64 fake = m_fakeNow;
+            return fake != 0 ? fake : QDateTime::currentMSecsSinceEpoch();
+        };
         m_scanner = std::make_unique<EntrustDirScanner>(targets);
         m_scanner->setRequestDir(m_requests->path());
     }
@@ -216,6 +259,25 @@ private slots:
         m_scanner->stopScanning();
     }
 
+    // A file renamed in arrived whole, its last line too where that line has no line feed: read at once, the last
+    // line sent as written.
+    void renamedInFileWithoutLastLineFeedIsReadWhole()
+    {
+        scanAndSettle(); // the directory is watched from the first scan on
+        const QString name = "order_nofeed_20261218100000024.csv";
+        QFile file(requestPath(".writing"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((header() + '\n' + orderLine() + '\n' + orderLine("250")).toUtf8());
+        file.close();
+        QVERIFY(QFile::rename(requestPath(".writing"), requestPath(name)));
+        scanAndSettle();
+        const QVector<FileRequestRecord> sent = queued();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(double(sent.at(1).payload.entrust.entrustQuantity), 250.0);
+        scanAndSettle();
+        QVERIFY(resultRows().isEmpty());
+    }
+
     // A writer that kept the file open writes on into the archived copy: every line beyond what was read gets its
     // own row, a cut last line once the writer is quiet, and the desk counts them.
     void linesWrittenAfterTheReadGetRows()
@@ -238,7 +300,8 @@ private slots:
         scanAndSettle();
         rows = resultRows();
         QCOMPARE(rows.count("文件被取走后仍在写入，该行未读取，未发送"), 3);
-        QVERIFY(rows.contains(",C001,10880001,0,,0,,0,,-1,第4行 文件被取走后仍在写入"));
+        // Two fields: no column's position is certain.
+        QVERIFY(rows.contains("order_late_20261218100000010,,,0,,0,,0,,-1,第4行 文件被取走后仍在写入"));
         scanAndSettle();
         QCOMPARE(resultRows(), rows);
         QVERIFY(queued().isEmpty());
@@ -248,6 +311,148 @@ private slots:
         QCOMPARE(files.first().totalCount, 4);
         QCOMPARE(files.first().failCount, 3);
         QCOMPARE(files.first().status, 3);
+    }
+
+    // A writer that writes its file in place, in steps with pauses longer than a scan and cuts inside lines: no
+    // line is read cut. Every line is sent once, with what it says, or refused once, in a row with its own
+    // client_order_id and number; the log and the account table show no fragments. The steps are "time:extent"
+    // on a clock of the test's: extent 3 is the header and lines 1 and 2 whole, 3.5 adds half of line 3, 3.9 all
+    // of it but its last character, 13~ is every line with the last one lacking its line feed. Time "moved" is
+    // the moment the file is renamed into the archive, between the scan that took it and its reading.
+    void fileWrittenInPlace_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("pauses of 0.2 s, cuts inside lines: taken whole once quiet")
+            << "0:1.5 200:3.9 400:6.5 600:9.9 800:13" << 12;
+        QTest::newRow("six steps 1 s apart") << "0:2.5 1000:4.9 2000:6.5 3000:8.9 4000:10.5 5000:13" << 12;
+        QTest::newRow("one pause of 1.5 s before business_type's last character") << "0:3.9 1500:13" << 12;
+        QTest::newRow("whole lines 1 s apart: the first step taken, the rest refused line by line")
+            << "0:3 1000:7 2000:13" << 2;
+        QTest::newRow("taken, then a line cut by a pause of 1.5 s") << "0:3 1000:5.5 2500:13" << 2;
+        QTest::newRow("a line begun between the scan and the read") << "0:3 moved:3.5 1000:13" << 2;
+        QTest::newRow("last line without a line feed: taken whole once quiet") << "0:13~" << 12;
+        QTest::newRow("written after the take, last line without a line feed: refused whole once quiet")
+            << "0:3 1000:13~" << 2;
+    }
+    void fileWrittenInPlace()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, sent);
+        constexpr int kLines = 12;
+        const QString name = "order_inplace_20261218100000030.csv";
+        const QString base = QFileInfo(name).completeBaseName();
+        QStringList lines { header() };
+        for (int k = 1; k <= kLines; ++k)
+            lines << QStringLiteral("C001,%1,%2,600000,101,1,2,10.5,%3,,,,%4,1")
+                         .arg(kSpot, kSpotShanghai)
+                         .arg(k * 100)
+                         .arg(90000 + k);
+        const auto extentBytes = [&lines](const QString &extent) {
+            const bool noLastFeed = extent.endsWith('~');
+            const QString number = noLastFeed ? extent.chopped(1) : extent;
+            const int whole = int(number.toDouble());
+            QByteArray bytes;
+            for (int i = 0; i < whole; ++i)
+                bytes += lines.at(i).toUtf8() + '\n';
+            if (noLastFeed)
+                bytes.chop(1);
+            const QByteArray next = whole < lines.size() ? lines.at(whole).toUtf8() : QByteArray();
+            if (number.endsWith(".5"))
+                bytes += next.left(next.size() / 2);
+            else if (number.endsWith(".9"))
+                bytes += next.left(next.size() - 1);
+            return bytes;
+        };
+        struct Step
+        {
+            qint64 at = -1; // -1: when the file is moved
+            QByteArray extent;
+        };
+        QList<Step> pending;
+        qint64 lastWrite = 0;
+        for (const QString &step : steps.split(' ')) {
+            const QStringList parts = step.split(':');
+            Step next;
+            next.at = parts.at(0) == "moved" ? -1 : parts.at(0).toLongLong();
+            next.extent = extentBytes(parts.at(1));
+            lastWrite = qMax(lastWrite, next.at);
+            pending << next;
+        }
+
+        const qint64 epoch = QDateTime::currentMSecsSinceEpoch();
+        m_fakeNow = epoch;
+        QFile writer(requestPath(name));
+        QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        qint64 written = 0;
+        // The writer keeps its file open: after the rename it writes on into the archived copy.
+        const auto writeUpTo = [&](const QByteArray &extent) {
+            writer.write(extent.mid(int(written)));
+            written = extent.size();
+            writer.setFileTime(QDateTime::fromMSecsSinceEpoch(m_fakeNow), QFileDevice::FileModificationTime);
+        };
+        FileOrderJournal journal([] { return kToday; });
+        journal.setRequestDir(m_requests->path());
+        journal.setPointHook([&](const char *point) {
+            if (qstrcmp(point, "moved") != 0)
+                return;
+            for (int i = 0; i < pending.size(); ++i) {
+                if (pending.at(i).at == -1)
+                    writeUpTo(pending.takeAt(i--).extent);
+            }
+        });
+        m_scanner->setJournal(&journal);
+
+        WarningLog log;
+        QVector<FileRequestRecord> sentRecords;
+        // A scan every 100 ms, until the file has been quiet longer than its growth is watched.
+        for (qint64 t = 0; t <= lastWrite + 13000; t += 50) {
+            m_fakeNow = epoch + t;
+            while (!pending.isEmpty() && pending.first().at >= 0 && pending.first().at <= t)
+                writeUpTo(pending.takeFirst().extent);
+            if (t % 100 == 50)
+                scanAndSettle();
+            sentRecords += queued();
+        }
+        m_scanner->setJournal(nullptr);
+        QVERIFY(pending.isEmpty());
+        QVERIFY(QFileInfo::exists(archivePath(name)));
+
+        // Sent: the first lines, each with its own id and quantity.
+        QCOMPARE(sentRecords.size(), sent);
+        for (int i = 0; i < sentRecords.size(); ++i) {
+            const TSSingleEntrustField &entrust = sentRecords.at(i).payload.entrust;
+            QCOMPARE(textOf(entrust.kalOrderNo), QString::number(90001 + i));
+            QCOMPARE(double(entrust.entrustQuantity), (i + 1) * 100.0);
+            QCOMPARE(int(entrust.businessType), 1);
+        }
+        // Refused: every other line, once, by its number and with its id.
+        QStringList refused;
+        for (const QByteArray &row : resultRows().split('\n')) {
+            if (row.isEmpty())
+                continue;
+            const QList<QByteArray> fields = row.split(',');
+            QVERIFY2(fields.size() == 11, row.constData());
+            refused << QString::fromUtf8(fields.at(3) + ' ' + fields.at(10));
+        }
+        QStringList expected;
+        for (int k = sent + 1; k <= kLines; ++k)
+            expected << QStringLiteral("%1 第%2行 文件被取走后仍在写入，该行未读取，未发送").arg(90000 + k).arg(k);
+        QCOMPARE(refused, expected);
+
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(QStringLiteral("新增 0 行")), qPrintable(line));
+        QList<AccountStatisticRow> accounts;
+        m_store->AllAccountStatistics(accounts);
+        QCOMPARE(accounts.size(), 1);
+        QCOMPARE(accounts.first().fundAccount, QString::fromLatin1(kSpot));
+        QCOMPARE(accounts.first().orderTotal, kLines);
+        QList<FileStatistic> files;
+        m_store->AllFileStatistics(files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().fileName, base);
+        QCOMPARE(files.first().totalCount, kLines);
+        QCOMPARE(files.first().failCount, kLines - sent);
     }
 
     void linesValidatedRowsAndStatistics()

@@ -234,10 +234,6 @@ private slots:
         QTest::addColumn<QString>("securityCode");
         const QString spot = QString::fromLatin1(kSpot);
         const Edits own { { ClientId, "4242" } };
-        QTest::newRow("15 fields") << lineWith(orderFields(), own) + "," << quint64(4242) << spot << "600000";
-        QStringList thirteen = orderFields().mid(0, 13);
-        thirteen[ClientId] = "4242";
-        QTest::newRow("13 fields") << thirteen.join(',') << quint64(4242) << spot << "600000";
         QTest::newRow("empty price") << lineWith(orderFields(), own + Edits { { Price, "" } }) << quint64(4242) << spot
                                      << "600000";
         QTest::newRow("empty cust_id") << lineWith(orderFields(), own + Edits { { Cust, "" } }) << quint64(4242) << spot
@@ -267,6 +263,64 @@ private slots:
         QCOMPARE(result.securityCode, securityCode);
         QCOMPARE(result.marketId, securityCode.isEmpty() ? 0 : 101);
         QCOMPARE(textOf(record.payload.entrust.requestParams.fundAccount), fundAccount);
+        QVERIFY(textOf(record.payload.entrust.requestParams.clientSeqId).toULongLong() != 0);
+    }
+
+    // A line with a field missing or added has no column whose position is certain: its row takes none of them
+    // (another column's text, or another line's id, would pose as its own), and the desk books it under no account.
+    void wrongCountTakesNoColumn_data()
+    {
+        QTest::addColumn<bool>("margin");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("message");
+        const auto without = [](QStringList fields, int column) {
+            fields.removeAt(column);
+            return fields.join(',');
+        };
+        QStringList order = orderFields();
+        order[ClientId] = "4242";
+        order[Biz] = "1";
+        QStringList margin = marginFields();
+        margin[ClientId] = "4343";
+        margin[Biz] = "1";
+        margin[Asset] = "7";
+        QTest::newRow("no min_qty: business_type 1 would be the id")
+            << false << without(order, MinQty) << QStringLiteral("第3行内容数量有误，应有14，实际为13");
+        QTest::newRow("no cust_id: the fund account would be the cust_id")
+            << false << without(order, Cust) << QStringLiteral("第3行内容数量有误，应有14，实际为13");
+        QStringList added = order;
+        added.insert(ClientId, "9999");
+        QTest::newRow("a column added before the id: the added number would be the id")
+            << false << added.join(',') << QStringLiteral("第3行内容数量有误，应有14，实际为15");
+        QStringList next = order;
+        next[ClientId] = "5151";
+        QTest::newRow("two lines run together: the first line's id would stand")
+            << false << order.join(',') + next.join(',') << QStringLiteral("第3行内容数量有误，应有14，实际为27");
+        QTest::newRow("a cut line's tail: its fragments would be the accounts")
+            << false << QStringLiteral("A100000001,1") << QStringLiteral("第3行内容数量有误，应有14，实际为2");
+        QTest::newRow("margin line without min_qty: business_type would be the id")
+            << true << without(margin, MinQty) << QStringLiteral("第3行内容数量有误，应有16，实际为15");
+        QTest::newRow("margin line without cash_margin: the id is where it was, still not certain")
+            << true << without(margin, Cash) << QStringLiteral("第3行内容数量有误，应有16，实际为15");
+    }
+    void wrongCountTakesNoColumn()
+    {
+        QFETCH(bool, margin);
+        QFETCH(QString, line);
+        QFETCH(QString, message);
+        OrderResultRecord result;
+        FileRequestRecord record {};
+        QVERIFY(margin ? !checkMarginOrderLine(line, 3, m_margin, result, record, 2)
+                       : !checkOrderLine(line, 3, m_order, result, record, 1));
+        QCOMPARE(result.errorInfo, message);
+        QCOMPARE(result.clientOrderId, quint64(0));
+        QCOMPARE(result.custId, QString());
+        QCOMPARE(result.fundAccount, QString());
+        QCOMPARE(result.securityCode, QString());
+        QCOMPARE(result.marketId, 0);
+        QCOMPARE(textOf(record.payload.entrust.requestParams.custId), QString());
+        QCOMPARE(textOf(record.payload.entrust.requestParams.fundAccount), QString());
+        // Still its own line on the desk.
         QVERIFY(textOf(record.payload.entrust.requestParams.clientSeqId).toULongLong() != 0);
     }
 
