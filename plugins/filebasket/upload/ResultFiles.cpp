@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,21 +55,23 @@ bool ResultFile::open(const QString &dir, const QDate &day)
 
 // Opened without following a symbolic link and only as a regular file: outside programs read these files, and a
 // link planted in the reply directory must not make the terminal append to some other file.
-bool ResultFile::openPath()
+bool ResultFile::openPath(bool quiet)
 {
     close();
     const QByteArray native = QFile::encodeName(m_path);
     const int fd = ::open(
         native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        qWarning().noquote() << "打开文件失败" << m_path << std::strerror(errno);
+        if (!quiet)
+            qWarning().noquote() << "打开文件失败" << m_path << std::strerror(errno);
         return false;
     }
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        qWarning().noquote() << "打开文件失败" << m_path << "is not a regular file";
+        if (!quiet)
+            qWarning().noquote() << "打开文件失败" << m_path << "is not a regular file";
         ::close(fd);
         return false;
     }
@@ -115,13 +118,13 @@ bool ResultFile::writeAll(const QByteArray &bytes)
     return true;
 }
 
-bool ResultFile::append(const QByteArray &row)
+bool ResultFile::append(const QByteArray &row, bool quiet)
 {
     if (m_path.isEmpty())
         return false;
     // A file deleted or replaced while the terminal runs is made again, header first.
     if (m_fd < 0 || !stillOurs()) {
-        if (!openPath())
+        if (!openPath(quiet))
             return false;
     }
     return writeAll(row);
@@ -134,6 +137,7 @@ ResultFileSet::ResultFileSet(std::vector<std::pair<QString, QString>> files, Clo
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     for (auto &file : files)
         m_files.push_back(std::make_unique<ResultFile>(file.first, file.second));
+    m_withheld.resize(m_files.size());
 }
 
 bool ResultFileSet::openAll()
@@ -177,15 +181,57 @@ bool ResultFileSet::append(int index, const QByteArray &row, const char *what)
     if (m_clock() >= m_nextDayAt)
         openAll();
     ResultFile &file = *m_files.at(std::size_t(index));
-    if (!file.append(row)) {
+    // Withheld rows come first, so that the file keeps the order the rows were made in.
+    if (!writeWithheld(index, false) || !file.append(row)) {
         qWarning().noquote() << what << "row not written to" << file.path() << ":" << row.left(200);
         return false;
     }
     return true;
 }
 
-WriteThread::WriteThread(BatchWriter writer)
+bool ResultFileSet::appendRows(int index, const QByteArray &rows, const char *what)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_opened && m_clock() >= m_nextDayAt)
+        openAll();
+    ResultFile &file = *m_files.at(std::size_t(index));
+    QByteArray &withheld = m_withheld.at(std::size_t(index));
+    if (m_opened && writeWithheld(index, false) && file.append(rows))
+        return true;
+    withheld += rows;
+    qWarning().noquote() << what << rows.count('\n') << "行结果未能写入" << file.path()
+                         << "，已保留，待该文件可写时按序补写：" << rows.left(400);
+    return false;
+}
+
+bool ResultFileSet::writeWithheld(int index, bool quiet)
+{
+    QByteArray &withheld = m_withheld.at(std::size_t(index));
+    if (withheld.isEmpty())
+        return true;
+    ResultFile &file = *m_files.at(std::size_t(index));
+    if (!m_opened || !file.append(withheld, quiet))
+        return false;
+    qWarning().noquote() << withheld.count('\n') << "行保留的结果已补写到" << file.path();
+    withheld.clear();
+    return true;
+}
+
+bool ResultFileSet::writeWithheld()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_opened && m_clock() >= m_nextDayAt)
+        openAll();
+    bool none = true;
+    for (int i = 0; i < int(m_files.size()); ++i)
+        none = writeWithheld(i, true) && none;
+    return none;
+}
+
+WriteThread::WriteThread(BatchWriter writer, Retry retry, int retryMs)
     : m_writer(std::move(writer))
+    , m_retry(std::move(retry))
+    , m_retryMs(retryMs)
 {
 }
 
@@ -240,14 +286,24 @@ bool WriteThread::writePending()
 
 void WriteThread::run()
 {
+    bool retrying = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopped || !m_pending.isEmpty(); });
-            if (m_stopped && m_pending.isEmpty())
+            const auto ready = [this] { return m_stopped || !m_pending.isEmpty(); };
+            if (retrying)
+                m_wake.wait_for(lock, std::chrono::milliseconds(m_retryMs), ready);
+            else
+                m_wake.wait(lock, ready);
+            if (m_stopped && m_pending.isEmpty()) {
+                lock.unlock();
+                if (m_retry && !m_retry())
+                    qCritical() << "停止时仍有结果未能写入结果文件";
                 return;
+            }
         }
         writePending();
+        retrying = m_retry && !m_retry();
     }
 }
 
