@@ -994,12 +994,17 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         QHash<int, QVector<GatewayHolding>> heldFor; // by line: the gateway's orders under its number
         QHash<int, GatewayHolding> ownOrder; // by line
         QHash<int, int> ownRow; // by line: the error code of its own order's row on disk
+        QHash<QString, QVector<GatewayHolding>> looked; // by account and number: lines of one number ask once
         for (int at : file.requests) {
             const FileOrderJournal::Request &entry = requests.at(at);
             if (!lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2)
                 continue;
-            const QVector<GatewayHolding> held
-                = lookup(m_cancelSide, kind, accountOf.value(entry.line), entry.clientOrderNo);
+            const QString account = accountOf.value(entry.line);
+            const QString asked = account + QLatin1Char('\n') + entry.clientOrderNo;
+            auto cached = looked.constFind(asked);
+            if (cached == looked.constEnd())
+                cached = looked.insert(asked, lookup(m_cancelSide, kind, account, entry.clientOrderNo));
+            const QVector<GatewayHolding> &held = *cached;
             heldFor.insert(entry.line, held);
             for (const GatewayHolding &holding : held) {
                 if (!holding.found || holding.clientSeqId != entry.key)
