@@ -56,6 +56,12 @@ bool FileOrderPipeline::init(
 
 bool FileOrderPipeline::openReplyFiles(const QString &replyDir)
 {
+    if (m_parts.journal) {
+        // Beside the journal of the requests they answer, in the owner-only archive.
+        const QString dir = QFileInfo(m_parts.journal->pathFor(m_parts.journal->today())).absolutePath();
+        m_parts.orderResults->setSpillPath(dir + QStringLiteral("/withheld-orderresults.rows"));
+        m_parts.cancelResults->setSpillPath(dir + QStringLiteral("/withheld-cancelresults.rows"));
+    }
     return m_parts.orderResults->open(replyDir) && m_parts.cancelResults->open(replyDir);
 }
 

@@ -4,7 +4,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <chrono>
@@ -155,7 +158,70 @@ bool ResultFileSet::open(const QString &dir)
 {
     QMutexLocker lock(&m_mutex);
     m_dir = dir;
-    return openAll();
+    const bool all = openAll();
+    loadWithheld();
+    return all;
+}
+
+void ResultFileSet::setSpillPath(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_spillPath = path;
+}
+
+// One line a withheld row: the file's index, a tab, the row.
+void ResultFileSet::saveWithheld()
+{
+    if (m_spillPath.isEmpty())
+        return;
+    QByteArray bytes;
+    for (std::size_t i = 0; i < m_withheld.size(); ++i) {
+        for (const QByteArray &row : m_withheld.at(i).split('\n')) {
+            if (!row.isEmpty())
+                bytes += QByteArray::number(qulonglong(i)) + '\t' + row + '\n';
+        }
+    }
+    if (bytes.isEmpty()) {
+        QFile::remove(m_spillPath);
+        return;
+    }
+    if (!QFileInfo(QFileInfo(m_spillPath).absolutePath()).isDir()) {
+        qCritical().noquote() << "保留的结果无处存放：" << m_spillPath;
+        return;
+    }
+    QSaveFile file(m_spillPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qCritical().noquote() << "保留的结果写入失败：" << m_spillPath << file.errorString();
+}
+
+void ResultFileSet::loadWithheld()
+{
+    if (m_spillPath.isEmpty() || QFileInfo(m_spillPath).isSymLink())
+        return;
+    QFile spill(m_spillPath);
+    if (!spill.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = spill.readAll().split('\n');
+    spill.close();
+    QHash<int, QByteArray> written; // each file's text, read when a row of it is found
+    for (const QByteArray &line : lines) {
+        const int tab = line.indexOf('\t');
+        bool ok = false;
+        const int index = line.left(tab).toInt(&ok);
+        if (tab < 0 || !ok || index < 0 || index >= int(m_files.size()))
+            continue;
+        if (!written.contains(index)) {
+            QFile file(m_files.at(std::size_t(index))->path());
+            written.insert(index, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        // Written before a stop that came ahead of the spill's update: not again.
+        const QByteArray row = line.mid(tab + 1) + '\n';
+        if (!written.value(index).contains('\n' + row) && !m_withheld.at(std::size_t(index)).contains(row))
+            m_withheld.at(std::size_t(index)) += row;
+    }
+    for (int i = 0; i < int(m_files.size()); ++i)
+        writeWithheld(i, false);
+    saveWithheld();
 }
 
 bool ResultFileSet::opened() const
@@ -201,6 +267,7 @@ bool ResultFileSet::appendRows(int index, const QByteArray &rows, const char *wh
     withheld += rows;
     qWarning().noquote() << what << rows.count('\n') << "行结果未能写入" << file.path()
                          << "，已保留，待该文件可写时按序补写：" << rows.left(400);
+    saveWithheld();
     return false;
 }
 
@@ -214,6 +281,7 @@ bool ResultFileSet::writeWithheld(int index, bool quiet)
         return false;
     qWarning().noquote() << withheld.count('\n') << "行保留的结果已补写到" << file.path();
     withheld.clear();
+    saveWithheld();
     return true;
 }
 

@@ -69,17 +69,24 @@ public:
     bool appendRows(int index, const QByteArray &rows, const char *what);
     // Writes the withheld rows of every file that can be written now; true when none is left.
     bool writeWithheld();
+    // Where withheld rows are kept while they wait, so that a stop or a crash does not lose them: rewritten at
+    // each change, read back (rows already in their file skipped) and written at the next open. Its directory
+    // must exist; empty: the rows wait in memory only.
+    void setSpillPath(const QString &path);
     bool opened() const;
     QString path(int index) const;
 
 private:
     bool openAll();
     bool writeWithheld(int index, bool quiet);
+    void saveWithheld();
+    void loadWithheld();
 
     mutable QMutex m_mutex;
     std::vector<std::unique_ptr<ResultFile>> m_files;
     std::vector<QByteArray> m_withheld; // per file: answers' rows not yet written, in their order
     Clock m_clock;
+    QString m_spillPath;
     QString m_dir;
     QDate m_day;
     qint64 m_nextDayAt = 0;

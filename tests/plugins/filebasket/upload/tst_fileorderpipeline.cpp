@@ -207,9 +207,16 @@ private slots:
     }
 
     // A cancel answered while its result file is a link: the answer's row is written once the file can be written
-    // again, and the next start, which finds it on disk, writes no other row for the cancel.
+    // again, while the pipeline runs or at its next start, and the next start writes no other row for the cancel.
+    void cancelAnsweredWhileResultFileIsALink_data()
+    {
+        QTest::addColumn<bool>("restoredWhileRunning");
+        QTest::newRow("file restored while running") << true;
+        QTest::newRow("file restored after a stop") << false;
+    }
     void cancelAnsweredWhileResultFileIsALink()
     {
+        QFETCH(bool, restoredWhileRunning);
         m_gateway.setScript(pb::SingleCancellationRequestMsg, [](const vextest::KalMessage &request) {
             std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
             pb::CommonResponseParams *params = reply->mutable_singlecancellationresponse()->mutable_responseparams();
@@ -258,9 +265,15 @@ private slots:
         QCOMPARE(contentOf(target), QByteArray("keep\n"));
         QVERIFY(QFileInfo(resultFile).isSymLink());
 
-        QVERIFY(QFile::remove(resultFile));
-        QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 5000);
+        if (restoredWhileRunning) {
+            QVERIFY(QFile::remove(resultFile));
+            QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 5000);
+        }
         pipeline.stopAll();
+        if (!restoredWhileRunning) {
+            QCOMPARE(contentOf(target), QByteArray("keep\n"));
+            QVERIFY(QFile::remove(resultFile));
+        }
 
         // The next start: a pipeline of its own over the same directories and journal.
         FileStatisticStore store;
@@ -291,6 +304,10 @@ private slots:
         QCOMPARE(rows.size(), 3); // the header, the answer's row, and the end
         QVERIFY2(rows.at(1).contains(",2001,委托不存在"), rows.at(1).constData());
         QVERIFY(!contentOf(resultFile).contains("程序在发送时退出"));
+        // Nothing waits any more.
+        QCOMPARE(QDir(m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd"))
+                     .entryList({ "withheld-*" }, QDir::Files),
+            QStringList());
         restarted.stopAll();
     }
 
