@@ -240,6 +240,9 @@ void tst_DemoGatewayProgram::answeredOrdersSurviveAKill()
     for (auto it = accepted.cbegin(); it != accepted.cend(); ++it) {
         QVERIFY2(held.contains(it.key()), qPrintable(it.key()));
         QCOMPARE(held[it.key()].kalorderno(), it.value());
+        // The request's sequence id stays on its order, so a restarted client tells repeated client order numbers
+        // apart.
+        QCOMPARE(held[it.key()].clientseqid(), it.value().substr(1));
     }
     for (const QString &no : std::as_const(cancelled))
         QCOMPARE(int(held[no].ordstatus()), int(pb::CANCELED));

@@ -966,6 +966,9 @@ namespace {
 
 const QString kNotSent = QStringLiteral("未发送：程序在发送前退出，请求未发出，不会自动重发");
 const QString kUnknown = QStringLiteral("状态未知：程序在发送时退出，柜台未查到该请求，请人工核对，不会自动重发");
+const QString kUnmatched = QStringLiteral(
+    "状态未知：程序在发送时退出，client_order_id在多行重复，本行未能向柜台核对，请人工核对，不会自动重发");
+const QString kNoOrder = QStringLiteral("0");
 
 // Puts the journalled ids back into a request validated again, so rows and replies carry what was sent.
 void restoreIds(FileRequestRecord &record, bool cancelSide, const FileOrderJournal::Request &request)
@@ -998,11 +1001,14 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         = requestDir + QStringLiteral("/sourcefiles/") + m_targets.today().toString(FMT_DATE) + QLatin1Char('/');
     const auto files = day.files.value(side());
     const auto requests = day.requests.value(side());
-    // A client order number journalled twice today names two orders at the gateway, which its look-up cannot
-    // tell apart.
+    // A client order number journalled twice today names two orders at the gateway: a line's own is the one that
+    // carries its request's client sequence number, and one that carries another request's is that line's.
     QHash<QString, int> journalledTimes;
-    for (const FileOrderJournal::Request &request : requests)
+    QSet<QString> journalledKeys;
+    for (const FileOrderJournal::Request &request : requests) {
         ++journalledTimes[request.clientOrderNo];
+        journalledKeys.insert(request.key);
+    }
     const auto rowTextOf = [this](const LineOutcome &outcome) {
         const OrderResultRecord &order = outcome.orderRow;
         // The command file's row carries the account's type, as it was written.
@@ -1045,18 +1051,59 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         // First the refused lines claim their own rows, found by their text (which the same validation gives
         // again), so that a reply's row of the same client order number is left to the line it answers.
         QSet<int> refusedOnDisk;
+        QHash<int, QString> accountOf; // of each journalled line of a repeated number
         validateLines(input, info, kind, [&](const LineOutcome &outcome) {
-            if (outcome.accepted || byLine.contains(outcome.index))
+            const auto journalled = byLine.constFind(outcome.index);
+            if (journalled != byLine.constEnd()) {
+                if (journalledTimes.value(requests.at(*journalled).clientOrderNo) > 1) {
+                    FileRequestRecord record = outcome.record;
+                    record.kind = kind;
+                    accountOf.insert(outcome.index, queueKey(record));
+                }
+                return;
+            }
+            if (outcome.accepted)
                 return;
             auto found = fileRows.byText.find(rowTextOf(outcome));
             if (found == fileRows.byText.end() || *found == 0)
                 return;
             --*found;
             int unusedCode = 0;
-            fileRows.takeRow(idOf(outcome), &unusedCode);
+            const QString orderId
+                = m_cancelSide ? QString::number(outcome.cancelRow.orderId) : outcome.orderRow.orderId;
+            if (!fileRows.takeRow(idOf(outcome), &unusedCode, &orderId))
+                fileRows.takeRow(idOf(outcome), &unusedCode);
             refusedOnDisk.insert(outcome.index);
         });
         input.seek(0);
+        // Then each taken line of a repeated number finds its own order at the gateway, and takes the row that
+        // names it, before another line of the number could take that row in line order.
+        QHash<int, QVector<GatewayHolding>> heldFor; // by line: the gateway's orders under its number
+        QHash<int, GatewayHolding> ownOrder; // by line
+        QHash<int, int> ownRow; // by line: the error code of its own order's row on disk
+        QHash<QString, QVector<GatewayHolding>> looked; // by account and number: lines of one number ask once
+        for (int at : file.requests) {
+            const FileOrderJournal::Request &entry = requests.at(at);
+            if (!lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2)
+                continue;
+            const QString account = accountOf.value(entry.line);
+            const QString asked = account + QLatin1Char('\n') + entry.clientOrderNo;
+            auto cached = looked.constFind(asked);
+            if (cached == looked.constEnd())
+                cached = looked.insert(asked, lookup(m_cancelSide, kind, account, entry.clientOrderNo));
+            const QVector<GatewayHolding> &held = *cached;
+            heldFor.insert(entry.line, held);
+            for (const GatewayHolding &holding : held) {
+                if (!holding.found || holding.clientSeqId != entry.key)
+                    continue;
+                ownOrder.insert(entry.line, holding);
+                int code = 0;
+                if (!holding.entrustNo.isEmpty() && holding.entrustNo != kNoOrder
+                    && fileRows.takeRow(entry.clientOrderNo, &code, &holding.entrustNo))
+                    ownRow.insert(entry.line, code);
+                break;
+            }
+        }
         std::vector<FileRequestRecord> counted;
         struct Answer
         {
@@ -1116,9 +1163,23 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             restoreIds(record, m_cancelSide, entry);
             counted.push_back(record);
             const QString account = queueKey(record);
-            // The desk counts the line by what its row says.
+            const bool repeated = journalledTimes.value(entry.clientOrderNo) > 1;
+            const auto own = ownOrder.constFind(outcome.index);
+            // The desk counts the line by what its row says. A line whose own order is known takes no row that
+            // names another order.
             int code = 0;
-            if (fileRows.takeRow(entry.clientOrderNo, &code)) {
+            bool onDisk = false;
+            if (ownRow.contains(outcome.index)) {
+                code = ownRow.value(outcome.index);
+                onDisk = true;
+            } else if (own != ownOrder.constEnd()) {
+                const QString noNumber;
+                onDisk = fileRows.takeRow(entry.clientOrderNo, &code, &kNoOrder)
+                    || fileRows.takeRow(entry.clientOrderNo, &code, &noNumber);
+            } else {
+                onDisk = fileRows.takeRow(entry.clientOrderNo, &code);
+            }
+            if (onDisk) {
                 ++done.answered;
                 answered.append({ code, account, entry.key });
                 return;
@@ -1128,16 +1189,36 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 writeNotSent(record, info, kind, kNotSent);
                 ++done.notSent;
             } else {
-                const bool own = journalledTimes.value(entry.clientOrderNo) == 1;
-                const GatewayHolding holding
-                    = lookup && own ? lookup(m_cancelSide, kind, account, entry.clientOrderNo) : GatewayHolding();
+                GatewayHolding holding;
+                // Whether the gateway's orders under a repeated number leave it uncertain which is this line's.
+                bool unmatched = false;
+                if (own != ownOrder.constEnd()) {
+                    holding = *own;
+                } else if (repeated) {
+                    unmatched = !lookup;
+                    for (const GatewayHolding &other : heldFor.value(outcome.index))
+                        unmatched
+                            = unmatched || other.clientSeqId.isEmpty() || !journalledKeys.contains(other.clientSeqId);
+                } else if (lookup) {
+                    const QVector<GatewayHolding> held = lookup(m_cancelSide, kind, account, entry.clientOrderNo);
+                    for (const GatewayHolding &candidate : held) {
+                        if (candidate.clientSeqId == entry.key) {
+                            holding = candidate;
+                            break;
+                        }
+                    }
+                    if (!holding.found && !held.isEmpty())
+                        holding = held.first();
+                }
                 if (holding.found) {
                     writeRow(record, base, kind, holding.errorCode, holding.errorInfo, &holding);
                     code = holding.errorCode;
                     ++done.fromGateway;
                 } else {
-                    writeRow(record, base, kind, -1, kUnknown, nullptr);
+                    writeRow(record, base, kind, -1, unmatched ? kUnmatched : kUnknown, nullptr);
                     ++done.unknown;
+                    if (unmatched)
+                        ++done.unmatched;
                 }
             }
             ++done.rows;

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
 #include <condition_variable>
@@ -55,28 +56,40 @@ struct GatewayHolding
     int orderStatus = 0; // order status, or algo task status
     int errorCode = 0;
     QString errorInfo;
+    QString clientSeqId; // of the request the order came from; empty where the gateway does not keep it
 };
-using HoldingLookup = std::function<GatewayHolding(
+// Every order (or algo task) the gateway holds under the client order number, in the store's order.
+using HoldingLookup = std::function<QVector<GatewayHolding>(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)>;
 
-// The rows of today's result files, per request file (its base name): how many rows each client order number has,
-// and how many times each row's text (without its line feed) is there, so that a refused line finds its own row
-// even where another line of the file has the same client order number.
+// The rows of today's result files, per request file (its base name): each client order number's rows in file
+// order, and how many times each row's text (without its line feed) is there, so that a refused line finds its own
+// row even where another line of the file has the same client order number.
 struct FileRows
 {
-    QHash<QString, int> byId;
-    QHash<QByteArray, int> byText;
-    QHash<QString, QList<int>> codesById; // the error codes of each id's rows, in file order
-    // Takes one row of the id: its error code (0 when unknown), or false when none is left.
-    bool takeRow(const QString &id, int *errorCode)
+    struct Row
     {
-        int &left = byId[id];
-        if (left <= 0)
+        int errorCode = 0;
+        QString orderId; // empty or "0" when the row names no order
+    };
+    QHash<QString, QList<Row>> byId;
+    QHash<QByteArray, int> byText;
+    // Takes one row of the id: the first left, or with orderId the first that names that order; its error code
+    // goes to errorCode. False when there is none.
+    bool takeRow(const QString &id, int *errorCode, const QString *orderId = nullptr)
+    {
+        const auto found = byId.find(id);
+        if (found == byId.end())
             return false;
-        --left;
-        QList<int> &codes = codesById[id];
-        *errorCode = codes.isEmpty() ? 0 : codes.takeFirst();
-        return true;
+        QList<Row> &rows = *found;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (orderId && rows.at(i).orderId != *orderId)
+                continue;
+            *errorCode = rows.at(i).errorCode;
+            rows.removeAt(i);
+            return true;
+        }
+        return false;
     }
 };
 using RowsOnDisk = QHash<QString, FileRows>;
@@ -126,18 +139,22 @@ public:
 
     // At start: every file of this side that today's journal holds gets the rows it still lacks (rowsOnDisk counts
     // the rows of today's result files): a rejected line of a file not read through its rejection, unless its row
-    // is on disk, a request never taken by a sender "not sent", one taken but not answered the row of what the
-    // gateway holds under its client order number, or "unknown" (also where that number is journalled more than
-    // once today, so that the gateway's order could be another line's). Each row on disk answers one line only,
-    // in line order. Nothing is sent. The files and their requests are registered again, so the names stay taken and
-    // replies find them.
+    // is on disk, a request never taken by a sender "not sent", one taken but not answered the row of the order
+    // the gateway holds for it, or "unknown". The gateway's order is the request's own when it carries the
+    // request's client sequence number; by the client order number alone only where that number is journalled
+    // once today. A line whose number is on several lines and whose order cannot be told apart from the others'
+    // is told so ("unmatched"), never that the gateway lacks it. Each row on disk answers one line only: a
+    // repeated number's row that names a line's own order answers that line, the others go in line order.
+    // Nothing is sent. The files and their requests are registered again, so the names stay taken and replies
+    // find them.
     struct Recovery
     {
         int files = 0;
         int rows = 0;
         int notSent = 0;
         int fromGateway = 0;
-        int unknown = 0;
+        int unknown = 0; // the unmatched included
+        int unmatched = 0;
         int answered = 0; // requests whose row was already on disk
     };
     Recovery recover(const FileOrderJournal::Day &day, const RowsOnDisk &rowsOnDisk, const HoldingLookup &lookup);

@@ -56,6 +56,12 @@ bool FileOrderPipeline::init(
 
 bool FileOrderPipeline::openReplyFiles(const QString &replyDir)
 {
+    if (m_parts.journal) {
+        // Beside the journal of the requests they answer, in the owner-only archive.
+        const QString dir = QFileInfo(m_parts.journal->pathFor(m_parts.journal->today())).absolutePath();
+        m_parts.orderResults->setSpillPath(dir + QStringLiteral("/withheld-orderresults.rows"));
+        m_parts.cancelResults->setSpillPath(dir + QStringLiteral("/withheld-cancelresults.rows"));
+    }
     return m_parts.orderResults->open(replyDir) && m_parts.cancelResults->open(replyDir);
 }
 
@@ -137,25 +143,32 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
         if (column < 0)
             continue;
         const int codeColumn = header.indexOf("error_code");
+        // The order the row names: order_id, or task_no in the algo create file.
+        int orderColumn = header.indexOf("order_id");
+        if (orderColumn < 0)
+            orderColumn = header.indexOf("task_no");
         for (int i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines.at(i).split(',');
             if (fields.size() <= column)
                 continue;
             FileRows &rows = keys[QString::fromUtf8(fields.first())];
-            ++rows.byId[QString::fromUtf8(fields.at(column))];
-            ++rows.byText[lines.at(i)];
+            FileRows::Row row;
             if (codeColumn >= 0 && codeColumn < fields.size())
-                rows.codesById[QString::fromUtf8(fields.at(column))].append(fields.at(codeColumn).toInt());
+                row.errorCode = fields.at(codeColumn).toInt();
+            if (orderColumn >= 0 && orderColumn < fields.size())
+                row.orderId = QString::fromUtf8(fields.at(orderColumn));
+            rows.byId[QString::fromUtf8(fields.at(column))].append(row);
+            ++rows.byText[lines.at(i)];
         }
     }
     return keys;
 }
 
-GatewayHolding FileOrderPipeline::storedHolding(
+QVector<GatewayHolding> FileOrderPipeline::storedHolding(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
-    GatewayHolding holding;
+    QVector<GatewayHolding> held;
     const auto text
         = [](const char *value, std::size_t width) { return QString::fromUtf8(value, int(strnlen(value, width))); };
     if (!cancelSide && (kind == FileKindAlgoCreate || kind == FileKindAlgoCmd)) {
@@ -164,14 +177,15 @@ GatewayHolding FileOrderPipeline::storedHolding(
         for (const TSAlgoTaskEntityField &task : tasks) {
             if (text(task.kalOrderNo, sizeof task.kalOrderNo) != clientOrderNo)
                 continue;
+            GatewayHolding holding;
             holding.found = true;
             holding.entrustNo = QString::number(task.algoTaskNo);
             holding.orderStatus = task.taskStatus;
             holding.errorCode = task.rejectReasonCode;
             holding.errorInfo = text(task.ordRejReason, sizeof task.ordRejReason);
-            return holding;
+            held.append(holding);
         }
-        return holding;
+        return held;
     }
     QList<TSEntrustEntityField> orders;
     store->GetKalOrdersByAccount(QString(), fundAccount, orders);
@@ -181,14 +195,16 @@ GatewayHolding FileOrderPipeline::storedHolding(
     for (const TSEntrustEntityField &order : orders) {
         if (text(order.kalOrderNo, sizeof order.kalOrderNo) != clientOrderNo)
             continue;
+        GatewayHolding holding;
         holding.found = true;
         holding.entrustNo = text(order.entrustNo, sizeof order.entrustNo);
         holding.orderStatus = order.ordStatus;
         holding.errorCode = order.rejectReasonCode;
         holding.errorInfo = text(order.ordRejReason, sizeof order.ordRejReason);
-        return holding;
+        holding.clientSeqId = text(order.clientSeqId, sizeof order.clientSeqId);
+        held.append(holding);
     }
-    return holding;
+    return held;
 }
 
 FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &lookup)

@@ -54,7 +54,7 @@ public:
         int tornBytes = 0;
     };
     Recovery recover(const HoldingLookup &lookup = storedHolding);
-    static GatewayHolding storedHolding(
+    static QVector<GatewayHolding> storedHolding(
         bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo);
     // The rows of the given result files, per request file and client order number.
     static RowsOnDisk rowsOf(const QStringList &paths);

@@ -4,9 +4,13 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
+#include <QSaveFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,21 +58,23 @@ bool ResultFile::open(const QString &dir, const QDate &day)
 
 // Opened without following a symbolic link and only as a regular file: outside programs read these files, and a
 // link planted in the reply directory must not make the terminal append to some other file.
-bool ResultFile::openPath()
+bool ResultFile::openPath(bool quiet)
 {
     close();
     const QByteArray native = QFile::encodeName(m_path);
     const int fd = ::open(
         native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        qWarning().noquote() << "打开文件失败" << m_path << std::strerror(errno);
+        if (!quiet)
+            qWarning().noquote() << "打开文件失败" << m_path << std::strerror(errno);
         return false;
     }
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        qWarning().noquote() << "打开文件失败" << m_path << "is not a regular file";
+        if (!quiet)
+            qWarning().noquote() << "打开文件失败" << m_path << "is not a regular file";
         ::close(fd);
         return false;
     }
@@ -115,13 +121,13 @@ bool ResultFile::writeAll(const QByteArray &bytes)
     return true;
 }
 
-bool ResultFile::append(const QByteArray &row)
+bool ResultFile::append(const QByteArray &row, bool quiet)
 {
     if (m_path.isEmpty())
         return false;
     // A file deleted or replaced while the terminal runs is made again, header first.
     if (m_fd < 0 || !stillOurs()) {
-        if (!openPath())
+        if (!openPath(quiet))
             return false;
     }
     return writeAll(row);
@@ -134,6 +140,7 @@ ResultFileSet::ResultFileSet(std::vector<std::pair<QString, QString>> files, Clo
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     for (auto &file : files)
         m_files.push_back(std::make_unique<ResultFile>(file.first, file.second));
+    m_withheld.resize(m_files.size());
 }
 
 bool ResultFileSet::openAll()
@@ -151,7 +158,70 @@ bool ResultFileSet::open(const QString &dir)
 {
     QMutexLocker lock(&m_mutex);
     m_dir = dir;
-    return openAll();
+    const bool all = openAll();
+    loadWithheld();
+    return all;
+}
+
+void ResultFileSet::setSpillPath(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_spillPath = path;
+}
+
+// One line a withheld row: the file's index, a tab, the row.
+void ResultFileSet::saveWithheld()
+{
+    if (m_spillPath.isEmpty())
+        return;
+    QByteArray bytes;
+    for (std::size_t i = 0; i < m_withheld.size(); ++i) {
+        for (const QByteArray &row : m_withheld.at(i).split('\n')) {
+            if (!row.isEmpty())
+                bytes += QByteArray::number(qulonglong(i)) + '\t' + row + '\n';
+        }
+    }
+    if (bytes.isEmpty()) {
+        QFile::remove(m_spillPath);
+        return;
+    }
+    if (!QFileInfo(QFileInfo(m_spillPath).absolutePath()).isDir()) {
+        qCritical().noquote() << "保留的结果无处存放：" << m_spillPath;
+        return;
+    }
+    QSaveFile file(m_spillPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qCritical().noquote() << "保留的结果写入失败：" << m_spillPath << file.errorString();
+}
+
+void ResultFileSet::loadWithheld()
+{
+    if (m_spillPath.isEmpty() || QFileInfo(m_spillPath).isSymLink())
+        return;
+    QFile spill(m_spillPath);
+    if (!spill.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = spill.readAll().split('\n');
+    spill.close();
+    QHash<int, QByteArray> written; // each file's text, read when a row of it is found
+    for (const QByteArray &line : lines) {
+        const int tab = line.indexOf('\t');
+        bool ok = false;
+        const int index = line.left(tab).toInt(&ok);
+        if (tab < 0 || !ok || index < 0 || index >= int(m_files.size()))
+            continue;
+        if (!written.contains(index)) {
+            QFile file(m_files.at(std::size_t(index))->path());
+            written.insert(index, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        // Written before a stop that came ahead of the spill's update: not again.
+        const QByteArray row = line.mid(tab + 1) + '\n';
+        if (!written.value(index).contains('\n' + row) && !m_withheld.at(std::size_t(index)).contains(row))
+            m_withheld.at(std::size_t(index)) += row;
+    }
+    for (int i = 0; i < int(m_files.size()); ++i)
+        writeWithheld(i, false);
+    saveWithheld();
 }
 
 bool ResultFileSet::opened() const
@@ -177,15 +247,59 @@ bool ResultFileSet::append(int index, const QByteArray &row, const char *what)
     if (m_clock() >= m_nextDayAt)
         openAll();
     ResultFile &file = *m_files.at(std::size_t(index));
-    if (!file.append(row)) {
+    // Withheld rows come first, so that the file keeps the order the rows were made in.
+    if (!writeWithheld(index, false) || !file.append(row)) {
         qWarning().noquote() << what << "row not written to" << file.path() << ":" << row.left(200);
         return false;
     }
     return true;
 }
 
-WriteThread::WriteThread(BatchWriter writer)
+bool ResultFileSet::appendRows(int index, const QByteArray &rows, const char *what)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_opened && m_clock() >= m_nextDayAt)
+        openAll();
+    ResultFile &file = *m_files.at(std::size_t(index));
+    QByteArray &withheld = m_withheld.at(std::size_t(index));
+    if (m_opened && writeWithheld(index, false) && file.append(rows))
+        return true;
+    withheld += rows;
+    qWarning().noquote() << what << rows.count('\n') << "行结果未能写入" << file.path()
+                         << "，已保留，待该文件可写时按序补写：" << rows.left(400);
+    saveWithheld();
+    return false;
+}
+
+bool ResultFileSet::writeWithheld(int index, bool quiet)
+{
+    QByteArray &withheld = m_withheld.at(std::size_t(index));
+    if (withheld.isEmpty())
+        return true;
+    ResultFile &file = *m_files.at(std::size_t(index));
+    if (!m_opened || !file.append(withheld, quiet))
+        return false;
+    qWarning().noquote() << withheld.count('\n') << "行保留的结果已补写到" << file.path();
+    withheld.clear();
+    saveWithheld();
+    return true;
+}
+
+bool ResultFileSet::writeWithheld()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_opened && m_clock() >= m_nextDayAt)
+        openAll();
+    bool none = true;
+    for (int i = 0; i < int(m_files.size()); ++i)
+        none = writeWithheld(i, true) && none;
+    return none;
+}
+
+WriteThread::WriteThread(BatchWriter writer, Retry retry, int retryMs)
     : m_writer(std::move(writer))
+    , m_retry(std::move(retry))
+    , m_retryMs(retryMs)
 {
 }
 
@@ -240,14 +354,24 @@ bool WriteThread::writePending()
 
 void WriteThread::run()
 {
+    bool retrying = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopped || !m_pending.isEmpty(); });
-            if (m_stopped && m_pending.isEmpty())
+            const auto ready = [this] { return m_stopped || !m_pending.isEmpty(); };
+            if (retrying)
+                m_wake.wait_for(lock, std::chrono::milliseconds(m_retryMs), ready);
+            else
+                m_wake.wait(lock, ready);
+            if (m_stopped && m_pending.isEmpty()) {
+                lock.unlock();
+                if (m_retry && !m_retry())
+                    qCritical() << "停止时仍有结果未能写入结果文件";
                 return;
+            }
         }
         writePending();
+        retrying = m_retry && !m_retry();
     }
 }
 

@@ -30,14 +30,14 @@ public:
     ResultFile &operator=(const ResultFile &) = delete;
 
     bool open(const QString &dir, const QDate &day);
-    // Appends one row (with its line feed); false when it was not written.
-    bool append(const QByteArray &row);
+    // Appends one row (with its line feed); false when it was not written. Quiet: a failure to open is not logged.
+    bool append(const QByteArray &row, bool quiet = false);
     void close();
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
 
 private:
-    bool openPath();
+    bool openPath(bool quiet = false);
     bool stillOurs() const;
     bool writeAll(const QByteArray &bytes);
 
@@ -63,17 +63,30 @@ public:
     bool open(const QString &dir);
     // Appends one row to file index; false (and a warning) when it was not written or nothing was opened.
     bool append(int index, const QByteArray &row, const char *what);
-    // Appends several whole rows with one write (a batch of replies): each is on disk when the call returns.
-    bool appendRows(int index, const QByteArray &rows, const char *what) { return append(index, rows, what); }
+    // Appends several whole rows with one write (a batch of replies): each is on disk when the call returns. Rows
+    // that cannot be written (the file replaced by a link, say) are withheld, not dropped: they go into the file,
+    // in their order and before any later row, once it can be written again.
+    bool appendRows(int index, const QByteArray &rows, const char *what);
+    // Writes the withheld rows of every file that can be written now; true when none is left.
+    bool writeWithheld();
+    // Where withheld rows are kept while they wait, so that a stop or a crash does not lose them: rewritten at
+    // each change, read back (rows already in their file skipped) and written at the next open. Its directory
+    // must exist; empty: the rows wait in memory only.
+    void setSpillPath(const QString &path);
     bool opened() const;
     QString path(int index) const;
 
 private:
     bool openAll();
+    bool writeWithheld(int index, bool quiet);
+    void saveWithheld();
+    void loadWithheld();
 
     mutable QMutex m_mutex;
     std::vector<std::unique_ptr<ResultFile>> m_files;
+    std::vector<QByteArray> m_withheld; // per file: answers' rows not yet written, in their order
     Clock m_clock;
+    QString m_spillPath;
     QString m_dir;
     QDate m_day;
     qint64 m_nextDayAt = 0;
@@ -81,13 +94,15 @@ private:
 };
 
 // The thread that writes queued replies: it sleeps on a condition until replies arrive, hands each batch to the
-// writer function in arrival order, and at stop writes what is still queued before it ends.
+// writer function in arrival order, and at stop writes what is still queued before it ends. While the retry
+// function says rows are left over (false), it calls it again after each batch and at least every retryMs.
 class WriteThread : public QThread
 {
 public:
     using BatchWriter = std::function<void(const QList<QVariantMap> &)>;
+    using Retry = std::function<bool()>;
 
-    explicit WriteThread(BatchWriter writer);
+    explicit WriteThread(BatchWriter writer, Retry retry = {}, int retryMs = 1000);
     ~WriteThread() override;
 
     void add(const QVariantMap &reply);
@@ -101,6 +116,8 @@ protected:
 
 private:
     BatchWriter m_writer;
+    Retry m_retry;
+    int m_retryMs;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     QList<QVariantMap> m_pending;

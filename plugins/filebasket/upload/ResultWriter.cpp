@@ -11,7 +11,8 @@ ResultWriter::ResultWriter(
     FileStatisticStore *store, std::vector<std::pair<QString, QString>> files, ResultFileSet::Clock clock)
     : m_store(store ? store : FileStatisticStore::GetInstance())
     , m_files(std::move(files), std::move(clock))
-    , m_writer([this](const QList<QVariantMap> &replies) { writeReplies(replies); })
+    , m_writer([this](const QList<QVariantMap> &replies) { writeReplies(replies); },
+          [this] { return m_files.writeWithheld(); })
 {
 }
 

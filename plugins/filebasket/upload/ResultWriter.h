@@ -90,6 +90,8 @@ public:
     ResultWriter &operator=(const ResultWriter &) = delete;
 
     bool open(const QString &replyDir) { return m_files.open(replyDir); }
+    // Where rows of replies that wait for their file are kept (see ResultFileSet::setSpillPath); before open.
+    void setSpillPath(const QString &path) { m_files.setSpillPath(path); }
     // The form that also receives every reply; set once, before replies arrive.
     void setReplyListener(ReplyListener listener) { m_listener = std::move(listener); }
     void start() { m_writer.startWriting(); }

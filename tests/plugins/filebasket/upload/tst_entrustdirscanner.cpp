@@ -565,7 +565,7 @@ private slots:
             restarted.setRequestDir(m_requests->path());
             restarted.setJournal(&journal);
             restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
-                [](bool, int, const QString &, const QString &) { return GatewayHolding(); });
+                [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
         }
         const QByteArray rows = resultRows();
         QCOMPARE(rows.count("order_qty取值不在规定范围内1O0"), 1);
@@ -575,37 +575,88 @@ private slots:
         m_scanner->setJournal(nullptr);
     }
 
-    // A client_order_id on several lines, of one file or of two: each line is answered by a row of its own, and a
-    // line whose id names more than one order at the gateway is not given another line's order.
+    // A client_order_id on several lines, of one file or of two, the stop between their answers: each line is
+    // answered by a row of its own. A taken line's order is the one that carries its request's client sequence
+    // number; where the gateway's orders carry none, a repeated id's line is told that it could not be matched,
+    // never that the gateway lacks its order.
+    void repeatedClientOrderIdsRecoverLineByLine_data()
+    {
+        QTest::addColumn<bool>("gatewayKeepsSequence");
+        QTest::addColumn<QStringList>("answered"); // requests answered before the stop: "file#line"
+        QTest::addColumn<QStringList>("atGateway"); // requests the gateway holds an order of
+        QTest::addColumn<QStringList>("expected"); // "file#id=rows", each row its order's request or a text
+        QTest::addColumn<QStringList>("counts"); // "file=lines success/fail"
+        const QStringList all { "11#1", "11#3", "11#4", "12#1", "13#1" };
+        QTest::newRow("earlier lines answered: the later ones find their own orders")
+            << true << QStringList { "11#1", "12#1" } << all
+            << QStringList { "11#55=refused,11#1,11#3", "11#77=11#4", "12#88=12#1", "13#88=13#1" }
+            << QStringList { "11=4 3/1", "12=1 1/0", "13=1 1/0" };
+        QTest::newRow("later lines answered: the earlier ones leave them their rows")
+            << true << QStringList { "11#3", "13#1" } << all
+            << QStringList { "11#55=refused,11#3,11#1", "11#77=11#4", "12#88=12#1", "13#88=13#1" }
+            << QStringList { "11=4 3/1", "12=1 1/0", "13=1 1/0" };
+        QTest::newRow("the gateway holds only the other line's order: not at the gateway")
+            << true << QStringList { "11#1", "12#1" } << QStringList { "11#1", "11#4", "12#1" }
+            << QStringList { "11#55=refused,11#1,unknown", "11#77=11#4", "12#88=12#1", "13#88=unknown" }
+            << QStringList { "11=4 2/2", "12=1 1/0", "13=1 0/1" };
+        QTest::newRow("orders without sequence numbers: a repeated id is not matched")
+            << false << QStringList { "11#1", "12#1" } << all
+            << QStringList { "11#55=refused,11#1,unmatched", "11#77=11#4", "12#88=12#1", "13#88=unmatched" }
+            << QStringList { "11=4 2/2", "12=1 1/0", "13=1 0/1" };
+    }
     void repeatedClientOrderIdsRecoverLineByLine()
     {
+        QFETCH(bool, gatewayKeepsSequence);
+        QFETCH(QStringList, answered);
+        QFETCH(QStringList, atGateway);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, counts);
         FileOrderJournal journal([] { return kToday; });
         journal.setRequestDir(m_requests->path());
         m_scanner->setJournal(&journal);
         const auto line = [](const QString &price, const QString &id) {
             return QStringLiteral("C001,%1,%2,600000,101,1,2,%3,100,,,,%4,").arg(kSpot, kSpotShanghai, price, id);
         };
-        drop("order_rep_20261218100000011.csv",
+        const QString prefix = "order_rep_202612181000000";
+        drop(prefix + "11.csv",
             { header(), line("10.5", "55"), line("1O.5", "55"), line("10.5", "55"), line("10.5", "77") });
-        drop("order_rep_20261218100000012.csv", { header(), line("10.5", "88") });
-        drop("order_rep_20261218100000013.csv", { header(), line("10.5", "88") });
+        drop(prefix + "12.csv", { header(), line("10.5", "88") });
+        drop(prefix + "13.csv", { header(), line("10.5", "88") });
         scanAndSettle();
         const QVector<FileRequestRecord> sent = queued();
         QCOMPARE(sent.size(), 5);
         QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
-        // Only the first line of id 55 and the first file of id 88 were answered before the stop.
-        const auto answer = [&](const QString &file, quint64 id) {
+        m_scanner->setJournal(nullptr);
+        // Each request by "file#line", and each request's order at the gateway: "G" and its client sequence id.
+        QHash<QString, QString> requestOf; // client sequence id -> "file#line"
+        for (const FileOrderJournal::Request &request :
+            FileOrderJournal::read(journal.pathFor(kToday)).requests.value(FileOrderJournal::OrderSide))
+            requestOf.insert(request.key, request.file.mid(prefix.size(), 2) + '#' + QString::number(request.line));
+        QHash<QString, QString> seqOf;
+        for (auto it = requestOf.cbegin(); it != requestOf.cend(); ++it)
+            seqOf.insert(it.value(), it.key());
+        QMap<QString, QVector<GatewayHolding>> gateway; // by client order number, in sending order
+        for (const FileRequestRecord &record : sent) {
+            const QString seq = FileOrderJournal::keyOf(record, FileOrderJournal::OrderSide);
+            if (!atGateway.contains(requestOf.value(seq)))
+                continue;
+            GatewayHolding holding;
+            holding.found = true;
+            holding.entrustNo = "G" + seq;
+            holding.orderStatus = 2;
+            if (gatewayKeepsSequence)
+                holding.clientSeqId = seq;
+            gateway[FileOrderJournal::clientOrderNoOf(record, FileOrderJournal::OrderSide)].append(holding);
+        }
+        for (const QString &request : answered) {
             OrderResultRecord row;
-            row.fileName = file;
-            row.clientOrderId = id;
+            row.fileName = prefix + request.left(2);
+            row.clientOrderId = request == "11#4" ? 77 : request.startsWith("11") ? 55 : 88;
             row.fundAccount = kSpot;
-            row.orderId = "E" + QString::number(id);
+            row.orderId = "G" + seqOf.value(request);
             row.errorCode = 0;
             QVERIFY(m_results->Write(row));
-        };
-        answer("order_rep_20261218100000011", 55);
-        answer("order_rep_20261218100000012", 88);
-        m_scanner->setJournal(nullptr);
+        }
 
         const QString rowsPath = m_results->filePath(OrderResult::OrderFile);
         for (int start = 0; start < 2; ++start) {
@@ -620,38 +671,43 @@ private slots:
             restarted.setRequestDir(m_requests->path());
             restarted.setJournal(&journal);
             restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
-                [](bool, int, const QString &, const QString &no) {
-                    GatewayHolding holding;
-                    holding.found = true;
-                    holding.entrustNo = "G" + no;
-                    holding.orderStatus = 2;
-                    return holding;
-                });
-            // The desk's counts are those of the rows, at every start: answered by the gateway or refused.
+                [&](bool, int, const QString &, const QString &no) { return gateway.value(no); });
+            // The desk's counts are those of the rows, at every start.
             QList<FileStatistic> files;
             store.AllFileStatistics(files);
-            QMap<QString, QString> counts;
+            QStringList stats;
             for (const FileStatistic &stat : qAsConst(files))
-                counts[stat.fileName]
-                    = QStringLiteral("%1 %2/%3").arg(stat.totalCount).arg(stat.successCount).arg(stat.failCount);
-            const QMap<QString, QString> expected { { "order_rep_20261218100000011", "4 2/2" },
-                { "order_rep_20261218100000012", "1 1/0" }, { "order_rep_20261218100000013", "1 0/1" } };
-            QCOMPARE(counts, expected);
+                stats << QStringLiteral("%1=%2 %3/%4")
+                             .arg(stat.fileName.mid(prefix.size()))
+                             .arg(stat.totalCount)
+                             .arg(stat.successCount)
+                             .arg(stat.failCount);
+            stats.sort();
+            QCOMPARE(stats, counts);
         }
-        QMap<QString, QStringList> rows; // "file#id": error texts or order ids, in row order
+        QMap<QString, QStringList> rows; // "file#id": each row's request (by its order) or text, in row order
         for (const QByteArray &row : resultRows().split('\n')) {
             const QList<QByteArray> fields = row.split(',');
-            if (fields.size() == 11)
-                rows[QString::fromUtf8(fields.at(0) + '#' + fields.at(3))]
-                    << (fields.at(6).isEmpty() ? QString::fromUtf8(fields.at(10)).left(12)
-                                               : QString::fromUtf8(fields.at(6)));
+            if (fields.size() != 11)
+                continue;
+            const QString text = QString::fromUtf8(fields.at(10));
+            QString what = text;
+            if (!fields.at(6).isEmpty())
+                what = requestOf.value(QString::fromUtf8(fields.at(6).mid(1)), "?" + QString::fromUtf8(fields.at(6)));
+            else if (text.startsWith(QStringLiteral("price")))
+                what = QStringLiteral("refused");
+            else if (text == QStringLiteral("状态未知：程序在发送时退出，柜台未查到该请求，请人工核对，不会自动重发"))
+                what = QStringLiteral("unknown");
+            else if (text
+                == QStringLiteral("状态未知：程序在发送时退出，client_order_id在多行重复，本行未能向柜台核对，"
+                                  "请人工核对，不会自动重发"))
+                what = QStringLiteral("unmatched");
+            rows[QString::fromUtf8(fields.at(0)).mid(prefix.size()) + '#' + QString::fromUtf8(fields.at(3))] << what;
         }
-        const QString unknown = QStringLiteral("状态未知：程序在发送时退");
-        QCOMPARE(rows.value("order_rep_20261218100000011#55"),
-            QStringList({ QStringLiteral("price取值不在规定范围内1O.5").left(12), "E55", unknown }));
-        QCOMPARE(rows.value("order_rep_20261218100000011#77"), QStringList { "G77" });
-        QCOMPARE(rows.value("order_rep_20261218100000012#88"), QStringList { "E88" });
-        QCOMPARE(rows.value("order_rep_20261218100000013#88"), QStringList { unknown });
+        QStringList got;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            got << it.key() + '=' + it.value().join(',');
+        QCOMPARE(got, expected);
     }
 
     void rejectedHeaderSendsNothing()

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 using namespace filebasket;
 using namespace fbtest;
@@ -178,6 +179,14 @@ class tst_FilebasketCrash : public QObject
     vextest::TradeGateway m_gateway { vextest::TradeGateway::Options { true, false } };
     std::mutex m_heldMutex;
     QStringList m_held; // client order numbers of the orders the gateway took, in arrival order
+    struct HeldOrder
+    {
+        std::string clientOrderNo;
+        std::string clientSeqId;
+        std::string entrustNo;
+    };
+    std::vector<HeldOrder> m_heldOrders; // the same, with the request's sequence id and the order's number
+    bool m_silentOnRepeats = false; // no answer to an order whose client order number was taken before
 
     struct Run
     {
@@ -306,6 +315,7 @@ class tst_FilebasketCrash : public QObject
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_held.clear();
+            m_heldOrders.clear();
         }
         QTemporaryDir requests;
         QTemporaryDir replies;
@@ -343,9 +353,17 @@ private slots:
         // what it keeps.
         m_gateway.setScript(pb::EntrustRequestMsg, [this](const vextest::KalMessage &request) {
             const pb::EntrustRequest &order = request.entrustrequest();
+            // The first order of a client order number is "E" and the number; a later one adds its sequence id.
+            std::string entrustNo = "E" + order.kalorderno();
             {
                 std::lock_guard<std::mutex> lock(m_heldMutex);
+                const bool repeat = m_held.contains(QString::fromStdString(order.kalorderno()));
+                if (repeat)
+                    entrustNo += "-" + order.requestparams().clientseqid();
                 m_held.append(QString::fromStdString(order.kalorderno()));
+                m_heldOrders.push_back({ order.kalorderno(), order.requestparams().clientseqid(), entrustNo });
+                if (repeat && m_silentOnRepeats)
+                    return std::optional<vextest::KalMessage>();
             }
             vextest::KalMessage reply;
             reply.set_messagetype(pb::EntrustResponseMsg);
@@ -356,7 +374,7 @@ private slots:
             params->set_fundaccount(order.requestparams().fundaccount());
             params->set_assetprop("0");
             body->set_kalorderno(order.kalorderno());
-            body->set_entrustno("E" + order.kalorderno());
+            body->set_entrustno(entrustNo);
             body->set_securitycode(order.securitycode());
             body->set_marketcode(order.marketcode());
             body->set_ordstatus(static_cast<pb::OrderStatus>(2));
@@ -373,13 +391,14 @@ private slots:
             params->set_tradeaccount(query.requestparams().fundaccount());
             params->set_assetprop("0");
             std::lock_guard<std::mutex> lock(m_heldMutex);
-            for (const QString &no : qAsConst(m_held)) {
+            for (const HeldOrder &held : m_heldOrders) {
                 pb::EntrustEntity *order = body->add_innerentrustresponse();
                 order->set_custid(query.requestparams().fundaccount());
-                order->set_kalorderno(no.toStdString());
-                order->set_entrustno("E" + no.toStdString());
-                order->set_sequenceno("S" + no.toStdString());
+                order->set_kalorderno(held.clientOrderNo);
+                order->set_entrustno(held.entrustNo);
+                order->set_sequenceno("S" + held.entrustNo);
                 order->set_ordstatus(static_cast<pb::OrderStatus>(2));
+                order->set_clientseqid(held.clientSeqId);
             }
             body->mutable_pageparams()->set_number(m_held.size() + 1);
             body->mutable_pageparams()->set_returnnum(m_held.size());
@@ -408,6 +427,93 @@ private slots:
         QFETCH(QByteArray, point);
         QFETCH(int, at);
         crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // One client_order_id on several lines, of one file and of two, and the client killed once the first order of
+    // each id is answered while the gateway has the others' orders unanswered: at the next start each line's row
+    // names its own order, found by its request's sequence id.
+    void repeatedIdKilledBetweenAnswers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_held.clear();
+            m_heldOrders.clear();
+            m_silentOnRepeats = true;
+        }
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto line = [](const char *id) {
+            return QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,," + id + ",\n";
+        };
+        const QByteArray header = orderFileColumns().join(',').toUtf8() + '\n';
+        const QMap<QString, QByteArray> files {
+            { "order_a_" + kDay + "093000001.csv", header + line("5001") + line("5001") + line("5002") + line("5001") },
+            { "order_b_" + kDay + "093000002.csv", header + line("5002") }
+        };
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QFile file(requests.path() + "/." + it.key() + ".part");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+            file.close();
+            QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + it.key()));
+        }
+        constexpr int kLines = 5;
+        const QString resultFile = replies.path() + "/orderresult" + kDay + ".csv";
+        const auto heldCount = [this] {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            return int(m_heldOrders.size());
+        };
+
+        QProcess *first = startChild(requests.path(), replies.path(), "none", 0, false, kLines);
+        QVERIFY(first->waitForStarted());
+        // Killed between the answers: the two first orders answered, the three others at the gateway unanswered.
+        QTRY_VERIFY_WITH_TIMEOUT(heldCount() == kLines && dataRows(resultFile) == 2, 30000);
+        first->kill();
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(dataRows(resultFile), 2);
+
+        QProcess *second = startChild(requests.path(), replies.path(), "none", 0, true, kLines);
+        QVERIFY(second->waitForStarted());
+        QVERIFY(second->waitForFinished(60000));
+        const QByteArray out = second->readAllStandardOutput();
+        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_silentOnRepeats = false;
+        }
+
+        // Each line's request, by its sequence id, and the number the gateway gave its order.
+        const FileOrderJournal::Day day = FileOrderJournal::read(requests.path() + "/sourcefiles/"
+            + QDate::fromString(kDay, "yyyyMMdd").toString("yyyy-MM-dd") + "/filejournal.log");
+        QHash<QString, QString> entrustOf;
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            QCOMPARE(int(m_heldOrders.size()), kLines); // nothing sent again
+            for (const HeldOrder &held : m_heldOrders)
+                entrustOf.insert(QString::fromStdString(held.clientSeqId), QString::fromStdString(held.entrustNo));
+        }
+        QMap<QString, QString> expected; // "file#entrust number" -> client order number
+        for (const FileOrderJournal::Request &request : day.requests.value(FileOrderJournal::OrderSide))
+            expected.insert(
+                QFileInfo(request.file).completeBaseName() + '#' + entrustOf.value(request.key), request.clientOrderNo);
+        QCOMPARE(expected.size(), kLines);
+        QFile result(resultFile);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QMap<QString, QString> rows;
+        const QList<QByteArray> lines = result.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            if (lines.at(i).isEmpty())
+                continue;
+            const QList<QByteArray> fields = lines.at(i).split(',');
+            QVERIFY2(fields.size() == 11 && fields.at(9) == "0", lines.at(i).constData());
+            const QString key = QString::fromUtf8(fields.at(0) + '#' + fields.at(6));
+            QVERIFY2(!rows.contains(key), lines.at(i).constData());
+            rows.insert(key, QString::fromUtf8(fields.at(3)));
+        }
+        QCOMPARE(rows, expected);
+        delete first;
+        delete second;
     }
 
     // Seeded kill moments anywhere on the road; a failing seed is printed with the run.

@@ -4,6 +4,8 @@
 
 #include "FilebasketFixture.h"
 
+#include <IMsgProcInterface.h>
+#include <MessageIdentifiers.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 #include <upload/CancelResult.h>
@@ -24,6 +26,38 @@
 using namespace filebasket;
 using namespace fbtest;
 namespace pb = com::halvanesec::trellon::plenwise::model;
+
+namespace {
+
+// Hands the session's cancel replies to a cancel result writer, as the desk's controller does.
+class CancelReplies : public IMsgProcInterface
+{
+public:
+    explicit CancelReplies(CancelResult *results)
+        : m_results(results)
+    {
+        IMsgProcInterface::Reg(QStringLiteral("pipeline.cancels"), this);
+        IMsgProcInterface::SubMsg(QStringLiteral("pipeline.cancels"), MSG_OMS_CANCEL_REPLY, 1);
+    }
+    ~CancelReplies() override { IMsgProcInterface::UnReg(QStringLiteral("pipeline.cancels"), this); }
+    void ProcMsg(const QString &, const QVariant &, QVariant &record) override
+    {
+        m_results.load()->addCancelReply(record.toMap());
+    }
+    void ProcEvent(const QString &, const QVariant &, QVariant &) override { }
+    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
+
+private:
+    std::atomic<CancelResult *> m_results;
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class tst_FileOrderPipeline : public QObject
 {
@@ -170,6 +204,111 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(files.first().failCount, 3);
         pipeline.stopAll();
+    }
+
+    // A cancel answered while its result file is a link: the answer's row is written once the file can be written
+    // again, while the pipeline runs or at its next start, and the next start writes no other row for the cancel.
+    void cancelAnsweredWhileResultFileIsALink_data()
+    {
+        QTest::addColumn<bool>("restoredWhileRunning");
+        QTest::newRow("file restored while running") << true;
+        QTest::newRow("file restored after a stop") << false;
+    }
+    void cancelAnsweredWhileResultFileIsALink()
+    {
+        QFETCH(bool, restoredWhileRunning);
+        m_gateway.setScript(pb::SingleCancellationRequestMsg, [](const vextest::KalMessage &request) {
+            std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+            pb::CommonResponseParams *params = reply->mutable_singlecancellationresponse()->mutable_responseparams();
+            params->set_fundaccount(request.singlecancellationrequest().requestparams().fundaccount());
+            params->set_assetprop("0");
+            reply->mutable_singlecancellationresponse()->set_origentrustno(
+                request.singlecancellationrequest().origentrustno());
+            reply->mutable_singlecancellationresponse()->set_kalorderno(
+                request.singlecancellationrequest().kalorderno());
+            params->set_errorcode(2001);
+            params->set_errormessage("委托不存在");
+            return reply;
+        });
+        FileOrderJournal journal;
+        FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
+            m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+        QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 2, 1));
+        CancelReplies replies(m_cancelResults.get());
+        const QString resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
+        const QString target = m_replies->path() + "/elsewhere.txt";
+        QFile outside(target);
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("keep\n");
+        outside.close();
+        QVERIFY(QFile::remove(resultFile));
+        QVERIFY(QFile::link(target, resultFile));
+
+        const int cancels = m_gateway.receivedCount(pb::SingleCancellationRequestMsg);
+        pipeline.startAll();
+        pipeline.setPaused(false);
+        const QString name = "cancel_ln_" + today() + "100000004.csv";
+        QFile file(m_requests->path() + "/." + name + ".part");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+            + ",A1,E901,4401\n");
+        file.close();
+        QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1, 10000).has_value());
+        // Answered: counted on the desk, but no row through the link.
+        const auto failed = [&] {
+            QList<FileStatistic> files;
+            m_store->AllFileStatistics(files);
+            return files.size() == 1 && files.first().failCount == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(failed(), 10000);
+        QCOMPARE(contentOf(target), QByteArray("keep\n"));
+        QVERIFY(QFileInfo(resultFile).isSymLink());
+
+        if (restoredWhileRunning) {
+            QVERIFY(QFile::remove(resultFile));
+            QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 5000);
+        }
+        pipeline.stopAll();
+        if (!restoredWhileRunning) {
+            QCOMPARE(contentOf(target), QByteArray("keep\n"));
+            QVERIFY(QFile::remove(resultFile));
+        }
+
+        // The next start: a pipeline of its own over the same directories and journal.
+        FileStatisticStore store;
+        OrderResult orderResults(&store);
+        CancelResult cancelResults(&store);
+        EntrustOrderManager orderSender;
+        EntrustCancelOrderManager cancelSender;
+        IntakeTargets order;
+        order.store = &store;
+        order.results = &orderResults;
+        order.sender = &orderSender;
+        order.workers = 1;
+        EntrustDirScanner orderScanner(order);
+        IntakeTargets cancel = order;
+        cancel.results = nullptr;
+        cancel.cancelResults = &cancelResults;
+        cancel.sender = &cancelSender;
+        EntrustCancelOrderDirScanner cancelScanner(cancel);
+        FileOrderPipeline restarted(FileOrderPipeline::Parts {
+            &orderScanner, &orderSender, &orderResults, &cancelScanner, &cancelSender, &cancelResults, &journal });
+        QVERIFY(restarted.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        const FileOrderPipeline::Recovery done
+            = restarted.recover([](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        QCOMPARE(done.cancels.files, 1);
+        QCOMPARE(done.cancels.answered, 1);
+        QCOMPARE(done.cancels.rows, 0);
+        const QList<QByteArray> rows = contentOf(resultFile).split('\n');
+        QCOMPARE(rows.size(), 3); // the header, the answer's row, and the end
+        QVERIFY2(rows.at(1).contains(",2001,委托不存在"), rows.at(1).constData());
+        QVERIFY(!contentOf(resultFile).contains("程序在发送时退出"));
+        // Nothing waits any more.
+        QCOMPARE(QDir(m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd"))
+                     .entryList({ "withheld-*" }, QDir::Files),
+            QStringList());
+        restarted.stopAll();
     }
 
     void sharedRequestDirectoryWarns()

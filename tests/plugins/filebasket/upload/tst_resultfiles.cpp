@@ -283,6 +283,41 @@ private slots:
         QCOMPARE(contentOf(target), QByteArray("keep\n"));
     }
 
+    // A reply whose row cannot be written (the file replaced by a link) keeps its row: written, in its order and
+    // before the next reply's, once the file can be written again; never through the link.
+    void answerWithheldWhileFileIsALink()
+    {
+        QVERIFY(m_cancels->open(m_dir->path()));
+        registerOrder(*m_store, "cancel_h_1", kSpot, "401", true);
+        registerOrder(*m_store, "cancel_h_1", kSpot, "402", true);
+        const QString target = m_dir->path() + "/elsewhere.txt";
+        QFile outside(target);
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("keep\n");
+        outside.close();
+        QVERIFY(QFile::remove(path(FILE_CANCEL_RESULT)));
+        QVERIFY(QFile::link(target, path(FILE_CANCEL_RESULT)));
+        QVariantMap reply = entrustReply("401", kSpot, 9, 1);
+        reply.insert(KEY_ERROR_MESSAGE, QStringLiteral("委托不存在"));
+        m_cancels->addCancelReply(reply);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("已保留"));
+        QVERIFY(m_cancels->dealCancelOrderResult());
+        QCOMPARE(contentOf(target), QByteArray("keep\n"));
+        // Still a link at the next reply: both wait.
+        m_cancels->addCancelReply(entrustReply("402", kSpot, 18));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("已保留"));
+        QVERIFY(m_cancels->dealCancelOrderResult());
+        QCOMPARE(contentOf(target), QByteArray("keep\n"));
+
+        QVERIFY(QFile::remove(path(FILE_CANCEL_RESULT)));
+        m_cancels->addCancelReply(entrustReply("402", kSpot, 18));
+        QVERIFY(m_cancels->dealCancelOrderResult());
+        QCOMPARE(contentOf(path(FILE_CANCEL_RESULT)),
+            HEADER_CANCEL_RESULT.toUtf8() + "cancel_h_1,C001,10880001,9001,0,8,E55,1,1,委托不存在\n"
+                + "cancel_h_1,C001,10880001,9001,0,4,E55,4,0,\n" + "cancel_h_1,C001,10880001,9001,0,4,E55,4,0,\n");
+        QCOMPARE(contentOf(target), QByteArray("keep\n"));
+    }
+
     void midnightMovesToNewDay()
     {
         QVERIFY(m_orders->open(m_dir->path()));
