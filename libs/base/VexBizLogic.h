@@ -360,6 +360,9 @@ private:
     static TSBankSecTransferReplyField refusedBankTransfer(
         const TSBankSecTransferReqField &request, const QString &why, int code);
     static TSTransferReplyField refusedTransfer(const TSTransferReqField &request, const QString &why, int code);
+    // Its account kind is filled in when the request left it empty, so that the failed subscription is listed
+    // among the account's orders.
+    TSNewSharesPurchaseReplyField refusedNewSharesPurchase(const TSNewSharesPurchaseField &request, const QString &why);
 
     // Order road helpers.
     void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity);
@@ -381,7 +384,8 @@ private:
     CTradelink *tradeApi = nullptr;
     std::atomic<bool> inited { false };
     std::atomic<bool> connected { false };
-    qint64 unsuccessEntrustNo = 0;
+    // Stepped by the dispatcher thread and by the threads of requests refused without the gateway.
+    std::atomic<qint64> unsuccessEntrustNo { 0 };
     TSLoginParamField userParam {};
     TSLoginParamField loginParam {};
     mutable QMutex paramMutex;
