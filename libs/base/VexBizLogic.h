@@ -208,6 +208,10 @@ public:
     void shutdown();
 
     bool GetConnectStatus() const;
+    // Whether a request handed over now goes out on a live trade link with a session on it; the requests that the
+    // session refuses while the link is down (orders, cancels, transfers, subscriptions, ...) make this check.
+    // False before init.
+    bool isTradeLinkUp() const;
     // The trade link dropped after a login and the session has not logged in on it again; orders are refused.
     bool needsLogin() const { return awaitingLogin.load(); }
     // How often the trade link has dropped since the start.

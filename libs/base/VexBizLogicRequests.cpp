@@ -353,9 +353,18 @@ void VexBizLogic::sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCus
     api().sendBankSecTransferCustBankQueryReq(request);
 }
 
+// The history is refused like the transfers while the link is down, so the page is told it was not sent.
 void VexBizLogic::sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqField &request)
 {
-    api().sendBankSecTransferQueryReq(request);
+    if (linkUp()) {
+        api().sendBankSecTransferQueryReq(request);
+        return;
+    }
+    qCWarning(vexBase).noquote() << "trade link down, bank transfer history query not sent. clientSeqId:"
+                                 << memberText(request.requestParams.clientSeqId);
+    TSBankSecTransferQueryReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, vexbase::linkDownText(QStringLiteral("转账流水查询")));
+    onBankSecTransferQueryReply(reply);
 }
 
 void VexBizLogic::sendTransferReq(const TSTransferReqField &request)

@@ -119,8 +119,8 @@ class TestBizLogicOrders : public QObject
     GatewaySession m_net;
     BusRecorder m_bus { { MSG_OMS_ENTRUST_REPLY, MSG_CREDIT_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY,
                             MSG_CREDIT_CANCEL_REPLY, MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_TRANSFER_REPLY,
-                            MSG_BANK_TRANSFER_REPLY, MSG_NEW_SHARES_PURCHASE_REPLY, MSG_NEW_SHARES_INFO_REPLY,
-                            MSG_NEW_SHARES_QUOTA_REPLY },
+                            MSG_BANK_TRANSFER_REPLY, MSG_BANK_TRANSFER_QUERY_REPLY, MSG_NEW_SHARES_PURCHASE_REPLY,
+                            MSG_NEW_SHARES_INFO_REPLY, MSG_NEW_SHARES_QUOTA_REPLY },
         { EVT_OMS_ENTRUST_UPDATED, EVT_CREDIT_ENTRUST_UPDATED, EVT_OMS_DEAL_UPDATED, EVT_CREDIT_DEAL_UPDATED } };
     int m_sentinels = 0;
     QStringList m_refusedSeqIds; // orders refused while the link was down
@@ -509,6 +509,7 @@ private slots:
         QTest::newRow("algo operation") << "algooperate" << MSG_ALGO_OPERATE_REPLY << "算法指令";
         QTest::newRow("fund transfer") << "transfer" << MSG_TRANSFER_REPLY << "资金调拨";
         QTest::newRow("bank transfer") << "banktransfer" << MSG_BANK_TRANSFER_REPLY << "银证转账";
+        QTest::newRow("bank transfer history") << "bankhistory" << MSG_BANK_TRANSFER_QUERY_REPLY << "转账流水查询";
         // A failed subscription at once, listed as an expired subscription order with the reason.
         QTest::newRow("new share subscription") << "subscribe" << MSG_NEW_SHARES_PURCHASE_REPLY << "申购";
     }
@@ -563,6 +564,10 @@ private slots:
             common(transfer.requestParams);
             transfer.transferAmount = 1000;
             session()->sendTransferReq(transfer);
+        } else if (request == QLatin1String("bankhistory")) {
+            TSBankSecTransferQueryReqField query {};
+            common(query.requestParams);
+            session()->sendBankSecTransferQueryReq(query);
         } else if (request == QLatin1String("subscribe")) {
             TSNewSharesPurchaseField purchase {};
             common(purchase.requestParams);
