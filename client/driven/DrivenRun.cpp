@@ -30,6 +30,17 @@ void saveScreenshotAndQuit(QWidget *window, const QString &file, int delayMs = 8
     });
 }
 
+// The whole screen, for a picture that shows a box over the main window.
+void saveScreenAndQuit(QWidget *window, const QString &file, int delayMs)
+{
+    QTimer::singleShot(delayMs, window, [window, file] {
+        QScreen *screen = window->screen();
+        const bool saved = screen && screen->grabWindow(0).save(file);
+        qInfo().noquote() << (saved ? "screenshot saved:" : "screenshot NOT saved:") << file;
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+
 // The picture of the main window, taken at the first of the moments a run waits for (a desk settled, a time-out),
 // after that moment's delay; the later moments find it taken.
 std::function<void(int)> pictureOnce(QWidget *window, const QString &file)
@@ -87,6 +98,7 @@ bool DrivenRun::prepare(const QStringList &arguments)
     algoPlan = AlgodeskDriver::planFrom(arguments, &algoPlanError);
     if (!algoPlanError.isEmpty())
         qWarning().noquote() << "algo desk automation not used:" << algoPlanError;
+    newSharePlan = NewShareDriver::planFrom(arguments);
     // With an unattended login: also a picture of the login window once the login is sent.
     loginScreenshot = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-login"));
     const QString autoLoginFile = QString::fromLocal8Bit(qgetenv("HALVANEKAL_AUTOLOGIN_FILE"));
@@ -113,6 +125,7 @@ void DrivenRun::loginWindowShown(UserLoginView *view)
     if (!autoLogin) {
         fundsPlan.reset();
         algoPlan.reset();
+        newSharePlan.reset();
     }
 
     if (autoLogin) {
@@ -168,6 +181,11 @@ void DrivenRun::loggedIn(MainWindow *window)
         algoDriver = new AlgodeskDriver(window, *algoPlan, reportMilestone, window);
         algoDriver->start();
     }
+    NewShareDriver *newShareDriver = nullptr;
+    if (newSharePlan) {
+        newShareDriver = new NewShareDriver(window, reportMilestone, window);
+        newShareDriver->start();
+    }
     wipeSecret(bankPassword);
     if (!autoLogin || screenshot.isEmpty())
         return;
@@ -176,7 +194,18 @@ void DrivenRun::loggedIn(MainWindow *window)
     if (QScreen *screen = window->screen())
         window->setGeometry(screen->availableGeometry());
     const std::function<void(int)> takeOnce = pictureOnce(window, screenshot);
-    if (algoDriver) {
+    if (newShareDriver) {
+        // The summary box over the page, or whatever is there after two minutes.
+        const QString file = screenshot;
+        auto taken = std::make_shared<bool>(false);
+        const auto takeScreen = [window, file, taken](int delayMs) {
+            if (!*taken)
+                saveScreenAndQuit(window, file, delayMs);
+            *taken = true;
+        };
+        QObject::connect(newShareDriver, &NewShareDriver::settled, window, [takeScreen] { takeScreen(1500); });
+        QTimer::singleShot(120000, window, [takeScreen] { takeScreen(0); });
+    } else if (algoDriver) {
         // The picture shows the tasks running (a few slices in), or as they ended, or whatever is there after a
         // minute and a half.
         QObject::connect(algoDriver, &AlgodeskDriver::running, window, [takeOnce] { takeOnce(6000); });

@@ -5,6 +5,7 @@
 #include "DeskAutomation.h"
 #include "FundsdeskDriver.h"
 #include "MargindeskDriver.h"
+#include "NewShareDriver.h"
 
 #include "startup/ClientMain.h"
 
@@ -27,6 +28,8 @@ class ScreenLockDialog;
 //                                    (DeskAutomation), the margin desk with --margin-page NAME (MargindeskDriver)
 //   --bank-transfer YUAN, --allocate-funds YUAN, --funds-account ACCOUNT   the fund transfer desk
 //   --place-algo-basket PERCENT, --algo-minutes N, --algo-account ACCOUNT  the algo desk
+//   --subscribe-while-down           the multi-account desk's new-share page, once the trade link is down
+//                                    (NewShareDriver); the picture is of the whole screen, its summary box included
 // Without an unattended login nothing is typed.
 class DrivenRun : public ClientHooks
 {
@@ -50,6 +53,7 @@ private:
     std::optional<MargindeskDriver::Plan> marginPlan;
     QString marginPlanError;
     std::optional<AlgodeskDriver::Plan> algoPlan;
+    std::optional<NewShareDriver::Plan> newSharePlan;
     // The bank password of an unattended transfer lives until the fund desk's driver has it.
     QString bankPassword;
     std::unique_ptr<ScreenLockDialog> lockPreview;

@@ -73,62 +73,79 @@ void TCReconnectService::reconnectTradeGate()
     LinkEvents::sendTradeHeartbeat(true);
     watch.setConnected(session->GetConnectStatus());
     int attempts = 0;
-    while (!watch.connected()) {
-        qDebug() << "TRADE_DISCONNECT";
-        LinkEvents::store(LinkDown);
-        if (++attempts > maxAttempts) {
+    for (;;) {
+        while (!watch.connected()) {
+            qDebug() << "TRADE_DISCONNECT";
+            LinkEvents::store(LinkDown);
+            if (++attempts > maxAttempts) {
+                qDebug() << "TRADE_RECON_FAIL";
+                emit sigTradeGateReconnectedFailed();
+                LinkEvents::store(GaveUp);
+                return;
+            }
+            qCritical() << "socket status is not connected, reconnect start!!";
+            if (watch.waitForLink(pollsPerAttempt, pollMs, [session] { return session->GetConnectStatus(); })) {
+                qDebug() << "TRADE_RECON_SUCCESS";
+                LinkEvents::store(LinkBack);
+            }
+        }
+        // A link that came back by itself still needs the login on it.
+        if (attempts == 0 && !session->needsLogin())
+            return;
+        const Relogin outcome = loginAgain();
+        if (outcome == Relogin::LinkDropped) {
+            // Nothing more can be answered on the dead connection: log in on the next one as soon as it is up.
+            qWarning() << "trade link dropped during the login after reconnect; logging in on the next connection";
+            watch.setConnected(false);
+            session->guarded("TCReconnectService::reconnectTradeGate", [session] { session->connect(); });
+            continue;
+        }
+        if (outcome == Relogin::Refused) {
+            // A link without a session takes no orders; the user has to log in afresh.
             qDebug() << "TRADE_RECON_FAIL";
             emit sigTradeGateReconnectedFailed();
             LinkEvents::store(GaveUp);
             return;
         }
-        qCritical() << "socket status is not connected, reconnect start!!";
-        if (watch.waitForLink(pollsPerAttempt, pollMs, [session] { return session->GetConnectStatus(); })) {
-            qDebug() << "TRADE_RECON_SUCCESS";
-            LinkEvents::store(LinkBack);
+        bool loggedIn = false;
+        {
+            QMutexLocker lock(&paramMutex);
+            loggedIn = haveLoginParam;
         }
-    }
-    // A link that came back by itself still needs the login on it.
-    if (attempts == 0 && !session->needsLogin())
-        return;
-    if (!loginAgain()) {
-        // A link without a session takes no orders; the user has to log in afresh.
-        qDebug() << "TRADE_RECON_FAIL";
-        emit sigTradeGateReconnectedFailed();
-        LinkEvents::store(GaveUp);
+        if (loggedIn)
+            emit sigTradeGateLoggedInAgain();
         return;
     }
-    bool loggedIn = false;
-    {
-        QMutexLocker lock(&paramMutex);
-        loggedIn = haveLoginParam;
-    }
-    if (loggedIn)
-        emit sigTradeGateLoggedInAgain();
 }
 
-bool TCReconnectService::loginAgain()
+TCReconnectService::Relogin TCReconnectService::loginAgain()
 {
     TSLoginParamField param {};
     QString password;
     {
         QMutexLocker lock(&paramMutex);
         if (!haveLoginParam)
-            return true; // nothing logged in yet, nothing to restore
+            return Relogin::Done; // nothing logged in yet, nothing to restore
         param = loginParam;
         password = cipheredPassword;
     }
     VexBizLogic *session = VexBizLogic::GetInstance();
+    // Each request waits no longer than the connection it went out on: a drop ends the login at once instead of
+    // waiting out every request's bound.
+    const quint64 link = session->linkDrops();
+    const auto dropped = [session, link] { return session->linkDrops() != link || !session->GetConnectStatus(); };
     fillText(param.PassWord, session->getDecryt(password));
     TSLoginReplyField reply {};
-    session->LoginReq(param, reply);
+    session->LoginReqOnLink(param, reply);
     std::memset(param.PassWord, 0, sizeof param.PassWord);
     VexBizLogic::releaseLists(reply);
+    if (dropped())
+        return Relogin::LinkDropped;
     if (reply.RetCode != 0) {
         qCritical().noquote() << QStringLiteral("login after reconnect refused: %1 %2")
                                      .arg(static_cast<quint64>(reply.RetCode))
                                      .arg(text(reply.RetErrorInfo));
-        return false;
+        return Relogin::Refused;
     }
     for (const QString &account : VexBusinessData::GetInstance()->GetAllFundAccounts()) {
         TSFundAccLoginField request {};
@@ -136,7 +153,9 @@ bool TCReconnectService::loginAgain()
         fillText(request.FundAccount, account);
         fillText(request.clientSeqId, QString::number(VexComUtils::GetInstance()->GetClientSeqID()));
         TSFundAccLoginReplyField accountReply {};
-        session->FunAccReq(request, accountReply);
+        session->FunAccReqOnLink(request, accountReply);
+        if (dropped())
+            return Relogin::LinkDropped;
         if (accountReply.RetCode != 0) {
             qInfo().noquote() << QStringLiteral("资金账户验证失败。错误代码：%1；错误信息：%2。")
                                      .arg(accountReply.RetCode)
@@ -147,5 +166,5 @@ bool TCReconnectService::loginAgain()
         // next lost-message check a minute later.
         session->reInitFundAccount(account);
     }
-    return true;
+    return Relogin::Done;
 }

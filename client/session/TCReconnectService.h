@@ -11,8 +11,10 @@
 
 // Watches over the trade gateway link after login. The transport reconnects by itself; a run nudges it with a
 // heartbeat, waits for the link in at most three windows of 30 s, logs in again once the link is back (a new
-// connection carries no session) and gives up with sigTradeGateReconnectedFailed. Every step is written to the
-// message store. Lives on a thread of its own; the status slot is called directly on the bus thread.
+// connection carries no session) and gives up with sigTradeGateReconnectedFailed. A link that drops during that
+// login ends it at once and the run waits for the next connection (in its next window) to log in on. Every step
+// is written to the message store. Lives on a thread of its own; the status slot is called directly on the bus
+// thread.
 class TCReconnectService : public QObject
 {
     Q_OBJECT
@@ -41,7 +43,8 @@ signals:
     void sigTradeGateLoggedInAgain();
 
 private:
-    bool loginAgain();
+    enum class Relogin { Done, Refused, LinkDropped };
+    Relogin loginAgain();
 
     LinkWatch watch;
     int pollMs = 100;

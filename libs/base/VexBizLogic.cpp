@@ -235,6 +235,17 @@ bool VexBizLogic::linkUp() const
     return api().isLinkUp() && !awaitingLogin;
 }
 
+bool VexBizLogic::isTradeLinkUp() const
+{
+    if (!inited)
+        return false;
+    try {
+        return linkUp();
+    } catch (const std::exception &) {
+        return false; // no transport: destroyed
+    }
+}
+
 TSCommonResponseParamsField VexBizLogic::refusalHeader(const TSCommonRequestParamsField &request, const QString &why)
 {
     TSCommonResponseParamsField header {};

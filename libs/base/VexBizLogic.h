@@ -143,6 +143,12 @@ public:
     virtual void delPortfolioDetail(TSPortfolioDetailParamField &request, TSPMReply &reply);
     virtual void queryPortfolioDetail(TSPortfolioDetailParamField &request, TSPortfolioDetailReplyField &reply);
     virtual void queryPortfolioInstance(TSPortfolioInstanceParamField &request, TSPortfolioInstanceReplyField &reply);
+    // The login and the fund-account login of a session restored on a renewed link: as LoginReq and FunAccReq,
+    // but the wait ends as soon as the trade link drops, and a request armed after the drop was noticed is not
+    // sent; either way the reply keeps result code 2 with the text "交易网关断链，未收到应答！" and nothing is
+    // stored. Compare linkDrops() before and after to tell a drop from a time-out.
+    void LoginReqOnLink(const TSLoginParamField &request, TSLoginReplyField &reply);
+    void FunAccReqOnLink(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply);
 
     // ---- Asynchronous requests: handed to the gateway client, answered later on the bus ---------------------
     // A request without a gateway connection (before init, after destroy) raises std::domain_error
@@ -202,8 +208,14 @@ public:
     void shutdown();
 
     bool GetConnectStatus() const;
+    // Whether a request handed over now goes out on a live trade link with a session on it; the requests that the
+    // session refuses while the link is down (orders, cancels, transfers, subscriptions, ...) make this check.
+    // False before init.
+    bool isTradeLinkUp() const;
     // The trade link dropped after a login and the session has not logged in on it again; orders are refused.
     bool needsLogin() const { return awaitingLogin.load(); }
+    // How often the trade link has dropped since the start.
+    quint64 linkDrops() const { return linkGeneration.load(); }
     // Bound of every blocking wait; 0 or a negative value changes nothing. Before any call the bound is 0 ms.
     void SetTimeoutSeconds(int seconds);
     void SetTimeoutMilliseconds(int milliseconds);
@@ -315,8 +327,14 @@ private:
 
     // Blocking machinery: arms the wait of the code, sends, waits, copies the stored reply out.
     // take receives the stored copy (a holder of StoredReplies.h) when the reply arrived within the bound.
+    // With endsWithLink, a drop of the trade link also ends the wait, without a reply.
     template <typename Reply, typename Send, typename Take>
-    void blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take);
+    void blockingRequest(
+        int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take, bool endsWithLink = false);
+    // Wakes the waits that end with the link; called once the drop is counted.
+    void endWaitsOnDrop();
+    void loginRequest(const TSLoginParamField &request, TSLoginReplyField &reply, bool endsWithLink);
+    void fundAccLoginRequest(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply, bool endsWithLink);
     // Keeps copy as the stored reply of the code and wakes its waiting caller; waitMutex must be held.
     // The same, taking waitMutex itself.
     void keepReply(int code, std::shared_ptr<void> copy);
@@ -346,6 +364,9 @@ private:
     static TSBankSecTransferReplyField refusedBankTransfer(
         const TSBankSecTransferReqField &request, const QString &why, int code);
     static TSTransferReplyField refusedTransfer(const TSTransferReqField &request, const QString &why, int code);
+    // Its account kind is filled in when the request left it empty, so that the failed subscription is listed
+    // among the account's orders.
+    TSNewSharesPurchaseReplyField refusedNewSharesPurchase(const TSNewSharesPurchaseField &request, const QString &why);
 
     // Order road helpers.
     void postOrderEvent(const TSEntrustEntityField &order, TSFundAccountType type, bool withSecurity);
@@ -359,6 +380,7 @@ private:
     std::map<int, std::shared_ptr<void>> storedReplies; // holders of StoredReplies.h
     std::map<int, bool> waitingFlags;
     std::map<int, std::unique_ptr<QMutex>> kindMutexes; // one request of a kind at a time
+    std::set<int> linkBoundCodes; // codes whose wait ends with the link; guarded by waitMutex
     mutable QMutex waitMutex;
     QMutex pendingMutex;
     QList<int> replyCodes;
@@ -366,7 +388,8 @@ private:
     CTradelink *tradeApi = nullptr;
     std::atomic<bool> inited { false };
     std::atomic<bool> connected { false };
-    qint64 unsuccessEntrustNo = 0;
+    // Stepped by the dispatcher thread and by the threads of requests refused without the gateway.
+    std::atomic<qint64> unsuccessEntrustNo { 0 };
     TSLoginParamField userParam {};
     TSLoginParamField loginParam {};
     mutable QMutex paramMutex;

@@ -18,6 +18,7 @@ namespace {
 const char kLoginTimeout[] = "超时，未获取到登录响应！";
 const char kMiddleTimeout[] = "超时，未获取到中台响应！";
 const char kRequestTimeout[] = "超时，未收到请求响应！";
+const char kLinkDropped[] = "交易网关断链，未收到应答！";
 
 template <typename Holder> const Holder &holder(const std::shared_ptr<void> &stored)
 {
@@ -45,7 +46,8 @@ TSPortfolioInstanceField *newInstances(const PortfolioInstance &stored)
 } // namespace
 
 template <typename Reply, typename Send, typename Take>
-void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take)
+void VexBizLogic::blockingRequest(
+    int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take, bool endsWithLink)
 {
     QSemaphore *semaphore = nullptr;
     QMutex *kindMutex = nullptr;
@@ -61,16 +63,27 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
 
     reply.RetCode = 2;
     RecordText::fill(reply.RetErrorInfo, timeoutText, std::strlen(timeoutText), 255);
+    // The link the request goes out on: a wait that ends with it is woken by the drop (endWaitsOnDrop), and one
+    // armed when the drop was already noticed sends nothing at all.
+    quint64 link = 0;
+    bool dropped = false;
     {
         QMutexLocker lock(&waitMutex);
         dropPermits(*semaphore);
         waitingFlags[code] = true;
+        if (endsWithLink) {
+            linkBoundCodes.insert(code);
+            link = linkGeneration.load();
+            dropped = !connected;
+        }
     }
 
     bool taken = false;
     try {
-        send();
-        taken = semaphore->tryAcquire(1, waitMilliseconds.load());
+        if (!dropped) {
+            send();
+            taken = semaphore->tryAcquire(1, waitMilliseconds.load());
+        }
     } catch (const std::exception &e) {
         // Reported through the reply, which the caller shows; the exception does not cross into its worker.
         qCCritical(vexBase).noquote() << "blocking request" << code << "not sent:" << e.what();
@@ -82,13 +95,33 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
     {
         QMutexLocker lock(&waitMutex);
         waitingFlags[code] = false;
+        if (endsWithLink) {
+            linkBoundCodes.erase(code);
+            // A reply that came on a link that has died since answers for a session that is gone with it.
+            dropped = dropped || linkGeneration.load() != link;
+        }
         // A reply that came between the end of the wait and here must not serve the next request.
         dropPermits(*semaphore);
-        if (taken)
+        if (taken && !dropped)
             stored = storedReplies[code];
+    }
+    if (dropped) {
+        qCWarning(vexBase).noquote() << "blocking request" << code << "ended: the trade link dropped";
+        if (reply.RetCode == 2)
+            RecordText::fill(reply.RetErrorInfo, kLinkDropped, std::strlen(kLinkDropped), 255);
+        return;
     }
     if (taken && stored)
         take(stored);
+}
+
+void VexBizLogic::endWaitsOnDrop()
+{
+    QMutexLocker lock(&waitMutex);
+    for (int code : linkBoundCodes) {
+        if (isWaitingLocked(code))
+            replySemaphores.at(code)->release();
+    }
 }
 
 bool VexBizLogic::isWaitingLocked(int code) const
@@ -117,6 +150,16 @@ void VexBizLogic::keepReplyLocked(int code, std::shared_ptr<void> copy)
 
 void VexBizLogic::LoginReq(const TSLoginParamField &request, TSLoginReplyField &reply)
 {
+    loginRequest(request, reply, false);
+}
+
+void VexBizLogic::LoginReqOnLink(const TSLoginParamField &request, TSLoginReplyField &reply)
+{
+    loginRequest(request, reply, true);
+}
+
+void VexBizLogic::loginRequest(const TSLoginParamField &request, TSLoginReplyField &reply, bool endsWithLink)
+{
     blockingRequest(
         2003, reply, kLoginTimeout, [&] { sendLoginReq(request); },
         [&](const std::shared_ptr<void> &stored) {
@@ -135,7 +178,8 @@ void VexBizLogic::LoginReq(const TSLoginParamField &request, TSLoginReplyField &
             for (const TSFundAccountField &account : login.accounts)
                 store->AddFundAccount(account);
             store->AddUserFuncs(QList<TSFuncField>(login.funcs.begin(), login.funcs.end()));
-        });
+        },
+        endsWithLink);
 }
 
 void VexBizLogic::FuncListReq(const TSQueryFuncListField &request, TSQueryFuncListReplyField &reply)
@@ -154,12 +198,24 @@ void VexBizLogic::FuncListReq(const TSQueryFuncListField &request, TSQueryFuncLi
 
 void VexBizLogic::FunAccReq(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply)
 {
+    fundAccLoginRequest(request, reply, false);
+}
+
+void VexBizLogic::FunAccReqOnLink(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply)
+{
+    fundAccLoginRequest(request, reply, true);
+}
+
+void VexBizLogic::fundAccLoginRequest(
+    const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply, bool endsWithLink)
+{
     blockingRequest(
         2013, reply, kMiddleTimeout, [&] { sendFundAccLoginReq(request); },
         [&](const std::shared_ptr<void> &stored) {
             reply = holder<FundAccLogin>(stored).record;
             reply.StockAccount = nullptr;
-        });
+        },
+        endsWithLink);
 }
 
 void VexBizLogic::SecurityInfoReq(const TSQueryMdcSecurityInfoField &request, TSQueryMdcSecurityInfoReplyField &reply)

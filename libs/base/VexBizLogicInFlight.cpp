@@ -95,6 +95,23 @@ TSTransferReplyField VexBizLogic::refusedTransfer(const TSTransferReqField &requ
     return reply;
 }
 
+TSNewSharesPurchaseReplyField VexBizLogic::refusedNewSharesPurchase(
+    const TSNewSharesPurchaseField &request, const QString &why)
+{
+    TSNewSharesPurchaseReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, why);
+    fillAssetProp(reply.responseParams.assetProp, request.requestParams.fundAccount);
+    if (reply.responseParams.custId[0] == '\0')
+        RecordText::fill(reply.responseParams.custId, request.requestParams.fundAccount,
+            sizeof request.requestParams.fundAccount, 15);
+    reply.marketCode = request.marketCode;
+    RecordText::fill(reply.securityCode, request.securityCode, sizeof request.securityCode, 15);
+    reply.entrustPrice = request.entrustPrice;
+    reply.entrustQuantity = static_cast<double>(request.entrustQuantity);
+    RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
+    return reply;
+}
+
 void VexBizLogic::forgetInFlight(InFlightKind kind, const QString &seqId)
 {
     if (seqId.isEmpty())

@@ -124,10 +124,19 @@ void VexBizLogic::sendNewSharesWinningLotReq(const TSQueryNewSharesWinningLotFie
         api().sendNewSharesWinningLotReq(request);
 }
 
+// A subscription is refused while the trade link is down, on its usual reply, like an order: the transport would
+// drop it and the page would wait for an answer that never comes. The look-ups keep their silent drop.
 void VexBizLogic::sendNewSharesPurchaseReq(const TSNewSharesPurchaseField &request)
 {
-    if (isSupportIPO(memberText(request.requestParams.fundAccount)))
+    if (!isSupportIPO(memberText(request.requestParams.fundAccount)))
+        return;
+    if (linkUp()) {
         api().sendNewSharesPurchaseReq(request);
+        return;
+    }
+    qCWarning(vexBase).noquote() << "trade link down, new share subscription not sent. clientSeqId:"
+                                 << memberText(request.requestParams.clientSeqId);
+    onNewSharesPurchaseReply(refusedNewSharesPurchase(request, vexbase::linkDownText(QStringLiteral("申购"))));
 }
 
 void VexBizLogic::sendNewSharesInfoReq(const TSQueryNewSharesInfoField &request)
@@ -344,9 +353,18 @@ void VexBizLogic::sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCus
     api().sendBankSecTransferCustBankQueryReq(request);
 }
 
+// The history is refused like the transfers while the link is down, so the page is told it was not sent.
 void VexBizLogic::sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqField &request)
 {
-    api().sendBankSecTransferQueryReq(request);
+    if (linkUp()) {
+        api().sendBankSecTransferQueryReq(request);
+        return;
+    }
+    qCWarning(vexBase).noquote() << "trade link down, bank transfer history query not sent. clientSeqId:"
+                                 << memberText(request.requestParams.clientSeqId);
+    TSBankSecTransferQueryReplyField reply {};
+    reply.responseParams = refusalHeader(request.requestParams, vexbase::linkDownText(QStringLiteral("转账流水查询")));
+    onBankSecTransferQueryReply(reply);
 }
 
 void VexBizLogic::sendTransferReq(const TSTransferReqField &request)

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // The trade and quote reconnect runs against the loopback gateways, with polling shortened to milliseconds.
@@ -161,6 +163,66 @@ private slots:
         QVERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
         // The store writes on its own thread: the drop and the return are stored before the next test counts.
         QCOMPARE(newRows(before, 2), (QList<int> { 3, 7 }));
+    }
+
+    // The gateway goes away again right after the client reconnects, under the login or under the fund-account
+    // check: the run does not wait out the requests' bound on the dead connection but logs in on the next one.
+    void dropDuringTheLoginLogsInOnTheNextConnection_data()
+    {
+        QTest::addColumn<int>("droppedUnder");
+        QTest::newRow("drop under the login") << int(pb::LoginMsg);
+        QTest::newRow("drop under the fund-account check") << int(pb::FundAccLoginReqMsg);
+    }
+    void dropDuringTheLoginLogsInOnTheNextConnection()
+    {
+        QFETCH(int, droppedUnder);
+        TCReconnectService *service = TCReconnectService::GetInstance();
+        service->setPolling(20, 500, 3);
+        VexBizLogic *session = VexBizLogic::GetInstance();
+        // The bound of the requests is the client's own; the run must end well within it.
+        constexpr int boundMs = 30000;
+        session->SetTimeoutMilliseconds(boundMs);
+        QSignalSpy failed(service, &TCReconnectService::sigTradeGateReconnectedFailed);
+        QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
+        const int before = LinkFixture::storedTypes().size();
+        const int logins = m_net.trade.receivedCount(pb::LoginMsg);
+        const int fundLogins = m_net.trade.receivedCount(pb::FundAccLoginReqMsg);
+        const auto loginReply = [](const vextest::KalMessage &) {
+            vextest::KalMessage reply;
+            reply.set_messagetype(pb::LoginReplyMsg);
+            reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
+            return std::optional<vextest::KalMessage>(reply);
+        };
+        m_net.trade.setScript(pb::LoginMsg, loginReply);
+        auto drops = std::make_shared<std::atomic<int>>(0);
+        vextest::TradeGateway &gateway = m_net.trade;
+        m_net.trade.setScript(droppedUnder, [&gateway, drops, droppedUnder, loginReply](const vextest::KalMessage &r) {
+            if (drops->fetch_add(1) == 0) {
+                gateway.dropConnections(); // gone before it answers
+                return std::optional<vextest::KalMessage>();
+            }
+            return droppedUnder == pb::LoginMsg ? loginReply(r) : vextest::TradeGateway::defaultReply(r);
+        });
+        m_net.trade.dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
+        service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+
+        QElapsedTimer run;
+        run.start();
+        service->reconnectTradeGate();
+        const qint64 took = run.elapsed();
+        session->SetTimeoutMilliseconds(2000);
+        m_net.trade.setScript(droppedUnder, nullptr);
+        QCOMPARE(drops->load(), 2);
+        QVERIFY2(took < boundMs / 3, qPrintable(QStringLiteral("the run took %1 ms").arg(took)));
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(again.count(), 1);
+        QVERIFY(session->GetConnectStatus());
+        QVERIFY(!session->needsLogin());
+        QCOMPARE(m_net.trade.receivedCount(pb::LoginMsg), logins + 2);
+        QCOMPARE(
+            m_net.trade.receivedCount(pb::FundAccLoginReqMsg), fundLogins + (droppedUnder == pb::LoginMsg ? 1 : 2));
+        QCOMPARE(newRows(before, 4), (QList<int> { 3, 7, 3, 7 }));
     }
 
     void tradeLoginRefusedAfterReconnectGivesUp()

@@ -9,6 +9,8 @@ namespace {
 
 const char kSpot[] = "100200300400";
 const char kCredit[] = "988000000001";
+// A spot account whose counter takes new-issue subscriptions.
+const char kIpo[] = "100200300455";
 
 struct Order
 {
@@ -117,7 +119,8 @@ class TestBizLogicOrders : public QObject
     GatewaySession m_net;
     BusRecorder m_bus { { MSG_OMS_ENTRUST_REPLY, MSG_CREDIT_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY,
                             MSG_CREDIT_CANCEL_REPLY, MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_TRANSFER_REPLY,
-                            MSG_BANK_TRANSFER_REPLY },
+                            MSG_BANK_TRANSFER_REPLY, MSG_BANK_TRANSFER_QUERY_REPLY, MSG_NEW_SHARES_PURCHASE_REPLY,
+                            MSG_NEW_SHARES_INFO_REPLY, MSG_NEW_SHARES_QUOTA_REPLY },
         { EVT_OMS_ENTRUST_UPDATED, EVT_CREDIT_ENTRUST_UPDATED, EVT_OMS_DEAL_UPDATED, EVT_CREDIT_DEAL_UPDATED } };
     int m_sentinels = 0;
     QStringList m_refusedSeqIds; // orders refused while the link was down
@@ -173,6 +176,9 @@ private slots:
     {
         VexBusinessData::GetInstance()->AddFundAccount(fundAccount(kSpot, "0"));
         VexBusinessData::GetInstance()->AddFundAccount(fundAccount(kCredit, "7"));
+        TSFundAccountField ipo = fundAccount(kIpo, "0");
+        ipo.counterType = static_cast<TSCounterTypeEnum>(5);
+        VexBusinessData::GetInstance()->AddFundAccount(ipo);
         QVERIFY(m_net.start(session()));
     }
 
@@ -503,6 +509,9 @@ private slots:
         QTest::newRow("algo operation") << "algooperate" << MSG_ALGO_OPERATE_REPLY << "算法指令";
         QTest::newRow("fund transfer") << "transfer" << MSG_TRANSFER_REPLY << "资金调拨";
         QTest::newRow("bank transfer") << "banktransfer" << MSG_BANK_TRANSFER_REPLY << "银证转账";
+        QTest::newRow("bank transfer history") << "bankhistory" << MSG_BANK_TRANSFER_QUERY_REPLY << "转账流水查询";
+        // A failed subscription at once, listed as an expired subscription order with the reason.
+        QTest::newRow("new share subscription") << "subscribe" << MSG_NEW_SHARES_PURCHASE_REPLY << "申购";
     }
 
     void requestWhileLinkDownIsRefused()
@@ -519,7 +528,9 @@ private slots:
         const int before = m_net.gateway.received().size();
         static int rows = 0;
         const QByteArray seqId = QByteArray("LD") + QByteArray::number(++rows);
-        const QString account = QString::fromLatin1(request == QLatin1String("order:7") ? kCredit : kSpot);
+        const QString account = QString::fromLatin1(request == QLatin1String("order:7") ? kCredit
+                : request == QLatin1String("subscribe")                                 ? kIpo
+                                                                                        : kSpot);
         const auto common = [&](TSCommonRequestParamsField &params) {
             setText(params.fundAccount, account.toLatin1().constData());
             setText(params.clientSeqId, seqId.constData());
@@ -553,6 +564,19 @@ private slots:
             common(transfer.requestParams);
             transfer.transferAmount = 1000;
             session()->sendTransferReq(transfer);
+        } else if (request == QLatin1String("bankhistory")) {
+            TSBankSecTransferQueryReqField query {};
+            common(query.requestParams);
+            session()->sendBankSecTransferQueryReq(query);
+        } else if (request == QLatin1String("subscribe")) {
+            TSNewSharesPurchaseField purchase {};
+            common(purchase.requestParams);
+            purchase.marketCode = TSMarketCodeEnum(101);
+            setText(purchase.securityCode, "732009");
+            setText(purchase.kalOrderNo, seqId.constData());
+            purchase.entrustQuantity = 1000;
+            purchase.entrustPrice = 9.5;
+            session()->sendNewSharesPurchaseReq(purchase);
         } else {
             TSBankSecTransferReqField transfer {};
             common(transfer.requestParams);
@@ -589,7 +613,41 @@ private slots:
                 1);
             QCOMPARE(int(record.ordStatus), int(TSOrderStatus_REJECTED));
         }
+        if (request == QLatin1String("subscribe")) {
+            QCOMPARE(reply.value(KEY_SECURITY_CODE).toString(), QStringLiteral("732009"));
+            QList<TSEntrustEntityField> orders;
+            VexBusinessData::GetInstance()->GetKalOrdersBySecurityCode(
+                account, TSMarketCodeEnum(101), QStringLiteral("732009"), orders);
+            QCOMPARE(orders.size(), 1);
+            QCOMPARE(int(orders[0].side), int(TSSide_SUBSCRIBE));
+            QCOMPARE(int(orders[0].ordStatus), int(TSOrderStatus_EXPIRED));
+            const double quantity = orders[0].entrustQuantity; // packed record
+            QCOMPARE(quantity, 1000.0);
+            QCOMPARE(QString::fromUtf8(orders[0].ordRejReason), reply.value(KEY_ERROR_MESSAGE).toString());
+        }
         QCOMPARE(m_net.gateway.received().size(), before);
+    }
+
+    // The new-issue look-ups are not refused: they stay silent while the link is down, as for an account that
+    // cannot subscribe. A refused subscription sent behind them marks the point by which they would have posted.
+    void lookUpsWhileLinkDownStaySilent()
+    {
+        QVERIFY(!session()->GetConnectStatus());
+        m_bus.clear();
+        TSQueryNewSharesInfoField info {};
+        setText(info.requestParams.fundAccount, kIpo);
+        session()->sendNewSharesInfoReq(info);
+        TSQueryNewSharesPurchaseQuotaField quota {};
+        setText(quota.requestParams.fundAccount, kIpo);
+        session()->sendNewSharesPurchaseQuotaReq(quota);
+        TSNewSharesPurchaseField marker {};
+        setText(marker.requestParams.fundAccount, kIpo);
+        setText(marker.requestParams.clientSeqId, "LDMARK");
+        session()->sendNewSharesPurchaseReq(marker);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bus.posts().isEmpty(), 5000);
+        const QList<BusPost> posts = m_bus.posts();
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].type, MSG_NEW_SHARES_PURCHASE_REPLY);
     }
 
     void refusedOrderLeavesNothingPending()

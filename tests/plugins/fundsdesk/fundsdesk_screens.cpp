@@ -1,4 +1,5 @@
-// Shows the fund transfer desk's two pages with a few days of history and saves pictures of them:
+// Shows the fund transfer desk's two pages with a few days of history and saves pictures of them, then the
+// transfer page's history query with the trade link down, the whole screen with its toast:
 // fundsdesk_screens <folder> [dark|light], under Xvfb. Not a test.
 
 #include "FundsdeskFixture.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +74,12 @@ int main(int argc, char **argv)
 
     MsgCenter::GetInstance()->Start();
     fillStore();
+    // A gateway that takes the queries and answers none: the replies are given below.
+    TradeLink link;
+    if (!link.start()) {
+        qWarning("the trade link did not come up");
+        return 1;
+    }
     storeFund(kAgw, 0, 1003250.75);
     storeFund(kAgw, 1, 210000);
 
@@ -135,5 +143,28 @@ int main(int argc, char **argv)
     QTest::keyClicks(amount, QStringLiteral("1001.5"));
     guitest::settle(200);
     page.grab().save(out + QStringLiteral("/fundsdesk-allocation-%1.png").arg(skin));
+
+    // The link goes down; the history query on the transfer page is refused and says so.
+    link.gateway.refuseConnections(true);
+    link.gateway.dropConnections();
+    if (!QTest::qWaitFor([] { return !VexBizLogic::GetInstance()->GetConnectStatus(); }, 10000)) {
+        qWarning("the trade link did not go down");
+        return 1;
+    }
+    tree->setCurrentItem(tree->topLevelItem(0));
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    guitest::settle(200);
+    bool refused = false;
+    QObject::connect(bank, &BankTransferWidget::noticeShown, [&refused](const QString &title, const QString &text) {
+        refused = refused || (title == QStringLiteral("转账流水查询") && text.contains(QStringLiteral("未发送")));
+    });
+    QMetaObject::invokeMethod(bank, "on_searchBtn_clicked");
+    if (!QTest::qWaitFor([&refused] { return refused; }, 5000)) {
+        qWarning("the history query was not refused");
+        return 1;
+    }
+    guitest::settle(1200); // the toast slides in
+    page.screen()->grabWindow(0).save(out + QStringLiteral("/fundsdesk-history-linkdown-%1.png").arg(skin));
+    VexBizLogic::GetInstance()->shutdown();
     return 0;
 }

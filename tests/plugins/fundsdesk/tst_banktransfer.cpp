@@ -209,6 +209,8 @@ private slots:
     void historyShowsWholeAndNewestFirst();
     void laterQuerySupersedesABuild_data();
     void laterQuerySupersedesABuild();
+    void historyIsToldAsSentOnlyWhenSent_data();
+    void historyIsToldAsSentOnlyWhenSent();
     void noPasswordInTheLog();
 };
 
@@ -707,6 +709,47 @@ void tst_BankTransfer::laterQuerySupersedesABuild()
     QCOMPARE(child<QPushButton>("exportBtn")->isEnabled(), answered);
     if (answered)
         QCOMPARE(model->index(0, 9).data().toString(), QStringLiteral("2.00"));
+}
+
+void tst_BankTransfer::historyIsToldAsSentOnlyWhenSent_data()
+{
+    QTest::addColumn<bool>("linkDown");
+    QTest::newRow("link down: the session's refusal is shown, never a sent query") << true;
+    QTest::newRow("link up: the query is told as sent") << false;
+}
+
+void tst_BankTransfer::historyIsToldAsSentOnlyWhenSent()
+{
+    QFETCH(bool, linkDown);
+    ensureLink();
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    if (linkDown) {
+        m_link->gateway.refuseConnections(true);
+        m_link->gateway.dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
+    }
+    openPage();
+    if (linkDown) {
+        // The page's own query at start-up is refused too; the click below is told apart from it.
+        QTRY_VERIFY(m_page->pendingHistoryIds().isEmpty());
+        m_notices.clear();
+    }
+    const int before = m_link->gateway.receivedCount(pb::BankSecTransferQueryMsg);
+    QTest::mouseClick(child<QPushButton>("searchBtn"), Qt::LeftButton);
+    if (linkDown) {
+        QTRY_VERIFY(noticed(QStringLiteral("转账流水查询"), QStringLiteral("未发送：交易网关未连接")));
+        QVERIFY(m_page->pendingHistoryIds().isEmpty());
+        QCOMPARE(m_page->historyModel()->rowCount(), 0);
+    } else {
+        QVERIFY(m_link->gateway.waitForMessage(pb::BankSecTransferQueryMsg, before + 1));
+    }
+    QCOMPARE(noticed(QStringLiteral("转账流水查询"), QStringLiteral("发送请求成功")), !linkDown);
+    if (linkDown) {
+        QCOMPARE(m_link->gateway.receivedCount(pb::BankSecTransferQueryMsg), before);
+        m_link->gateway.refuseConnections(false);
+        session->connect(); // as the client's reconnect service would
+        QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    }
 }
 
 void tst_BankTransfer::noPasswordInTheLog()
