@@ -211,8 +211,8 @@ void DemoMarket::placeDirect(Order &o, Account &account, PlaceResult &result)
     o.assetProp = account.assetProp;
     o.stockAcc = o.market == 101 ? account.shanghaiAccount : account.shenzhenAccount;
     auto reject = [&](const QString &text) {
-        o.status = wire::Rejected;
         result.errorText = text;
+        keepRefused(o, text);
     };
     if (o.qty <= 0)
         return reject(QStringLiteral("委托数量必须大于零"));

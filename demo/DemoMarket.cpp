@@ -622,7 +622,7 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
     qint64 working = 0;
     result.errorText = rejectReason(r, index, account, &working);
     if (!result.errorText.isEmpty()) {
-        o.status = wire::Rejected;
+        keepRefused(o, result.errorText);
         return result;
     }
     const SecurityDef &def = m_defs[index];
@@ -674,6 +674,25 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
     result.order.cumQty = 0;
     result.order.cumAmount = 0;
     return result;
+}
+
+// A refused order stays in the account's day list with its reason, as a counter keeps it: the client's read
+// of the day finds the refusal again after a re-login. What was entered out of range is kept as 0. An algo
+// task's refused slice is the task's own affair (its remark says why), as before.
+void DemoMarket::keepRefused(Order &o, const QString &reason)
+{
+    o.status = wire::Rejected;
+    if (o.algoTaskNo > 0)
+        return;
+    o.rejectText = reason.left(statejson::kMaxText);
+    Order kept = o;
+    kept.side = std::max(0, kept.side);
+    kept.qty = std::max<qint64>(0, kept.qty);
+    kept.price = std::max<qint64>(0, kept.price);
+    kept.enteredPrice = std::max<qint64>(0, kept.enteredPrice);
+    m_orders.append(kept);
+    m_orderIndex.insert(orderKey(kept.fundAccount, kept.entrustNo), m_orders.size() - 1);
+    touch(kept);
 }
 
 CancelResult DemoMarket::cancelOrder(const QString &fundAccount, const QString &entrustNo)
@@ -980,7 +999,8 @@ QJsonObject orderRecord(const Order &o)
         { QStringLiteral("clientSeqId"), o.clientSeqId }, { QStringLiteral("remark"), o.remark },
         { QStringLiteral("orderSource"), num(o.orderSource) }, { QStringLiteral("businessType"), num(o.businessType) },
         { QStringLiteral("algoTaskNo"), num(o.algoTaskNo) }, { QStringLiteral("insertTime"), num(o.insertTime) },
-        { QStringLiteral("cancelTime"), num(o.cancelTime) }, { QStringLiteral("sequence"), num(o.sequence) } };
+        { QStringLiteral("cancelTime"), num(o.cancelTime) }, { QStringLiteral("sequence"), num(o.sequence) },
+        { QStringLiteral("rejectText"), o.rejectText } };
 }
 
 QJsonObject executionRecord(const Execution &e)
@@ -1538,11 +1558,14 @@ bool DemoMarket::restoreState(
             o.insertTime = r.integer("insertTime");
             o.cancelTime = r.integer("cancelTime");
             o.sequence = r.num("sequence");
+            // States written before refused orders were kept have no reasons.
+            o.rejectText = oo.contains(QStringLiteral("rejectText")) ? r.text("rejectText") : QString();
             const int index = indexOf(o.code, o.market);
             const auto account = accounts.constFind(o.fundAccount);
-            // A cash repayment names no security; the counter carries out every direct order at once.
+            // A cash repayment names no security; the counter carries out every direct order at once. A refused
+            // order may name a security the market does not list.
             const bool direct = isDirectSide(o.side);
-            const bool known = index >= 0 || o.side == wire::RepayCash;
+            const bool known = index >= 0 || o.side == wire::RepayCash || o.status == wire::Rejected;
             if (!ok || !known || account == accounts.constEnd() || o.cumQty > o.qty || (direct && !o.isFinal())
                 || (!direct && o.price < 0) || orderIndex.contains(orderKey(o.fundAccount, o.entrustNo))) {
                 ok = false;

@@ -112,6 +112,7 @@ struct Order
     int insertTime = 0; // HHmmsszzz
     int cancelTime = 0;
     qint64 sequence = 0;
+    QString rejectText; // why the market refused it (a refused order stays in the day's list)
     bool isFinal() const;
     qint64 leftQty() const;
 };
@@ -576,6 +577,7 @@ private:
     QString rejectReason(const OrderRequest &request, int index, const Account &account, qint64 *workingPrice) const;
     // Orders that the counter carries out at once, without the book: collateral moves and direct repayments.
     void placeDirect(Order &order, Account &account, PlaceResult &result);
+    void keepRefused(Order &order, const QString &reason);
     // What a fill of a credit side does to the account besides cash and position.
     void openContract(Account &account, const Order &order, qint64 amount, qint64 qty, qint64 fee);
     qint64 repayFinancing(Account &account, qint64 amount);

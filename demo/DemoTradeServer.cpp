@@ -137,6 +137,10 @@ void fillEntrust(pb::EntrustEntity &m, const Order &o)
     m.set_assetprop(s(o.assetProp));
     m.set_clientseqid(s(o.clientSeqId));
     m.set_algotaskno(o.algoTaskNo);
+    if (o.status == wire::Rejected) {
+        m.set_rejectreasoncode(-1);
+        m.set_ordrejreason(s(o.rejectText));
+    }
 }
 
 void fillExecution(pb::ExecutionEntity &m, const Execution &e)

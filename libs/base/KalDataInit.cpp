@@ -322,6 +322,10 @@ void KalDataInit::kalFundAccountInit(const QString &fundAccount)
         TSQueryStockField cash;
         std::memset(&cash, 0, sizeof cash);
         fillUsual(cash.requestParams, fundAccount);
+        {
+            QMutexLocker lock(&mapMutex);
+            loginQueries.insert(QStringLiteral("cash:") + fundAccount, text(cash.requestParams.clientSeqId));
+        }
         sendGuarded(where, [&] { session->sendQueryCreditCashStockReq(cash); });
 
         TSQueryBalanceField creditBalance;
@@ -501,6 +505,11 @@ bool KalDataInit::takeLoginPositionQuery(const QString &fundAccount, const QStri
 bool KalDataInit::takeLoginAlgoTaskQuery(const QString &fundAccount, const QString &seqId)
 {
     return takeLoginQuery(QStringLiteral("algo:") + fundAccount, seqId);
+}
+
+bool KalDataInit::takeLoginCashPositionQuery(const QString &fundAccount, const QString &seqId)
+{
+    return takeLoginQuery(QStringLiteral("cash:") + fundAccount, seqId);
 }
 
 void KalDataInit::executionPageArrived(

@@ -72,10 +72,12 @@ public:
     // Without creating the worker: a no-op when it does not exist, as then no read is open.
     static void noteOrderReported(const QString &fundAccount, const QString &entrustNo);
     void orderReported(const QString &fundAccount, const QString &entrustNo);
-    // Whether seqId is the id of the position (algo task) query sent at the account's last login, whose
-    // successful answer is the account's whole list of positions (algo tasks); true once per query.
+    // Whether seqId is the id of the position (algo task, credit cash-and-stock) query sent at the account's last
+    // login, whose successful answer is the account's whole list of positions (algo tasks, credit cash
+    // positions); true once per query.
     bool takeLoginPositionQuery(const QString &fundAccount, const QString &seqId);
     bool takeLoginAlgoTaskQuery(const QString &fundAccount, const QString &seqId);
+    bool takeLoginCashPositionQuery(const QString &fundAccount, const QString &seqId);
 
 signals:
     void fundAccountLogined(QString fundAccount);

@@ -239,12 +239,13 @@ public:
     // announced with its state, one it does not hold as not sent, a cancel by whether the order is cancelled.
     // Nothing is sent again. Called on the gateway client's dispatcher thread, like the replies it stands for.
     void settleInFlight(const QString &fundAccount);
-    // After a complete read of the account's day (every page in): takes out of the store the account's orders
-    // that the read did not report, and announces each removal on the order update event with KEY_REMOVED, so
-    // that no view keeps showing an order the gateway no longer has (after a gateway restarted from its set-up,
-    // say). Spared: orders still waiting for their answer, the placeholder numbers of requests answered here
-    // (negative), and the counter's own orders (order source 11), which the paged read does not cover. Returns
-    // how many were removed.
+    // After a complete read of the account's day (every page in): takes out of the store the account's open
+    // orders that the read did not report (the counter order query's answers during the read count as
+    // reported), and announces each removal on the order update event with KEY_REMOVED, so that no view keeps
+    // showing as working an order the gateway no longer has (after a gateway restarted from its set-up, say).
+    // Spared: finished orders (filled, refused, cancelled: the day's record), orders still waiting for their
+    // answer, the placeholder numbers of requests answered here (negative), and an ordinary account's counter
+    // orders (order source 11), which the paged read does not cover. Returns how many were removed.
     int dropUnreportedOrders(const QString &fundAccount, const QSet<QString> &reported);
     // After a successful answer to the account's login algo task query (its whole task list): settles the algo
     // tasks and algo commands sent on a link that dropped since and still unanswered. A task the gateway holds (by

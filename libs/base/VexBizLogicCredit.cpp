@@ -4,6 +4,7 @@
 // A reply with an error code, or without a body, never replaces or clears what the store holds for the account:
 // a failed query must not make a margin customer's balance, limits or lists look empty.
 
+#include "KalDataInit.h"
 #include "VexBizLogic.h"
 #include "VexReplyChecks.h"
 
@@ -98,6 +99,22 @@ void VexBizLogic::onQueryCreditCashStockReply(const TSQueryStockReplyField &repl
     }
 
     const QString seqId = text(header.clientSeqId);
+    // The answer to the login's query lists every cash position of the account: one it no longer names is gone,
+    // and the collateral pages, which hear this reply, drop it too.
+    if (KalDataInit::GetInstance()->takeLoginCashPositionQuery(fundAccount, seqId)) {
+        QList<TSShareEntityField> held;
+        store->GetKalCreditCashPositionByAccount(fundAccount, held);
+        int removed = 0;
+        for (const TSShareEntityField &position : qAsConst(held)) {
+            const QString symbol = text(position.securityCode) + QLatin1Char('.')
+                + QString::number(static_cast<int>(position.marketCode));
+            if (!keys.contains(symbol))
+                removed += store->RemoveKalCreditCashPosition(fundAccount, symbol);
+        }
+        if (removed > 0)
+            qCWarning(vexBase).noquote() << "credit cash positions the gateway no longer reports taken out."
+                                         << "fundAccount:" << fundAccount << "removed:" << removed;
+    }
     QVariantMap payload;
     payload.insert(KEY_FUND_ACCOUNT, fundAccount);
     payload.insert(KEY_STOCK_ACCOUNT, text(header.stockAcc));

@@ -487,6 +487,11 @@ int VexBizLogic::dropUnreportedOrders(const QString &fundAccount, const QSet<QSt
             const QString entrustNo = text(order.entrustNo);
             if (entrustNo.isEmpty() || reported.contains(entrustNo) || entrustNo.startsWith(QLatin1Char('-')))
                 continue;
+            // A finished order holds nothing in the market: it stays as the day's record (a refusal with its
+            // reason, a fill), whatever the gateway's read lists. Only what would show as still working goes.
+            const int status = static_cast<int>(order.ordStatus);
+            if (status == 8 || status == 9 || status == 14 || status == 17 || status == 18)
+                continue;
             if (!credit && static_cast<int>(order.orderSource) == 11)
                 continue;
             if ((order.clientSeqId[0] != '\0' && waitingIds.contains(text(order.clientSeqId)))

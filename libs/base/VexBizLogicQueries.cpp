@@ -150,6 +150,11 @@ void VexBizLogic::onQueryCounterEntrustReply(const TSQueryEntrustReplyField &rep
                                    << "tradeAccount:" << text(header.tradeAccount)
                                    << "recordNum:" << recordCount(reply.innerEntrustResponse, reply.count);
         const QStringList entrustNos = storeOrderPage(reply, replyKind(header));
+        // The counter lists these orders: a day's read in progress must not take them out.
+        for (const QString &entrustNo : entrustNos) {
+            if (!entrustNo.isEmpty())
+                KalDataInit::noteOrderReported(fundAccount, entrustNo);
+        }
 
         QVariantMap payload;
         payload.insert(KEY_FUND_ACCOUNT, fundAccount);

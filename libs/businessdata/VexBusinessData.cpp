@@ -584,6 +584,11 @@ void VexBusinessData::AddKalCreditCashPosition(QString fundAccount, const TSShar
     cache().addCreditCashPosition(fundAccount, share);
 }
 
+int VexBusinessData::RemoveKalCreditCashPosition(const QString &fundAccount, const QString &securityKey)
+{
+    return cache().creditCashPositions().remove(fundAccount, securityKey) ? 1 : 0;
+}
+
 int VexBusinessData::GetKalCreditCashPositionByAccount(const QString &fundAccount, QList<TSShareEntityField> &out)
 {
     cache().creditCashPositions().allRecords(fundAccount, out);

@@ -168,6 +168,8 @@ public:
     void AddCustCreditInfo(const VexKalCustCreditInfo &info);
     int GetCustCreditInfoByFundAccount(const QString &fundAccount, VexKalCustCreditInfo &out);
     void AddKalCreditCashPosition(QString fundAccount, const TSShareEntityField &share);
+    // Takes a credit cash position ("code.market") the gateway no longer reports out; 1 when it was held.
+    int RemoveKalCreditCashPosition(const QString &fundAccount, const QString &securityKey);
     int GetKalCreditCashPositionByAccount(const QString &fundAccount, QList<TSShareEntityField> &out);
     int GetKalCreditCashPositionBySymbol(
         const QString &fundAccount, const QString &securityKey, TSShareEntityField &out);

@@ -401,8 +401,22 @@ void tst_DemoMarket::rejections()
     QCOMPARE(placed.order.status, 14);
     QVERIFY(!placed.order.entrustNo.isEmpty());
     QVERIFY(placed.changes.isEmpty());
-    QVERIFY(m.orders(account).isEmpty());
-    if (before) {
+    if (!before) {
+        QVERIFY(m.orders(account).isEmpty());
+        return;
+    }
+    // The refusal stays in the account's day list with its reason, as a counter keeps it, also across a restart.
+    QCOMPARE(m.orders(account).size(), 1);
+    QCOMPARE(m.orders(account).first().entrustNo, placed.order.entrustNo);
+    QCOMPARE(m.orders(account).first().status, 14);
+    QCOMPARE(m.orders(account).first().rejectText, placed.errorText);
+    DemoMarket restarted(fixedBook());
+    QString error;
+    QVERIFY2(restarted.restoreState(m.saveState(), &error), qPrintable(error));
+    QCOMPARE(restarted.orders(account).size(), 1);
+    QCOMPARE(restarted.orders(account).first().rejectText, placed.errorText);
+    QVERIFY(!restarted.cancelOrder(account, placed.order.entrustNo).accepted);
+    {
         const Account after = *m.account(account);
         QCOMPARE(after.balance, before->balance);
         QCOMPARE(after.frozen, 0);
@@ -1007,7 +1021,7 @@ void tst_DemoMarket::everyRecordReadsBack_data()
         // Fill or kill beyond the book: killed whole.
         QVERIFY(place(m, "10880001", "000001", 102, wire::Buy, wire::SzFillOrKill, 0, 20000).accepted);
     });
-    QTest::newRow("refusals keep only their numbers") << MarketScript([](DemoMarket &m) {
+    QTest::newRow("refusals keep their numbers and reasons") << MarketScript([](DemoMarket &m) {
         QVERIFY(!place(m, "10880001", "600036", 101, wire::SellRepo, wire::Limit, 35000, 100).accepted);
         QVERIFY(!place(m, "10880001", "999999", 101, wire::Buy, wire::Limit, 35000, 100).accepted);
         QVERIFY(!place(m, "10880001", "600036", 101, wire::Buy, 99, 35000, 100).accepted);

@@ -7,6 +7,7 @@
 // security gets quotes again and an order resting across the restart is still there to cancel.
 
 #include "DemoGatewayProcess.h"
+#include "KalDataInit.h"
 #include "login/UserLoginService.h"
 #include "login/UserLoginView.h"
 #include "mainwindow/MainWindow.h"
@@ -352,6 +353,58 @@ private slots:
         // The order rested through the restart and is cancelled on the new gateway.
         emit m_desk->sig_cancelOrder(101, entrustNo);
         QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_CANCELED), 10000);
+    }
+
+    // The re-read after a re-login keeps the day's record: the market, restarted, lists its refusals as a counter
+    // does, and a refusal with its reason, a fill and a resting order are all there again in the store and the
+    // order page. (An open order such a market no longer lists leaves them: the session's own test shows that.)
+    void reloginKeepsTheDaysRecord()
+    {
+        TCReconnectService::GetInstance()->setPolling(50, 100, 40);
+        // A buy above the upper limit: the market refuses it and numbers the refusal.
+        const double refusedPrice = 40.00;
+        field("lineEdit_wtjg")->setText(QString::number(refusedPrice, 'f', 2));
+        field("lineEdit_wtsl")->setText(QStringLiteral("100"));
+        typeReturnIn(field("lineEdit_wtsl"));
+        QString refused;
+        QTRY_VERIFY_WITH_TIMEOUT(!(refused = orderAt(refusedPrice)).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(refused), int(TSOrderStatus_REJECTED), 10000);
+        QVERIFY2(!refused.startsWith(QLatin1Char('-')), qPrintable(refused));
+        const QString filled = orderAt(kUpperLimit);
+        QCOMPARE(storedStatus(filled), int(TSOrderStatus_FILLED));
+        // An order left open at a price the walk does not reach.
+        const double openPrice = kLowerLimit + 0.01;
+        field("lineEdit_wtjg")->setText(QString::number(openPrice, 'f', 2));
+        typeReturnIn(field("lineEdit_wtsl"));
+        QString open;
+        QTRY_VERIFY_WITH_TIMEOUT(!(open = orderAt(openPrice)).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(open), int(TSOrderStatus_NEW), 10000);
+        const auto row = [this](const QString &entrustNo, const QString &column) {
+            return cellOf(&m_pages->orders, { { QStringLiteral("委托编号"), entrustNo } }, column);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(row(refused, QStringLiteral("备注")).contains(QStringLiteral("涨跌停")), 10000);
+        const QString refusedStatus = row(refused, QStringLiteral("委托状态"));
+
+        QSignalSpy reads(KalDataInit::GetInstance(), &KalDataInit::dayReadFinished);
+        m_gateway.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+        QVERIFY(m_gateway.start());
+        qputenv("SSL_CERT_FILE", m_gateway.caFile.toLocal8Bit());
+        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 20000);
+        const auto readOf = [&reads] {
+            for (const QList<QVariant> &read : reads)
+                if (read.value(0).toString() == kAccount)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readOf(), 20000);
+        QCOMPARE(storedStatus(refused), int(TSOrderStatus_REJECTED));
+        QCOMPARE(storedStatus(filled), int(TSOrderStatus_FILLED));
+        QCOMPARE(storedStatus(open), int(TSOrderStatus_NEW));
+        QCOMPARE(row(refused, QStringLiteral("委托状态")), refusedStatus);
+        QVERIFY(row(refused, QStringLiteral("备注")).contains(QStringLiteral("涨跌停")));
+        QCOMPARE(row(filled, QStringLiteral("委托状态")), QStringLiteral("已成交"));
+        QCOMPARE(row(open, QStringLiteral("委托状态")), QStringLiteral("已报"));
     }
 
 private:

@@ -282,6 +282,26 @@ void BatchCollateralWidget::initWidget()
         &BatchCollateralWidget::slotRadioButtonClicked);
     connect(MargindeskBackstage::GetInstance(), &MargindeskBackstage::sigCreditCashPositionUpdate, this,
         &BatchCollateralWidget::slotCreditCashPositionChanged);
+    connect(MargindeskBackstage::GetInstance(), &MargindeskBackstage::sigShareUpdate, this,
+        &BatchCollateralWidget::slotShareRemoved);
+}
+
+// A credit position taken out of the store leaves the transfer-out table (side 19 lists the credit accounts' own
+// positions).
+void BatchCollateralWidget::slotShareRemoved(QVariantMap data)
+{
+    if (m_transferSide != 19 || !data.value(KEY_REMOVED).toBool())
+        return;
+    const QString account = data.value(KEY_FUND_ACCOUNT).toString();
+    const QString symbol
+        = data.value(KEY_SECURITY).toString() + QLatin1Char('.') + data.value(KEY_MARKET_CODE).toString();
+    TSShareEntityField held {};
+    if (VexBusinessData::GetInstance()->GetKalShareBySymbol(account, symbol, held) == 1)
+        return;
+    const QString key = account + QLatin1Char('.') + symbol;
+    m_rows.erase(key);
+    if (m_rowKeys.removeAll(key) > 0)
+        refreshTable();
 }
 
 void BatchCollateralWidget::initAccountRelation()
@@ -436,6 +456,32 @@ void BatchCollateralWidget::loadSharePositions(const QString &account)
     }
 }
 
+// Rows taken from a credit account's cash positions that the store no longer holds (the login's answer took
+// them out) leave the table, ticks and quantities with them, as a vanished position leaves every other view.
+bool BatchCollateralWidget::dropVanishedCashRows(const QString &creditAccount)
+{
+    if (m_transferSide != 22)
+        return false;
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const auto relative = m_creditToRelative.find(creditAccount);
+    const QString account = relative != m_creditToRelative.end() ? relative->second : QString();
+    if (m_useLocalCashPosition && store->GetFundAccounts().contains(account))
+        return false; // these rows are the ordinary account's own positions
+    const QString prefix = account + QLatin1Char('.');
+    bool dropped = false;
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        TSShareEntityField held {};
+        if (!it->first.startsWith(prefix)
+            || store->GetKalCreditCashPositionBySymbol(creditAccount, it->first.mid(prefix.size()), held) == 1) {
+            ++it;
+            continue;
+        }
+        dropped |= m_rowKeys.removeAll(it->first) > 0;
+        it = m_rows.erase(it);
+    }
+    return dropped;
+}
+
 void BatchCollateralWidget::slotCreditCashPositionChanged(QVariantMap data)
 {
     bool ok = false;
@@ -443,8 +489,12 @@ void BatchCollateralWidget::slotCreditCashPositionChanged(QVariantMap data)
     if (!ok)
         seq = 0;
     const QString credit = data.value(KEY_FUND_ACCOUNT).toString();
-    if (!m_pendingQueryIds.contains(seq))
+    const bool dropped = dropVanishedCashRows(credit);
+    if (!m_pendingQueryIds.contains(seq)) {
+        if (dropped)
+            refreshTable();
         return;
+    }
     QList<TSShareEntityField> positions;
     VexBusinessData::GetInstance()->GetKalCreditCashPositionByAccount(credit, positions);
     const auto relative = m_creditToRelative.find(credit);

@@ -102,6 +102,7 @@ public slots:
     void slotRadioButtonClicked(QAbstractButton *button);
     void slotCheckBoxStageChanged(int row, int state);
     void slotCreditCashPositionChanged(QVariantMap data);
+    void slotShareRemoved(QVariantMap data);
 
 signals:
     void sigSendEntrust(QList<TSSingleEntrustField> entrustList);
@@ -116,6 +117,7 @@ private:
     void queryCreditCashPosition(const QString &creditAccount);
     void loadCreditCashPositions(const QString &creditAccount);
     void loadSharePositions(const QString &account);
+    bool dropVanishedCashRows(const QString &creditAccount);
     void merge(const QString &key, const TSShareEntityField &position);
     void refreshTable();
     void fillEntrust(

@@ -243,6 +243,7 @@ void SingleCollateralWidget::initWidget()
     connect(backstage, &MargindeskBackstage::sigCreditCashPositionUpdate, this,
         &SingleCollateralWidget::slotCreditCashPositionChanged);
     connect(backstage, &MargindeskBackstage::creditFundUpdated, this, &SingleCollateralWidget::slotUpdateMarginFund);
+    connect(backstage, &MargindeskBackstage::sigShareUpdate, this, &SingleCollateralWidget::slotShareRemoved);
 }
 
 void SingleCollateralWidget::setTransferSide(int side)
@@ -349,6 +350,28 @@ void SingleCollateralWidget::loadAvailableQty()
     }
 }
 
+// The credit account's own position shown for a transfer out is gone from the store: nothing is left to move.
+void SingleCollateralWidget::slotShareRemoved(QVariantMap data)
+{
+    if (m_transferSide != 19 || !data.value(KEY_REMOVED).toBool())
+        return;
+    const QString symbol
+        = data.value(KEY_SECURITY).toString() + QLatin1Char('.') + data.value(KEY_MARKET_CODE).toString();
+    if (symbol != m_securityKey || data.value(KEY_FUND_ACCOUNT).toString() != m_creditAccountCombo->currentText())
+        return;
+    loadShareQty(m_creditAccountCombo->currentText());
+}
+
+// The available quantity shown comes from the credit account's cash positions (see loadAvailableQty).
+bool SingleCollateralWidget::showsCashPosition() const
+{
+    if (m_transferSide != 22)
+        return false;
+    const QString ordinary = m_fundAccountCombo->currentText();
+    return ordinary != QStringLiteral("无")
+        && !(m_useLocalCashPosition && VexBusinessData::GetInstance()->GetFundAccounts().contains(ordinary));
+}
+
 void SingleCollateralWidget::loadShareQty(const QString &account)
 {
     TSShareEntityField share {};
@@ -381,9 +404,17 @@ void SingleCollateralWidget::slotCreditCashPositionChanged(QVariantMap data)
 {
     bool ok = false;
     const quint64 seq = data.value(KEY_CLIENT_SEQ_ID).toString().toULongLong(&ok);
-    if (!ok || m_pendingQueryId != seq)
-        return;
     const QString credit = m_creditAccountCombo->currentText();
+    if (!ok || m_pendingQueryId != seq) {
+        // Another query's answer (the login's) may have taken the shown cash position out: nothing is left.
+        TSShareEntityField held {};
+        if (showsCashPosition() && data.value(KEY_FUND_ACCOUNT).toString() == credit && m_availableQty != 0
+            && VexBusinessData::GetInstance()->GetKalCreditCashPositionBySymbol(credit, m_securityKey, held) != 1) {
+            m_availableQty = 0;
+            showAvailable();
+        }
+        return;
+    }
     TSShareEntityField share {};
     m_availableQty = 0;
     if (!credit.isEmpty()

@@ -58,6 +58,7 @@ public slots:
     void slotQtyLineEditFinished();
     void slotCreditCashPositionChanged(QVariantMap data);
     void slotUpdateMarginFund(QVariantMap data);
+    void slotShareRemoved(QVariantMap data);
 
 private:
     void buildForm();
@@ -69,6 +70,7 @@ private:
     void resetQuantities();
     void loadAvailableQty();
     void loadShareQty(const QString &account);
+    bool showsCashPosition() const;
     void queryCreditCashPosition(const QString &creditAccount);
     void fillEntrust(TSSingleEntrustField &entrust);
     void showAvailable();

@@ -62,6 +62,7 @@ IssueInfoModel::IssueInfoModel(IssueKind kind, QObject *parent)
             hub, &SignalCenter::signalStockSendNewSharePurchaseModel, this, &IssueInfoModel::slotSendNewPurchaseModel);
     } else {
         connect(hub, &SignalCenter::signalUpdateBondInfo, this, &IssueInfoModel::slotUpdateInfo);
+        connect(hub, &SignalCenter::signalUpdateBondCountRealInfo, this, &IssueInfoModel::slotUpdateCountRealInfo);
         connect(hub, &SignalCenter::signalBondValidFundChanged, this, &IssueInfoModel::slotValidFundChanged);
         connect(hub, &SignalCenter::signalBondAllCheckStateChanged, this, &IssueInfoModel::slotAllCheckStateChanged);
         connect(hub, &SignalCenter::signalBondCheckStateChanged, this, &IssueInfoModel::slotCheckStateChanged);

@@ -228,20 +228,24 @@ void NewPurchaseBackstage::slotOnQueryAllFundsQuoto(QVariantMap data)
     const int market = data.value(KEY_MARKET_CODE).toInt();
     const double starQuota = data.value(KEY_STAR_QUOTA).toDouble();
     StockFundAccountInfo info = m_mapFundAccountInfo.value(fa);
+    const StockFundAccountInfo held = info;
     info.fundAccount = fa;
     if (market == 101) {
         info.shQuota = truncInt(quota);
         info.starQuota = truncInt(starQuota);
-        reclamp(fa, info, marketName(101));
+        reclamp(fa, held, info, marketName(101));
     } else if (market == 102) {
         info.szQuota = truncInt(quota);
-        reclamp(fa, info, marketName(102));
+        reclamp(fa, held, info, marketName(102));
     }
     m_mapFundAccountInfo.insert(fa, info);
     addPending(2);
 }
 
-void NewPurchaseBackstage::reclamp(const QString &fundAccount, const StockFundAccountInfo &quota, const QString &name)
+// Only a quota that changed re-clamps its rows: the quota query after each purchase summary answers the same
+// quotas, and the quantities the trader typed must survive it.
+void NewPurchaseBackstage::reclamp(const QString &fundAccount, const StockFundAccountInfo &held,
+    const StockFundAccountInfo &quota, const QString &name)
 {
     const auto found = m_mapStockInfo.find(fundAccount);
     if (found == m_mapStockInfo.end())
@@ -250,17 +254,23 @@ void NewPurchaseBackstage::reclamp(const QString &fundAccount, const StockFundAc
         if (row.marketName != name)
             continue;
         int limit = 0;
+        int before = 0;
         if (name == marketName(101)) {
-            if (row.securityKind == QStringLiteral("普通股票"))
+            if (row.securityKind == QStringLiteral("普通股票")) {
                 limit = quota.shQuota;
-            else if (row.securityKind == QStringLiteral("科创板股票"))
+                before = held.shQuota;
+            } else if (row.securityKind == QStringLiteral("科创板股票")) {
                 limit = quota.starQuota;
-            else
+                before = held.starQuota;
+            } else {
                 continue;
+            }
         } else {
             limit = quota.szQuota;
+            before = held.szQuota;
         }
-        row.purchaseQty = std::min(limit, row.maxVolume);
+        if (limit != before)
+            row.purchaseQty = std::min(limit, row.maxVolume);
     }
     addPending(4);
 }
@@ -361,6 +371,8 @@ void NewPurchaseBackstage::onTimeOut()
             emit hub->signalUpdateBondInfo(m_mapBondInfo);
         else if (kind == 4)
             emit hub->signalUpdateStockCountRealInfo(m_mapStockInfo);
+        else if (kind == 5)
+            emit hub->signalUpdateBondCountRealInfo(m_mapBondInfo);
     }
     m_pendingUpdates.clear();
 }
@@ -514,7 +526,8 @@ void NewPurchaseBackstage::sendOne(const StockInfo &row, Batch &batch)
     VexBizLogic::GetInstance()->sendNewSharesPurchaseReq(request);
 }
 
-// An accepted subscription: the row is bought for the rest of the day, before the order itself is pushed.
+// An accepted subscription: the row is bought for the rest of the day, before the order itself is pushed. The
+// rows go out on the path that keeps the trader's ticks: a full refresh would tick every row not yet bought.
 void NewPurchaseBackstage::markPurchased(const Awaited &sent)
 {
     QMap<QString, QList<StockInfo>> &map = sent.securityType == 4 ? m_mapBondInfo : m_mapStockInfo;
@@ -525,7 +538,7 @@ void NewPurchaseBackstage::markPurchased(const Awaited &sent)
         if (row.securityCode == sent.securityCode && !row.purchased) {
             row.purchased = true;
             row.purchasedQty = sent.quantity;
-            addPending(sent.securityType == 4 ? 3 : 1);
+            addPending(sent.securityType == 4 ? 5 : 4);
         }
     }
 }

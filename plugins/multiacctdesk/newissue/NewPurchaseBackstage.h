@@ -79,7 +79,8 @@ private:
     void sendOne(const StockInfo &row, Batch &batch);
     void markPurchased(const Awaited &sent);
     void buildLists(const QString &fundAccount, int securityType);
-    void reclamp(const QString &fundAccount, const StockFundAccountInfo &quota, const QString &marketName);
+    void reclamp(const QString &fundAccount, const StockFundAccountInfo &held, const StockFundAccountInfo &quota,
+        const QString &marketName);
     void addPending(int kind);
     void finishBatch(int batchId, bool timedOut);
     bool loggedIn(const QString &fundAccount) const;

@@ -25,6 +25,8 @@ signals:
     void signalUpdateStockInfo(QMap<QString, QList<StockInfo>> info);
     void signalUpdateStockCountRealInfo(QMap<QString, QList<StockInfo>> info);
     void signalUpdateBondInfo(QMap<QString, QList<StockInfo>> info);
+    // The bond lists with rows changed in place (a subscription accepted): ticks kept, like the stock twin.
+    void signalUpdateBondCountRealInfo(QMap<QString, QList<StockInfo>> info);
     void signalSendQueryNewShareQuota();
     void signalOnQueryAllFundsQuoto(QVariantMap data);
     void signalSendQueryAllStockInfo(TSSecurityTypeEnum type);

@@ -356,8 +356,10 @@ void SplitOrderWidget::slotUpdatePosition(QVariantMap data)
     if (found != m_rows.end()) {
         TSShareEntityField share;
         std::memset(&share, 0, sizeof share);
-        if (VexBusinessData::GetInstance()->GetKalShareBySymbol(fa, m_securityId, share) == 1)
-            found->second.availableQty = std::max<qint64>(0, wholeShares(share.availableQuantity));
+        // A position the store no longer holds (the gateway stopped reporting it) has nothing to sell.
+        found->second.availableQty = VexBusinessData::GetInstance()->GetKalShareBySymbol(fa, m_securityId, share) == 1
+            ? std::max<qint64>(0, wholeShares(share.availableQuantity))
+            : 0;
     }
     calculateAllocateQty();
     refreshTable();

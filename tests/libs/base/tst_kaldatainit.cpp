@@ -119,6 +119,7 @@ private slots:
     void completeReadDropsWhatTheGatewayNoLongerReports_data();
     void completeReadDropsWhatTheGatewayNoLongerReports();
     void reloginSettlesAlgoAndTransfersOfTheDrop();
+    void loginCashAnswerDropsWhatItNoLongerLists();
 
 private:
     // Waits until the gateway holds n requests of the account; the requests the gateway holds.
@@ -144,9 +145,9 @@ private:
 
 void tst_KalDataInit::initTestCase()
 {
-    m_session = std::make_unique<TradeSession>(
-        QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY, EVT_OMS_ENTRUST_UPDATED, EVT_OMS_POSITION_UPDATED,
-            MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY });
+    m_session = std::make_unique<TradeSession>(QStringList { MSG_OMS_ENTRUST_REPLY, MSG_OMS_CANCEL_REPLY,
+        EVT_OMS_ENTRUST_UPDATED, EVT_OMS_POSITION_UPDATED, MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY,
+        MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY, MSG_CREDIT_CASH_STOCK_REPLY });
     QVERIFY(m_session->start());
     TSTradingUserInfoField user {};
     qstrncpy(user.UserName, "trader1", sizeof user.UserName);
@@ -625,8 +626,9 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports_data()
 }
 
 // A gateway that restarted from its set-up no longer reports what the store still holds: once the whole day has
-// been read again (and only then), the store drops those orders and positions and says so on their update events;
-// what the session itself numbered, the counter's own orders and orders still waiting for their answer stay.
+// been read again (and only then), the store drops those open orders and positions and says so on their update
+// events; finished orders (the day's record: fills, refusals, cancels), what the session itself numbered, what the
+// counter order query lists, the counter's own orders and orders still waiting for their answer stay.
 void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
 {
     QFETCH(QString, account);
@@ -657,7 +659,13 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
     };
     keep("P7", 2, 0, ""); // the gateway still has it
     keep("OLD1", 2, 0, ""); // open, and gone from the gateway
-    keep("OLD2", 8, 0, "");
+    keep("OLD6", 7, 0, ""); // partly filled, still working, gone
+    keep("OLD2", 8, 0, ""); // finished ones, gone from the gateway's list: the day's record
+    keep("OLD3", 14, 0, "");
+    keep("OLD4", 18, 0, "");
+    keep("OLD5", 17, 0, "");
+    keep("OLD7", 9, 0, "");
+    keep("CNT1", 2, 0, ""); // listed by the counter order query only
     keep("-9", 9, 0, ""); // refused by the session itself
     keep("CTR1", 2, 11, ""); // the counter's own
     keep("WAIT", 0, 0, waiting.requestParams.clientSeqId);
@@ -676,6 +684,19 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
     day->refuseLaterPages = !complete;
     for (int type : { 3023, 3027 })
         gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
+    gateway.setScript(3029, [account8](const KalMessage &request) {
+        std::optional<KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        const auto &params = request.queryentrustrequest().requestparams();
+        if (params.fundaccount() != account8.toStdString())
+            return reply;
+        model::QueryEntrustResponse *body = reply->mutable_queryentrustresponse();
+        body->mutable_responseparams()->set_fundaccount(params.fundaccount());
+        model::EntrustEntity *order = body->add_innerentrustresponse();
+        order->set_custid(params.fundaccount());
+        order->set_entrustno("CNT1");
+        order->set_ordstatus(model::NEW);
+        return reply;
+    });
     gateway.setScript(3021, [account8, complete](const KalMessage &request) {
         const auto &params = request.querystockrequest().requestparams();
         if (params.fundaccount() != account8.toStdString())
@@ -717,7 +738,7 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
     QVERIFY(!m_worker->dayRead(account) == !complete);
 
     TSEntrustEntityField found {};
-    for (const char *kept : { "P7", "-9", "CTR1", "WAIT", "PUSHED" })
+    for (const char *kept : { "P7", "OLD2", "OLD3", "OLD4", "OLD5", "OLD7", "CNT1", "-9", "CTR1", "WAIT", "PUSHED" })
         QVERIFY2(store->GetKalOrderByOrderID(account, account, QString::fromLatin1(kept), found) == 1, kept);
     QStringList removed;
     for (const Posting &p : m_session->bus.of(EVT_OMS_ENTRUST_UPDATED))
@@ -733,21 +754,21 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
             positionsRemoved << p.payload.value(KEY_SECURITY).toString();
     QCOMPARE(store->GetKalShareBySymbol(account, QStringLiteral("600000.101"), share), 1);
     if (complete) {
-        QCOMPARE(removed, (QStringList { QStringLiteral("OLD1"), QStringLiteral("OLD2") }));
+        QCOMPARE(removed, (QStringList { QStringLiteral("OLD1"), QStringLiteral("OLD6") }));
         QCOMPARE(store->GetKalOrderByOrderID(account, account, QStringLiteral("OLD1"), found), 0);
         QVERIFY(!unfinished.contains(QStringLiteral("OLD1")));
-        QCOMPARE(store->GetKalOrderCountByAccount(account, account), 1200 + 4);
+        QCOMPARE(store->GetKalOrderCountByAccount(account, account), 1200 + 10);
         QCOMPARE(store->GetKalShareBySymbol(account, QStringLiteral("600036.101"), share), 0);
         QCOMPARE(positionsRemoved, QStringList { QStringLiteral("600036") });
     } else {
         QVERIFY(removed.isEmpty());
         QVERIFY(unfinished.contains(QStringLiteral("OLD1")));
-        QCOMPARE(store->GetKalOrderByOrderID(account, account, QStringLiteral("OLD2"), found), 1);
+        QCOMPARE(store->GetKalOrderByOrderID(account, account, QStringLiteral("OLD6"), found), 1);
         QCOMPARE(store->GetKalShareBySymbol(account, QStringLiteral("600036.101"), share), 1);
         QVERIFY(positionsRemoved.isEmpty());
     }
 
-    for (int type : { 3023, 3027, 3005, 3021 })
+    for (int type : { 3023, 3027, 3029, 3005, 3021 })
         gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
 }
 
@@ -863,6 +884,60 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
 
     for (int type : swallowed + QList<int> { 3405, 3023, 3027 })
         gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
+}
+
+// The answer to the login's credit cash-and-stock query lists every cash position of the margin account: one it
+// no longer names leaves the store before the reply is posted (the collateral pages re-read it). The answer to any
+// other such query (a page's, perhaps for one security) takes nothing out.
+void tst_KalDataInit::loginCashAnswerDropsWhatItNoLongerLists()
+{
+    const QString account = QStringLiteral("R3");
+    addAccount(account, "7");
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    for (const char *code : { "600000", "600036" }) {
+        TSShareEntityField share {};
+        qstrncpy(share.fundAccount, "R3", sizeof share.fundAccount);
+        qstrncpy(share.securityCode, code, sizeof share.securityCode);
+        share.marketCode = TSMarketCodeEnum(101);
+        share.availableQuantity = 500;
+        store->AddKalCreditCashPosition(account, share);
+    }
+    vextest::TradeGateway &gateway = m_session->gateway;
+    gateway.setScript(3031, [](const KalMessage &request) {
+        std::optional<KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        const auto &params = request.querystockrequest().requestparams();
+        model::QueryStockResponse *body = reply->mutable_querystockresponse();
+        body->mutable_responseparams()->set_fundaccount(params.fundaccount());
+        if (params.fundaccount() != "R3")
+            return reply;
+        model::InnerQueryStockResponse *share = body->add_innerquerystockresponse();
+        share->set_securitycode("600000");
+        share->set_marketcode(model::XSHG);
+        share->set_fundaccount(params.fundaccount());
+        share->set_availablequantity(500);
+        return reply;
+    });
+    const auto replies = [this, account] {
+        int n = 0;
+        for (const Posting &p : m_session->bus.of(MSG_CREDIT_CASH_STOCK_REPLY))
+            n += p.payload.value(KEY_FUND_ACCOUNT).toString() == account ? 1 : 0;
+        return n;
+    };
+    TSShareEntityField held {};
+
+    TSQueryStockField page {};
+    qstrncpy(page.requestParams.fundAccount, "R3", sizeof page.requestParams.fundAccount);
+    qstrncpy(page.requestParams.clientSeqId, "77001", sizeof page.requestParams.clientSeqId);
+    VexBizLogic::GetInstance()->sendQueryCreditCashStockReq(page);
+    QTRY_COMPARE(replies(), 1);
+    QCOMPARE(store->GetKalCreditCashPositionBySymbol(account, QStringLiteral("600036.101"), held), 1);
+
+    m_worker->reInitFundAccount(account);
+    QTRY_COMPARE_WITH_TIMEOUT(replies(), 2, 10000);
+    QCOMPARE(store->GetKalCreditCashPositionBySymbol(account, QStringLiteral("600036.101"), held), 0);
+    QCOMPARE(store->GetKalCreditCashPositionBySymbol(account, QStringLiteral("600000.101"), held), 1);
+    QCOMPARE(store->GetKalCreditCashPositionCountByAccount(account), 1);
+    gateway.setScript(3031, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
 }
 
 QTEST_GUILESS_MAIN(tst_KalDataInit)

@@ -8,6 +8,7 @@
 
 #include <CQuotelinkImp.h>
 #include <HVMessageBox.h>
+#include <KalDataInit.h>
 #include <MargindeskBackstage.h>
 #include <MargindeskControllor.h>
 #include <MessageIdentifiers.h>
@@ -127,6 +128,7 @@ private slots:
     void guideItemsChoosePageAndSide();
     void pagesBuiltOnFirstDisplay();
     void positionSelections();
+    void pagesFollowARemovalAfterARelogin();
 };
 
 void tst_CollateralTransfer::accountsAndRelations()
@@ -613,6 +615,73 @@ void tst_CollateralTransfer::batchUnderWayCompletedAtExit()
     }
     QCOMPARE(m_link.gateway.waitForMessage(pb::EntrustRequestMsg, seen + 3).has_value(), true);
     QCOMPARE(m_link.gateway.receivedCount(pb::EntrustRequestMsg), seen + 3);
+}
+
+// After a re-login the gateway's lists no longer name some positions: the login's credit cash-and-stock answer
+// takes a cash position out, the login's position answer a credit account's own position. Both collateral pages
+// follow, as every other view does: the rows go, the available quantity shown drops to 0.
+void tst_CollateralTransfer::pagesFollowARemovalAfterARelogin()
+{
+    mdtest::writeSettings({ { "Login/isUseLocalCashPosition", 0 } });
+    relate("C702", "P702");
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    store->setFundAccountLoginStatus(QStringLiteral("C702"), true, QStringLiteral("ok"));
+    store->AddKalCreditCashPosition("C702", position("P702", "000001", 102, 2000));
+    store->AddKalCreditCashPosition("C702", position("P702", "019666", 101, 30));
+    store->AddKalShare(position("C702", "600000", 101, 300));
+    // The gateway now holds only 000001 as a cash position and no position of C702's own.
+    m_link.gateway.setScript(pb::QueryCreditCashStockRequestMessage, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> answer = vextest::TradeGateway::defaultReply(request);
+        const auto &query = request.querystockrequest();
+        auto *body = answer->mutable_querystockresponse();
+        body->mutable_responseparams()->set_fundaccount(query.requestparams().fundaccount());
+        auto *share = body->add_innerquerystockresponse();
+        share->set_securitycode("000001");
+        share->set_marketcode(pb::MarketCode(102));
+        share->set_fundaccount("P702");
+        share->set_availablequantity(2000);
+        return answer;
+    });
+    m_link.gateway.setScript(3021, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> answer = vextest::TradeGateway::defaultReply(request);
+        auto *params = answer->mutable_querystockresponse()->mutable_responseparams();
+        params->set_fundaccount(request.querystockrequest().requestparams().fundaccount());
+        params->set_assetprop(request.querystockrequest().requestparams().assetprop());
+        return answer;
+    });
+    MargindeskControllor endpoint(QStringLiteral("Margindesk"), nullptr);
+
+    BatchCollateralWidget in;
+    in.findChild<QComboBox *>("comboBox_creditFundAccount")->setCurrentIndex(2);
+    in.setTransferSide(22);
+    // The page's own query is answered: it removes nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(in.rowKeys(), (QStringList { "P702.000001.102", "P702.019666.101" }), 10000);
+    BatchCollateralWidget out;
+    out.findChild<QComboBox *>("comboBox_creditFundAccount")->setCurrentIndex(2);
+    out.setTransferSide(19);
+    QCOMPARE(out.rowKeys(), QStringList { "C702.600000.101" });
+    SingleCollateralWidget single;
+    single.findChild<QComboBox *>("comboBox_creditFundAccount")->setCurrentIndex(1);
+    single.setTransferSide(22);
+    single.slotSecurityIdChanged("019666.101");
+    auto *available = single.findChild<QLineEdit *>("lineEdit_availableQty");
+    QTRY_COMPARE_WITH_TIMEOUT(available->text(), QStringLiteral("30"), 10000);
+    SingleCollateralWidget singleOut;
+    singleOut.findChild<QComboBox *>("comboBox_creditFundAccount")->setCurrentIndex(1);
+    singleOut.setTransferSide(19);
+    singleOut.slotSecurityIdChanged("600000.101");
+    auto *availableOut = singleOut.findChild<QLineEdit *>("lineEdit_availableQty");
+    QCOMPARE(availableOut->text(), QStringLiteral("300"));
+
+    KalDataInit::GetInstance()->reInitFundAccount(QStringLiteral("C702"));
+    QTRY_COMPARE_WITH_TIMEOUT(in.rowKeys(), QStringList { "P702.000001.102" }, 10000);
+    QCOMPARE(in.findChild<QTableWidget *>("tableWidget_position")->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(available->text(), QStringLiteral("0"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(out.rowKeys().isEmpty(), 10000);
+    QCOMPARE(out.findChild<QTableWidget *>("tableWidget_position")->rowCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(availableOut->text(), QStringLiteral("0"), 10000);
+    m_link.gateway.setScript(pb::QueryCreditCashStockRequestMessage, {});
+    m_link.gateway.setScript(3021, {});
 }
 
 QTEST_MAIN(tst_CollateralTransfer)

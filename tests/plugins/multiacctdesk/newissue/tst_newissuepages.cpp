@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -112,6 +113,8 @@ private slots:
     void guideToPage();
     void newIssuePagesBuiltOnce();
     void subscribeOverTheGateway();
+    void answersKeepTicksAndQuantities_data();
+    void answersKeepTicksAndQuantities();
 };
 
 void tst_NewIssuePages::fundAccountLists()
@@ -394,6 +397,170 @@ void tst_NewIssuePages::subscribeOverTheGateway()
     QCOMPARE(summaries.first().first().toString(), QStringLiteral("申购成功数量：2；\n申购失败数量：0。"));
     for (int type : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
         m_link.gateway.setScript(type, {});
+}
+
+void tst_NewIssuePages::answersKeepTicksAndQuantities_data()
+{
+    QTest::addColumn<bool>("bond");
+    QTest::addColumn<QStringList>("codes"); // four issues: two Shanghai, a third Shanghai one, one Shenzhen
+    QTest::addColumn<int>("full"); // the quantity the first row asks for
+    QTest::addColumn<int>("edited"); // what the trader types into the second row
+    QTest::newRow("new stock page") << false << QStringList { "732001", "732002", "787001", "301001" } << 5000 << 1500;
+    QTest::newRow("new bond page") << true << QStringList { "783001", "783002", "783003", "123001" } << 1000 << 300;
+}
+
+// After a subscription is answered (its purchased mark, the summary and the re-queries that follow), the rows the
+// trader unticked stay unticked and the quantity typed stays; a second click sends only what is ticked anew.
+void tst_NewIssuePages::answersKeepTicksAndQuantities()
+{
+    QFETCH(bool, bond);
+    QFETCH(QStringList, codes);
+    QFETCH(int, full);
+    QFETCH(int, edited);
+    matest::addIpoAccount("10880001", "0");
+    const int type = bond ? 4 : 2;
+    m_link.gateway.setScript(pb::NewSharesInfoQueryMsg, [codes, type](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        auto *m = reply->mutable_newsharesinforeply();
+        m->mutable_responseparams()->set_fundaccount(request.newsharesinfoquery().requestparams().fundaccount());
+        m->set_securitytype(request.newsharesinfoquery().securitytype());
+        if (int(request.newsharesinfoquery().securitytype()) != type)
+            return reply;
+        for (int i = 0; i < codes.size(); ++i) {
+            auto *item = m->add_newsharesinfoitem();
+            item->set_securitycode(codes.at(i).toStdString());
+            item->set_securityname("新" + codes.at(i).toStdString());
+            item->set_marketcode(pb::MarketCode(i < 3 ? 101 : 102));
+            item->set_maxvolume(type == 4 ? 1000 : 9000);
+            item->set_minvolume(type == 4 ? 10 : 500);
+            item->set_price(type == 4 ? 100 : 10.5);
+            item->set_issuedate(20261218);
+            item->set_securitytype(pb::SecurityType(type));
+        }
+        return reply;
+    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        auto *m = reply->mutable_newsharespurchasequotareply();
+        m->mutable_responseparams()->set_fundaccount(
+            request.newsharespurchasequotaquery().requestparams().fundaccount());
+        auto *sh = m->add_purchasequotaitems();
+        sh->set_marketcode(pb::MarketCode(101));
+        sh->set_appquota(5000);
+        sh->set_kcbpurchasequota(1000);
+        auto *sz = m->add_purchasequotaitems();
+        sz->set_marketcode(pb::MarketCode(102));
+        sz->set_appquota(2000);
+        return reply;
+    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        const auto &req = request.newsharespurchaserequest();
+        auto *m = reply->mutable_newsharespurchasereply();
+        m->mutable_responseparams()->set_fundaccount(req.requestparams().fundaccount());
+        m->set_securitycode(req.securitycode());
+        return reply;
+    });
+    NspModuleControllor nsp(QStringLiteral("NewSecuritiesPurchase"));
+    nsp.init();
+    QObject::disconnect(hub(), &SignalCenter::signalHvMessageBox, &nsp, nullptr);
+    QSignalSpy summaries(hub(), &SignalCenter::signalHvMessageBox);
+    QSignalSpy fullRefreshes(hub(), bond ? &SignalCenter::signalUpdateBondInfo : &SignalCenter::signalUpdateStockInfo);
+    QSignalSpy infoReplies(hub(), &SignalCenter::signalOnQueryAllStockInfo);
+    QSignalSpy quotas(hub(), &SignalCenter::signalUpdateFundAccount);
+    MulAccountTransWidget desk;
+    desk.resize(1400, 800);
+    desk.show();
+    desk.slotGuideTypeChanged(bond ? 9 : 8);
+    QWidget *page = bond ? static_cast<QWidget *>(desk.newBondPage()) : desk.newStockPage();
+    QVERIFY(page);
+    IssueInfoModel *model
+        = bond ? static_cast<IssueInfoModel *>(desk.newBondPage()->bondModel()) : desk.newStockPage()->stockModel();
+    QTableView *table = page->findChild<QTableView *>(bond ? "tableView_Bond" : "tableView_stock");
+    QVERIFY(table);
+    const auto rowOf = [model](const QString &code) {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 3).data().toString() == code)
+                return r;
+        }
+        return -1;
+    };
+    const auto cell = [model, rowOf](const QString &code, int column) {
+        return model->index(rowOf(code), column).data().toString();
+    };
+    const auto ticks = [model, codes, rowOf] {
+        QStringList out;
+        for (const QString &code : codes)
+            out << (model->index(rowOf(code), 0).data(IssueCheckRole).toInt() == 2 ? "x" : "-");
+        return out.join(QString());
+    };
+    QTRY_COMPARE(model->rowCount(), 4);
+    QTRY_COMPARE(cell(codes.at(0), 5), QString::number(full));
+    QCOMPARE(ticks(), QStringLiteral("xxxx"));
+    const int refreshesAtStart = fullRefreshes.size();
+
+    // The trader types a quantity into the second row and unticks the last two.
+    const QModelIndex qty = model->index(rowOf(codes.at(1)), 5);
+    table->edit(qty);
+    auto *spin = table->viewport()->findChild<QSpinBox *>();
+    QVERIFY(spin);
+    spin->selectAll();
+    QTest::keyClicks(spin, QString::number(edited));
+    QTest::keyClick(spin, Qt::Key_Return);
+    QTRY_COMPARE(cell(codes.at(1), 5), QString::number(edited));
+    for (const QString &code : { codes.at(2), codes.at(3) }) {
+        const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(rowOf(code), 0)));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
+    }
+    QCOMPARE(ticks(), QStringLiteral("xx--"));
+
+    const auto sentSince = [this](int before, int count) {
+        QStringList sent;
+        for (int n = before + 1; n <= before + count; ++n) {
+            const auto message = m_link.gateway.waitForMessage(pb::NewSharesPurchaseRequestMsg, n);
+            if (!message)
+                return QStringList { "missing" };
+            const auto &req = message->envelope.newsharespurchaserequest();
+            sent << QStringLiteral("%1 %2").arg(QString::fromStdString(req.securitycode())).arg(req.entrustquantity());
+        }
+        return sent;
+    };
+    int before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
+    const int infoQueries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    const int infoRepliesBefore = infoReplies.size();
+    const int quotasBefore = quotas.size();
+    answerNextBox("btnLeft");
+    QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 2);
+    QCOMPARE(sentSince(before, 2),
+        QStringList({ codes.at(0) + " " + QString::number(full), codes.at(1) + " " + QString::number(edited) }));
+    QTRY_COMPARE(summaries.size(), 1);
+    QCOMPARE(summaries.first().first().toString(), QStringLiteral("申购成功数量：2；\n申购失败数量：0。"));
+
+    // The purchased marks arrive, the summary's re-queries are answered: nothing is ticked anew, nothing retyped.
+    QTRY_COMPARE(cell(codes.at(0), 9), QString::number(full));
+    QTRY_COMPARE(cell(codes.at(1), 9), QString::number(edited));
+    QTRY_VERIFY(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg) > infoQueries);
+    QTRY_VERIFY(infoReplies.size() > infoRepliesBefore);
+    QTRY_VERIFY(quotas.size() > quotasBefore);
+    QCOMPARE(ticks(), QStringLiteral("xx--"));
+    QCOMPARE(cell(codes.at(1), 5), QString::number(edited));
+    QCOMPARE(fullRefreshes.size(), refreshesAtStart);
+
+    // A second click sends only the row ticked anew; the bought rows are named, not sent again.
+    const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(rowOf(codes.at(3)), 0)));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(ticks(), QStringLiteral("xx-x"));
+    before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
+    answerNextBox("btnLeft");
+    QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+    QTRY_COMPARE(summaries.size(), 2);
+    QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 1);
+    QCOMPARE(sentSince(before, 1), QStringList { codes.at(3) + " " + cell(codes.at(3), 5) });
+    QVERIFY2(summaries.last().first().toString().contains(QStringLiteral("未发送数量：2")),
+        qPrintable(summaries.last().first().toString()));
+    for (int t : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
+        m_link.gateway.setScript(t, {});
 }
 
 QTEST_MAIN(tst_NewIssuePages)

@@ -6,6 +6,7 @@
 
 #include <CheckBoxWidget.h>
 #include <HVTableWidget.h>
+#include <KalDataInit.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <MulAccountTradeControllor.h>
@@ -166,6 +167,7 @@ private slots:
     void priceThreshold();
     void tickingSignals();
     void weightEditor();
+    void vanishedPositionLeavesNothingToSell();
 };
 
 void tst_MultiSplitOrderWidget::deskRules_data()
@@ -534,6 +536,27 @@ void tst_MultiSplitOrderWidget::weightEditor()
         // Weights 2, 1, 1 over 900: 400, 200, 200, then the last lot to the first account.
         QCOMPARE(allocated("10880001"), weight == 2 ? 500 : 300);
     }
+}
+
+// After a re-login the gateway's position list no longer names a position: the store takes it out, the removal
+// goes out on the position event, and the split table's row has nothing left to sell.
+void tst_MultiSplitOrderWidget::vanishedPositionLeavesNothingToSell()
+{
+    QObject page;
+    new MulAccountTradeControllor(QStringLiteral("Multiacctdesk"), &page);
+    split().setSecurityId("600000.101");
+    QCOMPARE(split().rows().at("10880001").availableQty, 1500);
+    VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("10880001"), true, QStringLiteral("ok"));
+    // The login's position query is answered with an empty list.
+    m_link.gateway.setScript(3021, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> answer = vextest::TradeGateway::defaultReply(request);
+        answer->mutable_querystockresponse()->mutable_responseparams()->set_fundaccount(
+            request.querystockrequest().requestparams().fundaccount());
+        return answer;
+    });
+    KalDataInit::GetInstance()->reInitFundAccount(QStringLiteral("10880001"));
+    QTRY_COMPARE_WITH_TIMEOUT(split().rows().at("10880001").availableQty, 0, 10000);
+    m_link.gateway.setScript(3021, {});
 }
 
 QTEST_MAIN(tst_MultiSplitOrderWidget)
