@@ -43,8 +43,8 @@ bool CDispatch::post(Task task, Kind kind, std::uint64_t bytes)
                 m_dropped.fetch_add(1, std::memory_order_relaxed);
                 return false;
             }
-            // A reply too big for any room waits for an empty queue only; the worker never waits for itself.
-            if (m_queue.empty() || t_worker == this)
+            // A reply too big for any room waits for the queue to be done; the worker never waits for itself.
+            if (m_queuedBytes == 0 || t_worker == this)
                 break;
             if (!waited) {
                 waited = true;

@@ -5,9 +5,10 @@
 // once parsed. Over it a new push is dropped (and counted): a later snapshot of the same security replaces it.
 // A reply is not dropped: its post waits for room, and since it comes from the transport's loop thread, the
 // connection is not read meanwhile and the gateway's sends wait. A reply bigger than the bound is queued once the
-// queue is empty; connection events always pass; once the dispatcher is closed nothing is queued and a waiting
-// post returns. A delayed task (the pause before a lost connection is reported) lets the tasks behind it run, but
-// never lets a later connection event pass it.
+// queue is empty and the task before it is done (a task's bytes count until it has run). Connection events always
+// pass; once the dispatcher is closed nothing is queued and a waiting post returns. A delayed task (the pause
+// before a lost connection is reported) lets the tasks behind it run, but never lets a later connection event
+// pass it.
 
 #include <atomic>
 #include <chrono>

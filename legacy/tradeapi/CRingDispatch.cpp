@@ -11,6 +11,10 @@ namespace {
 
 thread_local CRingDispatch *t_worker = nullptr; // the dispatcher whose worker this thread is
 
+// What a queued task costs beside the data it holds: its callable, the shared pointer to its message and its
+// entry in the queue. It counts for pushes, which come as one small task per part.
+constexpr std::uint64_t kTaskCost = 128;
+
 } // namespace
 
 CRingDispatch::CRingDispatch(std::string name, std::size_t reportSize, std::uint64_t maxQueuedBytes)
@@ -44,8 +48,9 @@ CRingDispatch::~CRingDispatch()
     }
 }
 
-CRingDispatch::Posted CRingDispatch::post(Task task, std::uint64_t bytes)
+CRingDispatch::Posted CRingDispatch::post(Task task, std::uint64_t held)
 {
+    const std::uint64_t bytes = held ? held + kTaskCost : 0;
     bool report = false;
     std::size_t size = 0;
     {
@@ -54,7 +59,7 @@ CRingDispatch::Posted CRingDispatch::post(Task task, std::uint64_t bytes)
         for (;;) {
             if (m_closed)
                 return Posted::Closed;
-            if (bytes == 0 || m_queue.empty() || m_queuedBytes + bytes <= m_maxQueuedBytes)
+            if (bytes == 0 || m_queuedBytes == 0 || m_queuedBytes + bytes <= m_maxQueuedBytes)
                 break;
             // The worker can't make room while it waits for a reply that may be behind this very task.
             if (m_workerWaiting > 0 || t_worker == this) {

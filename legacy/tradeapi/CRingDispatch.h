@@ -11,8 +11,9 @@
 //     the reply it waits for may be behind the data that the post holds; the task is then queued up to twice the
 //     bound, and beyond that not queued (Posted::Over), and the caller says what becomes of it;
 //   - once the dispatcher is closed (the session goes): the task is not queued (Posted::Closed).
-// A task bigger than the bound is queued once the queue is empty, so that no single frame stops the reading for
-// good. Tasks that hold nothing received (bytes 0) always pass.
+// A task bigger than the bound is queued once the queue is empty and the task before it is done, so that no single
+// frame stops the reading for good. Tasks that hold nothing received (bytes 0) always pass. A task's bytes count
+// until it has run: the one running holds its data too.
 // Once the queue holds more than a set number of tasks, that is logged once, so a slow caller shows in the log.
 
 #include <atomic>
