@@ -4,6 +4,12 @@
 
 namespace hvmdapi {
 
+namespace {
+
+thread_local const CDispatch *t_worker = nullptr; // the dispatcher whose worker this thread is
+
+} // namespace
+
 CDispatch::CDispatch(std::uint64_t maxQueuedBytes)
     : m_maxQueuedBytes(maxQueuedBytes ? maxQueuedBytes : kDefaultMaxQueuedBytes)
     , m_worker([this] { run(); })
@@ -15,8 +21,10 @@ CDispatch::~CDispatch()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
+        m_closed = true;
     }
     m_wake.notify_all();
+    m_room.notify_all();
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -24,16 +32,42 @@ CDispatch::~CDispatch()
 bool CDispatch::post(Task task, Kind kind, std::uint64_t bytes)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (kind == Kind::Push && m_queuedBytes + bytes > m_maxQueuedBytes) {
-            m_dropped.fetch_add(1, std::memory_order_relaxed);
-            return false;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        bool waited = false;
+        for (;;) {
+            if (m_closed)
+                return false;
+            if (kind == Kind::Connection || bytes == 0 || m_queuedBytes + bytes <= m_maxQueuedBytes)
+                break;
+            if (kind == Kind::Push) {
+                m_dropped.fetch_add(1, std::memory_order_relaxed);
+                return false;
+            }
+            // A reply too big for any room waits for the queue to be done; the worker never waits for itself.
+            if (m_queuedBytes == 0 || t_worker == this)
+                break;
+            if (!waited) {
+                waited = true;
+                ++m_heldBack;
+            }
+            m_room.wait(lock);
         }
         m_queuedBytes += bytes;
+        if (m_queuedBytes > m_peakQueuedBytes)
+            m_peakQueuedBytes = m_queuedBytes;
         m_queue.push_back(Entry { std::move(task), kind, bytes });
     }
     m_wake.notify_one();
     return true;
+}
+
+void CDispatch::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+    }
+    m_room.notify_all();
 }
 
 void CDispatch::postDelayed(Task task, std::chrono::milliseconds delay)
@@ -47,14 +81,29 @@ void CDispatch::postDelayed(Task task, std::chrono::milliseconds delay)
 
 void CDispatch::setMaxQueuedBytes(std::uint64_t bytes)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_maxQueuedBytes = bytes ? bytes : kDefaultMaxQueuedBytes;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_maxQueuedBytes = bytes ? bytes : kDefaultMaxQueuedBytes;
+    }
+    m_room.notify_all();
 }
 
 std::uint64_t CDispatch::queuedBytes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_queuedBytes;
+}
+
+std::uint64_t CDispatch::peakQueuedBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peakQueuedBytes;
+}
+
+std::uint64_t CDispatch::heldBack() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heldBack;
 }
 
 void CDispatch::runGuarded(const Task &task) noexcept
@@ -68,9 +117,11 @@ void CDispatch::runGuarded(const Task &task) noexcept
 
 void CDispatch::run()
 {
+    t_worker = this;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stop) {
         Task next;
+        std::uint64_t held = 0;
         if (!m_delayed.empty() && m_delayed.front().due <= Clock::now()) {
             next = std::move(m_delayed.front().task);
             m_delayed.pop_front();
@@ -82,7 +133,7 @@ void CDispatch::run()
             } else {
                 Entry entry = std::move(m_queue.front());
                 m_queue.pop_front();
-                m_queuedBytes -= entry.bytes;
+                held = entry.bytes;
                 next = std::move(entry.task);
             }
         } else if (!m_delayed.empty()) {
@@ -94,8 +145,12 @@ void CDispatch::run()
         }
         lock.unlock();
         runGuarded(next);
-        next = nullptr; // what the task held goes before the lock is taken again
+        next = nullptr; // what the task held goes before its bytes are given back
         lock.lock();
+        if (held) {
+            m_queuedBytes -= held; // counted until the task is done: the one running holds its data too
+            m_room.notify_all();
+        }
     }
 }
 

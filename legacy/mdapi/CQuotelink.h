@@ -365,6 +365,14 @@ struct SMDGwDropCounts
     uint64_t noSpi; // callbacks due while no CMarketDataSpi was registered
 };
 
+// The callback queue, bounded by what its frames hold once parsed.
+struct SMDGwQueueState
+{
+    uint64_t queuedBytes; // held now
+    uint64_t peakQueuedBytes; // the most it has held
+    uint64_t heldBack; // replies that waited for room, the connection not read meanwhile
+};
+
 #pragma pack(pop)
 
 extern "C" {
@@ -373,9 +381,14 @@ HVMDAPI_EXPORT void destroyQuotelink(CQuotelink *client);
 // Applies before the next init creates the transport, or at once to a transport not yet connected.
 // Returns 1 when applied, 0 for a null argument or a key or initial block that is not 16 characters.
 HVMDAPI_EXPORT int setQuotelinkSettings(CQuotelink *client, const SMDGwSettings *settings);
-// Bytes that the received frames waiting for the callback thread take once parsed, beyond which new snapshot
-// and tick pushes are dropped (replies and connection events always pass); 0 restores the default of 64 MiB.
+// Bytes that the received frames waiting for the callback thread take once parsed; 0 restores the default of
+// 64 MiB. Over it new snapshot and tick pushes are dropped (and logged, once a second at most), and a reply waits
+// for room: the client stops reading the connection until the callbacks catch up, and the gateway's sends wait
+// meanwhile. Connection events always pass.
 HVMDAPI_EXPORT void setQuotelinkQueueBound(CQuotelink *client, uint64_t bytes);
 // Totals since the client was created; returns 0 for a null argument, 1 otherwise.
 HVMDAPI_EXPORT int getQuotelinkDropCounts(CQuotelink *client, SMDGwDropCounts *out);
+// The queue's bytes now and at their peak, and how often a reply waited; returns 0 for a null argument, 1
+// otherwise (all zero before init).
+HVMDAPI_EXPORT int getQuotelinkQueueState(CQuotelink *client, SMDGwQueueState *out);
 }

@@ -1,5 +1,6 @@
 #include "CQuotelinkImp.h"
 
+#include "HvLogModule.h"
 #include "MdRecords.h"
 #include "RecordText.h"
 #include "WireScan.h"
@@ -152,6 +153,8 @@ void CQuotelinkImp::connect(bool reconnect, bool ssl)
 
 void CQuotelinkImp::release()
 {
+    if (m_dispatch)
+        m_dispatch->close(); // the loop thread may be waiting for room: the transport can't stop before it returns
     if (m_transport) {
         m_transport->Release(); // joins the transport's threads: no receive or notify callback follows
         m_transport = nullptr;
@@ -275,6 +278,17 @@ void CQuotelinkImp::setQueueBound(std::uint64_t bytes)
         m_dispatch->setMaxQueuedBytes(m_queueBound);
 }
 
+SMDGwQueueState CQuotelinkImp::queueState() const
+{
+    SMDGwQueueState state {};
+    if (m_dispatch) {
+        state.queuedBytes = m_dispatch->queuedBytes();
+        state.peakQueuedBytes = m_dispatch->peakQueuedBytes();
+        state.heldBack = m_dispatch->heldBack();
+    }
+    return state;
+}
+
 SMDGwDropCounts CQuotelinkImp::dropCounts() const
 {
     SMDGwDropCounts counts {};
@@ -381,20 +395,38 @@ void CQuotelinkImp::onReceive(const tagRecDataMessage &frame)
     const Handler handler = handlerFor(message->messagetype());
     if (!handler || !m_dispatch)
         return;
+    const bool push = message->messagetype() == gateway::MDRecordPushMsg;
     if (!frameWithinLimits(*message, overLimit, bounds)) {
-        m_droppedOverLimit.fetch_add(1, std::memory_order_relaxed);
+        const std::uint64_t total = m_droppedOverLimit.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (const std::uint64_t n = m_overLimitReport.count())
+            HvLogModule::getInstance()->logwarn("[hvmdapi]%llu pushes dropped (%llu in all): their lists are past "
+                                                "the limits of %lld items or %llu bytes",
+                static_cast<unsigned long long>(n), static_cast<unsigned long long>(total),
+                static_cast<long long>(bounds.maxListItems), static_cast<unsigned long long>(bounds.maxRecordBytes));
         return;
     }
+    if (overLimit) {
+        if (const std::uint64_t n = m_strippedReport.count())
+            HvLogModule::getInstance()->logwarn("[hvmdapi]%llu replies handed on without their lists: past the limits "
+                                                "of %lld items or %llu bytes (the last of kind %d)",
+                static_cast<unsigned long long>(n), static_cast<long long>(bounds.maxListItems),
+                static_cast<unsigned long long>(bounds.maxRecordBytes), message->messagetype());
+    }
     // The task holds the parsed message, many times the frame's length for lists of small entries.
-    const bool push = message->messagetype() == gateway::MDRecordPushMsg;
     const std::uint64_t held = message->SpaceUsedLong();
     const bool queued = m_dispatch->post(
         [this, handler, message] {
             handler(Target { this, nullptr }, *message);
         },
         push ? CDispatch::Kind::Push : CDispatch::Kind::Reply, held);
-    if (!queued)
-        m_droppedQueue.fetch_add(1, std::memory_order_relaxed);
+    if (!queued && push) {
+        const std::uint64_t total = m_droppedQueue.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (const std::uint64_t n = m_queueFullReport.count())
+            HvLogModule::getInstance()->logwarn(
+                "[hvmdapi]%llu pushes dropped (%llu in all): the callback queue is over its bound of %llu bytes",
+                static_cast<unsigned long long>(n), static_cast<unsigned long long>(total),
+                static_cast<unsigned long long>(m_queueBound.load()));
+    }
 }
 
 void CQuotelinkImp::onNotify(const tagNotifyMessage &notice)
@@ -518,6 +550,14 @@ int getQuotelinkDropCounts(CQuotelink *client, SMDGwDropCounts *out)
     if (!client || !out)
         return 0;
     *out = static_cast<hvmdapi::CQuotelinkImp *>(client)->dropCounts();
+    return 1;
+}
+
+int getQuotelinkQueueState(CQuotelink *client, SMDGwQueueState *out)
+{
+    if (!client || !out)
+        return 0;
+    *out = static_cast<hvmdapi::CQuotelinkImp *>(client)->queueState();
     return 1;
 }
 }

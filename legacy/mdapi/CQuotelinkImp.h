@@ -2,6 +2,7 @@
 
 #include "CDispatch.h"
 #include "CQuotelink.h"
+#include "EverySecond.h"
 #include "IHvComModule.h"
 #include "MDGateway.pb.h"
 #include "ReplyLimits.h"
@@ -38,6 +39,7 @@ public:
     bool applySettings(const SMDGwSettings &settings);
     void setQueueBound(std::uint64_t bytes);
     SMDGwDropCounts dropCounts() const;
+    SMDGwQueueState queueState() const;
 
     // The receive path on the calling thread: parse, choose the handler and run it at once against `spi`.
     // What the fuzz target drives; the client itself posts the handler to its callback thread.
@@ -79,7 +81,7 @@ private:
 
     tagHvComSettings m_transportSettings {};
     StringCipher m_cipher;
-    std::uint64_t m_queueBound = CDispatch::kDefaultMaxQueuedBytes;
+    std::atomic<std::uint64_t> m_queueBound { CDispatch::kDefaultMaxQueuedBytes };
     // Written on the caller's thread, read on the transport's loop thread.
     std::atomic<std::uint64_t> m_maxRecordBytes { vex::ReplyLimits().maxRecordBytes };
     std::atomic<std::int64_t> m_maxListItems { vex::ReplyLimits().maxListItems };
@@ -87,6 +89,9 @@ private:
     std::atomic<std::uint64_t> m_droppedQueue { 0 };
     std::atomic<std::uint64_t> m_droppedOverLimit { 0 };
     std::atomic<std::uint64_t> m_droppedNoSpi { 0 };
+    hvlegacy::EverySecond m_queueFullReport;
+    hvlegacy::EverySecond m_overLimitReport;
+    hvlegacy::EverySecond m_strippedReport;
 };
 
 } // namespace hvmdapi

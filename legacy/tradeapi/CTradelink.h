@@ -918,6 +918,19 @@ struct TCTradeApiSettings
     uint64_t callbackQueueReport;
 };
 
+// The two callback queues of one session ("hv_syn_thd" for the replies that login and transfer wait for,
+// "hv_asyn_thd" for the rest), each bounded by what its tasks hold of received data once parsed.
+struct TCQueueState
+{
+    uint64_t queuedBytes; // held by both queues now
+    uint64_t peakQueuedBytes; // the most that one queue has held
+    uint64_t heldBack; // frames that waited for room, the connection not read meanwhile
+    // replies handed on without their lists (refused to their callback) for want of room while the callback
+    // thread itself waited for a reply
+    uint64_t refusedReplies;
+    uint64_t droppedPushes; // push parts dropped for the same reason
+};
+
 #pragma pack(pop)
 
 extern "C" {
@@ -930,4 +943,12 @@ HVTRADEAPI_EXPORT int setTradeApiSettings(CTradelink *api, const TCTradeApiSetti
 // Shortens the wait of login and transfer per awaited reply (for tests); 0, negative or above 5000 ms gives the
 // 5000 ms the interface promises. Returns 1 when applied, 0 for a null argument.
 HVTRADEAPI_EXPORT int setTradeApiReplyWait(CTradelink *api, int32_t milliseconds);
+// Bytes that the received replies and pushes waiting in one callback queue may take once parsed; 0 restores the
+// default of 64 MiB. Over it the session stops reading the connection until the callbacks make room (the gateway's
+// sends wait meanwhile), so nothing is lost. Only while the callback thread itself waits in login or transfer
+// (called from a callback) may a queue grow to twice the bound; past that a reply reaches its callback without
+// its lists and refused (errorCode -1), and a push part is dropped; both are logged. Returns 1, or 0 for null.
+HVTRADEAPI_EXPORT int setTradeApiQueueBound(CTradelink *api, uint64_t bytes);
+// Totals since the session was created; returns 0 for a null argument, 1 otherwise.
+HVTRADEAPI_EXPORT int getTradeApiQueueState(CTradelink *api, TCQueueState *out);
 }

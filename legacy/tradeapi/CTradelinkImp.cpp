@@ -10,6 +10,8 @@
 #include <google/protobuf/stubs/common.h>
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -91,6 +93,68 @@ void wipe(std::string &text)
         OPENSSL_cleanse(&text[0], text.size());
 }
 
+const char kQueueFullReason[] = "the callback queue is over its bound while the callback thread waits for a reply";
+
+// The client sequence id that a reply echoes, wherever its message keeps it; empty when it has none.
+std::string sequenceOf(const google::protobuf::Message &message, int depth = 0)
+{
+    const google::protobuf::Reflection *reflection = message.GetReflection();
+    std::vector<const google::protobuf::FieldDescriptor *> fields;
+    reflection->ListFields(message, &fields);
+    for (const google::protobuf::FieldDescriptor *field : fields) {
+        if (field->is_repeated())
+            continue;
+        std::string name = field->name();
+        name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (name == "clientseqid") {
+            switch (field->cpp_type()) {
+            case google::protobuf::FieldDescriptor::CPPTYPE_STRING:
+                return reflection->GetString(message, field).substr(0, 64);
+            case google::protobuf::FieldDescriptor::CPPTYPE_INT64:
+                return std::to_string(reflection->GetInt64(message, field));
+            case google::protobuf::FieldDescriptor::CPPTYPE_UINT64:
+                return std::to_string(reflection->GetUInt64(message, field));
+            case google::protobuf::FieldDescriptor::CPPTYPE_INT32:
+                return std::to_string(reflection->GetInt32(message, field));
+            case google::protobuf::FieldDescriptor::CPPTYPE_UINT32:
+                return std::to_string(reflection->GetUInt32(message, field));
+            default:
+                break;
+            }
+        }
+    }
+    if (depth >= 3)
+        return std::string();
+    for (const google::protobuf::FieldDescriptor *field : fields) {
+        if (field->is_repeated() || field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE)
+            continue;
+        std::string found = sequenceOf(reflection->GetMessage(message, field), depth + 1);
+        if (!found.empty())
+            return found;
+    }
+    return std::string();
+}
+
+// Clears every list in the message and in the messages it holds; false when there was none.
+bool dropLists(google::protobuf::Message &message)
+{
+    const google::protobuf::Reflection *reflection = message.GetReflection();
+    std::vector<const google::protobuf::FieldDescriptor *> fields;
+    reflection->ListFields(message, &fields);
+    bool dropped = false;
+    for (const google::protobuf::FieldDescriptor *field : fields) {
+        if (field->is_repeated()) {
+            reflection->ClearField(&message, field);
+            dropped = true;
+        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE) {
+            dropped = dropLists(*reflection->MutableMessage(&message, field)) || dropped;
+        }
+    }
+    reflection->MutableUnknownFields(&message)->Clear();
+    return dropped;
+}
+
 bool withinListLimit(const vex::ReplyLimits &limits, int count, std::size_t itemSize, const char *tag, ResultHead &head)
 {
     vex::ReplyBudget budget(limits);
@@ -139,9 +203,9 @@ void CTradelinkImp::init(const char *address, int32_t port)
     {
         std::lock_guard<std::mutex> lock(m_dispatchLock);
         if (!m_async)
-            m_async = std::make_shared<CRingDispatch>("hv_asyn_thd", m_queueReport.load());
+            m_async = std::make_shared<CRingDispatch>("hv_asyn_thd", m_queueReport.load(), m_queueBound.load());
         if (!m_sync)
-            m_sync = std::make_shared<CRingDispatch>("hv_syn_thd", m_queueReport.load());
+            m_sync = std::make_shared<CRingDispatch>("hv_syn_thd", m_queueReport.load(), m_queueBound.load());
     }
     CMachineInfo::instance();
     hvlog()->logger->info("CTradelinkImp::init, addr: {}, port: {}", text, port);
@@ -177,6 +241,13 @@ void CTradelinkImp::destroy()
 {
     m_connected.store(false);
     IHvComModule *transport = nullptr;
+    {
+        // The loop thread may be waiting for room in a queue; the transport can't stop before it returns.
+        std::lock_guard<std::mutex> lock(m_dispatchLock);
+        for (const std::shared_ptr<CRingDispatch> &dispatch : { m_sync, m_async })
+            if (dispatch)
+                dispatch->close();
+    }
     {
         // Senders waiting for room in the transport let go first, so that the lock below comes free.
         std::shared_lock<std::shared_mutex> shared(m_transportLock);
@@ -241,6 +312,31 @@ void CTradelinkImp::setReplyWait(int32_t milliseconds)
     m_replyWaitMs.store(milliseconds > 0 && milliseconds <= 5000 ? milliseconds : 5000);
 }
 
+void CTradelinkImp::setQueueBound(std::uint64_t bytes)
+{
+    m_queueBound.store(bytes ? bytes : CRingDispatch::kDefaultMaxQueuedBytes);
+    std::lock_guard<std::mutex> lock(m_dispatchLock);
+    for (const std::shared_ptr<CRingDispatch> &dispatch : { m_sync, m_async })
+        if (dispatch)
+            dispatch->setMaxQueuedBytes(m_queueBound.load());
+}
+
+TCQueueState CTradelinkImp::queueState() const
+{
+    TCQueueState state {};
+    std::lock_guard<std::mutex> lock(m_dispatchLock);
+    for (const std::shared_ptr<CRingDispatch> &dispatch : { m_sync, m_async }) {
+        if (!dispatch)
+            continue;
+        state.queuedBytes += dispatch->queuedBytes();
+        state.peakQueuedBytes = std::max(state.peakQueuedBytes, dispatch->peakQueuedBytes());
+        state.heldBack += dispatch->heldBack();
+    }
+    state.refusedReplies = m_refusedReplies.load();
+    state.droppedPushes = m_droppedPushes.load();
+    return state;
+}
+
 vex::ReplyLimits CTradelinkImp::limits() const
 {
     vex::ReplyLimits limits;
@@ -272,7 +368,7 @@ CTradelinkSpi *CTradelinkImp::spiOrDrop(const char *what) const
 
 // ---- Receive path --------------------------------------------------------------------------------------------
 
-void CTradelinkImp::post(Lane lane, CRingDispatch::Task task)
+CRingDispatch::Posted CTradelinkImp::post(Lane lane, CRingDispatch::Task task, std::uint64_t bytes)
 {
     if (m_inline) {
         try {
@@ -280,15 +376,45 @@ void CTradelinkImp::post(Lane lane, CRingDispatch::Task task)
         } catch (const std::exception &e) {
             hvlog()->logerror("[OnMsgDataReceived]task failed: %s", e.what());
         }
-        return;
+        return CRingDispatch::Posted::Queued;
     }
     std::shared_ptr<CRingDispatch> dispatch;
     {
         std::lock_guard<std::mutex> lock(m_dispatchLock);
         dispatch = lane == Lane::Sync ? m_sync : m_async;
     }
-    if (dispatch)
-        dispatch->post(std::move(task));
+    if (!dispatch)
+        return CRingDispatch::Posted::Closed;
+    return dispatch->post(std::move(task), bytes);
+}
+
+void CTradelinkImp::postRefused(Lane lane, int type, void (CTradelinkImp::*decoder)(const kal::KalMessage &),
+    std::shared_ptr<kal::KalMessage> envelope)
+{
+    const std::string sequence = sequenceOf(*envelope);
+    // What is left is the reply's head: small enough to pass without room.
+    if (!dropLists(*envelope)) {
+        post(lane, [this, decoder, envelope] { (this->*decoder)(*envelope); });
+        return;
+    }
+    m_refusedReplies.fetch_add(1, std::memory_order_relaxed);
+    hvlog()->logwarn("[OnMsgDataReceived]reply %d (sequence %s) refused: %s", type,
+        sequence.empty() ? "none" : sequence.c_str(), kQueueFullReason);
+    post(lane, [this, decoder, envelope] {
+        setWireRefusal(kQueueFullReason);
+        (this->*decoder)(*envelope);
+        setWireRefusal(std::string());
+    });
+}
+
+void CTradelinkImp::postPushPart(CRingDispatch::Task task, std::uint64_t bytes)
+{
+    if (post(Lane::Async, std::move(task), bytes) != CRingDispatch::Posted::Over)
+        return;
+    const std::uint64_t total = m_droppedPushes.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (const std::uint64_t n = m_pushDropReport.count())
+        hvlog()->logwarn("[OnMsgDataReceived]%llu push parts dropped (%llu in all): %s",
+            static_cast<unsigned long long>(n), static_cast<unsigned long long>(total), kQueueFullReason);
 }
 
 void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
@@ -356,7 +482,7 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
         decoder = &CTradelinkImp::decodeMdcSecurityInfoReplyMsg;
         break;
     case kal::NoLoginMsg:
-        post(Lane::Async, [this] { decodeNoLoginMsg(); });
+        post(Lane::Async, [this] { decodeNoLoginMsg(); }); // holds nothing received: always queued
         return;
     case kal::TransferReplyMsg:
         decoder = &CTradelinkImp::decodeTransferReplyMsg;
@@ -402,15 +528,24 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
     default:
         return;
     }
+    // What the queue counts: the parsed envelope, many times the body's length for lists of small entries.
+    const std::uint64_t held = envelope->SpaceUsedLong();
+    CRingDispatch::Posted posted;
     if (!refusal.empty()) {
-        post(lane, [this, decoder, envelope, refusal] {
-            setWireRefusal(refusal);
-            (this->*decoder)(*envelope);
-            setWireRefusal(std::string());
-        });
-        return;
+        posted = post(
+            lane,
+            [this, decoder, envelope, refusal] {
+                setWireRefusal(refusal);
+                (this->*decoder)(*envelope);
+                setWireRefusal(std::string());
+            },
+            held);
+    } else {
+        posted = post(
+            lane, [this, decoder, envelope] { (this->*decoder)(*envelope); }, held);
     }
-    post(lane, [this, decoder, envelope] { (this->*decoder)(*envelope); });
+    if (posted == CRingDispatch::Posted::Over)
+        postRefused(lane, type, decoder, envelope);
 }
 
 void CTradelinkImp::OnMsgNotify(const tagNotifyMessage &notice)
@@ -1110,6 +1245,25 @@ int setTradeApiReplyWait(CTradelink *api, int32_t milliseconds)
     if (!api)
         return 0;
     static_cast<hvtradeapi::CTradelinkImp *>(api)->setReplyWait(milliseconds);
+    return 1;
+}
+}
+
+extern "C" {
+
+int setTradeApiQueueBound(CTradelink *api, uint64_t bytes)
+{
+    if (!api)
+        return 0;
+    static_cast<hvtradeapi::CTradelinkImp *>(api)->setQueueBound(bytes);
+    return 1;
+}
+
+int getTradeApiQueueState(CTradelink *api, TCQueueState *out)
+{
+    if (!api || !out)
+        return 0;
+    *out = static_cast<hvtradeapi::CTradelinkImp *>(api)->queueState();
     return 1;
 }
 }

@@ -2,6 +2,7 @@
 
 #include "CRingDispatch.h"
 #include "CTradelink.h"
+#include "EverySecond.h"
 #include "IHvComModule.h"
 #include "KalApiGateway.pb.h"
 #include "ReplyLimits.h"
@@ -51,6 +52,8 @@ public:
     }
     std::optional<T> wait(std::chrono::milliseconds timeout)
     {
+        // A wait made from a callback: the reply may be behind data that the callback queue has no room for.
+        CRingDispatch::WaitingForReply waiting;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_ready.wait_for(lock, timeout, [this] { return m_value.has_value(); });
         std::optional<T> out;
@@ -157,6 +160,8 @@ public:
 
     void applySettings(const TCTradeApiSettings &settings);
     void setReplyWait(int32_t milliseconds);
+    void setQueueBound(std::uint64_t bytes);
+    TCQueueState queueState() const;
 
     // The receive path: parse, choose by message type, and post to the dispatcher the type belongs to.
     void OnMsgDataReceived(const tagRecDataMessage &message);
@@ -168,7 +173,13 @@ public:
 private:
     enum class Lane { Sync, Async };
 
-    void post(Lane lane, CRingDispatch::Task task);
+    // `bytes`: what the task holds of the received frame once parsed. May hold the loop thread back while the
+    // lane's queue is over its bound (see CRingDispatch).
+    CRingDispatch::Posted post(Lane lane, CRingDispatch::Task task, std::uint64_t bytes = 0);
+    // A reply that found no room and could not wait: handed on without its lists, refused to its caller.
+    void postRefused(Lane lane, int type, void (CTradelinkImp::*decoder)(const kal::KalMessage &),
+        std::shared_ptr<kal::KalMessage> envelope);
+    void postPushPart(CRingDispatch::Task task, std::uint64_t bytes);
     // Tests of the send step: transport (-10), connected (-1), logged in where asked (-2). The caller holds
     // m_transportLock shared.
     int32_t ready(bool needsLogin) const;
@@ -252,6 +263,10 @@ private:
     std::atomic<std::uint64_t> m_maxRecordBytes { vex::ReplyLimits().maxRecordBytes };
     std::atomic<std::int64_t> m_maxListItems { vex::ReplyLimits().maxListItems };
     std::atomic<std::uint64_t> m_queueReport { 100000 };
+    std::atomic<std::uint64_t> m_queueBound { CRingDispatch::kDefaultMaxQueuedBytes };
+    std::atomic<std::uint64_t> m_refusedReplies { 0 };
+    std::atomic<std::uint64_t> m_droppedPushes { 0 };
+    hvlegacy::EverySecond m_pushDropReport;
     bool m_inline = false;
 
     // Requests hold it shared while they use the transport; init and destroy hold it alone.

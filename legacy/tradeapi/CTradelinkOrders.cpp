@@ -845,25 +845,25 @@ void CTradelinkImp::splitPush(kal::KalMessage &envelope)
         }
     }
     const int type = in->messagetype();
-    // The envelope is this thread's own: its parts move into their tasks.
+    // The envelope is this thread's own: its parts move into their tasks, each counted by what it holds parsed.
     auto postExecution = [&] {
         auto part = std::make_shared<push::ExecutionPush>(std::move(*in->mutable_executionpush()));
-        post(Lane::Async, [this, part] { decodeKalPushExecution(*part); });
+        postPushPart([this, part] { decodeKalPushExecution(*part); }, part->SpaceUsedLong());
     };
     auto postOrders = [&] {
         for (push::EntrustPush &e : *in->mutable_entrustpush()) {
             auto part = std::make_shared<push::EntrustPush>(std::move(e));
-            post(Lane::Async, [this, part] { decodeKalPushEntrust(*part); });
+            postPushPart([this, part] { decodeKalPushEntrust(*part); }, part->SpaceUsedLong());
         }
     };
     auto postFund = [&] {
         auto part = std::make_shared<push::FundPush>(std::move(*in->mutable_fundpush()));
-        post(Lane::Async, [this, part] { decodeKalPushFund(*part); });
+        postPushPart([this, part] { decodeKalPushFund(*part); }, part->SpaceUsedLong());
     };
     auto postPositions = [&] {
         for (push::SharePush &p : *in->mutable_sharepush()) {
             auto part = std::make_shared<push::SharePush>(std::move(p));
-            post(Lane::Async, [this, part] { decodeKalPushShare(*part); });
+            postPushPart([this, part] { decodeKalPushShare(*part); }, part->SpaceUsedLong());
         }
     };
     switch (type) {
@@ -889,7 +889,7 @@ void CTradelinkImp::splitPush(kal::KalMessage &envelope)
         break;
     case 6: {
         auto part = std::make_shared<push::CreditContractInfoPush>(std::move(*in->mutable_creditcontractinfopush()));
-        post(Lane::Async, [this, part] { decodeKalPushCreditContractInfo(*part); });
+        postPushPart([this, part] { decodeKalPushCreditContractInfo(*part); }, part->SpaceUsedLong());
         break;
     }
     default:

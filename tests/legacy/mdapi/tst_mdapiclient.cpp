@@ -4,14 +4,19 @@
 
 #include "CQuotelink.h"
 #include "HostileBodies.h"
+#include "HvLogModule.h"
 #include "LegacyMdGateway.h"
 #include "RecordingMdSpi.h"
+
+#include <spdlog/sinks/base_sink.h>
 
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using vextest::LegacyMdGateway;
 using vextest::WirePiece;
@@ -27,6 +32,52 @@ using Client = std::unique_ptr<CQuotelink, ClientDeleter>;
 Client newClient()
 {
     return Client(CQuotelink::createQuotelink());
+}
+
+class CaptureSink final : public spdlog::sinks::base_sink<std::mutex>
+{
+public:
+    QStringList lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_linesMutex);
+        return m_lines;
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg &msg) override
+    {
+        std::lock_guard<std::mutex> lock(m_linesMutex);
+        m_lines << QString::fromUtf8(msg.payload.data(), int(msg.payload.size()));
+    }
+    void flush_() override { }
+
+private:
+    mutable std::mutex m_linesMutex;
+    QStringList m_lines;
+};
+
+int linesWith(const QString &text)
+{
+    static std::shared_ptr<CaptureSink> sink = [] {
+        auto s = std::make_shared<CaptureSink>();
+        HvLogModule::getInstance()->logger->sinks().push_back(s);
+        return s;
+    }();
+    int n = 0;
+    for (const QString &line : sink->lines())
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+// A subscription reply to "r<tag>" with `items` empty entries in its list of granted types: within the limits,
+// two bytes each on the wire and many times that once parsed.
+QByteArray subscribeReply(int tag, int items)
+{
+    const int kReply = 104; // MDMessage.MDGwSubscribeReply, its .authSubscribe 5
+    return vextest::wire::body(
+        LegacyMdGateway::envelope(
+            QString("MessageType: MDGwSubscribeReplyMsg MDGwSubscribeReply { userId: \"r%1\" }").arg(tag)),
+        { WirePiece { { kReply }, 5, true, 2 * items } });
 }
 
 QByteArray sentinel()
@@ -111,6 +162,9 @@ private slots:
     void untrustedCertificate();
     void boundedQueue();
     void queueBoundCountsParsedSize();
+    void replyFloodsWaitWithinTheQueueBound_data();
+    void replyFloodsWaitWithinTheQueueBound();
+    void releaseWhileTheReadingIsHeldBack();
     void hostileFrames_data();
     void hostileFrames();
 };
@@ -562,6 +616,10 @@ void tst_mdapiclient::boundedQueue()
     LegacyMdGateway gw;
     RecordingMdSpi spi;
     spi.blockSnapshots = true;
+    linesWith(QString());
+    const int linesBefore = linesWith("the callback queue is over its bound");
+    QElapsedTimer elapsed;
+    elapsed.start();
     Client client = newClient();
     const quint64 bound = 1u << 20;
     setQuotelinkQueueBound(client.get(), bound);
@@ -587,6 +645,10 @@ void tst_mdapiclient::boundedQueue()
     QVERIFY(getQuotelinkDropCounts(client.get(), &counts));
     QVERIFY(quint64(spi.count("snapshot:")) <= held);
     QCOMPARE(quint64(spi.count("snapshot:")) + counts.queueFull, quint64(frames));
+    // the drops were said, once a second at most
+    const int lines = linesWith("the callback queue is over its bound") - linesBefore;
+    QVERIFY(lines >= 1);
+    QVERIFY2(lines <= elapsed.elapsed() / 1000 + 1, qPrintable(QString::number(lines)));
 }
 
 void tst_mdapiclient::queueBoundCountsParsedSize()
@@ -627,6 +689,110 @@ void tst_mdapiclient::queueBoundCountsParsedSize()
     QCOMPARE(quint64(spi.count("snapshot:600000")) + counts.queueFull, quint64(frames));
 }
 
+void tst_mdapiclient::replyFloodsWaitWithinTheQueueBound_data()
+{
+    // Subscription replies each within the limits whose parsed lists, queued, would be many times the bound. Over
+    // it a reply waits for room and the client stops reading meanwhile: every reply arrives, the queue stays
+    // bounded.
+    QTest::addColumn<bool>("held");
+    QTest::newRow("replies to a held callback thread wait on the wire") << true;
+    QTest::newRow("replies to callbacks that return at once") << false;
+}
+
+void tst_mdapiclient::replyFloodsWaitWithinTheQueueBound()
+{
+    QFETCH(bool, held);
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    spi.blockSnapshots = held;
+    Client client = newClient();
+    const quint64 bound = 4u << 20;
+    setQuotelinkQueueBound(client.get(), bound);
+    client->registerSpi(&spi);
+    client->init("127.0.0.1", gw.port());
+    client->connect(false, false);
+    QTRY_COMPARE(spi.count("connected"), 1);
+    const int frames = 200;
+    const int items = 20000;
+    const quint64 parsed = quint64(LegacyMdGateway::parse(subscribeReply(1, items))->SpaceUsedLong());
+    QVERIFY2(parsed < bound / 2 && parsed * frames > 10 * bound, qPrintable(QString::number(parsed)));
+    struct OpenGate
+    {
+        RecordingMdSpi &spi;
+        ~OpenGate()
+        {
+            spi.blockSnapshots = false;
+            spi.gate.release(1);
+        }
+    } openGate { spi };
+    if (held)
+        gw.send(LegacyMdGateway::snapshot("600000", 1, 0)); // its callback holds the thread
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
+    // the frame type given: the gateway parses nothing itself
+    for (int i = 1; i <= frames; ++i)
+        gw.send(subscribeReply(i, items), 304);
+    SMDGwQueueState state {};
+    if (held) {
+        QTRY_VERIFY_WITH_TIMEOUT(getQuotelinkQueueState(client.get(), &state) && state.heldBack >= 1, 20000);
+        QVERIFY(state.queuedBytes <= bound + parsed);
+        // an unbounded queue would hold every reply parsed: ten times the bound and more
+        const long peak = vextest::peakResidentMiB();
+        QVERIFY2(peak - before < 64, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+        spi.blockSnapshots = false;
+        spi.gate.release(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("subscribe:"), frames, 60000);
+    const QStringList replies = spi.events().filter("subscribe:");
+    for (int i = 0; i < frames; ++i)
+        QCOMPARE(replies.at(i), QString("subscribe:r%1").arg(i + 1));
+    QVERIFY(getQuotelinkQueueState(client.get(), &state));
+    QVERIFY2(state.peakQueuedBytes <= bound + parsed, qPrintable(QString::number(state.peakQueuedBytes)));
+    SMDGwDropCounts counts {};
+    QVERIFY(getQuotelinkDropCounts(client.get(), &counts));
+    QCOMPARE(counts.queueFull, quint64(0));
+}
+
+void tst_mdapiclient::releaseWhileTheReadingIsHeldBack()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    spi.blockSnapshots = true;
+    Client client = newClient();
+    setQuotelinkQueueBound(client.get(), 1u << 20);
+    client->registerSpi(&spi);
+    client->init("127.0.0.1", gw.port());
+    client->connect(false, false);
+    QTRY_COMPARE(spi.count("connected"), 1);
+    gw.send(LegacyMdGateway::snapshot("600000", 1, 0));
+    const int frames = 40;
+    for (int i = 1; i <= frames; ++i)
+        gw.send(subscribeReply(i, 20000), 304);
+    SMDGwQueueState state {};
+    QTRY_VERIFY_WITH_TIMEOUT(getQuotelinkQueueState(client.get(), &state) && state.heldBack >= 1, 20000);
+    std::thread releaser([&] { client->release(); });
+    struct Unblock
+    {
+        RecordingMdSpi &spi;
+        std::thread &thread;
+        ~Unblock()
+        {
+            spi.blockSnapshots = false;
+            spi.gate.release(1);
+            if (thread.joinable())
+                thread.join();
+        }
+    } unblock { spi, releaser };
+    // The transport stops while the callback still holds its thread: its loop thread waits for room no longer.
+    QTRY_COMPARE_WITH_TIMEOUT(gw.peer().openConnections(), 0, 5000);
+    spi.blockSnapshots = false;
+    spi.gate.release(1);
+    releaser.join();
+    // the callback that ran finished; what was still queued was dropped
+    QCOMPARE(spi.count("snapshot:600000"), 1);
+    QVERIFY(spi.count("subscribe:") < frames);
+}
+
 void tst_mdapiclient::hostileFrames_data()
 {
     // Frames of 16 to 64 MiB with lists of empty entries (two bytes each) or fields the schema does not declare:
@@ -639,6 +805,7 @@ void tst_mdapiclient::hostileFrames_data()
     QTest::addColumn<int>("frameType");
     QTest::addColumn<QString>("event");
     QTest::addColumn<int>("overLimit");
+    QTest::addColumn<QString>("line"); // said once, or nothing asked
     const int big = (64 << 20) - 4096; // the frame cap, header and envelope aside
     const int small = 2 * 200001; // one past the item limit
     const int large = 16 << 20;
@@ -648,26 +815,31 @@ void tst_mdapiclient::hostileFrames_data()
         = "MessageType: MDRecordPushMsg MDRecordPush { record { RecordType: Snapshot SecurityID: \"600000\" } }";
     // MDMessage: 104 the subscribe reply (5 and 6 its lists), 8 the push, 2 its record (56 the switches, 101
     // the stock block, 80 its bid levels), 7 the records query reply (2 its records); 10 is not declared.
+    const QString stripped = "replies handed on without their lists";
+    const QString dropped = "pushes dropped (1 in all): their lists are past the limits";
     QTest::newRow("a 64 MiB reply of empty subscribe types is handed on without them")
-        << subscribeReply << QList<WirePiece> { { { 104 }, 5, true, big } } << QByteArray() << 304 << "subscribe:u"
-        << 0;
+        << subscribeReply << QList<WirePiece> { { { 104 }, 5, true, big } } << QByteArray() << 304 << "subscribe:u" << 0
+        << stripped;
     QTest::newRow("two oversized lists in one reply")
         << subscribeReply << QList<WirePiece> { { { 104 }, 5, true, small }, { { 104 }, 6, true, large } }
-        << QByteArray() << 304 << "subscribe:u" << 0;
+        << QByteArray() << 304 << "subscribe:u" << 0 << stripped;
     QTest::newRow("a 64 MiB push of empty bid levels is dropped")
-        << push << QList<WirePiece> { { { 8, 2, 101 }, 80, true, big } } << QByteArray() << 205 << "" << 1;
+        << push << QList<WirePiece> { { { 8, 2, 101 }, 80, true, big } } << QByteArray() << 205 << "" << 1 << dropped;
     QTest::newRow("an oversized switch list hides no huge book behind it")
         << push << QList<WirePiece> { { { 8, 2 }, 56, true, small }, { { 8, 2, 101 }, 80, true, large } }
-        << QByteArray() << 205 << "" << 1;
+        << QByteArray() << 205 << "" << 1 << dropped;
     QTest::newRow("undeclared fields by the millions in a login reply")
-        << loginReply << QList<WirePiece> { { {}, 10, false, large } } << QByteArray() << 302 << "login:u" << 0;
+        << loginReply << QList<WirePiece> { { {}, 10, false, large } } << QByteArray() << 302 << "login:u" << 0
+        << QString();
     QTest::newRow("undeclared fields inside an undeclared group")
-        << loginReply << QList<WirePiece> { { {}, 1, false, large, 10 } } << QByteArray() << 302 << "login:u" << 0;
+        << loginReply << QList<WirePiece> { { {}, 1, false, large, 10 } } << QByteArray() << 302 << "login:u" << 0
+        << QString();
     QTest::newRow("a records query reply, a kind the client does not read")
         << "MessageType: MDRecordsQueryReplyMsg" << QList<WirePiece> { { { 7 }, 2, true, large } } << QByteArray()
-        << 207 << "" << 0;
+        << 207 << "" << 0 << QString();
     QTest::newRow("a huge list before a cut tail is dropped")
-        << loginReply << QList<WirePiece> { { { 104 }, 5, true, large } } << QByteArray("\x0a", 1) << 302 << "" << 0;
+        << loginReply << QList<WirePiece> { { { 104 }, 5, true, large } } << QByteArray("\x0a", 1) << 302 << "" << 0
+        << QString();
 }
 
 void tst_mdapiclient::hostileFrames()
@@ -678,6 +850,8 @@ void tst_mdapiclient::hostileFrames()
     QFETCH(int, frameType);
     QFETCH(QString, event);
     QFETCH(int, overLimit);
+    QFETCH(QString, line);
+    const int linesBefore = line.isEmpty() ? 0 : linesWith(line);
     LegacyMdGateway gw;
     RecordingMdSpi spi;
     Client client = connected(gw, spi);
@@ -699,6 +873,8 @@ void tst_mdapiclient::hostileFrames()
     QVERIFY(getQuotelinkDropCounts(client.get(), &counts));
     QCOMPARE(int(counts.overLimit), overLimit);
     QCOMPARE(int(counts.queueFull), 0);
+    if (!line.isEmpty())
+        QCOMPARE(linesWith(line) - linesBefore, 1);
     // the frame's own copies (the gateway's and the client's) and nothing like the parsed lists
     const long peak = vextest::peakResidentMiB();
     QVERIFY2(peak - before < 300, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -121,7 +123,23 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             entrustsHead = r->head;
         }
+        if (duringEntrusts)
+            duringEntrusts(*r);
+        {
+            // The reply's tag (its custId), its code and what came of its list.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            entrustTags << QString("%1:%2:%3:%4")
+                               .arg(QString::fromUtf8(r->head.custId))
+                               .arg(r->head.errorCode)
+                               .arg(r->recordNum)
+                               .arg(r->items ? "items" : "null");
+        }
         add(QString("entrusts:%1:%2").arg(r->recordNum).arg(r->items ? "items" : "null"));
+    }
+    QStringList tags() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return entrustTags;
     }
     void onQueryExecutionReply(TCQueryExecutionReply *r) override
     {
@@ -129,6 +147,10 @@ public:
     }
     void onEntrustPush(TCEntrustPush *p) override
     {
+        if (countPushesOnly) {
+            pushCount.fetch_add(1);
+            return;
+        }
         keep(entrustPushes, *p);
         add(QString("entrustpush:%1").arg(p->entrustNo));
     }
@@ -181,8 +203,14 @@ public:
     std::vector<TCExecutionPush> executionPushes;
     std::vector<TCFundPush> fundPushes;
     std::vector<TCSharePush> sharePushes;
+    // Runs inside every order query reply's callback, on the callback thread (set before the replies come).
+    std::function<void(const TCQueryEntrustReply &)> duringEntrusts;
+    // Order pushes are only counted (for floods of them).
+    std::atomic<bool> countPushesOnly { false };
+    std::atomic<int> pushCount { 0 };
 
 private:
+    QStringList entrustTags;
     template <typename T> void keep(std::vector<T> &list, const T &record)
     {
         std::lock_guard<std::mutex> lock(m_mutex);

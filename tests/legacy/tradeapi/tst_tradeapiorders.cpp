@@ -12,10 +12,12 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using vextest::LegacyTradeGateway;
 using vextest::WirePiece;
@@ -83,6 +85,42 @@ QByteArray orderPush(int entrustNo)
                                                 " messageType: 2 EntrustPush { entrustNo: %1 fundAccount: \"F001\" } }")
                                             .arg(entrustNo));
 }
+
+// An order query reply tagged `tag` (its custId "R<tag>", its clientSeqId "<tag>") with `items` empty orders: two
+// bytes each on the wire, far more once parsed. Within the reply limits.
+QByteArray entrustsReply(int tag, int items)
+{
+    const int kReply = 54; // KalMessage.QueryEntrustResponse, its .innerEntrustResponse 3
+    return vextest::wire::body(
+        LegacyTradeGateway::envelope(QString("MessageType: QueryEntrustResponseMsg QueryEntrustResponse {"
+                                             " recordNum: %2 responseParams { errorCode: 0 custId: \"R%1\""
+                                             " clientSeqId: \"%1\" } }")
+                                         .arg(tag)
+                                         .arg(items)),
+        { WirePiece { { kReply }, 3, true, 2 * items } });
+}
+
+// An order push (type 2) of `parts` empty orders, each its own callback.
+QByteArray ordersPush(int parts)
+{
+    const int kPush = 57; // KalMessage.TrellonTransactionPush, its .EntrustPush 3
+    return vextest::wire::body(LegacyTradeGateway::envelope(
+                                   "MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: 2 }"),
+        { WirePiece { { kPush }, 3, true, 2 * parts } });
+}
+
+// Opens the gate of a held callback thread and joins a thread left running, however the test ends.
+struct Unblock
+{
+    RecordingTradeSpi &spi;
+    std::thread *thread = nullptr;
+    ~Unblock()
+    {
+        spi.open();
+        if (thread && thread->joinable())
+            thread->join();
+    }
+};
 
 QString at(const LegacyTradeGateway &gw, int kind, const QString &path, int index = 0)
 {
@@ -190,6 +228,10 @@ private slots:
     void hostileBodiesScannedWhole_data();
     void hostileBodiesScannedWhole();
     void slowCallbacksHoldNothingElse();
+    void floodsWaitWithinTheQueueBound_data();
+    void floodsWaitWithinTheQueueBound();
+    void blockingRequestFromACallbackWhileTheQueueIsFull();
+    void destroyWhileTheReadingIsHeldBack();
     void pushSplit_data();
     void pushSplit();
     void pushRecords();
@@ -566,6 +608,158 @@ void tst_tradeapiorders::slowCallbacksHoldNothingElse()
     for (int i = 0; i < 1000; ++i)
         QCOMPARE(pushes[std::size_t(i)].entrustNo, decltype(pushes[0].entrustNo)(i + 1));
     QCOMPARE(linesWith("callback queue holds") - linesBefore, 1);
+}
+
+void tst_tradeapiorders::floodsWaitWithinTheQueueBound_data()
+{
+    // Frames each within the reply limits whose parsed lists, queued, would be many times the bound. Over it the
+    // session stops reading until the callbacks make room: nothing is dropped and the queue stays bounded.
+    QTest::addColumn<bool>("pushes");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("items");
+    QTest::newRow("order query replies to a held callback thread wait on the wire") << false << true << 200 << 2000;
+    QTest::newRow("order query replies to callbacks that return at once") << false << false << 200 << 2000;
+    QTest::newRow("order pushes to a held callback thread wait on the wire") << true << true << 100 << 2000;
+    QTest::newRow("order pushes to callbacks that return at once") << true << false << 100 << 2000;
+}
+
+void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
+{
+    QFETCH(bool, pushes);
+    QFETCH(bool, held);
+    QFETCH(int, frames);
+    QFETCH(int, items);
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    spi.countPushesOnly = true;
+    Api api(CTradelink::createTradeApi());
+    const quint64 bound = 4u << 20;
+    QVERIFY(setTradeApiQueueBound(api.get(), bound));
+    api->init("127.0.0.1", gw.port());
+    api->registerSpi(&spi);
+    api->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    const QByteArray sample = pushes ? ordersPush(items) : entrustsReply(1, items);
+    const quint64 parsed = quint64(LegacyTradeGateway::parse(sample)->SpaceUsedLong());
+    QVERIFY2(parsed < bound / 2 && parsed * quint64(frames) > 10 * bound, qPrintable(QString::number(parsed)));
+    Unblock unblock { spi };
+    if (held) {
+        spi.closeGate();
+        gw.send(LegacyTradeGateway::envelope("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"slow\" }"));
+        QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
+    }
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
+    // the frame type given: the gateway parses nothing itself
+    for (int i = 1; i <= frames; ++i)
+        gw.send(pushes ? sample : entrustsReply(i, items), pushes ? 3130 : 3024);
+    TCQueueState state {};
+    if (held) {
+        QTRY_VERIFY_WITH_TIMEOUT(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1, 20000);
+        QVERIFY(state.queuedBytes <= bound + parsed);
+        // an unbounded queue would hold every frame parsed: ten times the bound and more
+        const long peak = vextest::peakResidentMiB();
+        QVERIFY2(peak - before < 64, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+        spi.open();
+    }
+    if (pushes) {
+        QTRY_COMPARE_WITH_TIMEOUT(spi.pushCount.load(), frames * items, 120000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 120000);
+        const QStringList tags = spi.tags();
+        for (int i = 0; i < frames; ++i)
+            QCOMPARE(tags.at(i), QString("R%1:0:%2:items").arg(i + 1).arg(items));
+    }
+    QVERIFY(getTradeApiQueueState(api.get(), &state));
+    QVERIFY2(state.peakQueuedBytes <= bound + parsed, qPrintable(QString::number(state.peakQueuedBytes)));
+    QCOMPARE(state.refusedReplies, quint64(0));
+    QCOMPARE(state.droppedPushes, quint64(0));
+    if (held)
+        QVERIFY(deliver(gw, spi, QByteArray()));
+}
+
+void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
+{
+    // The first reply's callback makes a transfer and waits for its reply, which comes behind a flood that the
+    // queue has no room for. Waiting for room would wait for that very callback: the queue takes up to twice
+    // its bound, and the replies past that reach their callbacks without their lists, refused and logged.
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    capture();
+    const quint64 bound = 1u << 20;
+    QVERIFY(setTradeApiQueueBound(api.get(), bound));
+    QVERIFY(setTradeApiReplyWait(api.get(), 3000));
+    std::atomic<int> transferred { 1 };
+    spi.duringEntrusts = [&](const TCQueryEntrustReply &r) {
+        if (std::strcmp(r.head.custId, "R1") == 0) {
+            TCTransferReply out {};
+            transferred = api->transfer(transferReq(91), &out);
+        }
+    };
+    const int frames = 40;
+    const int items = 2000;
+    const quint64 parsed = quint64(LegacyTradeGateway::parse(entrustsReply(1, items))->SpaceUsedLong());
+    QVERIFY2(parsed < bound, qPrintable(QString::number(parsed)));
+    for (int i = 1; i <= frames; ++i)
+        gw.send(entrustsReply(i, items), 3024);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 60000);
+    QCOMPARE(transferred.load(), int(TC_OK));
+    // every reply reached its callback, in order: whole, or refused without its list
+    const QStringList tags = spi.tags();
+    int refused = 0;
+    for (int i = 0; i < frames; ++i) {
+        const QString whole = QString("R%1:0:%2:items").arg(i + 1).arg(items);
+        const QString cut = QString("R%1:-1:0:null").arg(i + 1);
+        QVERIFY2(tags.at(i) == whole || tags.at(i) == cut, qPrintable(tags.at(i)));
+        if (tags.at(i) == cut) {
+            ++refused;
+            QCOMPARE(linesWith(QString("[OnMsgDataReceived]reply 3024 (sequence %1) refused").arg(i + 1)), 1);
+        }
+    }
+    QVERIFY(refused > 0);
+    TCQueueState state {};
+    QVERIFY(getTradeApiQueueState(api.get(), &state));
+    QCOMPARE(state.refusedReplies, quint64(refused));
+    QVERIFY2(state.peakQueuedBytes <= 2 * bound + parsed, qPrintable(QString::number(state.peakQueuedBytes)));
+    // the session goes on, held back again as before
+    spi.duringEntrusts = nullptr;
+    QVERIFY(deliver(gw, spi, QByteArray()));
+}
+
+void tst_tradeapiorders::destroyWhileTheReadingIsHeldBack()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api(CTradelink::createTradeApi());
+    QVERIFY(setTradeApiQueueBound(api.get(), 1u << 20));
+    api->init("127.0.0.1", gw.port());
+    api->registerSpi(&spi);
+    api->connect(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    capture();
+    spi.closeGate();
+    gw.send(LegacyTradeGateway::envelope("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"slow\" }"));
+    QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
+    const int frames = 40;
+    for (int i = 1; i <= frames; ++i)
+        gw.send(entrustsReply(i, 2000), 3024);
+    TCQueueState state {};
+    QTRY_VERIFY_WITH_TIMEOUT(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1, 20000);
+    const int released = linesWith("[destroy] release hvcommodule res");
+    std::thread stopper([&] { api->destroy(); });
+    Unblock unblock { spi, &stopper };
+    // The transport stops while the callback still holds its thread: its loop thread waits for room no longer.
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith("[destroy] release hvcommodule res"), released + 1, 5000);
+    QVERIFY(spi.holding());
+    QTRY_COMPARE_WITH_TIMEOUT(gw.peer().openConnections(), 0, 5000);
+    spi.open();
+    stopper.join();
+    // the callback that ran finished; what was still queued was dropped
+    QCOMPARE(spi.count("heartbeat:slow"), 1);
+    QVERIFY(spi.countPrefix("entrusts:") < frames);
 }
 
 void tst_tradeapiorders::pushSplit_data()
