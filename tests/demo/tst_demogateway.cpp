@@ -470,7 +470,15 @@ void tst_DemoGateway::uncoveredOrdersAreRejectedWithTheGatewayText()
     QVERIFY(answer.value(KEY_ERROR_CODE).toInt() != 0);
     QVERIFY2(answer.value(KEY_ERROR_MESSAGE).toString().startsWith(text),
         qPrintable(answer.value(KEY_ERROR_MESSAGE).toString()));
-    QCOMPARE(m_gateway->market().orders(account).size(), ordersBefore);
+    const QVector<demo::Order> after = m_gateway->market().orders(account);
+    if (!m_gateway->market().account(account)) {
+        QCOMPARE(after.size(), ordersBefore);
+        return;
+    }
+    // The market's refusal stays in the day's list with its reason, as a counter keeps it.
+    QCOMPARE(after.size(), ordersBefore + 1);
+    QCOMPARE(after.last().status, 14);
+    QCOMPARE(after.last().rejectText, answer.value(KEY_ERROR_MESSAGE).toString());
 }
 
 void tst_DemoGateway::clientSeesEveryOrderEndAsTheMarketEndedIt()
@@ -770,7 +778,14 @@ void tst_DemoGateway::hostileRequestsAreAnsweredOrDropped()
         QVERIFY(client.next(&answer));
     }
     QCOMPARE(int(answer.messagetype()), int(pb::BizHeartbeatMsg));
-    QVERIFY(plain.market().orders(kCash).isEmpty());
+    // Nothing works in the market: a refused order stays in the day's list only as the refusal it was.
+    const QVector<demo::Order> orders = plain.market().orders(kCash);
+    QCOMPARE(orders.size(), text.isEmpty() ? 0 : 1);
+    for (const demo::Order &o : orders) {
+        QCOMPARE(o.status, 14);
+        QVERIFY2(o.rejectText.startsWith(text), qPrintable(o.rejectText));
+        QVERIFY(o.qty >= 0 && o.price >= 0);
+    }
     QCOMPARE(plain.market().account(kCash)->frozen, 0);
 }
 

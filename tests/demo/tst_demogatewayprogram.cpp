@@ -185,6 +185,7 @@ void tst_DemoGatewayProgram::answeredOrdersSurviveAKill()
             client.send(entrust("10880001", "600036", 101, 32.0, 100, i));
     }
     QMap<QString, std::string> accepted; // entrust number -> client order number
+    QMap<QString, std::string> refused; // entrust number -> the refusal's reason
     std::set<qint64> numbers;
     std::set<qint64> cancelNumbers;
     std::set<std::string> deals;
@@ -196,6 +197,8 @@ void tst_DemoGatewayProgram::answeredOrdersSurviveAKill()
         numbers.insert(QString::fromStdString(r.entrustno()).toLongLong());
         if (r.responseparams().errorcode() == 0)
             accepted.insert(QString::fromStdString(r.entrustno()), r.kalorderno());
+        else
+            refused.insert(QString::fromStdString(r.entrustno()), r.ordrejreason());
     }
     QCOMPARE(int(numbers.size()), count);
     QCOMPARE(accepted.size(), count - count / 10);
@@ -236,13 +239,19 @@ void tst_DemoGatewayProgram::answeredOrdersSurviveAKill()
     QMap<QString, pb::EntrustEntity> held;
     for (const pb::EntrustEntity &o : answer.queryentrustresponse().innerentrustresponse())
         held.insert(QString::fromStdString(o.entrustno()), o);
-    QCOMPARE(held.size(), accepted.size());
+    // The refusals are in the day's list too, with their reasons, as a counter keeps them.
+    QCOMPARE(held.size(), accepted.size() + refused.size());
     for (auto it = accepted.cbegin(); it != accepted.cend(); ++it) {
         QVERIFY2(held.contains(it.key()), qPrintable(it.key()));
         QCOMPARE(held[it.key()].kalorderno(), it.value());
         // The request's sequence id stays on its order, so a restarted client tells repeated client order numbers
         // apart.
         QCOMPARE(held[it.key()].clientseqid(), it.value().substr(1));
+    }
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
+        QVERIFY2(held.contains(it.key()), qPrintable(it.key()));
+        QCOMPARE(int(held[it.key()].ordstatus()), int(pb::REJECTED));
+        QCOMPARE(held[it.key()].ordrejreason(), it.value());
     }
     for (const QString &no : std::as_const(cancelled))
         QCOMPARE(int(held[no].ordstatus()), int(pb::CANCELED));
