@@ -87,6 +87,11 @@ bool DrivenRun::prepare(const QStringList &arguments)
     algoPlan = AlgodeskDriver::planFrom(arguments, &algoPlanError);
     if (!algoPlanError.isEmpty())
         qWarning().noquote() << "algo desk automation not used:" << algoPlanError;
+    // A cancel on the order page of the desk the main window opens on.
+    QString cancelPlanError;
+    cancelPlan = CancelDriver::planFrom(arguments, &cancelPlanError);
+    if (!cancelPlanError.isEmpty())
+        qWarning().noquote() << "cancel automation not used:" << cancelPlanError;
     // With an unattended login: also a picture of the login window once the login is sent.
     loginScreenshot = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-login"));
     const QString autoLoginFile = QString::fromLocal8Bit(qgetenv("HALVANEKAL_AUTOLOGIN_FILE"));
@@ -113,6 +118,7 @@ void DrivenRun::loginWindowShown(UserLoginView *view)
     if (!autoLogin) {
         fundsPlan.reset();
         algoPlan.reset();
+        cancelPlan.reset();
     }
 
     if (autoLogin) {
@@ -168,6 +174,8 @@ void DrivenRun::loggedIn(MainWindow *window)
         algoDriver = new AlgodeskDriver(window, *algoPlan, reportMilestone, window);
         algoDriver->start();
     }
+    if (cancelPlan)
+        (new CancelDriver(window, *cancelPlan, reportMilestone, window))->start();
     wipeSecret(bankPassword);
     if (!autoLogin || screenshot.isEmpty())
         return;

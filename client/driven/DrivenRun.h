@@ -2,6 +2,7 @@
 
 #include "AlgodeskDriver.h"
 #include "AutoLogin.h"
+#include "CancelDriver.h"
 #include "DeskAutomation.h"
 #include "FundsdeskDriver.h"
 #include "MargindeskDriver.h"
@@ -27,6 +28,7 @@ class ScreenLockDialog;
 //                                    (DeskAutomation), the margin desk with --margin-page NAME (MargindeskDriver)
 //   --bank-transfer YUAN, --allocate-funds YUAN, --funds-account ACCOUNT   the fund transfer desk
 //   --place-algo-basket PERCENT, --algo-minutes N, --algo-account ACCOUNT  the algo desk
+//   --cancel-orders twice|while-down  a cancel on the order page of the desk (CancelDriver)
 // Without an unattended login nothing is typed.
 class DrivenRun : public ClientHooks
 {
@@ -50,6 +52,7 @@ private:
     std::optional<MargindeskDriver::Plan> marginPlan;
     QString marginPlanError;
     std::optional<AlgodeskDriver::Plan> algoPlan;
+    std::optional<CancelDriver::Mode> cancelPlan;
     // The bank password of an unattended transfer lives until the fund desk's driver has it.
     QString bankPassword;
     std::unique_ptr<ScreenLockDialog> lockPreview;
