@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -21,6 +22,7 @@
 namespace {
 
 const QString kEndpointId = QStringLiteral("algodeskDriver");
+const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 // Columns of the rows editor and of the confirmation, as the desk lays them out.
 constexpr int kRowCode = 2;
 constexpr int kRowQuantity = 4;
@@ -244,13 +246,42 @@ bool AlgodeskDriver::stepRows()
             QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(share, &press);
         }
-        const QTime now = QTime::currentTime();
-        const QTime last
+        const QTime now = QTime::fromString(QTime::currentTime().toString(kTimeFormat), kTimeFormat);
+        typedBegin = now;
+        typedEnd
             = now.secsTo(QTime(23, 59, 59)) > plan.minutes * 60 ? now.addSecs(plan.minutes * 60) : QTime(23, 59, 59);
-        begin->setTime(now);
-        end->setTime(last);
+        timeStep = 0;
         stage = Stage::Order;
         return true;
+    }
+    // The window typed as a trader types it: a click on the hours, then the six digits, start and end.
+    if (timeStep < 4) {
+        auto *begin = panel->findChild<QTimeEdit *>(QStringLiteral("timeEdit_beginTime"));
+        auto *end = panel->findChild<QTimeEdit *>(QStringLiteral("timeEdit_endTime"));
+        if (!begin || !end) {
+            missing = QStringLiteral("time edits");
+            return false;
+        }
+        QTimeEdit *edit = timeStep < 2 ? begin : end;
+        const QTime time = timeStep < 2 ? typedBegin : typedEnd;
+        if (timeStep % 2 == 0) {
+            clickHours(edit);
+        } else {
+            for (const QChar c : time.toString(QStringLiteral("hhmmss"))) {
+                QWidget *focus = QApplication::focusWidget();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(focus ? focus : edit, &press);
+            }
+        }
+        if (++timeStep < 4)
+            return true;
+        const QString shown
+            = begin->time().toString(kTimeFormat) + QLatin1Char(' ') + end->time().toString(kTimeFormat);
+        if (begin->time() != typedBegin || end->time() != typedEnd) {
+            fail("algo-times-not-typed", shown);
+            return false;
+        }
+        report("algo-times-typed", shown);
     }
     // What the panel built from the share: the rows with a quantity.
     built.clear();
@@ -272,6 +303,22 @@ bool AlgodeskDriver::stepRows()
     // The click may open a box that waits in its own event loop: not from inside this step.
     QTimer::singleShot(0, order, &QPushButton::click);
     return true;
+}
+
+// A trader's click into the time's text, on its hours.
+void AlgodeskDriver::clickHours(QTimeEdit *edit)
+{
+    auto *text = edit->findChild<QLineEdit *>();
+    if (!text)
+        return;
+    const QPoint at(text->textMargins().left() + 1 + text->fontMetrics().horizontalAdvance(text->text().left(1)),
+        text->height() / 2);
+    // The focus a click gives (the application gives it for the window system's clicks only).
+    edit->setFocus(Qt::MouseFocusReason);
+    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &release);
 }
 
 void AlgodeskDriver::stepConfirm()

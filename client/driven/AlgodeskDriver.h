@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <QVariantMap>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class DriverEndpoint;
+class QTimeEdit;
 class QWidget;
 
 // Opt-in driving of the algo desk for unattended runs (pictures, checks of the whole program): after an unattended
@@ -22,6 +24,8 @@ class QWidget;
 // reported. Milestones:
 //   algo-desk-ready ACCOUNT            the panel took the fund account
 //   algo-rows N                        the rows editor holds the basket at the share, N rows with a quantity
+//   algo-times-typed BEGIN END         the window, typed digit by digit after a click on each time's hours, as the
+//                                      two time edits show it; algo-times-not-typed SHOWN: they show something else
 //   algo-confirmed N                   the confirmation listed exactly those rows and was committed
 //   algo-confirmation-refused TEXT     it listed something else (cancelled)
 //   algo-task-created TASKNO CODE      the gateway took one task; algo-task-refused CODE TEXT: it refused one
@@ -70,6 +74,7 @@ private:
     bool stepRows();
     void stepConfirm();
     void answerBoxes();
+    void clickHours(QTimeEdit *edit);
     void checkTask(const QString &taskNo);
     void fail(const char *milestone, const QString &detail = QString());
     void finish();
@@ -90,4 +95,7 @@ private:
     QSet<QString> ended;
     bool filling = false;
     bool runningSent = false;
+    QTime typedBegin; // the window as typed
+    QTime typedEnd;
+    int timeStep = 4; // of typing the window: a click and the digits, start and end
 };

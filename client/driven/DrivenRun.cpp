@@ -99,6 +99,11 @@ bool DrivenRun::prepare(const QStringList &arguments)
     if (!algoPlanError.isEmpty())
         qWarning().noquote() << "algo desk automation not used:" << algoPlanError;
     newSharePlan = NewShareDriver::planFrom(arguments);
+    // A cancel on the order page of the desk the main window opens on.
+    QString cancelPlanError;
+    cancelPlan = CancelDriver::planFrom(arguments, &cancelPlanError);
+    if (!cancelPlanError.isEmpty())
+        qWarning().noquote() << "cancel automation not used:" << cancelPlanError;
     // With an unattended login: also a picture of the login window once the login is sent.
     loginScreenshot = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-login"));
     const QString autoLoginFile = QString::fromLocal8Bit(qgetenv("HALVANEKAL_AUTOLOGIN_FILE"));
@@ -126,6 +131,7 @@ void DrivenRun::loginWindowShown(UserLoginView *view)
         fundsPlan.reset();
         algoPlan.reset();
         newSharePlan.reset();
+        cancelPlan.reset();
     }
 
     if (autoLogin) {
@@ -186,6 +192,8 @@ void DrivenRun::loggedIn(MainWindow *window)
         newShareDriver = new NewShareDriver(window, reportMilestone, window);
         newShareDriver->start();
     }
+    if (cancelPlan)
+        (new CancelDriver(window, *cancelPlan, reportMilestone, window))->start();
     wipeSecret(bankPassword);
     if (!autoLogin || screenshot.isEmpty())
         return;

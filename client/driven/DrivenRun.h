@@ -2,6 +2,7 @@
 
 #include "AlgodeskDriver.h"
 #include "AutoLogin.h"
+#include "CancelDriver.h"
 #include "DeskAutomation.h"
 #include "FundsdeskDriver.h"
 #include "MargindeskDriver.h"
@@ -30,6 +31,7 @@ class ScreenLockDialog;
 //   --place-algo-basket PERCENT, --algo-minutes N, --algo-account ACCOUNT  the algo desk
 //   --subscribe-while-down           the multi-account desk's new-share page, once the trade link is down
 //                                    (NewShareDriver); the picture is of the whole screen, its summary box included
+//   --cancel-orders twice|while-down  a cancel on the order page of the desk (CancelDriver)
 // Without an unattended login nothing is typed.
 class DrivenRun : public ClientHooks
 {
@@ -54,6 +56,7 @@ private:
     QString marginPlanError;
     std::optional<AlgodeskDriver::Plan> algoPlan;
     std::optional<NewShareDriver::Plan> newSharePlan;
+    std::optional<CancelDriver::Mode> cancelPlan;
     // The bank password of an unattended transfer lives until the fund desk's driver has it.
     QString bankPassword;
     std::unique_ptr<ScreenLockDialog> lockPreview;

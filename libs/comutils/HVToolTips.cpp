@@ -35,6 +35,11 @@ const char toastStyleSheet[] = R"(* { font-family: "微软雅黑"; color: black;
 #HVToolTips QPushButton#btnLookup::pressed,QPushButton#btnIgnore::pressed { background-color: #DC0C1B; color: white; }
 #HVToolTips QPushButton#btnLookup::focus,QPushButton#btnIgnore::focus { background-color: #DC0C1B; color: white; }
 #HVToolTips #labelContent { background-color: white; border: none; padding: 0px; margin: 0px; }
+#HVToolTips QScrollBar:vertical { background-color: #F0F0F0; width: 8px; border: none; margin: 0px; }
+#HVToolTips QScrollBar::handle:vertical { background-color: #B5B5B5; min-height: 12px; border-radius: 3px; margin: 1px; }
+#HVToolTips QScrollBar::handle:vertical:hover { background-color: #979797; }
+#HVToolTips QScrollBar::add-line:vertical, #HVToolTips QScrollBar::sub-line:vertical { width: 0px; height: 0px; border: none; background: none; }
+#HVToolTips QScrollBar::add-page:vertical, #HVToolTips QScrollBar::sub-page:vertical { background: none; }
 )";
 
 QFont yaheiFont(int pointSize, int weight)
@@ -139,7 +144,9 @@ public:
         labelContent->setFont(yaheiFont(8, 50));
         labelContent->setContextMenuPolicy(Qt::NoContextMenu);
         labelContent->setStyleSheet(QStringLiteral("font: 8pt \"微软雅黑\";"));
-        labelContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The box keeps its size: a text longer than it (a gateway's reason on a third line) scrolls instead of
+        // being cut. Under the mouse the toast does not close, so the trader can scroll to the end.
+        labelContent->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         labelContent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         labelContent->setLineWrapMode(QTextEdit::WidgetWidth);
         labelContent->setOverwriteMode(false);

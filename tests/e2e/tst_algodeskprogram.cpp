@@ -1,8 +1,8 @@
 // The client program on the algo desk end to end, offscreen: a copy of HalvaneKalDriven with the plug-ins, set to open
 // the desk (function 104) and pointed at the demo gateway program, which slices algo tasks every 200 ms. It logs in as
 // the demo user from an owner-only file, takes the demo basket at 10 % as buys with the first algorithm in a two-minute
-// window from now, and confirms the confirmation only when it lists what the order panel built. What happened is read
-// from its milestone report: a task per row, each final with its filled quantity.
+// window from now, typed into the desk's time edits, and confirms the confirmation only when it lists what the order
+// panel built. What happened is read from its milestone report: a task per row, each final with its filled quantity.
 
 #include "ClientProgramFolder.h"
 
@@ -75,9 +75,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("algo-desk-ready")), kAccount, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("algo-confirmed")).isNull()
                 || !reached(QStringLiteral("algo-confirmation-refused")).isNull()
+                || !reached(QStringLiteral("algo-times-not-typed")).isNull()
                 || !reached(QStringLiteral("algo-desk-not-ready")).isNull(),
             40000);
         QCOMPARE(reached(QStringLiteral("algo-rows")), QString::number(kExpected.size()));
+        // The window was typed into the two time edits, digit by digit after a click on the hours, and they show it.
+        QVERIFY(reached(QStringLiteral("algo-times-not-typed")).isNull());
+        const QStringList window = reached(QStringLiteral("algo-times-typed")).split(QLatin1Char(' '));
+        QCOMPARE(window.size(), 2);
+        const QTime begin = QTime::fromString(window.at(0), QStringLiteral("hh:mm:ss"));
+        const QTime end = QTime::fromString(window.at(1), QStringLiteral("hh:mm:ss"));
+        QVERIFY(begin.isValid() && end.isValid());
+        QVERIFY2(begin.secsTo(end) == 120 || end == QTime(23, 59, 59), qPrintable(window.join(QLatin1Char(' '))));
         QCOMPARE(reached(QStringLiteral("algo-confirmed")), QString::number(kExpected.size()));
 
         // One task per row, each answered.

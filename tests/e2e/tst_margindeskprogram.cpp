@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +20,8 @@ const QString kCode = QStringLiteral("600036");
 // Its upper limit in the demo market (previous close 35.20): a buy there fills at the asks whatever the walk did.
 const QString kMarketablePrice = QStringLiteral("38.72");
 const QStringList kCreditAccounts { QStringLiteral("98800003"), QStringLiteral("98800004") };
+// Its lower limit: a buy there rests in the book, so that it can be cancelled.
+const QString kRestingPrice = QStringLiteral("31.68");
 
 } // namespace
 
@@ -56,6 +59,39 @@ class tst_MargindeskProgram : public QObject
             if (!all(QString::fromLatin1(name)).isEmpty())
                 return true;
         return false;
+    }
+
+    bool cancelGaveUp() const
+    {
+        for (const char *name :
+            { "cancel-page-not-found", "cancel-no-order", "cancel-no-answer", "margin-desk-not-found",
+                "margin-page-not-shown", "desk-no-quote", "order-not-split", "order-no-confirmation" })
+            if (!all(QString::fromLatin1(name)).isEmpty())
+                return true;
+        return false;
+    }
+
+    // The answer line the order page shows for a cancel of the ready order, and its toast read in full.
+    void checkCancelAnswers(const QStringList &expected)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            all(QStringLiteral("cancel-answer")).size() >= expected.size() || cancelGaveUp(), 30000);
+        QVERIFY(!cancelGaveUp());
+        const QString entrustNo = all(QStringLiteral("cancel-ready")).value(0);
+        QVERIFY(!entrustNo.isEmpty());
+        const QRegularExpression line(QStringLiteral("^账号(\\d+)委托%1(.*)$").arg(entrustNo));
+        QStringList answers;
+        for (const QString &answer : all(QStringLiteral("cancel-answer"))) {
+            const QRegularExpressionMatch match = line.match(answer);
+            QVERIFY2(match.hasMatch(), qPrintable(answer));
+            QVERIFY2(kCreditAccounts.contains(match.captured(1)), qPrintable(answer));
+            answers << match.captured(2);
+        }
+        QCOMPARE(answers, expected);
+        // Each answer's toast, long as it is, can be read in its box.
+        QTRY_COMPARE_WITH_TIMEOUT(all(QStringLiteral("cancel-toast")).size(), expected.size(), 10000);
+        for (const QString &toast : all(QStringLiteral("cancel-toast")))
+            QVERIFY2(toast.startsWith(QStringLiteral("readable ")), qPrintable(toast));
     }
 
 private slots:
@@ -141,6 +177,38 @@ private slots:
         const QStringList position = all(QStringLiteral("transfer-position")).first().split(QLatin1Char(' '));
         QCOMPARE(position.size(), 2);
         QCOMPARE(position.at(1).toInt() - position.at(0).toInt(), 100);
+    }
+
+    // A resting margin buy cancelled twice in a row on the desk's order page: the gateway takes the first cancel
+    // and refuses the second, and the page tells each as it is.
+    void cancelAnswersShowOnTheOrderPage()
+    {
+        QVERIFY(startClient(QStringLiteral("cancel"),
+            { QStringLiteral("--desk-security"), kCode, QStringLiteral("--order-price"), kRestingPrice,
+                QStringLiteral("--place-order"), QStringLiteral("200"), QStringLiteral("--cancel-orders"),
+                QStringLiteral("twice") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp(), 60000);
+        checkCancelAnswers(
+            { QStringLiteral("撤单请求提交成功！"), QStringLiteral("撤单请求提交失败！委托已是最终状态，不能撤单") });
+    }
+
+    // Last: the gateway stays stopped. A cancel pressed while the trade link is down is refused by the session,
+    // and the page says it was not sent.
+    void cancelWhileTheLinkIsDownShowsItsRefusal()
+    {
+        QVERIFY(startClient(QStringLiteral("cancel-down"),
+            { QStringLiteral("--desk-security"), kCode, QStringLiteral("--order-price"), kRestingPrice,
+                QStringLiteral("--place-order"), QStringLiteral("200"), QStringLiteral("--cancel-orders"),
+                QStringLiteral("while-down") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
+        // The desk's buy rests in the book before the link goes.
+        QTRY_VERIFY_WITH_TIMEOUT(all(QStringLiteral("order-sent")).size() == 2 || cancelGaveUp(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp(), 30000);
+        QVERIFY(!cancelGaveUp());
+        m_gateway.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("cancel-link-down")).isEmpty(), 20000);
+        checkCancelAnswers({ QStringLiteral("撤单请求提交失败！未发送：交易网关未连接，撤单未发送") });
     }
 };
 

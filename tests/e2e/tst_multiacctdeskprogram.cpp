@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +27,58 @@ class tst_MultiacctdeskProgram : public QObject
         const QStringList all = reachedAll(name);
         return all.isEmpty() ? QString() : all.first();
     }
+    // A second run of the client, on a plan of its own, with its own login file and report.
+    QProcess m_second;
+    QString m_secondReport;
+    QStringList secondAll(const QString &name) const { return milestones(m_secondReport, name); }
+    bool startSecond(const QString &run, const QStringList &plan)
+    {
+        endClient(m_second, m_secondReport);
+        const QString login = path(run + QStringLiteral("-autologin"));
+        if (!writeOwnerOnly(login, "user=demo\npassword=demo123\n"))
+            return false;
+        m_secondReport = path(run + QStringLiteral("-report"));
+        return startClient(m_second, path(QStringLiteral("bin")), m_gateway, login, m_secondReport, plan);
+    }
+    bool cancelGaveUp() const
+    {
+        for (const char *name :
+            { "cancel-page-not-found", "cancel-no-order", "cancel-no-answer", "multi-desk-not-found", "multi-no-quote",
+                "multi-not-split", "order-not-typed", "order-confirmation-refused", "desk-not-found" })
+            if (!secondAll(QString::fromLatin1(name)).isEmpty())
+                return true;
+        return false;
+    }
+    // A resting buy of 300 over three accounts, with a cancel of one of its orders as the mode says.
+    bool startCancelRun(const QString &run, const QString &mode)
+    {
+        endClient(m_client, path(QStringLiteral("report")));
+        return startSecond(run,
+            { QStringLiteral("--desk-security"), QStringLiteral("600036"), QStringLiteral("--order-price"),
+                QStringLiteral("31.68"), QStringLiteral("--place-order"), QStringLiteral("300"),
+                QStringLiteral("--cancel-orders"), mode });
+    }
+    // The answer lines the order page shows for the ready order, and each answer's toast read in full.
+    void checkCancelAnswers(const QStringList &expected)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            secondAll(QStringLiteral("cancel-answer")).size() >= expected.size() || cancelGaveUp(), 30000);
+        QVERIFY(!cancelGaveUp());
+        const QString entrustNo = secondAll(QStringLiteral("cancel-ready")).value(0);
+        QVERIFY(!entrustNo.isEmpty());
+        const QRegularExpression line(QStringLiteral("^账号\\d+委托%1(.*)$").arg(entrustNo));
+        QStringList answers;
+        for (const QString &answer : secondAll(QStringLiteral("cancel-answer"))) {
+            const QRegularExpressionMatch match = line.match(answer);
+            QVERIFY2(match.hasMatch(), qPrintable(answer));
+            answers << match.captured(1);
+        }
+        QCOMPARE(answers, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(secondAll(QStringLiteral("cancel-toast")).size(), expected.size(), 10000);
+        for (const QString &toast : secondAll(QStringLiteral("cancel-toast")))
+            QVERIFY2(toast.startsWith(QStringLiteral("readable ")), qPrintable(toast));
+    }
+
     bool failed() const
     {
         for (const char *name : { "multi-desk-not-found", "multi-no-quote", "multi-not-split", "order-not-typed",
@@ -53,6 +106,7 @@ private slots:
     void cleanupTestCase()
     {
         endClient(m_client, path(QStringLiteral("report")));
+        endClient(m_second, m_secondReport);
         m_gateway.stop();
     }
 
@@ -82,6 +136,30 @@ private slots:
         QCOMPARE(numbers, QSet<QString>(sent.begin(), sent.end()));
         // The account overview's available funds moved for each of the three accounts.
         QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("overview-followed")), QStringLiteral("3"), 20000);
+    }
+
+    // A resting buy cancelled twice in a row on the desk's order page: the gateway takes the first cancel and
+    // refuses the second, and the page tells each as it is.
+    void cancelAnswersShowOnTheOrderPage()
+    {
+        QVERIFY(startCancelRun(QStringLiteral("cancel"), QStringLiteral("twice")));
+        QTRY_VERIFY_WITH_TIMEOUT(!secondAll(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp(), 60000);
+        checkCancelAnswers(
+            { QStringLiteral("撤单请求提交成功！"), QStringLiteral("撤单请求提交失败！委托已是最终状态，不能撤单") });
+    }
+
+    // Last: the gateway stays stopped. A cancel pressed while the trade link is down is refused by the session,
+    // and the page says it was not sent.
+    void cancelWhileTheLinkIsDownShowsItsRefusal()
+    {
+        QVERIFY(startCancelRun(QStringLiteral("cancel-down"), QStringLiteral("while-down")));
+        // The desk's buys rest in the book before the link goes.
+        QTRY_VERIFY_WITH_TIMEOUT(secondAll(QStringLiteral("order-sent")).size() == 3 || cancelGaveUp(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!secondAll(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp(), 30000);
+        QVERIFY(!cancelGaveUp());
+        m_gateway.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!secondAll(QStringLiteral("cancel-link-down")).isEmpty(), 20000);
+        checkCancelAnswers({ QStringLiteral("撤单请求提交失败！未发送：交易网关未连接，撤单未发送") });
     }
 };
 

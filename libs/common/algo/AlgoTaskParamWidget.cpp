@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTime>
 #include <QTimeEdit>
 #include <QTimer>
@@ -39,6 +41,46 @@ void setTimeText(QTimeEdit *edit, const QString &text)
     const QTime time = QTime::fromString(text, kTimeFormat);
     if (time.isValid())
         edit->setTime(time);
+}
+
+// A click puts the text cursor into a section of the time without selecting it, and the edit's own validator then
+// refuses every digit typed into the full two-digit section, so nothing a trader types after clicking the time
+// shows. The click selects the section it lands in instead, so that typed digits replace it, as after Tab.
+class SelectSectionOnClick : public QObject
+{
+public:
+    explicit SelectSectionOnClick(QTimeEdit *edit)
+        : QObject(edit)
+        , edit(edit)
+    {
+        if (QLineEdit *text = edit->findChild<QLineEdit *>())
+            text->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease
+            || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        // Once the text has taken the click; a selection the trader made (a drag, a double click) stays.
+        QTimer::singleShot(0, this, [this, text = QPointer<QLineEdit>(qobject_cast<QLineEdit *>(watched))] {
+            if (text && !text->hasSelectedText() && edit->hasFocus())
+                edit->setSelectedSection(edit->currentSection());
+        });
+        return false;
+    }
+
+private:
+    QTimeEdit *edit;
+};
+
+QTimeEdit *makeTimeEdit(QWidget *parent)
+{
+    auto *edit = new QTimeEdit(parent);
+    edit->setDisplayFormat(kTimeFormat);
+    new SelectSectionOnClick(edit);
+    return edit;
 }
 
 QLabel *makeLabel(const QString &text, const QString &objectName, QWidget *parent)
@@ -91,9 +133,8 @@ void AlgoTaskParamWidget::setupUi()
     auto *row2 = new QHBoxLayout();
     row2->setObjectName(QStringLiteral("horizontalLayout_2"));
     row2->addWidget(makeLabel(QStringLiteral("起始时间"), QStringLiteral("label_2"), this));
-    m_beginTime = new QTimeEdit(this);
+    m_beginTime = makeTimeEdit(this);
     m_beginTime->setObjectName(QStringLiteral("timeEdit_beginTime"));
-    m_beginTime->setDisplayFormat(kTimeFormat);
     m_beginTime->setCurrentSection(QDateTimeEdit::HourSection);
     row2->addWidget(m_beginTime);
     m_innerLayout->addLayout(row2);
@@ -101,9 +142,8 @@ void AlgoTaskParamWidget::setupUi()
     auto *row3 = new QHBoxLayout();
     row3->setObjectName(QStringLiteral("horizontalLayout_3"));
     row3->addWidget(makeLabel(QStringLiteral("结束时间"), QStringLiteral("label_3"), this));
-    m_endTime = new QTimeEdit(this);
+    m_endTime = makeTimeEdit(this);
     m_endTime->setObjectName(QStringLiteral("timeEdit_endTime"));
-    m_endTime->setDisplayFormat(kTimeFormat);
     row3->addWidget(m_endTime);
     m_innerLayout->addLayout(row3);
 }
@@ -363,8 +403,7 @@ int AlgoTaskParamWidget::createParamWidget()
             edit->setText(value);
             editor = edit;
         } else if (def.parametersType == QLatin1String("Time")) {
-            auto *edit = new QTimeEdit(paramContainer);
-            edit->setDisplayFormat(kTimeFormat);
+            auto *edit = makeTimeEdit(paramContainer);
             setTimeText(edit, def.paramValue);
             editor = edit;
         } else if (def.parametersType == QLatin1String("Bool")) {

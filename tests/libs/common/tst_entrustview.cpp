@@ -88,8 +88,11 @@ private slots:
     void pageColumnsSortingAndRefresh();
     void pageDoubleClickAndExportToasts();
     void orderHeaderAndDelegate();
-    // Last: it adds an order to the store.
+    // Late: it adds an order to the store.
     void updatesOfShownOrdersRedrawTheirRowsInPlace();
+    // Last: its last row takes the trade link down for good.
+    void cancelAnswersShowTheirOutcome_data();
+    void cancelAnswersShowTheirOutcome();
 };
 
 void tst_EntrustView::initTestCase()
@@ -710,4 +713,87 @@ void tst_EntrustView::updatesOfShownOrdersRedrawTheirRowsInPlace()
     expected[row] = "-1";
     QCOMPARE(column(model, 0, Qt::UserRole), expected);
     QTRY_VERIFY(!picked.last().at(0).toBool());
+}
+
+void tst_EntrustView::cancelAnswersShowTheirOutcome_data()
+{
+    QTest::addColumn<QByteArray>("entrustNo");
+    QTest::addColumn<bool>("linkDown");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("errorMessage");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a cancel the gateway takes shows as submitted")
+        << QByteArray("X1") << false << 0 << QString() << QString("账号1001委托X1撤单请求提交成功！");
+    QTest::newRow("a cancel the gateway refuses shows the gateway's reason")
+        << QByteArray("X2") << false << -1 << QString("委托已是最终状态，不能撤单")
+        << QString("账号1001委托X2撤单请求提交失败！委托已是最终状态，不能撤单");
+    QTest::newRow("a refusal without a text shows its code")
+        << QByteArray("X3") << false << 30012 << QString() << QString("账号1001委托X3撤单请求提交失败！错误码30012");
+    QTest::newRow("a cancel not sent while the link is down shows the session's refusal")
+        << QByteArray("X4") << true << 0 << QString()
+        << QString("账号1001委托X4撤单请求提交失败！未发送：交易网关未连接，撤单未发送");
+}
+
+void tst_EntrustView::cancelAnswersShowTheirOutcome()
+{
+    QFETCH(QByteArray, entrustNo);
+    QFETCH(bool, linkDown);
+    QFETCH(int, errorCode);
+    QFETCH(QString, errorMessage);
+    QFETCH(QString, shown);
+
+    // The gateway answers each cancel as the row says, on the road of a real answer.
+    m_session.gateway.setScript(viewtest::pb::SingleCancellationRequestMsg,
+        [errorCode, message = errorMessage.toStdString()](const vextest::KalMessage &request) {
+            const auto &cancel = request.singlecancellationrequest();
+            vextest::KalMessage reply;
+            reply.set_messagetype(viewtest::pb::SingleCancellationResponseMsg);
+            auto *body = reply.mutable_singlecancellationresponse();
+            auto *header = body->mutable_responseparams();
+            header->set_fundaccount(cancel.requestparams().fundaccount());
+            header->set_custid(cancel.requestparams().custid());
+            header->set_assetprop(cancel.requestparams().assetprop());
+            header->set_clientseqid(cancel.requestparams().clientseqid());
+            header->set_errorcode(errorCode);
+            header->set_errormessage(message);
+            body->set_origentrustno(cancel.origentrustno());
+            body->set_kalorderno(cancel.kalorderno());
+            if (errorCode == 0)
+                body->set_entrustno("C" + cancel.origentrustno());
+            return std::optional<vextest::KalMessage>(reply);
+        });
+    QVERIFY(m_session.pushOrders({ { "1001", entrustNo.constData(), 2, 1, 93700000 } }));
+    if (linkDown) {
+        m_session.gateway.refuseConnections(true);
+        m_session.gateway.dropConnections();
+        QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
+    }
+
+    EntrustDetailFilter filter(1);
+    ScriptedEntrustWidget page(QStringLiteral("现货交易"), &filter, static_cast<QWidget *>(nullptr));
+    QSignalSpy toasts(&page, &EntrustDetailWidget::toastShown);
+    page.model->workerThread()->setPaceInterval(0);
+    page.resize(1200, 500);
+    page.show();
+    int row = -1;
+    QTRY_VERIFY((row = column(*page.model, EntrustDetailDataSet::ColEntrustNo).indexOf(entrustNo)) >= 0);
+    const int before = m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg);
+    emit page.findChild<HVTableView *>("tableViewTransation")->doubleClicked(page.model->index(row, 3));
+
+    // The answer tops the cancel's own toast, above the line that told it was sent.
+    const QString sentLine = QStringLiteral("发送账号1001委托%1撤单请求！").arg(QString::fromLatin1(entrustNo));
+    const auto answer = [&] {
+        for (const QList<QVariant> &toast : toasts) {
+            const QStringList lines = toast.at(1).toString().split(QLatin1Char('\n'));
+            if (toast.at(0).toString() == QStringLiteral("撤单！") && lines.value(0).startsWith(QStringLiteral("账号")))
+                return lines;
+        }
+        return QStringList();
+    };
+    QTRY_VERIFY(!answer().isEmpty());
+    QCOMPARE(answer(), QStringList({ shown, sentLine }));
+    QVERIFY(page.requestBatches.isEmpty() && page.batchTexts.isEmpty());
+    QCOMPARE(m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg), before + (linkDown ? 0 : 1));
+    m_session.gateway.setScript(viewtest::pb::SingleCancellationRequestMsg,
+        [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
 }

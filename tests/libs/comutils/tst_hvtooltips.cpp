@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QThread>
 #include <QToolButton>
 #include <QtTest>
@@ -115,6 +117,8 @@ private slots:
     void everyPopupFormQueues();
     void readableUnderBothSkins_data();
     void readableUnderBothSkins();
+    void longTextReadableInTheBox_data();
+    void longTextReadableInTheBox();
 };
 
 void tst_HVToolTips::initTestCase()
@@ -578,6 +582,79 @@ void tst_HVToolTips::readableUnderBothSkins()
                            .arg(at.x())
                            .arg(at.y())
                            .arg(QColor(picture.pixel(at)).name())));
+    }
+}
+
+void tst_HVToolTips::longTextReadableInTheBox_data()
+{
+    // The skins' own scroll bar rules: the dark one paints its bars dark, the light one leaves them to the style.
+    const QString dark = QStringLiteral("QWidget { color: #F2F2F2; background-color: #23252D; }"
+                                        "QScrollBar:vertical { background-color: #1D1F26; width: 10px; border: none; }"
+                                        "QScrollBar::handle:vertical { background-color: #3A3E4D; min-height: 24px; }");
+    const QString light = QStringLiteral("QWidget { color: #333333; background-color: #FFFFFF; }");
+    const QString refusal = QStringLiteral("客户订单号：1766990000123\n委托编号：\n融券额度不足：账户98800003可融券数量"
+                                           "0股，委托数量1000股，请调整委托数量或先归还融券后再下单");
+    const QString unknown = QStringLiteral("资金账号:10880001\n状态未知：交易网关断链，无法确认柜台是否收到该银证转账，"
+                                           "请查询核实，不会自动重发");
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("a short text shows whole without a scroll bar")
+        << light << QStringLiteral("撤销") << QStringLiteral("已发送撤单请求！") << false;
+    QTest::newRow("a margin refusal's reason scrolls into view, light skin")
+        << light << QStringLiteral("无效订单！") << refusal << true;
+    QTest::newRow("a margin refusal's reason scrolls into view, dark skin")
+        << dark << QStringLiteral("无效订单！") << refusal << true;
+    QTest::newRow("the fund desk's unknown outcome scrolls into view, light skin")
+        << light << QStringLiteral("结果未知") << unknown << true;
+    QTest::newRow("the fund desk's unknown outcome scrolls into view, dark skin")
+        << dark << QStringLiteral("结果未知") << unknown << true;
+}
+
+// The box keeps its size and fonts; what does not fit scrolls, so every line of a reason can be read in it.
+void tst_HVToolTips::longTextReadableInTheBox()
+{
+    QFETCH(QString, skin);
+    QFETCH(QString, title);
+    QFETCH(QString, content);
+    QFETCH(bool, scrolls);
+    qApp->setStyleSheet(skin);
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Page page;
+    HVToolTips::popup1(&page, "信用交易", title, content, 0);
+    QTRY_COMPARE(queue()->stackedToasts().size(), 1);
+    HVToolTips *toast = queue()->stackedToasts().first();
+    QTRY_VERIFY(settledAt(toast, 0));
+    QCOMPARE(toast->size(), QSize(300, 120));
+    auto *browser = toast->findChild<QTextBrowser *>("labelContent");
+    QCOMPARE(browser->font().pointSize(), 8);
+    QCOMPARE(browser->toPlainText(), content);
+    QScrollBar *bar = browser->verticalScrollBar();
+    QCOMPARE(bar->isVisible(), scrolls);
+    QCOMPARE(browser->horizontalScrollBar()->isVisible(), false);
+
+    // Top and bottom: the first line shows at the top, the last after scrolling to the end, both whole.
+    const auto lineShown = [browser](bool last) {
+        QTextCursor cursor(browser->document());
+        cursor.movePosition(last ? QTextCursor::End : QTextCursor::Start);
+        const QRect line = browser->cursorRect(cursor);
+        return line.top() >= 0 && line.bottom() <= browser->viewport()->height();
+    };
+    QVERIFY(lineShown(false));
+    QCOMPARE(lineShown(true), !scrolls);
+    bar->setValue(bar->maximum());
+    QVERIFY(lineShown(true));
+    // Nothing is wider than the box.
+    QVERIFY(browser->document()->size().width() <= browser->viewport()->width() + 1);
+
+    const QByteArray pictures = qgetenv("VEX_TEST_PICTURES");
+    if (!pictures.isEmpty()) {
+        bar->setValue(0);
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        toast->grab().save(QStringLiteral("%1/toast-long-%2-top.png").arg(QString::fromLocal8Bit(pictures), name));
+        bar->setValue(bar->maximum());
+        toast->grab().save(QStringLiteral("%1/toast-long-%2-end.png").arg(QString::fromLocal8Bit(pictures), name));
     }
 }
 

@@ -2,6 +2,8 @@
 // editor talking to each other through the page's connections.
 
 #include "AlgodeskFixture.h"
+#include "CommonFixtures.h"
+#include "GuiTestKit.h"
 
 #include <AlgodeskSignalCenter.h>
 #include <AlgodeskWidget.h>
@@ -13,12 +15,14 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -35,6 +39,8 @@ private slots:
     void layoutAndTabs();
     void hostTextsRefreshBasketList();
     void editorAndEntryWired();
+    void typedTimesReachTheAlgoTimeEdits_data();
+    void typedTimesReachTheAlgoTimeEdits();
 };
 
 void tst_AlgodeskPage::initTestCase()
@@ -45,6 +51,10 @@ void tst_AlgodeskPage::initTestCase()
     adtest::setText(account.FundAccount, "S1");
     adtest::setText(account.AssetProp, "0");
     VexBusinessData::GetInstance()->AddFundAccount(account);
+    VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("S1"), true, QString());
+    VexBusinessData::GetInstance()->AddAlgoInfo({ fixtures::algoDef("TWAP", "S1", R"([
+        {"paramName":"timeStart","parametersType":"Time","paramValue":"09:30:00"},
+        {"paramName":"timeEnd","parametersType":"Time","paramValue":"14:30:00"}])") });
 }
 
 void tst_AlgodeskPage::layoutAndTabs()
@@ -90,6 +100,66 @@ void tst_AlgodeskPage::editorAndEntryWired()
     emit page.rowsEditor()->signalTotalAmount(1234567.891);
     QCOMPARE(page.orderEntry()->findChild<QLabel *>(QStringLiteral("label_yugujine"))->text(),
         QStringLiteral("123 4567.89元"));
+}
+
+void tst_AlgodeskPage::typedTimesReachTheAlgoTimeEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("section"); // the section clicked: 0 hours, 1 minutes, 2 seconds
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QTime>("shown");
+    QTest::newRow("start time typed after a click on its hours")
+        << "timeEdit_beginTime" << 0 << "101500" << QTime(10, 15);
+    QTest::newRow("end time typed after a click on its hours")
+        << "timeEdit_endTime" << 0 << "143005" << QTime(14, 30, 5);
+    QTest::newRow("hours and minutes only") << "timeEdit_beginTime" << 0 << "1010" << QTime(10, 10);
+    QTest::newRow("minutes typed after a click on them") << "timeEdit_beginTime" << 1 << "45" << QTime(9, 45);
+    QTest::newRow("seconds typed after a click on them") << "timeEdit_endTime" << 2 << "30" << QTime(14, 30, 30);
+}
+
+// A trader clicks into the time where it is to change and types the digits, the first thing done on the desk.
+void tst_AlgodeskPage::typedTimesReachTheAlgoTimeEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, section);
+    QFETCH(QString, typed);
+    QFETCH(QTime, shown);
+
+    AlgodeskWidget page;
+    page.resize(1200, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    // Without a gateway the desk's basket query fails and says so first.
+    QString told;
+    guitest::answerNextBox(0, &told);
+    page.initialLoad();
+    QTRY_COMPARE(told, QStringLiteral("组合查询失败！"));
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    // The account first; its algorithm comes with its default times.
+    auto *account = page.orderEntry()->findChild<QComboBox *>(QStringLiteral("comboBox_zijinzhanghao"));
+    QVERIFY(account);
+    account->setCurrentIndex(account->findText(QStringLiteral("S1")));
+    QTRY_COMPARE(page.orderEntry()->findChild<QComboBox *>(QStringLiteral("comboBox_algoName"))->count(), 1);
+    auto *time = page.orderEntry()->findChild<QTimeEdit *>(edit);
+    QVERIFY(time);
+    QTRY_VERIFY(time->isVisible());
+
+    // The click lands in the time's text, in the middle of the section's two digits.
+    auto *text = time->findChild<QLineEdit *>();
+    QVERIFY(text);
+    const QString shownText = text->text();
+    const QFontMetrics metrics(text->font());
+    const int x = text->textMargins().left() + 1 + metrics.horizontalAdvance(shownText.left(section * 3 + 1));
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(qMax(2, x), text->height() / 2));
+    QTRY_VERIFY(time->hasFocus());
+    // The section clicked shows selected, and what is typed replaces it.
+    QTRY_COMPARE(text->selectedText(), shownText.mid(section * 3, 2));
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QCOMPARE(time->time(), shown);
+    // What was typed is what the order takes.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(time->time(), shown);
 }
 
 QTEST_MAIN(tst_AlgodeskPage)

@@ -327,9 +327,10 @@ void EntrustModelThread::repealChecked(const QVariantMap &params)
             setText(request.origEntrustNo, utf8(order.entrustNo).toUtf8(), 127);
             const QString sequence = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
             setText(request.kalOrderNo, sequence.toUtf8(), 63);
+            // The notice goes first: a refusal the session posts inside the send must find its request known.
+            emit repealProgressChanged(batchId, sequence, account, utf8(order.entrustNo));
             VexBizLogic::GetInstance()->sendSingleCancellationReq(request);
             ++sent;
-            emit repealProgressChanged(batchId, sequence, account, utf8(order.entrustNo));
         }
         const auto own = checkStates.find(it.key());
         if (own != checkStates.end() && own.value() == 2)

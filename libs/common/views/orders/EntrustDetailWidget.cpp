@@ -224,9 +224,18 @@ void EntrustDetailWidget::slotRepealResponsed(QVariantMap data)
     QString &text = batchTexts[batch];
     if (!text.isEmpty())
         text.prepend(QLatin1Char('\n'));
-    const QString line = data.value(KEY_RESULT_CODE).toInt() != 0
-        ? QStringLiteral("%1撤单请求提交失败！%2").arg(description, data.value(KEY_RESULT_TEXT).toString())
-        : QStringLiteral("%1撤单请求提交成功！").arg(description);
+    // The session's cancel answers, its own refusals among them, carry the outcome as the error code and message;
+    // read by the result code alone, every refused cancel would show as submitted.
+    qlonglong code = data.value(KEY_RESULT_CODE).toLongLong();
+    QString reason = data.value(KEY_RESULT_TEXT).toString();
+    if (code == 0) {
+        code = data.value(KEY_ERROR_CODE).toLongLong();
+        reason = data.value(KEY_ERROR_MESSAGE).toString();
+    }
+    if (code != 0 && reason.isEmpty())
+        reason = QStringLiteral("错误码%1").arg(code);
+    const QString line = code != 0 ? QStringLiteral("%1撤单请求提交失败！%2").arg(description, reason)
+                                   : QStringLiteral("%1撤单请求提交成功！").arg(description);
     text.prepend(line);
     toast(QStringLiteral("撤单！"), text, batch);
     requestTexts.remove(key);
