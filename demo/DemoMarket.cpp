@@ -610,8 +610,8 @@ PlaceResult DemoMarket::placeOrder(const OrderRequest &r)
         return result;
     }
     if (r.qtyNotWhole) {
-        o.status = wire::Rejected;
         result.errorText = quantityNotWholeText();
+        keepRefused(o, result.errorText);
         return result;
     }
     if (isDirectSide(r.side)) {
