@@ -302,7 +302,10 @@ private slots:
         QCOMPARE(m_client.state(), QProcess::Running);
         qInfo() << "rows of the file before the gateway came back:" << beforeRestart;
 
-        // Read the market as it stands: stopped, it has written all it holds.
+        // Read the market as it stands: stopped, it has written all it holds. A stop that comes while the
+        // re-login still checks the fund accounts ends that login, and the next connection's login is the one that
+        // completes: the session is back at the first re-login completed after this stop.
+        const int reloginsAtStop = milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size();
         m_gateway.stop();
         const QMap<qint64, int> market = marketOrders(kLostLinkFirstId, kLostLinkLines);
         QVERIFY(m_gateway.start());
@@ -328,9 +331,10 @@ private slots:
         QCOMPARE(rowsPerLine.size(), kLostLinkLines);
         qInfo() << "rows by result:" << texts;
 
-        // The next tests need the session back: the second restart ends in the client's second login of the run.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size(), reloginsBefore + 2, 60000);
+        // The next tests need the session back.
+        QTRY_VERIFY_WITH_TIMEOUT(milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size()
+                > std::max(reloginsAtStop, reloginsBefore),
+            60000);
     }
 
     void killedWhileSendingSendsNothingTwice()
