@@ -2,6 +2,7 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/stubs/common.h>
 #include <google/protobuf/wire_format_lite.h>
 
 #include <algorithm>
@@ -162,6 +163,7 @@ struct ReplySchema::Type
         std::uint32_t wire = 0; // the field's own wire type
         bool repeated = false;
         bool packable = false;
+        bool utf8 = false; // text the parser checks to be UTF-8, and refuses the body if it is not
 
         // Whether the parser takes a field of this number in `tagWire` as this field; otherwise it keeps the
         // field as one it does not know.
@@ -223,6 +225,8 @@ ReplySchema::ReplySchema(const Descriptor *root)
                 slot.nested = byDescriptor.at(field->message_type());
             } else if (field->type() == FieldDescriptor::TYPE_STRING || field->type() == FieldDescriptor::TYPE_BYTES) {
                 slot.kind = Type::kText;
+                slot.utf8 = field->type() == FieldDescriptor::TYPE_STRING
+                    && field->file()->syntax() == google::protobuf::FileDescriptor::SYNTAX_PROTO3;
             } else if (field->type() != FieldDescriptor::TYPE_GROUP) {
                 slot.kind = Type::kNumber;
             }
@@ -430,6 +434,12 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
                 if (!walk(nested, at, length, &child, depth + 1))
                     return false;
             }
+        } else if (slot.utf8
+            && !google::protobuf::internal::IsStructurallyValidUTF8(reinterpret_cast<const char *>(at), length)) {
+            m_badText = slot.field;
+            m_badTextAt = at;
+            m_badTextLength = length;
+            return false;
         } else if (node && slot.repeated) {
             const bool text = slot.kind == ReplySchema::Type::kText;
             const std::int64_t entries = text ? 1 : packedEntries(slot.wire, at, length);
@@ -452,8 +462,13 @@ bool ReplyScan::read(const void *data, int size)
     m_refusalDepth = std::numeric_limits<int>::max();
     m_oversized.clear();
     Node root;
+    m_badText = nullptr;
     m_malformed = !walk(m_schema.root(), static_cast<const std::uint8_t *>(data), size, &root, 0);
     finish(root);
+    // The parser's own complaint about the text, as it would have logged it.
+    if (m_malformed && m_badText)
+        WireFormatLite::VerifyUtf8String(reinterpret_cast<const char *>(m_badTextAt), m_badTextLength,
+            WireFormatLite::PARSE, m_badText->full_name().c_str());
     if (m_malformed) {
         m_refusal.clear();
         m_oversized.clear();

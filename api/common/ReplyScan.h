@@ -57,7 +57,8 @@ public:
     ReplyScan &operator=(const ReplyScan &) = delete;
 
     // Reads the whole body. True when it can be parsed as it is. False when it is not well-formed (malformed():
-    // the parser would refuse it after building what came before the fault), when a list in it is past the
+    // the parser would refuse it after building what came before the fault; a text that is not UTF-8 is logged
+    // as the parser logs it), when a list in it is past the
     // limits or what it holds would take more than maxRecordBytes once parsed (refusal() says which, in
     // ReplyBudget's words), or when it holds more than maxListItems fields the schema does not declare (each
     // is an entry of its own once parsed; dropping them changes nothing a reader sees).
@@ -92,6 +93,10 @@ private:
     const Node *m_firstNode = nullptr;
     const google::protobuf::FieldDescriptor *m_firstField = nullptr;
     std::vector<const google::protobuf::FieldDescriptor *> m_oversized;
+    // The first text that is not UTF-8, which makes the body malformed.
+    const google::protobuf::FieldDescriptor *m_badText = nullptr;
+    const std::uint8_t *m_badTextAt = nullptr;
+    int m_badTextLength = 0;
 };
 
 } // namespace vex

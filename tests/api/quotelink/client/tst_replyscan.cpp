@@ -149,6 +149,9 @@ private slots:
         QTest::newRow("a group that never closes") << QByteArray::fromStdString(whole + std::string("\xfb\x07", 2));
         QTest::newRow("an end of group outside any group")
             << QByteArray::fromStdString(whole + std::string("\xfc\x07", 2));
+        MDMessage text = recordsReply(30);
+        text.mutable_mdrecordsqueryreply()->mutable_record(29)->set_securityid(std::string("60\xff\xfe", 4));
+        QTest::newRow("a text that is not UTF-8, in a record past the limit") << QByteArray::fromStdString(body(text));
     }
     void malformedBodies()
     {
