@@ -38,10 +38,12 @@ struct Globals
     int liveClients = 0; // guarded by dispatcherMutex; the last client deleted takes the dispatcher with it
 };
 
+// Never destroyed, so that a transport thread still delivering a frame while the process exits cannot touch a
+// destroyed mutex.
 Globals &globals()
 {
-    static Globals g;
-    return g;
+    static Globals *const g = new Globals;
+    return *g;
 }
 
 std::shared_ptr<CDispatch> takeDispatcher()
@@ -532,7 +534,8 @@ CQuotelinkImp::MDMessage *CQuotelinkImp::parseFrame(const tagRecDataMessage &fra
 {
     if (frame.length <= 0 || !frame.data)
         return nullptr;
-    static const vex::ReplySchema schema(MDMessage::descriptor());
+    // Never destroyed, so that a frame still arriving while the process exits finds it.
+    static const vex::ReplySchema &schema = *new vex::ReplySchema(MDMessage::descriptor());
     const char *body = frame.data;
     int length = frame.length;
     std::string kept;

@@ -444,7 +444,8 @@ bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits
     handler = nullptr;
     if (message.length <= 0 || !message.data)
         return false;
-    static const vex::ReplySchema schema(KalMessage::descriptor());
+    // Never destroyed, so that a frame still arriving while the process exits finds it.
+    static const vex::ReplySchema &schema = *new vex::ReplySchema(KalMessage::descriptor());
     const char *body = message.data;
     int length = message.length;
     std::string kept;
