@@ -398,6 +398,10 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
         if (slot.kind == ReplySchema::Type::kMessage) {
             const ReplySchema::Type &nested = *slot.nested;
             if (!node) {
+                if (length == 0 && slot.repeated && tag < 0x80) {
+                    while (in.end - in.at >= 2 && in.at[0] == tag && in.at[1] == 0)
+                        in.at += 2;
+                }
                 if (length > 0 && !walk(nested, at, length, nullptr, depth + 1))
                     return false;
             } else if (slot.repeated) {
@@ -434,7 +438,7 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
                 if (!walk(nested, at, length, &child, depth + 1))
                     return false;
             }
-        } else if (slot.utf8
+        } else if (m_checkText && slot.utf8
             && !google::protobuf::internal::IsStructurallyValidUTF8(reinterpret_cast<const char *>(at), length)) {
             m_badText = slot.field;
             m_badTextAt = at;
@@ -463,8 +467,16 @@ bool ReplyScan::read(const void *data, int size)
     m_oversized.clear();
     Node root;
     m_badText = nullptr;
-    m_malformed = !walk(m_schema.root(), static_cast<const std::uint8_t *>(data), size, &root, 0);
+    m_checkText = false;
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    m_malformed = !walk(m_schema.root(), bytes, size, &root, 0);
     finish(root);
+    // A body parsed as it is has its text checked by the parser. One that is not, and would lose text with
+    // what it is stripped of, is checked here: the parser refuses the whole body for one text that is not UTF-8.
+    if (!m_malformed && (!m_refusal.empty() || !m_oversized.empty() || m_dropUnknown)) {
+        m_checkText = true;
+        m_malformed = !walk(m_schema.root(), bytes, size, nullptr, 0);
+    }
     // The parser's own complaint about the text, as it would have logged it.
     if (m_malformed && m_badText)
         WireFormatLite::VerifyUtf8String(reinterpret_cast<const char *>(m_badTextAt), m_badTextLength,

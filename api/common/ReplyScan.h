@@ -93,6 +93,7 @@ private:
     const Node *m_firstNode = nullptr;
     const google::protobuf::FieldDescriptor *m_firstField = nullptr;
     std::vector<const google::protobuf::FieldDescriptor *> m_oversized;
+    bool m_checkText = false; // whether this reading checks text to be UTF-8
     // The first text that is not UTF-8, which makes the body malformed.
     const google::protobuf::FieldDescriptor *m_badText = nullptr;
     const std::uint8_t *m_badTextAt = nullptr;
