@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vex {
 
@@ -18,6 +19,19 @@ struct ReplyLimits
     std::int64_t maxListItems = 200000;
 };
 
+// The limits one received reply is held to, and the refusal that reading its body on the wire already found
+// (empty: none), so that the reply is refused as its budget would refuse it, without its body being parsed whole.
+struct ReplyCheck
+{
+    ReplyCheck(const ReplyLimits &replyLimits = ReplyLimits(), std::string found = std::string())
+        : limits(replyLimits)
+        , refusal(std::move(found))
+    {
+    }
+    ReplyLimits limits;
+    std::string refusal;
+};
+
 // Counts what the lists of one reply take, against the limits.
 class ReplyBudget
 {
@@ -25,6 +39,21 @@ public:
     explicit ReplyBudget(const ReplyLimits &limits)
         : m_limits(limits)
     {
+    }
+    // Already past the limits when the check carries a refusal: every take fails and the reason is the refusal.
+    explicit ReplyBudget(const ReplyCheck &check)
+        : m_limits(check.limits)
+        , m_reason(check.refusal)
+    {
+    }
+
+    static std::string listReason(std::int64_t count, std::int64_t limit)
+    {
+        return "a list of " + std::to_string(count) + " items, above the limit of " + std::to_string(limit);
+    }
+    static std::string recordBytesReason(std::uint64_t limit)
+    {
+        return "records of more than " + std::to_string(limit) + " bytes";
     }
 
     // Counts one list of count items of itemSize bytes. False once a limit is passed; the reason stays.
@@ -35,13 +64,12 @@ public:
         if (count <= 0)
             return true;
         if (count > m_limits.maxListItems) {
-            m_reason = "a list of " + std::to_string(count) + " items, above the limit of "
-                + std::to_string(m_limits.maxListItems);
+            m_reason = listReason(count, m_limits.maxListItems);
             return false;
         }
         const std::uint64_t room = m_limits.maxRecordBytes - m_bytes;
         if (itemSize != 0 && std::uint64_t(count) > room / itemSize) {
-            m_reason = "records of more than " + std::to_string(m_limits.maxRecordBytes) + " bytes";
+            m_reason = recordBytesReason(m_limits.maxRecordBytes);
             return false;
         }
         m_bytes += std::uint64_t(count) * itemSize;

@@ -7,6 +7,7 @@
 #include "QuoteDecoders.h"
 #include "QuotelinkLog.h"
 #include "RecordText.h"
+#include "ReplyScan.h"
 #include "TerminalInfo.h"
 
 #include <RecordTextQt.h>
@@ -37,10 +38,12 @@ struct Globals
     int liveClients = 0; // guarded by dispatcherMutex; the last client deleted takes the dispatcher with it
 };
 
+// Never destroyed, so that a transport thread still delivering a frame while the process exits cannot touch a
+// destroyed mutex.
 Globals &globals()
 {
-    static Globals g;
-    return g;
+    static Globals *const g = new Globals;
+    return *g;
 }
 
 std::shared_ptr<CDispatch> takeDispatcher()
@@ -526,12 +529,30 @@ int CQuotelinkImp::sendSubReq(const SMDSubscribeReq &req)
 // ---------------------------------------------------------------------------------------------------
 // Receiving
 
-CQuotelinkImp::MDMessage *CQuotelinkImp::parseFrame(const tagRecDataMessage &frame, google::protobuf::Arena &arena)
+CQuotelinkImp::MDMessage *CQuotelinkImp::parseFrame(const tagRecDataMessage &frame, google::protobuf::Arena &arena,
+    const vex::ReplyLimits &limits, vex::ReplyCheck &check)
 {
     if (frame.length <= 0 || !frame.data)
         return nullptr;
+    // Never destroyed, so that a frame still arriving while the process exits finds it.
+    static const vex::ReplySchema &schema = *new vex::ReplySchema(MDMessage::descriptor());
+    const char *body = frame.data;
+    int length = frame.length;
+    std::string kept;
+    check = vex::ReplyCheck(limits);
+    if (schema.needsScan(length, limits)) {
+        vex::ReplyScan scan(schema, limits);
+        if (!scan.read(body, length)) {
+            if (scan.malformed())
+                return nullptr;
+            kept = scan.stripped(body, length);
+            body = kept.data();
+            length = static_cast<int>(kept.size());
+            check.refusal = scan.refusal();
+        }
+    }
     MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(&arena);
-    if (!parsed->ParseFromArray(frame.data, frame.length))
+    if (!parsed->ParseFromArray(body, length))
         return nullptr;
     if (!model::MDGatewayMessageType_IsValid(static_cast<int>(parsed->messagetype())))
         return nullptr;
@@ -541,10 +562,11 @@ CQuotelinkImp::MDMessage *CQuotelinkImp::parseFrame(const tagRecDataMessage &fra
 bool CQuotelinkImp::handleFrame(const tagRecDataMessage &frame, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
 {
     google::protobuf::Arena arena;
-    const MDMessage *message = parseFrame(frame, arena);
+    vex::ReplyCheck check;
+    const MDMessage *message = parseFrame(frame, arena, limits, check);
     if (!message)
         return false;
-    quotelink::decodeMessage(*message, spi, limits);
+    quotelink::decodeMessage(*message, spi, check);
     return true;
 }
 
@@ -552,13 +574,17 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
 {
     if (frame.length <= 0 || !frame.data)
         return false;
+    vex::ReplyLimits limits;
+    limits.maxRecordBytes = m_maxRecordBytes.load();
+    limits.maxListItems = m_maxListItems.load();
     // One arena per frame: the loop thread builds the message in a few blocks and the dispatcher frees
     // them at once, instead of both threads contending on the heap for every field.
     google::protobuf::ArenaOptions options;
     options.start_block_size = std::max<std::size_t>(4096, static_cast<std::size_t>(frame.length) * 4);
     options.max_block_size = std::max<std::size_t>(options.start_block_size, 1 << 20);
     auto arena = std::make_shared<google::protobuf::Arena>(options);
-    MDMessage *parsed = parseFrame(frame, *arena);
+    vex::ReplyCheck check;
+    MDMessage *parsed = parseFrame(frame, *arena, limits, check);
     if (!parsed)
         return false;
     // The task shares the arena, so the message lives exactly as long as the task.
@@ -574,11 +600,8 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     // A login reply belongs to the connection it came on; frames of a connection arrive before the
     // notice of its loss, so the connection current now is the one this reply came on.
     const std::uint64_t link = m_link.load();
-    vex::ReplyLimits limits;
-    limits.maxRecordBytes = m_maxRecordBytes.load();
-    limits.maxListItems = m_maxListItems.load();
-    dispatcher->post([this, message, type, link, limits] {
-        quotelink::decodeMessage(*message, registeredSpi(), limits);
+    dispatcher->post([this, message, type, link, check] {
+        quotelink::decodeMessage(*message, registeredSpi(), check);
         if (type == model::MDLoginReplyMsg)
             afterLoginReply(link);
     });

@@ -104,8 +104,12 @@ public:
     QStringList heldKeys() const;
 
     static CQuotesCenterSpi *registeredSpi();
-    // A frame body as its message in `arena`; null when it is no message of a known type.
-    static MDMessage *parseFrame(const tagRecDataMessage &frame, google::protobuf::Arena &arena);
+    // A frame body as its message in `arena`; null when it is no message of a known type. A body that could pass
+    // the reply limits is read on the wire first: one with a list past them is parsed without that list and
+    // refused through `check`, as its decoder's budget would refuse it, so that no body costs more than its
+    // limits before it is refused.
+    static MDMessage *parseFrame(const tagRecDataMessage &frame, google::protobuf::Arena &arena,
+        const vex::ReplyLimits &limits, vex::ReplyCheck &check);
 
 private:
     // Call with m_transportLock held (shared): the transport, or std::domain_error.

@@ -345,7 +345,7 @@ bool hasDecoder(int messageType)
     }
 }
 
-void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
+void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyCheck &check)
 {
     switch (message.messagetype()) {
     case model::MDLoginReplyMsg:
@@ -353,15 +353,15 @@ void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi, const vex::R
     case model::MDSubscribeReplyMsg:
         return decodeSubReply(message, spi);
     case model::MDRecordPushMsg:
-        return decodeRecordPush(message, spi, limits);
+        return decodeRecordPush(message, spi, check);
     case model::MDRecordsQueryReplyMsg:
-        return decodeRecordsQueryReply(message, spi, limits);
+        return decodeRecordsQueryReply(message, spi, check);
     case model::MDHeartbeatMsg:
         return decodeHeartbeat(message, spi);
     case model::QueryIssueConstantReplyMsg:
         return decodeIssueConstantReply(message, spi);
     case model::QueryIssueConstantsReplyMsg:
-        return decodeIssueConstantsReply(message, spi, limits);
+        return decodeIssueConstantsReply(message, spi, check);
     case model::MDQZTSubscribeReplyMsg:
         return decodeQztSubscribeReply(message, spi);
     case model::QZTSubscribeDataReplyMsg:
@@ -397,11 +397,11 @@ void decodeSubReply(const MDMessage &message, CQuotesCenterSpi *spi)
         spi->onSubReply(r);
 }
 
-void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
+void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyCheck &check)
 {
     const model::MDRecordPush &push = message.mdrecordpush();
     const SecurityRecord &s = push.record();
-    vex::ReplyBudget budget(limits);
+    vex::ReplyBudget budget(check);
     countRecord(s, budget);
     if (budget.exceeded()) {
         logRefused(message, budget); // a push has no reply to carry the refusal: dropped
@@ -444,10 +444,10 @@ void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi, const vex
     }
 }
 
-void decodeRecordsQueryReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
+void decodeRecordsQueryReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyCheck &check)
 {
     const model::MDRecordsQueryReply &m = message.mdrecordsqueryreply();
-    vex::ReplyBudget budget(limits);
+    vex::ReplyBudget budget(check);
     budget.take(m.record_size(), sizeof(SMDSecurityRecord));
     for (int i = 0; i < m.record_size() && !budget.exceeded(); ++i)
         countRecord(m.record(i), budget);
@@ -488,12 +488,12 @@ void decodeIssueConstantReply(const MDMessage &message, CQuotesCenterSpi *spi)
         spi->onIssueContantQryReply(r);
 }
 
-void decodeIssueConstantsReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
+void decodeIssueConstantsReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyCheck &check)
 {
     const model::QueryIssueConstantsReply &m = message.queryissueconstantsreply();
     QCQueryIssueConstantsReply r {};
     text(r.user_id, m.commonresult().user_id());
-    vex::ReplyBudget budget(limits);
+    vex::ReplyBudget budget(check);
     if (!budget.take(m.issuesreply().issue_size(), sizeof(QCIssue))) {
         logRefused(message, budget);
         r.ret_value = 0;

@@ -48,16 +48,17 @@ void countRecord(const SecurityRecord &source, vex::ReplyBudget &budget);
 bool hasDecoder(int messageType);
 // Runs the decoder of the message's type; does nothing for types without one. A records reply (207,
 // 212) that would expand past the limits reaches its callback with no records and the refusal in its
-// result fields (ret_value 0 and the refusal text); a push past them is dropped. Either is logged.
-void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits = {});
+// result fields (ret_value 0 and the refusal text); a push past them is dropped. Either is logged. A check that
+// carries a refusal (found on the wire before the parse) refuses or drops them so, whatever their lists hold now.
+void decodeMessage(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyCheck &check = {});
 
 void decodeLoginReply(const MDMessage &message, CQuotesCenterSpi *spi);
 void decodeSubReply(const MDMessage &message, CQuotesCenterSpi *spi);
-void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits = {});
-void decodeRecordsQueryReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits = {});
+void decodeRecordPush(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyCheck &check = {});
+void decodeRecordsQueryReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyCheck &check = {});
 void decodeHeartbeat(const MDMessage &message, CQuotesCenterSpi *spi);
 void decodeIssueConstantReply(const MDMessage &message, CQuotesCenterSpi *spi);
-void decodeIssueConstantsReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits = {});
+void decodeIssueConstantsReply(const MDMessage &message, CQuotesCenterSpi *spi, const vex::ReplyCheck &check = {});
 void decodeQztSubscribeReply(const MDMessage &message, CQuotesCenterSpi *spi);
 void decodeQztDataReply(const MDMessage &message, CQuotesCenterSpi *spi);
 

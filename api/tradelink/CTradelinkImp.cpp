@@ -5,6 +5,7 @@
 #include "ProtobufLog.h"
 #include "RecordText.h"
 #include "ReplyHandlers.h"
+#include "ReplyScan.h"
 #include "TerminalInfo.h"
 #include "TradeEnumConvert.h"
 #include "TradelinkLog.h"
@@ -434,15 +435,34 @@ int CTradelinkImp::unansweredHeartbeats() const
 namespace {
 
 // A frame body as its envelope and handler; false when the body is no envelope of a known type. The handler
-// stays null for envelopes that are dropped.
-bool parseFrame(
-    const tagRecDataMessage &message, std::shared_ptr<KalMessage> &envelope, tradelink::detail::Handler &handler)
+// stays null for envelopes that are dropped. A body that could pass the reply limits is read on the wire first:
+// one with a list past them is parsed without that list and its reply refused through `check`, as its budget
+// would refuse it, so that no body costs more than its limits before it is refused.
+bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits, std::shared_ptr<KalMessage> &envelope,
+    tradelink::detail::Handler &handler, vex::ReplyCheck &check)
 {
     handler = nullptr;
     if (message.length <= 0 || !message.data)
         return false;
+    // Never destroyed, so that a frame still arriving while the process exits finds it.
+    static const vex::ReplySchema &schema = *new vex::ReplySchema(KalMessage::descriptor());
+    const char *body = message.data;
+    int length = message.length;
+    std::string kept;
+    check = vex::ReplyCheck(limits);
+    if (schema.needsScan(length, limits)) {
+        vex::ReplyScan scan(schema, limits);
+        if (!scan.read(body, length)) {
+            if (scan.malformed())
+                return false;
+            kept = scan.stripped(body, length);
+            body = kept.data();
+            length = int(kept.size());
+            check.refusal = scan.refusal();
+        }
+    }
     envelope = std::make_shared<KalMessage>();
-    if (!envelope->ParseFromArray(message.data, message.length))
+    if (!envelope->ParseFromArray(body, length))
         return false;
     if (!KalMessageType_IsValid(envelope->messagetype()))
         return false;
@@ -458,7 +478,8 @@ bool CTradelinkImp::onRecData(
 {
     std::shared_ptr<KalMessage> envelope;
     tradelink::detail::Handler handler = nullptr;
-    if (!parseFrame(message, envelope, handler))
+    vex::ReplyCheck check;
+    if (!parseFrame(message, limits, envelope, handler, check))
         return false;
     if (watch && envelope->messagetype() == BizHeartbeatMsg)
         watch->answered();
@@ -471,7 +492,7 @@ bool CTradelinkImp::onRecData(
             return true;
         }
         std::shared_ptr<const KalMessage> copy = std::move(envelope);
-        dispatcher->post([handler, copy, limits] { handler(*copy, limits); });
+        dispatcher->post([handler, copy, check] { handler(*copy, check); });
     }
     return true;
 }
@@ -480,10 +501,11 @@ bool CTradelinkImp::handleFrame(const tagRecDataMessage &message, const vex::Rep
 {
     std::shared_ptr<KalMessage> envelope;
     tradelink::detail::Handler handler = nullptr;
-    if (!parseFrame(message, envelope, handler))
+    vex::ReplyCheck check;
+    if (!parseFrame(message, limits, envelope, handler, check))
         return false;
     if (handler)
-        handler(*envelope, limits);
+        handler(*envelope, check);
     return true;
 }
 

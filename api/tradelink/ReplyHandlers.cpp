@@ -34,8 +34,8 @@ std::atomic<CTradeCenterSpi *> g_spi { nullptr };
 // returns, callback failed or not.
 struct Arrays
 {
-    explicit Arrays(const vex::ReplyLimits &limits)
-        : budget(limits)
+    explicit Arrays(const vex::ReplyCheck &check)
+        : budget(check)
     {
     }
     vex::ReplyBudget budget;
@@ -1130,6 +1130,8 @@ template <typename Record, typename Msg>
 void fillWithin(Record &record, const Msg &m, Arrays &arrays, const KalMessage &envelope)
 {
     try {
+        if (arrays.budget.exceeded())
+            throw ReplyTooLarge {}; // refused on the wire, before the parse
         fill(record, m, arrays);
     } catch (const ReplyTooLarge &) {
         arrays.held.clear();
@@ -1141,7 +1143,7 @@ void fillWithin(Record &record, const Msg &m, Arrays &arrays, const KalMessage &
 }
 
 #define VEX_SINGLE_HANDLER(name, Record, field, callback, text)                                                        \
-    void name(const KalMessage &envelope, const vex::ReplyLimits &)                                                    \
+    void name(const KalMessage &envelope, const vex::ReplyCheck &)                                                     \
     {                                                                                                                  \
         auto record = zeroed<Record>();                                                                                \
         fill(record, envelope.field());                                                                                \
@@ -1149,10 +1151,10 @@ void fillWithin(Record &record, const Msg &m, Arrays &arrays, const KalMessage &
     }
 
 #define VEX_LIST_HANDLER(name, Record, field, callback, text)                                                          \
-    void name(const KalMessage &envelope, const vex::ReplyLimits &limits)                                              \
+    void name(const KalMessage &envelope, const vex::ReplyCheck &check)                                                \
     {                                                                                                                  \
         auto record = zeroed<Record>();                                                                                \
-        Arrays arrays(limits);                                                                                         \
+        Arrays arrays(check);                                                                                          \
         fillWithin(record, envelope.field(), arrays, envelope);                                                        \
         requireSpi(text).callback(record);                                                                             \
     }
@@ -1180,10 +1182,10 @@ VEX_LIST_HANDLER(onAlgoTaskQuery, TSQueryAlgoTaskReplyField, queryalgotaskrespon
 VEX_LIST_HANDLER(onAlgoStrategyType, TSQueryAlgoStrategyTypeReplyField, queryalgostrategytyperesponse,
     onQueryAlgoStrategyTypeReply, kSpiMissing)
 
-void onCounterEntrustQuery(const KalMessage &envelope, const vex::ReplyLimits &limits)
+void onCounterEntrustQuery(const KalMessage &envelope, const vex::ReplyCheck &check)
 {
     auto record = zeroed<TSQueryEntrustReplyField>();
-    Arrays arrays(limits);
+    Arrays arrays(check);
     fillWithin(record, envelope.queryentrustresponse(), arrays, envelope);
     for (int i = 0; i < record.count; ++i)
         record.innerEntrustResponse[i].externFlag = 0;
@@ -1191,7 +1193,7 @@ void onCounterEntrustQuery(const KalMessage &envelope, const vex::ReplyLimits &l
 }
 
 // Pushes
-void onExecutionPush(const KalMessage &envelope, const vex::ReplyLimits &)
+void onExecutionPush(const KalMessage &envelope, const vex::ReplyCheck &)
 {
     const ExecutionEntity &wire = envelope.trellontransactionpush().executionentity();
     if (wire.entrustno().empty())
@@ -1201,7 +1203,7 @@ void onExecutionPush(const KalMessage &envelope, const vex::ReplyLimits &)
     requireSpi(kSpiMissing).onExecutionPush(record);
 }
 
-void onEntrustPush(const KalMessage &envelope, const vex::ReplyLimits &)
+void onEntrustPush(const KalMessage &envelope, const vex::ReplyCheck &)
 {
     auto record = zeroed<TSEntrustEntityField>();
     fill(record, envelope.trellontransactionpush().entrustentity());
@@ -1333,7 +1335,7 @@ std::function<void()> preparedExecutionPush(const KalMessage &envelope)
     return [record = std::move(record)] { requireSpi(kSpiMissing).onExecutionPush(*record); };
 }
 
-void onFundPush(const KalMessage &envelope, const vex::ReplyLimits &)
+void onFundPush(const KalMessage &envelope, const vex::ReplyCheck &)
 {
     auto record = zeroed<TSFundEntityField>();
     fill(record, envelope.trellontransactionpush().fundentity());
@@ -1342,21 +1344,21 @@ void onFundPush(const KalMessage &envelope, const vex::ReplyLimits &)
     requireSpi(kSpiMissing).onFundPush(record);
 }
 
-void onSharePush(const KalMessage &envelope, const vex::ReplyLimits &)
+void onSharePush(const KalMessage &envelope, const vex::ReplyCheck &)
 {
     auto record = zeroed<TSShareEntityField>();
     fill(record, envelope.trellontransactionpush().shareentity());
     requireSpi(kSpiMissing).onSharePush(record);
 }
 
-void onAlgoTaskPush(const KalMessage &envelope, const vex::ReplyLimits &)
+void onAlgoTaskPush(const KalMessage &envelope, const vex::ReplyCheck &)
 {
     auto record = zeroed<TSAlgoTaskEntityField>();
     fill(record, envelope.trellontransactionpush().algotaskentity());
     requireSpi(kSpiMissing).onAlgoTaskEntityPush(record);
 }
 
-void onCashFundAssetPush(const KalMessage &envelope, const vex::ReplyLimits &)
+void onCashFundAssetPush(const KalMessage &envelope, const vex::ReplyCheck &)
 {
     CTradeCenterSpi &spi = requireSpi(kSpiMissing);
     auto record = zeroed<TSCashFundAssetField>();
@@ -1364,7 +1366,7 @@ void onCashFundAssetPush(const KalMessage &envelope, const vex::ReplyLimits &)
     spi.onCashFundAssetPush(record);
 }
 
-void onCreditBalancePush(const KalMessage &envelope, const vex::ReplyLimits &)
+void onCreditBalancePush(const KalMessage &envelope, const vex::ReplyCheck &)
 {
     auto record = zeroed<TSCreditBalanceInfoField>();
     fill(record, envelope.trellontransactionpush().creditbalanceinfo());
@@ -1372,7 +1374,7 @@ void onCreditBalancePush(const KalMessage &envelope, const vex::ReplyLimits &)
 }
 
 // Session and account side
-void onHeartbeat(const KalMessage &envelope, const vex::ReplyLimits &)
+void onHeartbeat(const KalMessage &envelope, const vex::ReplyCheck &)
 {
     auto record = zeroed<TSBizHeartbeatField>();
     const BizHeartbeat &wire = envelope.bizheartbeat();
@@ -1429,7 +1431,7 @@ VEX_LIST_HANDLER(onCustBankQuery, TSBankSecTransferCustBankQueryReplyField, bank
 VEX_LIST_HANDLER(onBankSecTransferQuery, TSBankSecTransferQueryReplyField, banksectransferqueryreply,
     onBankSecTransferQueryReply, kSpiMissingTransfer)
 
-void onPortfolioResult(const KalMessage &envelope, const vex::ReplyLimits &)
+void onPortfolioResult(const KalMessage &envelope, const vex::ReplyCheck &)
 {
     auto record = zeroed<TSPMReply>();
     fill(record, envelope.portfolioreply());
@@ -1461,10 +1463,10 @@ void onPortfolioResult(const KalMessage &envelope, const vex::ReplyLimits &)
     }
 }
 
-void onPortfolioInstance(const KalMessage &envelope, const vex::ReplyLimits &limits)
+void onPortfolioInstance(const KalMessage &envelope, const vex::ReplyCheck &check)
 {
     auto record = zeroed<TSPortfolioInstanceReplyField>();
-    Arrays arrays(limits);
+    Arrays arrays(check);
     fillWithin(record, envelope.portfolioinstancereply(), arrays, envelope);
     CTradeCenterSpi &spi = requireSpi(kSpiMissing);
     if (envelope.messagetype() == PortfolioInstanceReplyQueryMsg)

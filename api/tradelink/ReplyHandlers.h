@@ -17,8 +17,9 @@ namespace tradelink::detail {
 using KalMessage = com::halvanesec::trellon::plenwise::model::KalMessage;
 // A handler turns one envelope into its record and one callback. A list reply whose records would pass
 // the limits is refused whole: the callback gets the record with no items and the refusal in its result
-// fields, and the log says why.
-using Handler = void (*)(const KalMessage &, const vex::ReplyLimits &);
+// fields, and the log says why. A check that carries a refusal (found on the wire before the parse) refuses a
+// list reply so, whatever its lists hold now.
+using Handler = void (*)(const KalMessage &, const vex::ReplyCheck &);
 
 // The handler of a received envelope: by MessageType, and for pushes by the push's messageType.
 // Null when the envelope is dropped.

@@ -20,5 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         data, size, &model::MDGatewayMessageType_descriptor);
     RecordingQuoteSpi spi;
     CQuotelinkImp::handleFrame(fuzzing::frameOver(body), &spi, fuzzing::replyLimits());
+    CQuotelinkImp::handleFrame(fuzzing::frameOver(body), &spi, fuzzing::tightLimits());
+    fuzzing::checkScanAgainstParser<model::MDMessage>(body, fuzzing::tightLimits());
     return 0;
 }

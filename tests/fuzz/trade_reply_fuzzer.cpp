@@ -37,5 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         = fuzzing::retypedBody<model::KalMessage, model::KalMessageType>(data, size, &model::KalMessageType_descriptor);
     CTradelinkImp::handleFrame(fuzzing::frameOver(body), fuzzing::replyLimits());
     spi.clear();
+    CTradelinkImp::handleFrame(fuzzing::frameOver(body), fuzzing::tightLimits());
+    spi.clear();
+    fuzzing::checkScanAgainstParser<model::KalMessage>(body, fuzzing::tightLimits());
     return 0;
 }

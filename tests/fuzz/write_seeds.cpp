@@ -1,8 +1,11 @@
 // Writes the seed corpora of the client fuzz targets from real messages: every reply the loopback gateways give,
-// and every push, with each field of its body filled (lists with two items). Run it again when a schema changes:
+// and every push, with each field of its body filled (lists with two items); and hostile bodies past the fuzz
+// targets' tight limits (lists, lists split over two occurrences of a reply, lists inside list entries, fields the
+// schema does not declare, a cut tail). Run it again when a schema changes:
 //   fuzz_seed_writer tests/fuzz/corpus
 // A seed is the fuzz input: one byte that picks the message type, then the frame body.
 
+#include "HostileBodies.h"
 #include "KalMDGateway.pb.h"
 #include "QuoteGateway.h"
 #include "TradeGateway.h"
@@ -103,6 +106,21 @@ bool write(const QString &dir, const QString &name, int index, const pb::Message
     return true;
 }
 
+bool writeBytes(const QString &dir, const QString &name, int index, const QByteArray &body)
+{
+    QFile file(QDir(dir).filePath(name));
+    if (index < 0 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.putChar(char(index));
+    file.write(body);
+    return true;
+}
+
+int number(const pb::Descriptor *type, const char *field)
+{
+    return type->FindFieldByName(field)->number();
+}
+
 // Fills the one body field that a reply of the gateway carries.
 void fillBody(pb::Message &envelope)
 {
@@ -137,6 +155,25 @@ int writeTrade(const QString &dir)
         written += write(dir, QStringLiteral("Push-%1").arg(QString::fromStdString(pushes->value(i)->name())),
             indexOf(types, trade::TrellonTransactionPushMsg), push);
     }
+    // Bodies past the tight limits (16 items), written on the wire: empty order entries (two bytes each) in the
+    // order query reply, and fields the envelope does not declare.
+    using vextest::WirePiece;
+    trade::KalMessage head;
+    head.set_messagetype(trade::QueryEntrustResponseMsg);
+    head.mutable_queryentrustresponse()->mutable_responseparams()->set_clientseqid("q-1");
+    const QByteArray entrusts = QByteArray::fromStdString(head.SerializeAsString());
+    const int reply = number(trade::KalMessage::descriptor(), "QueryEntrustResponse");
+    const int orders = number(trade::QueryEntrustResponse::descriptor(), "innerEntrustResponse");
+    const int index = indexOf(types, trade::QueryEntrustResponseMsg);
+    using vextest::wire::body;
+    written += writeBytes(
+        dir, QStringLiteral("hostile-list"), index, body(entrusts, { WirePiece { { reply }, orders, true, 64 } }));
+    written += writeBytes(dir, QStringLiteral("hostile-list-over-two-replies"), index,
+        body(entrusts, { WirePiece { { reply }, orders, true, 24 }, WirePiece { { reply }, orders, true, 24 } }));
+    written += writeBytes(
+        dir, QStringLiteral("hostile-undeclared-fields"), index, body(entrusts, { WirePiece { {}, 8, false, 64 } }));
+    written += writeBytes(dir, QStringLiteral("hostile-cut-tail"), index,
+        body(entrusts, { WirePiece { { reply }, orders, true, 64 } }, "\x0a"));
     return written;
 }
 
@@ -164,6 +201,28 @@ int writeQuote(const QString &dir)
         written += write(
             dir, QString::fromStdString(types->FindValueByNumber(type)->name()), indexOf(types, type), message);
     }
+    // Bodies past the tight limits (16 items), written on the wire: empty records (two bytes each) in the records
+    // reply, and empty levels in the book of one record.
+    using vextest::WirePiece;
+    quote::MDMessage head;
+    head.set_messagetype(quote::MDRecordsQueryReplyMsg);
+    head.mutable_mdrecordsqueryreply()->mutable_result()->set_user_id("u-1");
+    const QByteArray records = QByteArray::fromStdString(head.SerializeAsString());
+    const int reply = number(quote::MDMessage::descriptor(), "MDRecordsQueryReply");
+    const int record = number(quote::MDRecordsQueryReply::descriptor(), "record");
+    const int stock = number(vextest::SecurityRecord::descriptor(), "StockRecord");
+    const int levels
+        = number(vextest::SecurityRecord::descriptor()->FindFieldByName("StockRecord")->message_type(), "BuyEntry");
+    const int index = indexOf(types, quote::MDRecordsQueryReplyMsg);
+    using vextest::wire::body;
+    written += writeBytes(
+        dir, QStringLiteral("hostile-list"), index, body(records, { WirePiece { { reply }, record, true, 64 } }));
+    written += writeBytes(dir, QStringLiteral("hostile-list-over-two-replies"), index,
+        body(records, { WirePiece { { reply }, record, true, 24 }, WirePiece { { reply }, record, true, 24 } }));
+    written += writeBytes(dir, QStringLiteral("hostile-levels-in-one-record"), index,
+        body(records, { WirePiece { { reply, record, stock }, levels, true, 64 } }));
+    written += writeBytes(dir, QStringLiteral("hostile-cut-tail"), index,
+        body(records, { WirePiece { { reply }, record, true, 64 } }, "\x0a"));
     return written;
 }
 

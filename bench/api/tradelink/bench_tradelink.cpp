@@ -3,6 +3,7 @@
 //                       returned, with the 99th-percentile delay (counter p99_us, queueing in the burst included);
 //   BM_PushOneByOne      the same for one push at a time (p50_us, p99_us);
 //   BM_SecurityListParse one 20,000-item security-list reply, received body -> callback returned;
+//   BM_SecurityListScan  the reading of that body against the reply limits that comes before its parse;
 //   BM_SendEntrust       orders per second through sendEntrustReq into a connected transport;
 //   BM_OrderRoundTrip    one order at a time, sendEntrustReq -> the gateway's reply in onSingleEntrustReply (p50_us,
 //                        p99_us), as bench_legacytradeapi measures the standalone client.
@@ -12,6 +13,7 @@
 #include "FakeSystemInfo.h"
 #include "IHvComModule.h"
 #include "RecordText.h"
+#include "ReplyScan.h"
 #include "TradeGateway.h"
 #include "trade.pb.h"
 
@@ -197,9 +199,9 @@ void BM_PushOneByOne(benchmark::State &state)
 }
 BENCHMARK(BM_PushOneByOne)->UseRealTime();
 
-void BM_SecurityListParse(benchmark::State &state)
+// The 20,000-item security-list reply of BM_SecurityListParse.
+std::string securityListBody()
 {
-    Session &s = session();
     KalMessage reply;
     reply.set_messagetype(MdcSecurityInfoReplyMsg);
     for (int i = 0; i < 20000; ++i) {
@@ -210,7 +212,13 @@ void BM_SecurityListParse(benchmark::State &state)
         item->set_stockname("证券名称" + std::to_string(i));
         item->set_pinyinsymbol("ZQMC");
     }
-    const std::string body = reply.SerializeAsString();
+    return reply.SerializeAsString();
+}
+
+void BM_SecurityListParse(benchmark::State &state)
+{
+    Session &s = session();
+    const std::string body = securityListBody();
     tagRecDataMessage frame;
     std::memset(&frame, 0, sizeof frame);
     frame.data = const_cast<char *>(body.data());
@@ -227,6 +235,22 @@ void BM_SecurityListParse(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * int64_t(body.size()));
 }
 BENCHMARK(BM_SecurityListParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The part of BM_SecurityListParse that reads the body against the reply limits before it is parsed.
+void BM_SecurityListScan(benchmark::State &state)
+{
+    const std::string body = securityListBody();
+    static const vex::ReplySchema schema(KalMessage::descriptor());
+    const vex::ReplyLimits limits;
+    if (!schema.needsScan(int(body.size()), limits))
+        state.SkipWithError("the body is not read before it is parsed");
+    for (auto _ : state) {
+        vex::ReplyScan scan(schema, limits);
+        benchmark::DoNotOptimize(scan.read(body.data(), int(body.size())));
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(body.size()));
+}
+BENCHMARK(BM_SecurityListScan)->Unit(benchmark::kMicrosecond);
 
 void BM_OrderRoundTrip(benchmark::State &state)
 {

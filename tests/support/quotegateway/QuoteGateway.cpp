@@ -1,5 +1,6 @@
 #include "QuoteGateway.h"
 
+#include "FrameServer.h"
 #include "QuoteProtocol.h"
 
 #include <QHash>
@@ -103,6 +104,11 @@ void QuoteGateway::setAutoReply(bool on)
 void QuoteGateway::send(const MDMessage &envelope)
 {
     d->peer.sendRaw(vexgateway::quoteFrame(envelope));
+}
+
+void QuoteGateway::sendBody(qint32 frameType, const QByteArray &body)
+{
+    d->peer.sendRaw(vexgateway::encodeFrame(frameType, body));
 }
 
 void QuoteGateway::pushRecord(const SecurityRecord &record, quint32 retValue)

@@ -3,8 +3,8 @@
 // A quote gateway stand-in on 127.0.0.1 (ephemeral port, plain or TLS with a test CA) that speaks the
 // transport frame with an MDMessage body. It records every envelope it receives, answers requests
 // (login 201 -> 202, subscribe 203 -> 204, records query 206 -> 207, heartbeat 208 -> 208, issue
-// constants 209/211 -> 210/212, QZT 229 -> 230) unless told otherwise, pushes records on demand and can
-// drop connections.
+// constants 209/211 -> 210/212, QZT 229 -> 230) unless told otherwise, pushes records on demand, sends
+// bodies as they are and can drop connections.
 //
 // Threads: answers are built on the peer's I/O thread; every public function may be called from any
 // thread.
@@ -59,6 +59,8 @@ public:
 
     // Unasked messages; the frame type is the message type.
     void send(const MDMessage &envelope);
+    // A body as it is, for bodies that must not be built as a message (hostile ones).
+    void sendBody(qint32 frameType, const QByteArray &body);
     void pushRecord(const SecurityRecord &record, quint32 retValue = 0);
     void dropConnections();
 

@@ -1,5 +1,6 @@
 #include "CQuotelinkImp.h"
 #include "FakeSystemInfo.h"
+#include "HostileBodies.h"
 #include "HvComModuleImp.h"
 #include "IHvComModule.h"
 #include "QuoteGateway.h"
@@ -200,6 +201,9 @@ private slots:
     void reconnectWithoutLoginResubscribesAtOnce();
     void resubscriptionBelongsToOneConnection();
     void recordsRepliesPastTheLimitsAreRefused();
+    void aListPastTheLimitIsRefusedBeforeItIsParsed_data();
+    void aListPastTheLimitIsRefusedBeforeItIsParsed();
+    void listsInsideRecordsAreCountedRecordByRecord();
     void releaseStopsEverything();
     void deletedClientsLeaveNothing();
     void releaseLetsASenderHeldByADeafGatewayGo();
@@ -939,6 +943,92 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
     s.link->sendRecordsQryReq(query);
     QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(3), 5000);
     QVERIFY(s.spi.at(s.spi.queryReplies, 2).records.isEmpty());
+    s.link->release();
+}
+
+void tst_CQuotelinkImp::aListPastTheLimitIsRefusedBeforeItIsParsed_data()
+{
+    QTest::addColumn<int>("mebibytes");
+    QTest::newRow("10 MiB of empty records") << 10;
+    QTest::newRow("60 MiB of empty records, near the frame cap") << 60;
+}
+
+// One frame of empty records in a records reply, written byte by byte (nothing on the sending side builds them):
+// parsed, each record would be a whole message, some hundred bytes of memory for every byte of the frame. The
+// reply is refused as its list limit refuses it, log line and echo as ever, and the process grows by the
+// frame's own copies (the gateway's and the client's), not by the records.
+void tst_CQuotelinkImp::aListPastTheLimitIsRefusedBeforeItIsParsed()
+{
+    QFETCH(int, mebibytes);
+    const int replyField = MDMessage::descriptor()->FindFieldByName("MDRecordsQueryReply")->number();
+    const int listField = model::MDRecordsQueryReply::descriptor()->FindFieldByName("record")->number();
+    QVERIFY(replyField < 16 && listField < 16); // one byte of tag each
+    MDMessage head;
+    head.set_messagetype(model::MDRecordsQueryReplyMsg);
+    head.mutable_mdrecordsqueryreply()->mutable_result()->set_user_id("u-1");
+    head.mutable_mdrecordsqueryreply()->mutable_result()->set_ret_value(1);
+    QByteArray body = QByteArray::fromStdString(head.SerializeAsString());
+    // A second occurrence of the reply, merged into the first by the parser, holds the records.
+    const int entries = mebibytes << 19;
+    vextest::wire::putVarint(body, quint64(replyField) << 3 | 2);
+    vextest::wire::putVarint(body, quint64(entries) * 2);
+    body += QByteArray(vextest::wire::tag(listField, 2) + QByteArray(1, '\0')).repeated(entries);
+
+    QuoteGateway gateway;
+    Session s(gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTest::ignoreMessage(QtWarningMsg,
+        qPrintable(QStringLiteral("[quotelink] reply 207 refused: a list of %1 items, above the limit of 200000")
+                       .arg(entries)));
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
+    gateway.sendBody(model::MDRecordsQueryReplyMsg, body);
+    body.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 30000);
+    const long peak = vextest::peakResidentMiB();
+    const SMDRecordsQueryReply reply = s.spi.at(s.spi.queryReplies, 0);
+    QVERIFY(reply.records.isEmpty());
+    QCOMPARE(+reply.ret_value, 0u);
+    QCOMPARE(QByteArray(reply.err_message), QByteArray(vex::kReplyRefusedText));
+    QCOMPARE(QByteArray(reply.user_id), QByteArray("u-1"));
+    // The frame's copies come to a few times its size; the records parsed would be gigabytes.
+    QVERIFY2(peak - before < 8 * mebibytes + 100,
+        qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+    // The session goes on.
+    SMDSecurityItem item = makeItem("600000.101.1");
+    SMDRecordsQueryReq query {};
+    query.count = 1;
+    query.items = &item;
+    s.link->sendRecordsQryReq(query);
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(2), 5000);
+    QCOMPARE(+s.spi.at(s.spi.queryReplies, 1).ret_value, 1u);
+    s.link->release();
+}
+
+// The limit holds each list as it is built: the levels of many records together may pass it while the levels of
+// each record are few, and such a reply (large enough to be read on the wire first) is handed on whole.
+void tst_CQuotelinkImp::listsInsideRecordsAreCountedRecordByRecord()
+{
+    QuoteGateway gateway;
+    gateway.setScript(model::MDRecordsQueryReqMsg, [](const MDMessage &request) {
+        std::optional<MDMessage> reply = QuoteGateway::defaultReply(request);
+        for (int i = 0; i < 2000; ++i) {
+            auto *stock = reply->mutable_mdrecordsqueryreply()->add_record()->mutable_stockrecord();
+            for (int level = 0; level < 120; ++level)
+                stock->add_buyentry()->set_price(1000 + level);
+        }
+        return reply;
+    });
+    Session s(gateway, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    SMDSecurityItem item = makeItem("600000.101.1");
+    SMDRecordsQueryReq query {};
+    query.count = 1;
+    query.items = &item;
+    s.link->sendRecordsQryReq(query); // 240,000 levels in all, 120 in each record
+    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 20000);
+    QCOMPARE(s.spi.at(s.spi.queryReplies, 0).records.size(), 2000);
+    QCOMPARE(+s.spi.at(s.spi.queryReplies, 0).ret_value, 1u);
     s.link->release();
 }
 

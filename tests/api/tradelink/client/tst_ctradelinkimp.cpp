@@ -1,5 +1,6 @@
 #include "CTradelinkImp.h"
 #include "FakeSystemInfo.h"
+#include "HostileBodies.h"
 #include "HvComModuleImp.h"
 #include "RecordText.h"
 #include "RecordingSpi.h"
@@ -561,6 +562,55 @@ private slots:
         QCOMPARE(int(lastOrders().as<TSQueryEntrustReplyField>().responseParams.errorCode), vex::kReplyRefusedCode);
         api->release();
         m_api->init("127.0.0.1", m_gateway->port(), ""); // the dispatcher is process-wide: bring it back
+    }
+
+    // One frame of empty entries in the list of a reply, written byte by byte (nothing on the sending side builds
+    // the list): parsed, each entry would be a whole message, about a hundred bytes of memory for every byte of the
+    // frame. The reply is refused as its list limit refuses it, echo and log line as ever, and the process grows by the
+    // frame's own copies (the gateway's and the client's), not by the list.
+    void aListPastTheLimitIsRefusedBeforeItIsParsed_data()
+    {
+        QTest::addColumn<int>("mebibytes");
+        QTest::newRow("10 MiB of empty entries") << 10;
+        QTest::newRow("60 MiB of empty entries, near the frame cap") << 60;
+    }
+    void aListPastTheLimitIsRefusedBeforeItIsParsed()
+    {
+        QFETCH(int, mebibytes);
+        const int replyField = KalMessage::descriptor()->FindFieldByName("QueryEntrustResponse")->number();
+        const int listField = QueryEntrustResponse::descriptor()->FindFieldByName("innerEntrustResponse")->number();
+        QVERIFY(listField < 16); // one byte of tag
+        KalMessage head;
+        head.set_messagetype(QueryEntrustResponseMsg);
+        head.mutable_queryentrustresponse()->mutable_responseparams()->set_clientseqid("q-2");
+        QByteArray body = QByteArray::fromStdString(head.SerializeAsString());
+        // A second occurrence of the reply, merged into the first by the parser, holds the list.
+        const int entries = mebibytes << 19;
+        vextest::wire::putVarint(body, quint64(replyField) << 3 | 2);
+        vextest::wire::putVarint(body, quint64(entries) * 2);
+        body += QByteArray(vextest::wire::tag(listField, 2) + QByteArray(1, '\0')).repeated(entries);
+
+        m_spi.clear();
+        QTest::ignoreMessage(QtWarningMsg,
+            qPrintable(
+                QStringLiteral("reply 3024 refused: a list of %1 items, above the limit of 200000").arg(entries)));
+        vextest::resetPeakResident();
+        const long before = vextest::peakResidentMiB();
+        m_gateway->sendMalformed(QueryEntrustResponseMsg, body);
+        body.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 1, 30000);
+        const long peak = vextest::peakResidentMiB();
+        const SpiEvent reply = m_spi.last(QStringLiteral("onQueryEntrustReply"));
+        QVERIFY(reply.items.isEmpty());
+        const auto &record = reply.as<TSQueryEntrustReplyField>();
+        QCOMPARE(int(record.responseParams.errorCode), vex::kReplyRefusedCode);
+        QCOMPARE(QByteArray(record.responseParams.errorMessage), QByteArray(vex::kReplyRefusedText));
+        QCOMPARE(QByteArray(record.responseParams.clientSeqId), QByteArray("q-2"));
+        // The frame's copies come to a few times its size; the list parsed would be gigabytes.
+        QVERIFY2(peak - before < 8 * mebibytes + 100,
+            qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+        // The session goes on.
+        QVERIFY(settle());
     }
 
     void refusedConnectionIsReported()

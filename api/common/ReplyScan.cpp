@@ -1,0 +1,550 @@
+#include "ReplyScan.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/stubs/common.h>
+#include <google/protobuf/wire_format_lite.h>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+namespace vex {
+
+namespace {
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::internal::WireFormatLite;
+
+// The parser refuses a body nested deeper than 100 messages; anything it accepts is scanned whole, and a body
+// called malformed for its depth is one the parser refuses too.
+constexpr int kMaxDepth = 128;
+// Field numbers up to this one are looked up in a table; the rare larger ones by search.
+constexpr int kDirectNumbers = 4096;
+// What the parse takes beyond the message for one entry of a list: the pointer of a repeated message, the
+// string object and its pointer of a repeated string, one value of a list of numbers.
+constexpr std::uint64_t kEntryPointer = sizeof(void *);
+constexpr std::uint64_t kStringEntry = sizeof(std::string) + sizeof(void *);
+constexpr std::uint64_t kNumberEntry = 8;
+
+enum Wire : std::uint32_t {
+    kVarint = 0,
+    kFixed64 = 1,
+    kLengthDelimited = 2,
+    kStartGroup = 3,
+    kEndGroup = 4,
+    kFixed32 = 5
+};
+
+// The wire read by hand, byte by byte: the scan runs on the receive path of every large frame, and a list of
+// millions of empty entries must take a few nanoseconds each. Each reader says false only for what the parser
+// refuses too: a body that ends inside a field, a tag of more than five bytes or 32 bits or of field 0, a varint
+// of more than ten bytes, a length past the end, wire types 6 and 7, a group not closed by its own end.
+struct Cursor
+{
+    const std::uint8_t *at;
+    const std::uint8_t *end;
+
+    bool varint(std::uint64_t &value, int maxBytes = 10)
+    {
+        value = 0;
+        for (int i = 0; i < maxBytes && at < end; ++i) {
+            const std::uint8_t byte = *at++;
+            value |= std::uint64_t(byte & 0x7f) << (7 * i);
+            if (!(byte & 0x80))
+                return true;
+        }
+        return false;
+    }
+    bool tag(std::uint32_t &tag)
+    {
+        if (at < end && *at < 0x80) { // the common one-byte tag
+            tag = *at++;
+        } else {
+            std::uint64_t value = 0;
+            if (!varint(value, 5) || value > 0xffffffffu)
+                return false;
+            tag = std::uint32_t(value);
+        }
+        return (tag >> 3) != 0;
+    }
+    // The content of a length-delimited field: `length` bytes from `content`, stepped over.
+    bool lengthDelimited(const std::uint8_t *&content, int &length)
+    {
+        std::uint64_t value = 0;
+        if (at < end && *at < 0x80) {
+            value = *at++;
+        } else if (!varint(value, 5)) {
+            return false;
+        }
+        if (value > std::uint64_t(end - at))
+            return false;
+        content = at;
+        length = int(value);
+        at += length;
+        return true;
+    }
+    bool skipBytes(std::ptrdiff_t n)
+    {
+        if (end - at < n)
+            return false;
+        at += n;
+        return true;
+    }
+    // Steps over the rest of the field of `tag`; a group's inner fields (each an entry of its own once
+    // parsed) are added to `entries`.
+    bool skip(std::uint32_t tag, std::int64_t &entries, int depth)
+    {
+        std::uint64_t value = 0;
+        const std::uint8_t *content = nullptr;
+        int length = 0;
+        switch (tag & 7) {
+        case kVarint:
+            return varint(value);
+        case kFixed64:
+            return skipBytes(8);
+        case kLengthDelimited:
+            return lengthDelimited(content, length);
+        case kFixed32:
+            return skipBytes(4);
+        case kStartGroup:
+            if (depth > kMaxDepth)
+                return false;
+            while (true) {
+                std::uint32_t inner = 0;
+                if (!this->tag(inner))
+                    return false;
+                if ((inner & 7) == kEndGroup)
+                    return (inner >> 3) == (tag >> 3);
+                ++entries;
+                if (!skip(inner, entries, depth + 1))
+                    return false;
+            }
+        default:
+            return false;
+        }
+    }
+};
+
+// Entries in a packed run of `length` bytes of numbers that take `wire` each.
+std::int64_t packedEntries(std::uint32_t wire, const std::uint8_t *data, int length)
+{
+    if (wire == kFixed32)
+        return length / 4;
+    if (wire == kFixed64)
+        return length / 8;
+    std::int64_t n = 0;
+    for (int i = 0; i < length; ++i)
+        n += (data[i] & 0x80) ? 0 : 1;
+    return n;
+}
+
+void putVarint(std::string &out, std::uint64_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(char((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(char(value));
+}
+
+} // namespace
+
+struct ReplySchema::Type
+{
+    enum Kind : std::uint8_t { kUndeclared, kMessage, kText, kNumber };
+    struct Slot
+    {
+        const FieldDescriptor *field = nullptr;
+        const Type *nested = nullptr; // the type of a message field
+        Kind kind = kUndeclared;
+        std::uint32_t wire = 0; // the field's own wire type
+        bool repeated = false;
+        bool packable = false;
+        bool utf8 = false; // text the parser checks to be UTF-8, and refuses the body if it is not
+
+        // Whether the parser takes a field of this number in `tagWire` as this field; otherwise it keeps the
+        // field as one it does not know.
+        bool declares(std::uint32_t tagWire) const
+        {
+            return kind != kUndeclared && (tagWire == wire || (packable && tagWire == kLengthDelimited));
+        }
+    };
+
+    const Descriptor *descriptor = nullptr;
+    std::uint64_t objectBytes = 0;
+    std::vector<Slot> direct; // by field number
+    std::vector<std::pair<int, Slot>> far; // numbers past the table, sorted
+
+    const Slot &slot(int number) const
+    {
+        static const Slot none;
+        if (number >= 0 && number < int(direct.size()))
+            return direct[std::size_t(number)];
+        const auto it = std::lower_bound(
+            far.begin(), far.end(), number, [](const std::pair<int, Slot> &entry, int n) { return entry.first < n; });
+        return it != far.end() && it->first == number ? it->second : none;
+    }
+};
+
+ReplySchema::ReplySchema(const Descriptor *root)
+{
+    std::unordered_map<const Descriptor *, Type *> byDescriptor;
+    std::vector<const Descriptor *> pending { root };
+    while (!pending.empty()) {
+        const Descriptor *descriptor = pending.back();
+        pending.pop_back();
+        if (byDescriptor.count(descriptor))
+            continue;
+        m_types.push_back(std::make_unique<Type>());
+        Type &type = *m_types.back();
+        type.descriptor = descriptor;
+        type.objectBytes = 64;
+        if (const google::protobuf::Message *prototype
+            = google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor))
+            type.objectBytes = std::max<std::uint64_t>(type.objectBytes, prototype->SpaceUsedLong());
+        m_largestEntry = std::max(m_largestEntry, type.objectBytes + kEntryPointer);
+        byDescriptor.emplace(descriptor, &type);
+        for (int i = 0; i < descriptor->field_count(); ++i)
+            if (const Descriptor *nested = descriptor->field(i)->message_type())
+                pending.push_back(nested);
+    }
+    for (const std::unique_ptr<Type> &type : m_types) {
+        const Descriptor *descriptor = type->descriptor;
+        for (int i = 0; i < descriptor->field_count(); ++i) {
+            const FieldDescriptor *field = descriptor->field(i);
+            Type::Slot slot;
+            slot.field = field;
+            slot.repeated = field->is_repeated();
+            slot.packable = field->is_packable();
+            slot.wire = std::uint32_t(WireFormatLite::WireTypeForFieldType(WireFormatLite::FieldType(field->type())));
+            if (field->type() == FieldDescriptor::TYPE_MESSAGE) {
+                slot.kind = Type::kMessage;
+                slot.nested = byDescriptor.at(field->message_type());
+            } else if (field->type() == FieldDescriptor::TYPE_STRING || field->type() == FieldDescriptor::TYPE_BYTES) {
+                slot.kind = Type::kText;
+                slot.utf8 = field->type() == FieldDescriptor::TYPE_STRING
+                    && field->file()->syntax() == google::protobuf::FileDescriptor::SYNTAX_PROTO3;
+            } else if (field->type() != FieldDescriptor::TYPE_GROUP) {
+                slot.kind = Type::kNumber;
+            }
+            if (field->number() < kDirectNumbers) {
+                if (type->direct.size() <= std::size_t(field->number()))
+                    type->direct.resize(std::size_t(field->number()) + 1);
+                type->direct[std::size_t(field->number())] = slot;
+            } else {
+                type->far.emplace_back(field->number(), slot);
+            }
+        }
+        std::sort(type->far.begin(), type->far.end(),
+            [](const std::pair<int, Type::Slot> &a, const std::pair<int, Type::Slot> &b) { return a.first < b.first; });
+    }
+    m_root = byDescriptor.at(root);
+}
+
+ReplySchema::~ReplySchema() = default;
+
+bool ReplySchema::needsScan(int size, const ReplyLimits &limits) const
+{
+    if (size <= 0)
+        return false;
+    if (std::int64_t(size) > limits.maxListItems)
+        return true;
+    // Two bytes on the wire make at most one entry of a list of messages or strings, one byte one number.
+    const std::uint64_t perByte = std::max({ m_largestEntry / 2, kStringEntry / 2, kNumberEntry });
+    return std::uint64_t(size) * perByte + m_root->objectBytes > limits.maxRecordBytes;
+}
+
+// The lists of one message as the parser builds it, and its singular messages, each merged over all its
+// occurrences.
+struct ReplyScan::Node
+{
+    struct List
+    {
+        const FieldDescriptor *field;
+        std::int64_t entries;
+    };
+    std::vector<List> lists;
+    std::size_t lastList = 0;
+    std::vector<std::pair<const FieldDescriptor *, std::unique_ptr<Node>>> children;
+
+    List &list(const FieldDescriptor *field)
+    {
+        if (lastList < lists.size() && lists[lastList].field == field)
+            return lists[lastList];
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            if (lists[i].field == field) {
+                lastList = i;
+                return lists[i];
+            }
+        }
+        lists.push_back({ field, 0 });
+        lastList = lists.size() - 1;
+        return lists.back();
+    }
+
+    Node &child(const FieldDescriptor *field, bool &created)
+    {
+        created = false;
+        for (auto &entry : children)
+            if (entry.first == field)
+                return *entry.second;
+        created = true;
+        children.emplace_back(field, std::make_unique<Node>());
+        return *children.back().second;
+    }
+};
+
+ReplyScan::ReplyScan(const ReplySchema &schema, const ReplyLimits &limits)
+    : m_schema(schema)
+    , m_limits(limits)
+{
+}
+
+ReplyScan::~ReplyScan() = default;
+
+bool ReplyScan::isOversized(const FieldDescriptor *field) const
+{
+    return std::find(m_oversized.begin(), m_oversized.end(), field) != m_oversized.end();
+}
+
+void ReplyScan::markOversized(const FieldDescriptor *field)
+{
+    if (!isOversized(field))
+        m_oversized.push_back(field);
+}
+
+void ReplyScan::count(Node &node, const FieldDescriptor *field, std::int64_t entries, int depth)
+{
+    Node::List &list = node.list(field);
+    const bool within = list.entries <= m_limits.maxListItems;
+    list.entries += entries;
+    if (!within || list.entries <= m_limits.maxListItems)
+        return;
+    markOversized(field);
+    // The decoders count a reply's outer lists before the lists inside their entries: the refusal names the
+    // outermost list past the limit, the first of those in the body.
+    if (depth < m_refusalDepth) {
+        m_refusalDepth = depth;
+        m_refusal.clear();
+        m_firstNode = &node;
+        m_firstField = field;
+    }
+}
+
+bool ReplyScan::take(const FieldDescriptor *field, std::uint64_t bytes)
+{
+    if (bytes <= m_limits.maxRecordBytes - std::min(m_bytes, m_limits.maxRecordBytes)) {
+        m_bytes += bytes;
+        return true;
+    }
+    if (field)
+        markOversized(field);
+    if (m_refusal.empty() && !m_firstNode)
+        m_refusal = ReplyBudget::recordBytesReason(m_limits.maxRecordBytes); // a list past its limit goes first
+    return false;
+}
+
+void ReplyScan::finish(Node &node)
+{
+    for (auto &entry : node.children)
+        finish(*entry.second);
+    if (&node != m_firstNode)
+        return;
+    m_refusal = ReplyBudget::listReason(node.list(m_firstField).entries, m_limits.maxListItems);
+    m_firstNode = nullptr;
+}
+
+// Reads one message of `type` into `node`. With a null node the message is only checked to be well-formed:
+// it lies inside an entry that is stripped, so nothing in it is built.
+bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, int size, Node *node, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    Cursor in { data, data + size };
+    while (in.at < in.end) {
+        std::uint32_t tag = 0;
+        if (!in.tag(tag))
+            return false;
+        const ReplySchema::Type::Slot &slot = type.slot(int(tag >> 3));
+        const std::uint32_t wire = tag & 7;
+        if (!slot.declares(wire)) {
+            std::int64_t inner = 0;
+            if (!in.skip(tag, inner, depth))
+                return false;
+            if (node) {
+                m_unknown += 1 + inner;
+                m_dropUnknown = m_dropUnknown || m_unknown > m_limits.maxListItems;
+            }
+            continue;
+        }
+        if (wire != kLengthDelimited) {
+            std::int64_t none = 0;
+            if (!in.skip(tag, none, depth))
+                return false;
+            if (node && slot.repeated) {
+                count(*node, slot.field, 1, depth);
+                if (!isOversized(slot.field))
+                    take(slot.field, kNumberEntry);
+            }
+            continue;
+        }
+        const std::uint8_t *at = nullptr;
+        int length = 0;
+        if (!in.lengthDelimited(at, length))
+            return false;
+        if (slot.kind == ReplySchema::Type::kMessage) {
+            const ReplySchema::Type &nested = *slot.nested;
+            if (!node) {
+                if (length == 0 && slot.repeated && tag < 0x80) {
+                    while (in.end - in.at >= 2 && in.at[0] == tag && in.at[1] == 0)
+                        in.at += 2;
+                }
+                if (length > 0 && !walk(nested, at, length, nullptr, depth + 1))
+                    return false;
+            } else if (slot.repeated) {
+                // Every entry is a message of its own: its lists are its own, read here and let go. A run of
+                // empty entries, the cheapest way to ask for memory, is stepped over at once.
+                std::int64_t entries = 1;
+                if (length == 0 && tag < 0x80) {
+                    while (in.end - in.at >= 2 && in.at[0] == tag && in.at[1] == 0) {
+                        in.at += 2;
+                        ++entries;
+                    }
+                }
+                count(*node, slot.field, entries, depth);
+                const bool kept = !isOversized(slot.field)
+                    && take(slot.field, (nested.objectBytes + kEntryPointer) * std::uint64_t(entries));
+                if (length == 0)
+                    continue;
+                if (!kept) {
+                    if (!walk(nested, at, length, nullptr, depth + 1))
+                        return false;
+                    continue;
+                }
+                Node entry;
+                const bool wellFormed = walk(nested, at, length, &entry, depth + 1);
+                finish(entry);
+                if (!wellFormed)
+                    return false;
+            } else {
+                // Every occurrence of a singular message merges into the one message.
+                bool created = false;
+                Node &child = node->child(slot.field, created);
+                if (created)
+                    take(nullptr, nested.objectBytes);
+                if (!walk(nested, at, length, &child, depth + 1))
+                    return false;
+            }
+        } else if (m_checkText && slot.utf8
+            && !google::protobuf::internal::IsStructurallyValidUTF8(reinterpret_cast<const char *>(at), length)) {
+            m_badText = slot.field;
+            m_badTextAt = at;
+            m_badTextLength = length;
+            return false;
+        } else if (node && slot.repeated) {
+            const bool text = slot.kind == ReplySchema::Type::kText;
+            const std::int64_t entries = text ? 1 : packedEntries(slot.wire, at, length);
+            count(*node, slot.field, entries, depth);
+            if (!isOversized(slot.field))
+                take(slot.field, text ? kStringEntry + std::uint64_t(length) : kNumberEntry * std::uint64_t(entries));
+        }
+    }
+    return true;
+}
+
+bool ReplyScan::read(const void *data, int size)
+{
+    m_bytes = m_schema.root().objectBytes;
+    m_unknown = 0;
+    m_dropUnknown = false;
+    m_refusal.clear();
+    m_firstNode = nullptr;
+    m_firstField = nullptr;
+    m_refusalDepth = std::numeric_limits<int>::max();
+    m_oversized.clear();
+    Node root;
+    m_badText = nullptr;
+    m_checkText = false;
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    m_malformed = !walk(m_schema.root(), bytes, size, &root, 0);
+    finish(root);
+    // A body parsed as it is has its text checked by the parser. One that is not, and would lose text with
+    // what it is stripped of, is checked here: the parser refuses the whole body for one text that is not UTF-8.
+    if (!m_malformed && (!m_refusal.empty() || !m_oversized.empty() || m_dropUnknown)) {
+        m_checkText = true;
+        m_malformed = !walk(m_schema.root(), bytes, size, nullptr, 0);
+    }
+    // The parser's own complaint about the text, as it would have logged it.
+    if (m_malformed && m_badText)
+        WireFormatLite::VerifyUtf8String(reinterpret_cast<const char *>(m_badTextAt), m_badTextLength,
+            WireFormatLite::PARSE, m_badText->full_name().c_str());
+    if (m_malformed) {
+        m_refusal.clear();
+        m_oversized.clear();
+        m_dropUnknown = false;
+    }
+    return !m_malformed && m_refusal.empty() && m_oversized.empty() && !m_dropUnknown;
+}
+
+namespace {
+
+// Copies `data` field by field into `out`, leaving out every entry of `drop` (and every undeclared field with
+// `dropUnknown`) and rewriting the messages around them.
+bool copyWithout(const ReplySchema::Type &type, const std::uint8_t *data, int size,
+    const std::vector<const FieldDescriptor *> &drop, bool dropUnknown, std::string &out, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    Cursor in { data, data + size };
+    while (in.at < in.end) {
+        const std::uint8_t *begin = in.at;
+        std::uint32_t tag = 0;
+        if (!in.tag(tag))
+            return false;
+        const ReplySchema::Type::Slot &slot = type.slot(int(tag >> 3));
+        const bool declared = slot.declares(tag & 7);
+        const bool dropped
+            = (declared && std::find(drop.begin(), drop.end(), slot.field) != drop.end()) || (dropUnknown && !declared);
+        if (declared && slot.kind == ReplySchema::Type::kMessage && !dropped) {
+            const std::uint8_t *at = nullptr;
+            int length = 0;
+            if (!in.lengthDelimited(at, length))
+                return false;
+            std::string inner;
+            if (!copyWithout(*slot.nested, at, length, drop, dropUnknown, inner, depth + 1))
+                return false;
+            putVarint(out, tag);
+            putVarint(out, inner.size());
+            out += inner;
+            continue;
+        }
+        std::int64_t none = 0;
+        if (!in.skip(tag, none, depth))
+            return false;
+        if (!dropped) {
+            out.append(reinterpret_cast<const char *>(begin), std::size_t(in.at - begin));
+        } else if (in.at - begin == 2 && tag < 0x80) {
+            // A run of empty entries left out at once.
+            while (in.end - in.at >= 2 && in.at[0] == tag && in.at[1] == 0)
+                in.at += 2;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ReplyScan::stripped(const void *data, int size) const
+{
+    std::string body;
+    if (m_malformed
+        || !copyWithout(
+            m_schema.root(), static_cast<const std::uint8_t *>(data), size, m_oversized, m_dropUnknown, body, 0))
+        return std::string();
+    return body;
+}
+
+} // namespace vex

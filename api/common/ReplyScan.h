@@ -1,0 +1,103 @@
+#pragma once
+
+// What one received body would take once parsed, read off the wire before it is parsed. A list entry can be
+// two bytes on the wire and a few hundred once parsed, so a hostile body near the frame cap would take
+// gigabytes before the reply limits could refuse it. The scan counts the entries of every list as the parser
+// would build it (the occurrences of a singular message are merged into one message, as the parser merges
+// them; every entry of a repeated message is a message of its own with lists of its own), estimates the memory
+// of what the parse would build, and counts the fields the schema does not declare, all without building
+// anything. The scan always reads the whole body: a small oversized list first must not hide a huge one
+// behind it, and the refusal names the full length of the outermost list past the limit (the first of those
+// in the body), in ReplyBudget's words, as the decoders' budgets would name it.
+
+#include "ReplyLimits.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace google::protobuf {
+class Descriptor;
+class FieldDescriptor;
+} // namespace google::protobuf
+
+namespace vex {
+
+// The schema of one kind of body, read once: per message type the field of each number and what an empty
+// message of the type takes once parsed. Immutable once built; shared by every scan of that kind of body.
+class ReplySchema
+{
+public:
+    explicit ReplySchema(const google::protobuf::Descriptor *root);
+    ~ReplySchema();
+    ReplySchema(const ReplySchema &) = delete;
+    ReplySchema &operator=(const ReplySchema &) = delete;
+
+    // Whether a body of `size` bytes could pass the limits at all. A list entry takes at least one byte on the
+    // wire and no entry is larger once parsed than the largest empty message of the schema, so a smaller body
+    // is within them and needs no scan: the receive path of small frames stays as it was.
+    bool needsScan(int size, const ReplyLimits &limits) const;
+
+    struct Type;
+    const Type &root() const { return *m_root; }
+
+private:
+    std::vector<std::unique_ptr<Type>> m_types;
+    const Type *m_root = nullptr;
+    std::uint64_t m_largestEntry = 0;
+};
+
+class ReplyScan
+{
+public:
+    ReplyScan(const ReplySchema &schema, const ReplyLimits &limits);
+    ~ReplyScan();
+    ReplyScan(const ReplyScan &) = delete;
+    ReplyScan &operator=(const ReplyScan &) = delete;
+
+    // Reads the whole body. True when it can be parsed as it is. False when it is not well-formed (malformed():
+    // the parser would refuse it after building what came before the fault; a text that is not UTF-8 is logged
+    // as the parser logs it), when a list in it is past the
+    // limits or what it holds would take more than maxRecordBytes once parsed (refusal() says which, in
+    // ReplyBudget's words), or when it holds more than maxListItems fields the schema does not declare (each
+    // is an entry of its own once parsed; dropping them changes nothing a reader sees).
+    bool read(const void *data, int size);
+    bool malformed() const { return m_malformed; }
+    const std::string &refusal() const { return m_refusal; }
+
+    // The body without any entry of the lists past the limits (and without undeclared fields when those were
+    // too many): what is left is within the limits and parses into the same message less those lists, so a
+    // refused reply still carries its echo of the request. Empty for a body that is not well-formed.
+    std::string stripped(const void *data, int size) const;
+
+private:
+    struct Node;
+    bool walk(const ReplySchema::Type &type, const std::uint8_t *data, int size, Node *node, int depth);
+    void count(Node &node, const google::protobuf::FieldDescriptor *field, std::int64_t entries, int depth);
+    bool take(const google::protobuf::FieldDescriptor *field, std::uint64_t bytes);
+    bool isOversized(const google::protobuf::FieldDescriptor *field) const;
+    void markOversized(const google::protobuf::FieldDescriptor *field);
+    void finish(Node &node);
+
+    const ReplySchema &m_schema;
+    ReplyLimits m_limits;
+    std::uint64_t m_bytes = 0;
+    std::int64_t m_unknown = 0;
+    bool m_dropUnknown = false;
+    bool m_malformed = false;
+    std::string m_refusal;
+    // The list the refusal names, while its message is still being read (its full length is in the refusal),
+    // and how deep it lies.
+    int m_refusalDepth = 0;
+    const Node *m_firstNode = nullptr;
+    const google::protobuf::FieldDescriptor *m_firstField = nullptr;
+    std::vector<const google::protobuf::FieldDescriptor *> m_oversized;
+    bool m_checkText = false; // whether this reading checks text to be UTF-8
+    // The first text that is not UTF-8, which makes the body malformed.
+    const google::protobuf::FieldDescriptor *m_badText = nullptr;
+    const std::uint8_t *m_badTextAt = nullptr;
+    int m_badTextLength = 0;
+};
+
+} // namespace vex
