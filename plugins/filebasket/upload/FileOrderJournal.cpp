@@ -2,6 +2,7 @@
 
 #include "FileOrderVocabulary.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -71,13 +72,18 @@ void appendClientOrderNo(QByteArray &out, const FileRequestRecord &record, FileO
 
 } // namespace
 
-FileOrderJournal::FileOrderJournal(Today today)
+FileOrderJournal::FileOrderJournal(Today today, Clock clock)
     : m_today(today ? std::move(today) : Today([] { return QDate::currentDate(); }))
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
 }
 
 FileOrderJournal::~FileOrderJournal()
 {
+    if (m_link) {
+        std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->journal = nullptr;
+    }
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -199,18 +205,24 @@ bool FileOrderJournal::append(const QByteArray &bytes, bool sync)
 
 bool FileOrderJournal::claimed(Side side, const QString &fileName)
 {
-    const bool ok = append(QByteArray("C\t") + char(side) + '\t' + field(fileName) + '\n', false);
+    const bool ok = append(
+        QByteArray("C\t") + char(side) + '\t' + field(fileName) + '\t' + QByteArray::number(m_clock()) + '\n', false);
     point("claimed");
     return ok;
 }
 
-bool FileOrderJournal::accepted(Side side, const QString &fileName, const QVector<Accepted> &requests)
+bool FileOrderJournal::accepted(
+    Side side, const QString &fileName, const QVector<Accepted> &requests, qint64 registeredAt)
 {
     if (requests.isEmpty())
         return true;
-    const QByteArray prefix = QByteArray("A\t") + char(side) + '\t' + field(fileName) + '\t';
+    const QByteArray name = field(fileName);
+    const QByteArray prefix = QByteArray("A\t") + char(side) + '\t' + name + '\t';
     QByteArray bytes;
-    bytes.reserve(requests.size() * (prefix.size() + 48));
+    bytes.reserve(requests.size() * (prefix.size() + 48) + name.size() + 24);
+    // One time for the whole part, ahead of its requests: what a line costs the journal stays as it was.
+    if (registeredAt != kUnknownTime)
+        bytes += QByteArray("P\t") + char(side) + '\t' + name + '\t' + QByteArray::number(registeredAt) + '\n';
     for (const Accepted &request : requests) {
         bytes += prefix;
         bytes += QByteArray::number(request.line);
@@ -225,6 +237,55 @@ bool FileOrderJournal::accepted(Side side, const QString &fileName, const QVecto
     const bool ok = append(bytes, true);
     point("journalled");
     return ok;
+}
+
+bool FileOrderJournal::registered(Side side, const QString &fileName, qint64 registeredAt)
+{
+    return append(
+        QByteArray("P\t") + char(side) + '\t' + field(fileName) + '\t' + QByteArray::number(registeredAt) + '\n',
+        false);
+}
+
+bool FileOrderJournal::answered(Side side, const QVector<QString> &keys, qint64 answeredAt)
+{
+    if (keys.isEmpty())
+        return true;
+    const QByteArray prefix = QByteArray("D\t") + char(side) + '\t';
+    const QByteArray at = '\t' + QByteArray::number(answeredAt) + '\n';
+    QByteArray bytes;
+    bytes.reserve(keys.size() * (prefix.size() + at.size() + 12));
+    for (const QString &key : keys) {
+        bytes += prefix;
+        bytes += field(key);
+        bytes += at;
+    }
+    return append(bytes, false);
+}
+
+FileOrderJournal::AnswerRecorder FileOrderJournal::answerRecorder()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_link) {
+            m_link = std::make_shared<Link>();
+            m_link->journal = this;
+        }
+    }
+    std::shared_ptr<Link> link = m_link;
+    return [link](bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs) {
+        std::lock_guard<std::mutex> lock(link->mutex);
+        if (!link->journal)
+            return;
+        if (!algo) {
+            link->journal->answered(cancelSide ? CancelSide : OrderSide, ids, msecs);
+            return;
+        }
+        QVector<QString> keys;
+        keys.reserve(ids.size());
+        for (const QString &id : ids)
+            keys.append(QStringLiteral("t") + id);
+        link->journal->answered(OrderSide, keys, msecs);
+    };
 }
 
 bool FileOrderJournal::fileRead(Side side, const QString &fileName)
@@ -276,6 +337,14 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
     day.tornBytes = bytes.size() - end;
     QHash<QString, int> fileIndex[2];
     QHash<QString, int> requestIndex[2];
+    // The registration time of each file's current part.
+    QHash<QString, qint64> partAt[2];
+    int claims = 0;
+    const auto timeOf = [](const QByteArray &text) {
+        bool ok = false;
+        const qint64 at = text.toLongLong(&ok);
+        return ok && at >= 0 ? at : kUnknownTime;
+    };
     int from = 0;
     while (from < end) {
         const int to = bytes.indexOf('\n', from);
@@ -295,7 +364,26 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
         case 'C':
             if (!fileIndex[s].contains(name)) {
                 fileIndex[s].insert(name, files.size());
-                files.append(File { name, false, {} });
+                File claimed;
+                claimed.name = name;
+                claimed.sequence = ++claims;
+                claimed.claimedAt = parts.size() > 3 ? timeOf(parts.at(3)) : kUnknownTime;
+                files.append(claimed);
+            }
+            break;
+        case 'P':
+            if (parts.size() > 3 && fileIndex[s].contains(name)) {
+                const qint64 at = timeOf(parts.at(3));
+                partAt[s].insert(name, at);
+                files[fileIndex[s].value(name)].lastPartAt = at;
+            }
+            break;
+        case 'D':
+            if (parts.size() > 3) {
+                const qint64 at = timeOf(parts.at(3));
+                QHash<QString, qint64> &answers = day.answeredAt[side];
+                if (at != kUnknownTime && at > answers.value(name, kUnknownTime))
+                    answers.insert(name, at);
             }
             break;
         case 'R':
@@ -311,6 +399,7 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
             request.key = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(4)));
             request.clientOrderNo = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(5)));
             request.kind = parts.at(6).toInt();
+            request.registeredAt = partAt[s].value(name, kUnknownTime);
             if (requestIndex[s].contains(request.key))
                 break;
             requestIndex[s].insert(request.key, requests.size());
