@@ -19,6 +19,9 @@ namespace filebasket {
 namespace {
 
 const QString kJournalName = QStringLiteral("filejournal.log");
+// The answers' times, beside the journal: never synced, and kept out of the journal's own syncs, which wait in front
+// of the sends.
+const QString kAnswersName = QStringLiteral("fileanswers.log");
 
 QByteArray field(const QString &text)
 {
@@ -84,8 +87,10 @@ FileOrderJournal::~FileOrderJournal()
         std::lock_guard<std::mutex> lock(m_link->mutex);
         m_link->journal = nullptr;
     }
-    if (m_fd >= 0)
-        ::close(m_fd);
+    for (Sink *sink : { &m_records, &m_answers }) {
+        if (sink->fd >= 0)
+            ::close(sink->fd);
+    }
 }
 
 void FileOrderJournal::setRequestDir(const QString &dir)
@@ -94,10 +99,12 @@ void FileOrderJournal::setRequestDir(const QString &dir)
     if (dir == m_requestDir)
         return;
     m_requestDir = dir;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_openDay = QDate();
+    for (Sink *sink : { &m_records, &m_answers }) {
+        if (sink->fd >= 0)
+            ::close(sink->fd);
+        sink->fd = -1;
+        sink->day = QDate();
+    }
 }
 
 QString FileOrderJournal::pathFor(const QDate &day) const
@@ -138,13 +145,13 @@ QString FileOrderJournal::clientOrderNoOf(const FileRequestRecord &record, Side 
     return textOf(record.payload.entrust.kalOrderNo, sizeof record.payload.entrust.kalOrderNo);
 }
 
-bool FileOrderJournal::openFor(const QDate &day)
+bool FileOrderJournal::openFor(Sink &sink, const QDate &day)
 {
-    if (m_fd >= 0 && day == m_openDay)
+    if (sink.fd >= 0 && day == sink.day)
         return true;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    if (sink.fd >= 0)
+        ::close(sink.fd);
+    sink.fd = -1;
     if (m_requestDir.isEmpty())
         return false;
     const QString root = m_requestDir + QStringLiteral("/sourcefiles");
@@ -153,28 +160,31 @@ bool FileOrderJournal::openFor(const QDate &day)
         qWarning().noquote() << root << "创建失败";
     const QString dir = root + QLatin1Char('/') + day.toString(FMT_DATE);
     QDir().mkpath(dir);
-    const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + kJournalName);
-    m_fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-    if (m_fd < 0) {
+    const QByteArray path
+        = QFile::encodeName(dir + QLatin1Char('/') + (&sink == &m_answers ? kAnswersName : kJournalName));
+    sink.fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (sink.fd < 0) {
         qCritical().noquote() << "文件委托日志打开失败：" << QString::fromLocal8Bit(path) << std::strerror(errno);
         return false;
     }
-    m_openDay = day;
+    sink.day = day;
     return true;
 }
 
-bool FileOrderJournal::append(const QByteArray &bytes, bool sync)
+bool FileOrderJournal::append(const QByteArray &bytes, bool sync, bool answers)
 {
     const QDate day = m_today();
     int syncFd = -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!openFor(day))
+        Sink &sink = answers ? m_answers : m_records;
+        if (!openFor(sink, day))
             return false;
+        const int fd = sink.fd;
         const char *at = bytes.constData();
         qint64 left = bytes.size();
         while (left > 0) {
-            const ssize_t n = ::write(m_fd, at, std::size_t(left));
+            const ssize_t n = ::write(fd, at, std::size_t(left));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -188,8 +198,8 @@ bool FileOrderJournal::append(const QByteArray &bytes, bool sync)
             return true;
         // The sync waits for the disk: it runs outside the lock, on a descriptor of its own, so that the sends'
         // marks and the other side's records are not held up behind it.
-        syncFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
-        if (syncFd < 0 && ::fdatasync(m_fd) != 0) {
+        syncFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (syncFd < 0 && ::fdatasync(fd) != 0) {
             qCritical().noquote() << "文件委托日志同步失败：" << std::strerror(errno);
             return false;
         }
@@ -259,7 +269,7 @@ bool FileOrderJournal::answered(Side side, const QVector<QString> &keys, qint64 
         bytes += field(key);
         bytes += at;
     }
-    return append(bytes, false);
+    return append(bytes, false, true);
 }
 
 FileOrderJournal::AnswerRecorder FileOrderJournal::answerRecorder()
@@ -332,9 +342,19 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
     if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly))
         return day;
     day.exists = true;
-    const QByteArray bytes = file.readAll();
-    const int end = bytes.lastIndexOf('\n') + 1;
+    QByteArray bytes = file.readAll();
+    int end = bytes.lastIndexOf('\n') + 1;
     day.tornBytes = bytes.size() - end;
+    // The answers' records follow the journal's: they name requests the journal holds.
+    bytes.truncate(end);
+    const QString answersPath = QFileInfo(path).path() + QLatin1Char('/') + kAnswersName;
+    QFile answers(answersPath);
+    if (!QFileInfo(answersPath).isSymLink() && answers.open(QIODevice::ReadOnly)) {
+        const QByteArray more = answers.readAll();
+        const int whole = more.lastIndexOf('\n') + 1;
+        bytes += more.left(whole);
+        end = bytes.size();
+    }
     QHash<QString, int> fileIndex[2];
     QHash<QString, int> requestIndex[2];
     // The registration time of each file's current part.

@@ -14,7 +14,9 @@
 //   R side file          the file was read through and its rejected lines have their rows
 //   T side key           a sender took the request and is about to send it
 //   S side key           the request was handed to the session
-//   D side key at        the request's answer was counted at that time, after its row was written
+//   D side key at        the request's answer was counted at that time, after its row was written; these go to
+//                        "fileanswers.log" beside the journal, unsynced, so that the journal's syncs (which wait
+//                        in front of the sends) never carry them
 // side is "o" (orders, margin orders, algo files) or "c" (cancels); at is milliseconds since the epoch. Journals
 // written before the times were kept have no P or D records and claims without a time: their times read as
 // unknown. A last line without its line feed is a record torn by a crash and is ignored.
@@ -75,7 +77,8 @@ public:
         Side side, const QString &fileName, const QVector<Accepted> &requests, qint64 registeredAt = kUnknownTime);
     // A part of a file without accepted requests (its lines all rejected) was registered at registeredAt.
     bool registered(Side side, const QString &fileName, qint64 registeredAt);
-    // The answers of these requests (the keys they are journalled under) were counted at answeredAt; not synced.
+    // The answers of these requests (the keys they are journalled under) were counted at answeredAt: into the
+    // answers' file, not synced.
     bool answered(Side side, const QVector<QString> &keys, qint64 answeredAt);
     // answered() in the form the statistics store tells its answers (ids as it counts them; algo: task client
     // numbers); safe to call after the journal is gone, when it records nothing.
@@ -121,8 +124,14 @@ public:
     static Day read(const QString &path);
 
 private:
-    bool append(const QByteArray &bytes, bool sync);
-    bool openFor(const QDate &day);
+    struct Sink
+    {
+        int fd = -1;
+        QDate day;
+    };
+    // answers: into the answers' file beside the journal.
+    bool append(const QByteArray &bytes, bool sync, bool answers = false);
+    bool openFor(Sink &sink, const QDate &day);
 
     struct Link
     {
@@ -136,8 +145,8 @@ private:
     PointHook m_hook;
     mutable std::mutex m_mutex;
     QString m_requestDir;
-    QDate m_openDay;
-    int m_fd = -1;
+    Sink m_records;
+    Sink m_answers;
 };
 
 } // namespace filebasket

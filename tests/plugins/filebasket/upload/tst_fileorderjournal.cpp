@@ -176,6 +176,10 @@ private slots:
         QVERIFY(!orderAnswers.contains("13"));
         QCOMPARE(orderAnswers.value("t77"), claimed + 3005);
         QCOMPARE(read.answeredAt.value(FileOrderJournal::CancelSide).value("21"), claimed + 4005);
+        // The answers stay out of the journal itself, whose syncs wait in front of the sends.
+        QFile records(path);
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QVERIFY(!records.readAll().contains("D\t"));
         // The journal gone, its recorder records nothing and stays safe to call.
         auto gone = std::make_unique<FileOrderJournal>([&] { return day; });
         gone->setRequestDir(dir.path());

@@ -136,6 +136,8 @@ class tst_StatisticsAfterRestart : public QObject
     void makeJournalOlder()
     {
         QFile file(m_journal->pathFor(kToday));
+        QVERIFY(QFile::exists(QFileInfo(file).path() + "/fileanswers.log"));
+        QVERIFY(QFile::remove(QFileInfo(file).path() + "/fileanswers.log"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray older;
         for (const QByteArray &line : file.readAll().split('\n')) {
@@ -157,7 +159,7 @@ class tst_StatisticsAfterRestart : public QObject
         auto desk = std::make_unique<Desk>(&m_now, m_requests->path(), m_replies->path(), m_journal.get());
         desk->scanner->recover(FileOrderJournal::read(m_journal->pathFor(kToday)),
             FileOrderPipeline::rowsOf({ desk->results.filePath(OrderResult::OrderFile) }),
-            [](bool, int, const QString &, const QString &) { return GatewayHolding(); });
+            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
         return desk;
     }
 
