@@ -585,6 +585,13 @@ int EntrustDirScanner::resultTypeOf(int kind)
                                        : ResultTypeOrder;
 }
 
+void EntrustDirScanner::setJournal(FileOrderJournal *journal)
+{
+    m_journal = journal;
+    if (m_targets.store)
+        m_targets.store->setAnswerRecorder(journal ? journal->answerRecorder() : FileOrderJournal::AnswerRecorder());
+}
+
 FileOrderJournal::Side EntrustDirScanner::side() const
 {
     return m_cancelSide ? FileOrderJournal::CancelSide : FileOrderJournal::OrderSide;
@@ -682,6 +689,8 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
     const auto journalRegisterAndQueue = [&, this](Part &taken) {
         // The statistics read the records by pointer, so the part keeps them even when they may not be sent.
         bool send = !taken.toSend.isEmpty();
+        // One time for the part, in the journal and in the statistics alike, so that a restart shows it again.
+        const qint64 registeredAt = m_targets.store->currentMSecs();
         // The journal's sync waits for the disk while the part is registered on this thread: both only read the
         // part, and it is queued once both are done. Without a thread to spare the journalling runs at get().
         std::future<bool> journalled;
@@ -691,8 +700,10 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
                 accepted.reserve(taken.toSend.size());
                 for (int i = 0; i < taken.toSend.size(); ++i)
                     accepted.append({ taken.lines.at(i), &taken.toSend.at(i) });
-                return m_journal->accepted(side(), archivedInfo.fileName(), accepted);
+                return m_journal->accepted(side(), archivedInfo.fileName(), accepted, registeredAt);
             });
+        } else if (m_journal && !taken.lineOrder.isEmpty()) {
+            m_journal->registered(side(), archivedInfo.fileName(), registeredAt);
         }
         if (!taken.lineOrder.isEmpty()) {
             QList<FileRequestRecord *> statistics;
@@ -701,9 +712,9 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
             for (int at : qAsConst(taken.lineOrder))
                 statistics << (at >= 0 ? accepted + at : &taken.rejected[std::size_t(-1 - at)]);
             if (m_cancelSide)
-                m_targets.store->AddCancelFile(base, statistics, taken.continuing);
+                m_targets.store->AddCancelFile(base, statistics, taken.continuing, registeredAt);
             else
-                m_targets.store->AddOrderFile(base, statistics, taken.continuing);
+                m_targets.store->AddOrderFile(base, statistics, taken.continuing, registeredAt);
         }
         if (journalled.valid() && !journalled.get()) {
             // Unjournalled requests are never sent: each gets its row now.
@@ -986,6 +997,44 @@ void restoreIds(FileRequestRecord &record, bool cancelSide, const FileOrderJourn
     }
 }
 
+struct RecoveredAnswer
+{
+    int errorCode = 0;
+    bool onDisk = false; // its row was on disk already; otherwise the recovery wrote it now
+};
+
+// What the statistics get of each line of a file at start, in line order: a journalled line the registration of its
+// part; a line the journal does not hold (rejected) that of the next journalled line, whose part it was registered
+// with, else that of the file's last part, else the claim. An answer whose row was on disk took place at the time
+// the journal gives its key; one written now is answered now.
+QVector<FileStatisticStore::RestoredLine> restoredLines(const FileOrderJournal::File &file,
+    const QVector<FileOrderJournal::Request> &requests, const QHash<QString, qint64> &answeredAt,
+    const QList<FileRequestRecord *> &records, FileOrderJournal::Side side,
+    const QHash<QString, RecoveredAnswer> &answers)
+{
+    QHash<QString, qint64> registeredAt;
+    for (int at : file.requests)
+        registeredAt.insert(requests.at(at).key, requests.at(at).registeredAt);
+    QVector<FileStatisticStore::RestoredLine> lines(records.size());
+    qint64 next = file.lastPartAt != FileOrderJournal::kUnknownTime ? file.lastPartAt : file.claimedAt;
+    for (int i = records.size() - 1; i >= 0; --i) {
+        const QString key = FileOrderJournal::keyOf(*records.at(i), side);
+        FileStatisticStore::RestoredLine &line = lines[i];
+        const auto journalled = registeredAt.constFind(key);
+        if (journalled != registeredAt.constEnd() && *journalled != FileOrderJournal::kUnknownTime)
+            next = *journalled;
+        line.registeredAt = journalled != registeredAt.constEnd() ? *journalled : next;
+        const auto answer = answers.constFind(key);
+        if (answer == answers.constEnd())
+            continue;
+        line.answered = true;
+        line.errorCode = answer->errorCode;
+        line.answeredAt = answer->onDisk ? answeredAt.value(key, FileStatisticStore::kUnknownTime)
+                                         : FileStatisticStore::kNow;
+    }
+    return lines;
+}
+
 } // namespace
 
 EntrustDirScanner::Recovery EntrustDirScanner::recover(
@@ -1110,6 +1159,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             int errorCode;
             QString fundAccount;
             QString key;
+            bool onDisk = false;
         };
         QVector<Answer> answered;
         // What the read mark stands for (the rows of rejected and unjournalled lines) must be on disk before it is
@@ -1150,7 +1200,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 int code = 0;
                 if (fileRows.takeRow(FileOrderJournal::clientOrderNoOf(record, side()), &code)) {
                     ++done.answered;
-                    answered.append({ code, queueKey(record), key });
+                    answered.append({ code, queueKey(record), key, true });
                     return;
                 }
                 written = written && writeNotSent(record, info, kind, kNotSent);
@@ -1181,7 +1231,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             }
             if (onDisk) {
                 ++done.answered;
-                answered.append({ code, account, entry.key });
+                answered.append({ code, account, entry.key, true });
                 return;
             }
             code = -1;
@@ -1226,21 +1276,18 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         });
         if (!file.read && m_journal && written)
             m_journal->fileRead(side(), file.name);
-        // The reply index: late replies under these ids find their file again.
+        // The reply index: late replies under these ids find their file again. The desk shows the file as it was,
+        // with the times the journal kept.
         QList<FileRequestRecord *> statistics;
         for (FileRequestRecord &record : counted)
             statistics << &record;
         if (!statistics.isEmpty() && !m_targets.store->HasFile(base)) {
-            if (m_cancelSide)
-                m_targets.store->AddCancelFile(base, statistics);
-            else
-                m_targets.store->AddOrderFile(base, statistics);
-        }
-        for (const Answer &answer : answered) {
-            if (m_cancelSide)
-                m_targets.store->CancelProcessed(answer.errorCode, answer.fundAccount, answer.key);
-            else
-                m_targets.store->OrderProcessed(answer.errorCode, answer.fundAccount, answer.key, FileKindOrder);
+            QHash<QString, RecoveredAnswer> answers;
+            for (const Answer &answer : answered)
+                answers.insert(answer.key, { answer.errorCode, answer.onDisk });
+            m_targets.store->RestoreFile(base, m_cancelSide, statistics,
+                restoredLines(file, requests, day.answeredAt.value(side()), statistics, side(), answers),
+                file.sequence);
         }
     }
     return done;

@@ -131,7 +131,8 @@ public:
     int fileKindOf(const QString &fileName) const;
 
     // The journal claims, accepted requests and read marks are recorded in; none by default.
-    void setJournal(FileOrderJournal *journal) { m_journal = journal; }
+    // The store's answers are journalled there too, with their times.
+    void setJournal(FileOrderJournal *journal);
     FileOrderJournal::Side side() const;
     // Gives each request of a batch that was never sent its row (error -1, why) in the file it came from, and
     // counts it on the desk as answered.

@@ -2,6 +2,7 @@
 
 #include "FileOrderVocabulary.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,9 @@ namespace filebasket {
 namespace {
 
 const QString kJournalName = QStringLiteral("filejournal.log");
+// The answers' times, beside the journal: never synced, and kept out of the journal's own syncs, which wait in front
+// of the sends.
+const QString kAnswersName = QStringLiteral("fileanswers.log");
 
 QByteArray field(const QString &text)
 {
@@ -71,15 +75,22 @@ void appendClientOrderNo(QByteArray &out, const FileRequestRecord &record, FileO
 
 } // namespace
 
-FileOrderJournal::FileOrderJournal(Today today)
+FileOrderJournal::FileOrderJournal(Today today, Clock clock)
     : m_today(today ? std::move(today) : Today([] { return QDate::currentDate(); }))
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
 }
 
 FileOrderJournal::~FileOrderJournal()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_link) {
+        std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->journal = nullptr;
+    }
+    for (Sink *sink : { &m_records, &m_answers }) {
+        if (sink->fd >= 0)
+            ::close(sink->fd);
+    }
 }
 
 void FileOrderJournal::setRequestDir(const QString &dir)
@@ -88,10 +99,12 @@ void FileOrderJournal::setRequestDir(const QString &dir)
     if (dir == m_requestDir)
         return;
     m_requestDir = dir;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_openDay = QDate();
+    for (Sink *sink : { &m_records, &m_answers }) {
+        if (sink->fd >= 0)
+            ::close(sink->fd);
+        sink->fd = -1;
+        sink->day = QDate();
+    }
 }
 
 QString FileOrderJournal::pathFor(const QDate &day) const
@@ -132,13 +145,13 @@ QString FileOrderJournal::clientOrderNoOf(const FileRequestRecord &record, Side 
     return textOf(record.payload.entrust.kalOrderNo, sizeof record.payload.entrust.kalOrderNo);
 }
 
-bool FileOrderJournal::openFor(const QDate &day)
+bool FileOrderJournal::openFor(Sink &sink, const QDate &day)
 {
-    if (m_fd >= 0 && day == m_openDay)
+    if (sink.fd >= 0 && day == sink.day)
         return true;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    if (sink.fd >= 0)
+        ::close(sink.fd);
+    sink.fd = -1;
     if (m_requestDir.isEmpty())
         return false;
     const QString root = m_requestDir + QStringLiteral("/sourcefiles");
@@ -147,28 +160,31 @@ bool FileOrderJournal::openFor(const QDate &day)
         qWarning().noquote() << root << "创建失败";
     const QString dir = root + QLatin1Char('/') + day.toString(FMT_DATE);
     QDir().mkpath(dir);
-    const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + kJournalName);
-    m_fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-    if (m_fd < 0) {
+    const QByteArray path
+        = QFile::encodeName(dir + QLatin1Char('/') + (&sink == &m_answers ? kAnswersName : kJournalName));
+    sink.fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (sink.fd < 0) {
         qCritical().noquote() << "文件委托日志打开失败：" << QString::fromLocal8Bit(path) << std::strerror(errno);
         return false;
     }
-    m_openDay = day;
+    sink.day = day;
     return true;
 }
 
-bool FileOrderJournal::append(const QByteArray &bytes, bool sync)
+bool FileOrderJournal::append(const QByteArray &bytes, bool sync, bool answers)
 {
     const QDate day = m_today();
     int syncFd = -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!openFor(day))
+        Sink &sink = answers ? m_answers : m_records;
+        if (!openFor(sink, day))
             return false;
+        const int fd = sink.fd;
         const char *at = bytes.constData();
         qint64 left = bytes.size();
         while (left > 0) {
-            const ssize_t n = ::write(m_fd, at, std::size_t(left));
+            const ssize_t n = ::write(fd, at, std::size_t(left));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -182,8 +198,8 @@ bool FileOrderJournal::append(const QByteArray &bytes, bool sync)
             return true;
         // The sync waits for the disk: it runs outside the lock, on a descriptor of its own, so that the sends'
         // marks and the other side's records are not held up behind it.
-        syncFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
-        if (syncFd < 0 && ::fdatasync(m_fd) != 0) {
+        syncFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (syncFd < 0 && ::fdatasync(fd) != 0) {
             qCritical().noquote() << "文件委托日志同步失败：" << std::strerror(errno);
             return false;
         }
@@ -199,18 +215,24 @@ bool FileOrderJournal::append(const QByteArray &bytes, bool sync)
 
 bool FileOrderJournal::claimed(Side side, const QString &fileName)
 {
-    const bool ok = append(QByteArray("C\t") + char(side) + '\t' + field(fileName) + '\n', false);
+    const bool ok = append(
+        QByteArray("C\t") + char(side) + '\t' + field(fileName) + '\t' + QByteArray::number(m_clock()) + '\n', false);
     point("claimed");
     return ok;
 }
 
-bool FileOrderJournal::accepted(Side side, const QString &fileName, const QVector<Accepted> &requests)
+bool FileOrderJournal::accepted(
+    Side side, const QString &fileName, const QVector<Accepted> &requests, qint64 registeredAt)
 {
     if (requests.isEmpty())
         return true;
-    const QByteArray prefix = QByteArray("A\t") + char(side) + '\t' + field(fileName) + '\t';
+    const QByteArray name = field(fileName);
+    const QByteArray prefix = QByteArray("A\t") + char(side) + '\t' + name + '\t';
     QByteArray bytes;
-    bytes.reserve(requests.size() * (prefix.size() + 48));
+    bytes.reserve(requests.size() * (prefix.size() + 48) + name.size() + 24);
+    // One time for the whole part, ahead of its requests: what a line costs the journal stays as it was.
+    if (registeredAt != kUnknownTime)
+        bytes += QByteArray("P\t") + char(side) + '\t' + name + '\t' + QByteArray::number(registeredAt) + '\n';
     for (const Accepted &request : requests) {
         bytes += prefix;
         bytes += QByteArray::number(request.line);
@@ -225,6 +247,55 @@ bool FileOrderJournal::accepted(Side side, const QString &fileName, const QVecto
     const bool ok = append(bytes, true);
     point("journalled");
     return ok;
+}
+
+bool FileOrderJournal::registered(Side side, const QString &fileName, qint64 registeredAt)
+{
+    return append(
+        QByteArray("P\t") + char(side) + '\t' + field(fileName) + '\t' + QByteArray::number(registeredAt) + '\n',
+        false);
+}
+
+bool FileOrderJournal::answered(Side side, const QVector<QString> &keys, qint64 answeredAt)
+{
+    if (keys.isEmpty())
+        return true;
+    const QByteArray prefix = QByteArray("D\t") + char(side) + '\t';
+    const QByteArray at = '\t' + QByteArray::number(answeredAt) + '\n';
+    QByteArray bytes;
+    bytes.reserve(keys.size() * (prefix.size() + at.size() + 12));
+    for (const QString &key : keys) {
+        bytes += prefix;
+        bytes += field(key);
+        bytes += at;
+    }
+    return append(bytes, false, true);
+}
+
+FileOrderJournal::AnswerRecorder FileOrderJournal::answerRecorder()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_link) {
+            m_link = std::make_shared<Link>();
+            m_link->journal = this;
+        }
+    }
+    std::shared_ptr<Link> link = m_link;
+    return [link](bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs) {
+        std::lock_guard<std::mutex> lock(link->mutex);
+        if (!link->journal)
+            return;
+        if (!algo) {
+            link->journal->answered(cancelSide ? CancelSide : OrderSide, ids, msecs);
+            return;
+        }
+        QVector<QString> keys;
+        keys.reserve(ids.size());
+        for (const QString &id : ids)
+            keys.append(QStringLiteral("t") + id);
+        link->journal->answered(OrderSide, keys, msecs);
+    };
 }
 
 bool FileOrderJournal::fileRead(Side side, const QString &fileName)
@@ -271,11 +342,29 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
     if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly))
         return day;
     day.exists = true;
-    const QByteArray bytes = file.readAll();
-    const int end = bytes.lastIndexOf('\n') + 1;
+    QByteArray bytes = file.readAll();
+    int end = bytes.lastIndexOf('\n') + 1;
     day.tornBytes = bytes.size() - end;
+    // The answers' records follow the journal's: they name requests the journal holds.
+    bytes.truncate(end);
+    const QString answersPath = QFileInfo(path).path() + QLatin1Char('/') + kAnswersName;
+    QFile answers(answersPath);
+    if (!QFileInfo(answersPath).isSymLink() && answers.open(QIODevice::ReadOnly)) {
+        const QByteArray more = answers.readAll();
+        const int whole = more.lastIndexOf('\n') + 1;
+        bytes += more.left(whole);
+        end = bytes.size();
+    }
     QHash<QString, int> fileIndex[2];
     QHash<QString, int> requestIndex[2];
+    // The registration time of each file's current part.
+    QHash<QString, qint64> partAt[2];
+    int claims = 0;
+    const auto timeOf = [](const QByteArray &text) {
+        bool ok = false;
+        const qint64 at = text.toLongLong(&ok);
+        return ok && at >= 0 ? at : kUnknownTime;
+    };
     int from = 0;
     while (from < end) {
         const int to = bytes.indexOf('\n', from);
@@ -295,7 +384,26 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
         case 'C':
             if (!fileIndex[s].contains(name)) {
                 fileIndex[s].insert(name, files.size());
-                files.append(File { name, false, {} });
+                File claimed;
+                claimed.name = name;
+                claimed.sequence = ++claims;
+                claimed.claimedAt = parts.size() > 3 ? timeOf(parts.at(3)) : kUnknownTime;
+                files.append(claimed);
+            }
+            break;
+        case 'P':
+            if (parts.size() > 3 && fileIndex[s].contains(name)) {
+                const qint64 at = timeOf(parts.at(3));
+                partAt[s].insert(name, at);
+                files[fileIndex[s].value(name)].lastPartAt = at;
+            }
+            break;
+        case 'D':
+            if (parts.size() > 3) {
+                const qint64 at = timeOf(parts.at(3));
+                QHash<QString, qint64> &answers = day.answeredAt[side];
+                if (at != kUnknownTime && at > answers.value(name, kUnknownTime))
+                    answers.insert(name, at);
             }
             break;
         case 'R':
@@ -311,6 +419,7 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
             request.key = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(4)));
             request.clientOrderNo = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(5)));
             request.kind = parts.at(6).toInt();
+            request.registeredAt = partAt[s].value(name, kUnknownTime);
             if (requestIndex[s].contains(request.key))
                 break;
             requestIndex[s].insert(request.key, requests.size());

@@ -6,14 +6,20 @@
 // accepted line its one result row, and never sends anything of it again.
 //
 // One record a line, fields separated by tabs, text fields percent-encoded:
-//   C side file          the file is claimed: written before it is renamed into the archive (a claim whose file
+//   C side file [at]     the file is claimed: written before it is renamed into the archive (a claim whose file
 //                        is still in the request directory was cut short by a crash and is void)
+//   P side file at       a part of the file was registered (taken in) at that time: the A records of the file that
+//                        follow belong to it, and so do its rejected lines (a part of rejected lines only has no A)
 //   A side file line key clientOrderNo kind    a request was accepted
 //   R side file          the file was read through and its rejected lines have their rows
 //   T side key           a sender took the request and is about to send it
 //   S side key           the request was handed to the session
-// side is "o" (orders, margin orders, algo files) or "c" (cancels). A last line without its line feed is a record
-// torn by a crash and is ignored.
+//   D side key at        the request's answer was counted at that time, after its row was written; these go to
+//                        "fileanswers.log" beside the journal, unsynced, so that the journal's syncs (which wait
+//                        in front of the sends) never carry them
+// side is "o" (orders, margin orders, algo files) or "c" (cancels); at is milliseconds since the epoch. Journals
+// written before the times were kept have no P or D records and claims without a time: their times read as
+// unknown. A last line without its line feed is a record torn by a crash and is ignored.
 
 #include "FileOrderRecords.h"
 
@@ -26,6 +32,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace filebasket {
@@ -36,11 +43,14 @@ public:
     enum Side : char { OrderSide = 'o', CancelSide = 'c' };
 
     using Today = std::function<QDate()>;
+    // Milliseconds since the epoch.
+    using Clock = std::function<qint64()>;
+    static constexpr qint64 kUnknownTime = -1;
     // Told at each named point of the road ("claimed", "moved", "journalled", "rows", "batch", "sent", "marked"); the
     // crash tests stop the process there.
     using PointHook = std::function<void(const char *point)>;
 
-    explicit FileOrderJournal(Today today = {});
+    explicit FileOrderJournal(Today today = {}, Clock clock = {});
     ~FileOrderJournal();
     FileOrderJournal(const FileOrderJournal &) = delete;
     FileOrderJournal &operator=(const FileOrderJournal &) = delete;
@@ -62,8 +72,18 @@ public:
         int line;
         const FileRequestRecord *record;
     };
-    // All accepted requests of one file in one write, then synced.
-    bool accepted(Side side, const QString &fileName, const QVector<Accepted> &requests);
+    // All accepted requests of one part of a file, registered at registeredAt, in one write, then synced.
+    bool accepted(
+        Side side, const QString &fileName, const QVector<Accepted> &requests, qint64 registeredAt = kUnknownTime);
+    // A part of a file without accepted requests (its lines all rejected) was registered at registeredAt.
+    bool registered(Side side, const QString &fileName, qint64 registeredAt);
+    // The answers of these requests (the keys they are journalled under) were counted at answeredAt: into the
+    // answers' file, not synced.
+    bool answered(Side side, const QVector<QString> &keys, qint64 answeredAt);
+    // answered() in the form the statistics store tells its answers (ids as it counts them; algo: task client
+    // numbers); safe to call after the journal is gone, when it records nothing.
+    using AnswerRecorder = std::function<void(bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs)>;
+    AnswerRecorder answerRecorder();
     bool fileRead(Side side, const QString &fileName);
     // The batch a sender took, in one write, then synced.
     bool taking(Side side, const QVector<FileRequestRecord> &batch);
@@ -80,12 +100,16 @@ public:
         int kind = 0;
         bool taken = false;
         bool sent = false;
+        qint64 registeredAt = kUnknownTime; // of its part
     };
     struct File
     {
         QString name;
         bool read = false;
         QVector<int> requests; // indexes into Day::requests, in line order
+        int sequence = 0; // of its claim among the day's claims of both sides
+        qint64 claimedAt = kUnknownTime;
+        qint64 lastPartAt = kUnknownTime; // registration of its last part
     };
     struct Day
     {
@@ -94,19 +118,35 @@ public:
         // Per side: files in claim order, requests in journal order.
         QMap<char, QVector<File>> files;
         QMap<char, QVector<Request>> requests;
+        // Per side: key → when its answer was last counted.
+        QMap<char, QHash<QString, qint64>> answeredAt;
     };
     static Day read(const QString &path);
 
 private:
-    bool append(const QByteArray &bytes, bool sync);
-    bool openFor(const QDate &day);
+    struct Sink
+    {
+        int fd = -1;
+        QDate day;
+    };
+    // answers: into the answers' file beside the journal.
+    bool append(const QByteArray &bytes, bool sync, bool answers = false);
+    bool openFor(Sink &sink, const QDate &day);
+
+    struct Link
+    {
+        std::mutex mutex;
+        FileOrderJournal *journal = nullptr;
+    };
 
     Today m_today;
+    Clock m_clock;
+    std::shared_ptr<Link> m_link;
     PointHook m_hook;
     mutable std::mutex m_mutex;
     QString m_requestDir;
-    QDate m_openDay;
-    int m_fd = -1;
+    Sink m_records;
+    Sink m_answers;
 };
 
 } // namespace filebasket

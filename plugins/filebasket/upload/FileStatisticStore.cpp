@@ -59,19 +59,30 @@ QDateTime FileStatisticStore::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
-// The local time text of every answered row. Turning a time into local time asks the system's time-zone data
-// each time; the text of the current second is kept and only the milliseconds are added per row.
+qint64 FileStatisticStore::currentMSecs() const
+{
+    return m_clock ? m_clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QString FileStatisticStore::unknownTimeText()
+{
+    return QStringLiteral("未知");
+}
+
 QString FileStatisticStore::stamp(qint64 *msecs) const
 {
-    if (m_clock) {
-        const QDateTime when = m_clock();
-        if (msecs)
-            *msecs = when.toMSecsSinceEpoch();
-        return when.toString(kStampFormat);
-    }
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 ms = currentMSecs();
     if (msecs)
         *msecs = ms;
+    return stampOf(ms);
+}
+
+// The local time text of every answered row. Turning a time into local time asks the system's time-zone data
+// each time; the text of the current second is kept and only the milliseconds are added per row.
+QString FileStatisticStore::stampOf(qint64 ms) const
+{
+    if (ms < 0)
+        return unknownTimeText();
     const qint64 second = ms / 1000;
     QString text;
     {
@@ -110,9 +121,25 @@ bool FileStatisticStore::HasFile(const QString &fileName)
     return m_files.contains(fileName);
 }
 
-void FileStatisticStore::AddOrderFile(
-    const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing)
+void FileStatisticStore::setAnswerRecorder(AnswerRecorder recorder)
 {
+    QMutexLocker lock(&m_recorderMutex);
+    m_recorder = std::move(recorder);
+}
+
+void FileStatisticStore::record(bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs)
+{
+    if (ids.isEmpty())
+        return;
+    QMutexLocker lock(&m_recorderMutex);
+    if (m_recorder)
+        m_recorder(cancelSide, algo, ids, msecs);
+}
+
+void FileStatisticStore::AddOrderFile(
+    const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing, qint64 registeredAt)
+{
+    const qint64 at = timeOf(registeredAt);
     // The texts of each line are made before any lock is taken, and each map is then filled under one lock: a part
     // of a file is registered while its replies for earlier parts are being counted.
     struct Line
@@ -181,15 +208,16 @@ void FileStatisticStore::AddOrderFile(
         FinishDetail(lines[i].key, rejected);
     }
     for (auto it = tally.cbegin(); it != tally.cend(); ++it)
-        AddAccountTotals(it.key(), it.value());
+        AddAccountTotals(it.key(), it.value(), at);
     FileStatistic stat;
     stat.fileType = fileType;
-    AddFileStatistic(stat, fileName, records, false, continuing);
+    AddFileStatistic(stat, fileName, records, false, continuing, at);
 }
 
 void FileStatisticStore::AddCancelFile(
-    const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing)
+    const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing, qint64 registeredAt)
 {
+    const qint64 at = timeOf(registeredAt);
     QMap<QString, AccountStatistic> tally;
     {
         QWriteLocker lock(&m_idLock);
@@ -212,15 +240,15 @@ void FileStatisticStore::AddCancelFile(
         }
     }
     for (auto it = tally.cbegin(); it != tally.cend(); ++it)
-        AddAccountTotals(it.key(), it.value());
+        AddAccountTotals(it.key(), it.value(), at);
     FileStatistic stat;
     stat.fileType = 2;
-    AddFileStatistic(stat, fileName, records, true, continuing);
+    AddFileStatistic(stat, fileName, records, true, continuing, at);
 }
 
-void FileStatisticStore::AddAccountTotals(const QString &account, const AccountStatistic &tally)
+void FileStatisticStore::AddAccountTotals(const QString &account, const AccountStatistic &tally, qint64 at)
 {
-    const QString minute = now().toString(kMinuteFormat);
+    const QString minute = QDateTime::fromMSecsSinceEpoch(at).toString(kMinuteFormat);
     const QString cutoff = cutoffMinute();
     QWriteLocker lock(&m_accountLock);
     auto found = m_accounts.find(account);
@@ -239,18 +267,19 @@ void FileStatisticStore::AddAccountTotals(const QString &account, const AccountS
 }
 
 void FileStatisticStore::AddFileStatistic(FileStatistic stat, const QString &fileName,
-    const QList<FileRequestRecord *> &records, bool cancelSide, bool continuing)
+    const QList<FileRequestRecord *> &records, bool cancelSide, bool continuing, qint64 at)
 {
+    const QString when = stampOf(at);
     stat.totalCount = records.size();
     stat.fileName = fileName;
-    stat.startTime = stamp();
+    stat.startTime = when;
     stat.status = 2;
     {
         QWriteLocker lock(&m_fileLock);
         const auto found = m_files.find(fileName);
         if (found == m_files.end()) {
             m_files.insert(fileName, stat);
-            m_filesByTime.insert(QDateTime::fromString(stat.startTime, kStampFormat).toMSecsSinceEpoch(), fileName);
+            m_filesByTime.insert(at, fileName);
         } else if (continuing) {
             found->totalCount += stat.totalCount;
             const int answered = found->successCount + found->failCount;
@@ -275,10 +304,152 @@ void FileStatisticStore::AddFileStatistic(FileStatistic stat, const QString &fil
             processed.orderProcessed = 1;
         else
             processed.cancelProcessed = 1;
+        // A rejected line is answered when its part is registered.
         QWriteLocker lock(&m_idLock);
-        UpdateFileStatistic(fileName, file);
-        UpdateAccountStatistic(account, processed);
+        {
+            QWriteLocker files(&m_fileLock);
+            ApplyFileDelta(fileName, file, when, at);
+        }
+        QWriteLocker accounts(&m_accountLock);
+        ApplyAccountDelta(account, processed, when);
     }
+}
+
+namespace {
+
+// The later of two stamps of the same format (text order is time order); a known time wins over an unknown one.
+QString laterStamp(const QString &a, const QString &b)
+{
+    const QString unknown = FileStatisticStore::unknownTimeText();
+    if (a.isEmpty() || a == unknown)
+        return b.isEmpty() ? a : b;
+    if (b.isEmpty() || b == unknown)
+        return a;
+    return b > a ? b : a;
+}
+
+} // namespace
+
+void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
+    const QList<FileRequestRecord *> &records, const QVector<RestoredLine> &lines, qint64 listedAt)
+{
+    const qint64 nowMs = currentMSecs();
+    const FileFamily family = familyOf(fileName);
+    struct Tally
+    {
+        AccountStatistic counts;
+        qint64 latest = kUnknownTime;
+        bool answered = false;
+    };
+    QMap<QString, Tally> tally;
+    FileStatistic stat;
+    stat.fileName = fileName;
+    stat.totalCount = records.size();
+    qint64 start = kUnknownTime;
+    qint64 end = kUnknownTime;
+    QVector<QString> answeredNow[2]; // order lines, algo lines
+    {
+        QWriteLocker lock(&m_idLock);
+        for (int i = 0; i < records.size(); ++i) {
+            const FileRequestRecord &record = *records.at(i);
+            const RestoredLine line = i < lines.size() ? lines.at(i) : RestoredLine();
+            const bool algo = !cancelSide && (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd);
+            QString id;
+            QString account;
+            if (algo) {
+                id = QString::number(record.payload.algo.taskClientNo);
+                account = recordText(record.payload.algo.fundAccount, sizeof record.payload.algo.fundAccount);
+                stat.fileType = record.kind == FileKindAlgoCmd ? 4 : 3;
+            } else {
+                const TSCommonRequestParamsField &params
+                    = cancelSide ? record.payload.cancel.requestParams : record.payload.entrust.requestParams;
+                id = recordText(params.clientSeqId, sizeof params.clientSeqId);
+                account = recordText(params.fundAccount, sizeof params.fundAccount);
+                stat.fileType = cancelSide ? 2 : 1;
+                const QString key = detailKey(account, id);
+                AddPendingDetail(key, fileName, record, cancelSide);
+                if (record.errorText[0]) {
+                    DetailInfo rejected;
+                    rejected.errorText = recordText(record.errorText, sizeof record.errorText);
+                    FinishDetail(key, rejected);
+                }
+            }
+            m_fileNameById.insert(id, fileName);
+            Tally &counts = tally[account];
+            counts.counts.fundAccount = account;
+            const bool cancelLike = cancelSide || record.kind == FileKindAlgoCmd;
+            ++(cancelLike ? counts.counts.cancelTotal : counts.counts.orderTotal);
+            if (line.registeredAt >= 0) {
+                const QString minute = QDateTime::fromMSecsSinceEpoch(line.registeredAt).toString(kMinuteFormat);
+                ++(cancelLike ? counts.counts.cancelsByMinute : counts.counts.ordersByMinute)[minute];
+                start = start < 0 ? line.registeredAt : qMin(start, line.registeredAt);
+            }
+            qint64 answeredAt = kUnknownTime;
+            if (record.errorText[0]) {
+                // An algo command line rejected is never answered, as at its first registration.
+                if (family == FileFamily::Other)
+                    continue;
+                ++stat.failCount;
+                answeredAt = line.registeredAt;
+            } else if (line.answered) {
+                ++(line.errorCode == 0 ? stat.successCount : stat.failCount);
+                answeredAt = line.answeredAt == kNow ? nowMs : line.answeredAt;
+                if (line.answeredAt == kNow)
+                    answeredNow[algo ? 1 : 0].append(id);
+            } else {
+                continue;
+            }
+            ++(cancelLike ? counts.counts.cancelProcessed : counts.counts.orderProcessed);
+            counts.answered = true;
+            counts.latest = qMax(counts.latest, answeredAt);
+            end = qMax(end, answeredAt);
+        }
+    }
+    const int answered = stat.successCount + stat.failCount;
+    stat.startTime = stampOf(start);
+    if (answered == stat.totalCount) {
+        stat.status = 1;
+        stat.progress = 100;
+        stat.endTime = stampOf(end);
+    } else {
+        stat.status = 2;
+        stat.progress = stat.totalCount == 0 ? 0 : int(qint64(answered) * 100 / stat.totalCount);
+    }
+    {
+        QWriteLocker lock(&m_fileLock);
+        if (!m_files.contains(fileName)) {
+            m_files.insert(fileName, stat);
+            m_filesByTime.insert(start >= 0 ? start : listedAt, fileName);
+        }
+    }
+    {
+        const QString cutoff = cutoffMinute();
+        QWriteLocker lock(&m_accountLock);
+        for (auto it = tally.cbegin(); it != tally.cend(); ++it) {
+            const AccountStatistic &counts = it->counts;
+            auto found = m_accounts.find(it.key());
+            if (found == m_accounts.end()) {
+                found = m_accounts.insert(it.key(), AccountStatistic());
+                found->fundAccount = it.key();
+            }
+            found->orderTotal += counts.orderTotal;
+            found->orderProcessed += counts.orderProcessed;
+            found->cancelTotal += counts.cancelTotal;
+            found->cancelProcessed += counts.cancelProcessed;
+            if (it->answered)
+                found->updateTime = laterStamp(found->updateTime, stampOf(it->latest));
+            for (auto bucket = counts.ordersByMinute.cbegin(); bucket != counts.ordersByMinute.cend(); ++bucket)
+                found->ordersByMinute[bucket.key()] += bucket.value();
+            for (auto bucket = counts.cancelsByMinute.cbegin(); bucket != counts.cancelsByMinute.cend(); ++bucket)
+                found->cancelsByMinute[bucket.key()] += bucket.value();
+            for (QMap<QString, int> *buckets : { &found->ordersByMinute, &found->cancelsByMinute }) {
+                while (!buckets->isEmpty() && buckets->firstKey() < cutoff)
+                    buckets->erase(buckets->begin());
+            }
+        }
+    }
+    record(cancelSide, false, answeredNow[0], nowMs);
+    record(cancelSide, true, answeredNow[1], nowMs);
 }
 
 QString FileStatisticStore::FileNameOf(const QString &clientSeqId)
@@ -289,26 +460,46 @@ QString FileStatisticStore::FileNameOf(const QString &clientSeqId)
 
 void FileStatisticStore::OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind)
 {
-    QWriteLocker lock(&m_idLock);
-    const QString name = m_fileNameById.value(clientSeqId);
-    Delta file;
-    (errorCode == 0 ? file.success : file.fail) = 1;
-    UpdateFileStatistic(name, file);
-    Delta processed;
-    (kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed) = 1;
-    UpdateAccountStatistic(fundAccount, processed);
+    qint64 ms = 0;
+    const QString when = stamp(&ms);
+    bool algo = false;
+    {
+        QWriteLocker lock(&m_idLock);
+        const QString name = m_fileNameById.value(clientSeqId);
+        algo = familyOf(name) == FileFamily::Other;
+        Delta file;
+        (errorCode == 0 ? file.success : file.fail) = 1;
+        {
+            QWriteLocker files(&m_fileLock);
+            ApplyFileDelta(name, file, when, ms);
+        }
+        Delta processed;
+        (kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed) = 1;
+        QWriteLocker accounts(&m_accountLock);
+        ApplyAccountDelta(fundAccount, processed, when);
+    }
+    record(false, algo, { clientSeqId }, ms);
 }
 
 void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId)
 {
-    QWriteLocker lock(&m_idLock);
-    const QString name = m_fileNameById.value(clientSeqId);
-    Delta file;
-    (errorCode == 0 ? file.success : file.fail) = 1;
-    UpdateFileStatistic(name, file);
-    Delta processed;
-    processed.cancelProcessed = 1;
-    UpdateAccountStatistic(fundAccount, processed);
+    qint64 ms = 0;
+    const QString when = stamp(&ms);
+    {
+        QWriteLocker lock(&m_idLock);
+        const QString name = m_fileNameById.value(clientSeqId);
+        Delta file;
+        (errorCode == 0 ? file.success : file.fail) = 1;
+        {
+            QWriteLocker files(&m_fileLock);
+            ApplyFileDelta(name, file, when, ms);
+        }
+        Delta processed;
+        processed.cancelProcessed = 1;
+        QWriteLocker accounts(&m_accountLock);
+        ApplyAccountDelta(fundAccount, processed, when);
+    }
+    record(true, false, { clientSeqId }, ms);
 }
 
 void FileStatisticStore::MarkChangedAfterTaken(const QString &fileName)
@@ -317,14 +508,6 @@ void FileStatisticStore::MarkChangedAfterTaken(const QString &fileName)
     const auto found = m_files.find(fileName);
     if (found != m_files.end())
         found->status = kChangedAfterTaken;
-}
-
-void FileStatisticStore::UpdateFileStatistic(const QString &name, const Delta &delta)
-{
-    qint64 ms = 0;
-    const QString when = stamp(&ms);
-    QWriteLocker lock(&m_fileLock);
-    ApplyFileDelta(name, delta, when, ms);
 }
 
 void FileStatisticStore::ApplyFileDelta(const QString &name, const Delta &delta, const QString &when, qint64 ms)
@@ -349,13 +532,6 @@ void FileStatisticStore::ApplyFileDelta(const QString &name, const Delta &delta,
     }
 }
 
-void FileStatisticStore::UpdateAccountStatistic(const QString &account, const Delta &delta)
-{
-    const QString when = stamp();
-    QWriteLocker lock(&m_accountLock);
-    ApplyAccountDelta(account, delta, when);
-}
-
 void FileStatisticStore::ApplyAccountDelta(const QString &account, const Delta &delta, const QString &when)
 {
     AccountStatistic &stat = m_accounts[account];
@@ -371,24 +547,30 @@ void FileStatisticStore::OrderAnswers(const QVector<Answer> &answers)
         return;
     qint64 ms = 0;
     const QString when = stamp(&ms);
-    QWriteLocker idLock(&m_idLock);
+    QVector<QString> ids;
+    ids.reserve(answers.size());
     {
-        QWriteLocker lock(&m_fileLock);
-        for (const Answer &answer : answers) {
-            Delta file;
-            (answer.errorCode == 0 ? file.success : file.fail) = 1;
-            ApplyFileDelta(m_fileNameById.value(answer.clientSeqId), file, when, ms);
+        QWriteLocker idLock(&m_idLock);
+        {
+            QWriteLocker lock(&m_fileLock);
+            for (const Answer &answer : answers) {
+                Delta file;
+                (answer.errorCode == 0 ? file.success : file.fail) = 1;
+                ApplyFileDelta(m_fileNameById.value(answer.clientSeqId), file, when, ms);
+                ids.append(answer.clientSeqId);
+            }
         }
+        // An account's answers of the batch count once, as their sum.
+        QHash<QString, Delta> byAccount;
+        for (const Answer &answer : answers) {
+            Delta &processed = byAccount[answer.fundAccount];
+            ++(answer.kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed);
+        }
+        QWriteLocker lock(&m_accountLock);
+        for (auto it = byAccount.cbegin(); it != byAccount.cend(); ++it)
+            ApplyAccountDelta(it.key(), it.value(), when);
     }
-    // An account's answers of the batch count once, as their sum.
-    QHash<QString, Delta> byAccount;
-    for (const Answer &answer : answers) {
-        Delta &processed = byAccount[answer.fundAccount];
-        ++(answer.kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed);
-    }
-    QWriteLocker lock(&m_accountLock);
-    for (auto it = byAccount.cbegin(); it != byAccount.cend(); ++it)
-        ApplyAccountDelta(it.key(), it.value(), when);
+    record(false, false, ids, ms);
 }
 
 QVector<QString> FileStatisticStore::FileNamesOf(const QVector<QString> &clientSeqIds)

@@ -83,11 +83,43 @@ public:
     FileStatisticStore(const FileStatisticStore &) = delete;
     FileStatisticStore &operator=(const FileStatisticStore &) = delete;
 
+    // Times in milliseconds since the epoch: kNow is the store's clock at the call, kUnknownTime a time nobody
+    // recorded (shown as unknownTimeText()).
+    static constexpr qint64 kNow = -2;
+    static constexpr qint64 kUnknownTime = -1;
+    static QString unknownTimeText();
+    qint64 currentMSecs() const;
+
+    // Told of every answer counted (not of the rejected lines), after its row was written, with the ids it was
+    // counted under and the time it was stamped with: the pipeline journals it, so that a restart shows the time.
+    // algo: the ids are task client numbers of algo lines. Set before answers are counted.
+    using AnswerRecorder = std::function<void(bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs)>;
+    void setAnswerRecorder(AnswerRecorder recorder);
+
     bool HasFile(const QString &fileName);
     // A second registration of a name keeps the first statistic, unless it continues the file (the intake hands a
     // long file over in parts, so that sending starts before the last line is read): then its lines add to it.
-    void AddOrderFile(const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing = false);
-    void AddCancelFile(const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing = false);
+    // registeredAt stamps the part (its start time, its minute of the five-minute rate, its rejected lines).
+    void AddOrderFile(const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing = false,
+        qint64 registeredAt = kNow);
+    void AddCancelFile(const QString &fileName, const QList<FileRequestRecord *> &records, bool continuing = false,
+        qint64 registeredAt = kNow);
+
+    // A file of the day's journal registered again at start, with the times the journal kept: per record (in line
+    // order) the time its part was registered and, when its row is on disk or was written now, its answer. A
+    // rejected record (error text) is answered at its registration. The file starts at its earliest registration
+    // and ends at its latest answer; a line counts in the five-minute rate at its registration, never at the
+    // restart; accounts take their latest answer. Unknown times show as unknownTimeText(), and a file whose start
+    // is unknown is listed by listedAt (its claim's place in the journal: before every file with a known start).
+    struct RestoredLine
+    {
+        qint64 registeredAt = kUnknownTime;
+        bool answered = false;
+        int errorCode = 0;
+        qint64 answeredAt = kUnknownTime; // kNow: its row was written now, and the answer is recorded
+    };
+    void RestoreFile(const QString &fileName, bool cancelSide, const QList<FileRequestRecord *> &records,
+        const QVector<RestoredLine> &lines, qint64 listedAt);
     QString FileNameOf(const QString &clientSeqId);
     void OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind);
     void CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId);
@@ -137,14 +169,16 @@ private:
 
     QDateTime now() const;
     QString stamp(qint64 *msecs = nullptr) const;
+    QString stampOf(qint64 msecs) const;
+    qint64 timeOf(qint64 registeredAt) const { return registeredAt >= 0 ? registeredAt : currentMSecs(); }
     QString cutoffMinute() const;
     FileFamily familyOf(const QString &fileName) const;
-    void AddAccountTotals(const QString &account, const AccountStatistic &tally);
+    void AddAccountTotals(const QString &account, const AccountStatistic &tally, qint64 at);
     void AddFileStatistic(FileStatistic stat, const QString &fileName, const QList<FileRequestRecord *> &records,
-        bool cancelSide, bool continuing);
-    void UpdateFileStatistic(const QString &name, const Delta &delta);
-    void UpdateAccountStatistic(const QString &account, const Delta &delta);
-    // The same under m_fileLock, resp. m_accountLock, held by the caller.
+        bool cancelSide, bool continuing, qint64 at);
+    void record(bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs);
+    // A file's, resp. an account's, counts and times after an answer, under m_fileLock, resp. m_accountLock, held
+    // by the caller.
     void ApplyFileDelta(const QString &name, const Delta &delta, const QString &when, qint64 ms);
     void ApplyAccountDelta(const QString &account, const Delta &delta, const QString &when);
     // The texts the lines of a part mostly share (their account, the side's name), made once rather than per line.
@@ -164,6 +198,8 @@ private:
     AccountStatisticRow rowOf(const AccountStatistic &stat, const QString &cutoff) const;
 
     Clock m_clock;
+    QMutex m_recorderMutex;
+    AnswerRecorder m_recorder;
     mutable QMutex m_stampMutex;
     mutable qint64 m_stampSecond = -1;
     mutable QString m_stampText;

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace filebasket;
 using namespace fbtest;
 
@@ -101,6 +103,91 @@ private slots:
         day = day.addDays(1);
         QVERIFY(journal.claimed(FileOrderJournal::OrderSide, "order_a_20260303093000001.csv"));
         QCOMPARE(FileOrderJournal::read(journal.pathFor(day)).files.value(FileOrderJournal::OrderSide).size(), 1);
+    }
+
+    // The times a restart shows again: the claim's, each part's registration (its requests and, for a part of
+    // rejected lines only, the file's last part) and each answer's, the latest when a key is answered twice; algo
+    // answers under the task's key. A journal of the earlier format (no times at all) reads with every time unknown.
+    void timesReadBack_data()
+    {
+        QTest::addColumn<bool>("olderFormat");
+        QTest::newRow("journal with times") << false;
+        QTest::newRow("older journal without times") << true;
+    }
+    void timesReadBack()
+    {
+        QFETCH(bool, olderFormat);
+        QTemporaryDir dir;
+        const QDate day(2026, 3, 2);
+        qint64 now = 1772415000000;
+        FileOrderJournal journal([&] { return day; }, [&] { return now; });
+        journal.setRequestDir(dir.path());
+        const QString name = "order_t_20260302093000001.csv";
+        const QVector<FileRequestRecord> orders { entrust("11", "901"), entrust("12", "902"), entrust("13", "903") };
+        const QString path = journal.pathFor(day);
+        if (olderFormat) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("C\to\torder_t_20260302093000001.csv\n"
+                       "A\to\torder_t_20260302093000001.csv\t1\t11\t901\t1\n"
+                       "A\to\torder_t_20260302093000001.csv\t2\t12\t902\t1\n"
+                       "A\to\torder_t_20260302093000001.csv\t4\t13\t903\t1\n"
+                       "R\to\torder_t_20260302093000001.csv\n"
+                       "T\to\t11\nS\to\t11\n");
+        } else {
+            QVERIFY(journal.claimed(FileOrderJournal::OrderSide, name));
+            now += 5;
+            QVERIFY(journal.accepted(FileOrderJournal::OrderSide, name, { { 1, &orders[0] }, { 2, &orders[1] } }, now));
+            QVERIFY(journal.accepted(FileOrderJournal::OrderSide, name, { { 4, &orders[2] } }, now + 7));
+            QVERIFY(journal.registered(FileOrderJournal::OrderSide, name, now + 9));
+            QVERIFY(journal.fileRead(FileOrderJournal::OrderSide, name));
+            const FileOrderJournal::AnswerRecorder recorder = journal.answerRecorder();
+            recorder(false, false, { "11", "12" }, now + 1000);
+            recorder(false, false, { "11" }, now + 2000);
+            recorder(false, true, { "77" }, now + 3000);
+            recorder(true, false, { "21" }, now + 4000);
+        }
+        const FileOrderJournal::Day read = FileOrderJournal::read(path);
+        const auto files = read.files.value(FileOrderJournal::OrderSide);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().sequence, 1);
+        const auto requests = read.requests.value(FileOrderJournal::OrderSide);
+        QCOMPARE(requests.size(), 3);
+        const auto orderAnswers = read.answeredAt.value(FileOrderJournal::OrderSide);
+        const qint64 unknown = FileOrderJournal::kUnknownTime;
+        if (olderFormat) {
+            QCOMPARE(files.first().claimedAt, unknown);
+            QCOMPARE(files.first().lastPartAt, unknown);
+            for (const FileOrderJournal::Request &request : requests)
+                QCOMPARE(request.registeredAt, unknown);
+            QVERIFY(read.answeredAt.isEmpty());
+            QVERIFY(requests.first().sent);
+            return;
+        }
+        const qint64 claimed = 1772415000000;
+        QCOMPARE(files.first().claimedAt, claimed);
+        QCOMPARE(files.first().lastPartAt, claimed + 14);
+        QCOMPARE(requests.at(0).registeredAt, claimed + 5);
+        QCOMPARE(requests.at(1).registeredAt, claimed + 5);
+        QCOMPARE(requests.at(2).registeredAt, claimed + 12);
+        QCOMPARE(orderAnswers.value("11"), claimed + 2005);
+        QCOMPARE(orderAnswers.value("12"), claimed + 1005);
+        QVERIFY(!orderAnswers.contains("13"));
+        QCOMPARE(orderAnswers.value("t77"), claimed + 3005);
+        QCOMPARE(read.answeredAt.value(FileOrderJournal::CancelSide).value("21"), claimed + 4005);
+        // The answers stay out of the journal itself, whose syncs wait in front of the sends.
+        QFile records(path);
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QVERIFY(!records.readAll().contains("D\t"));
+        // The journal gone, its recorder records nothing and stays safe to call.
+        auto gone = std::make_unique<FileOrderJournal>([&] { return day; });
+        gone->setRequestDir(dir.path());
+        const FileOrderJournal::AnswerRecorder late = gone->answerRecorder();
+        gone.reset();
+        late(false, false, { "12" }, claimed + 9000);
+        QCOMPARE(
+            FileOrderJournal::read(path).answeredAt.value(FileOrderJournal::OrderSide).value("12"), claimed + 1005);
     }
 
     void neverWritesThroughALink()

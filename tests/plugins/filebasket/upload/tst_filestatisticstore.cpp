@@ -264,6 +264,68 @@ private slots:
         QCOMPARE(accountOf(kSpot).orderProcessed, 0);
     }
 
+    // Files registered again at start count each line as its journal and rows say, under the ids the replies carry
+    // (an algo line's task client number), with the times kept; only an answer written now is told on, at now.
+    void restoredFilesCountLikeTheirAnswers()
+    {
+        const auto ms = [](const char *time) {
+            return QDateTime(QDate(2026, 12, 18), QTime::fromString(time, "hh:mm:ss")).toMSecsSinceEpoch();
+        };
+        QVector<QString> told;
+        store().setAnswerRecorder([&](bool cancelSide, bool algo, const QVector<QString> &ids, qint64 at) {
+            QVERIFY(!cancelSide);
+            QVERIFY(algo);
+            QCOMPARE(at, ms("10:20:00"));
+            told += ids;
+        });
+        at("10:20:00");
+        Records commands;
+        commands.algoCmd(kSpot, 7001);
+        commands.algoCmd(kSpot, 7002, "operate_type取值不在规定范围内7");
+        commands.algoCmd(kSpot, 7003);
+        store().RestoreFile("algocmd_r_1", false, commands.list,
+            { { ms("10:00:10"), true, 0, ms("10:02:00") }, { ms("10:00:10") },
+                { ms("10:00:10"), true, 0, FileStatisticStore::kNow } },
+            1);
+        Records cancels;
+        cancels.cancel(kSpot, "3001", "委托编号不存在");
+        cancels.cancel(kSpot, "3002");
+        store().RestoreFile(
+            "cancel_r_2", true, cancels.list, { { ms("10:18:30") }, { ms("10:18:30"), true, 0, ms("10:19:00") } }, 2);
+        QCOMPARE(told, QVector<QString> { "7003" });
+
+        QList<FileStatistic> files;
+        store().AllFileStatistics(files);
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.at(0).fileName, QStringLiteral("cancel_r_2"));
+        QCOMPARE(files.at(0).fileType, 2);
+        QCOMPARE(files.at(0).status, 1);
+        QCOMPARE(files.at(0).failCount, 1);
+        QCOMPARE(files.at(0).successCount, 1);
+        QCOMPARE(files.at(0).startTime, QStringLiteral("2026-12-18 10:18:30.000"));
+        QCOMPARE(files.at(0).endTime, QStringLiteral("2026-12-18 10:19:00.000"));
+        const FileStatistic &commandFile = files.at(1);
+        QCOMPARE(commandFile.fileName, QStringLiteral("algocmd_r_1"));
+        QCOMPARE(commandFile.fileType, 4);
+        QCOMPARE(commandFile.successCount, 2);
+        QCOMPARE(commandFile.failCount, 0); // a rejected command line never counts as answered
+        QCOMPARE(commandFile.status, 2);
+        QCOMPARE(commandFile.progress, 66);
+        QCOMPARE(commandFile.endTime, QString());
+        QCOMPARE(fileOf("7003").fileName, QStringLiteral("algocmd_r_1"));
+        const AccountStatisticRow account = accountOf(kSpot);
+        QCOMPARE(account.orderTotal, 0);
+        QCOMPARE(account.orderProcessed, 0);
+        QCOMPARE(account.cancelTotal, 5);
+        QCOMPARE(account.cancelProcessed, 4);
+        QCOMPARE(account.updateTime, QStringLiteral("2026-12-18 10:20:00.000"));
+        QCOMPARE(account.cancelsInFiveMinutes, 2); // the cancels of 10:18; the commands of 10:00 are old
+        QList<DetailInfo> details;
+        store().DetailsOf("cancel_r_2", details);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.first().errorText, QStringLiteral("委托编号不存在"));
+    }
+
     void cancelFile()
     {
         Records records;
