@@ -547,4 +547,22 @@ std::string ReplyScan::stripped(const void *data, int size) const
     return body;
 }
 
+bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const char *&body, int &length,
+    std::string &kept, ReplyCheck &check)
+{
+    check = ReplyCheck(limits);
+    if (!schema.needsScan(length, limits))
+        return true;
+    ReplyScan scan(schema, limits);
+    if (scan.read(body, length))
+        return true;
+    if (scan.malformed())
+        return false;
+    kept = scan.stripped(body, length);
+    body = kept.data();
+    length = static_cast<int>(kept.size());
+    check.refusal = scan.refusal();
+    return true;
+}
+
 } // namespace vex

@@ -100,4 +100,10 @@ private:
     int m_badTextLength = 0;
 };
 
+// What a gateway client parses of a received body: the body itself, or, when the scan found lists past the limits
+// or fields to drop, the body without them, with `check` starting refused as the scan refused it. False: the body is
+// malformed and nothing of it is to be parsed. `kept` holds a stripped body for as long as `body` points into it.
+bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const char *&body, int &length,
+    std::string &kept, ReplyCheck &check);
+
 } // namespace vex

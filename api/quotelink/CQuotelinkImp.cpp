@@ -539,18 +539,8 @@ CQuotelinkImp::MDMessage *CQuotelinkImp::parseFrame(const tagRecDataMessage &fra
     const char *body = frame.data;
     int length = frame.length;
     std::string kept;
-    check = vex::ReplyCheck(limits);
-    if (schema.needsScan(length, limits)) {
-        vex::ReplyScan scan(schema, limits);
-        if (!scan.read(body, length)) {
-            if (scan.malformed())
-                return nullptr;
-            kept = scan.stripped(body, length);
-            body = kept.data();
-            length = static_cast<int>(kept.size());
-            check.refusal = scan.refusal();
-        }
-    }
+    if (!vex::readBeforeParse(schema, limits, body, length, kept, check))
+        return nullptr;
     MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(&arena);
     if (!parsed->ParseFromArray(body, length))
         return nullptr;

@@ -449,18 +449,8 @@ bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits
     const char *body = message.data;
     int length = message.length;
     std::string kept;
-    check = vex::ReplyCheck(limits);
-    if (schema.needsScan(length, limits)) {
-        vex::ReplyScan scan(schema, limits);
-        if (!scan.read(body, length)) {
-            if (scan.malformed())
-                return false;
-            kept = scan.stripped(body, length);
-            body = kept.data();
-            length = int(kept.size());
-            check.refusal = scan.refusal();
-        }
-    }
+    if (!vex::readBeforeParse(schema, limits, body, length, kept, check))
+        return false;
     envelope = std::make_shared<KalMessage>();
     if (!envelope->ParseFromArray(body, length))
         return false;
