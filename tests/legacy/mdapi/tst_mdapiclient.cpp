@@ -6,6 +6,7 @@
 #include "HostileBodies.h"
 #include "HvLogModule.h"
 #include "LegacyMdGateway.h"
+#include "LogCapture.h"
 #include "RecordingMdSpi.h"
 
 #include <spdlog/sinks/base_sink.h>
@@ -34,40 +35,7 @@ Client newClient()
     return Client(CQuotelink::createQuotelink());
 }
 
-class CaptureSink final : public spdlog::sinks::base_sink<std::mutex>
-{
-public:
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_linesMutex);
-        return m_lines;
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg &msg) override
-    {
-        std::lock_guard<std::mutex> lock(m_linesMutex);
-        m_lines << QString::fromUtf8(msg.payload.data(), int(msg.payload.size()));
-    }
-    void flush_() override { }
-
-private:
-    mutable std::mutex m_linesMutex;
-    QStringList m_lines;
-};
-
-int linesWith(const QString &text)
-{
-    static std::shared_ptr<CaptureSink> sink = [] {
-        auto s = std::make_shared<CaptureSink>();
-        HvLogModule::getInstance()->logger->sinks().push_back(s);
-        return s;
-    }();
-    int n = 0;
-    for (const QString &line : sink->lines())
-        n += line.contains(text) ? 1 : 0;
-    return n;
-}
+using vextest::linesWith;
 
 // A subscription reply to "r<tag>" with `items` empty entries in its list of granted types: within the limits,
 // two bytes each on the wire and many times that once parsed.

@@ -5,6 +5,7 @@
 #include "CTradelink.h"
 #include "HvLogModule.h"
 #include "LegacyTradeGateway.h"
+#include "LogCapture.h"
 #include "RecordingTradeSpi.h"
 
 #include <spdlog/sinks/base_sink.h>
@@ -27,43 +28,7 @@ struct ApiDeleter
 };
 using Api = std::unique_ptr<CTradelink, ApiDeleter>;
 
-// Every log line of the process, kept for the checks of what may never be written.
-class CaptureSink final : public spdlog::sinks::base_sink<std::mutex>
-{
-public:
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_linesMutex);
-        return m_lines;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_linesMutex);
-        m_lines.clear();
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg &msg) override
-    {
-        std::lock_guard<std::mutex> lock(m_linesMutex);
-        m_lines << QString::fromUtf8(msg.payload.data(), int(msg.payload.size()));
-    }
-    void flush_() override { }
-
-private:
-    mutable std::mutex m_linesMutex;
-    QStringList m_lines;
-};
-
-std::shared_ptr<CaptureSink> capture()
-{
-    static std::shared_ptr<CaptureSink> sink = [] {
-        auto s = std::make_shared<CaptureSink>();
-        HvLogModule::getInstance()->logger->sinks().push_back(s);
-        return s;
-    }();
-    return sink;
-}
+using vextest::capture;
 
 TCLoginReq loginReq(const char *user = "trader1", const char *password = "123456")
 {

@@ -6,6 +6,7 @@
 #include "HostileBodies.h"
 #include "HvLogModule.h"
 #include "LegacyTradeGateway.h"
+#include "LogCapture.h"
 #include "RecordingTradeSpi.h"
 
 #include <spdlog/sinks/base_sink.h>
@@ -30,45 +31,8 @@ struct ApiDeleter
 };
 using Api = std::unique_ptr<CTradelink, ApiDeleter>;
 
-class CaptureSink final : public spdlog::sinks::base_sink<std::mutex>
-{
-public:
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_linesMutex);
-        return m_lines;
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg &msg) override
-    {
-        std::lock_guard<std::mutex> lock(m_linesMutex);
-        m_lines << QString::fromUtf8(msg.payload.data(), int(msg.payload.size()));
-    }
-    void flush_() override { }
-
-private:
-    mutable std::mutex m_linesMutex;
-    QStringList m_lines;
-};
-
-std::shared_ptr<CaptureSink> capture()
-{
-    static std::shared_ptr<CaptureSink> sink = [] {
-        auto s = std::make_shared<CaptureSink>();
-        HvLogModule::getInstance()->logger->sinks().push_back(s);
-        return s;
-    }();
-    return sink;
-}
-
-int linesWith(const QString &text)
-{
-    int n = 0;
-    for (const QString &line : capture()->lines())
-        n += line.contains(text) ? 1 : 0;
-    return n;
-}
+using vextest::capture;
+using vextest::linesWith;
 
 void putVarint(QByteArray &out, quint64 value)
 {
