@@ -11,6 +11,7 @@
 #include "OrderResult.h"
 
 #include <RecordText.h>
+#include <TradeApiConvert.h>
 #include <VexBusinessData.h>
 
 #include <QDateTime>
@@ -963,14 +964,79 @@ bool EntrustDirScanner::writeNotSent(
 void EntrustDirScanner::writeUnsent(const QVector<FileRequestRecord> &records, const QString &why)
 {
     for (const FileRequestRecord &record : records) {
-        const QString key = FileOrderJournal::keyOf(record, side());
+        // The store knows an algo line by its task client number, an order or cancel line by its sequence id.
+        const bool algo = !m_cancelSide && (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd);
+        const QString key
+            = algo ? FileOrderJournal::clientOrderNoOf(record, side()) : FileOrderJournal::keyOf(record, side());
         const QString base = m_targets.store->FileNameOf(key);
         writeRow(record, base, record.kind, -1, why, nullptr);
         if (m_cancelSide)
             m_targets.store->CancelProcessed(-1, queueKey(record), key);
         else
-            m_targets.store->OrderProcessed(-1, queueKey(record), key, FileKindOrder);
+            m_targets.store->OrderProcessed(
+                -1, queueKey(record), key, record.kind == FileKindAlgoCmd ? FileKindAlgoCmd : FileKindOrder);
     }
+}
+
+namespace {
+
+// The task states a command leaves its task in when the market applies it; 0 where its outcome does not show in
+// the task's state.
+int stateAfter(int operateType)
+{
+    switch (operateType) {
+    case TSAlgoOperateType_ALGO_CANCEL:
+        return TSAlgoTaskStatus_TASK_CANCELED;
+    case TSAlgoOperateType_ALGO_RESUME:
+        return TSAlgoTaskStatus_TASK_RUNNING;
+    case TSAlgoOperateType_ALGO_SUSPEND:
+        return TSAlgoTaskStatus_TASK_SUSPEND;
+    case TSAlgoOperateType_ALGO_SUSPEND_WITH_CHILD:
+        return TSAlgoTaskStatus_TASK_SUSPEND_WITH_CHILD;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int EntrustDirScanner::writeCommandOutcome(
+    const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done)
+{
+    // A command is no order at the market: it leaves no record of its own to look up, only its task's state.
+    const FileAlgoRequest &algo = record.payload.algo;
+    const int wanted = stateAfter(algo.opType);
+    GatewayHolding task;
+    if (wanted != 0 && lookup) {
+        for (const GatewayHolding &held :
+            lookup(false, FileKindAlgoCmd, queueKey(record), QString::number(quint64(algo.origTaskNo)))) {
+            if (held.found) {
+                task = held;
+                break;
+            }
+        }
+    }
+    int code = -1;
+    QString text;
+    if (wanted == 0) {
+        text = QStringLiteral("状态未知：程序在发送时退出，此类指令的结果无法从母单状态判断，请人工核对，不会自动重发");
+    } else if (!task.found) {
+        text = QStringLiteral("状态未知：程序在发送时退出，当日数据中无此母单，请人工核对，不会自动重发");
+    } else {
+        const QString state
+            = TradeApiConvert::convertTSAlgoTaskStatusEnumToString(TSAlgoTaskStatusEnum(task.orderStatus));
+        if (task.orderStatus == wanted
+            || (wanted == TSAlgoTaskStatus_TASK_CANCELED && task.orderStatus == TSAlgoTaskStatus_TASK_PENDING_CANCEL)) {
+            code = 0;
+            text = QStringLiteral("程序在发送时退出，母单现为%1，与本指令相符，视为已生效，不会自动重发").arg(state);
+        } else {
+            text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，本指令未见生效，请人工核对，不会自动重发")
+                       .arg(state);
+        }
+    }
+    writeRow(record, base, FileKindAlgoCmd, code, text, nullptr);
+    ++(code == 0 ? done.fromGateway : done.unknown);
+    return code;
 }
 
 namespace {
@@ -990,7 +1056,10 @@ void restoreIds(FileRequestRecord &record, bool cancelSide, const FileOrderJourn
         RecordText::fill(record.payload.cancel.requestParams.clientSeqId, key.constData(), std::size_t(key.size()));
         RecordText::fill(record.payload.cancel.kalOrderNo, number.constData(), std::size_t(number.size()));
     } else if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd) {
-        record.payload.algo.taskClientNo = request.clientOrderNo.toLongLong();
+        record.payload.algo.taskClientNo = request.clientOrderNo.toULongLong();
+        // A key of an older journal ("t" and the number) is given again by the number alone.
+        record.payload.algo.clientSeqNo
+            = request.key.startsWith(QLatin1Char('a')) ? request.key.mid(1).toULongLong() : 0;
     } else {
         RecordText::fill(record.payload.entrust.requestParams.clientSeqId, key.constData(), std::size_t(key.size()));
         RecordText::fill(record.payload.entrust.kalOrderNo, number.constData(), std::size_t(number.size()));
@@ -1055,7 +1124,9 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
     QHash<QString, int> journalledTimes;
     QSet<QString> journalledKeys;
     for (const FileOrderJournal::Request &request : requests) {
-        ++journalledTimes[request.clientOrderNo];
+        // An algo command is no task at the gateway: the number it carries (often its task's own) names none.
+        if (request.kind != FileKindAlgoCmd)
+            ++journalledTimes[request.clientOrderNo];
         journalledKeys.insert(request.key);
     }
     const auto rowTextOf = [this](const LineOutcome &outcome) {
@@ -1238,6 +1309,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             if (!entry.taken) {
                 writeNotSent(record, info, kind, kNotSent);
                 ++done.notSent;
+            } else if (kind == FileKindAlgoCmd) {
+                code = writeCommandOutcome(record, base, lookup, done);
             } else {
                 GatewayHolding holding;
                 // Whether the gateway's orders under a repeated number leave it uncertain which is this line's.

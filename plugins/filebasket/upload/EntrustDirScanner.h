@@ -58,7 +58,8 @@ struct GatewayHolding
     QString errorInfo;
     QString clientSeqId; // of the request the order came from; empty where the gateway does not keep it
 };
-// Every order (or algo task) the gateway holds under the client order number, in the store's order.
+// Every order (or algo task) the gateway holds under the client order number, in the store's order; for an algo
+// command (kind 4), the task of that task number.
 using HoldingLookup = std::function<QVector<GatewayHolding>(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)>;
 
@@ -189,6 +190,10 @@ private:
     bool writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
         const QString &errorInfo, const GatewayHolding *holding);
     bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
+    // The row of an algo command taken before a stop and never answered, judged from its task's state in the day
+    // read; its error code.
+    int writeCommandOutcome(
+        const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done);
     static int resultTypeOf(int kind);
     // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
     // row once its line feed is there (a last line without one once the writer is quiet), until the file has been

@@ -175,7 +175,9 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
         QList<TSAlgoTaskEntityField> tasks;
         store->GetKalAlgTasksByAccount(QString(), fundAccount, tasks);
         for (const TSAlgoTaskEntityField &task : tasks) {
-            if (text(task.kalOrderNo, sizeof task.kalOrderNo) != clientOrderNo)
+            // A command is asked for by its task's number.
+            if (kind == FileKindAlgoCmd ? QString::number(task.algoTaskNo) != clientOrderNo
+                                        : text(task.kalOrderNo, sizeof task.kalOrderNo) != clientOrderNo)
                 continue;
             GatewayHolding holding;
             holding.found = true;

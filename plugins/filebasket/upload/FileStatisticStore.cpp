@@ -1,5 +1,7 @@
 #include "FileStatisticStore.h"
 
+#include "FileOrderJournal.h"
+
 #include <RecordText.h>
 #include <TradeApiConvert.h>
 
@@ -155,6 +157,7 @@ void FileStatisticStore::AddOrderFile(
     QMap<QString, AccountStatistic> tally;
     // The lines of a part mostly share one account.
     auto counts = tally.end();
+    QVector<QPair<QString, QString>> algoKeys;
     int fileType = 0;
     const FileFamily family = familyOf(fileName);
     for (const FileRequestRecord *record : records) {
@@ -173,6 +176,9 @@ void FileStatisticStore::AddOrderFile(
             line.id = QString::number(algo.taskClientNo);
             account = recordText(algo.fundAccount, sizeof algo.fundAccount);
             fileType = record->kind == FileKindAlgoCmd ? 4 : 3;
+            if (record->errorText[0] == 0)
+                algoKeys.append({ algoSlot(record->kind == FileKindAlgoCmd, line.id),
+                    FileOrderJournal::keyOf(*record, FileOrderJournal::OrderSide) });
         }
         if (counts == tally.end() || counts.key() != account) {
             counts = tally.find(account);
@@ -186,6 +192,11 @@ void FileStatisticStore::AddOrderFile(
         else
             ++counts->orderTotal;
         lines.push_back(std::move(line));
+    }
+    if (!algoKeys.isEmpty()) {
+        QMutexLocker lock(&m_algoKeyMutex);
+        for (const auto &slot : qAsConst(algoKeys))
+            m_algoKeys[slot.first].append(slot.second);
     }
     {
         QWriteLocker lock(&m_idLock);
@@ -348,6 +359,7 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
     qint64 start = kUnknownTime;
     qint64 end = kUnknownTime;
     QVector<QString> answeredNow[2]; // order lines, algo lines
+    QVector<QPair<QString, QString>> waiting; // algo lines without their answer
     {
         QWriteLocker lock(&m_idLock);
         for (int i = 0; i < records.size(); ++i) {
@@ -395,8 +407,13 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
                 ++(line.errorCode == 0 ? stat.successCount : stat.failCount);
                 answeredAt = line.answeredAt == kNow ? nowMs : line.answeredAt;
                 if (line.answeredAt == kNow)
-                    answeredNow[algo ? 1 : 0].append(id);
+                    answeredNow[algo ? 1 : 0].append(
+                        algo ? FileOrderJournal::keyOf(record, FileOrderJournal::OrderSide) : id);
             } else {
+                // Its answer may still come.
+                if (algo)
+                    waiting.append({ algoSlot(record.kind == FileKindAlgoCmd, id),
+                        FileOrderJournal::keyOf(record, FileOrderJournal::OrderSide) });
                 continue;
             }
             ++(cancelLike ? counts.counts.cancelProcessed : counts.counts.orderProcessed);
@@ -404,6 +421,11 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
             counts.latest = qMax(counts.latest, answeredAt);
             end = qMax(end, answeredAt);
         }
+    }
+    if (!waiting.isEmpty()) {
+        QMutexLocker lock(&m_algoKeyMutex);
+        for (const auto &slot : qAsConst(waiting))
+            m_algoKeys[slot.first].append(slot.second);
     }
     const int answered = stat.successCount + stat.failCount;
     stat.startTime = stampOf(start);
@@ -458,6 +480,23 @@ QString FileStatisticStore::FileNameOf(const QString &clientSeqId)
     return m_fileNameById.value(clientSeqId);
 }
 
+QString FileStatisticStore::algoSlot(bool command, const QString &taskClientNo)
+{
+    return (command ? QLatin1Char('c') : QLatin1Char('n')) + taskClientNo;
+}
+
+QString FileStatisticStore::takeAlgoKey(int kind, const QString &taskClientNo)
+{
+    QMutexLocker lock(&m_algoKeyMutex);
+    const auto found = m_algoKeys.find(algoSlot(kind == FileKindAlgoCmd, taskClientNo));
+    if (found == m_algoKeys.end())
+        return QString();
+    const QString key = found->takeFirst();
+    if (found->isEmpty())
+        m_algoKeys.erase(found);
+    return key;
+}
+
 void FileStatisticStore::OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind)
 {
     qint64 ms = 0;
@@ -478,7 +517,13 @@ void FileStatisticStore::OrderProcessed(int errorCode, const QString &fundAccoun
         QWriteLocker accounts(&m_accountLock);
         ApplyAccountDelta(fundAccount, processed, when);
     }
-    record(false, algo, { clientSeqId }, ms);
+    if (!algo) {
+        record(false, false, { clientSeqId }, ms);
+        return;
+    }
+    const QString key = takeAlgoKey(kind, clientSeqId);
+    if (!key.isEmpty())
+        record(false, true, { key }, ms);
 }
 
 void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId)

@@ -92,7 +92,7 @@ public:
 
     // Told of every answer counted (not of the rejected lines), after its row was written, with the ids it was
     // counted under and the time it was stamped with: the pipeline journals it, so that a restart shows the time.
-    // algo: the ids are task client numbers of algo lines. Set before answers are counted.
+    // algo: the ids are the journal keys of the algo lines answered. Set before answers are counted.
     using AnswerRecorder = std::function<void(bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs)>;
     void setAnswerRecorder(AnswerRecorder recorder);
 
@@ -203,6 +203,12 @@ private:
     mutable QMutex m_stampMutex;
     mutable qint64 m_stampSecond = -1;
     mutable QString m_stampText;
+    // An algo answer's line: by the answered side (create or command) and the task client number, the journal keys
+    // of the lines waiting for it, in registration order. A command may carry its task's number.
+    QString takeAlgoKey(int kind, const QString &taskClientNo);
+    static QString algoSlot(bool command, const QString &taskClientNo);
+    QMutex m_algoKeyMutex;
+    QHash<QString, QList<QString>> m_algoKeys;
     QReadWriteLock m_idLock;
     QHash<QString, QString> m_fileNameById;
     QReadWriteLock m_fileLock;

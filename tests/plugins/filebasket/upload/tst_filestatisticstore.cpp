@@ -56,7 +56,8 @@ struct Records
     {
         FileRequestRecord &r = add(FileKindAlgoCmd);
         setText(r.payload.algo.fundAccount, account);
-        r.payload.algo.taskClientNo = clientNo;
+        r.payload.algo.taskClientNo = quint64(clientNo);
+        r.payload.algo.clientSeqNo = quint64(clientNo) * 10;
         setText(r.errorText, error);
     }
 };
@@ -292,7 +293,7 @@ private slots:
         cancels.cancel(kSpot, "3002");
         store().RestoreFile(
             "cancel_r_2", true, cancels.list, { { ms("10:18:30") }, { ms("10:18:30"), true, 0, ms("10:19:00") } }, 2);
-        QCOMPARE(told, QVector<QString> { "7003" });
+        QCOMPARE(told, QVector<QString> { "a70030" }); // the line's journal key
 
         QList<FileStatistic> files;
         store().AllFileStatistics(files);
