@@ -900,6 +900,22 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
     }
 }
 
+void EntrustDirScanner::noteWrittenNow(
+    const FileRequestRecord &record, int errorCode, const QString &errorInfo, const GatewayHolding *holding)
+{
+    if (!m_rowsWrittenNow)
+        return;
+    DetailInfo answer;
+    answer.errorCode = errorCode;
+    answer.errorText = errorInfo;
+    // A cancel's detail takes the order it names from the data store when it is shown, as with a reply.
+    if (holding && !m_cancelSide) {
+        answer.entrustNo = holding->entrustNo;
+        answer.statusText = QString::number(holding->orderStatus);
+    }
+    m_rowsWrittenNow->insert(FileOrderJournal::keyOf(record, side()), answer);
+}
+
 bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
     const QString &errorInfo, const GatewayHolding *holding)
 {
@@ -919,6 +935,7 @@ bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
             row.status = orderStatusToFileCode(holding->orderStatus);
             row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
         }
+        noteWrittenNow(record, errorCode, errorInfo, holding);
         return m_targets.cancelResults->Write(row);
     }
     OrderResultRecord row;
@@ -951,6 +968,7 @@ bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
             row.status = orderStatusToFileCode(holding->orderStatus);
             row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
         }
+        noteWrittenNow(record, errorCode, errorInfo, holding);
     }
     return m_targets.results->Write(row);
 }
@@ -1070,7 +1088,20 @@ struct RecoveredAnswer
 {
     int errorCode = 0;
     bool onDisk = false; // its row was on disk already; otherwise the recovery wrote it now
+    DetailInfo reply; // as its row gives it
 };
+
+// The order status a row's status code stands for, as a reply gives it; empty for a row that names no order.
+QString statusTextOf(const FileRows::Row &row)
+{
+    if (row.orderId.isEmpty() || row.orderId == QLatin1String("0"))
+        return QString();
+    for (int status = 0; status < 32; ++status) {
+        if (orderStatusToFileCode(status) == row.status)
+            return QString::number(status);
+    }
+    return QString();
+}
 
 // What the statistics get of each line of a file at start, in line order: a journalled line the registration of its
 // part; a line the journal does not hold (rejected) that of the next journalled line, whose part it was registered
@@ -1098,6 +1129,9 @@ QVector<FileStatisticStore::RestoredLine> restoredLines(const FileOrderJournal::
             continue;
         line.answered = true;
         line.errorCode = answer->errorCode;
+        line.entrustNo = answer->reply.entrustNo;
+        line.statusText = answer->reply.statusText;
+        line.errorText = answer->reply.errorText;
         line.answeredAt = answer->onDisk ? answeredAt.value(key, FileStatisticStore::kUnknownTime)
                                          : FileStatisticStore::kNow;
     }
@@ -1119,6 +1153,14 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         = requestDir + QStringLiteral("/sourcefiles/") + m_targets.today().toString(FMT_DATE) + QLatin1Char('/');
     const auto files = day.files.value(side());
     const auto requests = day.requests.value(side());
+    // The answers of the rows written here, for the lines' details.
+    QHash<QString, DetailInfo> writtenNow;
+    struct Noting
+    {
+        QHash<QString, DetailInfo> *&target;
+        ~Noting() { target = nullptr; }
+    } noting { m_rowsWrittenNow };
+    m_rowsWrittenNow = &writtenNow;
     // A client order number journalled twice today names two orders at the gateway: a line's own is the one that
     // carries its request's client sequence number, and one that carries another request's is that line's.
     QHash<QString, int> journalledTimes;
@@ -1355,9 +1397,34 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         for (FileRequestRecord &record : counted)
             statistics << &record;
         if (!statistics.isEmpty() && !m_targets.store->HasFile(base)) {
+            // Each answer's row gives the line's detail: one written now as it was written, one on disk found
+            // among the file's rows of the line's number with its error code.
+            QHash<QString, QString> numberOf;
+            for (const FileRequestRecord &record : counted)
+                numberOf.insert(
+                    FileOrderJournal::keyOf(record, side()), FileOrderJournal::clientOrderNoOf(record, side()));
+            QHash<QString, QList<FileRows::Row>> rowsOfNumber = rowsOnDisk.value(base).byId;
             QHash<QString, RecoveredAnswer> answers;
-            for (const Answer &answer : answered)
-                answers.insert(answer.key, { answer.errorCode, answer.onDisk });
+            for (const Answer &answer : answered) {
+                RecoveredAnswer recovered { answer.errorCode, answer.onDisk, writtenNow.value(answer.key) };
+                if (answer.onDisk) {
+                    recovered.reply = DetailInfo();
+                    recovered.reply.errorCode = answer.errorCode;
+                    QList<FileRows::Row> &rows = rowsOfNumber[numberOf.value(answer.key)];
+                    for (int i = 0; i < rows.size(); ++i) {
+                        if (rows.at(i).errorCode != answer.errorCode)
+                            continue;
+                        if (!m_cancelSide) {
+                            recovered.reply.entrustNo = rows.at(i).orderId;
+                            recovered.reply.statusText = statusTextOf(rows.at(i));
+                        }
+                        recovered.reply.errorText = rows.at(i).errorInfo;
+                        rows.removeAt(i);
+                        break;
+                    }
+                }
+                answers.insert(answer.key, recovered);
+            }
             m_targets.store->RestoreFile(base, m_cancelSide, statistics,
                 restoredLines(file, requests, day.answeredAt.value(side()), statistics, side(), answers),
                 file.sequence);

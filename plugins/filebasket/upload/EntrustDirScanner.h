@@ -31,6 +31,7 @@ namespace filebasket {
 class CancelResult;
 class EntrustOrderManager;
 class FileStatisticStore;
+struct DetailInfo;
 class OrderResult;
 class EntrustDirScanner;
 
@@ -72,6 +73,8 @@ struct FileRows
     {
         int errorCode = 0;
         QString orderId; // empty or "0" when the row names no order
+        int status = 0; // the row's order status code
+        QString errorInfo;
     };
     QHash<QString, QList<Row>> byId;
     QHash<QByteArray, int> byText;
@@ -192,6 +195,11 @@ private:
     bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
     // The row of an algo command taken before a stop and never answered, judged from its task's state in the day
     // read; its error code.
+    // While a recovery runs: the answer of each order or cancel row it writes, by the line's key, as the line's
+    // detail shows it.
+    QHash<QString, DetailInfo> *m_rowsWrittenNow = nullptr;
+    void noteWrittenNow(
+        const FileRequestRecord &record, int errorCode, const QString &errorInfo, const GatewayHolding *holding);
     int writeCommandOutcome(
         const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done);
     static int resultTypeOf(int kind);

@@ -143,6 +143,8 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
         if (column < 0)
             continue;
         const int codeColumn = header.indexOf("error_code");
+        const int statusColumn = header.indexOf("order_status");
+        const int infoColumn = header.indexOf("error_info");
         // The order the row names: order_id, or task_no in the algo create file.
         int orderColumn = header.indexOf("order_id");
         if (orderColumn < 0)
@@ -157,6 +159,10 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
                 row.errorCode = fields.at(codeColumn).toInt();
             if (orderColumn >= 0 && orderColumn < fields.size())
                 row.orderId = QString::fromUtf8(fields.at(orderColumn));
+            if (statusColumn >= 0 && statusColumn < fields.size())
+                row.status = fields.at(statusColumn).toInt();
+            if (infoColumn >= 0 && infoColumn < fields.size())
+                row.errorInfo = QString::fromUtf8(fields.at(infoColumn));
             rows.byId[QString::fromUtf8(fields.at(column))].append(row);
             ++rows.byText[lines.at(i)];
         }

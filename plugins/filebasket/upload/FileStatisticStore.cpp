@@ -2,12 +2,14 @@
 
 #include "FileOrderJournal.h"
 
+#include <MessageIdentifiers.h>
 #include <RecordText.h>
 #include <TradeApiConvert.h>
 
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -212,11 +214,8 @@ void FileStatisticStore::AddOrderFile(
         }
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].rejected)
-            continue;
-        DetailInfo rejected;
-        rejected.errorText = recordText(records.at(int(i))->errorText, sizeof records.at(int(i))->errorText);
-        FinishDetail(lines[i].key, rejected);
+        if (lines[i].rejected)
+            FinishDetail(lines[i].key, rejectedDetail(*records.at(int(i))));
     }
     for (auto it = tally.cbegin(); it != tally.cend(); ++it)
         AddAccountTotals(it.key(), it.value(), at);
@@ -240,11 +239,8 @@ void FileStatisticStore::AddCancelFile(
             m_fileNameById.insert(id, fileName);
             const QString key = detailKey(account, id);
             AddPendingDetail(key, fileName, *record, true);
-            if (record->errorText[0]) {
-                DetailInfo rejected;
-                rejected.errorText = recordText(record->errorText, sizeof record->errorText);
-                FinishDetail(key, rejected);
-            }
+            if (record->errorText[0])
+                FinishDetail(key, rejectedDetail(*record));
             AccountStatistic &counts = tally[account];
             counts.fundAccount = account;
             ++counts.cancelTotal;
@@ -360,6 +356,14 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
     qint64 end = kUnknownTime;
     QVector<QString> answeredNow[2]; // order lines, algo lines
     QVector<QPair<QString, QString>> waiting; // algo lines without their answer
+    struct Finished
+    {
+        qint64 at;
+        int line;
+        QString key;
+        DetailInfo reply;
+    };
+    QVector<Finished> finished; // order and cancel lines answered or rejected
     {
         QWriteLocker lock(&m_idLock);
         for (int i = 0; i < records.size(); ++i) {
@@ -381,9 +385,14 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
                 const QString key = detailKey(account, id);
                 AddPendingDetail(key, fileName, record, cancelSide);
                 if (record.errorText[0]) {
-                    DetailInfo rejected;
-                    rejected.errorText = recordText(record.errorText, sizeof record.errorText);
-                    FinishDetail(key, rejected);
+                    finished.append({ line.registeredAt, i, key, rejectedDetail(record) });
+                } else if (line.answered) {
+                    DetailInfo reply;
+                    reply.entrustNo = line.entrustNo;
+                    reply.statusText = line.statusText;
+                    reply.errorCode = line.errorCode;
+                    reply.errorText = line.errorText;
+                    finished.append({ line.answeredAt == kNow ? nowMs : line.answeredAt, i, key, reply });
                 }
             }
             m_fileNameById.insert(id, fileName);
@@ -422,6 +431,11 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
             end = qMax(end, answeredAt);
         }
     }
+    // In the order they were answered, as the details listed them before; unknown times first, in line order.
+    std::stable_sort(
+        finished.begin(), finished.end(), [](const Finished &a, const Finished &b) { return a.at < b.at; });
+    for (const Finished &line : qAsConst(finished))
+        FinishDetail(line.key, line.reply);
     if (!waiting.isEmpty()) {
         QMutexLocker lock(&m_algoKeyMutex);
         for (const auto &slot : qAsConst(waiting))
@@ -646,6 +660,29 @@ const QString &FileStatisticStore::SharedTexts::sideTextOf(int value)
         sideText = TradeApiConvert::convertTSSideEnumToString(TSSideEnum(value));
     }
     return sideText;
+}
+
+DetailInfo FileStatisticStore::rejectedDetail(const FileRequestRecord &record)
+{
+    DetailInfo rejected;
+    rejected.errorCode = -1;
+    rejected.errorText = recordText(record.errorText, sizeof record.errorText);
+    return rejected;
+}
+
+DetailInfo FileStatisticStore::replyDetail(const QVariantMap &reply, bool cancel)
+{
+    DetailInfo detail;
+    if (!cancel) {
+        detail.entrustNo = reply.value(KEY_ENTRUST_NO).toString();
+        detail.statusText = reply.value(KEY_ORDER_STATUS).toString();
+        detail.errorCode = reply.value(KEY_ERROR_CODE, 0).toInt();
+        detail.errorText = reply.value(KEY_ERROR_MESSAGE).toString();
+    } else if (reply.contains(KEY_ERROR_CODE)) {
+        detail.errorCode = reply.value(KEY_ERROR_CODE).toInt();
+        detail.errorText = reply.value(KEY_ERROR_MESSAGE).toString();
+    }
+    return detail;
 }
 
 DetailInfo FileStatisticStore::MakeDetail(
