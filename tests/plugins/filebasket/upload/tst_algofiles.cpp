@@ -119,9 +119,10 @@ class tst_AlgoFiles : public QObject
         file.flush();
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     }
-    static void addTask(int status)
+    static void addTask(int status, const QByteArray &clientNo = QByteArray())
     {
         TSAlgoTaskEntityField task {};
+        setText(task.kalOrderNo, clientNo);
         setText(task.fundAccount, kSpot);
         task.algoTaskNo = kTask;
         setText(task.strategyName, "TWAP");
@@ -147,9 +148,10 @@ class tst_AlgoFiles : public QObject
     }
 
 private slots:
-    void initTestCase()
+    void initTestCase() { ClientConfig::setFilePath(m_config.filePath("config.ini")); }
+    // Each case's day read of its own.
+    void init()
     {
-        ClientConfig::setFilePath(m_config.filePath("config.ini"));
         seedStore();
         TSFuncField algo {};
         algo.FuncId = 260;
@@ -160,30 +162,33 @@ private slots:
 
     // The create file and a command file of five lines: a pause carrying the create's number, a resume without a
     // number, a pause of its own number, a change of parameters, and a command for a task the day does not know.
-    // The create is answered and the commands up to answeredCommands, then the client stops; the task is in
-    // taskStatus when it starts again, twice.
+    // The create is answered (or only found in the day read, under its number) and the commands up to
+    // answeredCommands, then the client stops; the task is paused when it starts again, twice.
     void answeredOnceAcrossStarts_data()
     {
         QTest::addColumn<QString>("createNumber"); // empty: generated
+        QTest::addColumn<bool>("createAnswered");
         QTest::addColumn<int>("answeredCommands");
         QTest::addColumn<QStringList>("commandRows"); // per command line "error code|text it starts with"
         const QString unknown = QStringLiteral("状态未知：程序在发送时退出，");
         const QString refused = "-1|" + QString::fromLatin1(kSpot) + QStringLiteral("资金账号下无此母单");
         QTest::newRow("numbers given, every command answered")
-            << "12345" << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
+            << "12345" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
         QTest::newRow("create's number generated, every command answered")
-            << "" << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
+            << "" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
+        QTest::newRow("create's number generated, its answer lost in the stop")
+            << "" << false << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
         QTest::newRow("stop inside the command answers: judged by the paused task")
-            << "12345" << 1
+            << "12345" << true << 1
             << QStringList { "0|", "-1|" + unknown + QStringLiteral("母单现为"), "0|程序在发送时退出，母单现为",
                    "-1|" + unknown + QStringLiteral("此类指令"), refused };
     }
     void answeredOnceAcrossStarts()
     {
         QFETCH(QString, createNumber);
+        QFETCH(bool, createAnswered);
         QFETCH(int, answeredCommands);
         QFETCH(QStringList, commandRows);
-        addTask(TSAlgoTaskStatus_TASK_SUSPEND);
         QTemporaryDir requests;
         QTemporaryDir replies;
         FileOrderJournal journal;
@@ -214,9 +219,11 @@ private slots:
             // The task's number comes with the create's answer: a command file can name it only after.
             const QVariantMap base { { KEY_FUND_ACCOUNT, kSpot }, { KEY_CUST_ID, "C001" },
                 { KEY_ALGO_TASK_NO, QString::number(kTask) } };
+            addTask(TSAlgoTaskStatus_TASK_SUSPEND, number.toLatin1());
             QVariantMap reply = base;
             reply.insert(KEY_ORDER_NO, number);
-            desk.form->slotAlgoTaskReply(reply);
+            if (createAnswered)
+                desk.form->slotAlgoTaskReply(reply);
             const QString line = QStringLiteral("C001,%1,%2,%3,%4").arg(kSpot);
             drop(requests.path(), command,
                 QStringList { "cust_id,fund_account_id,orig_task_no,op_type,task_client_no",
@@ -258,6 +265,7 @@ private slots:
             const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
             QCOMPARE(creates.size(), 1);
             QCOMPARE(creates.first().at(4), numbers.first());
+            QCOMPARE(creates.first().at(5), QString::number(kTask));
             QCOMPARE(creates.first().at(9), QStringLiteral("0"));
             const QList<QStringList> commands = rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile));
             QStringList got;
