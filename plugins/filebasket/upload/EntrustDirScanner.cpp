@@ -1063,7 +1063,32 @@ const QString kNotSent = QStringLiteral("未发送：程序在发送前退出，
 const QString kUnknown = QStringLiteral("状态未知：程序在发送时退出，柜台未查到该请求，请人工核对，不会自动重发");
 const QString kUnmatched = QStringLiteral(
     "状态未知：程序在发送时退出，client_order_id在多行重复，本行未能向柜台核对，请人工核对，不会自动重发");
+// A line whose id the gateway holds an order under that carries no client sequence number, and may be another
+// request's (another terminal's, say).
+const QString kUnproven = QStringLiteral(
+    "状态未知：程序在发送时退出，柜台有相同client_order_id的委托，未能确认为本行所发，请人工核对，不会自动重发");
 const QString kNoOrder = QStringLiteral("0");
+
+// Which of the gateway's orders under a line's client order number is the line's own: the one that carries the
+// line's request's client sequence number. One that carries no sequence number is taken only where it is the one
+// order under an id no other journalled line has; one that carries another is never the line's. uncertain tells
+// whether an order without a sequence number leaves the line's own unknown.
+const GatewayHolding *ownOrderOf(
+    const QVector<GatewayHolding> &held, const QString &key, bool repeated, bool *uncertain)
+{
+    *uncertain = false;
+    for (const GatewayHolding &holding : held) {
+        if (holding.found && holding.clientSeqId == key)
+            return &holding;
+    }
+    for (const GatewayHolding &holding : held)
+        *uncertain = *uncertain || (holding.found && holding.clientSeqId.isEmpty());
+    if (*uncertain && !repeated && held.size() == 1) {
+        *uncertain = false;
+        return &held.first();
+    }
+    return nullptr;
+}
 
 // Puts the journalled ids back into a request validated again, so rows and replies carry what was sent.
 void restoreIds(FileRequestRecord &record, bool cancelSide, const FileOrderJournal::Request &request)
@@ -1164,12 +1189,10 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
     // A client order number journalled twice today names two orders at the gateway: a line's own is the one that
     // carries its request's client sequence number, and one that carries another request's is that line's.
     QHash<QString, int> journalledTimes;
-    QSet<QString> journalledKeys;
     for (const FileOrderJournal::Request &request : requests) {
         // An algo command is no task at the gateway: the number it carries (often its task's own) names none.
         if (request.kind != FileKindAlgoCmd)
             ++journalledTimes[request.clientOrderNo];
-        journalledKeys.insert(request.key);
     }
     const auto rowTextOf = [this](const LineOutcome &outcome) {
         const OrderResultRecord &order = outcome.orderRow;
@@ -1255,16 +1278,15 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 cached = looked.insert(asked, lookup(m_cancelSide, kind, account, entry.clientOrderNo));
             const QVector<GatewayHolding> &held = *cached;
             heldFor.insert(entry.line, held);
-            for (const GatewayHolding &holding : held) {
-                if (!holding.found || holding.clientSeqId != entry.key)
-                    continue;
-                ownOrder.insert(entry.line, holding);
-                int code = 0;
-                if (!holding.entrustNo.isEmpty() && holding.entrustNo != kNoOrder
-                    && fileRows.takeRow(entry.clientOrderNo, &code, &holding.entrustNo))
-                    ownRow.insert(entry.line, code);
-                break;
-            }
+            bool uncertain = false;
+            const GatewayHolding *holding = ownOrderOf(held, entry.key, true, &uncertain);
+            if (!holding)
+                continue;
+            ownOrder.insert(entry.line, *holding);
+            int code = 0;
+            if (!holding->entrustNo.isEmpty() && holding->entrustNo != kNoOrder
+                && fileRows.takeRow(entry.clientOrderNo, &code, &holding->entrustNo))
+                ownRow.insert(entry.line, code);
         }
         std::vector<FileRequestRecord> counted;
         struct Answer
@@ -1355,34 +1377,27 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 code = writeCommandOutcome(record, base, lookup, done);
             } else {
                 GatewayHolding holding;
-                // Whether the gateway's orders under a repeated number leave it uncertain which is this line's.
-                bool unmatched = false;
+                // Whether the gateway's orders under the number leave it uncertain which is this line's.
+                bool uncertain = false;
                 if (own != ownOrder.constEnd()) {
                     holding = *own;
                 } else if (repeated) {
-                    unmatched = !lookup;
-                    for (const GatewayHolding &other : heldFor.value(outcome.index))
-                        unmatched
-                            = unmatched || other.clientSeqId.isEmpty() || !journalledKeys.contains(other.clientSeqId);
+                    ownOrderOf(heldFor.value(outcome.index), entry.key, true, &uncertain);
+                    uncertain = uncertain || !lookup;
                 } else if (lookup) {
                     const QVector<GatewayHolding> held = lookup(m_cancelSide, kind, account, entry.clientOrderNo);
-                    for (const GatewayHolding &candidate : held) {
-                        if (candidate.clientSeqId == entry.key) {
-                            holding = candidate;
-                            break;
-                        }
-                    }
-                    if (!holding.found && !held.isEmpty())
-                        holding = held.first();
+                    if (const GatewayHolding *found = ownOrderOf(held, entry.key, false, &uncertain))
+                        holding = *found;
                 }
                 if (holding.found) {
                     writeRow(record, base, kind, holding.errorCode, holding.errorInfo, &holding);
                     code = holding.errorCode;
                     ++done.fromGateway;
                 } else {
-                    writeRow(record, base, kind, -1, unmatched ? kUnmatched : kUnknown, nullptr);
+                    const QString &why = !uncertain ? kUnknown : repeated ? kUnmatched : kUnproven;
+                    writeRow(record, base, kind, -1, why, nullptr);
                     ++done.unknown;
-                    if (unmatched)
+                    if (uncertain)
                         ++done.unmatched;
                 }
             }

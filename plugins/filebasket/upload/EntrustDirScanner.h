@@ -146,10 +146,11 @@ public:
     // the rows of today's result files): a rejected line of a file not read through its rejection, unless its row
     // is on disk, a request never taken by a sender "not sent", one taken but not answered the row of the order
     // the gateway holds for it, or "unknown". The gateway's order is the request's own when it carries the
-    // request's client sequence number; by the client order number alone only where that number is journalled
-    // once today. A line whose number is on several lines and whose order cannot be told apart from the others'
-    // is told so ("unmatched"), never that the gateway lacks it. Each row on disk answers one line only: a
-    // repeated number's row that names a line's own order answers that line, the others go in line order.
+    // request's client sequence number; by the client order number alone only where it carries none, is the one
+    // order under that number and the number is journalled once today; one that carries another request's number
+    // is never the line's. A line whose own order cannot be told apart from an order without a sequence number is
+    // told so ("unmatched"), never that the gateway lacks it. Each row on disk answers one line only: a repeated
+    // number's row that names a line's own order answers that line, the others go in line order.
     // Nothing is sent. The files and their requests are registered again, so the names stay taken and replies
     // find them.
     struct Recovery

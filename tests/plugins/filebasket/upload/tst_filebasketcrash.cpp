@@ -184,6 +184,8 @@ class tst_FilebasketCrash : public QObject
         std::string clientOrderNo;
         std::string clientSeqId;
         std::string entrustNo;
+        int status = 2;
+        bool other = false; // placed by another terminal, not by the child
     };
     std::vector<HeldOrder> m_heldOrders; // the same, with the request's sequence id and the order's number
     bool m_silentOnRepeats = false; // no answer to an order whose client order number was taken before
@@ -262,9 +264,15 @@ class tst_FilebasketCrash : public QObject
     {
         // Each order reached the gateway at most once.
         QStringList held;
+        QHash<QString, QString> entrustOf; // the child's orders at the gateway, by client order number
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             held = m_held;
+            for (const HeldOrder &order : m_heldOrders) {
+                if (!order.other && !entrustOf.contains(QString::fromStdString(order.clientOrderNo)))
+                    entrustOf.insert(
+                        QString::fromStdString(order.clientOrderNo), QString::fromStdString(order.entrustNo));
+            }
         }
         QSet<QString> heldSet;
         for (const QString &no : qAsConst(held)) {
@@ -305,17 +313,24 @@ class tst_FilebasketCrash : public QObject
                                    .arg(QString::fromUtf8(row.join(',')))
                                    .arg(heldSet.contains(no))));
                 if (saysSent)
-                    QCOMPARE(row.at(6), QByteArray("E" + no.toLatin1()));
+                    QCOMPARE(QString::fromUtf8(row.at(6)), entrustOf.value(no));
             }
         }
     }
 
-    void crashAndRecover(const QByteArray &point, int at, const QString &label)
+    // others: the gateway holds another terminal's order under each client order number of the files.
+    void crashAndRecover(const QByteArray &point, int at, const QString &label, bool others = false)
     {
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_held.clear();
             m_heldOrders.clear();
+            for (int n = 1; others && n <= 300; ++n) {
+                for (int f = 1; f <= 2; ++f) {
+                    const std::string no = std::to_string(f * 1000 + n);
+                    m_heldOrders.push_back({ no, "other-" + no, "F" + no, 2, true });
+                }
+            }
         }
         QTemporaryDir requests;
         QTemporaryDir replies;
@@ -397,7 +412,7 @@ private slots:
                 order->set_kalorderno(held.clientOrderNo);
                 order->set_entrustno(held.entrustNo);
                 order->set_sequenceno("S" + held.entrustNo);
-                order->set_ordstatus(static_cast<pb::OrderStatus>(2));
+                order->set_ordstatus(static_cast<pb::OrderStatus>(held.status));
                 order->set_clientseqid(held.clientSeqId);
             }
             body->mutable_pageparams()->set_number(m_held.size() + 1);
@@ -427,6 +442,23 @@ private slots:
         QFETCH(QByteArray, point);
         QFETCH(int, at);
         crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // A second terminal of the same user, whose files carry the same client_order_ids as the first one's orders at
+    // the gateway, killed and started again: no row of its lines names an order of the first terminal.
+    void otherTerminalsOrdersAreNeverClaimed_data()
+    {
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<int>("at");
+        QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1;
+        QTest::newRow("halfway through a batch") << QByteArray("sent") << 64;
+        QTest::newRow("after a run of marks") << QByteArray("marked") << 1;
+    }
+    void otherTerminalsOrdersAreNeverClaimed()
+    {
+        QFETCH(QByteArray, point);
+        QFETCH(int, at);
+        crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()), true);
     }
 
     // One client_order_id on several lines, of one file and of two, and the client killed once the first order of
