@@ -1067,7 +1067,41 @@ const QString kUnmatched = QStringLiteral(
 // request's (another terminal's, say).
 const QString kUnproven = QStringLiteral(
     "状态未知：程序在发送时退出，柜台有相同client_order_id的委托，未能确认为本行所发，请人工核对，不会自动重发");
+// A cancel whose answer was lost is judged by the order it names, as the gateway holds it now.
+const QString kCancelDone = QStringLiteral("已撤销：程序在发送时退出，柜台查得原委托已撤销，请人工核对");
+const QString kCancelOpen
+    = QStringLiteral("撤单未生效：程序在发送时退出，柜台查得原委托仍未撤销，请人工核对，不会自动重发");
+const QString kCancelPending
+    = QStringLiteral("状态未知：程序在发送时退出，柜台查得原委托正在撤单，请人工核对，不会自动重发");
+const QString kCancelFinal
+    = QStringLiteral("撤单未生效：程序在发送时退出，柜台查得原委托已是最终状态，未被撤销，请人工核对，不会自动重发");
+const QString kCancelNoOrder = QStringLiteral("状态未知：程序在发送时退出，柜台未查到原委托，请人工核对，不会自动重发");
 const QString kNoOrder = QStringLiteral("0");
+
+// The error code and text of a cancel's row from the state of the order it names.
+QPair<int, QString> cancelOutcome(const GatewayHolding &order)
+{
+    if (!order.found)
+        return { -1, kCancelNoOrder };
+    switch (order.orderStatus) {
+    case TSOrderStatus_CANCELED:
+    case TSOrderStatus_PARTFILLED_PARTCANCELED:
+        return { 0, kCancelDone };
+    case TSOrderStatus_BID_PENDING_CANCEL:
+    case TSOrderStatus_PENDING_CANCEL:
+    case TSOrderStatus_FIELD_CANCELING:
+    case TSOrderStatus_FLOOR_CANCELING:
+    case TSOrderStatus_PARTIAL_CANCELING:
+    case TSOrderStatus_PARTIAL_PENDING_CANCEL:
+        return { -1, kCancelPending };
+    case TSOrderStatus_FILLED:
+    case TSOrderStatus_EXPIRED:
+    case TSOrderStatus_REJECTED:
+        return { -1, kCancelFinal };
+    default:
+        return { -1, kCancelOpen };
+    }
+}
 
 // Which of the gateway's orders under a line's client order number is the line's own: the one that carries the
 // line's request's client sequence number. One that carries no sequence number is taken only where it is the one
@@ -1267,9 +1301,10 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         QHash<int, GatewayHolding> ownOrder; // by line
         QHash<int, int> ownRow; // by line: the error code of its own order's row on disk
         QHash<QString, QVector<GatewayHolding>> looked; // by account and number: lines of one number ask once
+        // (A cancel is judged by the order it names, not by its own number.)
         for (int at : file.requests) {
             const FileOrderJournal::Request &entry = requests.at(at);
-            if (!lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2)
+            if (m_cancelSide || !lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2)
                 continue;
             const QString account = accountOf.value(entry.line);
             const QString asked = account + QLatin1Char('\n') + entry.clientOrderNo;
@@ -1373,6 +1408,31 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             if (!entry.taken) {
                 writeNotSent(record, info, kind, kNotSent);
                 ++done.notSent;
+            } else if (m_cancelSide) {
+                // Sent or only taken, the cancel's outcome is the state of the order it names.
+                const TSSingleCancellationField &cancel = record.payload.cancel;
+                GatewayHolding order;
+                if (lookup) {
+                    const QString fundAccount
+                        = recordText(cancel.requestParams.fundAccount, sizeof cancel.requestParams.fundAccount);
+                    const QString orderNo = recordText(cancel.origEntrustNo, sizeof cancel.origEntrustNo);
+                    for (const GatewayHolding &held : lookup(m_cancelSide, kind, fundAccount, orderNo)) {
+                        if (held.found) {
+                            order = held;
+                            break;
+                        }
+                    }
+                }
+                const QPair<int, QString> outcome = cancelOutcome(order);
+                code = outcome.first;
+                if (order.found) {
+                    // The cancel's own number at the gateway is not known: the row names none.
+                    order.entrustNo.clear();
+                    ++done.fromGateway;
+                } else {
+                    ++done.unknown;
+                }
+                writeRow(record, base, kind, code, outcome.second, order.found ? &order : nullptr);
             } else if (kind == FileKindAlgoCmd) {
                 code = writeCommandOutcome(record, base, lookup, done);
             } else {

@@ -60,7 +60,8 @@ struct GatewayHolding
     QString clientSeqId; // of the request the order came from; empty where the gateway does not keep it
 };
 // Every order (or algo task) the gateway holds under the client order number, in the store's order; for an algo
-// command (kind 4), the task of that task number.
+// command (kind 4), the task of that task number; on the cancel side the order the cancel names, by the order
+// number given in place of the client order number.
 using HoldingLookup = std::function<QVector<GatewayHolding>(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)>;
 
@@ -149,8 +150,9 @@ public:
     // request's client sequence number; by the client order number alone only where it carries none, is the one
     // order under that number and the number is journalled once today; one that carries another request's number
     // is never the line's. A line whose own order cannot be told apart from an order without a sequence number is
-    // told so ("unmatched"), never that the gateway lacks it. Each row on disk answers one line only: a repeated
-    // number's row that names a line's own order answers that line, the others go in line order.
+    // told so ("unmatched"), never that the gateway lacks it. A taken cancel's row says what became of the order
+    // it names (cancelled, still open, done otherwise, or not at the gateway). Each row on disk answers one line
+    // only: a repeated number's row that names a line's own order answers that line, the others go in line order.
     // Nothing is sent. The files and their requests are registered again, so the names stay taken and replies
     // find them.
     struct Recovery

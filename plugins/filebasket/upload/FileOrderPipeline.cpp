@@ -195,14 +195,7 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
         }
         return held;
     }
-    QList<TSEntrustEntityField> orders;
-    store->GetKalOrdersByAccount(QString(), fundAccount, orders);
-    QList<TSEntrustEntityField> credit;
-    store->GetKalCreditOrdersByAccount(QString(), fundAccount, credit);
-    orders += credit;
-    for (const TSEntrustEntityField &order : orders) {
-        if (text(order.kalOrderNo, sizeof order.kalOrderNo) != clientOrderNo)
-            continue;
+    const auto holdingOf = [&text](const TSEntrustEntityField &order) {
         GatewayHolding holding;
         holding.found = true;
         holding.entrustNo = text(order.entrustNo, sizeof order.entrustNo);
@@ -210,7 +203,26 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
         holding.errorCode = order.rejectReasonCode;
         holding.errorInfo = text(order.ordRejReason, sizeof order.ordRejReason);
         holding.clientSeqId = text(order.clientSeqId, sizeof order.clientSeqId);
-        held.append(holding);
+        return holding;
+    };
+    if (cancelSide) {
+        // The order the cancel names, by its number.
+        TSEntrustEntityField order {};
+        const bool found = kind == CancelFileKindMarginCancel
+            ? store->GetKalCreditOrderByOrderID(QString(), fundAccount, clientOrderNo, order) > 0
+            : store->GetKalOrderByOrderID(QString(), fundAccount, clientOrderNo, order) > 0;
+        if (found)
+            held.append(holdingOf(order));
+        return held;
+    }
+    QList<TSEntrustEntityField> orders;
+    store->GetKalOrdersByAccount(QString(), fundAccount, orders);
+    QList<TSEntrustEntityField> credit;
+    store->GetKalCreditOrdersByAccount(QString(), fundAccount, credit);
+    orders += credit;
+    for (const TSEntrustEntityField &order : orders) {
+        if (text(order.kalOrderNo, sizeof order.kalOrderNo) == clientOrderNo)
+            held.append(holdingOf(order));
     }
     return held;
 }

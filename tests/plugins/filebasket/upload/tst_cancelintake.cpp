@@ -1,15 +1,18 @@
 // The cancel side: lines of cancel and margin cancel files, the request completed from the stored order, the
-// cancel files claimed and read into rows, statistics and queued requests, and the cancel senders taking one
-// cancel per account in turn on a loopback gateway.
+// cancel files claimed and read into rows, statistics and queued requests, the cancel senders taking one
+// cancel per account in turn on a loopback gateway, and the row a cancel left unanswered gets at the next start.
 
 #include "FilebasketFixture.h"
 
+#include <FileCodes.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 #include <upload/CancelFileValidator.h>
 #include <upload/CancelResult.h>
 #include <upload/EntrustDirScanner.h>
 #include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
+#include <upload/FileOrderPipeline.h>
 #include <upload/FileStatisticStore.h>
 
 #include <QDir>
@@ -177,6 +180,111 @@ private slots:
         marginRows.readLine();
         QCOMPARE(marginRows.readAll(),
             QByteArray("margincancel_b_20261218100000002,,,0,0,0,,,-1,标题数量有误，应有6，实际为5,7\n"));
+    }
+
+    // A cancel taken by a sender and never answered: at the next start its row says what became of the order it
+    // names, as the gateway holds it now, under either convention of its client_order_id; done (error 0) only
+    // where that order is cancelled. One never taken was never sent.
+    void unansweredCancelJudgedByItsOrder_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("cancelId"); // "900": the order's own client_order_id
+        QTest::addColumn<int>("status"); // of the named order at the gateway; -1: not there
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("text");
+        const QString done = QStringLiteral("已撤销：程序在发送时退出，柜台查得原委托已撤销，请人工核对");
+        const QString open
+            = QStringLiteral("撤单未生效：程序在发送时退出，柜台查得原委托仍未撤销，请人工核对，不会自动重发");
+        const QString pending
+            = QStringLiteral("状态未知：程序在发送时退出，柜台查得原委托正在撤单，请人工核对，不会自动重发");
+        const QString final = QStringLiteral(
+            "撤单未生效：程序在发送时退出，柜台查得原委托已是最终状态，未被撤销，请人工核对，不会自动重发");
+        const QString missing
+            = QStringLiteral("状态未知：程序在发送时退出，柜台未查到原委托，请人工核对，不会自动重发");
+        QTest::newRow("cancelled") << true << "4401" << 18 << QByteArray("0") << done;
+        QTest::newRow("cancelled, under the order's own id") << true << "900" << 18 << QByteArray("0") << done;
+        QTest::newRow("partly filled, the rest cancelled") << true << "4401" << 17 << QByteArray("0") << done;
+        QTest::newRow("still open") << true << "4401" << 2 << QByteArray("-1") << open;
+        QTest::newRow("still open, under the order's own id") << true << "900" << 2 << QByteArray("-1") << open;
+        QTest::newRow("partly filled, still open") << true << "4401" << 7 << QByteArray("-1") << open;
+        QTest::newRow("cancel pending") << true << "4401" << 4 << QByteArray("-1") << pending;
+        QTest::newRow("filled") << true << "900" << 8 << QByteArray("-1") << final;
+        QTest::newRow("rejected") << true << "4401" << 14 << QByteArray("-1") << final;
+        QTest::newRow("not at the gateway") << true << "4401" << -1 << QByteArray("-1") << missing;
+        QTest::newRow("never taken") << false << "900" << 18 << QByteArray("-1")
+                                     << QStringLiteral("未发送：程序在发送前退出，请求未发出，不会自动重发");
+    }
+    void unansweredCancelJudgedByItsOrder()
+    {
+        QFETCH(bool, taken);
+        QFETCH(QString, cancelId);
+        QFETCH(int, status);
+        QFETCH(QByteArray, code);
+        QFETCH(QString, text);
+        const QDate day(2026, 12, 18);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileStatisticStore store;
+        CancelResult results(&store);
+        QVERIFY(results.open(replies.path()));
+        EntrustCancelOrderManager sender;
+        FileOrderJournal journal([day] { return day; });
+        journal.setRequestDir(requests.path());
+        IntakeTargets targets;
+        targets.store = &store;
+        targets.cancelResults = &results;
+        targets.sender = &sender;
+        targets.today = [day] { return day; };
+        targets.workers = 1;
+        {
+            EntrustCancelOrderDirScanner scanner(targets);
+            scanner.setRequestDir(requests.path());
+            scanner.setJournal(&journal);
+            QFile file(requests.path() + "/cancel_j_20261218100000001.csv");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001," + QByteArray(kSpot)
+                + ",A1,E900," + cancelId.toLatin1() + "\n");
+            file.flush();
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+            file.close();
+            scanner.scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(scanner.filesInWork(), 0, 5000);
+        }
+        QVector<FileRequestRecord> batch;
+        QString account;
+        QVERIFY(sender.takeBatch(batch, &account));
+        if (taken)
+            QVERIFY(journal.taking(FileOrderJournal::CancelSide, batch));
+
+        FileStatisticStore restartedStore;
+        targets.store = &restartedStore;
+        EntrustCancelOrderDirScanner restarted(targets);
+        restarted.setRequestDir(requests.path());
+        const QString rowsPath = results.filePath(CancelResult::CancelFile);
+        restarted.recover(FileOrderJournal::read(journal.pathFor(day)), FileOrderPipeline::rowsOf({ rowsPath }),
+            [&](bool cancelSide, int, const QString &fundAccount, const QString &no) {
+                QVector<GatewayHolding> held;
+                if (cancelSide && fundAccount == kSpot && no == "E900" && status >= 0) {
+                    GatewayHolding order;
+                    order.found = true;
+                    order.entrustNo = "E900";
+                    order.orderStatus = status;
+                    held << order;
+                }
+                return held;
+            });
+        QFile rows(rowsPath);
+        QVERIFY(rows.open(QIODevice::ReadOnly));
+        rows.readLine();
+        const QList<QByteArray> row = rows.readAll().trimmed().split(',');
+        QCOMPARE(row.size(), 10);
+        QCOMPARE(QString::fromUtf8(row.at(3)), cancelId);
+        QCOMPARE(row.at(4), QByteArray("0")); // the cancel's own number is not known
+        QCOMPARE(row.at(6), QByteArray("E900"));
+        QCOMPARE(row.at(8), code);
+        QCOMPARE(QString::fromUtf8(row.at(9)), text);
+        if (taken && status >= 0)
+            QCOMPARE(row.at(5).toInt(), orderStatusToFileCode(status));
     }
 
     void sendersTakeOneCancelPerAccountInTurn()
