@@ -37,6 +37,28 @@ FileRequestRecord cancelRecord(const QByteArray &account, int number)
     return record;
 }
 
+// The cancel side's intake in temporary folders: statistics, result files and send queues of its own.
+struct CancelDesk
+{
+    QTemporaryDir requests;
+    QTemporaryDir replies;
+    FileStatisticStore store;
+    CancelResult results { &store };
+    EntrustCancelOrderManager sender;
+
+    bool open() { return results.open(replies.path()); }
+    IntakeTargets targets(FileStatisticStore *statistics = nullptr)
+    {
+        IntakeTargets targets;
+        targets.store = statistics ? statistics : &store;
+        targets.cancelResults = &results;
+        targets.sender = &sender;
+        targets.today = [] { return QDate(2026, 12, 18); };
+        targets.workers = 1;
+        return targets;
+    }
+};
+
 } // namespace
 
 class tst_CancelIntake : public QObject
@@ -137,19 +159,13 @@ private slots:
 
     void cancelFilesClaimedAndRead()
     {
-        QTemporaryDir requests;
-        QTemporaryDir replies;
-        FileStatisticStore store;
-        CancelResult results(&store);
-        QVERIFY(results.open(replies.path()));
-        EntrustCancelOrderManager sender;
-        IntakeTargets targets;
-        targets.store = &store;
-        targets.cancelResults = &results;
-        targets.sender = &sender;
-        targets.today = [] { return QDate(2026, 12, 18); };
-        targets.workers = 1;
-        EntrustCancelOrderDirScanner scanner(targets);
+        CancelDesk desk;
+        QVERIFY(desk.open());
+        const QTemporaryDir &requests = desk.requests;
+        FileStatisticStore &store = desk.store;
+        CancelResult &results = desk.results;
+        EntrustCancelOrderManager &sender = desk.sender;
+        EntrustCancelOrderDirScanner scanner(desk.targets());
         scanner.setRequestDir(requests.path());
         const auto drop = [&](const QString &name, const QByteArray &text) {
             QFile file(requests.path() + '/' + name);
@@ -222,25 +238,15 @@ private slots:
         QFETCH(QByteArray, code);
         QFETCH(QString, text);
         const QDate day(2026, 12, 18);
-        QTemporaryDir requests;
-        QTemporaryDir replies;
-        FileStatisticStore store;
-        CancelResult results(&store);
-        QVERIFY(results.open(replies.path()));
-        EntrustCancelOrderManager sender;
+        CancelDesk desk;
+        QVERIFY(desk.open());
         FileOrderJournal journal([day] { return day; });
-        journal.setRequestDir(requests.path());
-        IntakeTargets targets;
-        targets.store = &store;
-        targets.cancelResults = &results;
-        targets.sender = &sender;
-        targets.today = [day] { return day; };
-        targets.workers = 1;
+        journal.setRequestDir(desk.requests.path());
         {
-            EntrustCancelOrderDirScanner scanner(targets);
-            scanner.setRequestDir(requests.path());
+            EntrustCancelOrderDirScanner scanner(desk.targets());
+            scanner.setRequestDir(desk.requests.path());
             scanner.setJournal(&journal);
-            QFile file(requests.path() + "/cancel_j_20261218100000001.csv");
+            QFile file(desk.requests.path() + "/cancel_j_20261218100000001.csv");
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001," + QByteArray(kSpot)
                 + ",A1,E900," + cancelId.toLatin1() + "\n");
@@ -252,15 +258,14 @@ private slots:
         }
         QVector<FileRequestRecord> batch;
         QString account;
-        QVERIFY(sender.takeBatch(batch, &account));
+        QVERIFY(desk.sender.takeBatch(batch, &account));
         if (taken)
             QVERIFY(journal.taking(FileOrderJournal::CancelSide, batch));
 
         FileStatisticStore restartedStore;
-        targets.store = &restartedStore;
-        EntrustCancelOrderDirScanner restarted(targets);
-        restarted.setRequestDir(requests.path());
-        const QString rowsPath = results.filePath(CancelResult::CancelFile);
+        EntrustCancelOrderDirScanner restarted(desk.targets(&restartedStore));
+        restarted.setRequestDir(desk.requests.path());
+        const QString rowsPath = desk.results.filePath(CancelResult::CancelFile);
         restarted.recover(FileOrderJournal::read(journal.pathFor(day)), FileOrderPipeline::rowsOf({ rowsPath }),
             [&](bool cancelSide, int, const QString &fundAccount, const QString &no) {
                 QVector<GatewayHolding> held;

@@ -126,6 +126,22 @@ class tst_EntrustDirScanner : public QObject
         file.readLine();
         return file.readAll();
     }
+    // A start after a stop: a scanner of its own, with the desk's statistics in store, recovers from the journal
+    // and the result file.
+    void recoverAtStart(FileOrderJournal &journal, FileStatisticStore &store, const HoldingLookup &lookup)
+    {
+        IntakeTargets targets;
+        targets.store = &store;
+        targets.results = m_results.get();
+        targets.sender = m_sender.get();
+        targets.today = [] { return kToday; };
+        targets.workers = 1;
+        EntrustDirScanner restarted(targets);
+        restarted.setRequestDir(m_requests->path());
+        restarted.setJournal(&journal);
+        restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)),
+            FileOrderPipeline::rowsOf({ m_results->filePath(OrderResult::OrderFile) }), lookup);
+    }
 
 private slots:
     void initTestCase() { seedStore(); }
@@ -555,17 +571,8 @@ private slots:
         QVERIFY(QDir().rmdir(rowsPath));
         for (int start = 0; start < 2; ++start) {
             FileStatisticStore store;
-            IntakeTargets targets;
-            targets.store = &store;
-            targets.results = m_results.get();
-            targets.sender = m_sender.get();
-            targets.today = [] { return kToday; };
-            targets.workers = 1;
-            EntrustDirScanner restarted(targets);
-            restarted.setRequestDir(m_requests->path());
-            restarted.setJournal(&journal);
-            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
-                [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+            recoverAtStart(
+                journal, store, [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
         }
         const QByteArray rows = resultRows();
         QCOMPARE(rows.count("order_qty取值不在规定范围内1O0"), 1);
@@ -658,20 +665,10 @@ private slots:
             QVERIFY(m_results->Write(row));
         }
 
-        const QString rowsPath = m_results->filePath(OrderResult::OrderFile);
         for (int start = 0; start < 2; ++start) {
             FileStatisticStore store;
-            IntakeTargets targets;
-            targets.store = &store;
-            targets.results = m_results.get();
-            targets.sender = m_sender.get();
-            targets.today = [] { return kToday; };
-            targets.workers = 1;
-            EntrustDirScanner restarted(targets);
-            restarted.setRequestDir(m_requests->path());
-            restarted.setJournal(&journal);
-            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
-                [&](bool, int, const QString &, const QString &no) { return gateway.value(no); });
+            recoverAtStart(
+                journal, store, [&](bool, int, const QString &, const QString &no) { return gateway.value(no); });
             // The desk's counts are those of the rows, at every start.
             QList<FileStatistic> files;
             store.AllFileStatistics(files);
@@ -756,19 +753,10 @@ private slots:
             holding.clientSeqId = seq == "own" ? own : seq == "other" ? QStringLiteral("4242") : QString();
             gateway.append(holding);
         }
-        IntakeTargets targets;
-        targets.store = m_store.get();
-        targets.results = m_results.get();
-        targets.sender = m_sender.get();
-        targets.today = [] { return kToday; };
-        targets.workers = 1;
-        EntrustDirScanner restarted(targets);
-        restarted.setRequestDir(m_requests->path());
-        restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)),
-            FileOrderPipeline::rowsOf({ m_results->filePath(OrderResult::OrderFile) }),
-            [&](bool, int, const QString &, const QString &no) {
-                return no == "77" ? gateway : QVector<GatewayHolding>();
-            });
+        FileStatisticStore store;
+        recoverAtStart(journal, store, [&](bool, int, const QString &, const QString &no) {
+            return no == "77" ? gateway : QVector<GatewayHolding>();
+        });
         const QList<QByteArray> row = resultRows().trimmed().split(',');
         QCOMPARE(row.size(), 11);
         QCOMPARE(QString::fromUtf8(row.at(6)), named);

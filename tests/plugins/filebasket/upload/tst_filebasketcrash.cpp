@@ -462,44 +462,34 @@ private slots:
 
     void cleanup() { m_cancels = false; }
 
+    // others: a second terminal of the same user, whose files carry the same client_order_ids as the first one's
+    // orders at the gateway; no row of its lines may name an order of the first terminal.
     void killedAtNamedPoint_data()
     {
         QTest::addColumn<QByteArray>("point");
         QTest::addColumn<int>("at");
-        QTest::newRow("after the first claim") << QByteArray("claimed") << 1;
-        QTest::newRow("after the second claim") << QByteArray("claimed") << 2;
-        QTest::newRow("after the first file is in the archive") << QByteArray("moved") << 1;
-        QTest::newRow("after the second file is in the archive") << QByteArray("moved") << 2;
-        QTest::newRow("after journalling the first part") << QByteArray("journalled") << 1;
-        QTest::newRow("after the rows of rejected lines, before the read mark") << QByteArray("rows") << 1;
-        QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1;
-        QTest::newRow("halfway through a batch") << QByteArray("sent") << 64;
-        QTest::newRow("after a send, before its mark") << QByteArray("sent") << 300;
-        QTest::newRow("after a run of marks") << QByteArray("marked") << 1;
-        QTest::newRow("never: a clean run, then a start") << QByteArray("none") << 0;
+        QTest::addColumn<bool>("others");
+        QTest::newRow("after the first claim") << QByteArray("claimed") << 1 << false;
+        QTest::newRow("after the second claim") << QByteArray("claimed") << 2 << false;
+        QTest::newRow("after the first file is in the archive") << QByteArray("moved") << 1 << false;
+        QTest::newRow("after the second file is in the archive") << QByteArray("moved") << 2 << false;
+        QTest::newRow("after journalling the first part") << QByteArray("journalled") << 1 << false;
+        QTest::newRow("after the rows of rejected lines, before the read mark") << QByteArray("rows") << 1 << false;
+        QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1 << false;
+        QTest::newRow("halfway through a batch") << QByteArray("sent") << 64 << false;
+        QTest::newRow("after a send, before its mark") << QByteArray("sent") << 300 << false;
+        QTest::newRow("after a run of marks") << QByteArray("marked") << 1 << false;
+        QTest::newRow("never: a clean run, then a start") << QByteArray("none") << 0 << false;
+        QTest::newRow("another terminal's ids, after journalling a sender's batch") << QByteArray("batch") << 1 << true;
+        QTest::newRow("another terminal's ids, halfway through a batch") << QByteArray("sent") << 64 << true;
+        QTest::newRow("another terminal's ids, after a run of marks") << QByteArray("marked") << 1 << true;
     }
     void killedAtNamedPoint()
     {
         QFETCH(QByteArray, point);
         QFETCH(int, at);
-        crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()));
-    }
-
-    // A second terminal of the same user, whose files carry the same client_order_ids as the first one's orders at
-    // the gateway, killed and started again: no row of its lines names an order of the first terminal.
-    void otherTerminalsOrdersAreNeverClaimed_data()
-    {
-        QTest::addColumn<QByteArray>("point");
-        QTest::addColumn<int>("at");
-        QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1;
-        QTest::newRow("halfway through a batch") << QByteArray("sent") << 64;
-        QTest::newRow("after a run of marks") << QByteArray("marked") << 1;
-    }
-    void otherTerminalsOrdersAreNeverClaimed()
-    {
-        QFETCH(QByteArray, point);
-        QFETCH(int, at);
-        crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()), true);
+        QFETCH(bool, others);
+        crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()), others);
     }
 
     // Resting orders at the gateway, a cancel file with one cancel for each, and the client killed while the cancels
