@@ -292,6 +292,42 @@ private slots:
             QCOMPARE(row.at(5).toInt(), orderStatusToFileCode(status));
     }
 
+    // The start-up reads the order a cancel names from the day's orders the login stored: an ordinary account's for
+    // a cancel file, a credit account's for a margin cancel file.
+    void storedOrderOfACancel_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("orderNo");
+        QTest::addColumn<int>("status"); // -1: not found
+        QTest::newRow("ordinary order") << int(CancelFileKindCancel) << QString(kSpot) << "E900" << 0;
+        QTest::newRow("credit order") << int(CancelFileKindMarginCancel) << QString(kCredit) << "E901" << 18;
+        QTest::newRow("no such order") << int(CancelFileKindCancel) << QString(kSpot) << "E404" << -1;
+        QTest::newRow("another account's order") << int(CancelFileKindCancel) << QString(kSpot) << "E901" << -1;
+        QTest::newRow("an ordinary order in a margin file")
+            << int(CancelFileKindMarginCancel) << QString(kSpot) << "E900" << -1;
+    }
+    void storedOrderOfACancel()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, account);
+        QFETCH(QString, orderNo);
+        QFETCH(int, status);
+        TSEntrustEntityField credit {};
+        setText(credit.custId, kCredit);
+        setText(credit.entrustNo, "E901");
+        setText(credit.kalOrderNo, "901");
+        credit.ordStatus = TSOrderStatus_CANCELED;
+        VexBusinessData::GetInstance()->AddKalCreditOrder(credit);
+        const QVector<GatewayHolding> held = FileOrderPipeline::storedHolding(true, kind, account, orderNo);
+        QCOMPARE(held.size(), status < 0 ? 0 : 1);
+        if (status >= 0) {
+            QVERIFY(held.first().found);
+            QCOMPARE(held.first().entrustNo, orderNo);
+            QCOMPARE(held.first().orderStatus, status);
+        }
+    }
+
     void sendersTakeOneCancelPerAccountInTurn()
     {
         qputenv("SSL_CERT_FILE", m_gateway.caFile().toLocal8Bit());
