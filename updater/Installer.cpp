@@ -294,7 +294,7 @@ bool Installer::readJournal(Journal *journal, QString *error) const
     journal->stamp = root.value(QStringLiteral("stamp")).toString();
     journal->phase = root.value(QStringLiteral("phase")).toString();
     journal->entries.clear();
-    static const QRegularExpression stampPattern(QStringLiteral("^[0-9]{14}$"));
+    static const QRegularExpression stampPattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{14}")));
     if (!stampPattern.match(journal->stamp).hasMatch()) {
         *error = QStringLiteral("%1 is damaged").arg(journalPath());
         return false;
