@@ -1573,8 +1573,7 @@ bool DemoMarket::restoreState(
             const int index = indexOf(o.code, o.market);
             const auto account = accounts.constFind(o.fundAccount);
             // A cash repayment names no security; the counter carries out every direct order at once. A refused
-            // order may name a security the market does not list.
-            // A subscription names a new issue, which the market does not list either.
+            // order may name a security the market does not list, and a subscription names a new issue.
             const bool direct = isDirectSide(o.side);
             const bool subscription = o.side == wire::Subscribe;
             const bool known = index >= 0 || o.side == wire::RepayCash || o.status == wire::Rejected || subscription;

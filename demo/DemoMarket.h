@@ -319,7 +319,6 @@ struct SubscribeResult
     QString errorText;
     QString entrustNo; // accepted subscriptions only
     QString stockAccount;
-    Order order; // accepted subscriptions only: the order of side 9 the day's orders list
 };
 
 // The most a quantity on the wire may be; one beyond it, or one with a fraction, cannot be counted.

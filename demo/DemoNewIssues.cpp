@@ -147,7 +147,6 @@ SubscribeResult DemoMarket::subscribe(
     o.insertTime = timeOfDay();
     o.sequence = ++m_sequence;
     appendOrder(o);
-    result.order = o;
     ++m_revision;
     return result;
 }

@@ -269,7 +269,9 @@ void NewShareDriver::step()
     }
     case Stage::WaitBought: {
         reportRows();
-        const bool bought = lastRows.contains(QRegularExpression(QStringLiteral("/[1-9][0-9]*(,|$)")));
+        // A row whose last field, 已经申购, is above 0.
+        static const QRegularExpression boughtRow(QStringLiteral("/[1-9][0-9]*(,|$)"));
+        const bool bought = lastRows.contains(boughtRow);
         if (!bought && waited <= (plan.mode == Plan::Look ? waitMs : linkWaitMs))
             return;
         waited = 0;
