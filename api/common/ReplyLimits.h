@@ -86,6 +86,52 @@ private:
     std::string m_reason;
 };
 
+// What the parse of a body builds, at what it costs on the heap: the figures the scans that read a body before its
+// parse charge. Every block the allocator gives takes a header of eight bytes and is rounded up to sixteen,
+// thirty-two at the least (measured on the C library's allocator): a parse of millions of small blocks pays it on
+// each.
+namespace parsecost {
+
+inline std::uint64_t block(std::uint64_t n)
+{
+    return (n + 8 + 15) / 16 * 16 < 32 ? 32 : (n + 8 + 15) / 16 * 16;
+}
+
+// A message of `size` bytes (what an empty one of its type takes).
+inline std::uint64_t message(std::uint64_t size)
+{
+    return block(size < 64 ? 64 : size);
+}
+
+// A text field present, empty or not, is a string object of its own; its characters take a block of their own past
+// the buffer inside the object, of at least twice that buffer (a string grows so).
+inline std::uint64_t text(std::uint64_t length)
+{
+    static const std::uint64_t object = block(sizeof(std::string));
+    static const std::uint64_t inside = std::string().capacity();
+    return object + (length > inside ? block((length > 2 * inside ? length : 2 * inside) + 1) : 0);
+}
+
+// The array of a list grows by doubling and the old one is freed after the copy: an entry takes up to two places
+// in it (a pointer for messages and texts, the value for numbers), and every list of a message its first array
+// (four places and a header).
+constexpr std::uint64_t kEntryPointer = 2 * sizeof(void *);
+inline std::uint64_t number(std::uint64_t valueBytes)
+{
+    return 2 * valueBytes;
+}
+constexpr std::uint64_t kList = 48;
+
+// A field the schema does not declare: its place in the message's list of such fields (sixteen bytes, doubled)
+// and the string or set it holds or, for the first, the list itself; and what it holds past eight bytes.
+constexpr std::uint64_t kUndeclaredField = 2 * 16 + 48;
+inline std::uint64_t undeclared(std::uint64_t fields, std::uint64_t heldBytes)
+{
+    return kUndeclaredField * fields + (heldBytes > 8 ? block(heldBytes) : 0);
+}
+
+} // namespace parsecost
+
 // What a refused reply carries in its result fields (besides the reply's own echo of the request).
 constexpr std::int32_t kReplyRefusedCode = -1;
 constexpr char kReplyRefusedText[] = "应答数据超出客户端上限，已拒收";
