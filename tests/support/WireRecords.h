@@ -6,6 +6,7 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,6 +87,48 @@ inline std::string everySingularList(const google::protobuf::Descriptor *root, c
     const google::protobuf::FieldDescriptor *outer = fieldOfType(root, reply, false);
     const google::protobuf::FieldDescriptor *list = fieldOfType(outer->message_type(), entry, true);
     return listBody({ outer->number() }, list->number(), everySingular(list->message_type(), text, depth), count);
+}
+
+// `lists` lists of the replies the root holds, those whose entries setting every singular field (texts empty, the
+// records in them present and empty) are the shortest, each of `count` such entries.
+inline std::string shortestLists(const google::protobuf::Descriptor *root, int lists, int count)
+{
+    struct Candidate
+    {
+        int outer;
+        int list;
+        std::string entry;
+    };
+    std::vector<Candidate> candidates;
+    for (int i = 0; i < root->field_count(); ++i) {
+        const google::protobuf::Descriptor *reply = root->field(i)->message_type();
+        if (!reply || root->field(i)->is_repeated())
+            continue;
+        for (int k = 0; k < reply->field_count(); ++k) {
+            const google::protobuf::FieldDescriptor *f = reply->field(k);
+            if (f->is_repeated() && f->message_type())
+                candidates.push_back({ root->field(i)->number(), f->number(), everySingular(f->message_type(), 0, 1) });
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [](const Candidate &a, const Candidate &b) { return a.entry.size() < b.entry.size(); });
+    std::string body;
+    for (std::size_t i = 0; i < std::size_t(lists) && i < candidates.size(); ++i)
+        body += listBody({ candidates[i].outer }, candidates[i].list, candidates[i].entry, count);
+    return body;
+}
+
+// `count` entries of the list of `entry` records in the reply of type `reply`, each holding only its singular
+// records of the types `records`, present and empty.
+inline std::string emptyRecordsList(const google::protobuf::Descriptor *root, const std::string &reply,
+    const std::string &entry, const std::vector<std::string> &records, int count)
+{
+    const google::protobuf::FieldDescriptor *outer = fieldOfType(root, reply, false);
+    const google::protobuf::FieldDescriptor *list = fieldOfType(outer->message_type(), entry, true);
+    std::string one;
+    for (const std::string &name : records)
+        one += lengthDelimited(fieldOfType(list->message_type(), name, false)->number(), std::string());
+    return listBody({ outer->number() }, list->number(), one, count);
 }
 
 // `count` fields the schema does not declare (number 127): varints, or texts of `text` bytes when it is not negative.

@@ -50,50 +50,18 @@ BodyMaker everySingularList(Schema schema, const char *reply, const char *entryT
     return [=](int count) { return wr::everySingularList(rootOf(schema), reply, entryType, text, depth, count); };
 }
 
-// The lists of the trade schema's replies whose every-singular entries are the shortest, `lists` of them, each
-// of `count` entries with every text empty.
-BodyMaker twelveLists(int lists)
+// The trade schema's twelve lists of the shortest entries, texts empty.
+BodyMaker twelveLists()
 {
-    return [=](int count) {
-        struct Candidate
-        {
-            int outer;
-            int list;
-            std::string entry;
-        };
-        std::vector<Candidate> candidates;
-        const Descriptor *root = KalMessage::descriptor();
-        for (int i = 0; i < root->field_count(); ++i) {
-            const Descriptor *reply = root->field(i)->message_type();
-            if (!reply)
-                continue;
-            for (int k = 0; k < reply->field_count(); ++k) {
-                const FieldDescriptor *f = reply->field(k);
-                if (f->is_repeated() && f->message_type())
-                    candidates.push_back(
-                        { root->field(i)->number(), f->number(), wr::everySingular(f->message_type(), 0, 1) });
-            }
-        }
-        std::stable_sort(candidates.begin(), candidates.end(),
-            [](const Candidate &a, const Candidate &b) { return a.entry.size() < b.entry.size(); });
-        std::string body;
-        for (int i = 0; i < lists && i < int(candidates.size()); ++i)
-            body += wr::listBody({ candidates[std::size_t(i)].outer }, candidates[std::size_t(i)].list,
-                candidates[std::size_t(i)].entry, count);
-        return body;
-    };
+    return [](int count) { return wr::shortestLists(KalMessage::descriptor(), 12, count); };
 }
 
 // Records whose five sub-records of a security kind are present and empty.
 BodyMaker recordsWithEmptySubRecords()
 {
     return [](int count) {
-        const Descriptor *record = com::halvanesec::mdc::model::SecurityRecord::descriptor();
-        std::string entry;
-        for (const char *name : { "StockRecord", "BondRecord", "FundRecord", "IndexRecord", "OptionRecord" })
-            entry += wr::lengthDelimited(record->FindFieldByName(name)->number(), std::string());
-        const FieldDescriptor *outer = wr::fieldOfType(MDMessage::descriptor(), "MDRecordsQueryReply", false);
-        return wr::listBody({ outer->number() }, 2, entry, count);
+        return wr::emptyRecordsList(MDMessage::descriptor(), "MDRecordsQueryReply", "SecurityRecord",
+            { "StockRecord", "BondRecord", "FundRecord", "IndexRecord", "OptionRecord" }, count);
     };
 }
 
@@ -208,7 +176,7 @@ void tst_ReplyScanCost::parseTakesAtMostItsEstimate_data()
         << quote << records(1, 2) << 0 << 1.3 << kBytes << kManyItems << false;
     // What a client took to a gigabyte, at an eighth of the limits: twelve lists each below the item limit.
     QTest::newRow("12 lists of 92% of the item limit, texts empty")
-        << trade << twelveLists(12) << int(kItems * 185790 / 200000) << 0.0 << kBytes << kItems << false;
+        << trade << twelveLists() << int(kItems * 185790 / 200000) << 0.0 << kBytes << kItems << false;
     QTest::newRow("quote records with five empty sub-records")
         << quote << recordsWithEmptySubRecords() << int(kItems * 160000 / 200000) << 0.0 << kBytes << kItems << false;
     QTest::newRow("undeclared varints below their limit")

@@ -1,0 +1,99 @@
+// What the trade library's receive path takes for a body against what its scan estimated: entries that set every
+// singular field (texts empty, of one byte, past the short-string buffer; records nested), lists near the limits,
+// and the largest pages a gateway sends.
+
+#include "KalApiGateway.pb.h"
+#include "WireRecords.h"
+#include "WireScanCost.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using KalMessage = com::halvanesec::trellon::kal::model::KalMessage;
+namespace wr = vextest::wirerecords;
+
+namespace {
+
+using BodyMaker = std::function<std::string(int count)>;
+
+BodyMaker list(const char *reply, const char *entry, int text, int depth)
+{
+    return [=](int count) { return wr::everySingularList(KalMessage::descriptor(), reply, entry, text, depth, count); };
+}
+
+BodyMaker orders(int text, int depth)
+{
+    return list("QueryEntrustResponse", "InnerEntrustResponse", text, depth);
+}
+
+// Limits an eighth of the library's own, so that a body near them parses in a few tens of megabytes.
+constexpr qint64 kBytes = qint64(32) << 20;
+constexpr qint64 kItems = 25000;
+constexpr qint64 kManyItems = 200000;
+
+} // namespace
+
+Q_DECLARE_METATYPE(BodyMaker)
+
+class tst_WireScanCost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseTakesAtMostItsEstimate_data();
+    void parseTakesAtMostItsEstimate();
+};
+
+void tst_WireScanCost::parseTakesAtMostItsEstimate_data()
+{
+    QTest::addColumn<BodyMaker>("make");
+    QTest::addColumn<int>("count"); // entries; 0: as many as fill the memory limit to `fill`
+    QTest::addColumn<double>("fill");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<qint64>("maxItems");
+    QTest::addColumn<bool>("passes");
+
+    QTest::newRow("orders, texts empty, near the memory limit")
+        << orders(0, 2) << 0 << 0.95 << kBytes << kManyItems << true;
+    QTest::newRow("orders, one-byte texts") << orders(1, 2) << 0 << 0.95 << kBytes << kManyItems << true;
+    QTest::newRow("orders, texts just past the short-string buffer")
+        << orders(16, 2) << 0 << 0.95 << kBytes << kManyItems << true;
+    QTest::newRow("orders, texts of 40 bytes") << orders(40, 2) << 0 << 0.95 << kBytes << kManyItems << true;
+    QTest::newRow("orders, records nested four deep") << orders(0, 4) << 0 << 0.95 << kBytes << kManyItems << true;
+    QTest::newRow("orders past the memory limit, refused") << orders(0, 2) << 0 << 1.3 << kBytes << kManyItems << false;
+    QTest::newRow("12 lists of 92% of the item limit, texts empty")
+        << BodyMaker([](int count) { return wr::shortestLists(KalMessage::descriptor(), 12, count); })
+        << int(kItems * 185790 / 200000) << 0.0 << kBytes << kItems << false;
+    QTest::newRow("undeclared varints below their limit")
+        << BodyMaker([](int count) { return wr::undeclaredFields(-1, count); }) << int(kItems - 1) << 0.0 << kBytes
+        << kItems << true;
+    QTest::newRow("undeclared texts below their limit")
+        << BodyMaker([](int count) { return wr::undeclaredFields(16, count); }) << int(kItems - 1) << 0.0 << kBytes
+        << kItems << true;
+
+    // The largest pages a gateway sends pass the library's own limits.
+    const qint64 bytes = qint64(vex::ReplyLimits().maxRecordBytes);
+    const qint64 items = vex::ReplyLimits().maxListItems;
+    QTest::newRow("a page of 1000 orders, every field set") << orders(32, 2) << 1000 << 0.0 << bytes << items << true;
+    QTest::newRow("a page of 1000 executions, every field set")
+        << list("QueryExecutionResponse", "ExecutionResponse", 32, 2) << 1000 << 0.0 << bytes << items << true;
+}
+
+void tst_WireScanCost::parseTakesAtMostItsEstimate()
+{
+    QFETCH(BodyMaker, make);
+    QFETCH(int, count);
+    QFETCH(double, fill);
+    QFETCH(qint64, maxBytes);
+    QFETCH(qint64, maxItems);
+    QFETCH(bool, passes);
+    vex::ReplyLimits limits;
+    limits.maxRecordBytes = quint64(maxBytes);
+    limits.maxListItems = maxItems;
+    const std::string body = make(count ? count : vextest::entriesFilling<KalMessage>(make, limits, fill));
+    vextest::checkParseWithinEstimate<KalMessage>(body, limits, passes);
+}
+
+QTEST_GUILESS_MAIN(tst_WireScanCost)
+#include "tst_wirescancost.moc"
