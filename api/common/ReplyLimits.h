@@ -130,6 +130,35 @@ inline std::uint64_t undeclared(std::uint64_t fields, std::uint64_t heldBytes)
     return kUndeclaredField * fields + (heldBytes > 8 ? block(heldBytes) : 0);
 }
 
+// The fields of one body the schema does not declare, charged to the body's `total` until they are more than the
+// item limit or would pass the memory limit: then every one of them is dropped (which changes nothing a reader
+// sees) and what they took is given back.
+struct UndeclaredFields
+{
+    std::int64_t count = 0;
+    std::uint64_t bytes = 0;
+    bool dropped = false;
+
+    // True when these fields are the ones that drop them all.
+    bool take(std::int64_t fields, std::uint64_t heldBytes, const ReplyLimits &limits, std::uint64_t &total)
+    {
+        count += fields;
+        if (dropped)
+            return false;
+        const std::uint64_t cost = undeclared(std::uint64_t(fields), heldBytes);
+        const std::uint64_t room
+            = limits.maxRecordBytes - (total < limits.maxRecordBytes ? total : limits.maxRecordBytes);
+        if (count <= limits.maxListItems && cost <= room) {
+            total += cost;
+            bytes += cost;
+            return false;
+        }
+        dropped = true;
+        total -= bytes;
+        return true;
+    }
+};
+
 } // namespace parsecost
 
 // What a refused reply carries in its result fields (besides the reply's own echo of the request).

@@ -365,23 +365,6 @@ bool ReplyScan::take(int id, std::uint64_t bytes)
     return false;
 }
 
-void ReplyScan::takeUndeclared(std::int64_t fields, std::uint64_t heldBytes)
-{
-    m_unknown += fields;
-    if (m_dropUnknown)
-        return;
-    const std::uint64_t cost = parsecost::undeclared(std::uint64_t(fields), heldBytes);
-    if (m_unknown <= m_limits.maxListItems
-        && cost <= m_limits.maxRecordBytes - std::min(m_bytes, m_limits.maxRecordBytes)) {
-        m_bytes += cost;
-        m_unknownBytes += cost;
-        return;
-    }
-    // Dropping them changes nothing a reader sees: what they took is given back.
-    m_dropUnknown = true;
-    m_bytes -= m_unknownBytes;
-}
-
 void ReplyScan::finish(Node &node)
 {
     for (auto &entry : node.children)
@@ -412,7 +395,7 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
             if (!in.skip(tag, inner, depth))
                 return false;
             if (node)
-                takeUndeclared(1 + inner, std::uint64_t(in.at - begin));
+                m_undeclared.take(1 + inner, std::uint64_t(in.at - begin), m_limits, m_bytes);
             continue;
         }
         if (wire != kLengthDelimited) {
@@ -495,9 +478,7 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
 bool ReplyScan::read(const void *data, int size)
 {
     m_bytes = m_schema.root().objectBytes;
-    m_unknown = 0;
-    m_unknownBytes = 0;
-    m_dropUnknown = false;
+    m_undeclared = parsecost::UndeclaredFields();
     m_refusal.clear();
     m_firstNode = nullptr;
     m_firstField = nullptr;
@@ -512,7 +493,7 @@ bool ReplyScan::read(const void *data, int size)
     finish(root);
     // A body parsed as it is has its text checked by the parser. One that is not, and would lose text with
     // what it is stripped of, is checked here: the parser refuses the whole body for one text that is not UTF-8.
-    if (!m_malformed && (!m_refusal.empty() || m_anyDropped || m_dropUnknown)) {
+    if (!m_malformed && (!m_refusal.empty() || m_anyDropped || m_undeclared.dropped)) {
         m_checkText = true;
         m_malformed = !walk(m_schema.root(), bytes, size, nullptr, 0);
     }
@@ -524,9 +505,9 @@ bool ReplyScan::read(const void *data, int size)
         m_refusal.clear();
         m_dropped.clear();
         m_anyDropped = false;
-        m_dropUnknown = false;
+        m_undeclared.dropped = false;
     }
-    return !m_malformed && m_refusal.empty() && !m_anyDropped && !m_dropUnknown;
+    return !m_malformed && m_refusal.empty() && !m_anyDropped && !m_undeclared.dropped;
 }
 
 namespace {
@@ -581,7 +562,7 @@ std::string ReplyScan::stripped(const void *data, int size) const
     std::string body;
     if (m_malformed
         || !copyWithout(
-            m_schema.root(), static_cast<const std::uint8_t *>(data), size, m_dropped, m_dropUnknown, body, 0))
+            m_schema.root(), static_cast<const std::uint8_t *>(data), size, m_dropped, m_undeclared.dropped, body, 0))
         return std::string();
     return body;
 }

@@ -85,7 +85,6 @@ private:
     void count(Node &node, const google::protobuf::FieldDescriptor *field, int id, std::int64_t entries, int depth);
     // Charges what the field of schema place `id` builds; false (and the field dropped) past maxRecordBytes.
     bool take(int id, std::uint64_t bytes);
-    void takeUndeclared(std::int64_t fields, std::uint64_t heldBytes);
     bool isDropped(int id) const;
     void drop(int id);
     void finish(Node &node);
@@ -93,9 +92,7 @@ private:
     const ReplySchema &m_schema;
     ReplyLimits m_limits;
     std::uint64_t m_bytes = 0;
-    std::int64_t m_unknown = 0;
-    std::uint64_t m_unknownBytes = 0;
-    bool m_dropUnknown = false;
+    parsecost::UndeclaredFields m_undeclared;
     bool m_malformed = false;
     std::string m_refusal;
     // The list the refusal names, while its message is still being read (its full length is in the refusal),

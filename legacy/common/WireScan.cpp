@@ -190,20 +190,7 @@ bool WireScan::take(const FieldDescriptor *field, std::uint64_t bytes)
 
 void WireScan::addUnknown(std::int64_t entries, std::uint64_t heldBytes)
 {
-    m_unknown += entries;
-    if (m_dropUnknown)
-        return;
-    const std::uint64_t bytes = vex::parsecost::undeclared(std::uint64_t(entries), heldBytes);
-    if (m_unknown <= m_limits.maxListItems
-        && bytes <= m_limits.maxRecordBytes - std::min(m_bytes, m_limits.maxRecordBytes)) {
-        m_bytes += bytes;
-        m_unknownBytes += bytes;
-        return;
-    }
-    // Dropping them changes nothing a reader sees: what they took is given back.
-    m_dropUnknown = true;
-    m_bytes -= m_unknownBytes;
-    if (m_reason.empty())
+    if (m_undeclared.take(entries, heldBytes, m_limits, m_bytes) && m_reason.empty())
         m_reason = "more than " + std::to_string(m_limits.maxListItems) + " fields the schema does not declare";
 }
 
@@ -296,16 +283,14 @@ bool WireScan::within(const Descriptor *type, const void *data, int size)
 {
     m_counts.clear();
     m_bytes = objectBytes(type);
-    m_unknown = 0;
-    m_unknownBytes = 0;
-    m_dropUnknown = false;
+    m_undeclared = vex::parsecost::UndeclaredFields();
     m_reason.clear();
     m_oversized.clear();
     m_oversizedSet.clear();
     m_malformed = !walk(type, static_cast<const std::uint8_t *>(data), size, 0);
     if (m_malformed && m_reason.empty())
         m_reason = "a body that does not parse";
-    return !m_malformed && m_oversized.empty() && !m_dropUnknown;
+    return !m_malformed && m_oversized.empty() && !m_undeclared.dropped;
 }
 
 namespace {
@@ -367,7 +352,8 @@ std::string WireScan::stripped(const Descriptor *type, const void *data, int siz
     {
         StringOutputStream stream(&body);
         CodedOutputStream out(&stream);
-        if (!copyWithout(type, static_cast<const std::uint8_t *>(data), size, m_oversizedSet, m_dropUnknown, out, 0))
+        if (!copyWithout(
+                type, static_cast<const std::uint8_t *>(data), size, m_oversizedSet, m_undeclared.dropped, out, 0))
             return std::string();
     }
     return body;

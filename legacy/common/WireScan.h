@@ -64,9 +64,7 @@ private:
     vex::ReplyLimits m_limits;
     std::vector<Count> m_counts;
     std::uint64_t m_bytes = 0;
-    std::int64_t m_unknown = 0;
-    std::uint64_t m_unknownBytes = 0;
-    bool m_dropUnknown = false;
+    vex::parsecost::UndeclaredFields m_undeclared;
     bool m_malformed = false;
     std::string m_reason;
     std::vector<const google::protobuf::FieldDescriptor *> m_oversized;
