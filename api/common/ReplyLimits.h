@@ -92,31 +92,32 @@ private:
 // each.
 namespace parsecost {
 
-inline std::uint64_t block(std::uint64_t n)
+constexpr std::uint64_t block(std::uint64_t n)
 {
     return (n + 8 + 15) / 16 * 16 < 32 ? 32 : (n + 8 + 15) / 16 * 16;
 }
 
 // A message of `size` bytes (what an empty one of its type takes).
-inline std::uint64_t message(std::uint64_t size)
+constexpr std::uint64_t message(std::uint64_t size)
 {
     return block(size < 64 ? 64 : size);
 }
 
 // A text field present, empty or not, is a string object of its own; its characters take a block of their own past
-// the buffer inside the object, of at least twice that buffer (a string grows so).
+// the buffer inside the object, of at least twice that buffer (a string grows so). Read on the receive path for
+// every text: the buffer's size is found once.
+inline const std::uint64_t kTextInside = std::string().capacity();
 inline std::uint64_t text(std::uint64_t length)
 {
-    static const std::uint64_t object = block(sizeof(std::string));
-    static const std::uint64_t inside = std::string().capacity();
-    return object + (length > inside ? block((length > 2 * inside ? length : 2 * inside) + 1) : 0);
+    return block(sizeof(std::string))
+        + (length > kTextInside ? block((length > 2 * kTextInside ? length : 2 * kTextInside) + 1) : 0);
 }
 
 // The array of a list grows by doubling and the old one is freed after the copy: an entry takes up to two places
 // in it (a pointer for messages and texts, the value for numbers), and every list of a message its first array
 // (four places and a header).
 constexpr std::uint64_t kEntryPointer = 2 * sizeof(void *);
-inline std::uint64_t number(std::uint64_t valueBytes)
+constexpr std::uint64_t number(std::uint64_t valueBytes)
 {
     return 2 * valueBytes;
 }
