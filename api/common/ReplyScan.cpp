@@ -297,11 +297,16 @@ struct ReplyScan::Node
         return lists.back();
     }
 
-    Node &child(const FieldDescriptor *field)
+    // The node of a singular message: null when the message is not met yet in this one.
+    Node *child(const FieldDescriptor *field)
     {
         for (auto &entry : children)
             if (entry.first == field)
-                return *entry.second;
+                return entry.second.get();
+        return nullptr;
+    }
+    Node &addChild(const FieldDescriptor *field)
+    {
         children.emplace_back(field, std::make_unique<Node>());
         return *children.back().second;
     }
@@ -349,7 +354,7 @@ void ReplyScan::count(Node &node, const FieldDescriptor *field, int id, std::int
     }
 }
 
-bool ReplyScan::take(int id, std::uint64_t bytes)
+bool ReplyScan::take(int id, std::uint64_t bytes, bool dropPast)
 {
     if (isDropped(id))
         return false;
@@ -359,7 +364,8 @@ bool ReplyScan::take(int id, std::uint64_t bytes)
     }
     // The field is left out of what is parsed wherever it lies, so that a refused body builds no more than the
     // limit either.
-    drop(id);
+    if (dropPast)
+        drop(id);
     if (m_refusal.empty() && !m_firstNode)
         m_refusal = ReplyBudget::recordBytesReason(m_limits.maxRecordBytes); // a list past its limit goes first
     return false;
@@ -445,13 +451,19 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
                 finish(entry);
                 if (!wellFormed)
                     return false;
-            } else if (take(slot.id, nested.objectBytes)) {
+            } else {
                 // Every occurrence of a singular message merges into the one message, whose lists are counted
-                // together; each is charged, as one that replaces another of a oneof is built anew.
-                if (!walk(nested, at, length, &node->child(slot.field), depth + 1))
+                // together; each is charged, as one that replaces another of a oneof is built anew. Past the
+                // limit a later occurrence is read on (it builds only what it holds, charged field by field)
+                // rather than dropped with the first, which holds the reply's echo of its request.
+                Node *child = node->child(slot.field);
+                const bool charged = take(slot.id, nested.objectBytes, child == nullptr);
+                if (!charged && (!child || isDropped(slot.id)))
+                    child = nullptr;
+                else if (!child)
+                    child = &node->addChild(slot.field);
+                if (!walk(nested, at, length, child, depth + 1))
                     return false;
-            } else if (!walk(nested, at, length, nullptr, depth + 1)) {
-                return false;
             }
         } else if (m_checkText && slot.utf8
             && !google::protobuf::internal::IsStructurallyValidUTF8(reinterpret_cast<const char *>(at), length)) {

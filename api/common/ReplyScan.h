@@ -83,8 +83,9 @@ private:
     struct Node;
     bool walk(const ReplySchema::Type &type, const std::uint8_t *data, int size, Node *node, int depth);
     void count(Node &node, const google::protobuf::FieldDescriptor *field, int id, std::int64_t entries, int depth);
-    // Charges what the field of schema place `id` builds; false (and the field dropped) past maxRecordBytes.
-    bool take(int id, std::uint64_t bytes);
+    // Charges what the field of schema place `id` builds; false past maxRecordBytes, the field then dropped
+    // with `dropPast`.
+    bool take(int id, std::uint64_t bytes, bool dropPast = true);
     bool isDropped(int id) const;
     void drop(int id);
     void finish(Node &node);

@@ -6,6 +6,7 @@
 #include <google/protobuf/wire_format_lite.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -175,15 +176,19 @@ void WireScan::add(const FieldDescriptor *field, std::int64_t entries)
             field, "a list of more than " + std::to_string(m_limits.maxListItems) + " items (" + field->name() + ")");
 }
 
-bool WireScan::take(const FieldDescriptor *field, std::uint64_t bytes)
+bool WireScan::take(const FieldDescriptor *field, std::uint64_t bytes, bool dropPast)
 {
     if (bytes <= m_limits.maxRecordBytes - std::min(m_bytes, m_limits.maxRecordBytes)) {
         m_bytes += bytes;
         return true;
     }
     // The field is left out of what is parsed wherever it lies, so that a refused body builds no more than the
-    // limit either.
-    if (!isOversized(field))
+    // limit either; one kept refuses the body all the same.
+    if (!dropPast) {
+        m_pastLimit = true;
+        if (m_reason.empty())
+            m_reason = "messages of more than " + std::to_string(m_limits.maxRecordBytes) + " bytes";
+    } else if (!isOversized(field))
         markOversized(field, "messages of more than " + std::to_string(m_limits.maxRecordBytes) + " bytes");
     return false;
 }
@@ -202,6 +207,9 @@ bool WireScan::walk(const Descriptor *type, const std::uint8_t *data, int size, 
     in.SetTotalBytesLimit(size);
     // Each list of this message has an array of its own; the entries of a list come together.
     const FieldDescriptor *lastList = nullptr;
+    // The singular messages met in this message (the first few): a later occurrence merges into the first.
+    const FieldDescriptor *met[8] = {};
+    std::size_t metCount = 0;
     while (in.CurrentPosition() < size) {
         const std::uint32_t tag = in.ReadTag();
         if (tag == 0)
@@ -248,7 +256,12 @@ bool WireScan::walk(const Descriptor *type, const std::uint8_t *data, int size, 
                 add(field, 1);
                 bytes += vex::parsecost::kEntryPointer;
             }
-            if (isOversized(field) || !take(field, bytes + objectBytes(field->message_type())))
+            // Past the limit a later occurrence of a singular message is read on (it builds only what it holds,
+            // charged field by field) rather than dropped with the first, which holds the reply's echo.
+            const bool again = !field->is_repeated() && std::find(met, met + metCount, field) != met + metCount;
+            if (!field->is_repeated() && !again && metCount < std::size(met))
+                met[metCount++] = field;
+            if (isOversized(field) || (!take(field, bytes + objectBytes(field->message_type()), !again) && !again))
                 continue;
             if (!walk(field->message_type(), at, int(length), depth + 1))
                 return false;
@@ -284,13 +297,14 @@ bool WireScan::within(const Descriptor *type, const void *data, int size)
     m_counts.clear();
     m_bytes = objectBytes(type);
     m_undeclared = vex::parsecost::UndeclaredFields();
+    m_pastLimit = false;
     m_reason.clear();
     m_oversized.clear();
     m_oversizedSet.clear();
     m_malformed = !walk(type, static_cast<const std::uint8_t *>(data), size, 0);
     if (m_malformed && m_reason.empty())
         m_reason = "a body that does not parse";
-    return !m_malformed && m_oversized.empty() && !m_undeclared.dropped;
+    return !m_malformed && m_oversized.empty() && !m_pastLimit && !m_undeclared.dropped;
 }
 
 namespace {

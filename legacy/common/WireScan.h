@@ -57,8 +57,8 @@ private:
     bool isOversized(const google::protobuf::FieldDescriptor *field) const;
     void markOversized(const google::protobuf::FieldDescriptor *field, const std::string &reason);
     void add(const google::protobuf::FieldDescriptor *field, std::int64_t entries);
-    // Charges what a field builds; false (and the field marked oversized) past maxRecordBytes.
-    bool take(const google::protobuf::FieldDescriptor *field, std::uint64_t bytes);
+    // Charges what a field builds; false past maxRecordBytes, the field then marked oversized with `dropPast`.
+    bool take(const google::protobuf::FieldDescriptor *field, std::uint64_t bytes, bool dropPast = true);
     void addUnknown(std::int64_t entries, std::uint64_t heldBytes);
 
     vex::ReplyLimits m_limits;
@@ -66,6 +66,7 @@ private:
     std::uint64_t m_bytes = 0;
     vex::parsecost::UndeclaredFields m_undeclared;
     bool m_malformed = false;
+    bool m_pastLimit = false; // by a field kept all the same
     std::string m_reason;
     std::vector<const google::protobuf::FieldDescriptor *> m_oversized;
     std::unordered_set<const google::protobuf::FieldDescriptor *> m_oversizedSet;

@@ -43,6 +43,7 @@ class tst_WireScanCost : public QObject
 private slots:
     void parseTakesAtMostItsEstimate_data();
     void parseTakesAtMostItsEstimate();
+    void laterOccurrencePastTheLimitKeepsTheEcho();
 };
 
 void tst_WireScanCost::parseTakesAtMostItsEstimate_data()
@@ -93,6 +94,27 @@ void tst_WireScanCost::parseTakesAtMostItsEstimate()
     limits.maxListItems = maxItems;
     const std::string body = make(count ? count : vextest::entriesFilling<KalMessage>(make, limits, fill));
     vextest::checkParseWithinEstimate<KalMessage>(body, limits, passes);
+}
+
+// A reply whose records pass the memory limit, then one more occurrence of it (merged into the first by the
+// parser): what is left of it still carries the first occurrence's echo of the request.
+void tst_WireScanCost::laterOccurrencePastTheLimitKeepsTheEcho()
+{
+    KalMessage head;
+    head.mutable_queryentrustresponse()->mutable_responseparams()->set_clientseqid("seq-7");
+    KalMessage later;
+    later.mutable_queryentrustresponse();
+    const std::string body = head.SerializeAsString() + orders(0, 2)(2000) + later.SerializeAsString();
+    vex::ReplyLimits limits;
+    limits.maxRecordBytes = 64 << 10;
+    hvlegacy::WireScan scan(limits);
+    QVERIFY(!scan.within(KalMessage::descriptor(), body.data(), int(body.size())));
+    QVERIFY(!scan.malformed());
+    KalMessage left;
+    QVERIFY(left.ParseFromString(scan.stripped(KalMessage::descriptor(), body.data(), int(body.size()))));
+    QCOMPARE(
+        QByteArray::fromStdString(left.queryentrustresponse().responseparams().clientseqid()), QByteArray("seq-7"));
+    QCOMPARE(left.queryentrustresponse().innerentrustresponse_size(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_WireScanCost)
