@@ -7,6 +7,7 @@
 #include "CQuotelinkImp.h"
 #include "HeapPeak.h"
 #include "KalMDGateway.pb.h"
+#include "ParseCostRows.h"
 #include "ReplyScan.h"
 #include "WireRecords.h"
 #include "trade.pb.h"
@@ -29,8 +30,10 @@ namespace {
 
 enum class Schema { Trade, Quote };
 
-// A body of `count` entries: the body and the schema it is read with.
-using BodyMaker = std::function<std::string(int count)>;
+using vextest::parsecostrows::BodyMaker;
+using vextest::parsecostrows::kBytes;
+using vextest::parsecostrows::kItems;
+using vextest::parsecostrows::kManyItems;
 
 const Descriptor *rootOf(Schema schema)
 {
@@ -93,14 +96,6 @@ std::int64_t parsePeak(Schema schema, const std::string &body, const vex::ReplyL
     return parsed ? peak.growth() : -1;
 }
 
-vex::ReplyLimits limitsOf(qint64 bytes, qint64 items)
-{
-    vex::ReplyLimits limits;
-    limits.maxRecordBytes = quint64(bytes);
-    limits.maxListItems = items;
-    return limits;
-}
-
 std::uint64_t estimateOf(Schema schema, const vex::ReplyLimits &limits, const std::string &body)
 {
     vex::ReplyScan scan(replySchema(schema), limits);
@@ -108,27 +103,8 @@ std::uint64_t estimateOf(Schema schema, const vex::ReplyLimits &limits, const st
     return scan.estimate();
 }
 
-// Entries that take `fill` of the memory limit by the scan's own estimate of an entry.
-int entriesFilling(Schema schema, const BodyMaker &make, const vex::ReplyLimits &limits, double fill)
-{
-    vex::ReplyLimits open = limits;
-    open.maxRecordBytes = std::numeric_limits<std::uint64_t>::max() / 2;
-    open.maxListItems = std::numeric_limits<std::int64_t>::max() / 2;
-    const std::uint64_t base = estimateOf(schema, open, make(1));
-    const std::uint64_t perEntry = (estimateOf(schema, open, make(1001)) - base) / 1000;
-    return int(fill * double(limits.maxRecordBytes - base) / double(perEntry));
-}
-
-// Limits an eighth of the clients' own, so that a body near them parses in a few tens of megabytes: what an entry
-// takes against its estimate does not depend on how many there are.
-constexpr qint64 kBytes = qint64(32) << 20;
-constexpr qint64 kItems = 25000;
-// For lists that reach the memory limit first.
-constexpr qint64 kManyItems = 200000;
-
 } // namespace
 
-Q_DECLARE_METATYPE(BodyMaker)
 Q_DECLARE_METATYPE(Schema)
 
 class tst_ReplyScanCost : public QObject
@@ -143,12 +119,7 @@ private slots:
 void tst_ReplyScanCost::parseTakesAtMostItsEstimate_data()
 {
     QTest::addColumn<Schema>("schema");
-    QTest::addColumn<BodyMaker>("make");
-    QTest::addColumn<int>("count"); // entries; 0: as many as fill the memory limit to `fill`
-    QTest::addColumn<double>("fill");
-    QTest::addColumn<qint64>("maxBytes");
-    QTest::addColumn<qint64>("maxItems");
-    QTest::addColumn<bool>("passes");
+    vextest::parsecostrows::addColumns();
 
     const auto orders = [](int text, int depth) {
         return everySingularList(Schema::Trade, "QueryEntrustResponse", "EntrustEntity", text, depth);
@@ -202,31 +173,20 @@ void tst_ReplyScanCost::parseTakesAtMostItsEstimate_data()
 void tst_ReplyScanCost::parseTakesAtMostItsEstimate()
 {
     QFETCH(Schema, schema);
-    QFETCH(BodyMaker, make);
-    QFETCH(int, count);
-    QFETCH(double, fill);
-    QFETCH(qint64, maxBytes);
-    QFETCH(qint64, maxItems);
-    QFETCH(bool, passes);
-    const vex::ReplyLimits limits = limitsOf(maxBytes, maxItems);
-    const std::string body = make(count ? count : entriesFilling(schema, make, limits, fill));
-    vex::ReplyScan scan(replySchema(schema), limits);
-    QCOMPARE(scan.read(body.data(), int(body.size())), passes);
+    const vextest::parsecostrows::Row row = vextest::parsecostrows::currentRow();
+    const auto estimate
+        = [&](int count) { return estimateOf(schema, vextest::parsecostrows::open(), row.make(count)); };
+    const std::string body
+        = row.make(row.count ? row.count : vextest::parsecostrows::entriesFilling(estimate, row.limits, row.fill));
+    vex::ReplyScan scan(replySchema(schema), row.limits);
+    QCOMPARE(scan.read(body.data(), int(body.size())), row.passes);
     QVERIFY(!scan.malformed());
-    // A refused body is parsed without what it was stripped of: that parse is held to its own estimate, within
-    // the limits.
-    const std::string parsed = passes ? body : scan.stripped(body.data(), int(body.size()));
-    vex::ReplyScan again(replySchema(schema), limits);
+    const std::string parsed = row.passes ? body : scan.stripped(body.data(), int(body.size()));
+    vex::ReplyScan again(replySchema(schema), row.limits);
     QVERIFY(again.read(parsed.data(), int(parsed.size())));
-    const std::int64_t peak = parsePeak(schema, body, limits);
-    QVERIFY(peak >= 0);
-    // Besides, whatever the body: the scan's own few hundred bytes and the first block of an arena.
-    constexpr double kFixed = 4096;
-    QVERIFY2(double(peak) <= 1.5 * double(again.estimate()) + kFixed,
-        qPrintable(QStringLiteral("a body of %1 bytes parses to %2 bytes at its peak, estimated %3")
-                       .arg(parsed.size())
-                       .arg(peak)
-                       .arg(again.estimate())));
+    const QString past
+        = vextest::parsecostrows::pastEstimate(parsePeak(schema, body, row.limits), again.estimate(), parsed.size());
+    QVERIFY2(past.isEmpty(), qPrintable(past));
 }
 
 QTEST_GUILESS_MAIN(tst_ReplyScanCost)

@@ -15,7 +15,10 @@ namespace wr = vextest::wirerecords;
 
 namespace {
 
-using BodyMaker = std::function<std::string(int count)>;
+using vextest::parsecostrows::BodyMaker;
+using vextest::parsecostrows::kBytes;
+using vextest::parsecostrows::kItems;
+using vextest::parsecostrows::kManyItems;
 
 BodyMaker records(int text, int depth)
 {
@@ -25,14 +28,7 @@ BodyMaker records(int text, int depth)
     };
 }
 
-// Limits an eighth of the library's own, so that a body near them parses in a few tens of megabytes.
-constexpr qint64 kBytes = qint64(32) << 20;
-constexpr qint64 kItems = 25000;
-constexpr qint64 kManyItems = 200000;
-
 } // namespace
-
-Q_DECLARE_METATYPE(BodyMaker)
 
 class tst_MdWireScanCost : public QObject
 {
@@ -45,12 +41,7 @@ private slots:
 
 void tst_MdWireScanCost::parseTakesAtMostItsEstimate_data()
 {
-    QTest::addColumn<BodyMaker>("make");
-    QTest::addColumn<int>("count"); // entries; 0: as many as fill the memory limit to `fill`
-    QTest::addColumn<double>("fill");
-    QTest::addColumn<qint64>("maxBytes");
-    QTest::addColumn<qint64>("maxItems");
-    QTest::addColumn<bool>("passes");
+    vextest::parsecostrows::addColumns();
 
     QTest::newRow("records, texts empty, near the memory limit")
         << records(0, 2) << 0 << 0.95 << kBytes << kManyItems << true;
@@ -72,17 +63,7 @@ void tst_MdWireScanCost::parseTakesAtMostItsEstimate_data()
 
 void tst_MdWireScanCost::parseTakesAtMostItsEstimate()
 {
-    QFETCH(BodyMaker, make);
-    QFETCH(int, count);
-    QFETCH(double, fill);
-    QFETCH(qint64, maxBytes);
-    QFETCH(qint64, maxItems);
-    QFETCH(bool, passes);
-    vex::ReplyLimits limits;
-    limits.maxRecordBytes = quint64(maxBytes);
-    limits.maxListItems = maxItems;
-    const std::string body = make(count ? count : vextest::entriesFilling<MDMessage>(make, limits, fill));
-    vextest::checkParseWithinEstimate<MDMessage>(body, limits, passes);
+    vextest::checkCurrentRow<MDMessage>();
 }
 
 QTEST_GUILESS_MAIN(tst_MdWireScanCost)

@@ -15,7 +15,10 @@ namespace wr = vextest::wirerecords;
 
 namespace {
 
-using BodyMaker = std::function<std::string(int count)>;
+using vextest::parsecostrows::BodyMaker;
+using vextest::parsecostrows::kBytes;
+using vextest::parsecostrows::kItems;
+using vextest::parsecostrows::kManyItems;
 
 BodyMaker list(const char *reply, const char *entry, int text, int depth)
 {
@@ -27,14 +30,7 @@ BodyMaker orders(int text, int depth)
     return list("QueryEntrustResponse", "InnerEntrustResponse", text, depth);
 }
 
-// Limits an eighth of the library's own, so that a body near them parses in a few tens of megabytes.
-constexpr qint64 kBytes = qint64(32) << 20;
-constexpr qint64 kItems = 25000;
-constexpr qint64 kManyItems = 200000;
-
 } // namespace
-
-Q_DECLARE_METATYPE(BodyMaker)
 
 class tst_WireScanCost : public QObject
 {
@@ -48,12 +44,7 @@ private slots:
 
 void tst_WireScanCost::parseTakesAtMostItsEstimate_data()
 {
-    QTest::addColumn<BodyMaker>("make");
-    QTest::addColumn<int>("count"); // entries; 0: as many as fill the memory limit to `fill`
-    QTest::addColumn<double>("fill");
-    QTest::addColumn<qint64>("maxBytes");
-    QTest::addColumn<qint64>("maxItems");
-    QTest::addColumn<bool>("passes");
+    vextest::parsecostrows::addColumns();
 
     QTest::newRow("orders, texts empty, near the memory limit")
         << orders(0, 2) << 0 << 0.95 << kBytes << kManyItems << true;
@@ -83,17 +74,7 @@ void tst_WireScanCost::parseTakesAtMostItsEstimate_data()
 
 void tst_WireScanCost::parseTakesAtMostItsEstimate()
 {
-    QFETCH(BodyMaker, make);
-    QFETCH(int, count);
-    QFETCH(double, fill);
-    QFETCH(qint64, maxBytes);
-    QFETCH(qint64, maxItems);
-    QFETCH(bool, passes);
-    vex::ReplyLimits limits;
-    limits.maxRecordBytes = quint64(maxBytes);
-    limits.maxListItems = maxItems;
-    const std::string body = make(count ? count : vextest::entriesFilling<KalMessage>(make, limits, fill));
-    vextest::checkParseWithinEstimate<KalMessage>(body, limits, passes);
+    vextest::checkCurrentRow<KalMessage>();
 }
 
 // A reply whose records pass the memory limit, then one more occurrence of it (merged into the first by the
