@@ -23,11 +23,9 @@ using google::protobuf::internal::WireFormatLite;
 constexpr int kMaxDepth = 128;
 // Field numbers up to this one are looked up in a table; the rare larger ones by search.
 constexpr int kDirectNumbers = 4096;
-// What the parse takes beyond the message for one entry of a list: the pointer of a repeated message, the
-// string object and its pointer of a repeated string, one value of a list of numbers.
-constexpr std::uint64_t kEntryPointer = sizeof(void *);
-constexpr std::uint64_t kStringEntry = sizeof(std::string) + sizeof(void *);
-constexpr std::uint64_t kNumberEntry = 8;
+using parsecost::kEntryPointer;
+using parsecost::kList;
+using parsecost::kUndeclaredField;
 
 enum Wire : std::uint32_t {
     kVarint = 0,
@@ -164,6 +162,8 @@ struct ReplySchema::Type
         bool repeated = false;
         bool packable = false;
         bool utf8 = false; // text the parser checks to be UTF-8, and refuses the body if it is not
+        std::uint8_t valueBytes = 0; // of a number, in a list
+        int id = -1; // the field's place among all the fields of the schema
 
         // Whether the parser takes a field of this number in `tagWire` as this field; otherwise it keeps the
         // field as one it does not know.
@@ -193,6 +193,7 @@ ReplySchema::ReplySchema(const Descriptor *root)
 {
     std::unordered_map<const Descriptor *, Type *> byDescriptor;
     std::vector<const Descriptor *> pending { root };
+    int fields = 0;
     while (!pending.empty()) {
         const Descriptor *descriptor = pending.back();
         pending.pop_back();
@@ -201,11 +202,12 @@ ReplySchema::ReplySchema(const Descriptor *root)
         m_types.push_back(std::make_unique<Type>());
         Type &type = *m_types.back();
         type.descriptor = descriptor;
-        type.objectBytes = 64;
+        std::uint64_t object = 0;
         if (const google::protobuf::Message *prototype
             = google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor))
-            type.objectBytes = std::max<std::uint64_t>(type.objectBytes, prototype->SpaceUsedLong());
-        m_largestEntry = std::max(m_largestEntry, type.objectBytes + kEntryPointer);
+            object = prototype->SpaceUsedLong();
+        type.objectBytes = parsecost::message(object);
+        m_largestEntry = std::max(m_largestEntry, type.objectBytes + kEntryPointer + kList);
         byDescriptor.emplace(descriptor, &type);
         for (int i = 0; i < descriptor->field_count(); ++i)
             if (const Descriptor *nested = descriptor->field(i)->message_type())
@@ -217,6 +219,7 @@ ReplySchema::ReplySchema(const Descriptor *root)
             const FieldDescriptor *field = descriptor->field(i);
             Type::Slot slot;
             slot.field = field;
+            slot.id = fields++;
             slot.repeated = field->is_repeated();
             slot.packable = field->is_packable();
             slot.wire = std::uint32_t(WireFormatLite::WireTypeForFieldType(WireFormatLite::FieldType(field->type())));
@@ -229,6 +232,11 @@ ReplySchema::ReplySchema(const Descriptor *root)
                     && field->file()->syntax() == google::protobuf::FileDescriptor::SYNTAX_PROTO3;
             } else if (field->type() != FieldDescriptor::TYPE_GROUP) {
                 slot.kind = Type::kNumber;
+                slot.valueBytes = field->cpp_type() == FieldDescriptor::CPPTYPE_BOOL ? 1
+                    : (slot.wire == kFixed64 || field->cpp_type() == FieldDescriptor::CPPTYPE_INT64
+                          || field->cpp_type() == FieldDescriptor::CPPTYPE_UINT64)
+                    ? 8
+                    : 4;
             }
             if (field->number() < kDirectNumbers) {
                 if (type->direct.size() <= std::size_t(field->number()))
@@ -242,6 +250,7 @@ ReplySchema::ReplySchema(const Descriptor *root)
             [](const std::pair<int, Type::Slot> &a, const std::pair<int, Type::Slot> &b) { return a.first < b.first; });
     }
     m_root = byDescriptor.at(root);
+    m_fieldCount = fields;
 }
 
 ReplySchema::~ReplySchema() = default;
@@ -252,8 +261,9 @@ bool ReplySchema::needsScan(int size, const ReplyLimits &limits) const
         return false;
     if (std::int64_t(size) > limits.maxListItems)
         return true;
-    // Two bytes on the wire make at most one entry of a list of messages or strings, one byte one number.
-    const std::uint64_t perByte = std::max({ m_largestEntry / 2, kStringEntry / 2, kNumberEntry });
+    // Two bytes on the wire make at most one message, string or undeclared field, one byte one number of a list.
+    const std::uint64_t perByte = std::max(
+        { m_largestEntry / 2, (parsecost::text(0) + kEntryPointer) / 2, kUndeclaredField / 2, parsecost::number(8) });
     return std::uint64_t(size) * perByte + m_root->objectBytes > limits.maxRecordBytes;
 }
 
@@ -270,8 +280,9 @@ struct ReplyScan::Node
     std::size_t lastList = 0;
     std::vector<std::pair<const FieldDescriptor *, std::unique_ptr<Node>>> children;
 
-    List &list(const FieldDescriptor *field)
+    List &list(const FieldDescriptor *field, bool &created)
     {
+        created = false;
         if (lastList < lists.size() && lists[lastList].field == field)
             return lists[lastList];
         for (std::size_t i = 0; i < lists.size(); ++i) {
@@ -280,18 +291,22 @@ struct ReplyScan::Node
                 return lists[i];
             }
         }
+        created = true;
         lists.push_back({ field, 0 });
         lastList = lists.size() - 1;
         return lists.back();
     }
 
-    Node &child(const FieldDescriptor *field, bool &created)
+    // The node of a singular message: null when the message is not met yet in this one.
+    Node *child(const FieldDescriptor *field)
     {
-        created = false;
         for (auto &entry : children)
             if (entry.first == field)
-                return *entry.second;
-        created = true;
+                return entry.second.get();
+        return nullptr;
+    }
+    Node &addChild(const FieldDescriptor *field)
+    {
         children.emplace_back(field, std::make_unique<Node>());
         return *children.back().second;
     }
@@ -305,25 +320,30 @@ ReplyScan::ReplyScan(const ReplySchema &schema, const ReplyLimits &limits)
 
 ReplyScan::~ReplyScan() = default;
 
-bool ReplyScan::isOversized(const FieldDescriptor *field) const
+bool ReplyScan::isDropped(int id) const
 {
-    return std::find(m_oversized.begin(), m_oversized.end(), field) != m_oversized.end();
+    return m_anyDropped && m_dropped[std::size_t(id)];
 }
 
-void ReplyScan::markOversized(const FieldDescriptor *field)
+void ReplyScan::drop(int id)
 {
-    if (!isOversized(field))
-        m_oversized.push_back(field);
+    if (m_dropped.empty())
+        m_dropped.assign(std::size_t(m_schema.fieldCount()), 0);
+    m_dropped[std::size_t(id)] = 1;
+    m_anyDropped = true;
 }
 
-void ReplyScan::count(Node &node, const FieldDescriptor *field, std::int64_t entries, int depth)
+void ReplyScan::count(Node &node, const FieldDescriptor *field, int id, std::int64_t entries, int depth)
 {
-    Node::List &list = node.list(field);
+    bool created = false;
+    Node::List &list = node.list(field, created);
+    if (created)
+        take(id, kList);
     const bool within = list.entries <= m_limits.maxListItems;
     list.entries += entries;
     if (!within || list.entries <= m_limits.maxListItems)
         return;
-    markOversized(field);
+    drop(id);
     // The decoders count a reply's outer lists before the lists inside their entries: the refusal names the
     // outermost list past the limit, the first of those in the body.
     if (depth < m_refusalDepth) {
@@ -334,14 +354,18 @@ void ReplyScan::count(Node &node, const FieldDescriptor *field, std::int64_t ent
     }
 }
 
-bool ReplyScan::take(const FieldDescriptor *field, std::uint64_t bytes)
+bool ReplyScan::take(int id, std::uint64_t bytes, bool dropPast)
 {
+    if (isDropped(id))
+        return false;
     if (bytes <= m_limits.maxRecordBytes - std::min(m_bytes, m_limits.maxRecordBytes)) {
         m_bytes += bytes;
         return true;
     }
-    if (field)
-        markOversized(field);
+    // The field is left out of what is parsed wherever it lies, so that a refused body builds no more than the
+    // limit either.
+    if (dropPast)
+        drop(id);
     if (m_refusal.empty() && !m_firstNode)
         m_refusal = ReplyBudget::recordBytesReason(m_limits.maxRecordBytes); // a list past its limit goes first
     return false;
@@ -353,7 +377,8 @@ void ReplyScan::finish(Node &node)
         finish(*entry.second);
     if (&node != m_firstNode)
         return;
-    m_refusal = ReplyBudget::listReason(node.list(m_firstField).entries, m_limits.maxListItems);
+    bool created = false;
+    m_refusal = ReplyBudget::listReason(node.list(m_firstField, created).entries, m_limits.maxListItems);
     m_firstNode = nullptr;
 }
 
@@ -371,13 +396,12 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
         const ReplySchema::Type::Slot &slot = type.slot(int(tag >> 3));
         const std::uint32_t wire = tag & 7;
         if (!slot.declares(wire)) {
+            const std::uint8_t *begin = in.at;
             std::int64_t inner = 0;
             if (!in.skip(tag, inner, depth))
                 return false;
-            if (node) {
-                m_unknown += 1 + inner;
-                m_dropUnknown = m_dropUnknown || m_unknown > m_limits.maxListItems;
-            }
+            if (node)
+                m_undeclared.take(1 + inner, std::uint64_t(in.at - begin), m_limits, m_bytes);
             continue;
         }
         if (wire != kLengthDelimited) {
@@ -385,9 +409,8 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
             if (!in.skip(tag, none, depth))
                 return false;
             if (node && slot.repeated) {
-                count(*node, slot.field, 1, depth);
-                if (!isOversized(slot.field))
-                    take(slot.field, kNumberEntry);
+                count(*node, slot.field, slot.id, 1, depth);
+                take(slot.id, parsecost::number(slot.valueBytes));
             }
             continue;
         }
@@ -414,9 +437,8 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
                         ++entries;
                     }
                 }
-                count(*node, slot.field, entries, depth);
-                const bool kept = !isOversized(slot.field)
-                    && take(slot.field, (nested.objectBytes + kEntryPointer) * std::uint64_t(entries));
+                count(*node, slot.field, slot.id, entries, depth);
+                const bool kept = take(slot.id, (nested.objectBytes + kEntryPointer) * std::uint64_t(entries));
                 if (length == 0)
                     continue;
                 if (!kept) {
@@ -430,12 +452,17 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
                 if (!wellFormed)
                     return false;
             } else {
-                // Every occurrence of a singular message merges into the one message.
-                bool created = false;
-                Node &child = node->child(slot.field, created);
-                if (created)
-                    take(nullptr, nested.objectBytes);
-                if (!walk(nested, at, length, &child, depth + 1))
+                // Every occurrence of a singular message merges into the one message, whose lists are counted
+                // together; each is charged, as one that replaces another of a oneof is built anew. Past the
+                // limit a later occurrence is read on (it builds only what it holds, charged field by field)
+                // rather than dropped with the first, which holds the reply's echo of its request.
+                Node *child = node->child(slot.field);
+                const bool charged = take(slot.id, nested.objectBytes, child == nullptr);
+                if (!charged && (!child || isDropped(slot.id)))
+                    child = nullptr;
+                else if (!child)
+                    child = &node->addChild(slot.field);
+                if (!walk(nested, at, length, child, depth + 1))
                     return false;
             }
         } else if (m_checkText && slot.utf8
@@ -444,12 +471,17 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
             m_badTextAt = at;
             m_badTextLength = length;
             return false;
-        } else if (node && slot.repeated) {
-            const bool text = slot.kind == ReplySchema::Type::kText;
-            const std::int64_t entries = text ? 1 : packedEntries(slot.wire, at, length);
-            count(*node, slot.field, entries, depth);
-            if (!isOversized(slot.field))
-                take(slot.field, text ? kStringEntry + std::uint64_t(length) : kNumberEntry * std::uint64_t(entries));
+        } else if (!node) {
+            continue;
+        } else if (slot.kind == ReplySchema::Type::kText) {
+            // Every text present, singular or an entry of a list, empty or not, is a string of its own.
+            if (slot.repeated)
+                count(*node, slot.field, slot.id, 1, depth);
+            take(slot.id, parsecost::text(std::uint64_t(length)) + (slot.repeated ? kEntryPointer : 0));
+        } else if (slot.repeated) {
+            const std::int64_t entries = packedEntries(slot.wire, at, length);
+            count(*node, slot.field, slot.id, entries, depth);
+            take(slot.id, parsecost::number(slot.valueBytes) * std::uint64_t(entries));
         }
     }
     return true;
@@ -458,13 +490,13 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
 bool ReplyScan::read(const void *data, int size)
 {
     m_bytes = m_schema.root().objectBytes;
-    m_unknown = 0;
-    m_dropUnknown = false;
+    m_undeclared = parsecost::UndeclaredFields();
     m_refusal.clear();
     m_firstNode = nullptr;
     m_firstField = nullptr;
     m_refusalDepth = std::numeric_limits<int>::max();
-    m_oversized.clear();
+    m_dropped.clear();
+    m_anyDropped = false;
     Node root;
     m_badText = nullptr;
     m_checkText = false;
@@ -473,7 +505,7 @@ bool ReplyScan::read(const void *data, int size)
     finish(root);
     // A body parsed as it is has its text checked by the parser. One that is not, and would lose text with
     // what it is stripped of, is checked here: the parser refuses the whole body for one text that is not UTF-8.
-    if (!m_malformed && (!m_refusal.empty() || !m_oversized.empty() || m_dropUnknown)) {
+    if (!m_malformed && (!m_refusal.empty() || m_anyDropped || m_undeclared.dropped)) {
         m_checkText = true;
         m_malformed = !walk(m_schema.root(), bytes, size, nullptr, 0);
     }
@@ -483,18 +515,19 @@ bool ReplyScan::read(const void *data, int size)
             WireFormatLite::PARSE, m_badText->full_name().c_str());
     if (m_malformed) {
         m_refusal.clear();
-        m_oversized.clear();
-        m_dropUnknown = false;
+        m_dropped.clear();
+        m_anyDropped = false;
+        m_undeclared.dropped = false;
     }
-    return !m_malformed && m_refusal.empty() && m_oversized.empty() && !m_dropUnknown;
+    return !m_malformed && m_refusal.empty() && !m_anyDropped && !m_undeclared.dropped;
 }
 
 namespace {
 
-// Copies `data` field by field into `out`, leaving out every entry of `drop` (and every undeclared field with
-// `dropUnknown`) and rewriting the messages around them.
-bool copyWithout(const ReplySchema::Type &type, const std::uint8_t *data, int size,
-    const std::vector<const FieldDescriptor *> &drop, bool dropUnknown, std::string &out, int depth)
+// Copies `data` field by field into `out`, leaving out every entry of the fields marked in `drop` (and every
+// undeclared field with `dropUnknown`) and rewriting the messages around them.
+bool copyWithout(const ReplySchema::Type &type, const std::uint8_t *data, int size, const std::vector<char> &drop,
+    bool dropUnknown, std::string &out, int depth)
 {
     if (depth > kMaxDepth)
         return false;
@@ -506,8 +539,7 @@ bool copyWithout(const ReplySchema::Type &type, const std::uint8_t *data, int si
             return false;
         const ReplySchema::Type::Slot &slot = type.slot(int(tag >> 3));
         const bool declared = slot.declares(tag & 7);
-        const bool dropped
-            = (declared && std::find(drop.begin(), drop.end(), slot.field) != drop.end()) || (dropUnknown && !declared);
+        const bool dropped = declared ? !drop.empty() && drop[std::size_t(slot.id)] : dropUnknown;
         if (declared && slot.kind == ReplySchema::Type::kMessage && !dropped) {
             const std::uint8_t *at = nullptr;
             int length = 0;
@@ -542,26 +574,37 @@ std::string ReplyScan::stripped(const void *data, int size) const
     std::string body;
     if (m_malformed
         || !copyWithout(
-            m_schema.root(), static_cast<const std::uint8_t *>(data), size, m_oversized, m_dropUnknown, body, 0))
+            m_schema.root(), static_cast<const std::uint8_t *>(data), size, m_dropped, m_undeclared.dropped, body, 0))
         return std::string();
     return body;
 }
 
 bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const char *&body, int &length,
-    std::string &kept, ReplyCheck &check)
+    std::string &kept, ReplyCheck &check, std::uint64_t *estimate)
 {
     check = ReplyCheck(limits);
+    if (estimate)
+        *estimate = 0;
     if (!schema.needsScan(length, limits))
         return true;
     ReplyScan scan(schema, limits);
-    if (scan.read(body, length))
+    if (scan.read(body, length)) {
+        if (estimate)
+            *estimate = scan.estimate();
         return true;
+    }
     if (scan.malformed())
         return false;
     kept = scan.stripped(body, length);
     body = kept.data();
     length = static_cast<int>(kept.size());
     check.refusal = scan.refusal();
+    if (estimate) {
+        // What is left is within the limits; what it takes is its own, far less than the refused body's.
+        ReplyScan left(schema, limits);
+        left.read(body, length);
+        *estimate = left.estimate();
+    }
     return true;
 }
 

@@ -5,10 +5,12 @@
 // gigabytes before the reply limits could refuse it. The scan counts the entries of every list as the parser
 // would build it (the occurrences of a singular message are merged into one message, as the parser merges
 // them; every entry of a repeated message is a message of its own with lists of its own), estimates the memory
-// of what the parse would build, and counts the fields the schema does not declare, all without building
-// anything. The scan always reads the whole body: a small oversized list first must not hide a huge one
-// behind it, and the refusal names the full length of the outermost list past the limit (the first of those
-// in the body), in ReplyBudget's words, as the decoders' budgets would name it.
+// of everything the parse would build (every message, text, list entry and undeclared field, at what it costs
+// on the heap), and counts the fields the schema does not declare, all without building anything. A field met
+// once the memory limit is reached is left out of what a refused body is parsed into, wherever it lies. The scan always
+// reads the whole body: a small oversized list first must not hide a huge one behind it, and the refusal names the full
+// length of the outermost list past the limit (the first of those in the body), in ReplyBudget's words, as the
+// decoders' budgets would name it.
 
 #include "ReplyLimits.h"
 
@@ -41,11 +43,14 @@ public:
 
     struct Type;
     const Type &root() const { return *m_root; }
+    // The fields of every type of the schema together.
+    int fieldCount() const { return m_fieldCount; }
 
 private:
     std::vector<std::unique_ptr<Type>> m_types;
     const Type *m_root = nullptr;
     std::uint64_t m_largestEntry = 0;
+    int m_fieldCount = 0;
 };
 
 class ReplyScan
@@ -65,26 +70,30 @@ public:
     bool read(const void *data, int size);
     bool malformed() const { return m_malformed; }
     const std::string &refusal() const { return m_refusal; }
+    // What the parse of the body would take, as far as the scan counted it before the limits stopped it.
+    std::uint64_t estimate() const { return m_bytes; }
 
-    // The body without any entry of the lists past the limits (and without undeclared fields when those were
-    // too many): what is left is within the limits and parses into the same message less those lists, so a
-    // refused reply still carries its echo of the request. Empty for a body that is not well-formed.
+    // The body without any entry of the lists past the limits and of the fields met once the memory limit was
+    // reached (and without undeclared fields when those were too many): what is left is within the limits and parses
+    // into the same message less those lists, so a refused reply still carries its echo of the request. Empty for a
+    // body that is not well-formed.
     std::string stripped(const void *data, int size) const;
 
 private:
     struct Node;
     bool walk(const ReplySchema::Type &type, const std::uint8_t *data, int size, Node *node, int depth);
-    void count(Node &node, const google::protobuf::FieldDescriptor *field, std::int64_t entries, int depth);
-    bool take(const google::protobuf::FieldDescriptor *field, std::uint64_t bytes);
-    bool isOversized(const google::protobuf::FieldDescriptor *field) const;
-    void markOversized(const google::protobuf::FieldDescriptor *field);
+    void count(Node &node, const google::protobuf::FieldDescriptor *field, int id, std::int64_t entries, int depth);
+    // Charges what the field of schema place `id` builds; false past maxRecordBytes, the field then dropped
+    // with `dropPast`.
+    bool take(int id, std::uint64_t bytes, bool dropPast = true);
+    bool isDropped(int id) const;
+    void drop(int id);
     void finish(Node &node);
 
     const ReplySchema &m_schema;
     ReplyLimits m_limits;
     std::uint64_t m_bytes = 0;
-    std::int64_t m_unknown = 0;
-    bool m_dropUnknown = false;
+    parsecost::UndeclaredFields m_undeclared;
     bool m_malformed = false;
     std::string m_refusal;
     // The list the refusal names, while its message is still being read (its full length is in the refusal),
@@ -92,7 +101,10 @@ private:
     int m_refusalDepth = 0;
     const Node *m_firstNode = nullptr;
     const google::protobuf::FieldDescriptor *m_firstField = nullptr;
-    std::vector<const google::protobuf::FieldDescriptor *> m_oversized;
+    // The fields (by their place in the schema) left out of what is parsed: past the limits, or met once the
+    // memory limit was reached.
+    std::vector<char> m_dropped;
+    bool m_anyDropped = false;
     bool m_checkText = false; // whether this reading checks text to be UTF-8
     // The first text that is not UTF-8, which makes the body malformed.
     const google::protobuf::FieldDescriptor *m_badText = nullptr;
@@ -103,7 +115,8 @@ private:
 // What a gateway client parses of a received body: the body itself, or, when the scan found lists past the limits
 // or fields to drop, the body without them, with `check` starting refused as the scan refused it. False: the body is
 // malformed and nothing of it is to be parsed. `kept` holds a stripped body for as long as `body` points into it.
+// `estimate`, when given, receives what the parse of what is left would take (0: the body needed no scan).
 bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const char *&body, int &length,
-    std::string &kept, ReplyCheck &check);
+    std::string &kept, ReplyCheck &check, std::uint64_t *estimate = nullptr);
 
 } // namespace vex

@@ -529,8 +529,8 @@ int CQuotelinkImp::sendSubReq(const SMDSubscribeReq &req)
 // ---------------------------------------------------------------------------------------------------
 // Receiving
 
-CQuotelinkImp::MDMessage *CQuotelinkImp::parseFrame(const tagRecDataMessage &frame, google::protobuf::Arena &arena,
-    const vex::ReplyLimits &limits, vex::ReplyCheck &check)
+std::shared_ptr<CQuotelinkImp::MDMessage> CQuotelinkImp::parseFrame(
+    const tagRecDataMessage &frame, const vex::ReplyLimits &limits, vex::ReplyCheck &check)
 {
     if (frame.length <= 0 || !frame.data)
         return nullptr;
@@ -539,21 +539,39 @@ CQuotelinkImp::MDMessage *CQuotelinkImp::parseFrame(const tagRecDataMessage &fra
     const char *body = frame.data;
     int length = frame.length;
     std::string kept;
-    if (!vex::readBeforeParse(schema, limits, body, length, kept, check))
+    std::uint64_t estimate = 0;
+    if (!vex::readBeforeParse(schema, limits, body, length, kept, check, &estimate))
         return nullptr;
-    MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(&arena);
+    auto arena = std::make_shared<google::protobuf::Arena>(frameArena(length, estimate));
+    MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(arena.get());
     if (!parsed->ParseFromArray(body, length))
         return nullptr;
     if (!model::MDGatewayMessageType_IsValid(static_cast<int>(parsed->messagetype())))
         return nullptr;
-    return parsed;
+    return std::shared_ptr<MDMessage>(arena, parsed);
+}
+
+google::protobuf::ArenaOptions CQuotelinkImp::frameArena(int length, std::uint64_t estimate)
+{
+    // One arena per frame: the loop thread builds the message in a few blocks and the dispatcher frees
+    // them at once, instead of both threads contending on the heap for every field.
+    google::protobuf::ArenaOptions options;
+    if (estimate == 0) {
+        options.start_block_size = std::max<std::size_t>(4096, static_cast<std::size_t>(length) * 4);
+        options.max_block_size = std::max<std::size_t>(options.start_block_size, 1 << 20);
+    } else {
+        // A scanned body can be small on the wire and large once parsed, or the reverse (long texts live outside
+        // the arena): blocks of a quarter of its estimate keep what the last block leaves unused to that quarter.
+        options.start_block_size = std::max<std::size_t>(256, static_cast<std::size_t>(estimate / 4));
+        options.max_block_size = options.start_block_size;
+    }
+    return options;
 }
 
 bool CQuotelinkImp::handleFrame(const tagRecDataMessage &frame, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
 {
-    google::protobuf::Arena arena;
     vex::ReplyCheck check;
-    const MDMessage *message = parseFrame(frame, arena, limits, check);
+    const std::shared_ptr<const MDMessage> message = parseFrame(frame, limits, check);
     if (!message)
         return false;
     quotelink::decodeMessage(*message, spi, check);
@@ -567,18 +585,11 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     vex::ReplyLimits limits;
     limits.maxRecordBytes = m_maxRecordBytes.load();
     limits.maxListItems = m_maxListItems.load();
-    // One arena per frame: the loop thread builds the message in a few blocks and the dispatcher frees
-    // them at once, instead of both threads contending on the heap for every field.
-    google::protobuf::ArenaOptions options;
-    options.start_block_size = std::max<std::size_t>(4096, static_cast<std::size_t>(frame.length) * 4);
-    options.max_block_size = std::max<std::size_t>(options.start_block_size, 1 << 20);
-    auto arena = std::make_shared<google::protobuf::Arena>(options);
     vex::ReplyCheck check;
-    MDMessage *parsed = parseFrame(frame, *arena, limits, check);
-    if (!parsed)
+    // The message shares its arena, so it lives exactly as long as the task.
+    const std::shared_ptr<const MDMessage> message = parseFrame(frame, limits, check);
+    if (!message)
         return false;
-    // The task shares the arena, so the message lives exactly as long as the task.
-    const std::shared_ptr<const MDMessage> message(arena, parsed);
     const int type = static_cast<int>(message->messagetype());
     if (type == model::MDHeartbeatMsg)
         m_heartbeats.answered();

@@ -25,7 +25,8 @@ struct tagHvComSettings;
 
 namespace google::protobuf {
 class Arena;
-}
+struct ArenaOptions;
+} // namespace google::protobuf
 namespace vex {
 class ISystemInfo;
 class TerminalInfo;
@@ -104,12 +105,15 @@ public:
     QStringList heldKeys() const;
 
     static CQuotesCenterSpi *registeredSpi();
-    // A frame body as its message in `arena`; null when it is no message of a known type. A body that could pass
-    // the reply limits is read on the wire first: one with a list past them is parsed without that list and
-    // refused through `check`, as its decoder's budget would refuse it, so that no body costs more than its
-    // limits before it is refused.
-    static MDMessage *parseFrame(const tagRecDataMessage &frame, google::protobuf::Arena &arena,
-        const vex::ReplyLimits &limits, vex::ReplyCheck &check);
+    // A frame body as its message, in an arena of its own that the pointer shares; null when it is no message of a
+    // known type. A body that could pass the reply limits is read on the wire first: one with a list past them is
+    // parsed without that list and refused through `check`, as its decoder's budget would refuse it, so that no
+    // body costs more than its limits before it is refused.
+    static std::shared_ptr<MDMessage> parseFrame(
+        const tagRecDataMessage &frame, const vex::ReplyLimits &limits, vex::ReplyCheck &check);
+    // The arena a frame body of `length` bytes is parsed into on the receive path, given what the scan of the body
+    // estimated its parse to take (0: it needed no scan).
+    static google::protobuf::ArenaOptions frameArena(int length, std::uint64_t estimate);
 
 private:
     // Call with m_transportLock held (shared): the transport, or std::domain_error.

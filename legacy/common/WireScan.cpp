@@ -6,8 +6,10 @@
 #include <google/protobuf/wire_format_lite.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace hvlegacy {
 
@@ -23,7 +25,7 @@ using google::protobuf::io::StringOutputStream;
 // The parser refuses a body nested deeper than 100 messages; anything it accepts is scanned whole.
 constexpr int kMaxDepth = 100;
 
-// What an empty message of `type` takes once parsed, the same figure for every entry of that type.
+// What a message of `type` takes once parsed, the same figure for every message of that type.
 std::uint64_t objectBytes(const Descriptor *type)
 {
     static std::mutex lock;
@@ -32,12 +34,71 @@ std::uint64_t objectBytes(const Descriptor *type)
     auto it = sizes.find(type);
     if (it != sizes.end())
         return it->second;
-    std::uint64_t bytes = 64;
+    std::uint64_t bytes = 0;
     if (const google::protobuf::Message *prototype
         = google::protobuf::MessageFactory::generated_factory()->GetPrototype(type))
-        bytes = std::max<std::uint64_t>(bytes, prototype->SpaceUsedLong());
+        bytes = prototype->SpaceUsedLong();
+    bytes = vex::parsecost::message(bytes);
     sizes.emplace(type, bytes);
     return bytes;
+}
+
+// What one value of a list of numbers of `field` takes.
+std::uint64_t valueBytes(const FieldDescriptor *field)
+{
+    switch (field->cpp_type()) {
+    case FieldDescriptor::CPPTYPE_BOOL:
+        return 1;
+    case FieldDescriptor::CPPTYPE_INT64:
+    case FieldDescriptor::CPPTYPE_UINT64:
+    case FieldDescriptor::CPPTYPE_DOUBLE:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+// The most a body of the schema of `root` builds per byte on the wire: two bytes make at most one message, text or
+// undeclared field (the first entry of a list with the list's own array), one byte one number of a list.
+std::uint64_t mostPerByte(const Descriptor *root)
+{
+    // Asked for every frame received: the last answer of the thread is kept at hand.
+    thread_local const Descriptor *lastRoot = nullptr;
+    thread_local std::uint64_t lastFigure = 0;
+    if (root == lastRoot)
+        return lastFigure;
+    static std::mutex lock;
+    static std::unordered_map<const Descriptor *, std::uint64_t> figures;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = figures.find(root);
+        if (it != figures.end()) {
+            lastRoot = root;
+            lastFigure = it->second;
+            return it->second;
+        }
+    }
+    std::uint64_t largest = vex::parsecost::text(0);
+    std::vector<const Descriptor *> pending { root };
+    std::vector<const Descriptor *> seen;
+    while (!pending.empty()) {
+        const Descriptor *type = pending.back();
+        pending.pop_back();
+        if (std::find(seen.begin(), seen.end(), type) != seen.end())
+            continue;
+        seen.push_back(type);
+        largest = std::max(largest, objectBytes(type));
+        for (int i = 0; i < type->field_count(); ++i)
+            if (const Descriptor *nested = type->field(i)->message_type())
+                pending.push_back(nested);
+    }
+    const std::uint64_t perByte = std::max({ (largest + vex::parsecost::kEntryPointer + vex::parsecost::kList) / 2,
+        vex::parsecost::kUndeclaredField / 2, vex::parsecost::number(8) });
+    std::lock_guard<std::mutex> guard(lock);
+    figures.emplace(root, perByte);
+    lastRoot = root;
+    lastFigure = perByte;
+    return perByte;
 }
 
 // Entries in a packed run of `field` of `length` bytes.
@@ -91,12 +152,13 @@ bool skipCounting(CodedInputStream &in, std::uint32_t tag, std::int64_t &entries
 
 bool WireScan::isOversized(const FieldDescriptor *field) const
 {
-    return std::find(m_oversized.begin(), m_oversized.end(), field) != m_oversized.end();
+    return !m_oversized.empty() && m_oversizedSet.count(field) != 0;
 }
 
 void WireScan::markOversized(const FieldDescriptor *field, const std::string &reason)
 {
     m_oversized.push_back(field);
+    m_oversizedSet.insert(field);
     if (m_reason.empty())
         m_reason = reason;
 }
@@ -114,13 +176,26 @@ void WireScan::add(const FieldDescriptor *field, std::int64_t entries)
             field, "a list of more than " + std::to_string(m_limits.maxListItems) + " items (" + field->name() + ")");
 }
 
-void WireScan::addUnknown(std::int64_t entries)
+bool WireScan::take(const FieldDescriptor *field, std::uint64_t bytes, bool dropPast)
 {
-    m_unknown += entries;
-    if (m_unknown <= m_limits.maxListItems || m_dropUnknown)
-        return;
-    m_dropUnknown = true;
-    if (m_reason.empty())
+    if (bytes <= m_limits.maxRecordBytes - std::min(m_bytes, m_limits.maxRecordBytes)) {
+        m_bytes += bytes;
+        return true;
+    }
+    // The field is left out of what is parsed wherever it lies, so that a refused body builds no more than the
+    // limit either; one kept refuses the body all the same.
+    if (!dropPast) {
+        m_pastLimit = true;
+        if (m_reason.empty())
+            m_reason = "messages of more than " + std::to_string(m_limits.maxRecordBytes) + " bytes";
+    } else if (!isOversized(field))
+        markOversized(field, "messages of more than " + std::to_string(m_limits.maxRecordBytes) + " bytes");
+    return false;
+}
+
+void WireScan::addUnknown(std::int64_t entries, std::uint64_t heldBytes)
+{
+    if (m_undeclared.take(entries, heldBytes, m_limits, m_bytes) && m_reason.empty())
         m_reason = "more than " + std::to_string(m_limits.maxListItems) + " fields the schema does not declare";
 }
 
@@ -130,6 +205,11 @@ bool WireScan::walk(const Descriptor *type, const std::uint8_t *data, int size, 
         return false;
     CodedInputStream in(data, size);
     in.SetTotalBytesLimit(size);
+    // Each list of this message has an array of its own; the entries of a list come together.
+    const FieldDescriptor *lastList = nullptr;
+    // The singular messages met in this message (the first few): a later occurrence merges into the first.
+    const FieldDescriptor *met[8] = {};
+    std::size_t metCount = 0;
     while (in.CurrentPosition() < size) {
         const std::uint32_t tag = in.ReadTag();
         if (tag == 0)
@@ -144,16 +224,24 @@ bool WireScan::walk(const Descriptor *type, const std::uint8_t *data, int size, 
             continue;
         }
         if (!declaredEncoding(field, wire)) {
+            const int begin = in.CurrentPosition();
             if (!skipCounting(in, tag, inner, depth))
                 return false;
-            addUnknown(1 + inner);
+            addUnknown(1 + inner, std::uint64_t(in.CurrentPosition() - begin));
             continue;
+        }
+        std::uint64_t bytes = 0;
+        if (field->is_repeated() && field != lastList) {
+            lastList = field;
+            bytes += vex::parsecost::kList;
         }
         if (wire != WireFormatLite::WIRETYPE_LENGTH_DELIMITED) {
             if (!WireFormatLite::SkipField(&in, tag))
                 return false;
-            if (field->is_repeated())
+            if (field->is_repeated()) {
                 add(field, 1);
+                take(field, bytes + vex::parsecost::number(valueBytes(field)));
+            }
             continue;
         }
         std::uint32_t length = 0;
@@ -162,39 +250,61 @@ bool WireScan::walk(const Descriptor *type, const std::uint8_t *data, int size, 
         const std::uint8_t *at = data + in.CurrentPosition();
         in.Skip(int(length));
         if (field->type() == FieldDescriptor::TYPE_MESSAGE) {
-            if (field->is_repeated())
+            // Every occurrence is charged: each entry of a list is a message of its own, and one that replaces
+            // another of a oneof is built anew.
+            if (field->is_repeated()) {
                 add(field, 1);
-            if (isOversized(field))
-                continue;
-            const std::uint64_t bytes = objectBytes(field->message_type());
-            if (bytes > m_limits.maxRecordBytes - std::min(m_bytes, m_limits.maxRecordBytes)) {
-                markOversized(field, "messages of more than " + std::to_string(m_limits.maxRecordBytes) + " bytes");
-                continue;
+                bytes += vex::parsecost::kEntryPointer;
             }
-            m_bytes += bytes;
+            // Past the limit a later occurrence of a singular message is read on (it builds only what it holds,
+            // charged field by field) rather than dropped with the first, which holds the reply's echo.
+            const bool again = !field->is_repeated() && std::find(met, met + metCount, field) != met + metCount;
+            if (!field->is_repeated() && !again && metCount < std::size(met))
+                met[metCount++] = field;
+            if (isOversized(field) || (!take(field, bytes + objectBytes(field->message_type()), !again) && !again))
+                continue;
             if (!walk(field->message_type(), at, int(length), depth + 1))
                 return false;
+        } else if (field->type() == FieldDescriptor::TYPE_STRING || field->type() == FieldDescriptor::TYPE_BYTES) {
+            // Every text present, singular or an entry of a list, empty or not, is a string of its own.
+            if (field->is_repeated()) {
+                add(field, 1);
+                bytes += vex::parsecost::kEntryPointer;
+            }
+            if (!isOversized(field))
+                take(field, bytes + vex::parsecost::text(length));
         } else if (field->is_repeated()) {
-            const bool packed
-                = field->type() != FieldDescriptor::TYPE_STRING && field->type() != FieldDescriptor::TYPE_BYTES;
-            add(field, packed ? packedEntries(field, at, int(length)) : 1);
+            const std::int64_t entries = packedEntries(field, at, int(length));
+            add(field, entries);
+            if (!isOversized(field))
+                take(field, bytes + vex::parsecost::number(valueBytes(field)) * std::uint64_t(entries));
         }
     }
     return true;
 }
 
+bool WireScan::needsScan(const Descriptor *type, int size, const vex::ReplyLimits &limits)
+{
+    if (size <= 0)
+        return false;
+    if (std::int64_t(size) > limits.maxListItems)
+        return true;
+    return std::uint64_t(size) * mostPerByte(type) + objectBytes(type) > limits.maxRecordBytes;
+}
+
 bool WireScan::within(const Descriptor *type, const void *data, int size)
 {
     m_counts.clear();
-    m_bytes = 0;
-    m_unknown = 0;
-    m_dropUnknown = false;
+    m_bytes = objectBytes(type);
+    m_undeclared = vex::parsecost::UndeclaredFields();
+    m_pastLimit = false;
     m_reason.clear();
     m_oversized.clear();
+    m_oversizedSet.clear();
     m_malformed = !walk(type, static_cast<const std::uint8_t *>(data), size, 0);
     if (m_malformed && m_reason.empty())
         m_reason = "a body that does not parse";
-    return !m_malformed && m_oversized.empty() && !m_dropUnknown;
+    return !m_malformed && m_oversized.empty() && !m_pastLimit && !m_undeclared.dropped;
 }
 
 namespace {
@@ -202,7 +312,7 @@ namespace {
 // Copies `data` field by field, leaving out every entry of `drop` (and every undeclared field with
 // `dropUnknown`) and rewriting the messages around them.
 bool copyWithout(const Descriptor *type, const std::uint8_t *data, int size,
-    const std::vector<const FieldDescriptor *> &drop, bool dropUnknown, CodedOutputStream &out, int depth)
+    const std::unordered_set<const FieldDescriptor *> &drop, bool dropUnknown, CodedOutputStream &out, int depth)
 {
     if (depth > kMaxDepth)
         return false;
@@ -216,8 +326,7 @@ bool copyWithout(const Descriptor *type, const std::uint8_t *data, int size,
         const FieldDescriptor *field = type->FindFieldByNumber(int(WireFormatLite::GetTagFieldNumber(tag)));
         const auto wire = WireFormatLite::GetTagWireType(tag);
         const bool declared = declaredEncoding(field, wire);
-        const bool dropped
-            = (field && std::find(drop.begin(), drop.end(), field) != drop.end()) || (dropUnknown && !declared);
+        const bool dropped = (field && !drop.empty() && drop.count(field) != 0) || (dropUnknown && !declared);
         const bool nested = declared && field->type() == FieldDescriptor::TYPE_MESSAGE;
         if (nested && !dropped) {
             std::uint32_t length = 0;
@@ -257,7 +366,8 @@ std::string WireScan::stripped(const Descriptor *type, const void *data, int siz
     {
         StringOutputStream stream(&body);
         CodedOutputStream out(&stream);
-        if (!copyWithout(type, static_cast<const std::uint8_t *>(data), size, m_oversized, m_dropUnknown, out, 0))
+        if (!copyWithout(
+                type, static_cast<const std::uint8_t *>(data), size, m_oversizedSet, m_undeclared.dropped, out, 0))
             return std::string();
     }
     return body;

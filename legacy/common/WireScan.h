@@ -3,10 +3,12 @@
 // What one received body would expand into, read off the wire before it is parsed. A list entry can be two
 // bytes on the wire and a few hundred in a parsed message, so a hostile body near the frame cap would take
 // gigabytes to parse; the scan counts the entries of every repeated field (nested lists included, summed
-// over the whole body) and the fields the schema does not declare (each is an entry of its own once parsed)
-// without building anything, and names every field past the reply limits. The scan always reads the whole
-// body: a small oversized list first must not hide a huge one behind it. Free of Qt; compiled into each
-// standalone client with its symbols hidden.
+// over the whole body) and the fields the schema does not declare (each is an entry of its own once parsed),
+// estimates the memory of everything the parse would build (every message, text, list entry and undeclared
+// field, at what it costs on the heap) without building anything, and names every field past the reply limits
+// (a field met once the memory limit is reached among them, so that a refused body parses within it too). The scan
+// always reads the whole body: a small oversized list first must not hide a huge one behind it. Free of Qt; compiled
+// into each standalone client with its symbols hidden.
 
 #include "ReplyLimits.h"
 
@@ -14,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace hvlegacy {
@@ -31,6 +34,11 @@ public:
     // maxRecordBytes, or the body is not well-formed (the parser would refuse it after building what came
     // before the fault); reason() says why, oversized() names the fields past the limits.
     bool within(const google::protobuf::Descriptor *type, const void *data, int size);
+    // Whether a body of `size` bytes of `type` could pass the limits at all: a smaller one is within them (no entry
+    // takes more per byte on the wire than the largest message of the schema) and needs no scan.
+    static bool needsScan(const google::protobuf::Descriptor *type, int size, const vex::ReplyLimits &limits);
+    // What the parse of the body would take, as far as the scan counted it before the limits stopped it.
+    std::uint64_t estimate() const { return m_bytes; }
     const std::string &reason() const { return m_reason; }
     const std::vector<const google::protobuf::FieldDescriptor *> &oversized() const { return m_oversized; }
     bool malformed() const { return m_malformed; }
@@ -49,16 +57,19 @@ private:
     bool isOversized(const google::protobuf::FieldDescriptor *field) const;
     void markOversized(const google::protobuf::FieldDescriptor *field, const std::string &reason);
     void add(const google::protobuf::FieldDescriptor *field, std::int64_t entries);
-    void addUnknown(std::int64_t entries);
+    // Charges what a field builds; false past maxRecordBytes, the field then marked oversized with `dropPast`.
+    bool take(const google::protobuf::FieldDescriptor *field, std::uint64_t bytes, bool dropPast = true);
+    void addUnknown(std::int64_t entries, std::uint64_t heldBytes);
 
     vex::ReplyLimits m_limits;
     std::vector<Count> m_counts;
     std::uint64_t m_bytes = 0;
-    std::int64_t m_unknown = 0;
-    bool m_dropUnknown = false;
+    vex::parsecost::UndeclaredFields m_undeclared;
     bool m_malformed = false;
+    bool m_pastLimit = false; // by a field kept all the same
     std::string m_reason;
     std::vector<const google::protobuf::FieldDescriptor *> m_oversized;
+    std::unordered_set<const google::protobuf::FieldDescriptor *> m_oversizedSet;
 };
 
 } // namespace hvlegacy

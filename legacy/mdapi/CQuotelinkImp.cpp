@@ -334,8 +334,8 @@ CQuotelinkImp::Handler CQuotelinkImp::handlerFor(int kind)
 
 namespace {
 
-// Parses a frame body into `message`; false for an empty body, a parse failure or an undeclared kind. A body
-// holds at most one list entry per byte, so only one longer than the item limit can pass it: such a body is
+// Parses a frame body into `message`; false for an empty body, a parse failure or an undeclared kind. A body that
+// could pass the limits (one longer than the item limit, or large enough to build more than the memory limit) is
 // scanned on the wire first, and one past the limits is parsed without its oversized lists (`overLimit`).
 bool parseFrame(
     const tagRecDataMessage &frame, const vex::ReplyLimits &limits, gateway::MDMessage &message, bool &overLimit)
@@ -344,7 +344,7 @@ bool parseFrame(
     if (!frame.data || frame.length <= 0)
         return false;
     bool parsed = false;
-    if (frame.length > limits.maxListItems) {
+    if (hvlegacy::WireScan::needsScan(gateway::MDMessage::descriptor(), frame.length, limits)) {
         hvlegacy::WireScan scan(limits);
         if (!scan.within(gateway::MDMessage::descriptor(), frame.data, frame.length)) {
             if (scan.malformed())

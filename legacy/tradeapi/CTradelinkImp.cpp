@@ -422,12 +422,12 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
     if (!message.data || message.length < 1)
         return;
     auto envelope = std::make_shared<kal::KalMessage>();
-    // A body holds at most one list entry per byte: only a body longer than the item limit can pass it, and only
-    // such a body is scanned (whole) before it is parsed. One past the limits is parsed without any of its
+    // A body that could pass the limits (one longer than the item limit, or large enough to build more than the
+    // memory limit) is scanned whole before it is parsed. One past the limits is parsed without any of its
     // oversized lists and refused whole by its decoder.
     std::string refusal;
     const vex::ReplyLimits bounds = limits();
-    if (message.length > bounds.maxListItems) {
+    if (hvlegacy::WireScan::needsScan(kal::KalMessage::descriptor(), message.length, bounds)) {
         hvlegacy::WireScan scan(bounds);
         if (!scan.within(kal::KalMessage::descriptor(), message.data, message.length)) {
             refusal = scan.reason();

@@ -108,6 +108,14 @@ private slots:
         }) << 10ll << all << false << "a list of 15 items, above the limit of 10";
         QTest::newRow("messages past the memory limit") << BodyMaker([] { return body(recordsReply(200)); }) << 1000ll
                                                         << 8192ll << false << "records of more than 8192 bytes";
+        QTest::newRow("later occurrences of the reply past the memory limit keep the echo") << BodyMaker([] {
+            MDMessage later;
+            later.mutable_mdrecordsqueryreply();
+            std::string b = body(recordsReply(200));
+            for (int i = 0; i < 50; ++i)
+                b += body(later);
+            return b;
+        }) << 1000ll << 8192ll << false << "records of more than 8192 bytes";
         QTest::newRow("undeclared fields past the limit are dropped, nothing refused") << BodyMaker([] {
             std::string b = body(recordsReply(1));
             for (int i = 0; i < 20; ++i)
