@@ -305,6 +305,14 @@ inline void shoot(QWidget &widget, const QString &file)
     widget.grab().save(file);
 }
 
+// A "security" column with a Shanghai and a Shenzhen stock, whose prices follow different offer-type rules.
+inline void addMarketRows()
+{
+    QTest::addColumn<QString>("security");
+    QTest::newRow("Shanghai") << QStringLiteral("600000.101");
+    QTest::newRow("Shenzhen") << QStringLiteral("000001.102");
+}
+
 // The road on which a page once kept its price locked and sent the proposal: 算法 then 普通 in the page's order
 // header before any security, a code typed into the header and Return (which moves on to the price), `typed`
 // typed into the price and Return, then "+" once. The caller checks what is confirmed and sent.

@@ -607,9 +607,7 @@ void tst_MultiSingleTradeWidget::keyboardFlow()
 
 void tst_MultiSingleTradeWidget::typedPriceAfterAlgoAndBackBeforeACode_data()
 {
-    QTest::addColumn<QString>("security");
-    QTest::newRow("Shanghai") << "600000.101";
-    QTest::newRow("Shenzhen") << "000001.102";
+    entrytest::addMarketRows();
 }
 
 // 算法 then 普通 with no security yet, then a code: the price the trader types (and steps) is the one confirmed and
