@@ -321,7 +321,10 @@ inline void algoThenNormalThenCodeAndPrice(QWidget *page, QWidget *header, const
     QLineEdit *price = page->findChild<QLineEdit *>(QStringLiteral("lineEdit_price"));
     QTest::mouseClick(header->findChild<QPushButton *>(QStringLiteral("pushButton_intelligence")), Qt::LeftButton);
     QVERIFY(!price->isEnabled());
-    QTest::mouseClick(header->findChild<QPushButton *>(QStringLiteral("pushButton_common")), Qt::LeftButton);
+    auto *normal = header->findChild<QPushButton *>(QStringLiteral("pushButton_common"));
+    QTest::mouseClick(normal, Qt::LeftButton);
+    QVERIFY(normal->isChecked());
+    QVERIFY(!header->findChild<QPushButton *>(QStringLiteral("pushButton_intelligence"))->isChecked());
     page->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(page));
     // The look-up reads the store on its own thread; type once it offers the code.
