@@ -162,9 +162,8 @@ TCReconnectService::Relogin TCReconnectService::loginAgain()
                                      .arg(text(accountReply.RetErrorInfo));
             continue;
         }
-        // What changed while the link was down (fills, cancels, cash) is asked for at once, rather than at the
-        // next lost-message check a minute later.
-        session->reInitFundAccount(account);
+        // The accepted fund-account login itself starts the account's initial queries and the read of its day
+        // (what changed while the link was down is asked for at once): starting them here too sent each twice.
     }
     return Relogin::Done;
 }

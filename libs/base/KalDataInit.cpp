@@ -235,6 +235,14 @@ void KalDataInit::kalFundAccountInit(const QString &fundAccount)
         qCInfo(lcDataInit) << "skip init business data as account is not loginIn " << fundAccount;
         return;
     }
+    {
+        // Taken before the queries go out: a second start meanwhile (a refresh, another login answer) sends
+        // nothing twice, and a link drop during the run makes the next login read again.
+        QMutexLocker lock(&mapMutex);
+        if (initedAccounts.value(fundAccount))
+            return;
+        initedAccounts[fundAccount] = true;
+    }
 
     VexBizLogic *session = VexBizLogic::GetInstance();
     const char *where = "KalDataInit::kalFundAccountInit";
@@ -376,9 +384,16 @@ void KalDataInit::kalFundAccountInit(const QString &fundAccount)
             sendGuarded(where, [&] { session->sendQueryCreditSubjectsReq(subjects); });
         }
     }
+}
 
-    QMutexLocker lock(&mapMutex);
-    initedAccounts[fundAccount] = true;
+void KalDataInit::noteLinkDropped()
+{
+    KalDataInit *worker = g_instance.load();
+    if (!worker)
+        return;
+    QMutexLocker lock(&worker->mapMutex);
+    for (auto it = worker->initedAccounts.begin(); it != worker->initedAccounts.end(); ++it)
+        it.value() = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

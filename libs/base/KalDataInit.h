@@ -71,6 +71,9 @@ public:
     // even when the page of its market was read before it came (accounts read per market).
     // Without creating the worker: a no-op when it does not exist, as then no read is open.
     static void noteOrderReported(const QString &fundAccount, const QString &entrustNo);
+    // The trade link dropped: the accounts' sessions ended with it, and each account's next fund-account login
+    // (the re-login's) runs its initial queries and reads its day again. A no-op without the worker.
+    static void noteLinkDropped();
     void orderReported(const QString &fundAccount, const QString &entrustNo);
     // Whether seqId is the id of the position (algo task, credit cash-and-stock) query sent at the account's last
     // login, whose successful answer is the account's whole list of positions (algo tasks, credit cash

@@ -235,6 +235,24 @@ bool VexBizLogic::linkUp() const
     return api().isLinkUp() && !awaitingLogin;
 }
 
+namespace {
+// Per thread: a caller reads it around its own send, so another thread's refusals never count for it.
+thread_local quint64 t_spotRefusals = 0;
+} // namespace
+
+bool VexBizLogic::handOver() const
+{
+    const bool up = linkUp();
+    if (!up)
+        ++t_spotRefusals;
+    return up;
+}
+
+quint64 VexBizLogic::spotRefusals()
+{
+    return t_spotRefusals;
+}
+
 bool VexBizLogic::isTradeLinkUp() const
 {
     if (!inited)

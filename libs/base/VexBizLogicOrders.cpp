@@ -159,7 +159,7 @@ void VexBizLogic::sendEntrustReq(const TSSingleEntrustField &request)
     try {
         // The transport drops what it is handed while the link is down: refuse the order here instead, on the
         // road of any refusal, so the desk sees it refused and nothing stays pending.
-        if (!linkUp()) {
+        if (!handOver()) {
             qCWarning(vexBase).noquote() << "trade link down, entrust not sent. clientSeqId:" << seqId;
             onSingleEntrustReply(refusedEntrust(request, vexbase::linkDownText(QStringLiteral("委托"))));
             return;
@@ -192,7 +192,7 @@ void VexBizLogic::sendSingleCancellationReq(const TSSingleCancellationField &req
         inFlightCancels[seqId] = InFlightCancel { linkGeneration.load(), request };
     }
     try {
-        if (!linkUp()) {
+        if (!handOver()) {
             qCWarning(vexBase).noquote() << "trade link down, cancel not sent. clientSeqId:" << seqId;
             onSingleCancellationReply(refusedCancel(request, vexbase::linkDownText(QStringLiteral("撤单"))));
             return;

@@ -130,7 +130,7 @@ void VexBizLogic::sendNewSharesPurchaseReq(const TSNewSharesPurchaseField &reque
 {
     if (!isSupportIPO(memberText(request.requestParams.fundAccount)))
         return;
-    if (linkUp()) {
+    if (handOver()) {
         api().sendNewSharesPurchaseReq(request);
         return;
     }
@@ -261,7 +261,7 @@ void VexBizLogic::sendQueryFundAccRelationReq(const TSQueryFundAccRelationField 
 void VexBizLogic::sendAlgoTaskReq(const TSAlgoTaskField &request)
 {
     logRequest("send algo task request ", memberText(request.requestParams.fundAccount));
-    if (linkUp()) {
+    if (handOver()) {
         keepAndSend(
             pendingMutex, inFlightAlgoTasks, linkGeneration.load(), request, [&] { api().sendAlgoTaskReq(request); },
             [this](const QString &seqId) { forgetInFlight(InFlightKind::AlgoTask, seqId); });
@@ -275,7 +275,7 @@ void VexBizLogic::sendAlgoTaskReq(const TSAlgoTaskField &request)
 void VexBizLogic::sendAlgoOperateReq(const TSAlgoOperateFiled &request)
 {
     logRequest("send algo operate request ", memberText(request.requestParams.fundAccount));
-    if (linkUp()) {
+    if (handOver()) {
         keepAndSend(
             pendingMutex, inFlightAlgoOperations, linkGeneration.load(), request,
             [&] { api().sendAlgoOperateReq(request); },
@@ -329,7 +329,7 @@ void VexBizLogic::sendPortfolioInstanceManagerReq(
 
 void VexBizLogic::sendBankSecTransferReq(const TSBankSecTransferReqField &request)
 {
-    if (linkUp()) {
+    if (handOver()) {
         TSBankSecTransferReqField kept = request;
         ensureSeqId(commonPart(request));
         kept.requestParams = request.requestParams;
@@ -356,7 +356,7 @@ void VexBizLogic::sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCus
 // The history is refused like the transfers while the link is down, so the page is told it was not sent.
 void VexBizLogic::sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqField &request)
 {
-    if (linkUp()) {
+    if (handOver()) {
         api().sendBankSecTransferQueryReq(request);
         return;
     }
@@ -369,7 +369,7 @@ void VexBizLogic::sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqFie
 
 void VexBizLogic::sendTransferReq(const TSTransferReqField &request)
 {
-    if (linkUp()) {
+    if (handOver()) {
         keepAndSend(
             pendingMutex, inFlightTransfers, linkGeneration.load(), request, [&] { api().sendTransferReq(request); },
             [this](const QString &seqId) { forgetInFlight(InFlightKind::Transfer, seqId); });

@@ -29,6 +29,7 @@ void VexBizLogic::onMessageNotify(const TSMessageNotifyField &notice)
             // A new connection carries no session: until the login on it, the gateway would take no order.
             if (loggedInOnce)
                 awaitingLogin = true;
+            KalDataInit::noteLinkDropped();
             endWaitsOnDrop();
             break;
         default:

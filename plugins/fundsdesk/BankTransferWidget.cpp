@@ -463,7 +463,10 @@ void BankTransferWidget::on_transferBtn_clicked()
     const QString orderNo = newSeqId();
     setText(request.kalOrderNo, orderNo);
 
+    const quint64 refusals = VexBizLogic::spotRefusals();
     const QString refusal = trySend([&request] { VexBizLogic::GetInstance()->sendBankSecTransferReq(request); });
+    // Refused on the spot (link down), the transfer's refusal comes as its answer and shows alone.
+    const bool handedOver = VexBizLogic::spotRefusals() == refusals;
     wipe(request);
     lineEditPasswordFund->clear();
     lineEditPasswordBank->clear();
@@ -472,9 +475,11 @@ void BankTransferWidget::on_transferBtn_clicked()
         toast(QStringLiteral("转账失败"), QStringLiteral("资金账号:%1\n错误原因:%2").arg(account, refusal));
         return;
     }
-    qCInfo(lcBankTransfer).noquote() << "transfer sent, account" << account << "direction" << direction << "amount"
-                                     << QString::number(amount, 'f', 2) << "kalOrderNo" << orderNo;
-    toast(direction == 1 ? QStringLiteral("资金转入") : QStringLiteral("资金转出"), QStringLiteral("发送请求成功"));
+    if (handedOver) {
+        qCInfo(lcBankTransfer).noquote() << "transfer sent, account" << account << "direction" << direction << "amount"
+                                         << QString::number(amount, 'f', 2) << "kalOrderNo" << orderNo;
+        toast(direction == 1 ? QStringLiteral("资金转入") : QStringLiteral("资金转出"), QStringLiteral("发送请求成功"));
+    }
     selectDetailAccount(account);
     pending.insert(orderNo, PendingTransfer { account, direction, amount, false });
     QTimer::singleShot(replyTimeoutMsec, this, [this, orderNo] { transferTimedOut(orderNo); });

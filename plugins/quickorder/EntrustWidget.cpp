@@ -7,6 +7,7 @@
 #include "TradeConfirmForm.h"
 
 #include <ClientConfig.h>
+#include <MessageIdentifiers.h>
 #include <SecurityTool.h>
 #include <SecurityTools.h>
 #include <SingleQuoteShow.h>
@@ -324,9 +325,18 @@ void EntrustWidget::SlotAgwAccountChanged()
     ui.tableWidget_tran->setRowCount(0);
 }
 
-void EntrustWidget::SlotShareUpdateData(QVariantMap)
+void EntrustWidget::SlotShareUpdateData(QVariantMap map)
 {
     SlotShareUpdateData();
+    // A re-read that took out the shown security's position changes what both columns may trade: the maxima
+    // shown are the counter's answers from before, so ask again.
+    if (map.value(KEY_REMOVED).toBool() && map.value(KEY_FUND_ACCOUNT).toString() == fundAccount
+        && !currentSecurity.isEmpty()
+        && map.value(KEY_SECURITY).toString() == currentSecurity.section(QLatin1Char('.'), 0, 0)
+        && map.value(KEY_MARKET_CODE).toUInt() == marketId) {
+        requestMaxQuantity(0, false);
+        requestMaxQuantity(1, false);
+    }
 }
 
 void EntrustWidget::SlotShareUpdateData()

@@ -5,7 +5,9 @@
 
 #include <HVMessageBox.h>
 #include <RecordText.h>
+#include <SecurityTools.h>
 #include <TradeRecords.h>
+#include <TransationBackstage.h>
 
 #include <SkinChangeInterface.h>
 
@@ -15,13 +17,16 @@
 #include <QColor>
 #include <QDateTime>
 #include <QLabel>
+#include <QLineEdit>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace entrytest {
 
@@ -248,6 +253,28 @@ void checkTwoOrdersArrived(Gateway &gateway, Msg type, int seen, const QString &
     QCOMPARE(gateway.receivedCount(type), seen + 2);
 }
 
+// Every order `dialog` offers is at `price`; committed, each reaches the gateway (which had `seen` orders) at it.
+template <typename Dialog, typename Gateway, typename Msg>
+void checkConfirmedAndSentAt(Dialog *dialog, Gateway &gateway, Msg type, int seen, double price)
+{
+    QPointer<Dialog> open(dialog);
+    QVERIFY(open);
+    const QList<TSSingleEntrustField> confirmed = open->model()->entrustList();
+    QVERIFY(!confirmed.isEmpty());
+    for (const TSSingleEntrustField &row : confirmed) {
+        const double offered = row.entrustPrice; // a packed record: no reference into it
+        QCOMPARE(offered, price);
+    }
+    open->slotBtnCommitClicked();
+    QTRY_VERIFY(open.isNull());
+    for (int i = 1; i <= confirmed.size(); ++i) {
+        const auto sent = gateway.waitForMessage(type, seen + i);
+        QVERIFY(sent);
+        QCOMPARE(sent->envelope.entrustrequest().entrustprice(), price);
+    }
+    QCOMPARE(gateway.receivedCount(type), seen + confirmed.size());
+}
+
 // The orders of a confirmation for the allocated rows of a split table (each with `fundAccount.FundAccount` and
 // `allocatedQty`), numbered from 1: 600000 in Shanghai at 10.5.
 template <typename Rows> QList<TSSingleEntrustField> allocatedOrders(const Rows &rows, int side)
@@ -276,6 +303,41 @@ inline void shoot(QWidget &widget, const QString &file)
     widget.show();
     QApplication::processEvents();
     widget.grab().save(file);
+}
+
+// A "security" column with a Shanghai and a Shenzhen stock, whose prices follow different offer-type rules.
+inline void addMarketRows()
+{
+    QTest::addColumn<QString>("security");
+    QTest::newRow("Shanghai") << QStringLiteral("600000.101");
+    QTest::newRow("Shenzhen") << QStringLiteral("000001.102");
+}
+
+// The road on which a page once kept its price locked and sent the proposal: 算法 then 普通 in the page's order
+// header before any security, a code typed into the header and Return (which moves on to the price), `typed`
+// typed into the price and Return, then "+" once. The caller checks what is confirmed and sent.
+inline void algoThenNormalThenCodeAndPrice(QWidget *page, QWidget *header, const QString &code, const QString &typed)
+{
+    QLineEdit *price = page->findChild<QLineEdit *>(QStringLiteral("lineEdit_price"));
+    QTest::mouseClick(header->findChild<QPushButton *>(QStringLiteral("pushButton_intelligence")), Qt::LeftButton);
+    QVERIFY(!price->isEnabled());
+    auto *normal = header->findChild<QPushButton *>(QStringLiteral("pushButton_common"));
+    QTest::mouseClick(normal, Qt::LeftButton);
+    QVERIFY(normal->isChecked());
+    QVERIFY(!header->findChild<QPushButton *>(QStringLiteral("pushButton_intelligence"))->isChecked());
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page));
+    // The look-up reads the store on its own thread; type once it offers the code.
+    QTRY_VERIFY(!TransationBackstage::GetInstance()->securityTools()->candidates(code, nullptr).isEmpty());
+    auto *codeEdit = header->findChild<QLineEdit *>(QStringLiteral("lineEdit_securityId"));
+    codeEdit->setFocus();
+    QTest::keyClicks(codeEdit, code);
+    QTest::keyClick(codeEdit, Qt::Key_Return);
+    QTRY_VERIFY(price->hasFocus());
+    QTest::keyClicks(price, typed);
+    QCOMPARE(price->text(), typed);
+    QTest::keyClick(price, Qt::Key_Return);
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("toolButton_priceUp")), Qt::LeftButton);
 }
 
 } // namespace entrytest

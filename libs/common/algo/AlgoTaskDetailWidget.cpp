@@ -343,11 +343,5 @@ void AlgoTaskDetailWidget::slotOptionClicked(QString fundAccount, QString algoTa
     request.strategyParam[sizeof request.strategyParam - 1] = '\0';
     const QString sequence = QString::number(VexComUtils::GetInstance()->GetClientSeqID());
     copyText(request.kalOrderNo, sequence.toUtf8());
-
-    const QString action = option == 1 || option == 4 ? QStringLiteral("启动")
-        : option == 2                                 ? QStringLiteral("停止")
-        : option == 5                                 ? QStringLiteral("暂停")
-                                                      : QString();
-    TransationBackstage::GetInstance()->registerWaitAlgoTask(sequence, action, name, this);
-    VexBizLogic::GetInstance()->sendAlgoOperateReq(request);
+    TransationBackstage::GetInstance()->sendAlgoOperation(request, name, this);
 }

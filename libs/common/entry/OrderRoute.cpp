@@ -14,7 +14,10 @@ OrderRoute OrderRoute::live()
     route.registerWait = [](const QString &orderNo, const QString &title, QWidget *widget) {
         TransationBackstage::GetInstance()->registerWaitEntrust(orderNo, title, widget);
     };
-    route.send = [](const TSSingleEntrustField &order) { VexBizLogic::GetInstance()->sendEntrustReq(order); };
+    route.send = [](const TSSingleEntrustField &order) {
+        TransationBackstage::GetInstance()->sendAwaited(
+            RecordText::toQString(order.kalOrderNo), [&order] { VexBizLogic::GetInstance()->sendEntrustReq(order); });
+    };
     return route;
 }
 

@@ -7,6 +7,7 @@
 #include <HVToolTips.h>
 #include <MessageIdentifiers.h>
 #include <RecordTextQt.h>
+#include <VexBizLogic.h>
 #include <VexBusinessData.h>
 
 #include <QCoreApplication>
@@ -126,8 +127,6 @@ SecurityTools *TransationBackstage::securityTools()
 void TransationBackstage::registerWaitEntrust(const QString &orderNo, const QString &moduleName, QWidget *widget)
 {
     entrustWaits.insert(orderNo, WaitTarget { moduleName, widget });
-    HVToolTips::popup1(orderNo, widget, moduleName, QStringLiteral("已发送下单请求！"),
-        QStringLiteral("客户订单号：%1！").arg(orderNo));
 }
 
 void TransationBackstage::registerWaitAlgoTask(
@@ -135,8 +134,50 @@ void TransationBackstage::registerWaitAlgoTask(
 {
     algoTaskWaits.insert(orderNo, WaitTarget { moduleName, widget });
     algoTaskOperationNames.insert(orderNo, operationName);
-    HVToolTips::popup1(orderNo, widget, moduleName, QStringLiteral("已发送%1算法实例请求！").arg(operationName),
-        QStringLiteral("客户订单号：%1！").arg(orderNo));
+}
+
+void TransationBackstage::toast(
+    const QString &orderNo, const WaitTarget &target, const QString &title, const QString &content)
+{
+    emit toastShown(orderNo, title, content);
+    HVToolTips::popup1(orderNo, target.widget.data(), target.moduleName, title, content);
+}
+
+void TransationBackstage::announceHandedOver(const QString &orderNo)
+{
+    const QString content = QStringLiteral("客户订单号：%1！").arg(orderNo);
+    const auto order = entrustWaits.constFind(orderNo);
+    if (order != entrustWaits.constEnd()) {
+        toast(orderNo, order.value(), QStringLiteral("已发送下单请求！"), content);
+        return;
+    }
+    const auto algo = algoTaskWaits.constFind(orderNo);
+    if (algo != algoTaskWaits.constEnd())
+        toast(orderNo, algo.value(),
+            QStringLiteral("已发送%1算法实例请求！").arg(algoTaskOperationNames.value(orderNo)), content);
+}
+
+bool TransationBackstage::sendAlgoOperation(
+    const TSAlgoOperateFiled &request, const QString &moduleName, QWidget *widget)
+{
+    const int option = int(request.operateType);
+    const QString action = option == 1 || option == 4 ? QStringLiteral("启动")
+        : option == 2                                 ? QStringLiteral("停止")
+        : option == 5                                 ? QStringLiteral("暂停")
+                                                      : QString();
+    const QString orderNo = RecordText::toQString(request.kalOrderNo);
+    registerWaitAlgoTask(orderNo, action, moduleName, widget);
+    return sendAwaited(orderNo, [&request] { VexBizLogic::GetInstance()->sendAlgoOperateReq(request); });
+}
+
+bool TransationBackstage::sendAwaited(const QString &orderNo, const std::function<void()> &send)
+{
+    const quint64 refusals = VexBizLogic::spotRefusals();
+    send();
+    const bool handedOver = VexBizLogic::spotRefusals() == refusals;
+    if (handedOver)
+        announceHandedOver(orderNo);
+    return handedOver;
 }
 
 void TransationBackstage::slotEntrustResult(QVariantMap data)
@@ -169,7 +210,7 @@ void TransationBackstage::slotEntrustResult(QVariantMap data)
             content = QStringLiteral("客户订单号：%1\n%2\n").arg(orderNo, entrustLine);
         }
     }
-    HVToolTips::popup1(orderNo, target.widget.data(), target.moduleName, title, content);
+    toast(orderNo, target, title, content);
 }
 
 void TransationBackstage::slotAlgoTaskResult(QVariantMap data)
@@ -207,7 +248,7 @@ void TransationBackstage::slotAlgoTaskResult(QVariantMap data)
     } else {
         title = QStringLiteral("%1算法实例成功！").arg(operationName);
     }
-    HVToolTips::popup1(orderNo, target.widget.data(), target.moduleName, title, content);
+    toast(orderNo, target, title, content);
 }
 
 bool TransationBackstage::hasMenuRight(const QString &menuText)

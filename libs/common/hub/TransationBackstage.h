@@ -15,6 +15,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
+
 class SecurityTools;
 class TransationControllor;
 
@@ -41,9 +43,20 @@ public:
     // The endpoint, null before startTransationThreads().
     TransationControllor *controllor() const;
 
+    // Waits for the reply carrying `orderNo`, whose result then shows as a toast on `widget`. Registered before
+    // the request goes to the business logic, so that an answer given at once finds its wait.
     void registerWaitEntrust(const QString &orderNo, const QString &moduleName, QWidget *widget);
     void registerWaitAlgoTask(
         const QString &orderNo, const QString &operationName, const QString &moduleName, QWidget *widget);
+    // The "sent" toast of a registered wait: for a request the session took, never for one it refused on the spot
+    // (whose refusal then shows alone).
+    void announceHandedOver(const QString &orderNo);
+    // Runs `send` (a send of the business logic for the registered `orderNo`) and announces the request when the
+    // session handed it over; returns whether it did.
+    bool sendAwaited(const QString &orderNo, const std::function<void()> &send);
+    // An algo task operation (启动, 停止, 暂停 by its operate type) under a wait on its client order number, told as
+    // sent when handed over; its answer, a refusal on the spot included, shows on `widget`.
+    bool sendAlgoOperation(const TSAlgoOperateFiled &request, const QString &moduleName, QWidget *widget);
     bool hasMenuRight(const QString &menuText);
     // Keys "fundAccount.entrustNo"; sums executed amount and quantity of the orders the store holds. False when
     // one of them was rejected for lack of funds or shares.
@@ -62,6 +75,8 @@ public:
     int getLastAlgoTaskRunInfoById(const QString &fundAccount, const QString &taskNo, TSAlgoTaskEntityField &out);
 
 signals:
+    // Every toast of a wait (sent, result), by the order number it is shown under; for the pages' tests.
+    void toastShown(QString orderNo, QString title, QString content);
     void positionSourceDataChanged();
     void entrustSourceDataChanged();
     void dealSourceDataChanged();
@@ -95,6 +110,7 @@ private:
         // A page may close before its reply; the toast then shows without an owner.
         QPointer<QWidget> widget;
     };
+    void toast(const QString &orderNo, const WaitTarget &target, const QString &title, const QString &content);
     struct DataGroup;
     struct AccountGroupStore;
 

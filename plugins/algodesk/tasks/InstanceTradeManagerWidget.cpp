@@ -10,7 +10,6 @@
 #include <SecurityTools.h>
 #include <SkinChangeInterface.h>
 #include <TransationBackstage.h>
-#include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
 
@@ -365,8 +364,9 @@ void InstanceTradeManagerWidget::sendOperateRequest(const TSAlgoTaskEntityField 
         return;
     }
     // Without a trade session the request cannot leave; the page stays up and the task shows its state unchanged.
+    // With the link down the session refuses it at once, and the refusal shows here like any answer.
     try {
-        VexBizLogic::GetInstance()->sendAlgoOperateReq(request);
+        TransationBackstage::GetInstance()->sendAlgoOperation(request, QStringLiteral("算法交易"), this);
     } catch (const std::exception &e) {
         qWarning("algo desk: operation %d of task %d not sent: %s", option, task.algoTaskNo, e.what());
     }

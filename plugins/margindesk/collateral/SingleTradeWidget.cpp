@@ -313,6 +313,8 @@ void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
     m_maxQtyEdit->setText(QStringLiteral("0"));
     m_split->setSecurityId(symbol);
     m_header->setSecurity(m_securityId);
+    if (m_modelType == 1)
+        applyPriceRow(info);
     vexentry::applyUnits(vexentry::unitsFor(info.SecurityType, symbol.section(QLatin1Char('.'), 1)), m_priceEdit, this,
         m_priceDecimals, m_tradeUnit, { m_qtyUnitLabel, m_maxQtyUnitLabel });
 
@@ -521,16 +523,21 @@ void SingleTradeWidget::slotOrderTypeChanged(int orderType)
         m_priceText->setText(QStringLiteral("委托价格"));
         return;
     }
-    if (info.MarketCode == 101) {
-        m_priceText->setText(
-            orderType == 2 || orderType == 12 ? QStringLiteral("委托价格") : QStringLiteral("保护限价"));
-        setPriceEditable(orderType != 12);
-    } else if (info.MarketCode == 102) {
-        m_priceText->setText(QStringLiteral("委托价格"));
-        setPriceEditable(orderType == 2);
-    }
+    applyPriceRow(info);
     calculateBasePrice();
     applyPrice();
+}
+
+void SingleTradeWidget::applyPriceRow(const TSMdcSecurityInfoField &info)
+{
+    if (info.MarketCode == 101) {
+        m_priceText->setText(
+            m_orderType == 2 || m_orderType == 12 ? QStringLiteral("委托价格") : QStringLiteral("保护限价"));
+        setPriceEditable(m_orderType != 12);
+    } else if (info.MarketCode == 102) {
+        m_priceText->setText(QStringLiteral("委托价格"));
+        setPriceEditable(m_orderType == 2);
+    }
 }
 
 void SingleTradeWidget::slotOverPriceChanged(double overPrice)
@@ -544,6 +551,8 @@ void SingleTradeWidget::slotModelTypeChanged(int modelType)
 {
     m_modelType = modelType;
     if (modelType == 1) {
+        // The algo mode locked the price; a security not known yet must not keep it locked once one is.
+        setPriceEditable(true);
         slotOrderTypeChanged(m_orderType);
     } else if (modelType == 2) {
         m_header->setFundAccountList(m_split->getCheckedFundAccounts());

@@ -112,6 +112,8 @@ private:
     void takeSplitRatioQty();
     void leaveRatioMode(bool touchSplitTable);
     void setPriceEditable(bool enabled);
+    // The price caption and whether the price takes input, by market and offer type, in the normal mode.
+    void applyPriceRow(const TSMdcSecurityInfoField &info);
     void moveFocus(QObject *from, bool forward); // the key goes to the focused one
     void showMessage(const QString &text);
     void onOrderDialogClosed();

@@ -210,6 +210,8 @@ void MarginTradeWidget::slotSecurityIdChanged(QString symbol)
     m_split->setSecurityId(symbol);
     if (m_tradeSide != 20)
         m_header->setSecurity(m_securityId);
+    if (m_modelType == 1)
+        applyPriceRow(info);
     vexentry::applyUnits(vexentry::unitsFor(info.SecurityType, marketTextOf(symbol)), m_priceEdit, this,
         m_priceDecimals, m_tradeUnit, { m_qtyUnitLabel, m_maxQtyUnitLabel });
 
@@ -396,17 +398,22 @@ void MarginTradeWidget::slotOrderTypeChanged(int orderType)
         m_priceText->setText(QStringLiteral("委托价格"));
         return;
     }
-    if (info.MarketCode == 101) {
-        m_priceText->setText(
-            orderType == 2 || orderType == 12 ? QStringLiteral("委托价格") : QStringLiteral("保护限价"));
-        setPriceEditable(orderType != 12);
-    } else if (info.MarketCode == 102) {
-        m_priceText->setText(QStringLiteral("委托价格"));
-        setPriceEditable(orderType == 2);
-    }
+    applyPriceRow(info);
     calculateBasePrice();
     m_split->setPrice(m_basePrice);
     showBasePrice();
+}
+
+void MarginTradeWidget::applyPriceRow(const TSMdcSecurityInfoField &info)
+{
+    if (info.MarketCode == 101) {
+        m_priceText->setText(
+            m_orderType == 2 || m_orderType == 12 ? QStringLiteral("委托价格") : QStringLiteral("保护限价"));
+        setPriceEditable(m_orderType != 12);
+    } else if (info.MarketCode == 102) {
+        m_priceText->setText(QStringLiteral("委托价格"));
+        setPriceEditable(m_orderType == 2);
+    }
 }
 
 void MarginTradeWidget::slotOverPriceChanged(double overPrice)
@@ -421,6 +428,8 @@ void MarginTradeWidget::slotModelTypeChanged(int modelType)
 {
     m_modelType = modelType;
     if (modelType == 1) {
+        // The algo mode locked the price; a security not known yet must not keep it locked once one is.
+        setPriceEditable(true);
         slotOrderTypeChanged(m_orderType);
         return;
     }

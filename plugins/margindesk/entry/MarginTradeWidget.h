@@ -135,6 +135,8 @@ private:
     void takeSplitRatioQty();
     void leaveRatioMode(bool touchSplitTable);
     void setPriceEditable(bool enabled);
+    // The price caption and whether the price takes input, by market and offer type, in the normal mode.
+    void applyPriceRow(const TSMdcSecurityInfoField &info);
     void showNeedReturn();
     QString currentCreditAccount() const;
     void queryMaxOrderQty(const QString &fundAccount);

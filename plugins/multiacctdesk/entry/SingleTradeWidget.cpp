@@ -319,6 +319,8 @@ void SingleTradeWidget::slotSecurityIdChanged(QString symbol)
     m_maxQtyEdit->clear();
     m_split->setSecurityId(symbol);
     m_params->setSecurityInfo(info);
+    if (m_modeType == 1)
+        applyPriceRow(info);
     const SecurityUnits units = unitsFor(info.SecurityType, symbol.section(QLatin1Char('.'), 1));
     vexentry::applyUnits(units, m_priceEdit, this, m_priceDecimals, m_tradeUnit, { m_qtyUnitLabel, m_maxQtyUnit });
     m_price = quotePrice();
@@ -448,13 +450,18 @@ void SingleTradeWidget::slotOrderTypeChanged(int orderType)
         m_priceText->setText(QStringLiteral("委托价格"));
         return;
     }
-    const PriceRow row = priceRowFor(int(info.MarketCode), orderType);
+    applyPriceRow(info);
+    m_price = quotePrice();
+    pushAndShowPrice();
+}
+
+void SingleTradeWidget::applyPriceRow(const TSMdcSecurityInfoField &info)
+{
+    const PriceRow row = priceRowFor(int(info.MarketCode), m_offerType);
     if (row.applies) {
         m_priceText->setText(row.label);
         setPriceEditable(row.enabled);
     }
-    m_price = quotePrice();
-    pushAndShowPrice();
 }
 
 void SingleTradeWidget::slotOverPriceChanged(double overPrice)
@@ -468,6 +475,8 @@ void SingleTradeWidget::slotModelTypeChanged(int modelType)
 {
     m_modeType = modelType;
     if (modelType == 1) {
+        // The algo mode locked the price; a security not known yet must not keep it locked once one is.
+        setPriceEditable(true);
         slotOrderTypeChanged(m_offerType);
     } else if (modelType == 2) {
         m_params->setAlgoFundAccounts(m_split->checkedFundAccounts());

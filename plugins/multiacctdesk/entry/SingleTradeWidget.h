@@ -116,6 +116,8 @@ private:
     void syncRatioTotal();
     void leaveRatioMode();
     void setPriceEditable(bool enabled);
+    // The price caption and whether the price takes input, by market and offer type, in the normal mode.
+    void applyPriceRow(const TSMdcSecurityInfoField &info);
     void showMessage(const QString &text);
     OrderInput orderInput() const;
     OrderContext orderContext() const;

@@ -4,6 +4,7 @@
 #include "session/QCReconnectService.h"
 #include "session/TCReconnectService.h"
 
+#include <KalDataInit.h>
 #include <MessageIdentifiers.h>
 
 #include <QtTest>
@@ -26,6 +27,17 @@ class TestReconnectServices : public QObject
         qstrncpy(param.PassWord, "secret1", sizeof param.PassWord);
         param.LoginType = 1;
         return param;
+    }
+
+    // The gateway's answer to a fund-account login names the account, as the gateway's does.
+    static std::optional<vextest::KalMessage> fundLoginAccepted(const vextest::KalMessage &request)
+    {
+        vextest::KalMessage reply;
+        reply.set_messagetype(pb::FundAccLoginResultMsg);
+        auto *result = reply.mutable_fundaccloginresult();
+        result->set_fundaccount(request.fundaccloginrequest().fundaccount());
+        result->set_clientseqid(request.fundaccloginrequest().clientseqid());
+        return reply;
     }
 
     // New rows of the message store once count of them are there.
@@ -51,6 +63,7 @@ private slots:
         VexBusinessData::GetInstance()->AddFundAccount(account);
         VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("100200300401"), true, QString());
         TCReconnectService::GetInstance()->setLoginParam(loginParam());
+        m_net.trade.setScript(pb::FundAccLoginReqMsg, fundLoginAccepted);
     }
     void cleanupTestCase() { m_net.stop(); }
 
@@ -132,6 +145,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_net.trade.receivedCount(pb::QueryBalanceRequestMsg) >= balances + 2, 3000);
     }
 
+    // Each re-login reads the account's day once, also when the day was read before the drop: the fund-account
+    // login's answer starts the read, nothing else does.
+    void eachReloginReadsTheDayOnce()
+    {
+        TCReconnectService *service = TCReconnectService::GetInstance();
+        service->setPolling(20, 500, 3);
+        VexBizLogic *session = VexBizLogic::GetInstance();
+        m_net.trade.setScript(pb::LoginMsg, [](const vextest::KalMessage &) {
+            vextest::KalMessage reply;
+            reply.set_messagetype(pb::LoginReplyMsg);
+            reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
+            return std::optional<vextest::KalMessage>(reply);
+        });
+        for (int round = 1; round <= 2; ++round) {
+            const int positions = m_net.trade.receivedCount(pb::QueryStockRequestMsg);
+            const int balances = m_net.trade.receivedCount(pb::QueryBalanceRequestMsg);
+            QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
+            m_net.trade.dropConnections();
+            QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
+            service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+            service->reconnectTradeGate();
+            QCOMPARE(again.count(), 1);
+
+            // Once the read has begun and the worker is idle again, a query of our own goes out behind it: when it
+            // is in, every query of the re-login is.
+            QVERIFY(m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 1, 3000));
+            QMetaObject::invokeMethod(
+                KalDataInit::GetInstance(), [] {}, Qt::BlockingQueuedConnection);
+            TSQueryStockField marker {};
+            qstrncpy(marker.requestParams.fundAccount, "100200300401", sizeof marker.requestParams.fundAccount);
+            qstrncpy(marker.requestParams.clientSeqId, "marker", sizeof marker.requestParams.clientSeqId);
+            session->sendQueryStockReq(marker);
+            const auto last = m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 2, 3000);
+            QVERIFY2(last, qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(QString::fromStdString(last->envelope.querystockrequest().requestparams().clientseqid()),
+                QStringLiteral("marker"));
+            QCOMPARE(m_net.trade.receivedCount(pb::QueryStockRequestMsg), positions + 2);
+            QCOMPARE(m_net.trade.receivedCount(pb::QueryBalanceRequestMsg), balances + 2); // both counter systems
+        }
+    }
+
     // Connected, but the gateway no longer answers heartbeats: after three missed in a row the next heartbeat of
     // the heartbeat thread takes the link down, and the lost-link road logs the session in again.
     void deafTradeGatewayIsDroppedAndLoggedInAgain()
@@ -201,7 +255,7 @@ private slots:
                 gateway.dropConnections(); // gone before it answers
                 return std::optional<vextest::KalMessage>();
             }
-            return droppedUnder == pb::LoginMsg ? loginReply(r) : vextest::TradeGateway::defaultReply(r);
+            return droppedUnder == pb::LoginMsg ? loginReply(r) : fundLoginAccepted(r);
         });
         m_net.trade.dropConnections();
         QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
@@ -212,7 +266,7 @@ private slots:
         service->reconnectTradeGate();
         const qint64 took = run.elapsed();
         session->SetTimeoutMilliseconds(2000);
-        m_net.trade.setScript(droppedUnder, nullptr);
+        m_net.trade.setScript(droppedUnder, droppedUnder == pb::LoginMsg ? nullptr : fundLoginAccepted);
         QCOMPARE(drops->load(), 2);
         QVERIFY2(took < boundMs / 3, qPrintable(QStringLiteral("the run took %1 ms").arg(took)));
         QCOMPARE(failed.count(), 0);

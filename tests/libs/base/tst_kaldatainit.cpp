@@ -120,6 +120,7 @@ private slots:
     void completeReadDropsWhatTheGatewayNoLongerReports();
     void reloginSettlesAlgoAndTransfersOfTheDrop();
     void loginCashAnswerDropsWhatItNoLongerLists();
+    void loginAfterALinkDropReadsAgainOnce(); // last: its accounts would join the runs of the tests above
 
 private:
     // Waits until the gateway holds n requests of the account; the requests the gateway holds.
@@ -248,6 +249,30 @@ void tst_KalDataInit::accountNotLoggedInWaitsForItsLogin()
     m_worker->reInitFundAccount(QStringLiteral("N1"));
     QVERIFY(waitForRequests(QStringLiteral("N1"), kCommon.size() + 1));
     QCOMPARE(Requests::types(Requests(fresh()).of(QStringLiteral("N1"))), kCommon + QList<int> { 3019 });
+}
+
+// A login answer of an account read before reads nothing again, unless the link dropped since: the re-login's
+// answer then reads the account once more, and only once.
+void tst_KalDataInit::loginAfterALinkDropReadsAgainOnce()
+{
+    const QList<int> spot = kCommon + QList<int> { 3019 };
+    addAccount(QStringLiteral("D1"), "0");
+    m_mark = m_session->gateway.received().size();
+    emit m_worker->fundAccountLogined(QStringLiteral("D1"));
+    QVERIFY(waitForRequests(QStringLiteral("D1"), spot.size()));
+
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    m_session->gateway.dropConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
+    session->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    emit m_worker->fundAccountLogined(QStringLiteral("D1"));
+    emit m_worker->fundAccountLogined(QStringLiteral("D1"));
+    // The worker takes its events in order: once a later account's queries are out, D1's turns are over.
+    addAccount(QStringLiteral("D2"), "0");
+    emit m_worker->fundAccountLogined(QStringLiteral("D2"));
+    QVERIFY(waitForRequests(QStringLiteral("D2"), spot.size()));
+    QCOMPARE(Requests::types(Requests(fresh()).of(QStringLiteral("D1"))), spot + spot);
 }
 
 void tst_KalDataInit::lostMessageRuns()

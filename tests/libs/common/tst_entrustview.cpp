@@ -778,6 +778,8 @@ void tst_EntrustView::cancelAnswersShowTheirOutcome()
     int row = -1;
     QTRY_VERIFY((row = column(*page.model, EntrustDetailDataSet::ColEntrustNo).indexOf(entrustNo)) >= 0);
     const int before = m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg);
+    QSignalSpy repealed(page.model->workerThread(), &EntrustModelThread::repealReqResult);
+    QSignalSpy reloaded(page.model->workerThread(), &EntrustModelThread::updateModel);
     emit page.findChild<HVTableView *>("tableViewTransation")->doubleClicked(page.model->index(row, 3));
 
     // The answer tops the cancel's own toast, above the line that told it was sent.
@@ -794,6 +796,22 @@ void tst_EntrustView::cancelAnswersShowTheirOutcome()
     QCOMPARE(answer(), QStringList({ shown, sentLine }));
     QVERIFY(page.requestBatches.isEmpty() && page.batchTexts.isEmpty());
     QCOMPARE(m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg), before + (linkDown ? 0 : 1));
+    // "Sent" is told only of a cancel handed over; one refused on the spot shows its refusal alone.
+    const auto sentToasts = [&] {
+        int n = 0;
+        for (const QList<QVariant> &toast : toasts)
+            n += toast.at(0).toString() == QStringLiteral("撤销")
+                && toast.at(1).toString() == QStringLiteral("已发送撤单请求！");
+        return n;
+    };
+    if (linkDown) {
+        QTRY_VERIFY(repealed.count() + reloaded.count() > 0); // the worker is past the cancel
+        QCOMPARE(repealed.count(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(sentToasts(), 0);
+    } else {
+        QTRY_COMPARE(sentToasts(), 1);
+    }
     m_session.gateway.setScript(viewtest::pb::SingleCancellationRequestMsg,
         [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
 }

@@ -561,6 +561,10 @@ void TestTransationHub::orderReplyToastsOnTheRegisteredWidget()
     auto *second = new QWidget;
     hub->registerWaitEntrust(orderNo, QStringLiteral("现货交易"), &first);
     hub->registerWaitEntrust(orderNo, QStringLiteral("现货交易"), second);
+    // The wait alone tells nothing: "sent" is told once the session has taken the order.
+    QCoreApplication::processEvents();
+    QCOMPARE(toastTitle(orderNo), QString());
+    hub->announceHandedOver(orderNo);
     // The page that waits may close before its reply comes; the result still shows.
     delete second;
     QTRY_COMPARE(toastTitle(orderNo), QStringLiteral("现货交易-已发送下单请求！"));
@@ -587,6 +591,7 @@ void TestTransationHub::algoReplyToastsOnce()
     const QString orderNo = QStringLiteral("ALGO1");
     QWidget page;
     hub->registerWaitAlgoTask(orderNo, QStringLiteral("暂停"), QStringLiteral("算法交易"), &page);
+    hub->announceHandedOver(orderNo);
     QTRY_COMPARE(toastTitle(orderNo), QStringLiteral("算法交易-已发送暂停算法实例请求！"));
 
     emit hub->algoTaskOptionResult(payload({ { KEY_ORDER_NO, orderNo }, { KEY_ALGO_TASK_NO, 77 } }));
@@ -625,6 +630,7 @@ void TestTransationHub::algoRefusalsDoNotToastAsSuccess()
     const QString orderNo = QStringLiteral("ALGO-") + QString::fromLatin1(QTest::currentDataTag());
     QWidget page;
     hub->registerWaitAlgoTask(orderNo, QStringLiteral("创建"), QStringLiteral("算法交易"), &page);
+    hub->announceHandedOver(orderNo);
     QTRY_COMPARE(toastTitle(orderNo), QStringLiteral("算法交易-已发送创建算法实例请求！"));
     reply.insert(KEY_ORDER_NO, orderNo);
     reply.insert(KEY_ALGO_TASK_NO, QStringLiteral("0"));

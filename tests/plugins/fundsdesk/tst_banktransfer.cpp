@@ -121,6 +121,20 @@ class tst_BankTransfer : public QObject
         QVERIFY(m_link->start());
     }
 
+    // The gateway goes away and takes no connection; the session sees the link down.
+    void takeLinkDown()
+    {
+        m_link->gateway.refuseConnections(true);
+        m_link->gateway.dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+    }
+    void bringLinkBack()
+    {
+        m_link->gateway.refuseConnections(false);
+        VexBizLogic::GetInstance()->connect(); // as the client's reconnect service would
+        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 15000);
+    }
+
     // A fresh page on F100 with its two banks, answering questions with m_answer.
     void openPage()
     {
@@ -211,6 +225,8 @@ private slots:
     void laterQuerySupersedesABuild();
     void historyIsToldAsSentOnlyWhenSent_data();
     void historyIsToldAsSentOnlyWhenSent();
+    void transferIsToldAsSentOnlyWhenSent_data();
+    void transferIsToldAsSentOnlyWhenSent();
     void noPasswordInTheLog();
 };
 
@@ -722,12 +738,8 @@ void tst_BankTransfer::historyIsToldAsSentOnlyWhenSent()
 {
     QFETCH(bool, linkDown);
     ensureLink();
-    VexBizLogic *session = VexBizLogic::GetInstance();
-    if (linkDown) {
-        m_link->gateway.refuseConnections(true);
-        m_link->gateway.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
-    }
+    if (linkDown)
+        takeLinkDown();
     openPage();
     if (linkDown) {
         // The page's own query at start-up is refused too; the click below is told apart from it.
@@ -746,9 +758,35 @@ void tst_BankTransfer::historyIsToldAsSentOnlyWhenSent()
     QCOMPARE(noticed(QStringLiteral("转账流水查询"), QStringLiteral("发送请求成功")), !linkDown);
     if (linkDown) {
         QCOMPARE(m_link->gateway.receivedCount(pb::BankSecTransferQueryMsg), before);
-        m_link->gateway.refuseConnections(false);
-        session->connect(); // as the client's reconnect service would
-        QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+        bringLinkBack();
+    }
+}
+
+void tst_BankTransfer::transferIsToldAsSentOnlyWhenSent_data()
+{
+    QTest::addColumn<bool>("linkDown");
+    QTest::newRow("link down: the session's refusal alone") << true;
+    QTest::newRow("link up: told as sent") << false;
+}
+
+void tst_BankTransfer::transferIsToldAsSentOnlyWhenSent()
+{
+    QFETCH(bool, linkDown);
+    ensureLink();
+    if (linkDown)
+        takeLinkDown();
+    openPage();
+    const int before = m_link->gateway.receivedCount(pb::BankSecTransferRequestMsg);
+    fill(1, QStringLiteral("300"), QStringLiteral("123456"));
+    QTest::mouseClick(child<QPushButton>("btnCommon1"), Qt::LeftButton);
+    QCOMPARE(noticed(QStringLiteral("资金转入"), QStringLiteral("发送请求成功")), !linkDown);
+    if (linkDown) {
+        QTRY_VERIFY(noticed(QStringLiteral("转账失败"), QStringLiteral("未发送：交易网关未连接")));
+        QCOMPARE(m_page->pendingTransfers(), 0);
+        QCOMPARE(m_link->gateway.receivedCount(pb::BankSecTransferRequestMsg), before);
+        bringLinkBack();
+    } else {
+        QVERIFY(m_link->gateway.waitForMessage(pb::BankSecTransferRequestMsg, before + 1));
     }
 }
 

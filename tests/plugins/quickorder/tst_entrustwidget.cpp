@@ -10,9 +10,11 @@
 #include <ClientConfig.h>
 #include <EntrustRules.h>
 #include <EntrustWidget.h>
+#include <QuickorderSignalCenter.h>
 #include <SingleQuoteShow.h>
 
 #include <CQuotelinkImp.h>
+#include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <QuoteGateway.h>
 #include <SecurityTool.h>
@@ -190,6 +192,8 @@ private slots:
     void quantityProposal_data();
     void quantityProposal();
     void maximumAnswerReachesTheColumn();
+    void removedPositionAsksTheMaximaAgain_data();
+    void removedPositionAsksTheMaximaAgain();
     void quantityValidatorAcceptsOneDigit();
     void fundFiguresAndAccountKinds();
     void bondUnitsFollowTheSetting();
@@ -569,6 +573,51 @@ void tst_EntrustWidget::maximumAnswerReachesTheColumn()
     // An answer for a security no longer shown is dropped, and removed all the same.
     QVERIFY(answer(900003, 1, "600000", 70));
     QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("300"));
+}
+
+void tst_EntrustWidget::removedPositionAsksTheMaximaAgain_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("market");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("the shown security's position") << kSpot << "600000"
+                                                   << "101" << true;
+    QTest::newRow("another security's position") << kSpot << "000001"
+                                                 << "102" << false;
+    QTest::newRow("the same code in the other market") << kSpot << "600000"
+                                                       << "102" << false;
+    QTest::newRow("another account's position") << kCredit << "600000"
+                                                << "101" << false;
+}
+
+// A re-read that took a position out (as the re-login's position answer announces it): both columns ask the
+// counter again at the prices they show, without a new look-up of the code.
+void tst_EntrustWidget::removedPositionAsksTheMaximaAgain()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, code);
+    QFETCH(QString, market);
+    QFETCH(bool, asked);
+    storeStockQuote(QStringLiteral("600000.101"), { 10.01 }, { 10.02 });
+    EntrustWidget panel;
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    price(panel, 1)->setText(QStringLiteral("10.20")); // typed: the column asks at its own price
+    QSignalSpy queries(&panel, &EntrustWidget::sig_reqMaxEntrust);
+    emit QuickorderSignalCenter::GetInstance()->sig_shareUpdate({ { KEY_FUND_ACCOUNT, account }, { KEY_SECURITY, code },
+        { KEY_MARKET_CODE, market }, { KEY_MSG_TYPE, EVT_OMS_POSITION_UPDATED }, { KEY_REMOVED, true } });
+    if (!asked) {
+        QCOMPARE(queries.count(), 0);
+        return;
+    }
+    QCOMPARE(queries.count(), 2);
+    QStringList sides;
+    for (const QList<QVariant> &query : queries) {
+        QCOMPARE(query.at(0).toInt(), 101);
+        QCOMPARE(query.at(2).toString(), QStringLiteral("600000"));
+        sides << QStringLiteral("%1@%2").arg(query.at(1).toInt()).arg(query.at(3).toString());
+    }
+    QCOMPARE(sides, (QStringList { "1@10.01", "2@10.20" }));
 }
 
 void tst_EntrustWidget::quantityValidatorAcceptsOneDigit()

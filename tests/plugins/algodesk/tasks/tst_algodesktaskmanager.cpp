@@ -2,6 +2,11 @@
 // the operate request fields, and the progress percentage.
 
 #include "AlgodeskFixture.h"
+#include "DeskTestKit.h"
+
+#include <MsgCenter.h>
+#include <TransationBackstage.h>
+#include <VexBizLogic.h>
 
 #include <tasks/AlgoTaskManageModel.h>
 #include <tasks/InstanceTradeManagerWidget.h>
@@ -51,6 +56,7 @@ private slots:
     void requestFields();
     void progress_data();
     void progress();
+    void batchStopWithTheLinkDownShowsItsRefusals(); // last: it takes the trade link down
 };
 
 void tst_AlgodeskTaskManager::initTestCase()
@@ -169,6 +175,37 @@ void tst_AlgodeskTaskManager::progress()
     QFETCH(double, value);
     QFETCH(qint64, percent);
     QCOMPARE(AlgoTaskManageDelegate::percent({ { "min", 0.0 }, { "max", max }, { "value", value } }), percent);
+}
+
+// 批量停止 with the trade link down: the session refuses each stop on the spot; each refusal shows on the page and
+// nothing is told as sent.
+void tst_AlgodeskTaskManager::batchStopWithTheLinkDownShowsItsRefusals()
+{
+    desktest::TradeLink link;
+    QVERIFY(link.start());
+    MsgCenter::GetInstance()->Start();
+    TransationBackstage::GetInstance()->startTransationThreads();
+    link.gateway.refuseConnections(true);
+    link.gateway.dropConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+
+    InstanceTradeManagerWidget view;
+    view.show();
+    QTRY_COMPARE(view.model()->rowCount(), 4);
+    view.slotHeaderGlobalCheckstateChanged(2);
+    QTRY_COMPARE(view.model()->checkedTasks().size(), 3);
+    view.findChild<QLineEdit *>("lineEdit_algoTaskNo")->setText("10");
+    QTRY_COMPARE(view.model()->rowCount(), 2);
+    auto *abort = view.findChild<QPushButton *>("pushButton_batchAbort");
+    QTRY_VERIFY(abort->isEnabled());
+    QSignalSpy toasts(TransationBackstage::GetInstance(), &TransationBackstage::toastShown);
+    abort->click();
+
+    QTRY_COMPARE(toasts.count(), 2);
+    for (const QList<QVariant> &toast : toasts) {
+        QCOMPARE(toast.at(1).toString(), QStringLiteral("停止算法实例失败！"));
+        QVERIFY2(toast.at(2).toString().contains(QStringLiteral("未发送")), qPrintable(toast.at(2).toString()));
+    }
 }
 
 QTEST_MAIN(tst_AlgodeskTaskManager)

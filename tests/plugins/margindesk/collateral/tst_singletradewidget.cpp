@@ -115,6 +115,8 @@ private slots:
     void algoRepliesAndCancel();
     void keyboardFlow();
     void typedSecurityTakesItsOwnPrice();
+    void typedPriceAfterAlgoAndBackBeforeACode_data();
+    void typedPriceAfterAlgoAndBackBeforeACode();
 };
 
 void tst_SingleTradeWidget::unitsStepsAndEstimatePerSecurity_data()
@@ -361,6 +363,35 @@ void tst_SingleTradeWidget::typedSecurityTakesItsOwnPrice()
     emit page().header()->securityCodeChanged(QStringLiteral("000001.102"));
     QCOMPARE(page().quotePanel()->getLastPrice(), 12.34);
     QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("12.34"));
+}
+
+void tst_SingleTradeWidget::typedPriceAfterAlgoAndBackBeforeACode_data()
+{
+    entrytest::addMarketRows();
+}
+
+// 算法 then 普通 with no security yet, then a code: the price the trader types (and steps) is the one confirmed and
+// sent, not the proposal from the quote.
+void tst_SingleTradeWidget::typedPriceAfterAlgoAndBackBeforeACode()
+{
+    QFETCH(QString, security);
+    VexStockQuote quote;
+    quote.DataLevel = 2;
+    quote.StockRecord.LastPx = quote.StockRecord.PreClosePx = 35.11;
+    VexBusinessData::GetInstance()->UpdateStockQuote(security, quote);
+    page().setAlgoEnabled(true);
+    entrytest::algoThenNormalThenCodeAndPrice(&page(), page().header(), security.left(6), "31.9");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(page().securityId(), security);
+    QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("31.91"));
+    answerMaxima(1000000);
+    QLineEdit *qty = edit("lineEdit_orderQty");
+    qty->setFocus();
+    QTest::keyClicks(qty, "200");
+    const int seen = m_link.gateway.receivedCount(pb::EntrustRequestMsg);
+    QTest::keyClick(qty, Qt::Key_Return);
+    entrytest::checkConfirmedAndSentAt(page().orderDialog(), m_link.gateway, pb::EntrustRequestMsg, seen, 31.91);
 }
 
 QTEST_MAIN(tst_SingleTradeWidget)

@@ -158,6 +158,8 @@ private slots:
     void codeOtherThanTheChosenIsRefused_data();
     void codeOtherThanTheChosenIsRefused();
     void splitMarginBuyReachesTheGatewayAsConfirmed();
+    void typedPriceAfterAlgoAndBackBeforeACode_data();
+    void typedPriceAfterAlgoAndBackBeforeACode();
     void algoRepliesAndCancel();
     void singleAccountAndRepaySides();
     void directCashRepay();
@@ -574,6 +576,33 @@ void tst_MarginTradeWidget::splitMarginBuyReachesTheGatewayAsConfirmed()
         QCOMPARE(QString::fromStdString(request.kalorderno()), QString::fromUtf8(confirmed.at(i).kalOrderNo));
     }
     QCOMPARE(m_link.gateway.receivedCount(pb::EntrustRequestMsg), seen + 2);
+}
+
+void tst_MarginTradeWidget::typedPriceAfterAlgoAndBackBeforeACode_data()
+{
+    entrytest::addMarketRows();
+}
+
+// 算法 then 普通 with no security yet, then a code: the price the trader types (and steps) is the one confirmed and
+// sent, not the proposal from the quote.
+void tst_MarginTradeWidget::typedPriceAfterAlgoAndBackBeforeACode()
+{
+    QFETCH(QString, security);
+    putQuote(security, 35.11, 38.62, 31.60);
+    page().setAlgoEnabled(true);
+    entrytest::algoThenNormalThenCodeAndPrice(&page(), page().header(), security.left(6), "31.9");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(page().securityId(), security);
+    QCOMPARE(child("lineEdit_price")->text(), QStringLiteral("31.91"));
+    answerSplitMaxima(1000000);
+    QLineEdit *qty = child("lineEdit_orderQty");
+    qty->setFocus();
+    QTest::keyClicks(qty, "200");
+
+    const int seen = m_link.gateway.receivedCount(pb::EntrustRequestMsg);
+    QTest::keyClick(qty, Qt::Key_Return);
+    entrytest::checkConfirmedAndSentAt(page().orderDialog(), m_link.gateway, pb::EntrustRequestMsg, seen, 31.91);
 }
 
 void tst_MarginTradeWidget::algoRepliesAndCancel()

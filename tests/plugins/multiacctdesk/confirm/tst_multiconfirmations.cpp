@@ -7,7 +7,10 @@
 #include <EntryFormTestKit.h>
 
 #include <AlgoOrderConfirmModel.h>
+#include <MsgCenter.h>
 #include <SkinChangeInterface.h>
+#include <TransationBackstage.h>
+#include <VexBizLogic.h>
 #include <confirm/AlgoOrderMessageWidget.h>
 #include <confirm/OrderMessageWidget.h>
 
@@ -82,6 +85,7 @@ private slots:
     void algoCells();
     void algoCommitSendsEveryTask();
     void algoKeys();
+    void sentIsToldOnlyOfOrdersHandedOver(); // last: it takes the trade link down
 };
 
 void tst_MultiConfirmations::orderCells_data()
@@ -324,6 +328,40 @@ void tst_MultiConfirmations::algoKeys()
     QTest::keyClick(cancel, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(sends, 1);
     QCOMPARE(closed.size(), 1);
+}
+
+// The hub tells "sent" of an order the session took, and only its refusal of one refused on the spot (link down).
+void tst_MultiConfirmations::sentIsToldOnlyOfOrdersHandedOver()
+{
+    MsgCenter::GetInstance()->Start();
+    TransationBackstage::GetInstance()->startTransationThreads(); // the refusals reach the hub over the bus
+    QSignalSpy toasts(TransationBackstage::GetInstance(), &TransationBackstage::toastShown);
+    const auto titlesOf = [&](const QString &orderNo) {
+        QStringList titles;
+        for (const QList<QVariant> &toast : toasts)
+            if (toast.at(0).toString() == orderNo)
+                titles << toast.at(1).toString() + QLatin1Char('|') + toast.at(2).toString();
+        return titles;
+    };
+    const auto commit = [&](const QByteArray &orderNo) {
+        auto *dialog = new OrderMessageWidget({ order(orderNo, 100) }, &m_page);
+        int closes = 0;
+        bool committed = false;
+        ownRelease(dialog, &closes, &committed);
+        dialog->show();
+        dialog->slotBtnCommitClicked();
+    };
+    commit("M31");
+    QCOMPARE(titlesOf("M31"), QStringList { "已发送下单请求！|客户订单号：M31！" });
+
+    m_link.gateway.refuseConnections(true);
+    m_link.gateway.dropConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+    commit("M32");
+    QTRY_COMPARE(titlesOf("M32").size(), 1);
+    const QString refusal = titlesOf("M32").constFirst();
+    QVERIFY2(refusal.startsWith(QStringLiteral("无效订单！|")) && refusal.contains(QStringLiteral("未发送")),
+        qPrintable(refusal));
 }
 
 QTEST_MAIN(tst_MultiConfirmations)

@@ -156,6 +156,8 @@ private slots:
     void splitOrderReachesTheGatewayOnce();
     void algoResultsAndCancel();
     void keyboardFlow();
+    void typedPriceAfterAlgoAndBackBeforeACode_data();
+    void typedPriceAfterAlgoAndBackBeforeACode();
 };
 
 void tst_MultiSingleTradeWidget::unitsPerSecurityType_data()
@@ -601,6 +603,29 @@ void tst_MultiSingleTradeWidget::keyboardFlow()
     QVERIFY(price->hasSelectedText());
     QTest::mouseClick(price, Qt::LeftButton);
     QCOMPARE(price->selectedText(), price->text());
+}
+
+void tst_MultiSingleTradeWidget::typedPriceAfterAlgoAndBackBeforeACode_data()
+{
+    entrytest::addMarketRows();
+}
+
+// 算法 then 普通 with no security yet, then a code: the price the trader types (and steps) is the one confirmed and
+// sent, not the proposal from the quote.
+void tst_MultiSingleTradeWidget::typedPriceAfterAlgoAndBackBeforeACode()
+{
+    QFETCH(QString, security);
+    page().setAlgoModeAvailable(true);
+    entrytest::algoThenNormalThenCodeAndPrice(&page(), page().paramSetting(), security.left(6), "9.9");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(page().securityId(), security);
+    QCOMPARE(edit("lineEdit_price")->text(), QStringLiteral("9.91"));
+    typeQty("300");
+    QTRY_VERIFY(page().splitOrder()->allocatedAccountCount() > 0);
+    const int seen = m_link.gateway.receivedCount(pb::EntrustRequestMsg);
+    QTest::keyClick(edit("lineEdit_orderQty"), Qt::Key_Return);
+    entrytest::checkConfirmedAndSentAt(page().orderDialog(), m_link.gateway, pb::EntrustRequestMsg, seen, 9.91);
 }
 
 QTEST_MAIN(tst_MultiSingleTradeWidget)
