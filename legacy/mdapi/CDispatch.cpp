@@ -30,7 +30,7 @@ CDispatch::~CDispatch()
 
 bool CDispatch::post(Task task, Kind kind, std::uint64_t held)
 {
-    const std::uint64_t bytes = held ? held + kTaskCost : 0;
+    const std::uint64_t bytes = held + kTaskCost;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closed)

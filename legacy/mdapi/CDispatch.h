@@ -2,7 +2,7 @@
 
 // The client's one callback thread: tasks run one at a time, in posting order. The worker sleeps on its
 // condition variable while there is nothing to do. Received frames count against a byte bound by what they hold
-// once parsed. Over it a new push is dropped (and counted): a later
+// once parsed (and every task at least what it costs itself). Over it a new push is dropped (and counted): a later
 // snapshot of the same security replaces it. A reply is not dropped, and its post never waits (posts come from the
 // transport's loop thread, which also writes the requests): it is queued, and a queue over its bound asks its read
 // gate to stop the reading of the connection, so that the gateway's sends wait in TCP. Once the worker has brought

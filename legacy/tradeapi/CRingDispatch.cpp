@@ -43,7 +43,7 @@ CRingDispatch::~CRingDispatch()
 
 CRingDispatch::Posted CRingDispatch::post(Task task, std::uint64_t held, bool deliver)
 {
-    const std::uint64_t bytes = held ? held + kTaskCost : 0;
+    const std::uint64_t bytes = held + kTaskCost;
     bool report = false;
     std::size_t size = 0;
     {
@@ -52,7 +52,7 @@ CRingDispatch::Posted CRingDispatch::post(Task task, std::uint64_t held, bool de
             return Posted::Closed;
         // Reading goes on while a request waits for its reply, which may be behind this task (and the callback
         // thread may be the one waiting): the bound is doubled then, and past it the task is not queued.
-        if (!deliver && bytes != 0 && m_gate && m_gate->awaitingReply() && m_queuedBytes + bytes > 2 * m_maxQueuedBytes)
+        if (!deliver && m_gate && m_gate->awaitingReply() && m_queuedBytes + bytes > 2 * m_maxQueuedBytes)
             return Posted::Over;
         m_queuedBytes += bytes;
         if (m_queuedBytes > m_peakQueuedBytes)

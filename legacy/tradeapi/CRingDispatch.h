@@ -3,17 +3,18 @@
 // One worker thread and a first-in-first-out queue of tasks. The worker sleeps on its condition variable while the
 // queue is empty. A task that throws is logged in one line and the worker goes on.
 //
-// The queue is bounded by what its tasks hold of received data once parsed (the caller's estimate), not by the wire
-// size: a list of empty entries is two bytes on the wire and far more parsed. A post never waits: posts come from the
-// transport's loop thread, which also writes the requests. Over the bound the queue asks its read gate to stop the
-// reading of the connection, and the peer's sends wait in TCP; what was read already is queued and delivered in order.
-// Once the worker has brought the queue down to half the bound, the reading goes on. While a request waits for its
-// reply (see ReadGate) the reading goes on regardless, the queue then takes up to twice the bound, and beyond that a
-// task is not queued (Posted::Over) unless its caller must have it delivered (a reply refused for want of room, which
-// holds next to nothing); the caller says what becomes of it. Past three times the bound the reading stops even then
-// (the request's wait runs out). Once the dispatcher is closed (the session goes) nothing is queued (Posted::Closed). A
-// task's bytes count until it has run: the one running holds its data too. Once the queue holds more than a set number
-// of tasks, that is logged once, so a slow caller shows in the log.
+// The queue is bounded by what its tasks hold of received data once parsed (the caller's estimate, and at least
+// what a task costs itself), not by the wire size: a list of empty entries is two bytes on the wire and far more
+// parsed. A post never waits: posts come from the transport's loop thread, which also writes the requests. Over
+// the bound the queue asks its read gate to stop the reading of the connection, and the peer's sends wait in TCP;
+// what was read already is queued and delivered in order. Once the worker has brought the queue down to half the
+// bound, the reading goes on. While a request waits for its reply (see ReadGate) the reading goes on regardless,
+// the queue then takes up to twice the bound, and beyond that a task is not queued (Posted::Over) unless its
+// caller must have it delivered (a reply refused for want of room, which holds next to nothing); the caller says
+// what becomes of it. Past three times the bound the reading stops even then (the request's wait runs out). Once the
+// dispatcher is closed (the session goes) nothing is queued (Posted::Closed). A task's bytes count until it has run:
+// the one running holds its data too. Once the queue holds more than a set number of tasks, that is logged once, so a
+// slow caller shows in the log.
 
 #include <atomic>
 #include <condition_variable>

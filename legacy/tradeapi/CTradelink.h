@@ -921,7 +921,8 @@ struct TCTradeApiSettings
 };
 
 // The two callback queues of one session ("hv_syn_thd" for the replies that login and transfer wait for,
-// "hv_asyn_thd" for the rest), each bounded by what its tasks hold of received data once parsed.
+// "hv_asyn_thd" for the rest), each bounded by what its tasks hold of received data once parsed (every task counts
+// at least what it costs itself).
 struct TCQueueState
 {
     uint64_t queuedBytes; // held by both queues now
@@ -930,7 +931,7 @@ struct TCQueueState
     // replies handed on without their lists (refused to their callback) for want of room while login or transfer
     // waited for a reply
     uint64_t refusedReplies;
-    uint64_t droppedPushes; // push parts dropped for the same reason
+    uint64_t droppedPushes; // push parts and not-logged-in notices dropped for the same reason
 };
 
 #pragma pack(pop)
@@ -951,7 +952,7 @@ HVTRADEAPI_EXPORT int setTradeApiReplyWait(CTradelink *api, int32_t milliseconds
 // leave at once, and what was read already is delivered in order. While login or transfer waits for a reply (from
 // a callback or any other thread) the connection is read all the same, so that the reply is never held behind the
 // bound, and a queue may grow to twice the bound; past that a reply reaches its callback without its lists and
-// refused (errorCode -1), and a push part is dropped; all are logged. Returns 1, or 0
+// refused (errorCode -1), and a push part or a not-logged-in notice is dropped; all are logged. Returns 1, or 0
 // for null.
 HVTRADEAPI_EXPORT int setTradeApiQueueBound(CTradelink *api, uint64_t bytes);
 // Totals since the session was created; returns 0 for a null argument, 1 otherwise.

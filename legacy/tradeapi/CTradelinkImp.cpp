@@ -139,23 +139,56 @@ std::string sequenceOf(const google::protobuf::Message &message, int depth = 0)
     return std::string();
 }
 
-// Clears every list in the message and in the messages it holds; false when there was none.
-bool dropLists(google::protobuf::Message &message)
+// Copies every field of `from` that is not a list, at any depth, into the empty `to`; false when `from` held no
+// list. A fresh message, not a cleared one: a cleared list keeps its entries allocated for reuse.
+bool copyWithoutLists(const google::protobuf::Message &from, google::protobuf::Message *to)
 {
-    const google::protobuf::Reflection *reflection = message.GetReflection();
-    std::vector<const google::protobuf::FieldDescriptor *> fields;
-    reflection->ListFields(message, &fields);
-    bool dropped = false;
-    for (const google::protobuf::FieldDescriptor *field : fields) {
+    using google::protobuf::FieldDescriptor;
+    const google::protobuf::Reflection *in = from.GetReflection();
+    const google::protobuf::Reflection *out = to->GetReflection();
+    std::vector<const FieldDescriptor *> fields;
+    in->ListFields(from, &fields);
+    bool hadLists = false;
+    for (const FieldDescriptor *field : fields) {
         if (field->is_repeated()) {
-            reflection->ClearField(&message, field);
-            dropped = true;
-        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE) {
-            dropped = dropLists(*reflection->MutableMessage(&message, field)) || dropped;
+            hadLists = true;
+            continue;
+        }
+        switch (field->cpp_type()) {
+        case FieldDescriptor::CPPTYPE_MESSAGE:
+            hadLists = copyWithoutLists(in->GetMessage(from, field), out->MutableMessage(to, field)) || hadLists;
+            break;
+        case FieldDescriptor::CPPTYPE_STRING:
+            out->SetString(to, field, in->GetString(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_INT32:
+            out->SetInt32(to, field, in->GetInt32(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_INT64:
+            out->SetInt64(to, field, in->GetInt64(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_UINT32:
+            out->SetUInt32(to, field, in->GetUInt32(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_UINT64:
+            out->SetUInt64(to, field, in->GetUInt64(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_DOUBLE:
+            out->SetDouble(to, field, in->GetDouble(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_FLOAT:
+            out->SetFloat(to, field, in->GetFloat(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_BOOL:
+            out->SetBool(to, field, in->GetBool(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_ENUM:
+            out->SetEnumValue(to, field, in->GetEnumValue(from, field));
+            break;
         }
     }
-    reflection->MutableUnknownFields(&message)->Clear();
-    return dropped;
+    // Fields the schema does not declare are entries of their own: they count as a list.
+    return hadLists || in->GetUnknownFields(from).field_count() > 0;
 }
 
 bool withinListLimit(const vex::ReplyLimits &limits, int count, std::size_t itemSize, const char *tag, ResultHead &head)
@@ -405,23 +438,27 @@ void CTradelinkImp::postRefused(Lane lane, int type, void (CTradelinkImp::*decod
     std::shared_ptr<kal::KalMessage> envelope)
 {
     const std::string sequence = sequenceOf(*envelope);
-    // What is left is the reply's head: small enough to pass without room.
-    if (!dropLists(*envelope)) {
+    auto head = std::make_shared<kal::KalMessage>();
+    if (!copyWithoutLists(*envelope, head.get())) {
+        // Nothing to leave out: delivered as it came, past the bound (its caller may be waiting for it).
+        const std::uint64_t held = envelope->SpaceUsedLong();
         post(
-            lane, [this, decoder, envelope] { (this->*decoder)(*envelope); }, 0, true);
+            lane, [this, decoder, envelope] { (this->*decoder)(*envelope); }, held, true);
         return;
     }
+    envelope.reset(); // the parsed lists go once the receive path lets go of them
     m_refusedReplies.fetch_add(1, std::memory_order_relaxed);
     hvlog()->logwarn("[OnMsgDataReceived]reply %d (sequence %s) refused: %s", type,
         sequence.empty() ? "none" : sequence.c_str(), kQueueFullReason);
+    const std::uint64_t held = head->SpaceUsedLong();
     post(
         lane,
-        [this, decoder, envelope] {
+        [this, decoder, head] {
             setWireRefusal(kQueueFullReason);
-            (this->*decoder)(*envelope);
+            (this->*decoder)(*head);
             setWireRefusal(std::string());
         },
-        0, true);
+        held, true);
 }
 
 void CTradelinkImp::postPushPart(CRingDispatch::Task task, std::uint64_t bytes)
@@ -526,7 +563,8 @@ void CTradelinkImp::handleFrame(const char *data, int length)
         decoder = &CTradelinkImp::decodeMdcSecurityInfoReplyMsg;
         break;
     case kal::NoLoginMsg:
-        post(Lane::Async, [this] { decodeNoLoginMsg(); }); // holds nothing received: always queued
+        // Holds nothing received, but counts what it costs itself: a flood of them is bounded as any other.
+        postPushPart([this] { decodeNoLoginMsg(); }, 0);
         return;
     case kal::TransferReplyMsg:
         decoder = &CTradelinkImp::decodeTransferReplyMsg;

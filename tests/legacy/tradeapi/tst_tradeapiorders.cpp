@@ -15,11 +15,11 @@
 #include <QtTest>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <chrono>
 #include <thread>
 
 using vextest::LegacyTradeGateway;
@@ -601,6 +601,9 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound_data()
     QTest::newRow("order pushes to callbacks that return at once") << "pushes" << false << 0 << 100 << 2000 << small;
     QTest::newRow("one-order pushes to callbacks that take 1 ms")
         << "pushes" << false << 1 << 3000 << 1 << quint64(256u << 10);
+    // They hold nothing received, but each costs what its task takes.
+    QTest::newRow("not-logged-in notices to a held callback thread wait on the wire")
+        << "notices" << true << 0 << 60000 << 0 << quint64(1u << 20);
 }
 
 void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
@@ -835,6 +838,8 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
     // twice the bound and one reply past it, the refused replies' heads and the frames read before the wait
     QVERIFY2(
         state.peakQueuedBytes <= 2 * bound + parsed + (1u << 20), qPrintable(QString::number(state.peakQueuedBytes)));
+    // what was refused holds nothing of its lists: the process stays near twice the bound, not near the flood
+    QVERIFY2(heap.growthMiB() < 32, qPrintable(QString("heap grew by %1 MiB").arg(heap.growthMiB())));
     // the session goes on, held back again as before
     spi.duringEntrusts = nullptr;
     QVERIFY(deliver(gw, spi, QByteArray()));
