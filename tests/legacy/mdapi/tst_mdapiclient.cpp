@@ -14,11 +14,11 @@
 
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <chrono>
 #include <thread>
 
 using vextest::LegacyMdGateway;
@@ -38,6 +38,20 @@ Client newClient()
 }
 
 using vextest::linesWith;
+
+// A client connected to `gw` with `spi` registered and the callback queue's bound set (0: the default); null when
+// it did not connect.
+Client connectedClient(LegacyMdGateway &gw, RecordingMdSpi &spi, quint64 bound = 0)
+{
+    Client client = newClient();
+    setQuotelinkQueueBound(client.get(), bound);
+    client->registerSpi(&spi);
+    client->init("127.0.0.1", gw.port());
+    client->connect(false, false);
+    if (!QTest::qWaitFor([&] { return spi.count("connected") == 1; }, 5000))
+        return nullptr;
+    return client;
+}
 
 // A subscription reply to "r<tag>" with `items` empty entries in its list of granted types: within the limits,
 // two bytes each on the wire and many times that once parsed.
@@ -741,12 +755,8 @@ void tst_mdapiclient::releaseWhileTheReadingIsHeldBack()
     LegacyMdGateway gw;
     RecordingMdSpi spi;
     spi.blockSnapshots = true;
-    Client client = newClient();
-    setQuotelinkQueueBound(client.get(), 1u << 20);
-    client->registerSpi(&spi);
-    client->init("127.0.0.1", gw.port());
-    client->connect(false, false);
-    QTRY_COMPARE(spi.count("connected"), 1);
+    Client client = connectedClient(gw, spi, 1u << 20);
+    QVERIFY(client);
     gw.send(LegacyMdGateway::snapshot("600000", 1, 0));
     const int frames = 40;
     for (int i = 1; i <= frames; ++i)
@@ -782,12 +792,8 @@ void tst_mdapiclient::requestsFromACallbackWhileTheReadingIsHeldBack()
 {
     LegacyMdGateway gw;
     RecordingMdSpi spi;
-    Client client = newClient();
-    setQuotelinkQueueBound(client.get(), 1u << 20);
-    client->registerSpi(&spi);
-    client->init("127.0.0.1", gw.port());
-    client->connect(false, false);
-    QTRY_COMPARE(spi.count("connected"), 1);
+    Client client = connectedClient(gw, spi, 1u << 20);
+    QVERIFY(client);
     constexpr int kRequests = 1500;
     std::atomic<int> notSent { 0 };
     std::atomic<bool> done { false };
@@ -828,11 +834,8 @@ void tst_mdapiclient::requestDroppedByTheTransportIsNotReportedSent()
 {
     LegacyMdGateway gw;
     RecordingMdSpi spi;
-    Client client = newClient();
-    client->registerSpi(&spi);
-    client->init("127.0.0.1", gw.port());
-    client->connect(false, false);
-    QTRY_COMPARE(spi.count("connected"), 1);
+    Client client = connectedClient(gw, spi);
+    QVERIFY(client);
     linesWith(QString());
     const int linesBefore = linesWith("dropped by the transport");
     gw.peer().setReading(false);

@@ -15,11 +15,11 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
-#include <chrono>
 #include <thread>
 
 using vextest::LegacyTradeGateway;
@@ -647,8 +647,9 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
         gw.send(kind == "replies" ? entrustsReply(i, items) : sample, frameType);
     TCQueueState state {};
     // Frames the transport had read already when the bound was passed wait as they came, unparsed: at most one
-    // read's worth.
-    const quint64 keptAtMost = 512u << 10;
+    // read's worth (256 KiB of frames of 24 bytes beside their bodies), each counted with what its task costs.
+    const quint64 perRead = (256u << 10) / quint64(sample.size() + 24) + 2;
+    const quint64 keptAtMost = perRead * quint64(sample.size() + 128);
     if (held) {
         QTRY_VERIFY_WITH_TIMEOUT(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1, 20000);
         QVERIFY2(state.queuedBytes <= bound + parsed + keptAtMost, qPrintable(QString::number(state.queuedBytes)));
