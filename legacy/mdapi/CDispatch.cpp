@@ -1,17 +1,14 @@
 #include "CDispatch.h"
 
+#include "ReadGate.h"
+
 #include <utility>
 
 namespace hvmdapi {
 
-namespace {
-
-thread_local const CDispatch *t_worker = nullptr; // the dispatcher whose worker this thread is
-
-} // namespace
-
-CDispatch::CDispatch(std::uint64_t maxQueuedBytes)
+CDispatch::CDispatch(std::uint64_t maxQueuedBytes, hvlegacy::ReadGate *gate)
     : m_maxQueuedBytes(maxQueuedBytes ? maxQueuedBytes : kDefaultMaxQueuedBytes)
+    , m_gate(gate)
     , m_worker([this] { run(); })
 {
 }
@@ -24,38 +21,29 @@ CDispatch::~CDispatch()
         m_closed = true;
     }
     m_wake.notify_all();
-    m_room.notify_all();
     if (m_worker.joinable())
         m_worker.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queuedBytes = 0;
+    updateOver(); // a later dispatcher starts from nothing
 }
 
-bool CDispatch::post(Task task, Kind kind, std::uint64_t bytes)
+bool CDispatch::post(Task task, Kind kind, std::uint64_t held)
 {
+    const std::uint64_t bytes = held + kTaskCost;
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        bool waited = false;
-        for (;;) {
-            if (m_closed)
-                return false;
-            if (kind == Kind::Connection || bytes == 0 || m_queuedBytes + bytes <= m_maxQueuedBytes)
-                break;
-            if (kind == Kind::Push) {
-                m_dropped.fetch_add(1, std::memory_order_relaxed);
-                return false;
-            }
-            // A reply too big for any room waits for the queue to be done; the worker never waits for itself.
-            if (m_queuedBytes == 0 || t_worker == this)
-                break;
-            if (!waited) {
-                waited = true;
-                ++m_heldBack;
-            }
-            m_room.wait(lock);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed)
+            return false;
+        if (kind == Kind::Push && m_queuedBytes + bytes > m_maxQueuedBytes) {
+            m_dropped.fetch_add(1, std::memory_order_relaxed);
+            return false;
         }
         m_queuedBytes += bytes;
         if (m_queuedBytes > m_peakQueuedBytes)
             m_peakQueuedBytes = m_queuedBytes;
         m_queue.push_back(Entry { std::move(task), kind, bytes });
+        updateOver();
     }
     m_wake.notify_one();
     return true;
@@ -63,11 +51,20 @@ bool CDispatch::post(Task task, Kind kind, std::uint64_t bytes)
 
 void CDispatch::close()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-    }
-    m_room.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
+}
+
+void CDispatch::updateOver()
+{
+    const bool over = m_over ? m_queuedBytes > m_maxQueuedBytes / 2 : m_queuedBytes > m_maxQueuedBytes;
+    if (over == m_over)
+        return;
+    m_over = over;
+    if (over)
+        ++m_heldBack;
+    if (m_gate)
+        m_gate->queueOver(over);
 }
 
 void CDispatch::postDelayed(Task task, std::chrono::milliseconds delay)
@@ -81,11 +78,9 @@ void CDispatch::postDelayed(Task task, std::chrono::milliseconds delay)
 
 void CDispatch::setMaxQueuedBytes(std::uint64_t bytes)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_maxQueuedBytes = bytes ? bytes : kDefaultMaxQueuedBytes;
-    }
-    m_room.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxQueuedBytes = bytes ? bytes : kDefaultMaxQueuedBytes;
+    updateOver();
 }
 
 std::uint64_t CDispatch::queuedBytes() const
@@ -117,7 +112,6 @@ void CDispatch::runGuarded(const Task &task) noexcept
 
 void CDispatch::run()
 {
-    t_worker = this;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stop) {
         Task next;
@@ -147,10 +141,8 @@ void CDispatch::run()
         runGuarded(next);
         next = nullptr; // what the task held goes before its bytes are given back
         lock.lock();
-        if (held) {
-            m_queuedBytes -= held; // counted until the task is done: the one running holds its data too
-            m_room.notify_all();
-        }
+        m_queuedBytes -= held; // counted until the task is done: the one running holds its data too
+        updateOver();
     }
 }
 

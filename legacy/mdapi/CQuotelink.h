@@ -15,12 +15,20 @@
 // Bad arguments raise std::invalid_argument ("invalid of argument : address or port",
 // "invalid of argument : spi"); connect or a request without a transport (before init, after release) raises
 // std::domain_error "netHandle is nullptr". Nothing that arrives from the gateway raises anything.
+//
+// The four requests return MDGW_OK when handed to the transport, and MDGW_NOT_SENT when the transport dropped the
+// request (not connected, or the gateway took no data for the transport's send wait), which is logged.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #define HVMDAPI_EXPORT __attribute__((visibility("default")))
+
+enum SMDGwResultCode : int32_t {
+    MDGW_OK = 0,
+    MDGW_NOT_SENT = -1,
+};
 
 #pragma pack(push, 1)
 
@@ -370,7 +378,7 @@ struct SMDGwQueueState
 {
     uint64_t queuedBytes; // held now
     uint64_t peakQueuedBytes; // the most it has held
-    uint64_t heldBack; // replies that waited for room, the connection not read meanwhile
+    uint64_t heldBack; // times the queue went over its bound and the connection's reading was held back
 };
 
 #pragma pack(pop)
@@ -382,13 +390,14 @@ HVMDAPI_EXPORT void destroyQuotelink(CQuotelink *client);
 // Returns 1 when applied, 0 for a null argument or a key or initial block that is not 16 characters.
 HVMDAPI_EXPORT int setQuotelinkSettings(CQuotelink *client, const SMDGwSettings *settings);
 // Bytes that the received frames waiting for the callback thread take once parsed; 0 restores the default of
-// 64 MiB. Over it new snapshot and tick pushes are dropped (and logged, once a second at most), and a reply waits
-// for room: the client stops reading the connection until the callbacks catch up, and the gateway's sends wait
-// meanwhile. Connection events always pass.
+// 64 MiB. Over it new snapshot and tick pushes are dropped (and logged, once a second at most), a reply is still
+// queued, and the client stops reading the connection until the callbacks have brought the queue down to half the
+// bound: the gateway's sends wait meanwhile, requests still leave at once, and what was read already is delivered
+// in order. Connection events always pass.
 HVMDAPI_EXPORT void setQuotelinkQueueBound(CQuotelink *client, uint64_t bytes);
 // Totals since the client was created; returns 0 for a null argument, 1 otherwise.
 HVMDAPI_EXPORT int getQuotelinkDropCounts(CQuotelink *client, SMDGwDropCounts *out);
-// The queue's bytes now and at their peak, and how often a reply waited; returns 0 for a null argument, 1
+// The queue's bytes now and at their peak, and how often the reading was held back; returns 0 for a null argument, 1
 // otherwise (all zero before init).
 HVMDAPI_EXPORT int getQuotelinkQueueState(CQuotelink *client, SMDGwQueueState *out);
 }

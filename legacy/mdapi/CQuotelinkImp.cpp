@@ -90,13 +90,20 @@ void CQuotelinkImp::ensureTransport()
     HvComSetSettings(m_transport, &m_transportSettings);
     m_transport->Init([this](const tagRecDataMessage &frame) { onReceive(frame); },
         [this](const tagNotifyMessage &notice) { onNotify(notice); });
+    m_readGate.attach([transport = m_transport](bool paused) {
+        HvComPauseReading(transport, paused ? 1 : 0);
+        if (paused)
+            HvLogModule::getInstance()->loginfo("[hvmdapi]the callback queue is over its bound: reading held back");
+        else
+            HvLogModule::getInstance()->loginfo("[hvmdapi]reading again");
+    });
 }
 
 void CQuotelinkImp::ensureDispatcher()
 {
     // A second init keeps the running callback thread and whatever it still has to deliver.
     if (!m_dispatch)
-        m_dispatch = std::make_unique<CDispatch>(m_queueBound);
+        m_dispatch = std::make_unique<CDispatch>(m_queueBound, &m_readGate);
 }
 
 void CQuotelinkImp::init(std::vector<std::string> &addresses)
@@ -154,7 +161,8 @@ void CQuotelinkImp::connect(bool reconnect, bool ssl)
 void CQuotelinkImp::release()
 {
     if (m_dispatch)
-        m_dispatch->close(); // the loop thread may be waiting for room: the transport can't stop before it returns
+        m_dispatch->close();
+    m_readGate.detach(); // the queue that empties from now on reaches no transport
     if (m_transport) {
         m_transport->Release(); // joins the transport's threads: no receive or notify callback follows
         m_transport = nullptr;
@@ -172,10 +180,14 @@ int32_t CQuotelinkImp::send(gateway::MDMessage &envelope, bool wipe)
     record.type = envelope.messagetype();
     record.body = &body[0];
     record.bodyLength = static_cast<int32_t>(size);
-    m_transport->SendData(&record, 0);
+    const bool sent = m_transport->SendData(&record, 0) == 1;
     if (wipe)
         OPENSSL_cleanse(&body[0], body.size());
-    return 0;
+    if (sent)
+        return MDGW_OK;
+    // The transport logged why (not connected, or the gateway took no data for its send wait).
+    HvLogModule::getInstance()->logerror("[hvmdapi]request %d dropped by the transport", record.type);
+    return MDGW_NOT_SENT;
 }
 
 int32_t CQuotelinkImp::login(const SMDGwLoginReq *req)
@@ -193,10 +205,10 @@ int32_t CQuotelinkImp::login(const SMDGwLoginReq *req)
         login->set_password(m_cipher.encryptText(clear));
         OPENSSL_cleanse(&clear[0], clear.size());
     }
-    send(envelope, true);
+    const int32_t rc = send(envelope, true);
     std::string *sealed = login->mutable_password();
     OPENSSL_cleanse(&(*sealed)[0], sealed->size());
-    return 0;
+    return rc;
 }
 
 int32_t CQuotelinkImp::logout(const char *userId)
@@ -387,6 +399,27 @@ void CQuotelinkImp::handleFrameNow(const tagRecDataMessage &frame, CMarketDataSp
 
 void CQuotelinkImp::onReceive(const tagRecDataMessage &frame)
 {
+    if (!m_dispatch || !frame.data || frame.length <= 0)
+        return;
+    if (!m_readGate.paused()) {
+        receive(frame, false);
+        return;
+    }
+    // The reading is held back: a frame the transport had read already waits its turn as it came, unparsed, and
+    // the reading goes on only once it has been handled (see ReadGate).
+    auto kept = std::make_shared<hvlegacy::KeptFrame>(m_readGate, frame.data, std::size_t(frame.length));
+    m_dispatch->post(
+        [this, kept] {
+            tagRecDataMessage record {};
+            record.data = const_cast<char *>(kept->body().data());
+            record.length = static_cast<int32_t>(kept->body().size());
+            receive(record, true);
+        },
+        CDispatch::Kind::Reply, kept->body().size());
+}
+
+void CQuotelinkImp::receive(const tagRecDataMessage &frame, bool inPlace)
+{
     const vex::ReplyLimits bounds = limits();
     auto message = std::make_shared<gateway::MDMessage>();
     bool overLimit = false;
@@ -411,6 +444,10 @@ void CQuotelinkImp::onReceive(const tagRecDataMessage &frame)
                                                 "of %lld items or %llu bytes (the last of kind %d)",
                 static_cast<unsigned long long>(n), static_cast<long long>(bounds.maxListItems),
                 static_cast<unsigned long long>(bounds.maxRecordBytes), message->messagetype());
+    }
+    if (inPlace) {
+        handler(Target { this, nullptr }, *message);
+        return;
     }
     // The task holds the parsed message, many times the frame's length for lists of small entries.
     const std::uint64_t held = message->SpaceUsedLong();

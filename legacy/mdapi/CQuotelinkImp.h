@@ -5,6 +5,7 @@
 #include "EverySecond.h"
 #include "IHvComModule.h"
 #include "MDGateway.pb.h"
+#include "ReadGate.h"
 #include "ReplyLimits.h"
 #include "StringCipher.h"
 
@@ -58,6 +59,8 @@ private:
     void ensureTransport();
     void ensureDispatcher();
     void onReceive(const tagRecDataMessage &frame);
+    // Parse, choose the handler and post it; `inPlace` (a kept frame, on the callback thread): run it at once.
+    void receive(const tagRecDataMessage &frame, bool inPlace);
     void onNotify(const tagNotifyMessage &notice);
     int32_t send(gateway::MDMessage &envelope, bool wipe);
     // The callback object, or null after counting a callback that had nobody to go to.
@@ -72,6 +75,8 @@ private:
     static void onLogoutReply(const Target &target, const gateway::MDMessage &message);
 
     IHvComModule *m_transport = nullptr;
+    // Whether the connection is read: the dispatcher's queue decides. Outlives the dispatcher.
+    hvlegacy::ReadGate m_readGate;
     std::unique_ptr<CDispatch> m_dispatch;
     std::atomic<CMarketDataSpi *> m_spi { nullptr };
     std::vector<std::string> m_addresses;

@@ -1,26 +1,19 @@
 #include "CRingDispatch.h"
 
 #include "HvLogModule.h"
+#include "ReadGate.h"
 
 #include <exception>
 #include <utility>
 
 namespace hvtradeapi {
 
-namespace {
-
-thread_local CRingDispatch *t_worker = nullptr; // the dispatcher whose worker this thread is
-
-// What a queued task costs beside the data it holds: its callable, the shared pointer to its message and its
-// entry in the queue. It counts for pushes, which come as one small task per part.
-constexpr std::uint64_t kTaskCost = 128;
-
-} // namespace
-
-CRingDispatch::CRingDispatch(std::string name, std::size_t reportSize, std::uint64_t maxQueuedBytes)
+CRingDispatch::CRingDispatch(
+    std::string name, std::size_t reportSize, std::uint64_t maxQueuedBytes, hvlegacy::ReadGate *gate)
     : m_name(std::move(name))
     , m_reportSize(reportSize)
     , m_maxQueuedBytes(maxQueuedBytes ? maxQueuedBytes : kDefaultMaxQueuedBytes)
+    , m_gate(gate)
     , m_worker([this] { run(); })
 {
 }
@@ -35,7 +28,6 @@ CRingDispatch::~CRingDispatch()
         queued = m_queue.size();
     }
     m_wake.notify_all();
-    m_room.notify_all();
     // Said before the wait for the running task, which may be a caller's callback that is still busy.
     HvLogModule::getInstance()->loginfo("[%s]stopping: %zu queued tasks dropped", m_name.c_str(), queued);
     if (m_worker.joinable())
@@ -45,38 +37,28 @@ CRingDispatch::~CRingDispatch()
         std::lock_guard<std::mutex> lock(m_mutex);
         dropped.swap(m_queue);
         m_queuedBytes = 0;
+        updateOver(); // a later session's queues start from nothing
     }
 }
 
-CRingDispatch::Posted CRingDispatch::post(Task task, std::uint64_t held)
+CRingDispatch::Posted CRingDispatch::post(Task task, std::uint64_t held, bool deliver)
 {
-    const std::uint64_t bytes = held ? held + kTaskCost : 0;
+    const std::uint64_t bytes = held + kTaskCost;
     bool report = false;
     std::size_t size = 0;
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        bool waited = false;
-        for (;;) {
-            if (m_closed)
-                return Posted::Closed;
-            if (bytes == 0 || m_queuedBytes == 0 || m_queuedBytes + bytes <= m_maxQueuedBytes)
-                break;
-            // The worker can't make room while it waits for a reply that may be behind this very task.
-            if (m_workerWaiting > 0 || t_worker == this) {
-                if (m_queuedBytes + bytes <= 2 * m_maxQueuedBytes)
-                    break;
-                return Posted::Over;
-            }
-            if (!waited) {
-                waited = true;
-                ++m_heldBack;
-            }
-            m_room.wait(lock);
-        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed)
+            return Posted::Closed;
+        // Reading goes on while a request waits for its reply, which may be behind this task (and the callback
+        // thread may be the one waiting): the bound is doubled then, and past it the task is not queued.
+        if (!deliver && m_gate && m_gate->awaitingReply() && m_queuedBytes + bytes > 2 * m_maxQueuedBytes)
+            return Posted::Over;
         m_queuedBytes += bytes;
         if (m_queuedBytes > m_peakQueuedBytes)
             m_peakQueuedBytes = m_queuedBytes;
         m_queue.push_back(Entry { std::move(task), bytes });
+        updateOver();
         size = m_queue.size();
         if (!m_reported && size > m_reportSize) {
             m_reported = true;
@@ -90,22 +72,37 @@ CRingDispatch::Posted CRingDispatch::post(Task task, std::uint64_t held)
     return Posted::Queued;
 }
 
+void CRingDispatch::updateOver()
+{
+    const bool over = m_over ? m_queuedBytes > m_maxQueuedBytes / 2 : m_queuedBytes > m_maxQueuedBytes;
+    if (over != m_over) {
+        m_over = over;
+        if (over)
+            ++m_heldBack;
+        if (m_gate)
+            m_gate->queueOver(over);
+    }
+    // What must be delivered past twice the bound (refused replies, frames read already) is small, but a flood of
+    // it during a long wait is not: past the hard limit the reading stops even for a reply awaited.
+    const bool full = m_full ? m_queuedBytes > 2 * m_maxQueuedBytes : m_queuedBytes > 3 * m_maxQueuedBytes;
+    if (full != m_full) {
+        m_full = full;
+        if (m_gate)
+            m_gate->queueFull(full);
+    }
+}
+
 void CRingDispatch::close()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-    }
-    m_room.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
 }
 
 void CRingDispatch::setMaxQueuedBytes(std::uint64_t bytes)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_maxQueuedBytes = bytes ? bytes : kDefaultMaxQueuedBytes;
-    }
-    m_room.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxQueuedBytes = bytes ? bytes : kDefaultMaxQueuedBytes;
+    updateOver();
 }
 
 std::size_t CRingDispatch::size() const
@@ -132,32 +129,8 @@ std::uint64_t CRingDispatch::heldBack() const
     return m_heldBack;
 }
 
-void CRingDispatch::setWorkerWaiting(bool waiting)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_workerWaiting += waiting ? 1 : -1;
-    }
-    if (waiting)
-        m_room.notify_all();
-}
-
-CRingDispatch::WaitingForReply::WaitingForReply()
-    : m_dispatch(t_worker)
-{
-    if (m_dispatch)
-        m_dispatch->setWorkerWaiting(true);
-}
-
-CRingDispatch::WaitingForReply::~WaitingForReply()
-{
-    if (m_dispatch)
-        m_dispatch->setWorkerWaiting(false);
-}
-
 void CRingDispatch::run()
 {
-    t_worker = this;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_wake.wait(lock, [this] { return !m_running || !m_queue.empty(); });
@@ -176,8 +149,7 @@ void CRingDispatch::run()
         entry.task = nullptr; // what the task held goes before its bytes are given back
         lock.lock();
         m_queuedBytes -= entry.bytes;
-        if (entry.bytes)
-            m_room.notify_all();
+        updateOver();
     }
 }
 

@@ -15,7 +15,9 @@
 // callback, and every array it points to, belongs to the library and is valid only during that call. The two
 // arrays that login returns belong to the caller: free them with freeLoginAccountInfo.
 //
-// Results: 0 means handed to the transport (for login and transfer: done); the negative codes are below, and
+// Results: 0 means handed to the transport (for login and transfer: done); TC_NOT_CONNECTED (-1) also when the
+// transport dropped the request (the link went down meanwhile, or the gateway took no data for the transport's send
+// wait), which is logged: a request answered 0 has left or is on its way. The negative codes are below, and
 // getErrorMsg gives their texts (GBK); login and transfer also return the gateway's own code, whose text is the
 // session's last error text. init and registerSpi raise std::invalid_argument on bad arguments; the credit order
 // and the credit contract query raise std::domain_error "netHandle is nullptr" without a transport.
@@ -919,16 +921,17 @@ struct TCTradeApiSettings
 };
 
 // The two callback queues of one session ("hv_syn_thd" for the replies that login and transfer wait for,
-// "hv_asyn_thd" for the rest), each bounded by what its tasks hold of received data once parsed.
+// "hv_asyn_thd" for the rest), each bounded by what its tasks hold of received data once parsed (every task counts
+// at least what it costs itself).
 struct TCQueueState
 {
     uint64_t queuedBytes; // held by both queues now
     uint64_t peakQueuedBytes; // the most that one queue has held
-    uint64_t heldBack; // frames that waited for room, the connection not read meanwhile
-    // replies handed on without their lists (refused to their callback) for want of room while the callback
-    // thread itself waited for a reply
+    uint64_t heldBack; // times a queue went over its bound and the connection's reading was held back
+    // replies handed on without their lists (refused to their callback) for want of room while login or transfer
+    // waited for a reply
     uint64_t refusedReplies;
-    uint64_t droppedPushes; // push parts dropped for the same reason
+    uint64_t droppedPushes; // push parts and not-logged-in notices dropped for the same reason
 };
 
 #pragma pack(pop)
@@ -944,10 +947,13 @@ HVTRADEAPI_EXPORT int setTradeApiSettings(CTradelink *api, const TCTradeApiSetti
 // 5000 ms the interface promises. Returns 1 when applied, 0 for a null argument.
 HVTRADEAPI_EXPORT int setTradeApiReplyWait(CTradelink *api, int32_t milliseconds);
 // Bytes that the received replies and pushes waiting in one callback queue may take once parsed; 0 restores the
-// default of 64 MiB. Over it the session stops reading the connection until the callbacks make room (the gateway's
-// sends wait meanwhile), so nothing is lost. Only while the callback thread itself waits in login or transfer
-// (called from a callback) may a queue grow to twice the bound; past that a reply reaches its callback without
-// its lists and refused (errorCode -1), and a push part is dropped; both are logged. Returns 1, or 0 for null.
+// default of 64 MiB. Over it the session stops reading the connection until the callbacks have brought the queue
+// down to half the bound (the gateway's sends wait meanwhile), so nothing is lost; requests and heartbeats still
+// leave at once, and what was read already is delivered in order. While login or transfer waits for a reply (from
+// a callback or any other thread) the connection is read all the same, so that the reply is never held behind the
+// bound, and a queue may grow to twice the bound; past that a reply reaches its callback without its lists and
+// refused (errorCode -1), and a push part or a not-logged-in notice is dropped; all are logged. Returns 1, or 0
+// for null.
 HVTRADEAPI_EXPORT int setTradeApiQueueBound(CTradelink *api, uint64_t bytes);
 // Totals since the session was created; returns 0 for a null argument, 1 otherwise.
 HVTRADEAPI_EXPORT int getTradeApiQueueState(CTradelink *api, TCQueueState *out);

@@ -93,6 +93,9 @@ void wipe(std::string &text)
         OPENSSL_cleanse(&text[0], text.size());
 }
 
+// Set while a kept frame is handled on the async callback thread: its async tasks run at once, in its place.
+thread_local bool t_handlingKeptFrame = false;
+
 const char kQueueFullReason[] = "the callback queue is over its bound while the callback thread waits for a reply";
 
 // The client sequence id that a reply echoes, wherever its message keeps it; empty when it has none.
@@ -136,23 +139,56 @@ std::string sequenceOf(const google::protobuf::Message &message, int depth = 0)
     return std::string();
 }
 
-// Clears every list in the message and in the messages it holds; false when there was none.
-bool dropLists(google::protobuf::Message &message)
+// Copies every field of `from` that is not a list, at any depth, into the empty `to`; false when `from` held no
+// list. A fresh message, not a cleared one: a cleared list keeps its entries allocated for reuse.
+bool copyWithoutLists(const google::protobuf::Message &from, google::protobuf::Message *to)
 {
-    const google::protobuf::Reflection *reflection = message.GetReflection();
-    std::vector<const google::protobuf::FieldDescriptor *> fields;
-    reflection->ListFields(message, &fields);
-    bool dropped = false;
-    for (const google::protobuf::FieldDescriptor *field : fields) {
+    using google::protobuf::FieldDescriptor;
+    const google::protobuf::Reflection *in = from.GetReflection();
+    const google::protobuf::Reflection *out = to->GetReflection();
+    std::vector<const FieldDescriptor *> fields;
+    in->ListFields(from, &fields);
+    bool hadLists = false;
+    for (const FieldDescriptor *field : fields) {
         if (field->is_repeated()) {
-            reflection->ClearField(&message, field);
-            dropped = true;
-        } else if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE) {
-            dropped = dropLists(*reflection->MutableMessage(&message, field)) || dropped;
+            hadLists = true;
+            continue;
+        }
+        switch (field->cpp_type()) {
+        case FieldDescriptor::CPPTYPE_MESSAGE:
+            hadLists = copyWithoutLists(in->GetMessage(from, field), out->MutableMessage(to, field)) || hadLists;
+            break;
+        case FieldDescriptor::CPPTYPE_STRING:
+            out->SetString(to, field, in->GetString(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_INT32:
+            out->SetInt32(to, field, in->GetInt32(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_INT64:
+            out->SetInt64(to, field, in->GetInt64(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_UINT32:
+            out->SetUInt32(to, field, in->GetUInt32(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_UINT64:
+            out->SetUInt64(to, field, in->GetUInt64(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_DOUBLE:
+            out->SetDouble(to, field, in->GetDouble(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_FLOAT:
+            out->SetFloat(to, field, in->GetFloat(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_BOOL:
+            out->SetBool(to, field, in->GetBool(from, field));
+            break;
+        case FieldDescriptor::CPPTYPE_ENUM:
+            out->SetEnumValue(to, field, in->GetEnumValue(from, field));
+            break;
         }
     }
-    reflection->MutableUnknownFields(&message)->Clear();
-    return dropped;
+    // Fields the schema does not declare are entries of their own: they count as a list.
+    return hadLists || in->GetUnknownFields(from).field_count() > 0;
 }
 
 bool withinListLimit(const vex::ReplyLimits &limits, int count, std::size_t itemSize, const char *tag, ResultHead &head)
@@ -191,6 +227,13 @@ void CTradelinkImp::init(const char *address, int32_t port)
             HvComSetSettings(m_transport, &m_transportSettings);
             m_transport->Init([this](const tagRecDataMessage &m) { OnMsgDataReceived(m); },
                 [this](const tagNotifyMessage &n) { OnMsgNotify(n); });
+            m_readGate.attach([transport = m_transport](bool paused) {
+                HvComPauseReading(transport, paused ? 1 : 0);
+                if (paused)
+                    hvlog()->loginfo("[OnMsgDataReceived]a callback queue is over its bound: reading held back");
+                else
+                    hvlog()->loginfo("[OnMsgDataReceived]reading again");
+            });
         }
     }
     {
@@ -203,9 +246,11 @@ void CTradelinkImp::init(const char *address, int32_t port)
     {
         std::lock_guard<std::mutex> lock(m_dispatchLock);
         if (!m_async)
-            m_async = std::make_shared<CRingDispatch>("hv_asyn_thd", m_queueReport.load(), m_queueBound.load());
+            m_async = std::make_shared<CRingDispatch>(
+                "hv_asyn_thd", m_queueReport.load(), m_queueBound.load(), &m_readGate);
         if (!m_sync)
-            m_sync = std::make_shared<CRingDispatch>("hv_syn_thd", m_queueReport.load(), m_queueBound.load());
+            m_sync
+                = std::make_shared<CRingDispatch>("hv_syn_thd", m_queueReport.load(), m_queueBound.load(), &m_readGate);
     }
     CMachineInfo::instance();
     hvlog()->logger->info("CTradelinkImp::init, addr: {}, port: {}", text, port);
@@ -242,11 +287,12 @@ void CTradelinkImp::destroy()
     m_connected.store(false);
     IHvComModule *transport = nullptr;
     {
-        // The loop thread may be waiting for room in a queue; the transport can't stop before it returns.
+        // Nothing more is queued, and the queues that empty from now on reach no transport.
         std::lock_guard<std::mutex> lock(m_dispatchLock);
         for (const std::shared_ptr<CRingDispatch> &dispatch : { m_sync, m_async })
             if (dispatch)
                 dispatch->close();
+        m_readGate.detach();
     }
     {
         // Senders waiting for room in the transport let go first, so that the lock below comes free.
@@ -368,9 +414,9 @@ CTradelinkSpi *CTradelinkImp::spiOrDrop(const char *what) const
 
 // ---- Receive path --------------------------------------------------------------------------------------------
 
-CRingDispatch::Posted CTradelinkImp::post(Lane lane, CRingDispatch::Task task, std::uint64_t bytes)
+CRingDispatch::Posted CTradelinkImp::post(Lane lane, CRingDispatch::Task task, std::uint64_t bytes, bool deliver)
 {
-    if (m_inline) {
+    if (m_inline || (t_handlingKeptFrame && lane == Lane::Async)) {
         try {
             task();
         } catch (const std::exception &e) {
@@ -385,26 +431,34 @@ CRingDispatch::Posted CTradelinkImp::post(Lane lane, CRingDispatch::Task task, s
     }
     if (!dispatch)
         return CRingDispatch::Posted::Closed;
-    return dispatch->post(std::move(task), bytes);
+    return dispatch->post(std::move(task), bytes, deliver);
 }
 
 void CTradelinkImp::postRefused(Lane lane, int type, void (CTradelinkImp::*decoder)(const kal::KalMessage &),
     std::shared_ptr<kal::KalMessage> envelope)
 {
     const std::string sequence = sequenceOf(*envelope);
-    // What is left is the reply's head: small enough to pass without room.
-    if (!dropLists(*envelope)) {
-        post(lane, [this, decoder, envelope] { (this->*decoder)(*envelope); });
+    auto head = std::make_shared<kal::KalMessage>();
+    if (!copyWithoutLists(*envelope, head.get())) {
+        // Nothing to leave out: delivered as it came, past the bound (its caller may be waiting for it).
+        const std::uint64_t held = envelope->SpaceUsedLong();
+        post(
+            lane, [this, decoder, envelope] { (this->*decoder)(*envelope); }, held, true);
         return;
     }
+    envelope.reset(); // the parsed lists go once the receive path lets go of them
     m_refusedReplies.fetch_add(1, std::memory_order_relaxed);
     hvlog()->logwarn("[OnMsgDataReceived]reply %d (sequence %s) refused: %s", type,
         sequence.empty() ? "none" : sequence.c_str(), kQueueFullReason);
-    post(lane, [this, decoder, envelope] {
-        setWireRefusal(kQueueFullReason);
-        (this->*decoder)(*envelope);
-        setWireRefusal(std::string());
-    });
+    const std::uint64_t held = head->SpaceUsedLong();
+    post(
+        lane,
+        [this, decoder, head] {
+            setWireRefusal(kQueueFullReason);
+            (this->*decoder)(*head);
+            setWireRefusal(std::string());
+        },
+        held, true);
 }
 
 void CTradelinkImp::postPushPart(CRingDispatch::Task task, std::uint64_t bytes)
@@ -421,6 +475,33 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
 {
     if (!message.data || message.length < 1)
         return;
+    if (!m_inline && m_readGate.paused())
+        keepFrame(message.data, message.length);
+    else
+        handleFrame(message.data, message.length);
+}
+
+void CTradelinkImp::keepFrame(const char *data, int length)
+{
+    auto frame = std::make_shared<hvlegacy::KeptFrame>(m_readGate, data, std::size_t(length));
+    post(
+        Lane::Async,
+        [this, frame] {
+            struct Handling
+            {
+                Handling() { t_handlingKeptFrame = true; }
+                ~Handling() { t_handlingKeptFrame = false; }
+            } handling;
+            handleFrame(frame->body().data(), int(frame->body().size()));
+        },
+        std::uint64_t(length), true);
+}
+
+void CTradelinkImp::handleFrame(const char *data, int length)
+{
+    tagRecDataMessage message {};
+    message.data = const_cast<char *>(data);
+    message.length = length;
     auto envelope = std::make_shared<kal::KalMessage>();
     // A body that could pass the limits (one longer than the item limit, or large enough to build more than the
     // memory limit) is scanned whole before it is parsed. One past the limits is parsed without any of its
@@ -482,7 +563,8 @@ void CTradelinkImp::OnMsgDataReceived(const tagRecDataMessage &message)
         decoder = &CTradelinkImp::decodeMdcSecurityInfoReplyMsg;
         break;
     case kal::NoLoginMsg:
-        post(Lane::Async, [this] { decodeNoLoginMsg(); }); // holds nothing received: always queued
+        // Holds nothing received, but counts what it costs itself: a flood of them is bounded as any other.
+        postPushPart([this] { decodeNoLoginMsg(); }, 0);
         return;
     case kal::TransferReplyMsg:
         decoder = &CTradelinkImp::decodeTransferReplyMsg;
@@ -605,7 +687,7 @@ int32_t CTradelinkImp::ready(bool needsLogin) const
     return TC_OK;
 }
 
-void CTradelinkImp::send(const kal::KalMessage &envelope, bool secret)
+int32_t CTradelinkImp::send(const kal::KalMessage &envelope, bool secret)
 {
     const std::size_t size = envelope.ByteSizeLong();
     std::string body(size, '\0');
@@ -615,9 +697,14 @@ void CTradelinkImp::send(const kal::KalMessage &envelope, bool secret)
     record.flags = 2;
     record.body = &body[0];
     record.bodyLength = static_cast<int32_t>(size);
-    m_transport->SendData(&record, 0);
+    const bool sent = m_transport->SendData(&record, 0) == 1;
     if (secret)
         wipe(body);
+    if (sent)
+        return TC_OK;
+    // The transport logged why (the link went down, or the gateway took no data for its send wait).
+    hvlog()->logerror("[send]request %d dropped by the transport", record.type);
+    return TC_NOT_CONNECTED;
 }
 
 void CTradelinkImp::fillTerminal(am::TerminalParam *terminal)
@@ -674,10 +761,10 @@ int32_t CTradelinkImp::sendLoginReq(const TCLoginReq &req)
         wipe(clear);
     }
     fillTerminal(login->mutable_termiparam());
-    send(envelope, true);
+    const int32_t rc = send(envelope, true);
     wipe(*login->mutable_password());
     hvlog()->loginfo("[sendLoginReq]username: %s", textOf(req.userName).c_str());
-    return TC_OK;
+    return rc;
 }
 
 int32_t CTradelinkImp::sendLogoutReq(const TCLoginReq &req)
@@ -695,12 +782,12 @@ int32_t CTradelinkImp::sendLogoutReq(const TCLoginReq &req)
     if (tls)
         logout->mutable_password()->assign(req.password, RecordText::length(req.password));
     fillTerminal(logout->mutable_termiparam());
-    send(envelope, tls);
+    const int32_t rc = send(envelope, tls);
     wipe(*logout->mutable_password());
     if (!tls)
         hvlog()->logwarn("[sendLogoutReq]plain link: the logout goes without its password");
     hvlog()->loginfo("[sendLogoutReq]username: %s", textOf(req.userName).c_str());
-    return TC_OK;
+    return rc;
 }
 
 int32_t CTradelinkImp::sendBizHeartBeatReq(const char *userName)
@@ -717,8 +804,7 @@ int32_t CTradelinkImp::sendBizHeartBeatReq(const char *userName)
         std::lock_guard<std::mutex> text(m_textLock);
         beat->set_ipaddress(m_localAddress);
     }
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendMDCSecurityInfo(const TCUserReq &req)
@@ -733,8 +819,7 @@ int32_t CTradelinkImp::sendMDCSecurityInfo(const TCUserReq &req)
     user->set_roletype(req.roleType);
     user->mutable_termiparam()->set_clienttype(3);
     hvlog()->loginfo("[sendMDCSecurityInfo]username: %s, roletype: %d", textOf(req.userName).c_str(), req.roleType);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 namespace {
@@ -759,8 +844,7 @@ int32_t CTradelinkImp::sendRoleReq(const std::string &user, int32_t roleType)
     role->mutable_role();
     role->set_roleid(roleType);
     hvlog()->loginfo("[sendRoleReq]UserName: %s,  RoleType: %d.", user.c_str(), roleType);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendUserTradingAccountBindingReq(const std::string &user, int32_t roleType)
@@ -774,8 +858,7 @@ int32_t CTradelinkImp::sendUserTradingAccountBindingReq(const std::string &user,
     fillUser(binding->mutable_userparam(), user, roleType);
     binding->mutable_usertradingaccountbinding()->set_username(user);
     hvlog()->loginfo("[sendUserTradingAccountBindingReq]UserName: %s, RoleType: %d.", user.c_str(), roleType);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendTradingAccountReq(const std::string &user, int32_t roleType, const std::string &account)
@@ -793,8 +876,7 @@ int32_t CTradelinkImp::sendTradingAccountReq(const std::string &user, int32_t ro
     param->set_account(account);
     hvlog()->loginfo("[sendTradingAccountReq]UserName: %s, TradeAccount: %s, RoleType: %d.", user.c_str(),
         account.c_str(), roleType);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendFundAccountReq(const std::string &user, int32_t roleType, const std::string &account)
@@ -809,8 +891,7 @@ int32_t CTradelinkImp::sendFundAccountReq(const std::string &user, int32_t roleT
     param->mutable_fundaccount();
     param->set_account(account);
     hvlog()->loginfo("[sendFundAccountReq]UserName: %s, FundAccount: %s, RoleType: %d.", user.c_str(), "", roleType);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendStockAccountQryReq(const std::string &user, int32_t roleType, const std::string &fundAccount)
@@ -826,8 +907,7 @@ int32_t CTradelinkImp::sendStockAccountQryReq(const std::string &user, int32_t r
     param->mutable_stockaccount()->set_fundaccount(fundAccount);
     hvlog()->loginfo("[sendStockAccountQryReq]UserName: %s, FundAccount: %s, RoleType: %d.", user.c_str(),
         fundAccount.c_str(), roleType);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 // ---- Login ---------------------------------------------------------------------------------------------------
@@ -844,6 +924,9 @@ int32_t CTradelinkImp::login(const TCLoginReq &req, TCLoginAccountInfo *out)
     }
     std::lock_guard<std::mutex> loginLock(m_loginLock);
     const std::string user = textOf(req.userName);
+    // Read from before the first request: a reply read while the reading is held back would wait its turn in the
+    // callback queue, behind the callback that may be the one calling.
+    hvlegacy::ReadGate::Waiting waiting(&m_readGate);
 
     m_loginReply.renew(user);
     if (const int32_t rc = sendLoginReq(req))

@@ -5,6 +5,7 @@
 #include "EverySecond.h"
 #include "IHvComModule.h"
 #include "KalApiGateway.pb.h"
+#include "ReadGate.h"
 #include "ReplyLimits.h"
 #include "StringCipher.h"
 #include "trellon.transaction.push.pb.h"
@@ -28,10 +29,15 @@ namespace am = com::halvanesec::trellon::accountmgr::protobuf;
 
 // One awaited reply of the login (or the transfer). Renewed before its request goes out; a reply fulfils it only
 // while it is open and empty, and only when its echo (the account or user it answers, where the reply names one)
-// matches the request's. A late or duplicate reply is ignored.
+// matches the request's. A late or duplicate reply is ignored. While a wait lasts the connection is read, whatever
+// the callback queues hold: the reply may be behind what they hold.
 template <typename T> class PendingReply
 {
 public:
+    explicit PendingReply(hvlegacy::ReadGate *gate)
+        : m_gate(gate)
+    {
+    }
     void renew(const std::string &key)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -52,8 +58,7 @@ public:
     }
     std::optional<T> wait(std::chrono::milliseconds timeout)
     {
-        // A wait made from a callback: the reply may be behind data that the callback queue has no room for.
-        CRingDispatch::WaitingForReply waiting;
+        hvlegacy::ReadGate::Waiting waiting(m_gate);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_ready.wait_for(lock, timeout, [this] { return m_value.has_value(); });
         std::optional<T> out;
@@ -69,6 +74,7 @@ public:
     }
 
 private:
+    hvlegacy::ReadGate *const m_gate;
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;
     std::optional<T> m_value;
@@ -173,10 +179,17 @@ public:
 private:
     enum class Lane { Sync, Async };
 
-    // `bytes`: what the task holds of the received frame once parsed. May hold the loop thread back while the
-    // lane's queue is over its bound (see CRingDispatch).
-    CRingDispatch::Posted post(Lane lane, CRingDispatch::Task task, std::uint64_t bytes = 0);
-    // A reply that found no room and could not wait: handed on without its lists, refused to its caller.
+    // One frame body: parse, choose by message type, and post to the dispatcher the type belongs to.
+    void handleFrame(const char *data, int length);
+    // While the reading is held back: the frame goes into the async queue as it came, and is handled when its turn
+    // comes there, its async tasks run there and then, so that it keeps its place.
+    void keepFrame(const char *data, int length);
+
+    // `bytes`: what the task holds of the received frame once parsed. Never waits: over the lane's bound the
+    // reading is held back instead (see CRingDispatch).
+    CRingDispatch::Posted post(Lane lane, CRingDispatch::Task task, std::uint64_t bytes = 0, bool deliver = false);
+    // A reply that found no room while a request waits for its reply: handed on without its lists, built anew so
+    // that the parsed lists are freed, and refused to its caller.
     void postRefused(Lane lane, int type, void (CTradelinkImp::*decoder)(const kal::KalMessage &),
         std::shared_ptr<kal::KalMessage> envelope);
     void postPushPart(CRingDispatch::Task task, std::uint64_t bytes);
@@ -184,8 +197,8 @@ private:
     // m_transportLock shared.
     int32_t ready(bool needsLogin) const;
     // Serialises the envelope into a buffer of its size and hands it to the transport; the buffer is wiped after
-    // the send when it held a secret.
-    void send(const kal::KalMessage &envelope, bool secret);
+    // the send when it held a secret. TC_OK, or TC_NOT_CONNECTED when the transport dropped the request.
+    int32_t send(const kal::KalMessage &envelope, bool secret);
     void fillTerminal(am::TerminalParam *terminal);
     void buildTerminalInfo();
     CTradelinkSpi *spiOrDrop(const char *what) const;
@@ -237,15 +250,18 @@ private:
     void decodeTransferQueryReplyMsg(const kal::KalMessage &message);
     void decodeAllFundReplyMsg(const kal::KalMessage &message);
 
+    // Whether the connection is read: the queues below and the replies awaited decide. Outlives both.
+    hvlegacy::ReadGate m_readGate;
+
     std::mutex m_loginLock;
-    PendingReply<LoginReplyRecord> m_loginReply;
-    PendingReply<RoleReplyRecord> m_roleReply;
-    PendingReply<BindingReplyRecord> m_bindingReply;
-    PendingReply<TradingAccountReplyRecord> m_tradingAccountReply;
-    PendingReply<FundAccountReplyRecord> m_fundAccountReply;
-    PendingReply<StockAccountReplyRecord> m_stockAccountReply;
+    PendingReply<LoginReplyRecord> m_loginReply { &m_readGate };
+    PendingReply<RoleReplyRecord> m_roleReply { &m_readGate };
+    PendingReply<BindingReplyRecord> m_bindingReply { &m_readGate };
+    PendingReply<TradingAccountReplyRecord> m_tradingAccountReply { &m_readGate };
+    PendingReply<FundAccountReplyRecord> m_fundAccountReply { &m_readGate };
+    PendingReply<StockAccountReplyRecord> m_stockAccountReply { &m_readGate };
     std::mutex m_transferLock; // one transfer at a time
-    PendingReply<TCTransferReply> m_transferReply; // keyed by the client sequence id
+    PendingReply<TCTransferReply> m_transferReply { &m_readGate }; // keyed by the client sequence id
 
     mutable std::mutex m_textLock; // guards the texts below
     std::string m_address;

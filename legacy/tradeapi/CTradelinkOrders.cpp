@@ -337,8 +337,7 @@ int32_t CTradelinkImp::sendKalEntrustReq(const TCEntrustReq &req)
     r->set_kalorderno(textOf(req.kalOrderNo));
     r->set_cashmargin(kal::CashMargin(map::cashMarginOfSide(req.side)));
     r->set_ordersource(kal::OrderSource(8));
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendKalCreditEntrustReq(const TCCreditEntrustReq &req)
@@ -376,8 +375,7 @@ int32_t CTradelinkImp::sendKalCreditEntrustReq(const TCCreditEntrustReq &req)
     r->set_instanceid(textOf(req.instanceId));
     r->set_subinstanceid(textOf(req.subInstanceId));
     r->set_kalorderno(textOf(req.kalOrderNo));
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendKalSingleCancellationReq(const TCSingleCancellationReq &req)
@@ -394,8 +392,7 @@ int32_t CTradelinkImp::sendKalSingleCancellationReq(const TCSingleCancellationRe
     hvlog()->loginfo("[sendKalSingleCancellationReq]fundaccount: %s, custid: %s, entrustno: %lld, kalOrderNo: %s",
         textOf(req.head.fundAccount).c_str(), textOf(req.head.custId).c_str(), static_cast<long long>(req.entrustNo),
         textOf(req.kalOrderNo).c_str());
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendKalQueryFundReq(const TCQueryFundReq &req)
@@ -409,8 +406,7 @@ int32_t CTradelinkImp::sendKalQueryFundReq(const TCQueryFundReq &req)
     fillRequestParams(r->mutable_requestparams(), req.head);
     r->set_currency(kal::Currency(map::threeValued(req.currency)));
     hvlog()->loginfo("[sendKalQueryFundReq]fundaccount: %s", textOf(req.head.fundAccount).c_str());
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendKalQueryStockReq(const TCQueryStockReq &req)
@@ -429,8 +425,7 @@ int32_t CTradelinkImp::sendKalQueryStockReq(const TCQueryStockReq &req)
                      "businessType: %d",
         textOf(req.head.fundAccount).c_str(), textOf(req.head.custId).c_str(), textOf(req.securityCode).c_str(),
         req.marketCode, req.businessType);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendKalQueryEntrustReq(const TCQueryEntrustReq &req)
@@ -453,8 +448,7 @@ int32_t CTradelinkImp::sendKalQueryEntrustReq(const TCQueryEntrustReq &req)
                      "instanceId: %s, positionNum: %d",
         textOf(req.head.fundAccount).c_str(), textOf(req.head.custId).c_str(), textOf(req.securityCode).c_str(),
         req.marketCode, textOf(req.instanceId).c_str(), req.positionNum);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendKalQueryExecutionReq(const TCQueryExecutionReq &req)
@@ -477,8 +471,7 @@ int32_t CTradelinkImp::sendKalQueryExecutionReq(const TCQueryExecutionReq &req)
                      "instanceId: %s, positionNum: %d",
         textOf(req.head.fundAccount).c_str(), textOf(req.head.custId).c_str(), textOf(req.securityCode).c_str(),
         req.marketCode, textOf(req.instanceId).c_str(), req.positionNum);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendKalQueryCreditContractInfoReq(const TCQueryCreditContractInfoReq &req)
@@ -497,8 +490,7 @@ int32_t CTradelinkImp::sendKalQueryCreditContractInfoReq(const TCQueryCreditCont
     r->set_creditidentification(kal::CreditIdentification(map::twoValued(req.creditIdentification)));
     r->set_openingdate(req.openingDate);
     r->set_openingserialnum(textOf(req.openingSerialNum));
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendTransferReq(const TCTransferReq &req)
@@ -523,8 +515,7 @@ int32_t CTradelinkImp::sendTransferReq(const TCTransferReq &req)
         textOf(req.tradeAccount).c_str(), textOf(req.custId).c_str(), static_cast<long long>(req.clientSeqId),
         textOf(req.partitionTypeFrom).c_str(), req.partitionIdFrom, textOf(req.partitionTypeTo).c_str(),
         req.partitionIdTo, req.transferAmount);
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::transfer(const TCTransferReq &req, TCTransferReply *out)
@@ -536,6 +527,7 @@ int32_t CTradelinkImp::transfer(const TCTransferReq &req, TCTransferReply *out)
     }
     // One transfer at a time per session: two would race for the one pending reply.
     std::lock_guard<std::mutex> transferLock(m_transferLock);
+    hvlegacy::ReadGate::Waiting waiting(&m_readGate); // read from before the request: see login
     m_transferReply.renew(std::to_string(req.clientSeqId));
     if (const int32_t rc = sendTransferReq(req))
         return rc;
@@ -570,8 +562,7 @@ int32_t CTradelinkImp::sendTransferQueryReq(const TCTransferQueryReq &req)
         "[sendTransferQueryReq]custid: %s, clientseqid: %lld, start: %s, end: %s, queryindex: %lld, returnum: %lld",
         textOf(req.custId).c_str(), static_cast<long long>(req.clientSeqId), textOf(req.startDate).c_str(),
         textOf(req.endDate).c_str(), static_cast<long long>(req.queryIndex), static_cast<long long>(req.returnNum));
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 int32_t CTradelinkImp::sendAllFundReq(const TCAllFundReq &req)
@@ -588,8 +579,7 @@ int32_t CTradelinkImp::sendAllFundReq(const TCAllFundReq &req)
     r->set_cust_id(textOf(req.custId));
     hvlog()->loginfo("[sendAllFundReq]trade_account: %s, custid: %s, clientSeqId: %lld.",
         textOf(req.tradeAccount).c_str(), textOf(req.custId).c_str(), static_cast<long long>(req.clientSeqId));
-    send(envelope, false);
-    return TC_OK;
+    return send(envelope, false);
 }
 
 // ---- Reply decoders ------------------------------------------------------------------------------------------

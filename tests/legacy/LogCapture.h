@@ -52,6 +52,16 @@ inline std::shared_ptr<CaptureSink> capture()
     return sink;
 }
 
+// While one lives only warnings and errors are kept: the lines of a flood would take more memory than what a test
+// measures of the client.
+struct WarningsOnly
+{
+    WarningsOnly() { capture()->set_level(spdlog::level::warn); }
+    ~WarningsOnly() { capture()->set_level(spdlog::level::trace); }
+    WarningsOnly(const WarningsOnly &) = delete;
+    WarningsOnly &operator=(const WarningsOnly &) = delete;
+};
+
 // How many of the lines so far contain `text`.
 inline int linesWith(const QString &text)
 {

@@ -13,7 +13,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 struct CopiedLevel
@@ -46,7 +48,14 @@ public:
             afterLogin();
     }
     void onMDGwLogoutReply(SMDGwReply *reply) override { reply_(QStringLiteral("logout:"), reply); }
-    void onMDGwSubscribeReply(SMDGwReply *reply) override { reply_(QStringLiteral("subscribe:"), reply); }
+    void onMDGwSubscribeReply(SMDGwReply *reply) override
+    {
+        if (const int ms = callbackMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (duringSubscribe)
+            duringSubscribe(*reply);
+        reply_(QStringLiteral("subscribe:"), reply);
+    }
     void onMDGwCancelSubscribeReply(SMDGwReply *reply) override { reply_(QStringLiteral("cancel:"), reply); }
     void onSnapshotPush(SMDGwSnapshotRecord *record) override
     {
@@ -106,6 +115,10 @@ public:
     QList<CopiedSnapshot> snapshots;
     QList<SMDGwTickRecord> ticks;
     std::function<void()> afterLogin;
+    // Runs inside every subscription reply's callback (set before the replies come).
+    std::function<void(const SMDGwReply &)> duringSubscribe;
+    // How long each subscription reply's callback takes, as a caller's slow callback would.
+    std::atomic<int> callbackMs { 0 };
     std::atomic<bool> blockSnapshots { false };
     QSemaphore gate;
 

@@ -3,6 +3,7 @@
 // and the bound of the callback queue.
 
 #include "CQuotelink.h"
+#include "HeapPeak.h"
 #include "HostileBodies.h"
 #include "HvLogModule.h"
 #include "LegacyMdGateway.h"
@@ -13,6 +14,7 @@
 
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -36,6 +38,20 @@ Client newClient()
 }
 
 using vextest::linesWith;
+
+// A client connected to `gw` with `spi` registered and the callback queue's bound set (0: the default); null when
+// it did not connect.
+Client connectedClient(LegacyMdGateway &gw, RecordingMdSpi &spi, quint64 bound = 0)
+{
+    Client client = newClient();
+    setQuotelinkQueueBound(client.get(), bound);
+    client->registerSpi(&spi);
+    client->init("127.0.0.1", gw.port());
+    client->connect(false, false);
+    if (!QTest::qWaitFor([&] { return spi.count("connected") == 1; }, 5000))
+        return nullptr;
+    return client;
+}
 
 // A subscription reply to "r<tag>" with `items` empty entries in its list of granted types: within the limits,
 // two bytes each on the wire and many times that once parsed.
@@ -133,6 +149,8 @@ private slots:
     void replyFloodsWaitWithinTheQueueBound_data();
     void replyFloodsWaitWithinTheQueueBound();
     void releaseWhileTheReadingIsHeldBack();
+    void requestsFromACallbackWhileTheReadingIsHeldBack();
+    void requestDroppedByTheTransportIsNotReportedSent();
     void hostileFrames_data();
     void hostileFrames();
 };
@@ -660,16 +678,19 @@ void tst_mdapiclient::queueBoundCountsParsedSize()
 void tst_mdapiclient::replyFloodsWaitWithinTheQueueBound_data()
 {
     // Subscription replies each within the limits whose parsed lists, queued, would be many times the bound. Over
-    // it a reply waits for room and the client stops reading meanwhile: every reply arrives, the queue stays
-    // bounded.
+    // it the client stops reading until the callbacks make room: every reply arrives, in order, and the queue and
+    // the process stay bounded.
     QTest::addColumn<bool>("held");
-    QTest::newRow("replies to a held callback thread wait on the wire") << true;
-    QTest::newRow("replies to callbacks that return at once") << false;
+    QTest::addColumn<int>("callbackMs");
+    QTest::newRow("replies to a held callback thread wait on the wire") << true << 0;
+    QTest::newRow("replies to callbacks that return at once") << false << 0;
+    QTest::newRow("replies to callbacks that take 1 ms") << false << 1;
 }
 
 void tst_mdapiclient::replyFloodsWaitWithinTheQueueBound()
 {
     QFETCH(bool, held);
+    QFETCH(int, callbackMs);
     LegacyMdGateway gw;
     RecordingMdSpi spi;
     spi.blockSnapshots = held;
@@ -695,8 +716,11 @@ void tst_mdapiclient::replyFloodsWaitWithinTheQueueBound()
     } openGate { spi };
     if (held)
         gw.send(LegacyMdGateway::snapshot("600000", 1, 0)); // its callback holds the thread
+    spi.callbackMs = callbackMs;
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
+    const vextest::WarningsOnly quiet;
+    vextest::HeapPeak heap;
     // the frame type given: the gateway parses nothing itself
     for (int i = 1; i <= frames; ++i)
         gw.send(subscribeReply(i, items), 304);
@@ -714,8 +738,13 @@ void tst_mdapiclient::replyFloodsWaitWithinTheQueueBound()
     const QStringList replies = spi.events().filter("subscribe:");
     for (int i = 0; i < frames; ++i)
         QCOMPARE(replies.at(i), QString("subscribe:r%1").arg(i + 1));
+    qInfo("heap grew by %ld MiB at most; peak resident %ld MiB, %ld MiB before", heap.growthMiB(),
+        vextest::peakResidentMiB(), before);
+    QVERIFY2(heap.growthMiB() < 48, qPrintable(QString("heap grew by %1 MiB").arg(heap.growthMiB())));
     QVERIFY(getQuotelinkQueueState(client.get(), &state));
-    QVERIFY2(state.peakQueuedBytes <= bound + parsed, qPrintable(QString::number(state.peakQueuedBytes)));
+    // the frames read already when the bound was passed wait as they came, unparsed: at most one read's worth
+    const quint64 keptAtMost = 512u << 10;
+    QVERIFY2(state.peakQueuedBytes <= bound + parsed + keptAtMost, qPrintable(QString::number(state.peakQueuedBytes)));
     SMDGwDropCounts counts {};
     QVERIFY(getQuotelinkDropCounts(client.get(), &counts));
     QCOMPARE(counts.queueFull, quint64(0));
@@ -726,12 +755,8 @@ void tst_mdapiclient::releaseWhileTheReadingIsHeldBack()
     LegacyMdGateway gw;
     RecordingMdSpi spi;
     spi.blockSnapshots = true;
-    Client client = newClient();
-    setQuotelinkQueueBound(client.get(), 1u << 20);
-    client->registerSpi(&spi);
-    client->init("127.0.0.1", gw.port());
-    client->connect(false, false);
-    QTRY_COMPARE(spi.count("connected"), 1);
+    Client client = connectedClient(gw, spi, 1u << 20);
+    QVERIFY(client);
     gw.send(LegacyMdGateway::snapshot("600000", 1, 0));
     const int frames = 40;
     for (int i = 1; i <= frames; ++i)
@@ -759,6 +784,68 @@ void tst_mdapiclient::releaseWhileTheReadingIsHeldBack()
     // the callback that ran finished; what was still queued was dropped
     QCOMPARE(spi.count("snapshot:600000"), 1);
     QVERIFY(spi.count("subscribe:") < frames);
+}
+
+// The reading is held back while a callback sends 1,500 requests: the loop thread goes on writing, so every one
+// is said sent and reaches the gateway; then every reply arrives, in order.
+void tst_mdapiclient::requestsFromACallbackWhileTheReadingIsHeldBack()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connectedClient(gw, spi, 1u << 20);
+    QVERIFY(client);
+    constexpr int kRequests = 1500;
+    std::atomic<int> notSent { 0 };
+    std::atomic<bool> done { false };
+    spi.duringSubscribe = [&](const SMDGwReply &reply) {
+        if (std::strcmp(reply.userId, "r1") != 0)
+            return;
+        // the replies behind this one fill the queue: wait until that holds the reading back
+        SMDGwQueueState state {};
+        for (int waited = 0; waited < 10000 && getQuotelinkQueueState(client.get(), &state) && state.heldBack == 0;
+             ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < kRequests; ++i)
+            if (client->cancelSubscribe(QByteArray("c" + QByteArray::number(i)).constData()) != MDGW_OK)
+                ++notSent;
+        done = true;
+    };
+    const int frames = 40;
+    for (int i = 1; i <= frames; ++i)
+        gw.send(subscribeReply(i, 20000), 304);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+    gw.waitForRequest(305, kRequests, 20000);
+    qInfo("requests at the gateway %d of %d", int(gw.received(305).size()), kRequests);
+    QCOMPARE(notSent.load(), 0);
+    QCOMPARE(int(gw.received(305).size()), kRequests);
+    SMDGwQueueState state {};
+    QVERIFY(getQuotelinkQueueState(client.get(), &state));
+    QVERIFY(state.heldBack >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("subscribe:r"), frames, 60000);
+    const QStringList replies = spi.events().filter("subscribe:r");
+    for (int i = 0; i < frames; ++i)
+        QCOMPARE(replies.at(i), QString("subscribe:r%1").arg(i + 1));
+    spi.duringSubscribe = nullptr;
+}
+
+// A gateway that takes no data: once the transport's send budget is used and its wait has run out, the request it
+// drops is said not sent (and logged), never MDGW_OK.
+void tst_mdapiclient::requestDroppedByTheTransportIsNotReportedSent()
+{
+    LegacyMdGateway gw;
+    RecordingMdSpi spi;
+    Client client = connectedClient(gw, spi);
+    QVERIFY(client);
+    linesWith(QString());
+    const int linesBefore = linesWith("dropped by the transport");
+    gw.peer().setReading(false);
+    const QByteArray user(60, 'u');
+    int32_t rc = MDGW_OK;
+    for (int sent = 0; sent < 2000000 && rc == MDGW_OK; ++sent)
+        rc = client->cancelSubscribe(user.constData());
+    QCOMPARE(rc, int32_t(MDGW_NOT_SENT));
+    QCOMPARE(linesWith("dropped by the transport"), linesBefore + 1);
+    gw.peer().setReading(true);
 }
 
 void tst_mdapiclient::hostileFrames_data()

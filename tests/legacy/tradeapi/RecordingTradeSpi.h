@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -71,7 +72,15 @@ public:
         lastLogout = *r;
         add(QString("logout:%1").arg(r->retCode));
     }
-    void onNoLoginReply() override { add("nologin"); }
+    void onNoLoginReply() override
+    {
+        slow();
+        if (countPushesOnly) {
+            noLoginCount.fetch_add(1);
+            return;
+        }
+        add("nologin");
+    }
     void onQueryMDCSecurityInfoReply(TCMdcSecurityInfoReply *r) override
     {
         lastMdc = *r;
@@ -119,6 +128,7 @@ public:
     }
     void onQueryEntrustReply(TCQueryEntrustReply *r) override
     {
+        slow();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             entrustsHead = r->head;
@@ -147,6 +157,7 @@ public:
     }
     void onEntrustPush(TCEntrustPush *p) override
     {
+        slow();
         if (countPushesOnly) {
             pushCount.fetch_add(1);
             return;
@@ -205,11 +216,19 @@ public:
     std::vector<TCSharePush> sharePushes;
     // Runs inside every order query reply's callback, on the callback thread (set before the replies come).
     std::function<void(const TCQueryEntrustReply &)> duringEntrusts;
-    // Order pushes are only counted (for floods of them).
+    // Order pushes and not-logged-in notices are only counted (for floods of them).
     std::atomic<bool> countPushesOnly { false };
     std::atomic<int> pushCount { 0 };
+    std::atomic<int> noLoginCount { 0 };
+    // How long each order push, order query reply and notice callback takes, as a caller's slow callback would.
+    std::atomic<int> callbackMs { 0 };
 
 private:
+    void slow() const
+    {
+        if (const int ms = callbackMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     QStringList entrustTags;
     template <typename T> void keep(std::vector<T> &list, const T &record)
     {

@@ -3,6 +3,7 @@
 // split of pushes and its order, the transfer's bounded and matched wait, and no password of a push in the log.
 
 #include "CTradelink.h"
+#include "HeapPeak.h"
 #include "HostileBodies.h"
 #include "HvLogModule.h"
 #include "LegacyTradeGateway.h"
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -194,7 +196,10 @@ private slots:
     void slowCallbacksHoldNothingElse();
     void floodsWaitWithinTheQueueBound_data();
     void floodsWaitWithinTheQueueBound();
+    void ordersFromACallbackWhileTheReadingIsHeldBack();
+    void blockingRequestFromACallbackWhileTheQueueIsFull_data();
     void blockingRequestFromACallbackWhileTheQueueIsFull();
+    void requestDroppedByTheTransportIsNotReportedSent();
     void destroyWhileTheReadingIsHeldBack();
     void pushSplit_data();
     void pushSplit();
@@ -577,35 +582,53 @@ void tst_tradeapiorders::slowCallbacksHoldNothingElse()
 void tst_tradeapiorders::floodsWaitWithinTheQueueBound_data()
 {
     // Frames each within the reply limits whose parsed lists, queued, would be many times the bound. Over it the
-    // session stops reading until the callbacks make room: nothing is dropped and the queue stays bounded.
-    QTest::addColumn<bool>("pushes");
+    // session stops reading until the callbacks make room: nothing is dropped, the queue and the process stay
+    // bounded, and every frame arrives in order.
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("callbackMs");
     QTest::addColumn<int>("frames");
     QTest::addColumn<int>("items");
-    QTest::newRow("order query replies to a held callback thread wait on the wire") << false << true << 200 << 2000;
-    QTest::newRow("order query replies to callbacks that return at once") << false << false << 200 << 2000;
-    QTest::newRow("order pushes to a held callback thread wait on the wire") << true << true << 100 << 2000;
-    QTest::newRow("order pushes to callbacks that return at once") << true << false << 100 << 2000;
+    QTest::addColumn<quint64>("bound");
+    const quint64 small = 4u << 20;
+    QTest::newRow("order query replies to a held callback thread wait on the wire")
+        << "replies" << true << 0 << 200 << 2000 << small;
+    QTest::newRow("order query replies to callbacks that return at once")
+        << "replies" << false << 0 << 200 << 2000 << small;
+    QTest::newRow("order query replies to callbacks that take 1 ms") << "replies" << false << 1 << 200 << 2000 << small;
+    QTest::newRow("order pushes to a held callback thread wait on the wire")
+        << "pushes" << true << 0 << 100 << 2000 << small;
+    QTest::newRow("order pushes to callbacks that return at once") << "pushes" << false << 0 << 100 << 2000 << small;
+    QTest::newRow("one-order pushes to callbacks that take 1 ms")
+        << "pushes" << false << 1 << 3000 << 1 << quint64(256u << 10);
+    // They hold nothing received, but each costs what its task takes.
+    QTest::newRow("not-logged-in notices to a held callback thread wait on the wire")
+        << "notices" << true << 0 << 60000 << 0 << quint64(1u << 20);
 }
 
 void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
 {
-    QFETCH(bool, pushes);
+    QFETCH(QString, kind);
     QFETCH(bool, held);
+    QFETCH(int, callbackMs);
     QFETCH(int, frames);
     QFETCH(int, items);
+    QFETCH(quint64, bound);
     LegacyTradeGateway gw;
     RecordingTradeSpi spi;
     spi.countPushesOnly = true;
     Api api(CTradelink::createTradeApi());
-    const quint64 bound = 4u << 20;
     QVERIFY(setTradeApiQueueBound(api.get(), bound));
     api->init("127.0.0.1", gw.port());
     api->registerSpi(&spi);
     api->connect(false, false);
     QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
-    const QByteArray sample = pushes ? ordersPush(items) : entrustsReply(1, items);
-    const quint64 parsed = quint64(LegacyTradeGateway::parse(sample)->SpaceUsedLong());
+    const QByteArray notice = LegacyTradeGateway::envelope("MessageType: NoLoginMsg");
+    const QByteArray sample = kind == "pushes" ? ordersPush(items)
+        : kind == "notices"                    ? notice
+                                               : entrustsReply(1, items);
+    // what a task of this kind counts at least, beside what it holds
+    const quint64 parsed = quint64(LegacyTradeGateway::parse(sample)->SpaceUsedLong()) + 128;
     QVERIFY2(parsed < bound / 2 && parsed * quint64(frames) > 10 * bound, qPrintable(QString::number(parsed)));
     Unblock unblock { spi };
     if (held) {
@@ -613,41 +636,145 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
         gw.send(LegacyTradeGateway::envelope("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"slow\" }"));
         QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
     }
+    spi.callbackMs = callbackMs;
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
+    const vextest::WarningsOnly quiet;
+    vextest::HeapPeak heap;
     // the frame type given: the gateway parses nothing itself
+    const int frameType = kind == "pushes" ? 3130 : kind == "notices" ? 3004 : 3024;
     for (int i = 1; i <= frames; ++i)
-        gw.send(pushes ? sample : entrustsReply(i, items), pushes ? 3130 : 3024);
+        gw.send(kind == "replies" ? entrustsReply(i, items) : sample, frameType);
     TCQueueState state {};
+    // Frames the transport had read already when the bound was passed wait as they came, unparsed: at most one
+    // read's worth (256 KiB of frames of 24 bytes beside their bodies), each counted with what its task costs.
+    const quint64 perRead = (256u << 10) / quint64(sample.size() + 24) + 2;
+    const quint64 keptAtMost = perRead * quint64(sample.size() + 128);
     if (held) {
         QTRY_VERIFY_WITH_TIMEOUT(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1, 20000);
-        QVERIFY(state.queuedBytes <= bound + parsed);
-        // an unbounded queue would hold every frame parsed: ten times the bound and more
-        const long peak = vextest::peakResidentMiB();
-        QVERIFY2(peak - before < 64, qPrintable(QString("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+        QVERIFY2(state.queuedBytes <= bound + parsed + keptAtMost, qPrintable(QString::number(state.queuedBytes)));
         spi.open();
     }
-    if (pushes) {
+    if (kind == "pushes") {
         QTRY_COMPARE_WITH_TIMEOUT(spi.pushCount.load(), frames * items, 120000);
+    } else if (kind == "notices") {
+        QTRY_COMPARE_WITH_TIMEOUT(spi.noLoginCount.load(), frames, 120000);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 120000);
         const QStringList tags = spi.tags();
         for (int i = 0; i < frames; ++i)
             QCOMPARE(tags.at(i), QString("R%1:0:%2:items").arg(i + 1).arg(items));
     }
+    // an unbounded queue would hold every frame parsed: ten times the bound and more
+    qInfo("%s: heap grew by %ld MiB at most; peak resident %ld MiB, %ld MiB before", qPrintable(kind), heap.growthMiB(),
+        vextest::peakResidentMiB(), before);
+    QVERIFY2(heap.growthMiB() < 48, qPrintable(QString("heap grew by %1 MiB").arg(heap.growthMiB())));
     QVERIFY(getTradeApiQueueState(api.get(), &state));
-    QVERIFY2(state.peakQueuedBytes <= bound + parsed, qPrintable(QString::number(state.peakQueuedBytes)));
+    QVERIFY2(state.peakQueuedBytes <= bound + parsed + keptAtMost, qPrintable(QString::number(state.peakQueuedBytes)));
     QCOMPARE(state.refusedReplies, quint64(0));
     QCOMPARE(state.droppedPushes, quint64(0));
-    if (held)
-        QVERIFY(deliver(gw, spi, QByteArray()));
+    spi.callbackMs = 0;
+    QVERIFY(deliver(gw, spi, QByteArray()));
+}
+
+// The reading is held back while a callback sends 1,500 orders: the loop thread goes on writing, so every order
+// leaves (each said sent, each counted at the gateway) and so do the heartbeats of the program's own thread; then
+// every reply arrives, in order.
+void tst_tradeapiorders::ordersFromACallbackWhileTheReadingIsHeldBack()
+{
+    // Over TLS, as in production: every frame then leaves through the loop thread.
+    LegacyTradeGateway::Options options;
+    options.tls = true;
+    LegacyTradeGateway gw(options);
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi, true);
+    QVERIFY(api);
+    QVERIFY(setTradeApiQueueBound(api.get(), 1u << 20));
+    constexpr int kOrders = 1500;
+    std::atomic<int> notSent { 0 };
+    std::atomic<bool> ordersDone { false };
+    spi.duringEntrusts = [&](const TCQueryEntrustReply &r) {
+        if (std::strcmp(r.head.custId, "R1") != 0)
+            return;
+        // the replies behind this one fill the queue: wait until that holds the reading back
+        TCQueueState state {};
+        for (int waited = 0; waited < 10000 && getTradeApiQueueState(api.get(), &state) && state.heldBack == 0;
+             ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < kOrders; ++i) {
+            const QByteArray no = "O" + QByteArray::number(i);
+            if (api->sendKalEntrustReq(order(1, no.constData())) != TC_OK)
+                ++notSent;
+        }
+        ordersDone = true;
+    };
+    std::atomic<bool> stop { false };
+    std::atomic<int> beats { 0 };
+    std::atomic<qint64> longestGapMs { 0 };
+    std::thread heart([&] {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        while (!stop) {
+            if (api->sendBizHeartBeatReq("beat") == TC_OK)
+                ++beats;
+            const qint64 now = clock.elapsed();
+            longestGapMs = std::max<qint64>(longestGapMs, now - last);
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    auto joinHeart = qScopeGuard([&] {
+        stop = true;
+        heart.join();
+    });
+    const int frames = 40;
+    const int items = 2000;
+    for (int i = 1; i <= frames; ++i)
+        gw.send(entrustsReply(i, items), 3024);
+    QTRY_VERIFY_WITH_TIMEOUT(ordersDone, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 60000);
+    stop = true;
+    joinHeart.dismiss();
+    heart.join();
+    // counted once they have come, or once the wait has shown that some never will
+    gw.waitForRequest(3005, kOrders, 20000);
+    gw.waitForRequest(2022, beats, 20000);
+    qInfo("orders at the gateway %d of %d, heartbeats %d of %d, longest heartbeat gap %lld ms",
+        int(gw.received(3005).size()), kOrders, int(gw.received(2022).size()), beats.load(),
+        static_cast<long long>(longestGapMs.load()));
+    QCOMPARE(notSent.load(), 0);
+    QCOMPARE(int(gw.received(3005).size()), kOrders);
+    QCOMPARE(int(gw.received(2022).size()), beats.load());
+    // a heartbeat that waited for the ring to drain would wait its 3 s
+    QVERIFY2(longestGapMs < 2500, qPrintable(QString::number(longestGapMs)));
+    TCQueueState state {};
+    QVERIFY(getTradeApiQueueState(api.get(), &state));
+    QVERIFY(state.heldBack >= 1);
+    // every reply, in order
+    const QStringList tags = spi.tags();
+    for (int i = 0; i < frames; ++i)
+        QCOMPARE(tags.at(i), QString("R%1:0:%2:items").arg(i + 1).arg(items));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrust:"), kOrders, 20000);
+    const auto replies = spi.copyOf(spi.entrustReplies);
+    for (int i = 0; i < kOrders; ++i)
+        QCOMPARE(QByteArray(replies[std::size_t(i)].kalOrderNo), "O" + QByteArray::number(i));
+}
+
+void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::newRow("transfer") << false;
+    QTest::newRow("login") << true;
 }
 
 void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
 {
-    // The first reply's callback makes a transfer and waits for its reply, which comes behind a flood that the
-    // queue has no room for. Waiting for room would wait for that very callback: the queue takes up to twice
-    // its bound, and the replies past that reach their callbacks without their lists, refused and logged.
+    // The first reply's callback makes a transfer (or logs in again) and waits for its reply, which comes behind a
+    // flood that the queue has no room for. Waiting for room would wait for that very callback: the connection is
+    // read on, the queue takes up to twice its bound, and the replies past that reach their callbacks without their
+    // lists, refused and logged, their parsed lists freed at once.
+    QFETCH(bool, login);
     LegacyTradeGateway gw;
     RecordingTradeSpi spi;
     Api api = loggedIn(gw, spi);
@@ -656,21 +783,42 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
     const quint64 bound = 1u << 20;
     QVERIFY(setTradeApiQueueBound(api.get(), bound));
     QVERIFY(setTradeApiReplyWait(api.get(), 3000));
-    std::atomic<int> transferred { 1 };
+    std::atomic<int> result { 1 };
+    std::atomic<qint64> tookMs { -1 };
     spi.duringEntrusts = [&](const TCQueryEntrustReply &r) {
-        if (std::strcmp(r.head.custId, "R1") == 0) {
+        if (std::strcmp(r.head.custId, "R1") != 0)
+            return;
+        QElapsedTimer took;
+        took.start();
+        if (login) {
+            TCLoginReq req {};
+            std::strcpy(req.userName, "trader1");
+            std::strcpy(req.password, "123456");
+            TCLoginAccountInfo out {};
+            result = api->login(req, &out);
+            freeLoginAccountInfo(&out);
+        } else {
             TCTransferReply out {};
-            transferred = api->transfer(transferReq(91), &out);
+            result = api->transfer(transferReq(91), &out);
         }
+        tookMs = took.elapsed();
     };
-    const int frames = 40;
+    const int frames = 200;
     const int items = 2000;
     const quint64 parsed = quint64(LegacyTradeGateway::parse(entrustsReply(1, items))->SpaceUsedLong());
-    QVERIFY2(parsed < bound, qPrintable(QString::number(parsed)));
+    QVERIFY2(parsed < bound && parsed * frames > 64 * bound, qPrintable(QString::number(parsed)));
+    const int refusedLines = linesWith("[OnMsgDataReceived]reply 3024 (sequence");
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
+    const vextest::WarningsOnly quiet;
+    vextest::HeapPeak heap;
     for (int i = 1; i <= frames; ++i)
         gw.send(entrustsReply(i, items), 3024);
     QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 60000);
-    QCOMPARE(transferred.load(), int(TC_OK));
+    qInfo("%s from a callback: %d in %lld ms; heap grew by %ld MiB at most; peak resident %ld MiB, %ld MiB before",
+        login ? "login" : "transfer", result.load(), static_cast<long long>(tookMs.load()), heap.growthMiB(),
+        vextest::peakResidentMiB(), before);
+    QCOMPARE(result.load(), int(TC_OK));
     // every reply reached its callback, in order: whole, or refused without its list
     const QStringList tags = spi.tags();
     int refused = 0;
@@ -680,17 +828,42 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
         QVERIFY2(tags.at(i) == whole || tags.at(i) == cut, qPrintable(tags.at(i)));
         if (tags.at(i) == cut) {
             ++refused;
-            QCOMPARE(linesWith(QString("[OnMsgDataReceived]reply 3024 (sequence %1) refused").arg(i + 1)), 1);
+            QVERIFY(linesWith(QString("[OnMsgDataReceived]reply 3024 (sequence %1) refused").arg(i + 1)) >= 1);
         }
     }
     QVERIFY(refused > 0);
+    QCOMPARE(linesWith("[OnMsgDataReceived]reply 3024 (sequence") - refusedLines, refused);
     TCQueueState state {};
     QVERIFY(getTradeApiQueueState(api.get(), &state));
     QCOMPARE(state.refusedReplies, quint64(refused));
-    QVERIFY2(state.peakQueuedBytes <= 2 * bound + parsed, qPrintable(QString::number(state.peakQueuedBytes)));
+    // twice the bound and one reply past it, the refused replies' heads and the frames read before the wait
+    QVERIFY2(
+        state.peakQueuedBytes <= 2 * bound + parsed + (1u << 20), qPrintable(QString::number(state.peakQueuedBytes)));
+    // what was refused holds nothing of its lists: the process stays near twice the bound, not near the flood
+    QVERIFY2(heap.growthMiB() < 32, qPrintable(QString("heap grew by %1 MiB").arg(heap.growthMiB())));
     // the session goes on, held back again as before
     spi.duringEntrusts = nullptr;
     QVERIFY(deliver(gw, spi, QByteArray()));
+}
+
+// A gateway that takes no data: once the transport's send budget is used and its wait has run out, the order it
+// drops is said not sent (and logged), never 0.
+void tst_tradeapiorders::requestDroppedByTheTransportIsNotReportedSent()
+{
+    LegacyTradeGateway gw;
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi);
+    QVERIFY(api);
+    capture();
+    const int linesBefore = linesWith("[send]request 3005 dropped by the transport");
+    gw.peer().setReading(false);
+    int32_t rc = TC_OK;
+    int sent = 0;
+    for (; sent < 2000000 && rc == TC_OK; ++sent)
+        rc = api->sendKalEntrustReq(order(1));
+    QCOMPARE(rc, int32_t(TC_NOT_CONNECTED));
+    QCOMPARE(linesWith("[send]request 3005 dropped by the transport"), linesBefore + 1);
+    gw.peer().setReading(true);
 }
 
 void tst_tradeapiorders::destroyWhileTheReadingIsHeldBack()
