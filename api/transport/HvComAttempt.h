@@ -49,6 +49,9 @@ struct HvComModuleImp::Attempt
     uv_async_t writeAsync {};
     uv_async_t stopAsync {};
     uv_async_t disconnectAsync {};
+    uv_async_t readAsync {}; // the caller paused or resumed reading
+    bool socketConnected = false; // the TCP connection is up: reading may start
+    bool reading = false; // uv_read_start is in force
     // Runs each time before the loop waits for the socket: writes what senders queued while the loop was awake.
     uv_prepare_t flushPrepare {};
     bool wakeupsOpen = false;

@@ -171,6 +171,55 @@ void HvComModuleImp::logStall(std::uint64_t dropped, std::chrono::milliseconds l
             lasted.count(), dropped, why);
 }
 
+void HvComModuleImp::pauseReading(bool paused)
+{
+    m_readPaused = paused;
+    if (onLoopThread()) {
+        applyReadPause(t_attempt);
+        return;
+    }
+    // The loop thread reads the flag when the wake-up runs, so of several calls the last one wins.
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    if (m_live)
+        uv_async_send(&m_live->readAsync);
+}
+
+void HvComModuleImp::onReadWakeup(uv_async_t *handle)
+{
+    auto *a = static_cast<Attempt *>(handle->data);
+    a->module->applyReadPause(a);
+}
+
+void HvComModuleImp::applyReadPause(Attempt *a)
+{
+    if (a->stopping || !a->socketConnected || !a->socketOpen
+        || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        return;
+    // A TLS handshake reads what it needs whatever the pause: a held handshake would only end in its time-out.
+    const bool wanted = !m_readPaused || (m_ssl && !a->tlsConnected);
+    auto *stream = reinterpret_cast<uv_stream_t *>(&a->socket);
+    if (wanted && !a->reading) {
+        const int rc = uv_read_start(
+            stream,
+            [](uv_handle_t *h, size_t, uv_buf_t *buf) {
+                auto *at = static_cast<Attempt *>(h->data);
+                *buf = uv_buf_init(at->readBuffer.data(), static_cast<unsigned>(at->readBuffer.size()));
+            },
+            &HvComModuleImp::onRead);
+        a->reading = rc == 0;
+        m_socketReading = a->reading;
+        if (rc != 0) {
+            logger().error("[on_read] cannot read the socket: {}", uv_err_name(rc));
+            loseConnection(a);
+        }
+    } else if (!wanted && a->reading) {
+        uv_read_stop(stream);
+        a->reading = false;
+        m_socketReading = false;
+        logger().debug("[on_read] reading paused");
+    }
+}
+
 void HvComModuleImp::setInterfaceProvider(InterfaceProvider provider)
 {
     std::lock_guard<std::mutex> lock(m_identityMutex);
@@ -272,19 +321,23 @@ void HvComModuleImp::Disconnect()
         uv_async_send(&m_live->disconnectAsync);
 }
 
-void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
+int HvComModuleImp::SendData(const tagSendDataMessage *record, int)
 {
-    if (!record)
-        return;
+    if (!record) {
+        logger().error("[HvComModuleImp][SendData] null record, dropped");
+        return 0;
+    }
     // Generation first: if the connection seen as up is replaced meanwhile, the frame is not sent on the new one.
     const std::uint64_t generation = m_generation.load();
-    if (!m_connected)
-        return;
+    if (!m_connected) {
+        logger().warn("[HvComModuleImp][SendData] not connected, message type {} dropped", record->type);
+        return 0;
+    }
     if (record->bodyLength < 0 || (record->bodyLength > 0 && !record->body)
         || (record->extLength > 0 && !record->ext)) {
         logger().error("[HvComModuleImp][SendData] invalid record (type {}, body length {}), dropped", record->type,
             record->bodyLength);
-        return;
+        return 0;
     }
     // Prepared outside the lock (the checksum reads the whole body); copied into a buffer of its own only when
     // it has to wait in the ring.
@@ -350,7 +403,7 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
     lock.unlock();
     parts.body = nullptr; // the caller's buffer is not ours beyond this call
     if (timedOut)
-        return;
+        return 0; // counted, and logged once when the stall ends
     if (waits > 0) {
         const auto waited
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stallStart);
@@ -358,17 +411,18 @@ void HvComModuleImp::SendData(const tagSendDataMessage *record, int)
     }
     if (lost) {
         logger().warn("[HvComModuleImp][SendData] connection lost, message type {} dropped", record->type);
-        return;
+        return 0;
     }
     logger().debug("[SendData]message type: {}, len: {}", record->type, size);
     // A lone frame that went straight to the socket may still be the first of a burst: the loop thread is woken
     // now, after the frame has left, so that the frames that follow find it awake and leave together, instead of
     // the first of them waking it only once this write is done.
     if (loopWillWrite)
-        return;
+        return 1;
     std::lock_guard<std::mutex> wake(m_wakeMutex);
     if (m_live)
         uv_async_send(&m_live->writeAsync);
+    return 1;
 }
 
 // Caller holds m_ringMutex. Writes the frame at once when the socket is plain and nothing queued or unwritten
@@ -623,11 +677,12 @@ void HvComModuleImp::loopThreadMain(void *arg)
         // Every attempt ends in an outcome the client hears of, or in a retry.
         self->connectFailed(a, "[on_thread] re uv_getaddrinfo");
     } else {
-        for (uv_async_t *async : { &a->writeAsync, &a->stopAsync, &a->disconnectAsync })
+        for (uv_async_t *async : { &a->writeAsync, &a->stopAsync, &a->disconnectAsync, &a->readAsync })
             async->data = a;
         uv_async_init(&a->loop, &a->writeAsync, &HvComModuleImp::onWriteWakeup);
         uv_async_init(&a->loop, &a->stopAsync, &HvComModuleImp::onStopWakeup);
         uv_async_init(&a->loop, &a->disconnectAsync, &HvComModuleImp::onDisconnectWakeup);
+        uv_async_init(&a->loop, &a->readAsync, &HvComModuleImp::onReadWakeup);
         a->flushPrepare.data = a;
         uv_prepare_init(&a->loop, &a->flushPrepare);
         uv_prepare_start(&a->flushPrepare, &HvComModuleImp::onBeforeWait);
@@ -801,13 +856,10 @@ void HvComModuleImp::onConnected(uv_connect_t *req, int status)
     }
     self->stopGuard(a);
     self->recordIdentity(a);
-    uv_read_start(
-        reinterpret_cast<uv_stream_t *>(&a->socket),
-        [](uv_handle_t *handle, size_t, uv_buf_t *buf) {
-            auto *at = static_cast<Attempt *>(handle->data);
-            *buf = uv_buf_init(at->readBuffer.data(), static_cast<unsigned>(at->readBuffer.size()));
-        },
-        &HvComModuleImp::onRead);
+    a->socketConnected = true;
+    self->applyReadPause(a);
+    if (!a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        return;
     if (self->m_ssl) {
         self->startGuard(a, self->m_handshakeTimeoutMs);
         self->tlsStart(a);
@@ -1112,6 +1164,7 @@ void HvComModuleImp::loseConnection(Attempt *a)
 void HvComModuleImp::closeSocket(Attempt *a)
 {
     stopDirectWrites();
+    m_socketReading = false;
     if (a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
         uv_close(reinterpret_cast<uv_handle_t *>(&a->socket), &HvComModuleImp::onSocketClosed);
 }
@@ -1126,7 +1179,7 @@ void HvComModuleImp::closeWakeups(Attempt *a)
     if (!a->wakeupsOpen)
         return;
     a->wakeupsOpen = false;
-    for (uv_async_t *async : { &a->writeAsync, &a->stopAsync, &a->disconnectAsync }) {
+    for (uv_async_t *async : { &a->writeAsync, &a->stopAsync, &a->disconnectAsync, &a->readAsync }) {
         if (!uv_is_closing(reinterpret_cast<uv_handle_t *>(async)))
             uv_close(reinterpret_cast<uv_handle_t *>(async), nullptr);
     }
@@ -1336,5 +1389,13 @@ int HvComStopSending(IHvComModule *module)
 int HvComIsConnected(IHvComModule *module)
 {
     return module && static_cast<HvComModuleImp *>(module)->isConnected() ? 1 : 0;
+}
+
+int HvComPauseReading(IHvComModule *module, int paused)
+{
+    if (!module)
+        return 0;
+    static_cast<HvComModuleImp *>(module)->pauseReading(paused != 0);
+    return 1;
 }
 }

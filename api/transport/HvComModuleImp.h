@@ -34,7 +34,7 @@ public:
     void Init(HvRecvCallback onReceive, HvNotifyCallback onNotify) override;
     void Connect(const tagServerAddress *address, bool reconnect, bool ssl) override;
     void Disconnect() override;
-    void SendData(const tagSendDataMessage *record, int reserved) override;
+    int SendData(const tagSendDataMessage *record, int reserved) override;
     void Release() override;
     int GetMac(char *out, int size) override;
     int GetAllMacs(char *out, int size) override;
@@ -42,6 +42,7 @@ public:
 
     void applySettings(const tagHvComSettings &settings);
     void stopSending();
+    void pauseReading(bool paused);
     bool isConnected() const { return m_connected.load(); }
 
     // Test hooks. The provider replaces the system's interface list when the local identity is taken.
@@ -52,6 +53,8 @@ public:
     std::size_t queuedFrames();
     // Callers of SendData waiting for room.
     int waitingSenders();
+    // The loop thread reads the socket (not paused, or a TLS handshake under way).
+    bool isReading() const { return m_socketReading.load(); }
     // Transport objects created and not yet destroyed, so a test can see a deferred teardown finish.
     static int liveObjects();
     // Connection attempts not yet destroyed; one that Release left waiting for a name lookup ends on its own.
@@ -75,6 +78,9 @@ private:
     void markLoopAwake();
     static void onStopWakeup(uv_async_t *handle);
     static void onDisconnectWakeup(uv_async_t *handle);
+    static void onReadWakeup(uv_async_t *handle);
+    // Loop thread: starts or stops reading the connected socket as the caller's pause asks.
+    void applyReadPause(Attempt *a);
     static void onGuardTimer(uv_timer_t *handle);
     void startGuard(Attempt *a, int timeoutMs);
     void stopGuard(Attempt *a);
@@ -148,6 +154,8 @@ private:
     std::atomic<bool> m_releasing { false };
     std::atomic<bool> m_busy { false }; // from Connect until the attempt ends in 1, 10 or 14
     std::atomic<bool> m_drainPaused { false };
+    std::atomic<bool> m_readPaused { false }; // HvComPauseReading: the caller's state, kept across connections
+    std::atomic<bool> m_socketReading { false }; // what the loop thread last made of it, for tests
     bool m_initialised = false;
     // Release ran on a transport thread, which cannot join itself: the notification thread ends the teardown.
     std::atomic<bool> m_finishOnNotifyThread { false };

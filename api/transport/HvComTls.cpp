@@ -170,6 +170,7 @@ void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
         stopGuard(a);
         a->tlsConnected = true;
         m_connected = true;
+        applyReadPause(a); // the handshake read regardless of a pause
         post(HVCOM_NOTIFY_CONNECTED, "socket connect success.", true);
         logger().info("connect sucess, ip: {} port: {}", m_host, m_port);
         // Frames may have come in the same read as the end of the handshake.

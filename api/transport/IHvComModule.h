@@ -72,8 +72,10 @@ public:
     virtual void Connect(const tagServerAddress *address, bool reconnect, bool ssl) = 0;
     // Closes an open connection (code 1 follows); does nothing otherwise.
     virtual void Disconnect() = 0;
-    // Frames and queues a copy; dropped without a report while not connected. The second argument is unused.
-    virtual void SendData(const tagSendDataMessage *record, int reserved) = 0;
+    // Frames and queues a copy. Returns 1 when the frame was queued or written, 0 when it was dropped (not
+    // connected, sending stopped, a null or bad record, the wait for room ran out); every drop is logged. The
+    // second argument is unused.
+    virtual int SendData(const tagSendDataMessage *record, int reserved) = 0;
     // Stops both threads, frees everything and destroys the object; no callback runs after it returns. May be
     // called from inside either callback: it then returns without waiting for that callback's thread, and the
     // transport finishes the teardown on its own threads once the callback has returned.
@@ -114,4 +116,10 @@ HVCOM_EXPORT int HvComStopSending(IHvComModule *module);
 // 1 while the connection is up (SendData would queue a frame), 0 when it is not or for a null module. A client
 // that must not lose a request silently asks this first and answers the request itself when the link is down.
 HVCOM_EXPORT int HvComIsConnected(IHvComModule *module);
+// Any thread, the receive callback included. paused != 0: the loop thread stops reading the socket (what the
+// kernel holds waits there, and TCP makes the peer wait) while writing, the send ring, timers, connects and
+// reconnects go on; frames already taken from the socket are still delivered. paused == 0 reads again. The last
+// call wins, and the pause holds across reconnects: a new connection reads only while no pause is in force (a
+// TLS connection reads its handshake regardless). Returns 1, or 0 for a null module.
+HVCOM_EXPORT int HvComPauseReading(IHvComModule *module, int paused);
 }

@@ -232,7 +232,7 @@ public:
         address.port = qint32(port);
         module->Connect(&address, reconnect, tls);
     }
-    void send(qint32 type, const QByteArray &body, quint16 flags = 0)
+    int send(qint32 type, const QByteArray &body, quint16 flags = 0)
     {
         tagSendDataMessage record {};
         record.type = type;
@@ -240,7 +240,7 @@ public:
         QByteArray copy = body; // the transport must not keep the caller's buffer
         record.body = copy.data();
         record.bodyLength = copy.size();
-        module->SendData(&record, 0);
+        return module->SendData(&record, 0);
     }
     HvComModuleImp *imp() { return static_cast<HvComModuleImp *>(module); }
 
@@ -384,6 +384,11 @@ private slots:
     void tlsServerClosesDuringHandshake();
     void tlsWriteWaitingForReadKeepsThePiece();
     void macFromInjectedInterfaces();
+    void pausedClientReadsNothingButWrites_data();
+    void pausedClientReadsNothingButWrites();
+    void pauseFromTheReceiveCallback();
+    void pauseAcrossAReconnect_data();
+    void pauseAcrossAReconnect();
 
 private:
     // The transport's log, this run's own (it grows by megabytes a run), gone when the run ends.
@@ -574,9 +579,9 @@ void tst_HvComModuleImp::hostileSendRecordsAreDropped()
     record.bodyLength = bodyLength;
     record.ext = nullExt ? nullptr : ext.data();
     record.extLength = qint16(extLength);
-    client.module->SendData(&record, 0);
-    client.module->SendData(nullptr, 0);
-    client.send(3002, "fine");
+    QCOMPARE(client.module->SendData(&record, 0), 0);
+    QCOMPARE(client.module->SendData(nullptr, 0), 0);
+    QCOMPARE(client.send(3002, "fine"), 1);
     vextest::PeerFrame frame;
     QVERIFY(peer.waitForFrame([](const vextest::PeerFrame &f) { return f.type == 3002; }, &frame));
     QCOMPARE(frame.body, QByteArray("fine"));
@@ -588,10 +593,10 @@ void tst_HvComModuleImp::sendBeforeConnectIsDropped()
 {
     TestPeer peer;
     Client client;
-    client.send(3001, "too early");
+    QCOMPARE(client.send(3001, "too early"), 0);
     client.connect(peer.port());
     QTRY_COMPARE(client.rec.codes(), kConnected);
-    client.send(3002, "in time");
+    QCOMPARE(client.send(3002, "in time"), 1);
     QVERIFY(peer.waitForFrames(1));
     QCOMPARE(peer.frames().size(), 1);
     QCOMPARE(peer.frames().at(0).body, QByteArray("in time"));
@@ -1246,11 +1251,13 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
     QElapsedTimer took;
     qint64 longest = 0;
     int calls = 0;
+    int result = 1;
     for (; calls < 20000 && longest < kWaitMs; ++calls) {
         took.start();
-        client.send(4000, body);
+        result = client.send(4000, body);
         longest = took.elapsed();
     }
+    QCOMPARE(result, 0); // the frame that waited out the bound was dropped, and the caller is told
     // Given up after the bound: not before it, and not held for ever (a loaded machine may be late to wake it).
     QVERIFY2(longest >= kWaitMs && longest < kWaitMs + 10000, qPrintable(QString::number(longest)));
     QCOMPARE(client.imp()->waitingSenders(), 0);
@@ -1259,7 +1266,7 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
     const int fiveBefore = g_log->count(fiveDropped);
     took.start();
     for (int i = 0; i < 4; ++i)
-        client.send(4000, body);
+        QCOMPARE(client.send(4000, body), 0);
     QVERIFY2(took.elapsed() < kWaitMs, qPrintable(QString::number(took.elapsed()))); // no second wait
     QCOMPARE(g_log->count("send stalled"), stallLines); // logged when the stall ends, not per frame
 
@@ -1323,6 +1330,7 @@ void tst_HvComModuleImp::stopSendingLetsAHeldSenderGo()
     // Dropped at once from now on: the bound on the whole stop below is what says so; this only waits for them.
     QTRY_VERIFY_WITH_TIMEOUT(sent > before + 100, 10000);
     stop = true;
+    QCOMPARE(client.send(4001, "after the stop"), 0);
     QTRY_VERIFY_WITH_TIMEOUT(flood->isFinished(), 10000);
     QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     flood.reset();
@@ -1641,6 +1649,169 @@ void tst_HvComModuleImp::macFromInjectedInterfaces()
     std::memset(mac, '#', sizeof(mac));
     QCOMPARE(client.module->GetMac(mac, sizeof(mac)), 0);
     QCOMPARE(mac[0], '#');
+}
+
+namespace {
+
+// Large enough that the kernel's socket buffers can't hold them all: a peer sending them stays with bytes queued
+// for as long as the client reads nothing.
+constexpr int kPauseFrames = 120;
+constexpr int kPauseFrameSize = 128 * 1024;
+
+QByteArray pauseBody(int i)
+{
+    QByteArray body(kPauseFrameSize, char('a' + i % 26));
+    body.replace(0, 8, QByteArray::number(i).rightJustified(8, '0'));
+    return body;
+}
+
+void sendPauseFrames(TestPeer &peer, int connection)
+{
+    for (int i = 0; i < kPauseFrames; ++i)
+        peer.sendFrame(5000 + i, pauseBody(i), 0, QByteArray(), connection);
+}
+
+// Every frame arrived, whole and in order.
+bool allPauseFramesArrived(Client &client)
+{
+    const QList<QByteArray> got = client.rec.received();
+    if (got.size() != kPauseFrames)
+        return false;
+    for (int i = 0; i < kPauseFrames; ++i) {
+        if (got.at(i) != pauseBody(i))
+            return false;
+    }
+    return true;
+}
+
+// From another thread, more frames than the send ring holds; all of them must reach the peer.
+void sendManyFromAnotherThread(Client &client, int count, std::atomic<int> *refused)
+{
+    Background sender([&] {
+        for (int i = 0; i < count; ++i)
+            *refused += client.send(6000, QByteArray::number(i)) == 1 ? 0 : 1;
+    });
+}
+
+int framesOfType(const TestPeer &peer, qint32 type)
+{
+    const QList<vextest::PeerFrame> frames = peer.frames();
+    return int(
+        std::count_if(frames.begin(), frames.end(), [type](const vextest::PeerFrame &f) { return f.type == type; }));
+}
+
+} // namespace
+
+void tst_HvComModuleImp::pausedClientReadsNothingButWrites_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("tls") << true;
+}
+
+// Paused, the client leaves what the peer sends in the kernel (the peer stays with bytes queued) while its own
+// frames, more than the send ring holds, all leave, and a disconnect still runs; resumed, every frame arrives whole
+// and in order.
+void tst_HvComModuleImp::pausedClientReadsNothingButWrites()
+{
+    QFETCH(bool, tls);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    QCOMPARE(HvComPauseReading(client.module, 1), 1);
+    QCOMPARE(HvComPauseReading(nullptr, 1), 0);
+    QTRY_VERIFY(!client.imp()->isReading()); // the pause reaches the loop thread by a wake-up
+    sendPauseFrames(peer, 1);
+
+    const int burst = CSendQueue::kDefaultCapacity + 500;
+    std::atomic<int> refused { 0 };
+    sendManyFromAnotherThread(client, burst, &refused);
+    QCOMPARE(refused.load(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(framesOfType(peer, 6000), burst, 10000);
+    QVERIFY(peer.queuedBytes(1) > 0);
+    QCOMPARE(client.rec.received().size(), 0);
+
+    QCOMPARE(HvComPauseReading(client.module, 0), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
+    QTRY_COMPARE(peer.queuedBytes(1), 0);
+
+    HvComPauseReading(client.module, 1);
+    client.module->Disconnect();
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_DISCONNECTED }));
+}
+
+// Paused from inside the receive callback at the first frame: the frames of the same read are still delivered
+// (a read takes at most 256 KiB, two frames and a piece of a third), nothing later; resumed from another thread,
+// the rest follow in order, none lost or doubled.
+void tst_HvComModuleImp::pauseFromTheReceiveCallback()
+{
+    TestPeer peer;
+    Client client;
+    std::atomic<int> pauses { 0 };
+    client.onReceive = [&client, &pauses](const tagRecDataMessage &) {
+        if (pauses++ == 0)
+            HvComPauseReading(client.module, 1);
+    };
+    client.connect(peer.port());
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    sendPauseFrames(peer, 1);
+    QTRY_VERIFY(client.rec.received().size() >= 1);
+    // Writes still go while reading waits.
+    std::atomic<int> refused { 0 };
+    sendManyFromAnotherThread(client, 300, &refused);
+    QTRY_COMPARE(framesOfType(peer, 6000), 300);
+    QVERIFY(peer.queuedBytes(1) > 0);
+    const int delivered = client.rec.received().size();
+    QVERIFY2(delivered >= 1 && delivered <= 3, qPrintable(QString::number(delivered)));
+
+    // Paused twice and resumed once: the last call wins.
+    HvComPauseReading(client.module, 1);
+    HvComPauseReading(client.module, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
+}
+
+void tst_HvComModuleImp::pauseAcrossAReconnect_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("resumeWhileDown");
+    QTest::newRow("plain, pause kept") << false << false;
+    QTest::newRow("tls, pause kept (the handshake still reads)") << true << false;
+    QTest::newRow("plain, resumed while disconnected") << false << true;
+}
+
+// The pause is the caller's state: a connection made while it is in force reads nothing (a TLS one still completes
+// its handshake) until resumed; resumed while disconnected, the next connection reads at once.
+void tst_HvComModuleImp::pauseAcrossAReconnect()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, resumeWhileDown);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    HvComPauseReading(client.module, 1);
+    QTRY_VERIFY(!client.imp()->isReading());
+    client.module->Disconnect();
+    QTRY_COMPARE(client.rec.codes(), (QList<int> { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_DISCONNECTED }));
+    if (resumeWhileDown)
+        HvComPauseReading(client.module, 0);
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes().size(), 3);
+    QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_CONNECTED));
+    QVERIFY(peer.waitForConnections(2));
+    sendPauseFrames(peer, 2);
+    if (resumeWhileDown) {
+        QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
+        return;
+    }
+    std::atomic<int> refused { 0 };
+    sendManyFromAnotherThread(client, 300, &refused);
+    QTRY_COMPARE(framesOfType(peer, 6000), 300);
+    QVERIFY(peer.queuedBytes(2) > 0);
+    QCOMPARE(client.rec.received().size(), 0);
+    HvComPauseReading(client.module, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
 }
 
 QTEST_GUILESS_MAIN(tst_HvComModuleImp)
