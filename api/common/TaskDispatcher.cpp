@@ -111,12 +111,18 @@ void TaskDispatcher::holdOpen(int delta)
     m_state->settle();
 }
 
+bool TaskDispatcher::heldOpen() const
+{
+    return m_state->openers > 0;
+}
+
 void TaskDispatcher::addHoldListener(const void *key, HoldListener listener)
 {
     if (!listener)
         return;
     std::lock_guard<std::mutex> lock(m_state->holdMutex);
-    listener(m_state->holding);
+    if (m_state->holding)
+        listener(true);
     m_state->listeners.emplace_back(key, std::move(listener));
 }
 

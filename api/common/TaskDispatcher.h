@@ -57,9 +57,11 @@ public:
     // A caller begins (+1) or ends (-1) a wait for a reply; while any waits, holding back starts at twice
     // the bound, so that its reply, coming behind what is queued, is read.
     void holdOpen(int delta);
-    // A listener is told the state at once, then every change, one call at a time and in the order of the
-    // changes, from the thread that made it (a producer, the worker, or the one that called holdOpen). It must
-    // not call back into the dispatcher. removeHoldListener returns once no call of that listener runs.
+    bool heldOpen() const;
+    // A listener is told at once when producers are being held back already, then every change, one call at a
+    // time and in the order of the changes, from the thread that made it (a producer, the worker, or the one that
+    // called holdOpen or setBound). It must not call back into the dispatcher. removeHoldListener returns once no
+    // call of that listener runs.
     void addHoldListener(const void *key, HoldListener listener);
     void removeHoldListener(const void *key);
     // Bytes every queued task is counted at, at least.

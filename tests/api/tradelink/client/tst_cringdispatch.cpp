@@ -266,19 +266,19 @@ private slots:
         for (int i = 1; i < tasksBeforeHold - 1; ++i)
             dispatch.post([] {}, each);
         QCOMPARE(dispatch.heldBytes(), std::size_t(1000) * (tasksBeforeHold - 1));
-        QCOMPARE(calls(), std::vector<bool> { false });
+        QVERIFY(calls().empty());
         dispatch.post([] {}, each);
         QVERIFY(dispatch.holdingBack());
         dispatch.post([] {}, each); // told once only
-        QCOMPARE(calls(), (std::vector<bool> { false, true }));
+        QCOMPARE(calls(), std::vector<bool> { true });
         release.open();
         QTRY_COMPARE_WITH_TIMEOUT(dispatch.heldBytes(), std::size_t(0), 5000);
-        QCOMPARE(calls(), (std::vector<bool> { false, true, false }));
+        QCOMPARE(calls(), (std::vector<bool> { true, false }));
         dispatch.removeHoldListener(this);
         for (int i = 0; i < 20; ++i)
             dispatch.post([] {}, each);
         QTRY_COMPARE_WITH_TIMEOUT(dispatch.heldBytes(), std::size_t(0), 5000);
-        QCOMPARE(calls().size(), std::size_t(3)); // not told once removed
+        QCOMPARE(calls().size(), std::size_t(2)); // not told once removed
     }
 
     // A caller that begins to wait while the queue is held back between the two marks lets reading go on at once:
