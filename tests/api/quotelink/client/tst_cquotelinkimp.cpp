@@ -7,6 +7,7 @@
 #include "QuoteGateway.h"
 #include "QuoteProtocol.h"
 #include "RecordingQuoteSpi.h"
+#include "SlowCallbacks.h"
 
 #include <QtTest>
 
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -180,30 +180,20 @@ void callOperation(CQuotelinkImp &link, int operation, SMDSecurityItem &item)
 class SlowQuoteSpi : public CQuotesCenterSpi
 {
 public:
-    std::atomic<int> delayUs { 1000 };
+    vextest::Arrivals arrivals;
     std::function<void()> afterSnapshot; // runs inside each snapshot callback
     std::atomic<int> issueReplies { 0 }, ups { 0 }, drops { 0 };
 
-    std::vector<int> seen() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_seen;
-    }
-    int seenCount() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return int(m_seen.size());
-    }
     int onSnapshotRecord(const SSnapshotRecord &r) override
     {
-        take(std::atoi(r.header.SecurityID));
+        arrivals.take(std::atoi(r.header.SecurityID));
         if (afterSnapshot)
             afterSnapshot();
         return 0;
     }
     int onRecordsQryReply(const SMDRecordsQueryReply &r) override
     {
-        take(std::atoi(r.user_id));
+        arrivals.take(std::atoi(r.user_id));
         return 0;
     }
     void onIssueContantQryReply(const QCQueryIssueConstantReply &) override { ++issueReplies; }
@@ -214,17 +204,6 @@ public:
     void onIssueContantsQryReply(const QCQueryIssueConstantsReply &) override { }
     void onSubQztReply(const QCMDQZTSubscribeReply &) override { }
     void onQztRecordPush(const QCQZTSubscribeDataReply &) override { }
-
-private:
-    void take(int n)
-    {
-        if (const int us = delayUs.load())
-            std::this_thread::sleep_for(std::chrono::microseconds(us));
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_seen.push_back(n);
-    }
-    mutable std::mutex m_mutex;
-    std::vector<int> m_seen;
 };
 
 } // namespace
@@ -1374,19 +1353,17 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
         QVERIFY(gateway.waitForMessage(model::QueryIssueConstantReqMsg, kFromCallbacks, 10000));
     // Long enough for the loop thread to have parsed the whole flood, had nothing held it back.
     QTest::qWait(1500);
-    QVERIFY2(spi.seenCount() < frames, "the flood was not held back long enough to see the requests go out");
+    QVERIFY2(spi.arrivals.count() < frames, "the flood was not held back long enough to see the requests go out");
     const long peak = vextest::peakResidentMiB();
     QVERIFY2(peak - before < peakMiB, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 
-    spi.delayUs = 0;
-    QTRY_COMPARE_WITH_TIMEOUT(spi.seenCount(), frames, 60000);
-    std::vector<int> inOrder(frames);
-    std::iota(inOrder.begin(), inOrder.end(), 0);
-    QVERIFY(spi.seen() == inOrder);
+    spi.arrivals.delayUs = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
+    QVERIFY(spi.arrivals.inOrder(frames));
     QTRY_COMPARE_WITH_TIMEOUT(spi.issueReplies.load(), pushes ? kFromCallbacks : 0, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(link.unansweredHeartbeats(), 0, 10000);
     QCOMPARE(spi.drops.load(), 0);
-    QVERIFY(!CQuotelinkImp::readingHeldBack());
+    QTRY_VERIFY_WITH_TIMEOUT(!CQuotelinkImp::readingHeldBack(), 5000); // once the last task has let go of its bytes
     link.release();
 }
 

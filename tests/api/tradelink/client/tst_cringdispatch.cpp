@@ -1,4 +1,5 @@
 #include "CRingDispatch.h"
+#include "SlowCallbacks.h"
 
 #include <QtTest>
 
@@ -12,27 +13,7 @@
 
 using namespace std::chrono_literals;
 
-// A gate a task can wait on, opened by the test.
-class Gate
-{
-public:
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_cond.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_open = false;
-};
+using vextest::Gate;
 
 class tst_CRingDispatch : public QObject
 {

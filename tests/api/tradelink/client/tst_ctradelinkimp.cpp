@@ -4,6 +4,7 @@
 #include "HvComModuleImp.h"
 #include "RecordText.h"
 #include "RecordingSpi.h"
+#include "SlowCallbacks.h"
 #include "StringCipher.h"
 #include "TradeGateway.h"
 #include "TradeProtocol.h"
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -91,49 +91,18 @@ std::shared_ptr<vex::FakeSystemInfo> fakeMachine()
     return info;
 }
 
-// A gate a callback can wait on, opened by the test.
-class Gate
-{
-public:
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_cond.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_open = false;
-};
-
 // Callbacks that take a millisecond each, as a busy desk's may, keeping only the order of what came.
 class SlowSpi : public CTradeCenterSpi
 {
 public:
-    std::atomic<int> delayUs { 1000 };
+    vextest::Arrivals arrivals;
     std::function<void()> afterPush; // runs inside each push callback
-    std::atomic<int> entrustReplies { 0 }, heartbeatReplies { 0 }, drops { 0 };
+    std::function<void()> beforeReply; // runs first in each reply callback
+    std::atomic<int> entrustReplies { 0 }, heartbeatReplies { 0 }, drops { 0 }, refused { 0 };
 
-    std::vector<int> seen() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_seen;
-    }
-    int seenCount() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return int(m_seen.size());
-    }
     void onEntrustPush(const TSEntrustEntityField &r) override
     {
-        take(std::atoi(r.entrustNo));
+        arrivals.take(std::atoi(r.entrustNo));
         if (afterPush)
             afterPush();
     }
@@ -143,10 +112,8 @@ public:
             beforeReply();
         if (r.responseParams.errorCode == vex::kReplyRefusedCode && r.count == 0)
             ++refused;
-        take(std::atoi(r.responseParams.clientSeqId));
+        arrivals.take(std::atoi(r.responseParams.clientSeqId));
     }
-    std::function<void()> beforeReply; // runs first in each reply callback
-    std::atomic<int> refused { 0 };
     void onSingleEntrustReply(const TSSingleEntrustReplyField &) override { ++entrustReplies; }
     void onBizHeartbeatReply(const TSBizHeartbeatField &) override { ++heartbeatReplies; }
     void onMessageNotify(const TSMessageNotifyField &n) override
@@ -154,18 +121,30 @@ public:
         if (n.msgType != 0)
             ++drops;
     }
-
-private:
-    void take(int n)
-    {
-        if (const int us = delayUs.load())
-            std::this_thread::sleep_for(std::chrono::microseconds(us));
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_seen.push_back(n);
-    }
-    mutable std::mutex m_mutex;
-    std::vector<int> m_seen;
 };
+
+// Frames numbered from 0: order pushes (the number as the order's entrustNo), or order query replies of `orders`
+// empty orders each (the number as the reply's clientSeqId).
+QByteArray numberedFrames(int frames, bool pushes, int orders = 0)
+{
+    QByteArray wire;
+    for (int i = 0; i < frames; ++i) {
+        KalMessage envelope;
+        if (pushes) {
+            envelope.set_messagetype(TrellonTransactionPushMsg);
+            envelope.mutable_trellontransactionpush()->set_messagetype(Entrust);
+            envelope.mutable_trellontransactionpush()->mutable_entrustentity()->set_entrustno(std::to_string(i));
+        } else {
+            envelope.set_messagetype(QueryEntrustResponseMsg);
+            QueryEntrustResponse *reply = envelope.mutable_queryentrustresponse();
+            reply->mutable_responseparams()->set_clientseqid(std::to_string(i));
+            for (int k = 0; k < orders; ++k)
+                reply->add_innerentrustresponse();
+        }
+        wire += vexgateway::tradeFrame(envelope);
+    }
+    return wire;
+}
 
 } // namespace
 
@@ -1110,22 +1089,7 @@ private slots:
         api->connect(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
 
-        QByteArray wire;
-        for (int i = 0; i < frames; ++i) {
-            KalMessage envelope;
-            if (pushes) {
-                envelope.set_messagetype(TrellonTransactionPushMsg);
-                envelope.mutable_trellontransactionpush()->set_messagetype(Entrust);
-                envelope.mutable_trellontransactionpush()->mutable_entrustentity()->set_entrustno(std::to_string(i));
-            } else {
-                envelope.set_messagetype(QueryEntrustResponseMsg);
-                QueryEntrustResponse *reply = envelope.mutable_queryentrustresponse();
-                reply->mutable_responseparams()->set_clientseqid(std::to_string(i));
-                for (int k = 0; k < 30000; ++k)
-                    reply->add_innerentrustresponse();
-            }
-            wire += vexgateway::tradeFrame(envelope);
-        }
+        QByteArray wire = numberedFrames(frames, pushes, 30000);
         constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
         std::atomic<int> fromCallbacks { 0 };
         const auto order = zero<TSSingleEntrustField>();
@@ -1153,21 +1117,19 @@ private slots:
         QVERIFY(own.waitForMessage(BizHeartbeatMsg, kHeartbeats, 10000));
         // Long enough for the loop thread to have parsed the whole flood, had nothing held it back.
         QTest::qWait(1500);
-        QVERIFY2(spi.seenCount() < frames, "the flood was not held back long enough to see the requests go out");
+        QVERIFY2(spi.arrivals.count() < frames, "the flood was not held back long enough to see the requests go out");
         const long peak = vextest::peakResidentMiB();
         QVERIFY2(
             peak - before < peakMiB, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 
-        spi.delayUs = 0;
-        QTRY_COMPARE_WITH_TIMEOUT(spi.seenCount(), frames, 60000);
-        std::vector<int> inOrder(frames);
-        std::iota(inOrder.begin(), inOrder.end(), 0);
-        QVERIFY(spi.seen() == inOrder);
+        spi.arrivals.delayUs = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
+        QVERIFY(spi.arrivals.inOrder(frames));
         QTRY_COMPARE_WITH_TIMEOUT(spi.entrustReplies.load(), expected, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(spi.heartbeatReplies.load(), kHeartbeats, 10000);
         QCOMPARE(own.receivedCount(EntrustRequestMsg), expected);
         QCOMPARE(spi.drops.load(), 0);
-        QVERIFY(!CTradelinkImp::readingHeldBack());
+        QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 5000); // once the last task has let go of its bytes
     }
 
     // A caller waiting for a reply keeps reading going past the bound while the callbacks are stuck, up to twice it:
@@ -1180,8 +1142,8 @@ private slots:
         api->setSystemInfo(fakeMachine());
         api->setCallbackQueueBound(std::size_t(2) << 20);
         SlowSpi spi;
-        spi.delayUs = 0;
-        Gate stuck;
+        spi.arrivals.delayUs = 0;
+        vextest::Gate stuck;
         std::atomic<bool> first { true };
         spi.beforeReply = [&] {
             if (first.exchange(false))
@@ -1198,16 +1160,7 @@ private slots:
         api->connect(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
         constexpr int kReplies = 40;
-        QByteArray wire;
-        for (int i = 0; i < kReplies; ++i) {
-            KalMessage envelope;
-            envelope.set_messagetype(QueryEntrustResponseMsg);
-            QueryEntrustResponse *reply = envelope.mutable_queryentrustresponse();
-            reply->mutable_responseparams()->set_clientseqid(std::to_string(i));
-            for (int k = 0; k < 8000; ++k)
-                reply->add_innerentrustresponse();
-            wire += vexgateway::tradeFrame(envelope);
-        }
+        QByteArray wire = numberedFrames(kReplies, false, 8000);
         std::shared_ptr<void> waiting = api->keepReadingForReply();
         QVERIFY(waiting);
         vextest::resetPeakResident();
@@ -1220,10 +1173,8 @@ private slots:
         waiting.reset();
         QVERIFY(CTradelinkImp::readingHeldBack());
         stuck.open();
-        QTRY_COMPARE_WITH_TIMEOUT(spi.seenCount(), kReplies, 60000);
-        std::vector<int> inOrder(kReplies);
-        std::iota(inOrder.begin(), inOrder.end(), 0);
-        QVERIFY(spi.seen() == inOrder);
+        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), kReplies, 60000);
+        QVERIFY(spi.arrivals.inOrder(kReplies));
         QVERIFY(spi.refused.load() > 0);
         QVERIFY(spi.refused.load() < kReplies);
     }
