@@ -189,6 +189,23 @@ class tst_CTradelinkImp : public QObject
             && m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType == 0;
     }
 
+    // A client connected to a gateway that then reads nothing, with room for 64 KiB unwritten and the given wait for
+    // more; null when it does not connect.
+    std::unique_ptr<CTradelinkImp> deafClient(TradeGateway &deaf, int sendWaitMs)
+    {
+        std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        tagHvComSettings settings;
+        std::memset(&settings, 0, sizeof settings);
+        settings.maxSendBytes = 64 * 1024;
+        settings.sendWaitMs = sendWaitMs;
+        api->setTransportSettings(settings);
+        if (!connectClient(api.get(), deaf))
+            return nullptr;
+        deaf.peer().setReading(false);
+        return api;
+    }
+
     // Waits until the client has handled every reply to what it sent so far: the gateway answers in order on one
     // connection, so once the answer to a marked function-list query is handed over, the earlier ones were too.
     // Replies to the earlier tests that come late would otherwise land in a later one (a login counted twice, a
@@ -929,15 +946,8 @@ private slots:
     {
         const int transportsBefore = HvComModuleImp::liveObjects();
         TradeGateway deaf;
-        const std::unique_ptr<CTradelinkImp> api = newClient();
-        api->setSystemInfo(fakeMachine());
-        tagHvComSettings settings;
-        std::memset(&settings, 0, sizeof settings);
-        settings.maxSendBytes = 64 * 1024;
-        settings.sendWaitMs = 600000; // only release can end the wait
-        api->setTransportSettings(settings);
-        QVERIFY(connectClient(api.get(), deaf));
-        deaf.peer().setReading(false);
+        const std::unique_ptr<CTradelinkImp> api = deafClient(deaf, 600000); // only release can end the wait
+        QVERIFY(api);
 
         auto query = zero<TSQueryStockField>();
         RecordText::fill(query.requestParams.fundAccount, QByteArray(60, 'f').constData());
@@ -986,15 +996,8 @@ private slots:
     void aRequestDroppedOnALiveLinkIsToldToTheCaller()
     {
         TradeGateway deaf;
-        const std::unique_ptr<CTradelinkImp> api = newClient();
-        api->setSystemInfo(fakeMachine());
-        tagHvComSettings settings;
-        std::memset(&settings, 0, sizeof settings);
-        settings.maxSendBytes = 64 * 1024;
-        settings.sendWaitMs = 100;
-        api->setTransportSettings(settings);
-        QVERIFY(connectClient(api.get(), deaf));
-        deaf.peer().setReading(false);
+        const std::unique_ptr<CTradelinkImp> api = deafClient(deaf, 100);
+        QVERIFY(api);
         auto query = zero<TSQueryStockField>();
         RecordText::fill(query.requestParams.fundAccount, QByteArray(60, 'f').constData());
         int dropped = 0;
