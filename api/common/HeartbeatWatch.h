@@ -41,7 +41,7 @@ public:
     {
         const auto now = std::chrono::steady_clock::now();
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_up)
+        if (!m_up || m_heldBack)
             return false;
         if (m_unanswered >= m_limit) {
             m_unanswered = 0;
@@ -72,6 +72,14 @@ public:
             return;
         m_unanswered = 0;
     }
+    // The client holds back reading the link (its callback queue is full): answers wait unread in the socket
+    // meanwhile, so heartbeats sent then are not counted, and the count starts again either way.
+    void holdBack(bool held)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_heldBack = held;
+        m_unanswered = 0;
+    }
     int unanswered() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -81,6 +89,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     bool m_up = false;
+    bool m_heldBack = false;
     int m_limit = kDefaultMissLimit;
     std::chrono::milliseconds m_minGap { kDefaultMinGapMs };
     int m_unanswered = 0;

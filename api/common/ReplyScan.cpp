@@ -608,4 +608,16 @@ bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const
     return true;
 }
 
+bool withoutLists(const ReplySchema &schema, const char *body, int length, std::string &out)
+{
+    ReplyLimits none;
+    none.maxListItems = 0;
+    none.maxRecordBytes = std::numeric_limits<std::uint64_t>::max();
+    ReplyScan scan(schema, none);
+    if (length <= 0 || scan.read(body, length) || scan.malformed())
+        return false;
+    out = scan.stripped(body, length);
+    return true;
+}
+
 } // namespace vex

@@ -119,4 +119,8 @@ private:
 bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const char *&body, int &length,
     std::string &kept, ReplyCheck &check, std::uint64_t *estimate = nullptr);
 
+// The body without the entries of any of its lists (and without undeclared fields), for a reply that is refused for
+// want of room rather than for its size: true with the rest in `out` when there was anything to leave out.
+bool withoutLists(const ReplySchema &schema, const char *body, int length, std::string &out);
+
 } // namespace vex

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <exception>
 
 namespace vex {
@@ -19,21 +20,26 @@ TaskDispatcher::~TaskDispatcher()
     stop();
 }
 
-bool TaskDispatcher::post(Task task)
+bool TaskDispatcher::post(Task task, std::size_t bytes)
 {
     if (!task)
         return false;
+    bytes += kTaskSlotBytes;
     bool wake = false;
+    std::size_t now = 0;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         if (m_state->stopping)
             return false;
-        m_state->tasks.push_back(std::move(task));
+        m_state->tasks.push_back(State::Queued { std::move(task), bytes });
         wake = m_state->sleeping;
+        now = m_state->held += bytes;
     }
     // A busy worker finds the task when it next looks; only a sleeping one costs a wake-up.
     if (wake)
         m_state->wake.notify_one();
+    if (!m_state->holding && now > m_state->holdAbove())
+        m_state->settle();
     return true;
 }
 
@@ -45,14 +51,18 @@ void TaskDispatcher::setIdleHook(Task hook)
 
 void TaskDispatcher::stop()
 {
-    std::deque<Task> dropped;
+    std::deque<State::Queued> dropped;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->stopping = true;
         dropped.swap(m_state->tasks);
     }
     m_state->wake.notify_all();
+    std::size_t bytes = 0;
+    for (const State::Queued &queued : dropped)
+        bytes += queued.bytes;
     dropped.clear(); // outside the lock: a task's captures may take locks of their own when freed
+    m_state->release(bytes);
     if (!m_worker.joinable())
         return;
     if (isWorkerThread()) {
@@ -74,10 +84,103 @@ std::size_t TaskDispatcher::pending() const
     return m_state->tasks.size() + (m_state->stopping ? 0 : m_state->taken.load());
 }
 
+void TaskDispatcher::setBound(std::size_t bytes)
+{
+    m_state->bound = bytes;
+    m_state->settle();
+}
+
+std::size_t TaskDispatcher::bound() const
+{
+    return m_state->bound;
+}
+
+std::size_t TaskDispatcher::heldBytes() const
+{
+    return m_state->held;
+}
+
+bool TaskDispatcher::holdingBack() const
+{
+    return m_state->holding;
+}
+
+void TaskDispatcher::holdOpen(int delta)
+{
+    m_state->openers += delta;
+    m_state->settle();
+}
+
+bool TaskDispatcher::heldOpen() const
+{
+    return m_state->openers > 0;
+}
+
+void TaskDispatcher::addHoldListener(const void *key, HoldListener listener)
+{
+    if (!listener)
+        return;
+    std::lock_guard<std::mutex> lock(m_state->holdMutex);
+    if (m_state->holding)
+        listener(true);
+    m_state->listeners.emplace_back(key, std::move(listener));
+}
+
+void TaskDispatcher::removeHoldListener(const void *key)
+{
+    std::lock_guard<std::mutex> lock(m_state->holdMutex);
+    auto &listeners = m_state->listeners;
+    listeners.erase(std::remove_if(listeners.begin(), listeners.end(), [key](const auto &l) { return l.first == key; }),
+        listeners.end());
+}
+
+std::size_t TaskDispatcher::State::holdAbove() const
+{
+    const std::size_t limit = bound;
+    if (limit == 0)
+        return std::size_t(-1);
+    return openers > 0 ? 2 * limit : limit;
+}
+
+std::size_t TaskDispatcher::State::goOnAtOrBelow() const
+{
+    const std::size_t limit = bound;
+    if (limit == 0)
+        return std::size_t(-1);
+    // Half a bound below where holding back starts, so that a stream of small tasks does not flip it per task.
+    return openers > 0 ? 2 * limit - limit / 2 : limit / 2;
+}
+
+void TaskDispatcher::State::settle()
+{
+    std::lock_guard<std::mutex> lock(holdMutex);
+    // Read again after each change: a count that moved meanwhile, on a thread that still saw the old state, is
+    // answered here.
+    for (;;) {
+        const bool was = holding;
+        const std::size_t now = held;
+        const bool hold = was ? now > goOnAtOrBelow() : now > holdAbove();
+        if (hold == was)
+            return;
+        holding = hold;
+        for (const auto &listener : listeners)
+            listener.second(hold);
+    }
+}
+
+void TaskDispatcher::State::release(std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    const std::size_t now = held -= bytes;
+    if (holding && now <= goOnAtOrBelow())
+        settle();
+}
+
 void TaskDispatcher::run(std::shared_ptr<State> state)
 {
     // Everything queued is taken at once, so that a stream of tasks costs one lock per batch, not per task.
-    std::deque<Task> batch;
+    std::deque<State::Queued> batch;
     Task idle;
     // One failing callback must not end the worker, and with it every later reply or quote.
     const auto guarded = [&state](const Task &task) {
@@ -111,13 +214,20 @@ void TaskDispatcher::run(std::shared_ptr<State> state)
             idle = state->idle;
         }
         while (!batch.empty() && !state->stopping) {
-            Task task = std::move(batch.front());
+            State::Queued queued = std::move(batch.front());
             batch.pop_front();
             --state->taken;
-            guarded(task);
+            guarded(queued.task);
+            queued.task = nullptr; // what the task holds is freed before it stops being counted
+            state->release(queued.bytes);
             ran = true;
         }
         if (state->stopping) {
+            std::size_t bytes = 0;
+            for (const State::Queued &queued : batch)
+                bytes += queued.bytes;
+            batch.clear();
+            state->release(bytes);
             // The rest of the batch is dropped, as the queue is; what the tasks that ran left is handed on.
             if (ran && idle)
                 guarded(idle);

@@ -10,6 +10,11 @@
 class CQuotelink
 {
 public:
+    // What sendLoginReq, sendSubReq and sendRecordsQryReq return for a request the transport dropped (the link
+    // went down meanwhile, the client is being released, or the gateway took no data for the transport's send
+    // wait); 0 when it was handed on. The other requests log a drop.
+    static constexpr int kNotSent = -1;
+
     // A new client, owned by the caller: release, then delete (deleting alone also releases it). Aborts when the
     // Protocol Buffers runtime does not match the version the schemas were generated with.
     static CQuotelink *createQuotelink();

@@ -23,6 +23,8 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace model = com::halvanesec::trellon::kal::model;
 namespace mdc = com::halvanesec::mdc::model;
@@ -75,6 +77,9 @@ CQuotelinkImp::CQuotelinkImp()
           QSettings()
               .value(QStringLiteral("quotelink/heartbeatMinGapMs"), vex::HeartbeatWatch::kDefaultMinGapMs)
               .toInt())
+    , m_queueBound(QSettings()
+                       .value(QStringLiteral("quotelink/callbackQueueBytes"), qulonglong(kDefaultCallbackQueueBytes))
+                       .toULongLong())
 {
     vex::installProtobufLogHandler();
     std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
@@ -155,9 +160,46 @@ void CQuotelinkImp::init(const QString &address, const QString &port, QString ip
         QMutexLocker lock(&m_mutex);
         m_reqAddress = info;
     }
-    std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
-    if (!globals().dispatcher)
-        globals().dispatcher = std::make_shared<CDispatch>();
+    std::shared_ptr<CDispatch> dispatcher;
+    {
+        std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
+        if (!globals().dispatcher)
+            globals().dispatcher = std::make_shared<CDispatch>();
+        dispatcher = globals().dispatcher;
+    }
+    holdReadingWith(dispatcher);
+}
+
+void CQuotelinkImp::holdReadingWith(const std::shared_ptr<CDispatch> &dispatcher)
+{
+    std::lock_guard<std::mutex> holding(m_holdMutex);
+    if (const std::shared_ptr<CDispatch> previous = m_holdingWith.lock())
+        previous->removeHoldListener(this);
+    IHvComModule *module = nullptr;
+    {
+        std::shared_lock<std::shared_mutex> guard(m_transportLock);
+        module = m_netHandle;
+    }
+    dispatcher->setBound(m_queueBound.load());
+    // The queue is shared by the clients of the process: when it is full, none of them reads. The listener is
+    // taken off before the transport goes, so it never reaches a freed one.
+    dispatcher->addHoldListener(this, [this, module](bool hold) {
+        if (hold)
+            qCInfo(lcQuotelink) << "[quotelink] callback queue full, reading held back";
+        else
+            qCInfo(lcQuotelink) << "[quotelink] callback queue drained, reading goes on";
+        m_heartbeats.holdBack(hold);
+        HvComPauseReading(module, hold ? 1 : 0);
+    });
+    m_holdingWith = dispatcher;
+}
+
+void CQuotelinkImp::stopHoldingReading()
+{
+    std::lock_guard<std::mutex> holding(m_holdMutex);
+    if (const std::shared_ptr<CDispatch> dispatcher = m_holdingWith.lock())
+        dispatcher->removeHoldListener(this);
+    m_holdingWith.reset();
 }
 
 void CQuotelinkImp::connect()
@@ -193,6 +235,7 @@ void CQuotelinkImp::release()
 
 void CQuotelinkImp::releaseTransport()
 {
+    stopHoldingReading();
     // Ends a resubscription round at its next key instead of letting it hold the transport.
     ++m_link;
     m_resubscribeAfterLogin = 0;
@@ -256,6 +299,17 @@ void CQuotelinkImp::setClock(Clock clock)
 {
     QMutexLocker lock(&m_mutex);
     m_clock = std::move(clock);
+}
+
+void CQuotelinkImp::setCallbackQueueBound(std::size_t bytes)
+{
+    m_queueBound = bytes;
+}
+
+bool CQuotelinkImp::readingHeldBack()
+{
+    const std::shared_ptr<CDispatch> dispatcher = currentDispatcher();
+    return dispatcher && dispatcher->holdingBack();
 }
 
 void CQuotelinkImp::setReplyLimits(const vex::ReplyLimits &limits)
@@ -332,7 +386,7 @@ void CQuotelinkImp::fillParam(model::CommonParam &param, bool withAddress) const
         param.set_req_address(m_reqAddress.toStdString());
 }
 
-void CQuotelinkImp::send(IHvComModule *module, int type, const MDMessage &message)
+bool CQuotelinkImp::send(IHvComModule *module, int type, const MDMessage &message)
 {
     std::string body;
     message.SerializeToString(&body);
@@ -341,16 +395,19 @@ void CQuotelinkImp::send(IHvComModule *module, int type, const MDMessage &messag
     record.type = type;
     record.body = body.empty() ? nullptr : &body[0];
     record.bodyLength = static_cast<int32_t>(body.size());
-    module->SendData(&record, 0);
+    if (module->SendData(&record, 0) != 0)
+        return true;
+    qCWarning(lcQuotelink) << "[quotelink] request" << type << "not sent: the transport dropped it";
+    return false;
 }
 
-void CQuotelinkImp::sendLogin(IHvComModule *module)
+bool CQuotelinkImp::sendLogin(IHvComModule *module)
 {
     MDMessage message;
     message.set_messagetype(model::MDLoginReqMsg);
     // The gateway takes no password: the caller's password is never read, so no copy of it exists.
     fillParam(*message.mutable_mdloginrequest()->mutable_param(), true);
-    send(module, model::MDLoginReqMsg, message);
+    return send(module, model::MDLoginReqMsg, message);
 }
 
 int CQuotelinkImp::sendLoginReq(const SMDLoginReq &)
@@ -372,8 +429,7 @@ int CQuotelinkImp::sendLoginReq(const SMDLoginReq &)
         m_userId = id;
     }
     qCInfo(lcQuotelink).noquote() << "send quotes login req, client id: " + id;
-    sendLogin(module);
-    return 0;
+    return sendLogin(module) ? 0 : kNotSent;
 }
 
 int CQuotelinkImp::sendRecordsQryReq(const SMDRecordsQueryReq &req)
@@ -395,8 +451,7 @@ int CQuotelinkImp::sendRecordsQryReq(const SMDRecordsQueryReq &req)
                                        << "security_source" << source << "dataType" << filter;
     }
     fillParam(*query->mutable_param(), true);
-    send(module, model::MDRecordsQueryReqMsg, message);
-    return 0;
+    return send(module, model::MDRecordsQueryReqMsg, message) ? 0 : kNotSent;
 }
 
 void CQuotelinkImp::sendBizHeartBeatReq(const SMDHeartbeat &)
@@ -469,6 +524,8 @@ int CQuotelinkImp::sendSubReq(const SMDSubscribeReq &req)
     model::MDSubscribeReq *sub = message.mutable_mdsubscribereq();
     const int32_t type = req.subscribeType;
     int counted = 0;
+    // Keys this request added (type 1) or took away (type 2), to be put back if it never reaches the gateway.
+    std::vector<std::pair<QString, bool>> changed;
     for (int32_t i = 0; req.items && i < req.count; ++i) {
         SMDSecurityItem &item = req.items[i];
         if (item.dataFilter == 0)
@@ -485,6 +542,7 @@ int CQuotelinkImp::sendSubReq(const SMDSubscribeReq &req)
             if (type == 1) {
                 if (it == counts.end()) {
                     counts.insert(key, 1);
+                    changed.emplace_back(key, plus);
                     ++counted;
                 } else {
                     ++it.value();
@@ -498,8 +556,10 @@ int CQuotelinkImp::sendSubReq(const SMDSubscribeReq &req)
                     qCDebug(lcQuotelink).noquote() << prefix << key << " is be used!! "
                                                    << "count: " << left;
                 } else {
-                    if (it != counts.end())
+                    if (it != counts.end()) {
                         counts.erase(it);
+                        changed.emplace_back(key, plus);
+                    }
                     ++counted;
                 }
             }
@@ -522,8 +582,21 @@ int CQuotelinkImp::sendSubReq(const SMDSubscribeReq &req)
     message.set_messagetype(model::MDSubscribeReqMsg);
     sub->set_subscribetype(static_cast<uint32_t>(type));
     fillParam(*sub->mutable_param(), true);
-    send(module, model::MDSubscribeReqMsg, message);
-    return 0;
+    if (send(module, model::MDSubscribeReqMsg, message))
+        return 0;
+    // Not sent: the counts stay as the gateway knows them, so that the caller's next try goes out.
+    for (const auto &entry : changed) {
+        QMutexLocker lock(entry.second ? &m_plusMutex : &m_subMutex);
+        QMap<QString, int> &counts = entry.second ? m_plusCounts : m_subCounts;
+        if (type == 1) {
+            auto it = counts.find(entry.first);
+            if (it != counts.end() && --it.value() <= 0)
+                counts.erase(it);
+        } else {
+            ++counts[entry.first];
+        }
+    }
+    return kNotSent;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -598,14 +671,21 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     const std::shared_ptr<CDispatch> dispatcher = currentDispatcher();
     if (!dispatcher)
         return true;
+    // The arena and its control block, and what the task captures besides the message.
+    const google::protobuf::Arena *arena = message->GetArena();
+    const std::size_t bytes = (arena ? arena->SpaceAllocated() : message->SpaceUsedLong())
+        + sizeof(google::protobuf::Arena) + 2 * sizeof(message)
+        + sizeof check + check.refusal.capacity() + 2 * sizeof(std::uint64_t);
     // A login reply belongs to the connection it came on; frames of a connection arrive before the
     // notice of its loss, so the connection current now is the one this reply came on.
     const std::uint64_t link = m_link.load();
-    dispatcher->post([this, message, type, link, check] {
-        quotelink::decodeMessage(*message, registeredSpi(), check);
-        if (type == model::MDLoginReplyMsg)
-            afterLoginReply(link);
-    });
+    dispatcher->post(
+        [this, message, type, link, check] {
+            quotelink::decodeMessage(*message, registeredSpi(), check);
+            if (type == model::MDLoginReplyMsg)
+                afterLoginReply(link);
+        },
+        bytes);
     return true;
 }
 

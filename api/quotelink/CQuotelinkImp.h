@@ -96,6 +96,12 @@ public:
     // How far one reply may expand into records; a reply past them is refused whole. May be set at any
     // time; frames received afterwards use it.
     void setReplyLimits(const vex::ReplyLimits &limits);
+    // Bytes the callback queue may hold, once parsed, before reading the link is held back (it goes on at half of
+    // it). By default the setting "quotelink/callbackQueueBytes", else 64 MiB; 0: no bound. Takes effect at init.
+    void setCallbackQueueBound(std::size_t bytes);
+    static constexpr std::size_t kDefaultCallbackQueueBytes = std::size_t(64) << 20;
+    // Whether the callback queue is full now, and so reading the links of the process held back.
+    static bool readingHeldBack();
 
     // What the session holds.
     QString terminalInfo() const;
@@ -116,14 +122,18 @@ public:
     static google::protobuf::ArenaOptions frameArena(int length, std::uint64_t estimate);
 
 private:
+    // Holds reading this client's link back while the dispatcher's queue is full.
+    void holdReadingWith(const std::shared_ptr<CDispatch> &dispatcher);
+    void stopHoldingReading();
     // Call with m_transportLock held (shared): the transport, or std::domain_error.
     IHvComModule *requireTransport() const;
     // Stops and frees the transport; no transport callback runs once it returns.
     void releaseTransport();
-    static void send(IHvComModule *module, int type, const MDMessage &message);
+    // False (and logged) when the transport dropped the request.
+    static bool send(IHvComModule *module, int type, const MDMessage &message);
     void fillParam(com::halvanesec::trellon::kal::model::CommonParam &param, bool withAddress) const;
     QString buildTerminalInfo();
-    void sendLogin(IHvComModule *module);
+    bool sendLogin(IHvComModule *module);
     void linkUp(std::uint64_t link);
     void afterLoginReply(std::uint64_t link);
     void resubscribeAll(std::uint64_t link);
@@ -169,4 +179,8 @@ private:
     std::atomic<std::uint64_t> m_resubscribeAfterLogin { 0 };
     // Heartbeats sent and not answered; answers come on the loop thread.
     vex::HeartbeatWatch m_heartbeats;
+    std::atomic<std::size_t> m_queueBound;
+    // The dispatcher this client's link is held back by, under its own mutex.
+    std::mutex m_holdMutex;
+    std::weak_ptr<CDispatch> m_holdingWith;
 };

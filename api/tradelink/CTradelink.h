@@ -5,10 +5,31 @@
 
 #include <QString>
 
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// Raised by a request that the transport dropped on a live link (the gateway took no data for the transport's whole
+// send wait, or the client is being released): it never reached the gateway. While the link is down requests are
+// dropped without it, as the link's notices have told the caller.
+class CTradelinkNotSent : public std::runtime_error
+{
+public:
+    explicit CTradelinkNotSent(int messageType)
+        : std::runtime_error("request " + std::to_string(messageType) + " not sent")
+        , m_type(messageType)
+    {
+    }
+    int messageType() const { return m_type; }
+
+private:
+    int m_type;
+};
+
 // Request interface of the trade gateway client. Calling order: createTradeApi, registerSpi, init (or
 // initWithTerminalInfo), connect, requests, release. Misuse raises std::invalid_argument; a request
-// without a transport (before init, after release) raises std::domain_error "netHandle is nullptr".
-// Requests are fire-and-forget: answers come through CTradeCenterSpi.
+// without a transport (before init, after release) raises std::domain_error "netHandle is nullptr", and one the
+// transport dropped raises CTradelinkNotSent. Requests are fire-and-forget: answers come through CTradeCenterSpi.
 class CTradelink
 {
 public:
@@ -73,6 +94,9 @@ public:
     // Whether a request handed over now would reach a live link; the transport drops frames while it is down.
     // Without a transport it raises like a request. A client that cannot tell says true.
     virtual bool isLinkUp() { return true; }
+    // For a caller about to wait for a reply: while the result is held, reading the link goes on past the callback
+    // queue's bound (up to twice it), so that the reply is read behind what is queued. Null: nothing to keep open.
+    virtual std::shared_ptr<void> keepReadingForReply() { return nullptr; }
 
     CTradelink() = default;
     CTradelink(const CTradelink &) = default;

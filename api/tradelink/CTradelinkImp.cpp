@@ -67,6 +67,9 @@ CTradelinkImp::CTradelinkImp()
           QSettings()
               .value(QStringLiteral("tradelink/heartbeatMinGapMs"), vex::HeartbeatWatch::kDefaultMinGapMs)
               .toInt()))
+    , m_queueBound(QSettings()
+                       .value(QStringLiteral("tradelink/callbackQueueBytes"), qulonglong(kDefaultCallbackQueueBytes))
+                       .toULongLong())
     , m_cipher(StringCipher::fromSettings())
 {
     vex::installProtobufLogHandler();
@@ -77,6 +80,7 @@ CTradelinkImp::CTradelinkImp()
 // Frees what release would, without stopping the shared dispatcher under clients that still live.
 CTradelinkImp::~CTradelinkImp()
 {
+    stopHoldingReading();
     std::shared_ptr<IHvComModule> module;
     {
         QMutexLocker lock(&m_mutex);
@@ -130,12 +134,49 @@ void CTradelinkImp::init(const char *address, int port, const char *ipLookupUrl)
         m_headerFlag = true;
     }
     m_terminal->setIpLookupUrl(ipLookupUrl ? QString::fromUtf8(ipLookupUrl) : QString(), true);
+    std::shared_ptr<CRingDispatch> dispatcher;
     {
         std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
         if (!globals().dispatcher)
             globals().dispatcher = std::make_shared<CRingDispatch>();
+        dispatcher = globals().dispatcher;
     }
+    holdReadingWith(dispatcher);
     m_terminal->startMachineProbe();
+}
+
+void CTradelinkImp::holdReadingWith(const std::shared_ptr<CRingDispatch> &dispatcher)
+{
+    std::size_t bound = 0;
+    std::shared_ptr<IHvComModule> module;
+    {
+        QMutexLocker lock(&m_mutex);
+        bound = m_queueBound;
+        module = m_netHandle;
+    }
+    if (const std::shared_ptr<CRingDispatch> previous = m_holdingWith.lock())
+        previous->removeHoldListener(this);
+    dispatcher->setBound(bound);
+    // The queue is shared by the clients of the process: when it is full, none of them reads. The listener is
+    // taken off before the transport goes, so it never reaches a freed one.
+    IHvComModule *raw = module.get();
+    const std::shared_ptr<vex::HeartbeatWatch> watch = m_heartbeats;
+    dispatcher->addHoldListener(this, [raw, watch](bool hold) {
+        if (hold)
+            qCInfo(lcTradelink) << "[tradelink] callback queue full, reading held back";
+        else
+            qCInfo(lcTradelink) << "[tradelink] callback queue drained, reading goes on";
+        watch->holdBack(hold);
+        HvComPauseReading(raw, hold ? 1 : 0);
+    });
+    m_holdingWith = dispatcher;
+}
+
+void CTradelinkImp::stopHoldingReading()
+{
+    if (const std::shared_ptr<CRingDispatch> dispatcher = m_holdingWith.lock())
+        dispatcher->removeHoldListener(this);
+    m_holdingWith.reset();
 }
 
 void CTradelinkImp::initWithTerminalInfo(
@@ -178,6 +219,7 @@ void CTradelinkImp::connect(bool reconnect, bool ssl)
 
 void CTradelinkImp::release()
 {
+    stopHoldingReading();
     std::shared_ptr<IHvComModule> module;
     {
         QMutexLocker lock(&m_mutex);
@@ -404,7 +446,15 @@ void CTradelinkImp::send(const KalMessage &envelope)
         tagSendDataMessage &r;
         ~Release() { releaseSendRecord(r); }
     } guard { record };
-    module->SendData(&record, 0);
+    if (module->SendData(&record, 0) != 0)
+        return;
+    // While the link is down the transport drops what it is handed, as ever: the caller learns of the link from
+    // its notices. A drop on a live link (the gateway took nothing for the whole send wait, or the client is being
+    // released) is told to the caller, so that no request passes for sent that was not.
+    if (HvComIsConnected(module.get()) == 1) {
+        qCWarning(lcTradelink) << "[tradelink] request" << record.type << "not sent: the transport dropped it";
+        throw CTradelinkNotSent(record.type);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -422,6 +472,28 @@ void CTradelinkImp::setTransportSettings(const tagHvComSettings &settings)
     m_transportSettings = std::make_shared<const tagHvComSettings>(settings);
 }
 
+void CTradelinkImp::setCallbackQueueBound(std::size_t bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_queueBound = bytes;
+}
+
+std::shared_ptr<void> CTradelinkImp::keepReadingForReply()
+{
+    const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher();
+    if (!dispatcher)
+        return nullptr;
+    dispatcher->holdOpen(1);
+    // Closed on the dispatcher it was opened on, whatever runs by then.
+    return std::shared_ptr<void>(dispatcher.get(), [dispatcher](void *) { dispatcher->holdOpen(-1); });
+}
+
+bool CTradelinkImp::readingHeldBack()
+{
+    const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher();
+    return dispatcher && dispatcher->holdingBack();
+}
+
 void CTradelinkImp::setHeartbeatMissLimit(int limit, int minGapMs)
 {
     m_heartbeats->setMissLimit(limit, minGapMs);
@@ -434,6 +506,27 @@ int CTradelinkImp::unansweredHeartbeats() const
 
 namespace {
 
+const vex::ReplySchema &replySchema()
+{
+    // Never destroyed, so that a frame still arriving while the process exits finds it.
+    static const vex::ReplySchema &schema = *new vex::ReplySchema(KalMessage::descriptor());
+    return schema;
+}
+
+// Parses the body again without its lists into `envelope`, refused through `check`; keeps it as it is when it has
+// no lists to leave out.
+void refuseForRoom(const tagRecDataMessage &message, KalMessage &envelope, vex::ReplyCheck &check)
+{
+    std::string rest;
+    if (!vex::withoutLists(replySchema(), message.data, message.length, rest))
+        return;
+    KalMessage refused;
+    if (!refused.ParseFromString(rest))
+        return;
+    envelope.Swap(&refused);
+    check.refusal = "the callback queue holds more than twice its bound";
+}
+
 // A frame body as its envelope and handler; false when the body is no envelope of a known type. The handler
 // stays null for envelopes that are dropped. A body that could pass the reply limits is read on the wire first:
 // one with a list past them is parsed without that list and its reply refused through `check`, as its budget
@@ -444,8 +537,7 @@ bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits
     handler = nullptr;
     if (message.length <= 0 || !message.data)
         return false;
-    // Never destroyed, so that a frame still arriving while the process exits finds it.
-    static const vex::ReplySchema &schema = *new vex::ReplySchema(KalMessage::descriptor());
+    const vex::ReplySchema &schema = replySchema();
     const char *body = message.data;
     int length = message.length;
     std::string kept;
@@ -476,14 +568,24 @@ bool CTradelinkImp::onRecData(
     if (!handler)
         return true;
     // After release (or before a successful init) there is no dispatcher: the frame is dropped.
-    if (const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher()) {
-        if (std::function<void()> task = tradelink::detail::preparedPush(*envelope)) {
-            dispatcher->post(std::move(task));
-            return true;
-        }
-        std::shared_ptr<const KalMessage> copy = std::move(envelope);
-        dispatcher->post([handler, copy, check] { handler(*copy, check); });
+    const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher();
+    if (!dispatcher)
+        return true;
+    std::size_t bytes = 0;
+    if (std::function<void()> task = tradelink::detail::preparedPush(*envelope, bytes)) {
+        dispatcher->post(std::move(task), bytes);
+        return true;
     }
+    // While a caller waits for a reply, reading goes on up to twice the bound; what the last read brings beyond it
+    // has a reply's lists left out and the reply refused, as one too large is, so the queue stays near the mark and
+    // the waiting caller still finds its answer. Pushes have no reply to carry a refusal and are kept, as is every
+    // frame already read when no caller waits.
+    if (dispatcher->heldOpen() && dispatcher->bound() != 0 && dispatcher->heldBytes() > 2 * dispatcher->bound()
+        && envelope->messagetype() != TrellonTransactionPushMsg && check.refusal.empty())
+        refuseForRoom(message, *envelope, check);
+    std::shared_ptr<const KalMessage> copy = std::move(envelope);
+    bytes = copy->SpaceUsedLong() + sizeof check + check.refusal.capacity();
+    dispatcher->post([handler, copy, check] { handler(*copy, check); }, bytes);
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     using KalMessage = com::halvanesec::trellon::plenwise::model::KalMessage;
     using CommonRequestParams = com::halvanesec::trellon::plenwise::model::CommonRequestParams;
 
+    static constexpr std::size_t kDefaultCallbackQueueBytes = std::size_t(64) << 20;
+
     CTradelinkImp();
     ~CTradelinkImp() override;
 
@@ -122,6 +124,12 @@ public:
     // else 3; 0 or less: the default. Heartbeats sent less than minGapMs apart count as one.
     void setHeartbeatMissLimit(int limit, int minGapMs = vex::HeartbeatWatch::kDefaultMinGapMs);
     int unansweredHeartbeats() const;
+    // Bytes the callback queue may hold, once parsed, before reading the link is held back (it goes on at half of
+    // it). By default the setting "tradelink/callbackQueueBytes", else 64 MiB; 0: no bound. Takes effect at init.
+    void setCallbackQueueBound(std::size_t bytes);
+    std::shared_ptr<void> keepReadingForReply() override;
+    // Whether the callback queue is full now, and so reading the links of the process held back.
+    static bool readingHeldBack();
 
     // Transport callbacks. A watch given is told of heartbeat answers and of new connections.
     static bool onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits(),
@@ -141,6 +149,9 @@ private:
     std::shared_ptr<IHvComModule> requireTransport() const;
     void send(const KalMessage &envelope);
     QString featureCodeForRequest();
+    // Holds reading this client's link back while the dispatcher's queue is full.
+    void holdReadingWith(const std::shared_ptr<CRingDispatch> &dispatcher);
+    void stopHoldingReading();
 
     // Machine values, internet address and version behind the string; locks on its own.
     const std::unique_ptr<vex::TerminalInfo> m_terminal;
@@ -157,5 +168,8 @@ private:
     bool m_tls = false;
     vex::ReplyLimits m_replyLimits;
     std::shared_ptr<const tagHvComSettings> m_transportSettings;
+    std::size_t m_queueBound;
     StringCipher m_cipher;
+    // The dispatcher this client's link is held back by; written by init, release and the destructor.
+    std::weak_ptr<CRingDispatch> m_holdingWith;
 };

@@ -1318,20 +1318,22 @@ private:
 static_assert(std::is_trivially_copyable<TSEntrustEntityField>::value, "records are copied byte for byte");
 static_assert(std::is_trivially_copyable<TSExecutionEntityField>::value, "records are copied byte for byte");
 
-std::function<void()> preparedEntrustPush(const KalMessage &envelope)
+std::function<void()> preparedEntrustPush(const KalMessage &envelope, std::size_t &bytes)
 {
     RecycledRecord<TSEntrustEntityField> record;
     fill(*record, envelope.trellontransactionpush().entrustentity());
+    bytes = sizeof(TSEntrustEntityField) + sizeof record;
     return [record = std::move(record)] { requireSpi(kSpiMissing).onEntrustPush(*record); };
 }
 
-std::function<void()> preparedExecutionPush(const KalMessage &envelope)
+std::function<void()> preparedExecutionPush(const KalMessage &envelope, std::size_t &bytes)
 {
     const ExecutionEntity &wire = envelope.trellontransactionpush().executionentity();
     if (wire.entrustno().empty())
         return {}; // left to the handler, which drops it
     RecycledRecord<TSExecutionEntityField> record;
     fill(*record, wire);
+    bytes = sizeof(TSExecutionEntityField) + sizeof record;
     return [record = std::move(record)] { requireSpi(kSpiMissing).onExecutionPush(*record); };
 }
 
@@ -1480,15 +1482,15 @@ void onPortfolioInstance(const KalMessage &envelope, const vex::ReplyCheck &chec
 
 } // namespace
 
-std::function<void()> preparedPush(const KalMessage &envelope)
+std::function<void()> preparedPush(const KalMessage &envelope, std::size_t &bytes)
 {
     if (envelope.messagetype() != TrellonTransactionPushMsg)
         return {};
     switch (envelope.trellontransactionpush().messagetype()) {
     case Entrust:
-        return preparedEntrustPush(envelope);
+        return preparedEntrustPush(envelope, bytes);
     case Execution:
-        return preparedExecutionPush(envelope);
+        return preparedExecutionPush(envelope, bytes);
     default:
         return {};
     }

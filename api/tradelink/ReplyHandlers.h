@@ -5,6 +5,7 @@
 #include "CTradeCenterSpi.h"
 #include "ReplyLimits.h"
 
+#include <cstddef>
 #include <functional>
 
 namespace com::halvanesec::trellon::plenwise::model {
@@ -27,8 +28,9 @@ Handler handlerFor(const KalMessage &envelope);
 
 // Order and execution pushes come in streams, and their records are made on the thread that parsed the
 // envelope, while it is still in that thread's cache and freed where it was allocated: the task returned
-// makes only the callback. Empty for every other envelope, whose handler runs on the dispatcher whole.
-std::function<void()> preparedPush(const KalMessage &envelope);
+// makes only the callback, and `bytes` is what it holds. Empty for every other envelope, whose handler runs on the
+// dispatcher whole.
+std::function<void()> preparedPush(const KalMessage &envelope, std::size_t &bytes);
 
 // The registered callback object; throws std::domain_error(text) when none is registered.
 CTradeCenterSpi &requireSpi(const char *text);

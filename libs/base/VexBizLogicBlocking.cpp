@@ -81,6 +81,8 @@ void VexBizLogic::blockingRequest(
     bool taken = false;
     try {
         if (!dropped) {
+            // The reply comes behind whatever the callbacks still have to take: reading must not stop for it.
+            const std::shared_ptr<void> keepReading = api().keepReadingForReply();
             send();
             taken = semaphore->tryAcquire(1, waitMilliseconds.load());
         }

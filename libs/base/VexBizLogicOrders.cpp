@@ -165,6 +165,10 @@ void VexBizLogic::sendEntrustReq(const TSSingleEntrustField &request)
             return;
         }
         api().sendEntrustReq(request);
+    } catch (const CTradelinkNotSent &e) {
+        // Dropped by the transport after the check above: refused the same way, nothing stays pending.
+        qCWarning(vexBase).noquote() << "entrust not sent:" << e.what() << "clientSeqId:" << seqId;
+        onSingleEntrustReply(refusedEntrust(request, vexbase::linkDownText(QStringLiteral("委托"))));
     } catch (...) {
         QMutexLocker lock(&pendingMutex);
         pendingEntrusts.erase(seqId);
@@ -198,6 +202,9 @@ void VexBizLogic::sendSingleCancellationReq(const TSSingleCancellationField &req
             return;
         }
         api().sendSingleCancellationReq(request);
+    } catch (const CTradelinkNotSent &e) {
+        qCWarning(vexBase).noquote() << "cancel not sent:" << e.what() << "clientSeqId:" << seqId;
+        onSingleCancellationReply(refusedCancel(request, vexbase::linkDownText(QStringLiteral("撤单"))));
     } catch (...) {
         QMutexLocker lock(&pendingMutex);
         inFlightCancels.erase(seqId);

@@ -6,6 +6,7 @@
 
 #include <KalDataInit.h>
 #include <MessageIdentifiers.h>
+#include <TradeProtocol.h>
 
 #include <QtTest>
 
@@ -56,6 +57,8 @@ private slots:
         QSettings settings;
         settings.setValue(QStringLiteral("tradelink/heartbeatMinGapMs"), 0);
         settings.setValue(QStringLiteral("quotelink/heartbeatMinGapMs"), 0);
+        // Small, so that a flood of a few thousand pushes fills the trade callback queue.
+        settings.setValue(QStringLiteral("tradelink/callbackQueueBytes"), 1 << 16);
         settings.sync();
         QVERIFY(m_net.start());
         TSFundAccountField account {};
@@ -277,6 +280,63 @@ private slots:
         QCOMPARE(
             m_net.trade.receivedCount(pb::FundAccLoginReqMsg), fundLogins + (droppedUnder == pb::LoginMsg ? 1 : 2));
         QCOMPARE(newRows(before, 4), (QList<int> { 3, 7, 3, 7 }));
+    }
+
+    // The gateway answers the login after twenty thousand order pushes, many times the callback queue's bound once
+    // parsed: reading the link is held back meanwhile, yet the login waiting for its reply keeps it going, and the
+    // session is logged in again, its reply taken after every push before it.
+    void reloginBehindAFloodGetsItsReply()
+    {
+        TCReconnectService *service = TCReconnectService::GetInstance();
+        service->setPolling(20, 500, 3);
+        VexBizLogic *session = VexBizLogic::GetInstance();
+        session->SetTimeoutMilliseconds(30000);
+        QSignalSpy failed(service, &TCReconnectService::sigTradeGateReconnectedFailed);
+        QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
+        QByteArray flood;
+        for (int i = 0; i < 20000; ++i) {
+            vextest::KalMessage push;
+            push.set_messagetype(pb::TrellonTransactionPushMsg);
+            push.mutable_trellontransactionpush()->set_messagetype(pb::Entrust);
+            pb::EntrustEntity *order = push.mutable_trellontransactionpush()->mutable_entrustentity();
+            order->set_custid("100200300401");
+            order->set_entrustno(std::to_string(900000 + i));
+            flood += vexgateway::tradeFrame(push);
+        }
+        vextest::TradeGateway &gateway = m_net.trade;
+        m_net.trade.setScript(pb::LoginMsg, [&gateway, flood](const vextest::KalMessage &) {
+            gateway.peer().sendRaw(flood);
+            vextest::KalMessage reply;
+            reply.set_messagetype(pb::LoginReplyMsg);
+            reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
+            return std::optional<vextest::KalMessage>(reply);
+        });
+        static std::atomic<int> heldBack { 0 };
+        heldBack = 0;
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text.contains(QLatin1String("callback queue full, reading held back")))
+                ++heldBack;
+            previous(type, context, text);
+        });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+        m_net.trade.dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
+        service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
+
+        service->reconnectTradeGate();
+        m_net.trade.setScript(pb::LoginMsg, nullptr);
+        session->SetTimeoutMilliseconds(2000);
+        QVERIFY(heldBack.load() > 0);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(again.count(), 1);
+        QVERIFY(session->GetConnectStatus());
+        QVERIFY(!session->needsLogin());
+        // The pushes ahead of the reply were all taken, the last of them too.
+        TSEntrustEntityField last {};
+        QVERIFY(VexBusinessData::GetInstance()->GetKalOrderByOrderID(QStringLiteral("100200300401"),
+                    QStringLiteral("100200300401"), QString::number(900000 + 19999), last)
+            > 0);
     }
 
     void tradeLoginRefusedAfterReconnectGivesUp()

@@ -3,15 +3,22 @@
 #include "HostileBodies.h"
 #include "HvComModuleImp.h"
 #include "IHvComModule.h"
+#include "QuoteDecoders.h"
 #include "QuoteGateway.h"
+#include "QuoteProtocol.h"
 #include "RecordingQuoteSpi.h"
+#include "SlowCallbacks.h"
 
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace model = com::halvanesec::trellon::kal::model;
 namespace mdc = com::halvanesec::mdc::model;
@@ -169,7 +176,46 @@ void callOperation(CQuotelinkImp &link, int operation, SMDSecurityItem &item)
     }
 }
 
+// Callbacks that take a millisecond each, as a busy page's may, keeping only the order of what came.
+class SlowQuoteSpi : public CQuotesCenterSpi
+{
+public:
+    vextest::Arrivals arrivals;
+    std::function<void()> afterSnapshot; // runs inside each snapshot callback
+    std::atomic<int> issueReplies { 0 }, ups { 0 }, drops { 0 };
+
+    int onSnapshotRecord(const SSnapshotRecord &r) override
+    {
+        arrivals.take(std::atoi(r.header.SecurityID));
+        if (afterSnapshot)
+            afterSnapshot();
+        return 0;
+    }
+    int onRecordsQryReply(const SMDRecordsQueryReply &r) override
+    {
+        arrivals.take(std::atoi(r.user_id));
+        return 0;
+    }
+    void onIssueContantQryReply(const QCQueryIssueConstantReply &) override { ++issueReplies; }
+    void onMessageNotify(const QCMessageNotify &n) override { ++(n.msgType == 0 ? ups : drops); }
+    int onLoginReply(const SMDLoginReply &) override { return 0; }
+    int onSubReply(const SMDSubscribeReply &) override { return 0; }
+    int onOnebyoneRecord(const SOnebyoneRecord &) override { return 0; }
+    void onIssueContantsQryReply(const QCQueryIssueConstantsReply &) override { }
+    void onSubQztReply(const QCMDQZTSubscribeReply &) override { }
+    void onQztRecordPush(const QCQZTSubscribeDataReply &) override { }
+};
+
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The peak-memory checks measure what the client keeps; memory the sanitizer holds back in quarantine after it was
+// freed would bury that, so the quarantine is kept small in this program.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+#endif
 
 class tst_CQuotelinkImp : public QObject
 {
@@ -210,6 +256,9 @@ private slots:
     void deletingAnUninitialisedClientKeepsTheOthersCallbacks();
     void unansweredHeartbeatsDropTheLink_data();
     void unansweredHeartbeatsDropTheLink();
+    void aFloodIsHeldBackWhileRequestsGoOut_data();
+    void aFloodIsHeldBackWhileRequestsGoOut();
+    void aDroppedSubscriptionSaysNotSentAndCountsNothing();
 
 private:
     std::unique_ptr<QuoteGateway> m_gateway;
@@ -1221,6 +1270,142 @@ void tst_CQuotelinkImp::unansweredHeartbeatsDropTheLink()
     }
     QCOMPARE(s.noticesOf(1), 1);
     link->release();
+}
+
+// A gateway that sends faster than callbacks of a millisecond take: past its bound the client stops reading, so
+// memory stays near the bound instead of growing with the flood; meanwhile requests and heartbeats, sent from
+// another thread and from inside the callbacks, still go out at once, and the heartbeats whose answers wait behind
+// the flood drop no link. Afterwards every push or reply arrives, in order.
+void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut_data()
+{
+    QTest::addColumn<bool>("pushes");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<int>("peakMiB"); // growth allowed; without the bound the flood takes several times more
+    QTest::newRow("snapshot pushes") << true << 100000 << (1 << 20) << 40;
+    QTest::newRow("records replies of 20,000 records") << false << 60 << (8 << 20) << 150;
+}
+
+void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
+{
+    QFETCH(bool, pushes);
+    QFETCH(int, frames);
+    QFETCH(int, bound);
+    QFETCH(int, peakMiB);
+    QuoteGateway gateway(QuoteGateway::Options { false, true });
+    SlowQuoteSpi spi;
+    CQuotelinkImp link;
+    link.setSystemInfo(fakeMachine());
+    link.setUseTls(false);
+    link.setCallbackQueueBound(std::size_t(bound));
+    link.setHeartbeatMissLimit(2, 0); // the third heartbeat unanswered in a row would drop the link
+    link.registerSpi(&spi);
+    link.init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    link.connect();
+    QTRY_COMPARE_WITH_TIMEOUT(spi.ups.load(), 1, 5000);
+
+    QByteArray wire;
+    for (int i = 0; i < frames; ++i) {
+        MDMessage message;
+        if (pushes) {
+            message.set_messagetype(model::MDRecordPushMsg);
+            *message.mutable_mdrecordpush()->mutable_record() = stockSnapshot(std::to_string(i).c_str(), 101, 100);
+        } else {
+            message.set_messagetype(model::MDRecordsQueryReplyMsg);
+            model::MDRecordsQueryReply *reply = message.mutable_mdrecordsqueryreply();
+            reply->mutable_result()->set_user_id(std::to_string(i));
+            for (int k = 0; k < 20000; ++k)
+                reply->add_record();
+        }
+        wire += vexgateway::quoteFrame(message);
+    }
+    constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
+    std::atomic<int> fromCallbacks { 0 };
+    QCQueryIssueConstantReq issue {};
+    std::strcpy(issue.KPMRSecurityID, "600000.SH");
+    spi.afterSnapshot = [&] {
+        if (fromCallbacks < kFromCallbacks && CQuotelinkImp::readingHeldBack()) {
+            ++fromCallbacks;
+            link.sendIssueContantQryReq(issue);
+        }
+    };
+    vextest::resetPeakResident();
+    const long before = vextest::peakResidentMiB();
+    gateway.peer().sendRaw(wire);
+    wire.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(CQuotelinkImp::readingHeldBack(), 10000);
+    std::thread other([&] {
+        for (int i = 0; i < kFromThread; ++i) {
+            SMDSecurityItem item = makeItem(QStringLiteral("%1.101.1").arg(600000 + i));
+            SMDSubscribeReq sub {};
+            sub.count = 1;
+            sub.items = &item;
+            sub.subscribeType = 1;
+            QCOMPARE(link.sendSubReq(sub), 0);
+            if (i % (kFromThread / kHeartbeats) == 0)
+                link.sendBizHeartBeatReq(SMDHeartbeat {});
+        }
+    });
+    other.join();
+    QVERIFY(gateway.waitForMessage(model::MDSubscribeReqMsg, kFromThread, 10000));
+    QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, kHeartbeats, 10000));
+    if (pushes)
+        QVERIFY(gateway.waitForMessage(model::QueryIssueConstantReqMsg, kFromCallbacks, 10000));
+    // Long enough for the loop thread to have parsed the whole flood, had nothing held it back.
+    QTest::qWait(1500);
+    QVERIFY2(spi.arrivals.count() < frames, "the flood was not held back long enough to see the requests go out");
+    const long peak = vextest::peakResidentMiB();
+    QVERIFY2(peak - before < peakMiB, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+
+    spi.arrivals.delayUs = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
+    QVERIFY(spi.arrivals.inOrder(frames));
+    QTRY_COMPARE_WITH_TIMEOUT(spi.issueReplies.load(), pushes ? kFromCallbacks : 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.unansweredHeartbeats(), 0, 10000);
+    QCOMPARE(spi.drops.load(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!CQuotelinkImp::readingHeldBack(), 5000); // once the last task has let go of its bytes
+    link.release();
+}
+
+// A subscription the transport drops on a live link (the gateway took nothing for the whole send wait) returns
+// kNotSent, and its key is not counted: the caller's next try goes out instead of being taken for a second
+// subscriber.
+void tst_CQuotelinkImp::aDroppedSubscriptionSaysNotSentAndCountsNothing()
+{
+    QuoteGateway deaf(QuoteGateway::Options { false, true });
+    RecordingQuoteSpi spi;
+    CQuotelinkImp link;
+    link.setSystemInfo(fakeMachine());
+    link.setUseTls(false);
+    tagHvComSettings settings;
+    std::memset(&settings, 0, sizeof settings);
+    settings.maxSendBytes = 64 * 1024;
+    settings.sendWaitMs = 100;
+    link.setTransportSettings(settings);
+    link.registerSpi(&spi);
+    link.init(QStringLiteral("127.0.0.1"), QString::number(deaf.port()), QString());
+    link.connect();
+    QTRY_VERIFY_WITH_TIMEOUT(!spi.noticeTypes().empty() && spi.noticeTypes().front() == 0, 5000);
+    deaf.peer().setReading(false);
+    QString droppedKey;
+    int sent = 0;
+    for (int i = 0; i < 1000000 && droppedKey.isEmpty(); ++i) {
+        SMDSecurityItem item
+            = makeItem(QStringLiteral("%1.101.1").arg(QString(60, QLatin1Char('9')).left(50) + QString::number(i)));
+        SMDSubscribeReq sub {};
+        sub.count = 1;
+        sub.items = &item;
+        sub.subscribeType = 1;
+        if (link.sendSubReq(sub) == CQuotelink::kNotSent)
+            droppedKey = quotelink::subscriptionKey(item);
+        else
+            ++sent;
+    }
+    QVERIFY(!droppedKey.isEmpty());
+    QCOMPARE(link.subscriptionCount(droppedKey), 0);
+    QCOMPARE(link.heldKeys().size(), sent);
+    deaf.peer().setReading(true);
+    link.release();
 }
 
 QTEST_GUILESS_MAIN(tst_CQuotelinkImp)

@@ -1,4 +1,5 @@
 #include "CRingDispatch.h"
+#include "SlowCallbacks.h"
 
 #include <QtTest>
 
@@ -12,27 +13,7 @@
 
 using namespace std::chrono_literals;
 
-// A gate a task can wait on, opened by the test.
-class Gate
-{
-public:
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_cond.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_open = false;
-};
+using vextest::Gate;
 
 class tst_CRingDispatch : public QObject
 {
@@ -225,6 +206,137 @@ private slots:
         QCOMPARE(ran.load(), 2);
         QCOMPARE(hookCalls.load(), 2);
         QCOMPARE(seen.load(), 2);
+    }
+
+    // What the queue holds is counted per task, its slot included, and given back as each task has run; past the
+    // bound the listener is told to hold back once, and to go on once, at half the bound; while a caller waits for
+    // a reply the mark is twice the bound.
+    void holdsBackByWhatTheQueueHolds_data()
+    {
+        QTest::addColumn<int>("openers");
+        QTest::addColumn<int>("tasksBeforeHold"); // 1000 bytes each, against a bound of 4096 bytes
+        QTest::newRow("no caller waits: past the bound") << 0 << 5;
+        QTest::newRow("a caller waits: past twice the bound") << 1 << 9;
+    }
+    void holdsBackByWhatTheQueueHolds()
+    {
+        QFETCH(int, openers);
+        QFETCH(int, tasksBeforeHold);
+        vex::TaskDispatcher dispatch("test");
+        const std::size_t each = 1000 - vex::TaskDispatcher::kTaskSlotBytes;
+        dispatch.setBound(4096);
+        dispatch.holdOpen(openers);
+        std::mutex mutex;
+        std::vector<bool> told;
+        dispatch.addHoldListener(this, [&](bool hold) {
+            std::lock_guard<std::mutex> lock(mutex);
+            told.push_back(hold);
+        });
+        const auto calls = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return told;
+        };
+        Gate started, release;
+        dispatch.post(
+            [&] {
+                started.open();
+                release.wait();
+            },
+            each);
+        started.wait(); // a running task still holds what it holds
+        for (int i = 1; i < tasksBeforeHold - 1; ++i)
+            dispatch.post([] {}, each);
+        QCOMPARE(dispatch.heldBytes(), std::size_t(1000) * (tasksBeforeHold - 1));
+        QVERIFY(calls().empty());
+        dispatch.post([] {}, each);
+        QVERIFY(dispatch.holdingBack());
+        dispatch.post([] {}, each); // told once only
+        QCOMPARE(calls(), std::vector<bool> { true });
+        release.open();
+        QTRY_COMPARE_WITH_TIMEOUT(dispatch.heldBytes(), std::size_t(0), 5000);
+        QCOMPARE(calls(), (std::vector<bool> { true, false }));
+        dispatch.removeHoldListener(this);
+        for (int i = 0; i < 20; ++i)
+            dispatch.post([] {}, each);
+        QTRY_COMPARE_WITH_TIMEOUT(dispatch.heldBytes(), std::size_t(0), 5000);
+        QCOMPARE(calls().size(), std::size_t(2)); // not told once removed
+    }
+
+    // A caller that begins to wait while the queue is held back between the two marks lets reading go on at once:
+    // its reply would otherwise wait for the whole queue to drain first. When it is done the queue holds back again.
+    void aWaitingCallerLetsAHeldQueueGoOn()
+    {
+        vex::TaskDispatcher dispatch("test");
+        dispatch.setBound(4000);
+        Gate started, release;
+        dispatch.post(
+            [&] {
+                started.open();
+                release.wait();
+            },
+            4500);
+        started.wait();
+        QVERIFY(dispatch.holdingBack());
+        dispatch.holdOpen(1);
+        QVERIFY(!dispatch.holdingBack());
+        dispatch.holdOpen(-1);
+        QVERIFY(dispatch.holdingBack());
+        release.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!dispatch.holdingBack(), 5000);
+    }
+
+    // A stop drops the queue and with it what the queue held: a client held back by it is let go.
+    void stopLetsAHeldQueueGo()
+    {
+        vex::TaskDispatcher dispatch("test");
+        dispatch.setBound(100);
+        std::atomic<bool> held { false };
+        dispatch.addHoldListener(this, [&](bool hold) { held = hold; });
+        Gate started, release;
+        dispatch.post([&] {
+            started.open();
+            release.wait();
+        });
+        started.wait();
+        for (int i = 0; i < 10; ++i)
+            dispatch.post([] {}, 100);
+        QVERIFY(held.load());
+        std::thread stopper([&] { dispatch.stop(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!held.load(), 5000);
+        release.open();
+        stopper.join();
+        QCOMPARE(dispatch.heldBytes(), std::size_t(0));
+    }
+
+    // A producer and the worker cross the marks at the same time over and over: the state the listener was told
+    // last is the queue's, and once every task has run nothing is left held back (a lost "go on" would leave a
+    // client that never reads again).
+    void holdingBackSettlesUnderRacingProducersAndWorker()
+    {
+        vex::TaskDispatcher dispatch("test");
+        dispatch.setBound(64 * 1024);
+        std::atomic<bool> told { false };
+        std::atomic<int> changes { 0 };
+        dispatch.addHoldListener(this, [&](bool hold) {
+            told = hold;
+            ++changes;
+        });
+        std::atomic<int> ran { 0 };
+        constexpr int kPerThread = 20000;
+        const auto produce = [&](unsigned seed) {
+            for (int i = 0; i < kPerThread; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                dispatch.post([&] { ++ran; }, (seed >> 16) % 8192);
+            }
+        };
+        std::thread a(produce, 1u), b(produce, 7u);
+        a.join();
+        b.join();
+        QTRY_COMPARE_WITH_TIMEOUT(ran.load(), 2 * kPerThread, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dispatch.heldBytes(), std::size_t(0), 5000);
+        QVERIFY(!dispatch.holdingBack());
+        QVERIFY(!told.load());
+        QVERIFY(changes.load() > 1);
     }
 };
 

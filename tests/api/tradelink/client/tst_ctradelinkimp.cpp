@@ -4,8 +4,10 @@
 #include "HvComModuleImp.h"
 #include "RecordText.h"
 #include "RecordingSpi.h"
+#include "SlowCallbacks.h"
 #include "StringCipher.h"
 #include "TradeGateway.h"
+#include "TradeProtocol.h"
 #include "algo.pb.h"
 #include "mgr/PortfolioManager.pb.h"
 #include "trade.pb.h"
@@ -18,8 +20,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace com::halvanesec::trellon::plenwise::model;
 namespace pm = com::halvanesec::trellon::PortfolioManager::protobuf;
@@ -84,7 +91,71 @@ std::shared_ptr<vex::FakeSystemInfo> fakeMachine()
     return info;
 }
 
+// Callbacks that take a millisecond each, as a busy desk's may, keeping only the order of what came.
+class SlowSpi : public CTradeCenterSpi
+{
+public:
+    vextest::Arrivals arrivals;
+    std::function<void()> afterPush; // runs inside each push callback
+    std::function<void()> beforeReply; // runs first in each reply callback
+    std::atomic<int> entrustReplies { 0 }, heartbeatReplies { 0 }, drops { 0 }, refused { 0 };
+
+    void onEntrustPush(const TSEntrustEntityField &r) override
+    {
+        arrivals.take(std::atoi(r.entrustNo));
+        if (afterPush)
+            afterPush();
+    }
+    void onQueryEntrustReply(const TSQueryEntrustReplyField &r) override
+    {
+        if (beforeReply)
+            beforeReply();
+        if (r.responseParams.errorCode == vex::kReplyRefusedCode && r.count == 0)
+            ++refused;
+        arrivals.take(std::atoi(r.responseParams.clientSeqId));
+    }
+    void onSingleEntrustReply(const TSSingleEntrustReplyField &) override { ++entrustReplies; }
+    void onBizHeartbeatReply(const TSBizHeartbeatField &) override { ++heartbeatReplies; }
+    void onMessageNotify(const TSMessageNotifyField &n) override
+    {
+        if (n.msgType != 0)
+            ++drops;
+    }
+};
+
+// Frames numbered from 0: order pushes (the number as the order's entrustNo), or order query replies of `orders`
+// empty orders each (the number as the reply's clientSeqId).
+QByteArray numberedFrames(int frames, bool pushes, int orders = 0)
+{
+    QByteArray wire;
+    for (int i = 0; i < frames; ++i) {
+        KalMessage envelope;
+        if (pushes) {
+            envelope.set_messagetype(TrellonTransactionPushMsg);
+            envelope.mutable_trellontransactionpush()->set_messagetype(Entrust);
+            envelope.mutable_trellontransactionpush()->mutable_entrustentity()->set_entrustno(std::to_string(i));
+        } else {
+            envelope.set_messagetype(QueryEntrustResponseMsg);
+            QueryEntrustResponse *reply = envelope.mutable_queryentrustresponse();
+            reply->mutable_responseparams()->set_clientseqid(std::to_string(i));
+            for (int k = 0; k < orders; ++k)
+                reply->add_innerentrustresponse();
+        }
+        wire += vexgateway::tradeFrame(envelope);
+    }
+    return wire;
+}
+
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The peak-memory checks measure what the client keeps; memory the sanitizer holds back in quarantine after it was
+// freed would bury that, so the quarantine is kept small in this program.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+#endif
 
 class tst_CTradelinkImp : public QObject
 {
@@ -116,6 +187,23 @@ class tst_CTradelinkImp : public QObject
         api->connect(false, tls);
         return QTest::qWaitFor([&] { return m_spi.count(QStringLiteral("onMessageNotify")) > connected; }, 5000)
             && m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType == 0;
+    }
+
+    // A client connected to a gateway that then reads nothing, with room for 64 KiB unwritten and the given wait for
+    // more; null when it does not connect.
+    std::unique_ptr<CTradelinkImp> deafClient(TradeGateway &deaf, int sendWaitMs)
+    {
+        std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        tagHvComSettings settings;
+        std::memset(&settings, 0, sizeof settings);
+        settings.maxSendBytes = 64 * 1024;
+        settings.sendWaitMs = sendWaitMs;
+        api->setTransportSettings(settings);
+        if (!connectClient(api.get(), deaf))
+            return nullptr;
+        deaf.peer().setReading(false);
+        return api;
     }
 
     // Waits until the client has handled every reply to what it sent so far: the gateway answers in order on one
@@ -858,15 +946,8 @@ private slots:
     {
         const int transportsBefore = HvComModuleImp::liveObjects();
         TradeGateway deaf;
-        const std::unique_ptr<CTradelinkImp> api = newClient();
-        api->setSystemInfo(fakeMachine());
-        tagHvComSettings settings;
-        std::memset(&settings, 0, sizeof settings);
-        settings.maxSendBytes = 64 * 1024;
-        settings.sendWaitMs = 600000; // only release can end the wait
-        api->setTransportSettings(settings);
-        QVERIFY(connectClient(api.get(), deaf));
-        deaf.peer().setReading(false);
+        const std::unique_ptr<CTradelinkImp> api = deafClient(deaf, 600000); // only release can end the wait
+        QVERIFY(api);
 
         auto query = zero<TSQueryStockField>();
         RecordText::fill(query.requestParams.fundAccount, QByteArray(60, 'f').constData());
@@ -876,8 +957,8 @@ private slots:
             for (int i = 0; i < 1000000; ++i) {
                 try {
                     api->sendQueryStockReq(query);
-                } catch (const std::domain_error &) {
-                    break; // released
+                } catch (const std::exception &) {
+                    break; // released: the held request is told it was not sent, later ones find no transport
                 }
                 ++sent;
             }
@@ -907,6 +988,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(HvComModuleImp::liveObjects(), transportsBefore, 5000);
         deaf.peer().setReading(true); // a peer that reads nothing doesn't see the close either
         QVERIFY(deaf.peer().waitForNoOpenConnections(20000));
+        m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
+    }
+
+    // A request the transport drops on a live link (the gateway took nothing for the whole send wait) is not passed
+    // off as sent: the caller is told, and the link stays up.
+    void aRequestDroppedOnALiveLinkIsToldToTheCaller()
+    {
+        TradeGateway deaf;
+        const std::unique_ptr<CTradelinkImp> api = deafClient(deaf, 100);
+        QVERIFY(api);
+        auto query = zero<TSQueryStockField>();
+        RecordText::fill(query.requestParams.fundAccount, QByteArray(60, 'f').constData());
+        int dropped = 0;
+        for (int i = 0; i < 1000000 && dropped == 0; ++i) {
+            try {
+                api->sendQueryStockReq(query);
+            } catch (const CTradelinkNotSent &e) {
+                dropped = e.messageType();
+            }
+        }
+        QCOMPARE(dropped, int(QueryStockRequestMsg));
+        QVERIFY(api->isLinkUp());
+        deaf.peer().setReading(true);
+        api->release();
         m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
     }
 
@@ -950,6 +1055,131 @@ private slots:
         QCOMPARE(m_spi.count(QStringLiteral("onMessageNotify")), 0);
         api->release();
         m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
+    }
+
+    // A gateway that sends faster than callbacks of a millisecond take: past its bound the client stops reading, so
+    // memory stays near the bound instead of growing with the flood; meanwhile requests and heartbeats, sent from
+    // another thread and from inside the callbacks, still go out at once, and the heartbeats whose answers wait
+    // behind the flood drop no link. Afterwards every push or reply arrives, in order.
+    void aFloodIsHeldBackWhileRequestsGoOut_data()
+    {
+        QTest::addColumn<bool>("pushes");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<int>("peakMiB"); // growth allowed; without the bound the flood takes several times more
+        QTest::newRow("order pushes") << true << 100000 << (1 << 20) << 40;
+        QTest::newRow("order query replies of 30,000 orders") << false << 60 << (8 << 20) << 150;
+    }
+    void aFloodIsHeldBackWhileRequestsGoOut()
+    {
+        QFETCH(bool, pushes);
+        QFETCH(int, frames);
+        QFETCH(int, bound);
+        QFETCH(int, peakMiB);
+        TradeGateway own;
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        api->setCallbackQueueBound(std::size_t(bound));
+        api->setHeartbeatMissLimit(2, 0); // the third heartbeat unanswered in a row would drop the link
+        SlowSpi spi;
+        api->registerSpi(&spi); // process-wide: the test's own callbacks come back at the end
+        const auto restore = qScopeGuard([&] {
+            api->release();
+            m_api->registerSpi(&m_spi);
+            m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher
+        });
+        api->init("127.0.0.1", own.port(), "");
+        api->connect(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+
+        QByteArray wire = numberedFrames(frames, pushes, 30000);
+        constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
+        std::atomic<int> fromCallbacks { 0 };
+        const auto order = zero<TSSingleEntrustField>();
+        spi.afterPush = [&] {
+            if (fromCallbacks < kFromCallbacks && CTradelinkImp::readingHeldBack()) {
+                ++fromCallbacks;
+                api->sendEntrustReq(order);
+            }
+        };
+        vextest::resetPeakResident();
+        const long before = vextest::peakResidentMiB();
+        own.peer().sendRaw(wire);
+        wire.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
+        std::thread other([&] {
+            for (int i = 0; i < kFromThread; ++i) {
+                api->sendEntrustReq(order);
+                if (i % (kFromThread / kHeartbeats) == 0)
+                    api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
+            }
+        });
+        other.join();
+        const int expected = kFromThread + (pushes ? kFromCallbacks : 0);
+        QVERIFY(own.waitForMessage(EntrustRequestMsg, expected, 10000));
+        QVERIFY(own.waitForMessage(BizHeartbeatMsg, kHeartbeats, 10000));
+        // Long enough for the loop thread to have parsed the whole flood, had nothing held it back.
+        QTest::qWait(1500);
+        QVERIFY2(spi.arrivals.count() < frames, "the flood was not held back long enough to see the requests go out");
+        const long peak = vextest::peakResidentMiB();
+        QVERIFY2(
+            peak - before < peakMiB, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+
+        spi.arrivals.delayUs = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
+        QVERIFY(spi.arrivals.inOrder(frames));
+        QTRY_COMPARE_WITH_TIMEOUT(spi.entrustReplies.load(), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(spi.heartbeatReplies.load(), kHeartbeats, 10000);
+        QCOMPARE(own.receivedCount(EntrustRequestMsg), expected);
+        QCOMPARE(spi.drops.load(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 5000); // once the last task has let go of its bytes
+    }
+
+    // A caller waiting for a reply keeps reading going past the bound while the callbacks are stuck, up to twice it:
+    // list replies read beyond that are refused as too large ones are (their lists left out, the echo kept), so the
+    // queue stays near the mark and the waiting caller still finds its answer. Nothing is lost or reordered.
+    void aWaitingCallerKeepsReadingUpToTwiceTheBound()
+    {
+        TradeGateway own;
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        api->setCallbackQueueBound(std::size_t(2) << 20);
+        SlowSpi spi;
+        spi.arrivals.delayUs = 0;
+        vextest::Gate stuck;
+        std::atomic<bool> first { true };
+        spi.beforeReply = [&] {
+            if (first.exchange(false))
+                stuck.wait();
+        };
+        api->registerSpi(&spi);
+        const auto restore = qScopeGuard([&] {
+            stuck.open();
+            api->release();
+            m_api->registerSpi(&m_spi);
+            m_api->init("127.0.0.1", m_gateway->port(), "");
+        });
+        api->init("127.0.0.1", own.port(), "");
+        api->connect(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        constexpr int kReplies = 40;
+        QByteArray wire = numberedFrames(kReplies, false, 8000);
+        std::shared_ptr<void> waiting = api->keepReadingForReply();
+        QVERIFY(waiting);
+        vextest::resetPeakResident();
+        const long before = vextest::peakResidentMiB();
+        own.peer().sendRaw(wire);
+        wire.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
+        const long peak = vextest::peakResidentMiB();
+        QVERIFY2(peak - before < 100, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
+        waiting.reset();
+        QVERIFY(CTradelinkImp::readingHeldBack());
+        stuck.open();
+        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), kReplies, 60000);
+        QVERIFY(spi.arrivals.inOrder(kReplies));
+        QVERIFY(spi.refused.load() > 0);
+        QVERIFY(spi.refused.load() < kReplies);
     }
 
     void cipherRoundTripThroughTheInterface()

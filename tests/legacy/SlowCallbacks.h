@@ -1,0 +1,73 @@
+#pragma once
+
+// What the gateway clients' flood tests share: a gate a callback waits on, and the order in which numbered replies
+// or pushes reached callbacks that take a set time each, as a busy page's may.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vextest {
+
+// Closed until the test opens it.
+class Gate
+{
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cond.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_open = false;
+};
+
+// The numbers callbacks were handed, in their order; each callback first takes delayUs.
+class Arrivals
+{
+public:
+    std::atomic<int> delayUs { 1000 };
+
+    void take(int n)
+    {
+        if (const int us = delayUs.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(us));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back(n);
+    }
+    std::vector<int> seen() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+    int count() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_seen.size());
+    }
+    bool inOrder(int n) const
+    {
+        std::vector<int> expected(n);
+        for (int i = 0; i < n; ++i)
+            expected[i] = i;
+        return seen() == expected;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int> m_seen;
+};
+
+} // namespace vextest
