@@ -3,7 +3,7 @@
 // and the bound of the callback queue.
 
 #include "CQuotelink.h"
-#include "HeapPeak.h"
+#include "HeapSampler.h"
 #include "HostileBodies.h"
 #include "HvLogModule.h"
 #include "LegacyMdGateway.h"
@@ -720,7 +720,7 @@ void tst_mdapiclient::replyFloodsWaitWithinTheQueueBound()
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
     const vextest::WarningsOnly quiet;
-    vextest::HeapPeak heap;
+    vextest::HeapSampler heap;
     // the frame type given: the gateway parses nothing itself
     for (int i = 1; i <= frames; ++i)
         gw.send(subscribeReply(i, items), 304);

@@ -3,7 +3,7 @@
 // split of pushes and its order, the transfer's bounded and matched wait, and no password of a push in the log.
 
 #include "CTradelink.h"
-#include "HeapPeak.h"
+#include "HeapSampler.h"
 #include "HostileBodies.h"
 #include "HvLogModule.h"
 #include "LegacyTradeGateway.h"
@@ -640,7 +640,7 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
     const vextest::WarningsOnly quiet;
-    vextest::HeapPeak heap;
+    vextest::HeapSampler heap;
     // the frame type given: the gateway parses nothing itself
     const int frameType = kind == "pushes" ? 3130 : kind == "notices" ? 3004 : 3024;
     for (int i = 1; i <= frames; ++i)
@@ -811,7 +811,7 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
     const vextest::WarningsOnly quiet;
-    vextest::HeapPeak heap;
+    vextest::HeapSampler heap;
     for (int i = 1; i <= frames; ++i)
         gw.send(entrustsReply(i, items), 3024);
     QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 60000);

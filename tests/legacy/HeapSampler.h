@@ -28,10 +28,10 @@ inline std::size_t heapInUse()
 #endif
 }
 
-class HeapPeak
+class HeapSampler
 {
 public:
-    HeapPeak()
+    HeapSampler()
         : m_start(heapInUse())
         , m_peak(m_start)
         , m_sampler([this] {
@@ -44,13 +44,13 @@ public:
         })
     {
     }
-    ~HeapPeak()
+    ~HeapSampler()
     {
         m_stop = true;
         m_sampler.join();
     }
-    HeapPeak(const HeapPeak &) = delete;
-    HeapPeak &operator=(const HeapPeak &) = delete;
+    HeapSampler(const HeapSampler &) = delete;
+    HeapSampler &operator=(const HeapSampler &) = delete;
 
     // Growth over the heap at construction, in MiB.
     long growthMiB() const { return long((m_peak.load() - std::min(m_start, m_peak.load())) >> 20); }
