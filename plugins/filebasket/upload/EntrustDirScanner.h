@@ -33,6 +33,7 @@ class EntrustOrderManager;
 class FileStatisticStore;
 class OrderResult;
 class EntrustDirScanner;
+struct OrderFileContext;
 
 // Where the intake's results go; null members are the process-wide objects of the side.
 struct IntakeTargets
@@ -46,6 +47,11 @@ struct IntakeTargets
     // Milliseconds since the epoch, against which the files' modification times are judged quiet; empty: the wall
     // clock.
     std::function<qint64()> clock;
+    // How long a file written in place must stay unmodified before it is taken (0: 2 s), and how long where its
+    // last line has no line feed yet (0: 10 s): that line's last column may still be growing, and a writer's pause
+    // inside a line must not make a cut line a request.
+    qint64 quietMs = 0;
+    qint64 cutLineQuietMs = 0;
 };
 
 // What the gateway holds under a client order number, as the queries after login left it in the store.
@@ -179,6 +185,9 @@ private:
         CancelResultRecord cancelRow;
     };
     using LineVisitor = std::function<void(const LineOutcome &)>;
+    // The validator of the kind, on one line; the outcome's rows and record are filled afresh.
+    void validateLine(const QString &line, int index, const QFileInfo &info, int kind, LineOutcome &outcome,
+        OrderFileContext *context) const;
     void validateLines(QFile &input, const QFileInfo &info, int kind, const LineVisitor &visit) const;
     // Only the first limit bytes of the file (-1: all of it). Returns false when a rejected header ended the reading.
     bool validateLines(QFile &input, const QFileInfo &info, int kind, qint64 limit, const LineVisitor &visit) const;
@@ -191,8 +200,9 @@ private:
     bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
     static int resultTypeOf(int kind);
     // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
-    // row once its line feed is there (a last line without one once the writer is quiet), until the file has been
-    // quiet for a while.
+    // row once its line feed is there (a last line without one once the writer has been quiet for the longer
+    // time), until the file has been quiet for a while. What was read may end inside a line: what follows up to
+    // the next line feed belongs to that line, not to a line of its own.
     struct Watched
     {
         QString path;
@@ -201,6 +211,9 @@ private:
         qint64 offset = 0;
         int nextLine = 0;
         qint64 changedAt = 0;
+        // Where the line at offset began, when offset is inside it; -1: offset begins a line.
+        qint64 cutLineStart = -1;
+        bool cutLineWasRead = false; // the intake read it (otherwise a growth row refused it already)
     };
     void watchGrowth(Watched watched);
     void rowsOfGrowth(qint64 now);
