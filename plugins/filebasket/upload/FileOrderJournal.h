@@ -19,7 +19,8 @@
 //                        in front of the sends) never carry them
 // side is "o" (orders, margin orders, algo files) or "c" (cancels); at is milliseconds since the epoch. Journals
 // written before the times were kept have no P or D records and claims without a time: their times read as
-// unknown. A last line without its line feed is a record torn by a crash and is ignored.
+// unknown. A last line without its line feed is a record torn by a crash and is ignored; the next run ends it with
+// the byte 0x18 and a line feed before its first record, and a line so ended is ignored too.
 
 #include "FileOrderRecords.h"
 
@@ -114,7 +115,7 @@ public:
     struct Day
     {
         bool exists = false;
-        int tornBytes = 0;
+        int tornBytes = 0; // of records torn by a crash, at the end or ended by a later run
         // Per side: files in claim order, requests in journal order.
         QMap<char, QVector<File>> files;
         QMap<char, QVector<Request>> requests;
@@ -132,6 +133,7 @@ private:
     // answers: into the answers' file beside the journal.
     bool append(const QByteArray &bytes, bool sync, bool answers = false);
     bool openFor(Sink &sink, const QDate &day);
+    static bool endTornTail(int fd);
 
     struct Link
     {
