@@ -840,13 +840,14 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
     handOver();
     // Every part registered before the rows and the read mark, as when the file was read in one go.
     finishStage();
-    // The file is read through only once the rows of its rejected lines are on disk. They go in line order and the
-    // first that fails ends the writing, so that the start-up writes exactly the rest.
+    // The file is read through only once the rows of its rejected lines are on disk. They go in line order; a row
+    // that cannot be written now is kept back and written later, in its order, and the start-up counts the rows
+    // still kept as written.
     bool written = true;
-    for (int i = 0; written && i < orderRows.size(); ++i)
-        written = m_targets.results->Write(orderRows.at(i));
-    for (int i = 0; written && i < cancelRows.size(); ++i)
-        written = m_targets.cancelResults->Write(cancelRows.at(i));
+    for (const OrderResultRecord &row : qAsConst(orderRows))
+        written = m_targets.results->Write(row) && written;
+    for (const CancelResultRecord &row : qAsConst(cancelRows))
+        written = m_targets.cancelResults->Write(row) && written;
     if (m_journal && written) {
         m_journal->point("rows");
         m_journal->fileRead(side(), archivedInfo.fileName());

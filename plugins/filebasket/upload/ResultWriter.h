@@ -94,6 +94,8 @@ public:
     void setSpillPath(const QString &path) { m_files.setSpillPath(path); }
     // The form that also receives every reply; set once, before replies arrive.
     void setReplyListener(ReplyListener listener) { m_listener = std::move(listener); }
+    // The rows of file index (the side's index) that wait to be written, after its header line; empty when none.
+    QByteArray withheldRows(int index) const { return m_files.withheldRows(index); }
     void start() { m_writer.startWriting(); }
     void stop() { m_writer.stopWriting(); }
 

@@ -598,7 +598,9 @@ private slots:
             EntrustDirScanner restarted(targets);
             restarted.setRequestDir(m_requests->path());
             restarted.setJournal(&journal);
-            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
+            // The rows the writer still keeps back count as written, as the pipeline's start counts them.
+            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)),
+                FileOrderPipeline::rowsOf({ rowsPath }, { m_results->withheldRows(OrderResult::OrderFile) }),
                 [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
         }
         const QByteArray rows = resultRows();
