@@ -1115,6 +1115,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         = requestDir + QStringLiteral("/sourcefiles/") + m_targets.today().toString(FMT_DATE) + QLatin1Char('/');
     const auto files = day.files.value(side());
     const auto requests = day.requests.value(side());
+    const auto answerRows = day.answerRows.value(side());
     // A client order number journalled twice today names two orders at the gateway: a line's own is the one that
     // carries its request's client sequence number, and one that carries another request's is that line's.
     QHash<QString, int> journalledTimes;
@@ -1297,6 +1298,18 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             if (onDisk) {
                 ++done.answered;
                 answered.append({ code, account, entry.key, true });
+                return;
+            }
+            // Answered before the stop, its row since deleted from the result file: written again as it was.
+            const auto answerRow = answerRows.constFind(entry.key);
+            if (answerRow != answerRows.constEnd()) {
+                const bool rewritten = m_cancelSide
+                    ? m_targets.cancelResults->writeRow(answerRow->file, answerRow->row + '\n')
+                    : m_targets.results->writeRow(answerRow->file, answerRow->row + '\n');
+                if (rewritten)
+                    ++done.rows;
+                ++done.rewritten;
+                answered.append({ answerRow->errorCode, account, entry.key, true });
                 return;
             }
             code = -1;

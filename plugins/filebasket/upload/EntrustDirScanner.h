@@ -152,8 +152,9 @@ public:
     // once today. A line whose number is on several lines and whose order cannot be told apart from the others'
     // is told so ("unmatched"), never that the gateway lacks it. Each row on disk answers one line only: a
     // repeated number's row that names a line's own order answers that line, the others go in line order.
-    // Nothing is sent. The files and their requests are registered again, so the names stay taken and replies
-    // find them.
+    // A line answered before the stop whose row someone deleted from the result file gets that row again, as the
+    // answers log kept it. Nothing is sent. The files and their requests are registered again, so the names stay
+    // taken and replies find them.
     struct Recovery
     {
         int files = 0;
@@ -163,6 +164,7 @@ public:
         int unknown = 0; // the unmatched included
         int unmatched = 0;
         int answered = 0; // requests whose row was already on disk
+        int rewritten = 0; // answered, their rows gone from the result file: written again from the answers log
     };
     Recovery recover(const FileOrderJournal::Day &day, const RowsOnDisk &rowsOnDisk, const HoldingLookup &lookup);
 

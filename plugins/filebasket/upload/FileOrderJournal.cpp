@@ -310,17 +310,19 @@ bool FileOrderJournal::answered(Side side, const QVector<QString> &keys, qint64 
     return append(bytes, false, true);
 }
 
+std::shared_ptr<FileOrderJournal::Link> FileOrderJournal::link()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_link) {
+        m_link = std::make_shared<Link>();
+        m_link->journal = this;
+    }
+    return m_link;
+}
+
 FileOrderJournal::AnswerRecorder FileOrderJournal::answerRecorder()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_link) {
-            m_link = std::make_shared<Link>();
-            m_link->journal = this;
-        }
-    }
-    std::shared_ptr<Link> link = m_link;
-    return [link](bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs) {
+    return [link = link()](bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs) {
         std::lock_guard<std::mutex> lock(link->mutex);
         if (!link->journal)
             return;
@@ -333,6 +335,31 @@ FileOrderJournal::AnswerRecorder FileOrderJournal::answerRecorder()
         for (const QString &id : ids)
             keys.append(QStringLiteral("t") + id);
         link->journal->answered(OrderSide, keys, msecs);
+    };
+}
+
+bool FileOrderJournal::answerRows(Side side, const QVector<AnswerRow> &rows)
+{
+    if (rows.isEmpty())
+        return true;
+    const QByteArray prefix = QByteArray("W\t") + char(side) + '\t';
+    QByteArray bytes;
+    for (const AnswerRow &row : rows) {
+        bytes += prefix;
+        bytes += field(row.key);
+        bytes += '\t' + QByteArray::number(row.file) + '\t' + QByteArray::number(row.errorCode) + '\t';
+        bytes += row.row.toPercentEncoding(" ,:;()[]/+=*#@!?&$~'\"");
+        bytes += '\n';
+    }
+    return append(bytes, false, true);
+}
+
+FileOrderJournal::AnswerRowRecorder FileOrderJournal::answerRowRecorder(Side side)
+{
+    return [link = link(), side](const QVector<AnswerRow> &rows) {
+        std::lock_guard<std::mutex> lock(link->mutex);
+        if (link->journal)
+            link->journal->answerRows(side, rows);
     };
 }
 
@@ -447,6 +474,16 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
                 QHash<QString, qint64> &answers = day.answeredAt[side];
                 if (at != kUnknownTime && at > answers.value(name, kUnknownTime))
                     answers.insert(name, at);
+            }
+            break;
+        case 'W':
+            if (parts.size() > 5) {
+                AnswerRow row;
+                row.key = name;
+                row.file = parts.at(3).toInt();
+                row.errorCode = parts.at(4).toInt();
+                row.row = QByteArray::fromPercentEncoding(parts.at(5));
+                day.answerRows[side].insert(name, row);
             }
             break;
         case 'R':

@@ -17,6 +17,8 @@
 //   D side key at        the request's answer was counted at that time, after its row was written; these go to
 //                        "fileanswers.log" beside the journal, unsynced, so that the journal's syncs (which wait
 //                        in front of the sends) never carry them
+//   W side key file errorCode row    the row an answer was given (file: the index of its result file on its
+//                        side), in "fileanswers.log" too: a start writes it again where someone deleted it
 // side is "o" (orders, margin orders, algo files) or "c" (cancels); at is milliseconds since the epoch. Journals
 // written before the times were kept have no P or D records and claims without a time: their times read as
 // unknown. A last line without its line feed is a record torn by a crash and is ignored; the next run ends it with
@@ -85,6 +87,18 @@ public:
     // numbers); safe to call after the journal is gone, when it records nothing.
     using AnswerRecorder = std::function<void(bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs)>;
     AnswerRecorder answerRecorder();
+    // The row an answer was given in its result file (file: the file's index on the side).
+    struct AnswerRow
+    {
+        QString key;
+        int file = 0;
+        int errorCode = 0;
+        QByteArray row; // without its line feed
+    };
+    bool answerRows(Side side, const QVector<AnswerRow> &rows);
+    // answerRows() for a result writer, safe to call after the journal is gone, when it records nothing.
+    using AnswerRowRecorder = std::function<void(const QVector<AnswerRow> &rows)>;
+    AnswerRowRecorder answerRowRecorder(Side side);
     bool fileRead(Side side, const QString &fileName);
     // The batch a sender took, in one write, then synced.
     bool taking(Side side, const QVector<FileRequestRecord> &batch);
@@ -121,6 +135,8 @@ public:
         QMap<char, QVector<Request>> requests;
         // Per side: key → when its answer was last counted.
         QMap<char, QHash<QString, qint64>> answeredAt;
+        // Per side: key → the row its last answer was given.
+        QMap<char, QHash<QString, AnswerRow>> answerRows;
     };
     static Day read(const QString &path);
 
@@ -140,6 +156,7 @@ private:
         std::mutex mutex;
         FileOrderJournal *journal = nullptr;
     };
+    std::shared_ptr<Link> link();
 
     Today m_today;
     Clock m_clock;

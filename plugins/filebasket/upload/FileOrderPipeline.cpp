@@ -33,6 +33,8 @@ FileOrderPipeline::FileOrderPipeline(const Parts &parts)
         m_parts.cancelScanner->setJournal(m_parts.journal);
         m_parts.orderSender->setJournal(m_parts.journal, FileOrderJournal::OrderSide);
         m_parts.cancelSender->setJournal(m_parts.journal, FileOrderJournal::CancelSide);
+        m_parts.orderResults->setAnswerRowRecorder(m_parts.journal->answerRowRecorder(FileOrderJournal::OrderSide));
+        m_parts.cancelResults->setAnswerRowRecorder(m_parts.journal->answerRowRecorder(FileOrderJournal::CancelSide));
         EntrustDirScanner *orders = m_parts.orderScanner;
         EntrustDirScanner *cancels = m_parts.cancelScanner;
         m_parts.orderSender->setUnsentHandler(

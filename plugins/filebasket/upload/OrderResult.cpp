@@ -147,6 +147,9 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
     QByteArray rows[2];
     rows[0].reserve(replies.size() * 96);
     QHash<QString, int> accountTypes;
+    QVector<FileOrderJournal::AnswerRow> answerRows;
+    if (m_rowRecorder)
+        answerRows.reserve(replies.size());
     for (int i = 0; i < replies.size(); ++i) {
         // A reply that belongs in a result file: one of a request of a file, for an ordinary or credit account.
         if (fileNames.at(i).isEmpty())
@@ -174,7 +177,10 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
         record.errorInfo = fields.value(ErrorText).toString();
         record.type = accountType;
         const bool margin = accountType == TSFundAccountType_CREDIT;
-        rows[margin ? 1 : 0] += rowOf(record, 0);
+        const QByteArray row = rowOf(record, 0);
+        rows[margin ? 1 : 0] += row;
+        if (m_rowRecorder)
+            answerRows.append({ ids.at(i), margin ? MarginOrderFile : OrderFile, record.errorCode, row.chopped(1) });
         answers.append({ record.errorCode, fundAccount, ids.at(i), FileKindOrder });
         margins.append(margin);
     }
@@ -183,6 +189,8 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
         written[0] = m_files.appendRows(OrderFile, rows[0], "OrderResult::dealOrderResult");
     if (!rows[1].isEmpty())
         written[1] = m_files.appendRows(MarginOrderFile, rows[1], "OrderResult::dealOrderResult");
+    if (m_rowRecorder)
+        m_rowRecorder(answerRows);
     m_store->OrderAnswers(answers);
     if (m_rowListener) {
         for (int i = 0; i < answers.size(); ++i)

@@ -84,6 +84,7 @@ public:
     // Rows kept in memory per file while a spill holds the rest (tests make it small).
     void setWithheldInMemory(int rows);
     bool opened() const;
+    int count() const { return int(m_files.size()); }
     QString path(int index) const;
     // The rows of file index that wait to be written, after its header line; empty when none waits.
     QByteArray withheldRows(int index) const;

@@ -337,6 +337,50 @@ private slots:
             QStringList());
     }
 
+    // A cancel's answer row that someone deleted from the result file after the client stopped: the next start
+    // writes it again as it was, from the answers log, not as a request of unknown outcome.
+    void answerRowDeletedBySomeoneElseIsWrittenAgain()
+    {
+        answerCancelsNotFound();
+        FileOrderJournal journal;
+        QString resultFile;
+        {
+            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
+                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            CancelReplies replies(m_cancelResults.get());
+            resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
+            pipeline.startAll();
+            pipeline.setPaused(false);
+            const QString name = "cancel_del_" + today() + "100000006.csv";
+            QFile file(m_requests->path() + "/." + name + ".part");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,E902,4402\n");
+            file.close();
+            QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+            QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 10000);
+            pipeline.stopAll();
+        }
+        const QByteArray answered = contentOf(resultFile);
+        QFile rewritten(resultFile);
+        QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rewritten.write(HEADER_CANCEL_RESULT.toUtf8());
+        rewritten.close();
+
+        NextStart next(&journal);
+        QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        const FileOrderPipeline::Recovery done = next.pipeline->recover(
+            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        QCOMPARE(done.cancels.rewritten, 1);
+        QCOMPARE(done.cancels.unknown, 0);
+        QCOMPARE(contentOf(resultFile), answered);
+        QList<FileStatistic> files;
+        next.store.AllFileStatistics(files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().failCount, 1);
+    }
+
     // The intake's own rows (here of refused lines) made while the result file is a link wait as answers' rows
     // do: the client stopped short and started again with the file still a link writes no row of them twice, and
     // they land, in line order, once the file can be written.
