@@ -35,6 +35,27 @@ FileRequestRecord cancelRecord(const QByteArray &account, int number)
     return record;
 }
 
+// A cancel intake of its own: directories, statistics, result files and send queue.
+struct CancelDesk
+{
+    QTemporaryDir requests;
+    QTemporaryDir replies;
+    FileStatisticStore store;
+    CancelResult results { &store };
+    EntrustCancelOrderManager sender;
+
+    IntakeTargets targets()
+    {
+        IntakeTargets targets;
+        targets.store = &store;
+        targets.cancelResults = &results;
+        targets.sender = &sender;
+        targets.today = [] { return QDate(2026, 12, 18); };
+        targets.workers = 1;
+        return targets;
+    }
+};
+
 } // namespace
 
 class tst_CancelIntake : public QObject
@@ -135,19 +156,11 @@ private slots:
 
     void cancelFilesClaimedAndRead()
     {
-        QTemporaryDir requests;
-        QTemporaryDir replies;
-        FileStatisticStore store;
-        CancelResult results(&store);
-        QVERIFY(results.open(replies.path()));
-        EntrustCancelOrderManager sender;
-        IntakeTargets targets;
-        targets.store = &store;
-        targets.cancelResults = &results;
-        targets.sender = &sender;
-        targets.today = [] { return QDate(2026, 12, 18); };
-        targets.workers = 1;
-        EntrustCancelOrderDirScanner scanner(targets);
+        CancelDesk desk;
+        QVERIFY(desk.results.open(desk.replies.path()));
+        QTemporaryDir &requests = desk.requests;
+        CancelResult &results = desk.results;
+        EntrustCancelOrderDirScanner scanner(desk.targets());
         scanner.setRequestDir(requests.path());
         const auto drop = [&](const QString &name, const QByteArray &text) {
             QFile file(requests.path() + '/' + name);
@@ -167,8 +180,8 @@ private slots:
         QVERIFY(QFileInfo::exists(archive + "cancel_a_20261218100000001.csv"));
         QVERIFY(QFileInfo::exists(archive + "margincancel_b_20261218100000002.csv"));
         QVERIFY(QFileInfo::exists(requests.path() + "/order_c_20261218100000003.csv"));
-        QCOMPARE(sender.queuedCount(), 1);
-        QVERIFY(store.HasFile("cancel_a_20261218100000001"));
+        QCOMPARE(desk.sender.queuedCount(), 1);
+        QVERIFY(desk.store.HasFile("cancel_a_20261218100000001"));
         QFile rows(results.filePath(CancelResult::CancelFile));
         QVERIFY(rows.open(QIODevice::ReadOnly));
         rows.readLine();
@@ -211,20 +224,13 @@ private slots:
         QFETCH(int, pauseMs);
         QFETCH(QStringList, sent);
         QFETCH(QByteArray, rows);
-        QTemporaryDir requests;
-        QTemporaryDir replies;
-        FileStatisticStore store;
-        CancelResult results(&store);
-        QVERIFY(results.open(replies.path()));
-        EntrustCancelOrderManager sender;
+        CancelDesk desk;
+        QVERIFY(desk.results.open(desk.replies.path()));
+        QTemporaryDir &requests = desk.requests;
+        EntrustCancelOrderManager &sender = desk.sender;
         const qint64 epoch = QDateTime::currentMSecsSinceEpoch();
         std::atomic<qint64> now { epoch };
-        IntakeTargets targets;
-        targets.store = &store;
-        targets.cancelResults = &results;
-        targets.sender = &sender;
-        targets.today = [] { return QDate(2026, 12, 18); };
-        targets.workers = 1;
+        IntakeTargets targets = desk.targets();
         targets.clock = [&now] { return qint64(now); };
         targets.quietMs = 200;
         targets.cutLineQuietMs = 1000;
@@ -261,7 +267,7 @@ private slots:
             }
         }
         QCOMPARE(ids, sent);
-        QFile written(results.filePath(CancelResult::CancelFile));
+        QFile written(desk.results.filePath(CancelResult::CancelFile));
         QVERIFY(written.open(QIODevice::ReadOnly));
         written.readLine();
         QCOMPARE(written.readAll(), rows);

@@ -120,6 +120,16 @@ class tst_FileOrderPipeline : public QObject
 
     QString today() const { return QDate::currentDate().toString("yyyyMMdd"); }
 
+    // Writes a request file under another name and renames it in, as outside programs should.
+    void renameIn(const QString &name, const QByteArray &text)
+    {
+        QFile file(m_requests->path() + "/." + name + ".part");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), qint64(text.size()));
+        file.close();
+        QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+    }
+
     // The gateway answers every cancel that it holds no such order (2001, 委托不存在).
     void answerCancelsNotFound()
     {
@@ -291,13 +301,9 @@ private slots:
         const int cancels = m_gateway.receivedCount(pb::SingleCancellationRequestMsg);
         pipeline.startAll();
         pipeline.setPaused(false);
-        const QString name = "cancel_ln_" + today() + "100000004.csv";
-        QFile file(m_requests->path() + "/." + name + ".part");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
-            + ",A1,E901,4401\n");
-        file.close();
-        QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+        renameIn("cancel_ln_" + today() + "100000004.csv",
+            QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,E901,4401\n");
         QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1, 10000).has_value());
         // Answered: counted on the desk, but no row through the link.
         const auto failed = [&] {
@@ -352,13 +358,9 @@ private slots:
             resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
             pipeline.startAll();
             pipeline.setPaused(false);
-            const QString name = "cancel_del_" + today() + "100000006.csv";
-            QFile file(m_requests->path() + "/." + name + ".part");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
-                + ",A1,E902,4402\n");
-            file.close();
-            QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+            renameIn("cancel_del_" + today() + "100000006.csv",
+                QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                    + ",A1,E902,4402\n");
             QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 10000);
             pipeline.stopAll();
         }
@@ -400,15 +402,12 @@ private slots:
             QVERIFY(!target.isEmpty());
             pipeline.startAll();
             pipeline.setPaused(false);
-            QFile file(m_requests->path() + "/." + name + ".part");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write((orderFileColumns().join(',') + '\n').toUtf8());
+            QByteArray text = (orderFileColumns().join(',') + '\n').toUtf8();
             for (const char *price : { "1O.5", "10,5" })
-                file.write(QStringLiteral("C001,%1,%2,600000,101,1,2,%3,100,,,,,\n")
-                               .arg(kSpot, kSpotShanghai, price)
-                               .toUtf8());
-            file.close();
-            QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+                text += QStringLiteral("C001,%1,%2,600000,101,1,2,%3,100,,,,,\n")
+                            .arg(kSpot, kSpotShanghai, price)
+                            .toUtf8();
+            renameIn(name, text);
             const auto refused = [&] {
                 QList<FileStatistic> files;
                 m_store->AllFileStatistics(files);
