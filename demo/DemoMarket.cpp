@@ -690,9 +690,14 @@ void DemoMarket::keepRefused(Order &o, const QString &reason)
     kept.qty = std::max<qint64>(0, kept.qty);
     kept.price = std::max<qint64>(0, kept.price);
     kept.enteredPrice = std::max<qint64>(0, kept.enteredPrice);
-    m_orders.append(kept);
-    m_orderIndex.insert(orderKey(kept.fundAccount, kept.entrustNo), m_orders.size() - 1);
-    touch(kept);
+    appendOrder(kept);
+}
+
+void DemoMarket::appendOrder(const Order &order)
+{
+    m_orders.append(order);
+    m_orderIndex.insert(orderKey(order.fundAccount, order.entrustNo), m_orders.size() - 1);
+    touch(order);
 }
 
 CancelResult DemoMarket::cancelOrder(const QString &fundAccount, const QString &entrustNo)
@@ -708,6 +713,11 @@ CancelResult DemoMarket::cancelOrder(const QString &fundAccount, const QString &
     Order &o = m_orders[*it];
     if (o.isFinal()) {
         result.errorText = QStringLiteral("委托已是最终状态，不能撤单");
+        result.order = o;
+        return result;
+    }
+    if (o.side == wire::Subscribe) {
+        result.errorText = QStringLiteral("申购委托不能撤单");
         result.order = o;
         return result;
     }
@@ -1563,9 +1573,10 @@ bool DemoMarket::restoreState(
             const int index = indexOf(o.code, o.market);
             const auto account = accounts.constFind(o.fundAccount);
             // A cash repayment names no security; the counter carries out every direct order at once. A refused
-            // order may name a security the market does not list.
+            // order may name a security the market does not list, and a subscription names a new issue.
             const bool direct = isDirectSide(o.side);
-            const bool known = index >= 0 || o.side == wire::RepayCash || o.status == wire::Rejected;
+            const bool subscription = o.side == wire::Subscribe;
+            const bool known = index >= 0 || o.side == wire::RepayCash || o.status == wire::Rejected || subscription;
             if (!ok || !known || account == accounts.constEnd() || o.cumQty > o.qty || (direct && !o.isFinal())
                 || (!direct && o.price < 0) || orderIndex.contains(orderKey(o.fundAccount, o.entrustNo))) {
                 ok = false;
@@ -1575,7 +1586,7 @@ bool DemoMarket::restoreState(
             o.stockAcc = o.market == 101 ? account->shanghaiAccount : account->shenzhenAccount;
             orders.append(o);
             orderIndex.insert(orderKey(o.fundAccount, o.entrustNo), orders.size() - 1);
-            if (!o.isFinal() && o.status != wire::Rejected) {
+            if (!o.isFinal() && o.status != wire::Rejected && !subscription) {
                 resting[index].append(orders.size() - 1);
                 if (isBuy(m_defs[index], o.side) && o.side != wire::MarginBuy) {
                     Account &holder = accounts[o.fundAccount];

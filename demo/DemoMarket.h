@@ -38,6 +38,7 @@ enum Side {
     Sell = 2,
     SellRepo = 3,
     AntiRepo = 4,
+    Subscribe = 9, // a new share or bond subscription: listed with the day's orders, never in the book
     ShortSell = 13,
     MarginBuy = 14,
     SellToRepay = 15,
@@ -462,10 +463,13 @@ public:
     // New shares and bonds. Today's issues of a security type (2 shares, 4 bonds); every account of the demo user
     // may subscribe. A share subscription is refused beyond the account's quota of its board and exchange, a bond
     // one beyond its maximum volume; both below the minimum volume, for an unknown code and for a code the account
-    // has already subscribed today.
+    // has already subscribed today. An accepted subscription is one of the day's orders (side 9, status new, at the
+    // issue price, with the client's order number), so the order queries and a restart find it; it never fills
+    // in the book and cannot be cancelled.
     QVector<NewIssue> newIssues(int securityType) const;
     QVector<IpoQuota> ipoQuotas(const QString &fundAccount) const;
-    SubscribeResult subscribe(const QString &fundAccount, const QString &code, int market, qint64 qty);
+    SubscribeResult subscribe(
+        const QString &fundAccount, const QString &code, int market, qint64 qty, const QString &kalOrderNo = QString());
     // Allotment numbers and winning lots dated within [from, to] (yyyyMMdd texts).
     QVector<Allotment> allotments(const QString &fundAccount, const QString &from, const QString &to) const;
     QVector<WinningLot> winningLots(const QString &fundAccount, const QString &from, const QString &to) const;
@@ -578,6 +582,8 @@ private:
     // Orders that the counter carries out at once, without the book: collateral moves and direct repayments.
     void placeDirect(Order &order, Account &account, PlaceResult &result);
     void keepRefused(Order &order, const QString &reason);
+    // Lists an order among the day's without working it (refused orders, subscriptions).
+    void appendOrder(const Order &order);
     // What a fill of a credit side does to the account besides cash and position.
     void openContract(Account &account, const Order &order, qint64 amount, qint64 qty, qint64 fee);
     qint64 repayFinancing(Account &account, qint64 amount);

@@ -81,7 +81,8 @@ QVector<IpoQuota> DemoMarket::ipoQuotas(const QString &fundAccount) const
     return { { 101, a->shanghaiAccount, q.sh, q.star }, { 102, a->shenzhenAccount, q.sz, 0 } };
 }
 
-SubscribeResult DemoMarket::subscribe(const QString &fundAccount, const QString &code, int market, qint64 qty)
+SubscribeResult DemoMarket::subscribe(
+    const QString &fundAccount, const QString &code, int market, qint64 qty, const QString &kalOrderNo)
 {
     SubscribeResult result;
     const std::optional<Account> a = account(fundAccount);
@@ -99,6 +100,11 @@ SubscribeResult DemoMarket::subscribe(const QString &fundAccount, const QString 
     }
     if (!found) {
         result.errorText = QStringLiteral("无此新股新债发行信息");
+        return result;
+    }
+    // The order's record keeps the number: one it could not read back is refused here, as for orders.
+    if (kalOrderNo.size() > statejson::kMaxText) {
+        result.errorText = QStringLiteral("委托信息过长（每项至多%1个字符）").arg(statejson::kMaxText);
         return result;
     }
     const Quotas q = quotasOf(fundAccount);
@@ -124,6 +130,23 @@ SubscribeResult DemoMarket::subscribe(const QString &fundAccount, const QString 
     m_subscriptions.insert(key, result.entrustNo);
     if (m_journal)
         m_touchedSubscriptions << key;
+    Order o;
+    o.entrustNo = result.entrustNo;
+    o.fundAccount = fundAccount;
+    o.assetProp = a->assetProp;
+    o.stockAcc = result.stockAccount;
+    o.code = code;
+    o.market = market;
+    o.side = wire::Subscribe;
+    o.orderType = wire::Limit;
+    o.price = found->price;
+    o.enteredPrice = found->price;
+    o.qty = qty;
+    o.status = wire::New;
+    o.kalOrderNo = kalOrderNo;
+    o.insertTime = timeOfDay();
+    o.sequence = ++m_sequence;
+    appendOrder(o);
     ++m_revision;
     return result;
 }

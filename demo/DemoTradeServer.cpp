@@ -1457,8 +1457,8 @@ struct DemoTradeServer::Private
         m->set_kalorderno(r.kalorderno());
         pb::CommonResponseParams *h = m->mutable_responseparams();
         if (const std::optional<Account> a = header(r.requestparams(), *h)) {
-            const SubscribeResult result = market.subscribe(
-                a->fundAccount, q(r.securitycode()), int(r.marketcode()), qint64(r.entrustquantity()));
+            const SubscribeResult result = market.subscribe(a->fundAccount, q(r.securitycode()), int(r.marketcode()),
+                qint64(r.entrustquantity()), q(r.kalorderno()));
             h->set_stockacc(s(result.stockAccount));
             if (result.accepted) {
                 m->set_entrustno(s(result.entrustNo));

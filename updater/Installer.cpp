@@ -14,8 +14,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,16 +23,19 @@
 
 namespace updater {
 
+namespace {
+std::atomic<KillPointHook> g_killPointHook { nullptr };
+} // namespace
+
+void setKillPointHook(KillPointHook hook)
+{
+    g_killPointHook.store(hook);
+}
+
 void killPoint(const char *step)
 {
-#ifdef VEX_UPDATER_KILL_HOOK
-    if (qgetenv("HALVANE_UPDATER_KILL_AT") == step) {
-        qWarning() << "killed at" << step << "by the test hook";
-        ::raise(SIGKILL);
-    }
-#else
-    Q_UNUSED(step)
-#endif
+    if (const KillPointHook hook = g_killPointHook.load())
+        hook(step);
 }
 
 namespace {
@@ -294,7 +297,7 @@ bool Installer::readJournal(Journal *journal, QString *error) const
     journal->stamp = root.value(QStringLiteral("stamp")).toString();
     journal->phase = root.value(QStringLiteral("phase")).toString();
     journal->entries.clear();
-    static const QRegularExpression stampPattern(QStringLiteral("^[0-9]{14}$"));
+    static const QRegularExpression stampPattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{14}")));
     if (!stampPattern.match(journal->stamp).hasMatch()) {
         *error = QStringLiteral("%1 is damaged").arg(journalPath());
         return false;

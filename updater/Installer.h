@@ -19,8 +19,11 @@
 // Runs on a worker thread; touches no widget.
 namespace updater {
 
-// In test builds the updater ends itself with SIGKILL at the named step when HALVANE_UPDATER_KILL_AT names it:
-// "download", "verify", "unpack", "backup", "halfway", "last-file". Does nothing in other builds.
+// The steps of an installation a test may end the updater at: "download", "verify", "unpack", "backup", "halfway",
+// "last-file". killPoint calls the hook set with setKillPointHook; the updater an install carries sets none, only a
+// test-only variant of it does (tests/updater).
+using KillPointHook = void (*)(const char *step);
+void setKillPointHook(KillPointHook hook);
 void killPoint(const char *step);
 
 class Installer

@@ -1,6 +1,10 @@
 # cmake -DBIN_DIR=<program folder> -DOUT_DIR=<folder> -DVERSION=<x.y> -DINFO=<notes> -DZIP_TOOL=<updatezip>
+#       -DFILE_LISTS=<file> | -DLIBRARIES=<liba.so|libb.so|...> -DPLUGINS=<plugins/liba.so|...>
 #       -P UpdatePackage.cmake
 #
+# The libraries and plug-ins are the lists given (FILE_LISTS: a file that sets LIBRARIES and PLUGINS, as the build
+# writes it), never what else lies in the program folder: a package does not depend on what was built before, and a
+# listed file that is missing fails the packaging.
 # Makes from the program folder one archive per package ("HalvaneKal": the client with its libraries and
 # plug-in list; "halvaneKalUpdater2.0": the updater; one per plug-in, named after it), the whole-application
 # archive "halvaneKal.zip" with all of them, and "updateConfig.json" describing them with their MD5 and SHA-256.
@@ -9,7 +13,10 @@
 # never go in. The archives come from the
 # updatezip program (fixed entry times and modes, no owners): the same files give the same archive, so a package
 # whose files did not change keeps its digest and is not offered again.
-foreach(var BIN_DIR OUT_DIR VERSION ZIP_TOOL)
+if(FILE_LISTS)
+    include(${FILE_LISTS})
+endif()
+foreach(var BIN_DIR OUT_DIR VERSION ZIP_TOOL LIBRARIES PLUGINS)
     if(NOT ${var})
         message(FATAL_ERROR "${var} is not set")
     endif()
@@ -23,8 +30,8 @@ get_filename_component(OUT_DIR ${OUT_DIR} ABSOLUTE)
 file(REMOVE_RECURSE ${OUT_DIR})
 file(MAKE_DIRECTORY ${OUT_DIR})
 
-file(GLOB _libraries RELATIVE ${BIN_DIR} ${BIN_DIR}/lib*.so ${BIN_DIR}/lib*.so.*)
-file(GLOB _plugins RELATIVE ${BIN_DIR} ${BIN_DIR}/plugins/lib*.so)
+string(REPLACE "|" ";" _libraries "${LIBRARIES}")
+string(REPLACE "|" ";" _plugins "${PLUGINS}")
 list(SORT _libraries)
 list(SORT _plugins)
 # The program's own files of config/, by the package that ships them.

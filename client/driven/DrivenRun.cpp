@@ -189,7 +189,7 @@ void DrivenRun::loggedIn(MainWindow *window)
     }
     NewShareDriver *newShareDriver = nullptr;
     if (newSharePlan) {
-        newShareDriver = new NewShareDriver(window, reportMilestone, window);
+        newShareDriver = new NewShareDriver(window, *newSharePlan, reportMilestone, window);
         newShareDriver->start();
     }
     if (cancelPlan)

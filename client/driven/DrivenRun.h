@@ -31,6 +31,8 @@ class ScreenLockDialog;
 //   --place-algo-basket PERCENT, --algo-minutes N, --algo-account ACCOUNT  the algo desk
 //   --subscribe-while-down           the multi-account desk's new-share page, once the trade link is down
 //                                    (NewShareDriver); the picture is of the whole screen, its summary box included
+//   --subscribe-new-shares FILE, --look-at-new-shares [orders]   the same page, subscribed once FILE exists, or
+//                                    only looked at: its rows and its subscription orders (NewShareDriver)
 //   --cancel-orders twice|while-down  a cancel on the order page of the desk (CancelDriver)
 // Without an unattended login nothing is typed.
 class DrivenRun : public ClientHooks

@@ -36,7 +36,8 @@ bool isSafePackageName(const QString &name)
     if (name.isEmpty() || name.startsWith(QLatin1Char('-')) || name.contains(QLatin1String("..")))
         return false;
     // Letters (any script), digits and the few signs package names use: never the ";" the arguments join with.
-    static const QRegularExpression plain(QStringLiteral(R"(^[\p{L}\p{N}_.+\-]+$)"));
+    // Anchored as a whole: a "$" would also match before a final line feed.
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral(R"([\p{L}\p{N}_.+\-]+)")));
     return plain.match(name).hasMatch() && !isReservedDownloadName(name);
 }
 
@@ -62,7 +63,8 @@ bool isReservedDownloadName(const QString &name)
 bool isSafeDownloadPath(const QString &path)
 {
     // Segments of letters (any script), digits and the signs package paths use; every segment non-empty.
-    static const QRegularExpression plain(QStringLiteral(R"(^(/[\p{L}\p{N}_.+~\-]+)+$)"));
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"((/[\p{L}\p{N}_.+~\-]+)+)")));
     if (!plain.match(path).hasMatch())
         return false;
     const QStringList segments = path.mid(1).split(QLatin1Char('/'));

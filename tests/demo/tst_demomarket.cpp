@@ -826,13 +826,41 @@ void tst_DemoMarket::subscriptions()
     QFETCH(qint64, qty);
     QFETCH(QString, error);
     DemoMarket m(fixedBook());
-    const SubscribeResult result = m.subscribe("10880001", code, market, qty);
+    const SubscribeResult result = m.subscribe("10880001", code, market, qty, QStringLiteral("kal-7"));
     QCOMPARE(result.errorText, error);
     QCOMPARE(result.accepted, error.isEmpty());
     QCOMPARE(result.entrustNo.isEmpty(), !result.accepted);
-    if (!result.accepted)
+    if (!result.accepted) {
+        QVERIFY(m.orders("10880001").isEmpty());
         return;
+    }
     QCOMPARE(result.stockAccount, market == 101 ? QStringLiteral("A100000001") : QStringLiteral("0100000001"));
+    // One of the day's orders, so that the order queries bring it back: side 9 at the issue price, working, never
+    // in the book and not to be cancelled.
+    const QVector<Order> listed = m.orders("10880001");
+    QCOMPARE(listed.size(), 1);
+    const Order &o = listed.first();
+    qint64 issuePrice = 0;
+    for (int type : { 2, 4 }) {
+        for (const NewIssue &i : m.newIssues(type)) {
+            if (i.code == code && i.market == market)
+                issuePrice = i.price;
+        }
+    }
+    QCOMPARE(o.entrustNo, result.entrustNo);
+    QCOMPARE(o.kalOrderNo, QStringLiteral("kal-7"));
+    QCOMPARE(o.side, int(wire::Subscribe));
+    QCOMPARE(o.status, int(wire::New));
+    QCOMPARE(o.code, code);
+    QCOMPARE(o.market, market);
+    QCOMPARE(o.qty, qty);
+    QCOMPARE(o.price, issuePrice);
+    QCOMPARE(o.stockAcc, result.stockAccount);
+    QVERIFY(o.sequence > 0);
+    QCOMPARE(m.cancelOrder("10880001", o.entrustNo).errorText, QStringLiteral("申购委托不能撤单"));
+    m.step();
+    QCOMPARE(m.order("10880001", o.entrustNo)->status, int(wire::New));
+    QCOMPARE(m.executions("10880001").size(), 0);
     // Once a day per code and account; another account may.
     QCOMPARE(m.subscribe("10880001", code, market, qty).errorText, QStringLiteral("该证券今日已申购，不可重复申购"));
     QVERIFY(m.subscribe("10880002", code, market, qty).accepted);

@@ -8,6 +8,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 class DemoGatewayProcess
 {
 public:
@@ -44,6 +47,7 @@ public:
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
+        thaw();
         m_process.terminate();
         if (!m_process.waitForFinished(10000))
             m_process.kill();
@@ -59,6 +63,11 @@ public:
         m_process.waitForFinished(5000);
     }
 
+    // Stops the gateway where it stands (SIGSTOP), as a hung process: its connections stay open and nothing is
+    // answered until thaw() (SIGCONT).
+    bool freeze() { return signal(SIGSTOP); }
+    bool thaw() { return signal(SIGCONT); }
+
     // Further options of the gateway program (set before start).
     QStringList extraArguments;
     QString tradePort = QStringLiteral("0");
@@ -67,6 +76,12 @@ public:
     QString caFile;
 
 private:
+    bool signal(int number)
+    {
+        const qint64 pid = m_process.processId();
+        return m_process.state() != QProcess::NotRunning && pid > 0 && ::kill(pid_t(pid), number) == 0;
+    }
+
     QString m_folder;
     QProcess m_process;
 };

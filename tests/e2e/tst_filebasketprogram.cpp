@@ -7,7 +7,8 @@
 // A margin order file opens a financing contract, which the restarted client downloads. Killed while a long file
 // is being sent and started again, the client sends no line twice: each line has one result row and at most one
 // order in the market. With the gateway stopped while a file is being sent and started again, every line of the file
-// gets one true row once the client has logged in again by itself, and none reaches the market twice.
+// gets one true row once the client has logged in again by itself, and none reaches the market twice. Killed while
+// a cancel file's answers come in, the restarted client tells each cancel truly whether its order was cancelled.
 
 #include "ClientProgramFolder.h"
 
@@ -15,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTime>
@@ -397,6 +400,62 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!downloaded(positions).contains(",600036,"), 60000);
         QVERIFY(downloaded(positions).contains(",600519,")); // what the set-up holds stays
         QCOMPARE(m_client.state(), QProcess::Running);
+    }
+
+    // Resting orders, then a cancel file with one cancel for each (half under their order's own client_order_id,
+    // half under ids no order carries), and the client killed as the first cancel answers come in: after the
+    // restart each cancel line has one row, and it says done exactly where the market cancelled its order.
+    void killedWhileCancellingTellsEachCancelTruly()
+    {
+        constexpr int kOrders = 60;
+        constexpr qint64 kFirstId = 7400001;
+        QStringList orderLines { kOrderHeader };
+        for (int i = 0; i < kOrders; ++i)
+            orderLines << QStringLiteral("%1,%1,%2,510300,101,2,2,4.000,100,,,,%3,")
+                              .arg(kAccount, kShanghai)
+                              .arg(kFirstId + i);
+        const QString orders = requestName("order", 4);
+        QVERIFY(drop(requests(), orders, orderLines));
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("orderresult"), orders).size(), kOrders, 60000);
+        QStringList cancelLines { QStringLiteral("cust_id,fund_account_id,account_id,origOrdID,client_order_id") };
+        for (const QStringList &row : rowsOfFile(QStringLiteral("orderresult"), orders)) {
+            QVERIFY2(row.at(9) == QLatin1String("0") && !row.at(6).isEmpty(), qPrintable(row.join(',')));
+            const qint64 id = row.at(3).toLongLong();
+            const qint64 cancelId = (id - kFirstId) % 2 == 0 ? id : id + 100000;
+            cancelLines << QStringLiteral("%1,%1,%2,%3,%4").arg(kAccount, kShanghai, row.at(6)).arg(cancelId);
+        }
+        const QString cancels = requestName("cancel", 4);
+        QVERIFY(drop(requests(), cancels, cancelLines));
+        QTRY_VERIFY_WITH_TIMEOUT(!rowsOfFile(QStringLiteral("cancelorderresult"), cancels).isEmpty(), 30000);
+        ::kill(pid_t(m_client.processId()), SIGKILL);
+        QVERIFY(m_client.waitForFinished(10000));
+        const int beforeRestart = rowsOfFile(QStringLiteral("cancelorderresult"), cancels).size();
+
+        QVERIFY(startClient());
+        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("filebasket-started")).isNull(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("cancelorderresult"), cancels).size(), kOrders, 60000);
+        qInfo() << "cancel rows before the restart:" << beforeRestart;
+
+        // The market as it stands: stopped, it has written all it holds. (The last test: nothing needs it later.)
+        stopClient();
+        m_gateway.stop();
+        QHash<QString, int> statusOf; // the market's orders by number
+        QFile state(path(QStringLiteral("demo-data/demo-state.json")));
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        for (const QJsonValue &order : QJsonDocument::fromJson(state.readAll()).object().value("orders").toArray())
+            statusOf.insert(
+                order.toObject().value("entrustNo").toString(), order.toObject().value("status").toString().toInt());
+        QSet<QString> named;
+        for (const QStringList &row : rowsOfFile(QStringLiteral("cancelorderresult"), cancels)) {
+            const QString line = row.join(QLatin1Char(','));
+            QVERIFY2(!named.contains(row.at(6)), qPrintable(line + QStringLiteral(": a second row")));
+            named.insert(row.at(6));
+            const int status = statusOf.value(row.at(6), -1);
+            const bool cancelled = status == 17 || status == 18;
+            QVERIFY2((row.at(8) == QLatin1String("0")) == cancelled,
+                qPrintable(line + QStringLiteral(", the order's status in the market: %1").arg(status)));
+        }
+        QCOMPARE(named.size(), kOrders);
     }
 };
 

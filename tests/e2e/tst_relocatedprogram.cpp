@@ -96,7 +96,8 @@ private slots:
         package.start(QStringLiteral(VEX_CMAKE),
             { QStringLiteral("-DBIN_DIR=" HALVANEKAL_BIN),
                 QStringLiteral("-DOUT_DIR=") + path(QStringLiteral("packages")), QStringLiteral("-DVERSION=2.0"),
-                QStringLiteral("-DINFO=relocated"), QStringLiteral("-DZIP_TOOL=" VEX_ZIP_TOOL), QStringLiteral("-P"),
+                QStringLiteral("-DINFO=relocated"), QStringLiteral("-DZIP_TOOL=" VEX_ZIP_TOOL),
+                QStringLiteral("-DFILE_LISTS=" VEX_PACKAGED_FILES), QStringLiteral("-P"),
                 QStringLiteral(VEX_PACKAGE_SCRIPT) });
         QVERIFY(package.waitForFinished(240000));
         QCOMPARE(package.exitCode(), 0);

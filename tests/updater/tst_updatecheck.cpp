@@ -201,6 +201,15 @@ private slots:
                                                            << "/x.zip" << true;
         QTest::newRow("name with a comma") << "x,y"
                                            << "/x.zip" << true;
+        // Read whole: a line feed after the name or the path is not dropped before the check.
+        QTest::newRow("plain name and a line feed") << "Quickorder\n"
+                                                    << "/x.zip" << true;
+        QTest::newRow("the description and a line feed") << "updateConfig.json\n"
+                                                         << "/x.zip" << true;
+        QTest::newRow("the journal and a line feed") << "install.journal\n"
+                                                     << "/x.zip" << true;
+        QTest::newRow("path and a line feed") << "x"
+                                              << "/x.zip\n" << true;
     }
     void hostileEntries()
     {

@@ -19,7 +19,11 @@ set(_files pluginlist.json libvexbase.so libvexmsg.so.1 plugins/libquickorder.so
     plugins/libAlgodesk.so config/portfolioInfo.csv config/portfolioTrade.csv)
 # The user's files beside the program's own in config/: never packaged.
 set(_user_files config/config.ini config/Algo/demo.json config/mybasket.csv)
-foreach(_file IN LISTS _programs _files _user_files)
+# Left in the folder by an older build or another target: not on the lists, never packaged.
+set(_stray_files libstale.so libvexmsg.so.0 plugins/libstale.so)
+set(_libraries "libvexbase.so|libvexmsg.so.1")
+set(_plugins "plugins/libquickorder.so|plugins/libfundsdesk.so|plugins/libAlgodesk.so")
+foreach(_file IN LISTS _programs _files _user_files _stray_files)
     file(WRITE ${BIN}/${_file} "contents of ${_file}\n")
 endforeach()
 foreach(_file IN LISTS _files)
@@ -29,11 +33,18 @@ foreach(_file IN LISTS _programs)
     file(CHMOD ${BIN}/${_file} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
 endforeach()
 
-function(package out)
+function(package_result out result libraries)
     execute_process(COMMAND ${CMAKE_COMMAND} -DBIN_DIR=${BIN} -DOUT_DIR=${out} -DVERSION=2.0 -DINFO=notes
-        -DZIP_TOOL=${ZIP_TOOL} -P ${SCRIPT} RESULT_VARIABLE _result OUTPUT_QUIET)
+        -DZIP_TOOL=${ZIP_TOOL} -DLIBRARIES=${libraries} -DPLUGINS=${_plugins} -P ${SCRIPT}
+        RESULT_VARIABLE _result OUTPUT_QUIET ERROR_VARIABLE _error)
+    set(${result} ${_result} PARENT_SCOPE)
+    set(${result}_error "${_error}" PARENT_SCOPE)
+endfunction()
+
+function(package out)
+    package_result(${out} _result "${_libraries}")
     if(NOT _result EQUAL 0)
-        message(FATAL_ERROR "packaging into ${out} failed")
+        message(FATAL_ERROR "packaging into ${out} failed: ${_result_error}")
     endif()
 endfunction()
 
@@ -113,6 +124,13 @@ foreach(_file IN LISTS _user_files)
         message(FATAL_ERROR "the user's ${_file} was packaged")
     endif()
 endforeach()
+# The whole application holds the listed files and nothing else: not the user's, not what else lay in bin/.
+file(GLOB_RECURSE _unpacked_files RELATIVE ${WORK}/unpacked ${WORK}/unpacked/*)
+set(_expected ${_programs} ${_files})
+list(SORT _unpacked_files)
+list(SORT _expected)
+expect_same("the whole application's files" "${_expected}" "${_unpacked_files}")
+
 
 # The algo desk's own files of config/ come with its package, so that an update of the desk brings them too.
 file(MAKE_DIRECTORY ${WORK}/algodesk)
@@ -123,6 +141,13 @@ foreach(_file plugins/libAlgodesk.so config/portfolioInfo.csv config/portfolioTr
         message(FATAL_ERROR "the algo desk's package lacks ${_file}")
     endif()
 endforeach()
+
+# A listed library that is not there fails the packaging instead of leaving it out.
+file(REMOVE ${BIN}/libvexbase.so)
+package_result(${WORK}/missing _result "${_libraries}")
+if(_result EQUAL 0 OR NOT _result_error MATCHES "libvexbase\\.so[ \n]+is missing")
+    message(FATAL_ERROR "packaging without a listed library: ${_result} ${_result_error}")
+endif()
 
 file(REMOVE_RECURSE ${WORK})
 message(STATUS "update packages: same files, same archives")

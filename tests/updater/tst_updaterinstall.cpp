@@ -315,6 +315,26 @@ private slots:
         QCOMPARE(startClient(install), 0);
     }
 
+    // The updater an install carries has no kill hook: the switch of the test variant does nothing to it.
+    void shippedUpdaterIgnoresTheKillSwitch()
+    {
+        Install install;
+        vextest::UpdateServer updates({ install.served.path(), "pfx", false });
+        QVERIFY(updates.start());
+        QVERIFY(prepare(install, updates));
+        const QString updater = install.path("halvaneKalUpdater2.0");
+        QVERIFY(QFile::remove(updater) && QFile::copy(QStringLiteral(VEX_SHIPPED_UPDATER_PROGRAM), updater));
+        QVERIFY(
+            QFile::setPermissions(updater, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(leaveUpdate(install));
+
+        const Run run = runUpdater(install, "halfway");
+        const QByteArray log = Install::read(install.path("halvaneupdate.log"));
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.code == 0, log.constData());
+        QCOMPARE(stateOf(install), QStringLiteral("new"));
+    }
+
     // The rerun of a killed installation ends as an update does: "启动" (pressed by the unattended run) starts this
     // install's client by its absolute path, the new version when the install was finished, the old one when it
     // was put back because the unpacked packages were gone; that run still failed.

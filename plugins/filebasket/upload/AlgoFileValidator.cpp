@@ -17,6 +17,7 @@
 #include <QJsonValue>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -150,15 +151,15 @@ bool CreateCheck::run(const QByteArray &bytes)
             return fail(kNeedBool.arg(JSON_KEY_CREATE_AND_RUN));
         m_algo.createAndRun = top.value(JSON_KEY_CREATE_AND_RUN).toBool();
     }
-    qint64 clientNo = 0;
+    quint64 clientNo = 0;
     const QJsonValue clientValue = top.value(JSON_KEY_TASK_CLIENT_NO);
     if (clientValue.isString())
-        clientNo = clientValue.toString().toLongLong();
+        clientNo = clientValue.toString().toULongLong();
     else
-        clientNo = wholeNumber(clientValue, 0);
+        clientNo = quint64(std::max<qint64>(wholeNumber(clientValue, 0), 0));
     if (clientNo != 0)
-        m_result.clientOrderId = quint64(clientNo);
-    m_algo.taskClientNo = int64_t(m_result.clientOrderId);
+        m_result.clientOrderId = clientNo;
+    m_algo.taskClientNo = m_result.clientOrderId;
 
     if (taskName.isEmpty()) {
         VexBusinessData *store = VexBusinessData::GetInstance();
@@ -357,6 +358,7 @@ bool checkAlgoCreateFile(
     result.clientOrderId = VexComUtils::GetInstance()->GetClientSeqID();
     std::memset(&record.payload, 0, sizeof record.payload);
     record.errorText[0] = 0;
+    record.payload.algo.clientSeqNo = VexComUtils::GetInstance()->GetClientSeqID();
     if (kind != FileKindAlgoCreate) {
         rejectWith(result, record, QStringLiteral("文件类型错误，filetype:%1").arg(kind));
         return false;
@@ -373,6 +375,7 @@ bool checkAlgoCmdLine(const QString &line, int lineIndex, const QFileInfo &fileI
     result.clientOrderId = VexComUtils::GetInstance()->GetClientSeqID();
     std::memset(&record.payload, 0, sizeof record.payload);
     record.errorText[0] = 0;
+    record.payload.algo.clientSeqNo = VexComUtils::GetInstance()->GetClientSeqID();
     if (kind != FileKindAlgoCmd) {
         rejectWith(result, record, QStringLiteral("文件类型错误，filetype:%1").arg(kind));
         return false;
@@ -394,6 +397,17 @@ bool checkAlgoCmdLine(const QString &line, int lineIndex, const QFileInfo &fileI
             }
         }
         return true;
+    }
+    // A refused line's row carries what the line names, as an order line's does: only from a line with the
+    // header's number of fields, where every column is in its place.
+    if (fields.size() == columns.size()) {
+        result.custId = fields.at(0);
+        result.fundAccount = fields.at(1);
+        result.origTaskNo = fields.at(2).toULongLong();
+        bool ok = false;
+        const quint64 own = fields.at(4).toULongLong(&ok);
+        if (ok && own != 0)
+            result.clientOrderId = own;
     }
     if (fields.size() != columns.size()) {
         rejectWith(result, record,
@@ -421,7 +435,7 @@ bool checkAlgoCmdLine(const QString &line, int lineIndex, const QFileInfo &fileI
     fillUtf8(algo.fundAccount, fundAccount);
     fillUtf8(algo.custId, fields.at(0));
     algo.opType = int32_t(fields.at(3).toUInt());
-    algo.origTaskNo = int64_t(fields.at(2).toULongLong());
+    algo.origTaskNo = int64_t(result.origTaskNo);
 
     TSAlgoTaskEntityField task {};
     if (!store->GetKalAlgTaskByTaskNo(
@@ -456,11 +470,11 @@ bool checkAlgoCmdLine(const QString &line, int lineIndex, const QFileInfo &fileI
                     + clientText);
             return false;
         }
-        algo.taskClientNo = int64_t(value);
+        algo.taskClientNo = value;
     } else {
-        algo.taskClientNo = int64_t(VexComUtils::GetInstance()->GetClientSeqID());
+        algo.taskClientNo = VexComUtils::GetInstance()->GetClientSeqID();
     }
-    result.clientOrderId = quint64(algo.taskClientNo);
+    result.clientOrderId = algo.taskClientNo;
     return true;
 }
 

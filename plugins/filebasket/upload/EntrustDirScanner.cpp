@@ -11,6 +11,7 @@
 #include "OrderResult.h"
 
 #include <RecordText.h>
+#include <TradeApiConvert.h>
 #include <VexBusinessData.h>
 
 #include <QDateTime>
@@ -964,6 +965,22 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
     }
 }
 
+void EntrustDirScanner::noteWrittenNow(
+    const FileRequestRecord &record, int errorCode, const QString &errorInfo, const GatewayHolding *holding)
+{
+    if (!m_rowsWrittenNow)
+        return;
+    DetailInfo answer;
+    answer.errorCode = errorCode;
+    answer.errorText = errorInfo;
+    // A cancel's detail takes the order it names from the data store when it is shown, as with a reply.
+    if (holding && !m_cancelSide) {
+        answer.entrustNo = holding->entrustNo;
+        answer.statusText = QString::number(holding->orderStatus);
+    }
+    m_rowsWrittenNow->insert(FileOrderJournal::keyOf(record, side()), answer);
+}
+
 bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
     const QString &errorInfo, const GatewayHolding *holding)
 {
@@ -983,6 +1000,7 @@ bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
             row.status = orderStatusToFileCode(holding->orderStatus);
             row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
         }
+        noteWrittenNow(record, errorCode, errorInfo, holding);
         return m_targets.cancelResults->Write(row);
     }
     OrderResultRecord row;
@@ -1015,6 +1033,7 @@ bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
             row.status = orderStatusToFileCode(holding->orderStatus);
             row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
         }
+        noteWrittenNow(record, errorCode, errorInfo, holding);
     }
     return m_targets.results->Write(row);
 }
@@ -1028,14 +1047,79 @@ bool EntrustDirScanner::writeNotSent(
 void EntrustDirScanner::writeUnsent(const QVector<FileRequestRecord> &records, const QString &why)
 {
     for (const FileRequestRecord &record : records) {
-        const QString key = FileOrderJournal::keyOf(record, side());
+        // The store knows an algo line by its task client number, an order or cancel line by its sequence id.
+        const bool algo = !m_cancelSide && (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd);
+        const QString key
+            = algo ? FileOrderJournal::clientOrderNoOf(record, side()) : FileOrderJournal::keyOf(record, side());
         const QString base = m_targets.store->FileNameOf(key);
         writeRow(record, base, record.kind, -1, why, nullptr);
         if (m_cancelSide)
             m_targets.store->CancelProcessed(-1, queueKey(record), key);
         else
-            m_targets.store->OrderProcessed(-1, queueKey(record), key, FileKindOrder);
+            m_targets.store->OrderProcessed(
+                -1, queueKey(record), key, record.kind == FileKindAlgoCmd ? FileKindAlgoCmd : FileKindOrder);
     }
+}
+
+namespace {
+
+// The task states a command leaves its task in when the market applies it; 0 where its outcome does not show in
+// the task's state.
+int stateAfter(int operateType)
+{
+    switch (operateType) {
+    case TSAlgoOperateType_ALGO_CANCEL:
+        return TSAlgoTaskStatus_TASK_CANCELED;
+    case TSAlgoOperateType_ALGO_RESUME:
+        return TSAlgoTaskStatus_TASK_RUNNING;
+    case TSAlgoOperateType_ALGO_SUSPEND:
+        return TSAlgoTaskStatus_TASK_SUSPEND;
+    case TSAlgoOperateType_ALGO_SUSPEND_WITH_CHILD:
+        return TSAlgoTaskStatus_TASK_SUSPEND_WITH_CHILD;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int EntrustDirScanner::writeCommandOutcome(
+    const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done)
+{
+    // A command is no order at the market: it leaves no record of its own to look up, only its task's state.
+    const FileAlgoRequest &algo = record.payload.algo;
+    const int wanted = stateAfter(algo.opType);
+    GatewayHolding task;
+    if (wanted != 0 && lookup) {
+        for (const GatewayHolding &held :
+            lookup(false, FileKindAlgoCmd, queueKey(record), QString::number(quint64(algo.origTaskNo)))) {
+            if (held.found) {
+                task = held;
+                break;
+            }
+        }
+    }
+    int code = -1;
+    QString text;
+    if (wanted == 0) {
+        text = QStringLiteral("状态未知：程序在发送时退出，此类指令的结果无法从母单状态判断，请人工核对，不会自动重发");
+    } else if (!task.found) {
+        text = QStringLiteral("状态未知：程序在发送时退出，当日数据中无此母单，请人工核对，不会自动重发");
+    } else {
+        const QString state
+            = TradeApiConvert::convertTSAlgoTaskStatusEnumToString(TSAlgoTaskStatusEnum(task.orderStatus));
+        if (task.orderStatus == wanted
+            || (wanted == TSAlgoTaskStatus_TASK_CANCELED && task.orderStatus == TSAlgoTaskStatus_TASK_PENDING_CANCEL)) {
+            code = 0;
+            text = QStringLiteral("程序在发送时退出，母单现为%1，与本指令相符，视为已生效，不会自动重发").arg(state);
+        } else {
+            text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，本指令未见生效，请人工核对，不会自动重发")
+                       .arg(state);
+        }
+    }
+    writeRow(record, base, FileKindAlgoCmd, code, text, nullptr);
+    ++(code == 0 ? done.fromGateway : done.unknown);
+    return code;
 }
 
 namespace {
@@ -1044,7 +1128,66 @@ const QString kNotSent = QStringLiteral("未发送：程序在发送前退出，
 const QString kUnknown = QStringLiteral("状态未知：程序在发送时退出，柜台未查到该请求，请人工核对，不会自动重发");
 const QString kUnmatched = QStringLiteral(
     "状态未知：程序在发送时退出，client_order_id在多行重复，本行未能向柜台核对，请人工核对，不会自动重发");
+// A line whose id the gateway holds an order under that carries no client sequence number, and may be another
+// request's (another terminal's, say).
+const QString kUnproven = QStringLiteral(
+    "状态未知：程序在发送时退出，柜台有相同client_order_id的委托，未能确认为本行所发，请人工核对，不会自动重发");
+// A cancel whose answer was lost is judged by the order it names, as the gateway holds it now.
+const QString kCancelDone = QStringLiteral("已撤销：程序在发送时退出，柜台查得原委托已撤销，请人工核对");
+const QString kCancelOpen
+    = QStringLiteral("撤单未生效：程序在发送时退出，柜台查得原委托仍未撤销，请人工核对，不会自动重发");
+const QString kCancelPending
+    = QStringLiteral("状态未知：程序在发送时退出，柜台查得原委托正在撤单，请人工核对，不会自动重发");
+const QString kCancelFinal
+    = QStringLiteral("撤单未生效：程序在发送时退出，柜台查得原委托已是最终状态，未被撤销，请人工核对，不会自动重发");
+const QString kCancelNoOrder = QStringLiteral("状态未知：程序在发送时退出，柜台未查到原委托，请人工核对，不会自动重发");
 const QString kNoOrder = QStringLiteral("0");
+
+// The error code and text of a cancel's row from the state of the order it names.
+QPair<int, QString> cancelOutcome(const GatewayHolding &order)
+{
+    if (!order.found)
+        return { -1, kCancelNoOrder };
+    switch (order.orderStatus) {
+    case TSOrderStatus_CANCELED:
+    case TSOrderStatus_PARTFILLED_PARTCANCELED:
+        return { 0, kCancelDone };
+    case TSOrderStatus_BID_PENDING_CANCEL:
+    case TSOrderStatus_PENDING_CANCEL:
+    case TSOrderStatus_FIELD_CANCELING:
+    case TSOrderStatus_FLOOR_CANCELING:
+    case TSOrderStatus_PARTIAL_CANCELING:
+    case TSOrderStatus_PARTIAL_PENDING_CANCEL:
+        return { -1, kCancelPending };
+    case TSOrderStatus_FILLED:
+    case TSOrderStatus_EXPIRED:
+    case TSOrderStatus_REJECTED:
+        return { -1, kCancelFinal };
+    default:
+        return { -1, kCancelOpen };
+    }
+}
+
+// Which of the gateway's orders under a line's client order number is the line's own: the one that carries the
+// line's request's client sequence number. One that carries no sequence number is taken only where it is the one
+// order under an id no other journalled line has; one that carries another is never the line's. uncertain tells
+// whether an order without a sequence number leaves the line's own unknown.
+const GatewayHolding *ownOrderOf(
+    const QVector<GatewayHolding> &held, const QString &key, bool repeated, bool *uncertain)
+{
+    *uncertain = false;
+    for (const GatewayHolding &holding : held) {
+        if (holding.found && holding.clientSeqId == key)
+            return &holding;
+    }
+    for (const GatewayHolding &holding : held)
+        *uncertain = *uncertain || (holding.found && holding.clientSeqId.isEmpty());
+    if (*uncertain && !repeated && held.size() == 1) {
+        *uncertain = false;
+        return &held.first();
+    }
+    return nullptr;
+}
 
 // Puts the journalled ids back into a request validated again, so rows and replies carry what was sent.
 void restoreIds(FileRequestRecord &record, bool cancelSide, const FileOrderJournal::Request &request)
@@ -1055,7 +1198,10 @@ void restoreIds(FileRequestRecord &record, bool cancelSide, const FileOrderJourn
         RecordText::fill(record.payload.cancel.requestParams.clientSeqId, key.constData(), std::size_t(key.size()));
         RecordText::fill(record.payload.cancel.kalOrderNo, number.constData(), std::size_t(number.size()));
     } else if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd) {
-        record.payload.algo.taskClientNo = request.clientOrderNo.toLongLong();
+        record.payload.algo.taskClientNo = request.clientOrderNo.toULongLong();
+        // A key of an older journal ("t" and the number) is given again by the number alone.
+        record.payload.algo.clientSeqNo
+            = request.key.startsWith(QLatin1Char('a')) ? request.key.mid(1).toULongLong() : 0;
     } else {
         RecordText::fill(record.payload.entrust.requestParams.clientSeqId, key.constData(), std::size_t(key.size()));
         RecordText::fill(record.payload.entrust.kalOrderNo, number.constData(), std::size_t(number.size()));
@@ -1066,7 +1212,20 @@ struct RecoveredAnswer
 {
     int errorCode = 0;
     bool onDisk = false; // its row was on disk already; otherwise the recovery wrote it now
+    DetailInfo reply; // as its row gives it
 };
+
+// The order status a row's status code stands for, as a reply gives it; empty for a row that names no order.
+QString statusTextOf(const FileRows::Row &row)
+{
+    if (row.orderId.isEmpty() || row.orderId == QLatin1String("0"))
+        return QString();
+    for (int status = 0; status < 32; ++status) {
+        if (orderStatusToFileCode(status) == row.status)
+            return QString::number(status);
+    }
+    return QString();
+}
 
 // What the statistics get of each line of a file at start, in line order: a journalled line the registration of its
 // part; a line the journal does not hold (rejected) that of the next journalled line, whose part it was registered
@@ -1094,6 +1253,9 @@ QVector<FileStatisticStore::RestoredLine> restoredLines(const FileOrderJournal::
             continue;
         line.answered = true;
         line.errorCode = answer->errorCode;
+        line.entrustNo = answer->reply.entrustNo;
+        line.statusText = answer->reply.statusText;
+        line.errorText = answer->reply.errorText;
         line.answeredAt = answer->onDisk ? answeredAt.value(key, FileStatisticStore::kUnknownTime)
                                          : FileStatisticStore::kNow;
     }
@@ -1116,13 +1278,21 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
     const auto files = day.files.value(side());
     const auto requests = day.requests.value(side());
     const auto answerRows = day.answerRows.value(side());
+    // The answers of the rows written here, for the lines' details.
+    QHash<QString, DetailInfo> writtenNow;
+    struct Noting
+    {
+        QHash<QString, DetailInfo> *&target;
+        ~Noting() { target = nullptr; }
+    } noting { m_rowsWrittenNow };
+    m_rowsWrittenNow = &writtenNow;
     // A client order number journalled twice today names two orders at the gateway: a line's own is the one that
     // carries its request's client sequence number, and one that carries another request's is that line's.
     QHash<QString, int> journalledTimes;
-    QSet<QString> journalledKeys;
     for (const FileOrderJournal::Request &request : requests) {
-        ++journalledTimes[request.clientOrderNo];
-        journalledKeys.insert(request.key);
+        // An algo command is no task at the gateway: the number it carries (often its task's own) names none.
+        if (request.kind != FileKindAlgoCmd)
+            ++journalledTimes[request.clientOrderNo];
     }
     const auto rowTextOf = [this](const LineOutcome &outcome) {
         const OrderResultRecord &order = outcome.orderRow;
@@ -1197,9 +1367,10 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         QHash<int, GatewayHolding> ownOrder; // by line
         QHash<int, int> ownRow; // by line: the error code of its own order's row on disk
         QHash<QString, QVector<GatewayHolding>> looked; // by account and number: lines of one number ask once
+        // (A cancel is judged by the order it names, not by its own number.)
         for (int at : file.requests) {
             const FileOrderJournal::Request &entry = requests.at(at);
-            if (!lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2)
+            if (m_cancelSide || !lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2)
                 continue;
             const QString account = accountOf.value(entry.line);
             const QString asked = account + QLatin1Char('\n') + entry.clientOrderNo;
@@ -1208,16 +1379,15 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 cached = looked.insert(asked, lookup(m_cancelSide, kind, account, entry.clientOrderNo));
             const QVector<GatewayHolding> &held = *cached;
             heldFor.insert(entry.line, held);
-            for (const GatewayHolding &holding : held) {
-                if (!holding.found || holding.clientSeqId != entry.key)
-                    continue;
-                ownOrder.insert(entry.line, holding);
-                int code = 0;
-                if (!holding.entrustNo.isEmpty() && holding.entrustNo != kNoOrder
-                    && fileRows.takeRow(entry.clientOrderNo, &code, &holding.entrustNo))
-                    ownRow.insert(entry.line, code);
-                break;
-            }
+            bool uncertain = false;
+            const GatewayHolding *holding = ownOrderOf(held, entry.key, true, &uncertain);
+            if (!holding)
+                continue;
+            ownOrder.insert(entry.line, *holding);
+            int code = 0;
+            if (!holding->entrustNo.isEmpty() && holding->entrustNo != kNoOrder
+                && fileRows.takeRow(entry.clientOrderNo, &code, &holding->entrustNo))
+                ownRow.insert(entry.line, code);
         }
         std::vector<FileRequestRecord> counted;
         struct Answer
@@ -1316,36 +1486,56 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             if (!entry.taken) {
                 writeNotSent(record, info, kind, kNotSent);
                 ++done.notSent;
-            } else {
-                GatewayHolding holding;
-                // Whether the gateway's orders under a repeated number leave it uncertain which is this line's.
-                bool unmatched = false;
-                if (own != ownOrder.constEnd()) {
-                    holding = *own;
-                } else if (repeated) {
-                    unmatched = !lookup;
-                    for (const GatewayHolding &other : heldFor.value(outcome.index))
-                        unmatched
-                            = unmatched || other.clientSeqId.isEmpty() || !journalledKeys.contains(other.clientSeqId);
-                } else if (lookup) {
-                    const QVector<GatewayHolding> held = lookup(m_cancelSide, kind, account, entry.clientOrderNo);
-                    for (const GatewayHolding &candidate : held) {
-                        if (candidate.clientSeqId == entry.key) {
-                            holding = candidate;
+            } else if (m_cancelSide) {
+                // Sent or only taken, the cancel's outcome is the state of the order it names.
+                const TSSingleCancellationField &cancel = record.payload.cancel;
+                GatewayHolding order;
+                if (lookup) {
+                    const QString fundAccount
+                        = recordText(cancel.requestParams.fundAccount, sizeof cancel.requestParams.fundAccount);
+                    const QString orderNo = recordText(cancel.origEntrustNo, sizeof cancel.origEntrustNo);
+                    for (const GatewayHolding &held : lookup(m_cancelSide, kind, fundAccount, orderNo)) {
+                        if (held.found) {
+                            order = held;
                             break;
                         }
                     }
-                    if (!holding.found && !held.isEmpty())
-                        holding = held.first();
+                }
+                const QPair<int, QString> outcome = cancelOutcome(order);
+                code = outcome.first;
+                if (order.found) {
+                    // The cancel's own number at the gateway is not known: the row names none.
+                    order.entrustNo.clear();
+                    ++done.fromGateway;
+                } else {
+                    ++done.unknown;
+                }
+                writeRow(record, base, kind, code, outcome.second, order.found ? &order : nullptr);
+            } else if (kind == FileKindAlgoCmd) {
+                code = writeCommandOutcome(record, base, lookup, done);
+            } else {
+                GatewayHolding holding;
+                // Whether the gateway's orders under the number leave it uncertain which is this line's.
+                bool uncertain = false;
+                if (own != ownOrder.constEnd()) {
+                    holding = *own;
+                } else if (repeated) {
+                    ownOrderOf(heldFor.value(outcome.index), entry.key, true, &uncertain);
+                    uncertain = uncertain || !lookup;
+                } else if (lookup) {
+                    const QVector<GatewayHolding> held = lookup(m_cancelSide, kind, account, entry.clientOrderNo);
+                    if (const GatewayHolding *found = ownOrderOf(held, entry.key, false, &uncertain))
+                        holding = *found;
                 }
                 if (holding.found) {
                     writeRow(record, base, kind, holding.errorCode, holding.errorInfo, &holding);
                     code = holding.errorCode;
                     ++done.fromGateway;
                 } else {
-                    writeRow(record, base, kind, -1, unmatched ? kUnmatched : kUnknown, nullptr);
+                    const QString &why = !uncertain ? kUnknown : repeated ? kUnmatched : kUnproven;
+                    writeRow(record, base, kind, -1, why, nullptr);
                     ++done.unknown;
-                    if (unmatched)
+                    if (uncertain)
                         ++done.unmatched;
                 }
             }
@@ -1360,9 +1550,34 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         for (FileRequestRecord &record : counted)
             statistics << &record;
         if (!statistics.isEmpty() && !m_targets.store->HasFile(base)) {
+            // Each answer's row gives the line's detail: one written now as it was written, one on disk found
+            // among the file's rows of the line's number with its error code.
+            QHash<QString, QString> numberOf;
+            for (const FileRequestRecord &record : counted)
+                numberOf.insert(
+                    FileOrderJournal::keyOf(record, side()), FileOrderJournal::clientOrderNoOf(record, side()));
+            QHash<QString, QList<FileRows::Row>> rowsOfNumber = rowsOnDisk.value(base).byId;
             QHash<QString, RecoveredAnswer> answers;
-            for (const Answer &answer : answered)
-                answers.insert(answer.key, { answer.errorCode, answer.onDisk });
+            for (const Answer &answer : answered) {
+                RecoveredAnswer recovered { answer.errorCode, answer.onDisk, writtenNow.value(answer.key) };
+                if (answer.onDisk) {
+                    recovered.reply = DetailInfo();
+                    recovered.reply.errorCode = answer.errorCode;
+                    QList<FileRows::Row> &rows = rowsOfNumber[numberOf.value(answer.key)];
+                    for (int i = 0; i < rows.size(); ++i) {
+                        if (rows.at(i).errorCode != answer.errorCode)
+                            continue;
+                        if (!m_cancelSide) {
+                            recovered.reply.entrustNo = rows.at(i).orderId;
+                            recovered.reply.statusText = statusTextOf(rows.at(i));
+                        }
+                        recovered.reply.errorText = rows.at(i).errorInfo;
+                        rows.removeAt(i);
+                        break;
+                    }
+                }
+                answers.insert(answer.key, recovered);
+            }
             m_targets.store->RestoreFile(base, m_cancelSide, statistics,
                 restoredLines(file, requests, day.answeredAt.value(side()), statistics, side(), answers),
                 file.sequence);

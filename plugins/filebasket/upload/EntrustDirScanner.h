@@ -31,6 +31,7 @@ namespace filebasket {
 class CancelResult;
 class EntrustOrderManager;
 class FileStatisticStore;
+struct DetailInfo;
 class OrderResult;
 class EntrustDirScanner;
 struct OrderFileContext;
@@ -64,7 +65,9 @@ struct GatewayHolding
     QString errorInfo;
     QString clientSeqId; // of the request the order came from; empty where the gateway does not keep it
 };
-// Every order (or algo task) the gateway holds under the client order number, in the store's order.
+// Every order (or algo task) the gateway holds under the client order number, in the store's order; for an algo
+// command (kind 4), the task of that task number; on the cancel side the order the cancel names, by the order
+// number given in place of the client order number.
 using HoldingLookup = std::function<QVector<GatewayHolding>(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)>;
 
@@ -77,6 +80,8 @@ struct FileRows
     {
         int errorCode = 0;
         QString orderId; // empty or "0" when the row names no order
+        int status = 0; // the row's order status code
+        QString errorInfo;
     };
     QHash<QString, QList<Row>> byId;
     QHash<QByteArray, int> byText;
@@ -148,10 +153,12 @@ public:
     // the rows of today's result files): a rejected line of a file not read through its rejection, unless its row
     // is on disk, a request never taken by a sender "not sent", one taken but not answered the row of the order
     // the gateway holds for it, or "unknown". The gateway's order is the request's own when it carries the
-    // request's client sequence number; by the client order number alone only where that number is journalled
-    // once today. A line whose number is on several lines and whose order cannot be told apart from the others'
-    // is told so ("unmatched"), never that the gateway lacks it. Each row on disk answers one line only: a
-    // repeated number's row that names a line's own order answers that line, the others go in line order.
+    // request's client sequence number; by the client order number alone only where it carries none, is the one
+    // order under that number and the number is journalled once today; one that carries another request's number
+    // is never the line's. A line whose own order cannot be told apart from an order without a sequence number is
+    // told so ("unmatched"), never that the gateway lacks it. A taken cancel's row says what became of the order
+    // it names (cancelled, still open, done otherwise, or not at the gateway). Each row on disk answers one line
+    // only: a repeated number's row that names a line's own order answers that line, the others go in line order.
     // A line answered before the stop whose row someone deleted from the result file gets that row again, as the
     // answers log kept it. Nothing is sent. The files and their requests are registered again, so the names stay
     // taken and replies find them.
@@ -200,6 +207,15 @@ private:
     bool writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
         const QString &errorInfo, const GatewayHolding *holding);
     bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
+    // The row of an algo command taken before a stop and never answered, judged from its task's state in the day
+    // read; its error code.
+    // While a recovery runs: the answer of each order or cancel row it writes, by the line's key, as the line's
+    // detail shows it.
+    QHash<QString, DetailInfo> *m_rowsWrittenNow = nullptr;
+    void noteWrittenNow(
+        const FileRequestRecord &record, int errorCode, const QString &errorInfo, const GatewayHolding *holding);
+    int writeCommandOutcome(
+        const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done);
     static int resultTypeOf(int kind);
     // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
     // row once its line feed is there (a last line without one once the writer has been quiet for the longer

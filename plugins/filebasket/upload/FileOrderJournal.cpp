@@ -135,8 +135,13 @@ QString FileOrderJournal::keyOf(const FileRequestRecord &record, Side side)
         const auto &params = record.payload.cancel.requestParams;
         return textOf(params.clientSeqId, sizeof params.clientSeqId);
     }
-    if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd)
-        return QStringLiteral("t") + QString::number(record.payload.algo.taskClientNo);
+    if (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd) {
+        // Each line by its own sequence number: a task client number may repeat another request's (a command names
+        // its task's). Journals of before keyed them by the number, and their lines come back without one.
+        const FileAlgoRequest &algo = record.payload.algo;
+        return algo.clientSeqNo != 0 ? QStringLiteral("a") + QString::number(algo.clientSeqNo)
+                                     : QStringLiteral("t") + QString::number(algo.taskClientNo);
+    }
     const auto &params = record.payload.entrust.requestParams;
     return textOf(params.clientSeqId, sizeof params.clientSeqId);
 }
@@ -326,15 +331,7 @@ FileOrderJournal::AnswerRecorder FileOrderJournal::answerRecorder()
         std::lock_guard<std::mutex> lock(link->mutex);
         if (!link->journal)
             return;
-        if (!algo) {
-            link->journal->answered(cancelSide ? CancelSide : OrderSide, ids, msecs);
-            return;
-        }
-        QVector<QString> keys;
-        keys.reserve(ids.size());
-        for (const QString &id : ids)
-            keys.append(QStringLiteral("t") + id);
-        link->journal->answered(OrderSide, keys, msecs);
+        link->journal->answered(cancelSide && !algo ? CancelSide : OrderSide, ids, msecs);
     };
 }
 
@@ -430,6 +427,14 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
         const qint64 at = text.toLongLong(&ok);
         return ok && at >= 0 ? at : kUnknownTime;
     };
+    // Older journals wrote an algo line's task client number signed.
+    const auto unsignedNumber = [](const QString &text) {
+        return text.startsWith(QLatin1Char('-')) ? QString::number(quint64(text.toLongLong())) : text;
+    };
+    const auto keyOfText = [&unsignedNumber](const QByteArray &text) {
+        const QString key = QString::fromUtf8(QByteArray::fromPercentEncoding(text));
+        return key.startsWith(QLatin1String("t-")) ? QLatin1Char('t') + unsignedNumber(key.mid(1)) : key;
+    };
     int from = 0;
     while (from < end) {
         const int to = bytes.indexOf('\n', from);
@@ -472,8 +477,9 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
             if (parts.size() > 3) {
                 const qint64 at = timeOf(parts.at(3));
                 QHash<QString, qint64> &answers = day.answeredAt[side];
-                if (at != kUnknownTime && at > answers.value(name, kUnknownTime))
-                    answers.insert(name, at);
+                const QString key = keyOfText(parts.at(2));
+                if (at != kUnknownTime && at > answers.value(key, kUnknownTime))
+                    answers.insert(key, at);
             }
             break;
         case 'W':
@@ -496,9 +502,11 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
             Request request;
             request.file = name;
             request.line = parts.at(3).toInt();
-            request.key = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(4)));
+            request.key = keyOfText(parts.at(4));
             request.clientOrderNo = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(5)));
             request.kind = parts.at(6).toInt();
+            if (request.kind == FileKindAlgoCreate || request.kind == FileKindAlgoCmd)
+                request.clientOrderNo = unsignedNumber(request.clientOrderNo);
             request.registeredAt = partAt[s].value(name, kUnknownTime);
             if (requestIndex[s].contains(request.key))
                 break;
@@ -509,7 +517,7 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
         }
         case 'T':
         case 'S': {
-            const auto found = requestIndex[s].constFind(name);
+            const auto found = requestIndex[s].constFind(keyOfText(parts.at(2)));
             if (found == requestIndex[s].constEnd())
                 break;
             Request &request = requests[*found];

@@ -22,7 +22,9 @@
 // side is "o" (orders, margin orders, algo files) or "c" (cancels); at is milliseconds since the epoch. Journals
 // written before the times were kept have no P or D records and claims without a time: their times read as
 // unknown. A last line without its line feed is a record torn by a crash and is ignored; the next run ends it with
-// the byte 0x18 and a line feed before its first record, and a line so ended is ignored too.
+// the byte 0x18 and a line feed before its first record, and a line so ended is ignored too. Algo lines are keyed
+// "a" and their own sequence number; older journals keyed them "t" and their task client number, written signed (a
+// number above 2^63 as negative), and read back unsigned.
 
 #include "FileOrderRecords.h"
 
@@ -83,8 +85,8 @@ public:
     // The answers of these requests (the keys they are journalled under) were counted at answeredAt: into the
     // answers' file, not synced.
     bool answered(Side side, const QVector<QString> &keys, qint64 answeredAt);
-    // answered() in the form the statistics store tells its answers (ids as it counts them; algo: task client
-    // numbers); safe to call after the journal is gone, when it records nothing.
+    // answered() in the form the statistics store tells its answers (ids as it counts them; algo: the keys of the
+    // lines); safe to call after the journal is gone, when it records nothing.
     using AnswerRecorder = std::function<void(bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs)>;
     AnswerRecorder answerRecorder();
     // The row an answer was given in its result file (file: the file's index on the side).

@@ -141,6 +141,8 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
         if (column < 0)
             return;
         const int codeColumn = header.indexOf("error_code");
+        const int statusColumn = header.indexOf("order_status");
+        const int infoColumn = header.indexOf("error_info");
         // The order the row names: order_id, or task_no in the algo create file.
         int orderColumn = header.indexOf("order_id");
         if (orderColumn < 0)
@@ -155,6 +157,10 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
                 row.errorCode = fields.at(codeColumn).toInt();
             if (orderColumn >= 0 && orderColumn < fields.size())
                 row.orderId = QString::fromUtf8(fields.at(orderColumn));
+            if (statusColumn >= 0 && statusColumn < fields.size())
+                row.status = fields.at(statusColumn).toInt();
+            if (infoColumn >= 0 && infoColumn < fields.size())
+                row.errorInfo = QString::fromUtf8(fields.at(infoColumn));
             rows.byId[QString::fromUtf8(fields.at(column))].append(row);
             ++rows.byText[lines.at(i)];
         }
@@ -181,7 +187,9 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
         QList<TSAlgoTaskEntityField> tasks;
         store->GetKalAlgTasksByAccount(QString(), fundAccount, tasks);
         for (const TSAlgoTaskEntityField &task : tasks) {
-            if (text(task.kalOrderNo, sizeof task.kalOrderNo) != clientOrderNo)
+            // A command is asked for by its task's number.
+            if (kind == FileKindAlgoCmd ? QString::number(task.algoTaskNo) != clientOrderNo
+                                        : text(task.kalOrderNo, sizeof task.kalOrderNo) != clientOrderNo)
                 continue;
             GatewayHolding holding;
             holding.found = true;
@@ -193,14 +201,7 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
         }
         return held;
     }
-    QList<TSEntrustEntityField> orders;
-    store->GetKalOrdersByAccount(QString(), fundAccount, orders);
-    QList<TSEntrustEntityField> credit;
-    store->GetKalCreditOrdersByAccount(QString(), fundAccount, credit);
-    orders += credit;
-    for (const TSEntrustEntityField &order : orders) {
-        if (text(order.kalOrderNo, sizeof order.kalOrderNo) != clientOrderNo)
-            continue;
+    const auto holdingOf = [&text](const TSEntrustEntityField &order) {
         GatewayHolding holding;
         holding.found = true;
         holding.entrustNo = text(order.entrustNo, sizeof order.entrustNo);
@@ -208,7 +209,26 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
         holding.errorCode = order.rejectReasonCode;
         holding.errorInfo = text(order.ordRejReason, sizeof order.ordRejReason);
         holding.clientSeqId = text(order.clientSeqId, sizeof order.clientSeqId);
-        held.append(holding);
+        return holding;
+    };
+    if (cancelSide) {
+        // The order the cancel names, by its number.
+        TSEntrustEntityField order {};
+        const bool found = kind == CancelFileKindMarginCancel
+            ? store->GetKalCreditOrderByOrderID(QString(), fundAccount, clientOrderNo, order) > 0
+            : store->GetKalOrderByOrderID(QString(), fundAccount, clientOrderNo, order) > 0;
+        if (found)
+            held.append(holdingOf(order));
+        return held;
+    }
+    QList<TSEntrustEntityField> orders;
+    store->GetKalOrdersByAccount(QString(), fundAccount, orders);
+    QList<TSEntrustEntityField> credit;
+    store->GetKalCreditOrdersByAccount(QString(), fundAccount, credit);
+    orders += credit;
+    for (const TSEntrustEntityField &order : orders) {
+        if (text(order.kalOrderNo, sizeof order.kalOrderNo) == clientOrderNo)
+            held.append(holdingOf(order));
     }
     return held;
 }

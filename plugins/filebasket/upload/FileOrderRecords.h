@@ -45,8 +45,12 @@ struct FileAlgoRequest
     int64_t startTime;
     int64_t endTime;
     char params[2048];
-    int64_t taskClientNo;
+    // Unsigned as on the wire: generated numbers lie above 2^63.
+    uint64_t taskClientNo;
     bool createAndRun;
+    // The line's own sequence number, given at validation: what it is journalled under, since its task_client_no
+    // may repeat another request's.
+    uint64_t clientSeqNo;
 };
 
 // One request, created zero-filled for every line and copied with its bytes.

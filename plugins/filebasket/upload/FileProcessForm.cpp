@@ -795,22 +795,12 @@ void FileProcessForm::onRefreshStatistics()
     for (const QVariantMap &reply : qAsConst(m_orderRepliesInWork)) {
         touchedAccounts.insert(reply.value(KEY_FUND_ACCOUNT).toString());
         touchedIds.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
-        DetailInfo detail;
-        detail.entrustNo = reply.value(KEY_ENTRUST_NO).toString();
-        detail.statusText = reply.value(KEY_ORDER_STATUS).toString();
-        detail.errorCode = reply.value(KEY_ERROR_CODE, 0).toInt();
-        detail.errorText = reply.value(KEY_ERROR_MESSAGE).toString();
-        m_parts.store->FinishDetail(keyOf(reply), detail);
+        m_parts.store->FinishDetail(keyOf(reply), FileStatisticStore::replyDetail(reply, false));
     }
     for (const QVariantMap &reply : qAsConst(m_cancelRepliesInWork)) {
         touchedAccounts.insert(reply.value(KEY_FUND_ACCOUNT).toString());
         touchedIds.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
-        DetailInfo detail;
-        if (reply.contains(KEY_ERROR_CODE)) {
-            detail.errorCode = reply.value(KEY_ERROR_CODE).toInt();
-            detail.errorText = reply.value(KEY_ERROR_MESSAGE).toString();
-        }
-        m_parts.store->FinishDetail(keyOf(reply), detail);
+        m_parts.store->FinishDetail(keyOf(reply), FileStatisticStore::replyDetail(reply, true));
     }
 
     QList<FileStatistic> files;

@@ -1,11 +1,15 @@
 #include "FileStatisticStore.h"
 
+#include "FileOrderJournal.h"
+
+#include <MessageIdentifiers.h>
 #include <RecordText.h>
 #include <TradeApiConvert.h>
 
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -155,6 +159,7 @@ void FileStatisticStore::AddOrderFile(
     QMap<QString, AccountStatistic> tally;
     // The lines of a part mostly share one account.
     auto counts = tally.end();
+    QVector<QPair<QString, QString>> algoKeys;
     int fileType = 0;
     const FileFamily family = familyOf(fileName);
     for (const FileRequestRecord *record : records) {
@@ -173,6 +178,9 @@ void FileStatisticStore::AddOrderFile(
             line.id = QString::number(algo.taskClientNo);
             account = recordText(algo.fundAccount, sizeof algo.fundAccount);
             fileType = record->kind == FileKindAlgoCmd ? 4 : 3;
+            if (record->errorText[0] == 0)
+                algoKeys.append({ algoSlot(record->kind == FileKindAlgoCmd, line.id),
+                    FileOrderJournal::keyOf(*record, FileOrderJournal::OrderSide) });
         }
         if (counts == tally.end() || counts.key() != account) {
             counts = tally.find(account);
@@ -186,6 +194,11 @@ void FileStatisticStore::AddOrderFile(
         else
             ++counts->orderTotal;
         lines.push_back(std::move(line));
+    }
+    if (!algoKeys.isEmpty()) {
+        QMutexLocker lock(&m_algoKeyMutex);
+        for (const auto &slot : qAsConst(algoKeys))
+            m_algoKeys[slot.first].append(slot.second);
     }
     {
         QWriteLocker lock(&m_idLock);
@@ -201,11 +214,8 @@ void FileStatisticStore::AddOrderFile(
         }
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].rejected)
-            continue;
-        DetailInfo rejected;
-        rejected.errorText = recordText(records.at(int(i))->errorText, sizeof records.at(int(i))->errorText);
-        FinishDetail(lines[i].key, rejected);
+        if (lines[i].rejected)
+            FinishDetail(lines[i].key, rejectedDetail(*records.at(int(i))));
     }
     for (auto it = tally.cbegin(); it != tally.cend(); ++it)
         AddAccountTotals(it.key(), it.value(), at);
@@ -229,11 +239,8 @@ void FileStatisticStore::AddCancelFile(
             m_fileNameById.insert(id, fileName);
             const QString key = detailKey(account, id);
             AddPendingDetail(key, fileName, *record, true);
-            if (record->errorText[0]) {
-                DetailInfo rejected;
-                rejected.errorText = recordText(record->errorText, sizeof record->errorText);
-                FinishDetail(key, rejected);
-            }
+            if (record->errorText[0])
+                FinishDetail(key, rejectedDetail(*record));
             AccountStatistic &counts = tally[account];
             counts.fundAccount = account;
             ++counts.cancelTotal;
@@ -348,6 +355,15 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
     qint64 start = kUnknownTime;
     qint64 end = kUnknownTime;
     QVector<QString> answeredNow[2]; // order lines, algo lines
+    QVector<QPair<QString, QString>> waiting; // algo lines without their answer
+    struct Finished
+    {
+        qint64 at;
+        int line;
+        QString key;
+        DetailInfo reply;
+    };
+    QVector<Finished> finished; // order and cancel lines answered or rejected
     {
         QWriteLocker lock(&m_idLock);
         for (int i = 0; i < records.size(); ++i) {
@@ -369,9 +385,14 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
                 const QString key = detailKey(account, id);
                 AddPendingDetail(key, fileName, record, cancelSide);
                 if (record.errorText[0]) {
-                    DetailInfo rejected;
-                    rejected.errorText = recordText(record.errorText, sizeof record.errorText);
-                    FinishDetail(key, rejected);
+                    finished.append({ line.registeredAt, i, key, rejectedDetail(record) });
+                } else if (line.answered) {
+                    DetailInfo reply;
+                    reply.entrustNo = line.entrustNo;
+                    reply.statusText = line.statusText;
+                    reply.errorCode = line.errorCode;
+                    reply.errorText = line.errorText;
+                    finished.append({ line.answeredAt == kNow ? nowMs : line.answeredAt, i, key, reply });
                 }
             }
             m_fileNameById.insert(id, fileName);
@@ -395,8 +416,13 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
                 ++(line.errorCode == 0 ? stat.successCount : stat.failCount);
                 answeredAt = line.answeredAt == kNow ? nowMs : line.answeredAt;
                 if (line.answeredAt == kNow)
-                    answeredNow[algo ? 1 : 0].append(id);
+                    answeredNow[algo ? 1 : 0].append(
+                        algo ? FileOrderJournal::keyOf(record, FileOrderJournal::OrderSide) : id);
             } else {
+                // Its answer may still come.
+                if (algo)
+                    waiting.append({ algoSlot(record.kind == FileKindAlgoCmd, id),
+                        FileOrderJournal::keyOf(record, FileOrderJournal::OrderSide) });
                 continue;
             }
             ++(cancelLike ? counts.counts.cancelProcessed : counts.counts.orderProcessed);
@@ -404,6 +430,16 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
             counts.latest = qMax(counts.latest, answeredAt);
             end = qMax(end, answeredAt);
         }
+    }
+    // In the order they were answered, as the details listed them before; unknown times first, in line order.
+    std::stable_sort(
+        finished.begin(), finished.end(), [](const Finished &a, const Finished &b) { return a.at < b.at; });
+    for (const Finished &line : qAsConst(finished))
+        FinishDetail(line.key, line.reply);
+    if (!waiting.isEmpty()) {
+        QMutexLocker lock(&m_algoKeyMutex);
+        for (const auto &slot : qAsConst(waiting))
+            m_algoKeys[slot.first].append(slot.second);
     }
     const int answered = stat.successCount + stat.failCount;
     stat.startTime = stampOf(start);
@@ -458,6 +494,23 @@ QString FileStatisticStore::FileNameOf(const QString &clientSeqId)
     return m_fileNameById.value(clientSeqId);
 }
 
+QString FileStatisticStore::algoSlot(bool command, const QString &taskClientNo)
+{
+    return (command ? QLatin1Char('c') : QLatin1Char('n')) + taskClientNo;
+}
+
+QString FileStatisticStore::takeAlgoKey(int kind, const QString &taskClientNo)
+{
+    QMutexLocker lock(&m_algoKeyMutex);
+    const auto found = m_algoKeys.find(algoSlot(kind == FileKindAlgoCmd, taskClientNo));
+    if (found == m_algoKeys.end())
+        return QString();
+    const QString key = found->takeFirst();
+    if (found->isEmpty())
+        m_algoKeys.erase(found);
+    return key;
+}
+
 void FileStatisticStore::OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind)
 {
     qint64 ms = 0;
@@ -478,7 +531,13 @@ void FileStatisticStore::OrderProcessed(int errorCode, const QString &fundAccoun
         QWriteLocker accounts(&m_accountLock);
         ApplyAccountDelta(fundAccount, processed, when);
     }
-    record(false, algo, { clientSeqId }, ms);
+    if (!algo) {
+        record(false, false, { clientSeqId }, ms);
+        return;
+    }
+    const QString key = takeAlgoKey(kind, clientSeqId);
+    if (!key.isEmpty())
+        record(false, true, { key }, ms);
 }
 
 void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId)
@@ -601,6 +660,29 @@ const QString &FileStatisticStore::SharedTexts::sideTextOf(int value)
         sideText = TradeApiConvert::convertTSSideEnumToString(TSSideEnum(value));
     }
     return sideText;
+}
+
+DetailInfo FileStatisticStore::rejectedDetail(const FileRequestRecord &record)
+{
+    DetailInfo rejected;
+    rejected.errorCode = -1;
+    rejected.errorText = recordText(record.errorText, sizeof record.errorText);
+    return rejected;
+}
+
+DetailInfo FileStatisticStore::replyDetail(const QVariantMap &reply, bool cancel)
+{
+    DetailInfo detail;
+    if (!cancel) {
+        detail.entrustNo = reply.value(KEY_ENTRUST_NO).toString();
+        detail.statusText = reply.value(KEY_ORDER_STATUS).toString();
+        detail.errorCode = reply.value(KEY_ERROR_CODE, 0).toInt();
+        detail.errorText = reply.value(KEY_ERROR_MESSAGE).toString();
+    } else if (reply.contains(KEY_ERROR_CODE)) {
+        detail.errorCode = reply.value(KEY_ERROR_CODE).toInt();
+        detail.errorText = reply.value(KEY_ERROR_MESSAGE).toString();
+    }
+    return detail;
 }
 
 DetailInfo FileStatisticStore::MakeDetail(

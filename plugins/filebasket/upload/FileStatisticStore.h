@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QString>
+#include <QVariantMap>
 #include <QVector>
 
 #include <functional>
@@ -92,7 +93,7 @@ public:
 
     // Told of every answer counted (not of the rejected lines), after its row was written, with the ids it was
     // counted under and the time it was stamped with: the pipeline journals it, so that a restart shows the time.
-    // algo: the ids are task client numbers of algo lines. Set before answers are counted.
+    // algo: the ids are the journal keys of the algo lines answered. Set before answers are counted.
     using AnswerRecorder = std::function<void(bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs)>;
     void setAnswerRecorder(AnswerRecorder recorder);
 
@@ -111,12 +112,25 @@ public:
     // and ends at its latest answer; a line counts in the five-minute rate at its registration, never at the
     // restart; accounts take their latest answer. Unknown times show as unknownTimeText(), and a file whose start
     // is unknown is listed by listedAt (its claim's place in the journal: before every file with a known start).
+    // An answered order or cancel line's detail takes its answer as its row gives it (entrustNo, statusText,
+    // errorText); the file's details list the rejected and answered lines by the time they were answered.
     struct RestoredLine
     {
+        RestoredLine(
+            qint64 registered = kUnknownTime, bool isAnswered = false, int code = 0, qint64 answerTime = kUnknownTime)
+            : registeredAt(registered)
+            , answered(isAnswered)
+            , errorCode(code)
+            , answeredAt(answerTime)
+        {
+        }
         qint64 registeredAt = kUnknownTime;
         bool answered = false;
         int errorCode = 0;
         qint64 answeredAt = kUnknownTime; // kNow: its row was written now, and the answer is recorded
+        QString entrustNo;
+        QString statusText;
+        QString errorText;
     };
     void RestoreFile(const QString &fileName, bool cancelSide, const QList<FileRequestRecord *> &records,
         const QVector<RestoredLine> &lines, qint64 listedAt);
@@ -145,6 +159,8 @@ public:
     void DetailsOf(const QString &fileName, QList<DetailInfo> &out);
 
     static QString detailKey(const QString &fundAccount, const QString &clientSeqId);
+    // What a line's detail takes of its reply (an order's, or a cancel's).
+    static DetailInfo replyDetail(const QVariantMap &reply, bool cancel);
 
 private:
     struct AccountStatistic
@@ -191,6 +207,8 @@ private:
         const QString &accountOf(const char *text, std::size_t width);
         const QString &sideTextOf(int side);
     };
+    // A line rejected by validation: its row's error code and the validator's text.
+    static DetailInfo rejectedDetail(const FileRequestRecord &record);
     static DetailInfo MakeDetail(const QString &fileName, FileFamily family, const FileRequestRecord &record,
         bool cancelSide, SharedTexts *shared = nullptr);
     void AddPendingDetail(
@@ -203,6 +221,12 @@ private:
     mutable QMutex m_stampMutex;
     mutable qint64 m_stampSecond = -1;
     mutable QString m_stampText;
+    // An algo answer's line: by the answered side (create or command) and the task client number, the journal keys
+    // of the lines waiting for it, in registration order. A command may carry its task's number.
+    QString takeAlgoKey(int kind, const QString &taskClientNo);
+    static QString algoSlot(bool command, const QString &taskClientNo);
+    QMutex m_algoKeyMutex;
+    QHash<QString, QList<QString>> m_algoKeys;
     QReadWriteLock m_idLock;
     QHash<QString, QString> m_fileNameById;
     QReadWriteLock m_fileLock;

@@ -149,6 +149,13 @@ void fillReadable(const QStringList &fields, int expectedCount, OrderResultRecor
     result.clientOrderId = ok ? clientOrderId : 0;
     fillLatin1(params.custId, result.custId);
     fillLatin1(params.fundAccount, result.fundAccount);
+    // The line's detail shows what its row shows, for a refused line too.
+    TSSingleEntrustField &entrust = record.payload.entrust;
+    const QByteArray security = result.securityCode.toUtf8();
+    RecordText::fill(entrust.securityCode, security.constData(), std::size_t(security.size()));
+    entrust.marketCode = TSMarketCodeEnum(result.marketId);
+    if (result.clientOrderId != 0)
+        fillNumber(entrust.kalOrderNo, result.clientOrderId);
 }
 
 const OrderFileContext::Account &accountOf(OrderFileContext &context, const QString &fundAccount)

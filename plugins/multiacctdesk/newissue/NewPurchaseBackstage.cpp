@@ -3,6 +3,7 @@
 #include "MulAccountTradeSignalCenter.h"
 #include "SignalCenter.h"
 
+#include <KalDataInit.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
 #include <RecordTextQt.h>
@@ -89,6 +90,18 @@ int purchasedQuantity(const QString &fundAccount, int market, const QString &cod
     return -1;
 }
 
+// Takes the row's 已经申购 from the day's orders; true when it changed.
+bool readPurchased(StockInfo &row, int market)
+{
+    const int quantity = purchasedQuantity(row.fundAccount, market, row.securityCode);
+    const bool purchased = quantity >= 0;
+    const int purchasedQty = purchased ? quantity : 0;
+    const bool changed = row.purchased != purchased || row.purchasedQty != purchasedQty;
+    row.purchased = purchased;
+    row.purchasedQty = purchasedQty;
+    return changed;
+}
+
 void logReply(const char *what, const QVariantMap &data)
 {
     qDebug("recv %s reply. fundAccount: %s return code: %s return info: %s msgevent type: %s", what,
@@ -125,6 +138,7 @@ NewPurchaseBackstage::NewPurchaseBackstage(int batchTimeoutMs)
     connect(hub, &SignalCenter::signalOnNewSharePurchase, this, &NewPurchaseBackstage::slotOnNewSharePurchase);
     connect(MulAccountTradeSignalCenter::GetInstance(), &MulAccountTradeSignalCenter::sigFundAccountLogin, this,
         &NewPurchaseBackstage::slotFundAccountLogin);
+    connect(KalDataInit::GetInstance(), &KalDataInit::dayReadFinished, this, &NewPurchaseBackstage::slotDayRead);
 
     moveToThread(m_thread.get());
     m_thread->start(QThread::InheritPriority);
@@ -344,13 +358,9 @@ void NewPurchaseBackstage::buildLists(const QString &fundAccount, int securityTy
             row.securityKind = QStringLiteral("普通股票");
         }
         row.accountType = typeText;
-        row.purchasedQty = purchasedQuantity(fundAccount, market, row.securityCode);
-        row.purchased = row.purchasedQty >= 0;
-        if (row.purchased) {
+        if (readPurchased(row, market) && row.purchased) {
             qInfo("account %s stockInfo %s has purchased record , quantity %d", qUtf8Printable(fundAccount),
                 qUtf8Printable(row.securityCode), row.purchasedQty);
-        } else {
-            row.purchasedQty = 0;
         }
         rows << row;
         addPending(bonds ? 3 : 1);
@@ -609,6 +619,24 @@ void NewPurchaseBackstage::finishBatch(int batchId, bool timedOut)
     emit hub->signalHvMessageBox(text);
     emit hub->signalSendQueryNewShareQuota();
     emit hub->signalSendQueryAllStockInfo(TSSecurityTypeEnum(batch.securityType));
+}
+
+// After a login the day's orders are read again, the subscriptions among them, also one whose answer was lost on
+// the way: the rows take 已经申购 from them as a refresh would, but go out on the path that keeps the trader's ticks
+// and typed quantities.
+void NewPurchaseBackstage::slotDayRead(QString fundAccount)
+{
+    for (const int type : { 2, 4 }) {
+        QMap<QString, QList<StockInfo>> &map = type == 4 ? m_mapBondInfo : m_mapStockInfo;
+        const auto found = map.find(fundAccount);
+        if (found == map.end())
+            continue;
+        bool changed = false;
+        for (StockInfo &row : found.value())
+            changed |= readPurchased(row, marketOf(row.marketName));
+        if (changed)
+            addPending(type == 4 ? 5 : 4);
+    }
 }
 
 void NewPurchaseBackstage::slotFundAccountLogin(QVariantMap data)

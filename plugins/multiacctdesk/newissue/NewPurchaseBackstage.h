@@ -49,6 +49,8 @@ public slots:
     void slotBondCountChanged(QString key, int count);
     void slotOnNewSharePurchase(QVariantMap data);
     void slotFundAccountLogin(QVariantMap data);
+    // The account's day is read again (a login, a re-login): its subscription orders are back in the store.
+    void slotDayRead(QString fundAccount);
 
 private:
     // One batch of subscriptions: the rows still unanswered (sequence id -> "account code") and its counts.

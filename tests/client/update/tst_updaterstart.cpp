@@ -66,6 +66,11 @@ private slots:
         QTest::newRow("nul") << QString::fromUtf8("x\0y", 3) << false;
         QTest::newRow("slash") << "x/y" << false;
         QTest::newRow("backslash") << "x\\y" << false;
+        // A pattern anchored with "$" also matches before a last line feed: the name must match whole.
+        QTest::newRow("plain name and a line feed") << "Quickorder\n" << false;
+        QTest::newRow("the description and a line feed") << "updateConfig.json\n" << false;
+        QTest::newRow("the journal and a line feed") << "install.journal\n" << false;
+        QTest::newRow("plain name and a carriage return") << "Quickorder\r" << false;
     }
     void wholePackageNames()
     {
@@ -95,6 +100,7 @@ private slots:
         QTest::newRow("fragment") << "/a#b" << false;
         QTest::newRow("blank") << "/a b" << false;
         QTest::newRow("line break") << "/a\nb" << false;
+        QTest::newRow("line feed at the end") << "/2.0.1/HalvaneKal.zip\n" << false;
         QTest::newRow("credentials") << "/@other:80/x" << false;
     }
     void downloadPaths()

@@ -213,7 +213,7 @@ private slots:
                 .arg(todayAt("14:57:00")));
         QCOMPARE(textOf(algo.taskName), QStringLiteral("t1"));
         QCOMPARE(algo.createAndRun, false);
-        QCOMPARE(algo.taskClientNo, int64_t(12345));
+        QCOMPARE(algo.taskClientNo, quint64(12345));
     }
 
     void defaultTaskNames_data()
@@ -303,7 +303,7 @@ private slots:
             QVERIFY(textOf(algo.params).startsWith(QLatin1String("TimeStart&&1700000000")));
             QCOMPARE(quint64(algo.taskClientNo), result.clientOrderId);
             if (line.endsWith(QLatin1String(",777")))
-                QCOMPARE(algo.taskClientNo, int64_t(777));
+                QCOMPARE(algo.taskClientNo, quint64(777));
         }
     }
 

@@ -1,15 +1,18 @@
 // The cancel side: lines of cancel and margin cancel files, the request completed from the stored order, the
-// cancel files claimed and read into rows, statistics and queued requests, and the cancel senders taking one
-// cancel per account in turn on a loopback gateway.
+// cancel files claimed and read into rows, statistics and queued requests, the cancel senders taking one
+// cancel per account in turn on a loopback gateway, and the row a cancel left unanswered gets at the next start.
 
 #include "FilebasketFixture.h"
 
+#include <FileCodes.h>
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 #include <upload/CancelFileValidator.h>
 #include <upload/CancelResult.h>
 #include <upload/EntrustDirScanner.h>
 #include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
+#include <upload/FileOrderPipeline.h>
 #include <upload/FileStatisticStore.h>
 
 #include <QDir>
@@ -35,7 +38,7 @@ FileRequestRecord cancelRecord(const QByteArray &account, int number)
     return record;
 }
 
-// A cancel intake of its own: directories, statistics, result files and send queue.
+// The cancel side's intake in temporary folders: statistics, result files and send queues of its own.
 struct CancelDesk
 {
     QTemporaryDir requests;
@@ -44,10 +47,11 @@ struct CancelDesk
     CancelResult results { &store };
     EntrustCancelOrderManager sender;
 
-    IntakeTargets targets()
+    bool open() { return results.open(replies.path()); }
+    IntakeTargets targets(FileStatisticStore *statistics = nullptr)
     {
         IntakeTargets targets;
-        targets.store = &store;
+        targets.store = statistics ? statistics : &store;
         targets.cancelResults = &results;
         targets.sender = &sender;
         targets.today = [] { return QDate(2026, 12, 18); };
@@ -157,9 +161,11 @@ private slots:
     void cancelFilesClaimedAndRead()
     {
         CancelDesk desk;
-        QVERIFY(desk.results.open(desk.replies.path()));
-        QTemporaryDir &requests = desk.requests;
+        QVERIFY(desk.open());
+        const QTemporaryDir &requests = desk.requests;
+        FileStatisticStore &store = desk.store;
         CancelResult &results = desk.results;
+        EntrustCancelOrderManager &sender = desk.sender;
         EntrustCancelOrderDirScanner scanner(desk.targets());
         scanner.setRequestDir(requests.path());
         const auto drop = [&](const QString &name, const QByteArray &text) {
@@ -180,8 +186,8 @@ private slots:
         QVERIFY(QFileInfo::exists(archive + "cancel_a_20261218100000001.csv"));
         QVERIFY(QFileInfo::exists(archive + "margincancel_b_20261218100000002.csv"));
         QVERIFY(QFileInfo::exists(requests.path() + "/order_c_20261218100000003.csv"));
-        QCOMPARE(desk.sender.queuedCount(), 1);
-        QVERIFY(desk.store.HasFile("cancel_a_20261218100000001"));
+        QCOMPARE(sender.queuedCount(), 1);
+        QVERIFY(store.HasFile("cancel_a_20261218100000001"));
         QFile rows(results.filePath(CancelResult::CancelFile));
         QVERIFY(rows.open(QIODevice::ReadOnly));
         rows.readLine();
@@ -225,7 +231,7 @@ private slots:
         QFETCH(QStringList, sent);
         QFETCH(QByteArray, rows);
         CancelDesk desk;
-        QVERIFY(desk.results.open(desk.replies.path()));
+        QVERIFY(desk.open());
         QTemporaryDir &requests = desk.requests;
         EntrustCancelOrderManager &sender = desk.sender;
         const qint64 epoch = QDateTime::currentMSecsSinceEpoch();
@@ -271,6 +277,136 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         written.readLine();
         QCOMPARE(written.readAll(), rows);
+    }
+
+    // A cancel taken by a sender and never answered: at the next start its row says what became of the order it
+    // names, as the gateway holds it now, under either convention of its client_order_id; done (error 0) only
+    // where that order is cancelled. One never taken was never sent.
+    void unansweredCancelJudgedByItsOrder_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("cancelId"); // "900": the order's own client_order_id
+        QTest::addColumn<int>("status"); // of the named order at the gateway; -1: not there
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("text");
+        const QString done = QStringLiteral("已撤销：程序在发送时退出，柜台查得原委托已撤销，请人工核对");
+        const QString open
+            = QStringLiteral("撤单未生效：程序在发送时退出，柜台查得原委托仍未撤销，请人工核对，不会自动重发");
+        const QString pending
+            = QStringLiteral("状态未知：程序在发送时退出，柜台查得原委托正在撤单，请人工核对，不会自动重发");
+        const QString final = QStringLiteral(
+            "撤单未生效：程序在发送时退出，柜台查得原委托已是最终状态，未被撤销，请人工核对，不会自动重发");
+        const QString missing
+            = QStringLiteral("状态未知：程序在发送时退出，柜台未查到原委托，请人工核对，不会自动重发");
+        QTest::newRow("cancelled") << true << "4401" << 18 << QByteArray("0") << done;
+        QTest::newRow("cancelled, under the order's own id") << true << "900" << 18 << QByteArray("0") << done;
+        QTest::newRow("partly filled, the rest cancelled") << true << "4401" << 17 << QByteArray("0") << done;
+        QTest::newRow("still open") << true << "4401" << 2 << QByteArray("-1") << open;
+        QTest::newRow("still open, under the order's own id") << true << "900" << 2 << QByteArray("-1") << open;
+        QTest::newRow("partly filled, still open") << true << "4401" << 7 << QByteArray("-1") << open;
+        QTest::newRow("cancel pending") << true << "4401" << 4 << QByteArray("-1") << pending;
+        QTest::newRow("filled") << true << "900" << 8 << QByteArray("-1") << final;
+        QTest::newRow("rejected") << true << "4401" << 14 << QByteArray("-1") << final;
+        QTest::newRow("not at the gateway") << true << "4401" << -1 << QByteArray("-1") << missing;
+        QTest::newRow("never taken") << false << "900" << 18 << QByteArray("-1")
+                                     << QStringLiteral("未发送：程序在发送前退出，请求未发出，不会自动重发");
+    }
+    void unansweredCancelJudgedByItsOrder()
+    {
+        QFETCH(bool, taken);
+        QFETCH(QString, cancelId);
+        QFETCH(int, status);
+        QFETCH(QByteArray, code);
+        QFETCH(QString, text);
+        const QDate day(2026, 12, 18);
+        CancelDesk desk;
+        QVERIFY(desk.open());
+        FileOrderJournal journal([day] { return day; });
+        journal.setRequestDir(desk.requests.path());
+        {
+            EntrustCancelOrderDirScanner scanner(desk.targets());
+            scanner.setRequestDir(desk.requests.path());
+            scanner.setJournal(&journal);
+            QFile file(desk.requests.path() + "/cancel_j_20261218100000001.csv");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001," + QByteArray(kSpot)
+                + ",A1,E900," + cancelId.toLatin1() + "\n");
+            file.flush();
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+            file.close();
+            scanner.scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(scanner.filesInWork(), 0, 5000);
+        }
+        QVector<FileRequestRecord> batch;
+        QString account;
+        QVERIFY(desk.sender.takeBatch(batch, &account));
+        if (taken)
+            QVERIFY(journal.taking(FileOrderJournal::CancelSide, batch));
+
+        FileStatisticStore restartedStore;
+        EntrustCancelOrderDirScanner restarted(desk.targets(&restartedStore));
+        restarted.setRequestDir(desk.requests.path());
+        const QString rowsPath = desk.results.filePath(CancelResult::CancelFile);
+        restarted.recover(FileOrderJournal::read(journal.pathFor(day)), FileOrderPipeline::rowsOf({ rowsPath }),
+            [&](bool cancelSide, int, const QString &fundAccount, const QString &no) {
+                QVector<GatewayHolding> held;
+                if (cancelSide && fundAccount == kSpot && no == "E900" && status >= 0) {
+                    GatewayHolding order;
+                    order.found = true;
+                    order.entrustNo = "E900";
+                    order.orderStatus = status;
+                    held << order;
+                }
+                return held;
+            });
+        QFile rows(rowsPath);
+        QVERIFY(rows.open(QIODevice::ReadOnly));
+        rows.readLine();
+        const QList<QByteArray> row = rows.readAll().trimmed().split(',');
+        QCOMPARE(row.size(), 10);
+        QCOMPARE(QString::fromUtf8(row.at(3)), cancelId);
+        QCOMPARE(row.at(4), QByteArray("0")); // the cancel's own number is not known
+        QCOMPARE(row.at(6), QByteArray("E900"));
+        QCOMPARE(row.at(8), code);
+        QCOMPARE(QString::fromUtf8(row.at(9)), text);
+        if (taken && status >= 0)
+            QCOMPARE(row.at(5).toInt(), orderStatusToFileCode(status));
+    }
+
+    // The start-up reads the order a cancel names from the day's orders the login stored: an ordinary account's for
+    // a cancel file, a credit account's for a margin cancel file.
+    void storedOrderOfACancel_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("orderNo");
+        QTest::addColumn<int>("status"); // -1: not found
+        QTest::newRow("ordinary order") << int(CancelFileKindCancel) << QString(kSpot) << "E900" << 0;
+        QTest::newRow("credit order") << int(CancelFileKindMarginCancel) << QString(kCredit) << "E901" << 18;
+        QTest::newRow("no such order") << int(CancelFileKindCancel) << QString(kSpot) << "E404" << -1;
+        QTest::newRow("another account's order") << int(CancelFileKindCancel) << QString(kSpot) << "E901" << -1;
+        QTest::newRow("an ordinary order in a margin file")
+            << int(CancelFileKindMarginCancel) << QString(kSpot) << "E900" << -1;
+    }
+    void storedOrderOfACancel()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, account);
+        QFETCH(QString, orderNo);
+        QFETCH(int, status);
+        TSEntrustEntityField credit {};
+        setText(credit.custId, kCredit);
+        setText(credit.entrustNo, "E901");
+        setText(credit.kalOrderNo, "901");
+        credit.ordStatus = TSOrderStatus_CANCELED;
+        VexBusinessData::GetInstance()->AddKalCreditOrder(credit);
+        const QVector<GatewayHolding> held = FileOrderPipeline::storedHolding(true, kind, account, orderNo);
+        QCOMPARE(held.size(), status < 0 ? 0 : 1);
+        if (status >= 0) {
+            QVERIFY(held.first().found);
+            QCOMPARE(held.first().entrustNo, orderNo);
+            QCOMPARE(held.first().orderStatus, status);
+        }
     }
 
     void sendersTakeOneCancelPerAccountInTurn()

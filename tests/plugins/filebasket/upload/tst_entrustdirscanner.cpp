@@ -126,6 +126,25 @@ class tst_EntrustDirScanner : public QObject
         file.readLine();
         return file.readAll();
     }
+    // A start after a stop: a scanner of its own, with the desk's statistics in store, recovers from the journal
+    // and the result file.
+    void recoverAtStart(FileOrderJournal &journal, FileStatisticStore &store, const HoldingLookup &lookup)
+    {
+        IntakeTargets targets;
+        targets.store = &store;
+        targets.results = m_results.get();
+        targets.sender = m_sender.get();
+        targets.today = [] { return kToday; };
+        targets.workers = 1;
+        EntrustDirScanner restarted(targets);
+        restarted.setRequestDir(m_requests->path());
+        restarted.setJournal(&journal);
+        // The rows the writer still keeps back count as written, as the pipeline's start counts them.
+        restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)),
+            FileOrderPipeline::rowsOf({ m_results->filePath(OrderResult::OrderFile) },
+                { m_results->withheldRows(OrderResult::OrderFile) }),
+            lookup);
+    }
 
 private slots:
     void initTestCase() { seedStore(); }
@@ -589,19 +608,8 @@ private slots:
         QVERIFY(QDir().rmdir(rowsPath));
         for (int start = 0; start < 2; ++start) {
             FileStatisticStore store;
-            IntakeTargets targets;
-            targets.store = &store;
-            targets.results = m_results.get();
-            targets.sender = m_sender.get();
-            targets.today = [] { return kToday; };
-            targets.workers = 1;
-            EntrustDirScanner restarted(targets);
-            restarted.setRequestDir(m_requests->path());
-            restarted.setJournal(&journal);
-            // The rows the writer still keeps back count as written, as the pipeline's start counts them.
-            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)),
-                FileOrderPipeline::rowsOf({ rowsPath }, { m_results->withheldRows(OrderResult::OrderFile) }),
-                [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+            recoverAtStart(
+                journal, store, [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
         }
         const QByteArray rows = resultRows();
         QCOMPARE(rows.count("order_qty取值不在规定范围内1O0"), 1);
@@ -694,20 +702,10 @@ private slots:
             QVERIFY(m_results->Write(row));
         }
 
-        const QString rowsPath = m_results->filePath(OrderResult::OrderFile);
         for (int start = 0; start < 2; ++start) {
             FileStatisticStore store;
-            IntakeTargets targets;
-            targets.store = &store;
-            targets.results = m_results.get();
-            targets.sender = m_sender.get();
-            targets.today = [] { return kToday; };
-            targets.workers = 1;
-            EntrustDirScanner restarted(targets);
-            restarted.setRequestDir(m_requests->path());
-            restarted.setJournal(&journal);
-            restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)), FileOrderPipeline::rowsOf({ rowsPath }),
-                [&](bool, int, const QString &, const QString &no) { return gateway.value(no); });
+            recoverAtStart(
+                journal, store, [&](bool, int, const QString &, const QString &no) { return gateway.value(no); });
             // The desk's counts are those of the rows, at every start.
             QList<FileStatistic> files;
             store.AllFileStatistics(files);
@@ -744,6 +742,63 @@ private slots:
         for (auto it = rows.cbegin(); it != rows.cend(); ++it)
             got << it.key() + '=' + it.value().join(',');
         QCOMPARE(got, expected);
+    }
+
+    // A line whose client_order_id is journalled once, taken and never answered: at the start its row names the
+    // gateway's order under that id only where the order is the line's own, by its request's client sequence
+    // number, or the one order there and without a sequence number; an order that carries another request's
+    // number is never the line's.
+    void singleIdRecoversOnlyItsOwnOrder_data()
+    {
+        QTest::addColumn<QStringList>("held"); // the gateway's orders under the id, by sequence: "own", "other", ""
+        QTest::addColumn<QString>("named"); // the order the row names, empty for none
+        QTest::addColumn<QString>("text");
+        const QString unknown
+            = QStringLiteral("状态未知：程序在发送时退出，柜台未查到该请求，请人工核对，不会自动重发");
+        const QString unproven = QStringLiteral("状态未知：程序在发送时退出，柜台有相同client_order_id的委托，"
+                                                "未能确认为本行所发，请人工核对，不会自动重发");
+        QTest::newRow("its own order") << QStringList { "own" } << "G0" << QString();
+        QTest::newRow("its own among others") << QStringList { "other", "", "own" } << "G2" << QString();
+        QTest::newRow("nothing under the id") << QStringList {} << QString() << unknown;
+        QTest::newRow("another request's order only") << QStringList { "other" } << QString() << unknown;
+        QTest::newRow("one order without a sequence number") << QStringList { "" } << "G0" << QString();
+        QTest::newRow("two orders without a sequence number") << QStringList { "", "" } << QString() << unproven;
+        QTest::newRow("another request's and one without") << QStringList { "other", "" } << QString() << unproven;
+    }
+    void singleIdRecoversOnlyItsOwnOrder()
+    {
+        QFETCH(QStringList, held);
+        QFETCH(QString, named);
+        QFETCH(QString, text);
+        FileOrderJournal journal([] { return kToday; });
+        journal.setRequestDir(m_requests->path());
+        m_scanner->setJournal(&journal);
+        drop("order_one_20261218100000010.csv",
+            { header(), QStringLiteral("C001,%1,%2,600000,101,1,2,10.5,100,,,,77,").arg(kSpot, kSpotShanghai) });
+        scanAndSettle();
+        const QVector<FileRequestRecord> sent = queued();
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+        m_scanner->setJournal(nullptr);
+        const QString own = FileOrderJournal::keyOf(sent.first(), FileOrderJournal::OrderSide);
+        QVector<GatewayHolding> gateway;
+        for (const QString &seq : held) {
+            GatewayHolding holding;
+            holding.found = true;
+            holding.entrustNo = "G" + QString::number(gateway.size());
+            holding.orderStatus = 2;
+            holding.clientSeqId = seq == "own" ? own : seq == "other" ? QStringLiteral("4242") : QString();
+            gateway.append(holding);
+        }
+        FileStatisticStore store;
+        recoverAtStart(journal, store, [&](bool, int, const QString &, const QString &no) {
+            return no == "77" ? gateway : QVector<GatewayHolding>();
+        });
+        const QList<QByteArray> row = resultRows().trimmed().split(',');
+        QCOMPARE(row.size(), 11);
+        QCOMPARE(QString::fromUtf8(row.at(6)), named);
+        QCOMPARE(row.at(9), named.isEmpty() ? QByteArray("-1") : QByteArray("0"));
+        QCOMPARE(QString::fromUtf8(row.at(10)), text);
     }
 
     void rejectedHeaderSendsNothing()

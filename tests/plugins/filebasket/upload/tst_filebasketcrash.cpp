@@ -2,7 +2,7 @@
 // FB_CRASH_CHILD set) against the loopback trade gateway of the test; the child stops at a named point of its
 // road, the test kills it with SIGKILL, starts it again and lets it finish. For every run no order reached the
 // gateway twice, and every line of the request files has exactly one result row, which says truly whether the
-// order was sent.
+// order was sent; a cancel's row says truly whether its order was cancelled.
 
 #include "FilebasketFixture.h"
 
@@ -27,8 +27,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -44,15 +46,18 @@ constexpr int kRejectedEvery = 97; // every 97th line of a file has a bad price
 
 // ---- The child ---------------------------------------------------------------------------------------------
 
-// Hands the session's order replies to the result writer, as the desk does, and tells when a query page came.
+// Hands the session's order and cancel replies to the result writers, as the desk does, and tells when a query
+// page came.
 class ChildBus : public IMsgProcInterface
 {
 public:
-    explicit ChildBus(OrderResult *results)
+    ChildBus(OrderResult *results, CancelResult *cancelResults)
         : m_results(results)
+        , m_cancelResults(cancelResults)
     {
         IMsgProcInterface::Reg(QStringLiteral("crash.child"), this);
         IMsgProcInterface::SubMsg(QStringLiteral("crash.child"), MSG_OMS_ENTRUST_REPLY, 1);
+        IMsgProcInterface::SubMsg(QStringLiteral("crash.child"), MSG_OMS_CANCEL_REPLY, 1);
         IMsgProcInterface::SubMsg(QStringLiteral("crash.child"), MSG_ENTRUST_QUERY_PAGE_REPLY, 1);
     }
     ~ChildBus() override { IMsgProcInterface::UnReg(QStringLiteral("crash.child"), this); }
@@ -61,6 +66,10 @@ public:
     {
         if (type.toString() == MSG_OMS_ENTRUST_REPLY) {
             m_results->addOrderReply(record.toMap());
+            return;
+        }
+        if (type.toString() == MSG_OMS_CANCEL_REPLY) {
+            m_cancelResults->addCancelReply(record.toMap());
             return;
         }
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -78,6 +87,7 @@ public:
 
 private:
     OrderResult *m_results;
+    CancelResult *m_cancelResults;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_pages = false;
@@ -130,7 +140,7 @@ int runChild()
     EntrustCancelOrderDirScanner cancelScanner(cancel);
     FileOrderPipeline pipeline(FileOrderPipeline::Parts {
         &orderScanner, &orderSender, &results, &cancelScanner, &cancelSender, &cancelResults, &journal });
-    ChildBus bus(&results);
+    ChildBus bus(&results, &cancelResults);
 
     std::atomic<int> seen { 0 };
     journal.setPointHook([&](const char *point) {
@@ -160,7 +170,9 @@ int runChild()
     }
     pipeline.startAll();
     pipeline.setPaused(false);
-    const QString resultFile = results.filePath(OrderResult::OrderFile);
+    const QString resultFile = qEnvironmentVariableIsSet("FB_CANCELS")
+        ? cancelResults.filePath(CancelResult::CancelFile)
+        : results.filePath(OrderResult::OrderFile);
     const bool finished = QTest::qWaitFor([&] { return dataRows(resultFile) >= expectedRows; }, 30000);
     pipeline.stopAll();
     std::printf("DONE %d\n", dataRows(resultFile));
@@ -184,9 +196,13 @@ class tst_FilebasketCrash : public QObject
         std::string clientOrderNo;
         std::string clientSeqId;
         std::string entrustNo;
+        int status = 2;
+        bool other = false; // placed by another terminal, not by the child
     };
     std::vector<HeldOrder> m_heldOrders; // the same, with the request's sequence id and the order's number
+    QStringList m_cancelsTaken; // the order numbers cancels named, in arrival order
     bool m_silentOnRepeats = false; // no answer to an order whose client order number was taken before
+    bool m_cancels = false; // the child waits for the rows of the cancel result file
 
     struct Run
     {
@@ -234,6 +250,8 @@ class tst_FilebasketCrash : public QObject
         env.insert("FB_ROWS", QString::number(rows));
         if (recover)
             env.insert("FB_RECOVER", "1");
+        if (m_cancels)
+            env.insert("FB_CANCELS", "1");
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child->start(QCoreApplication::applicationFilePath(), QStringList());
@@ -262,9 +280,15 @@ class tst_FilebasketCrash : public QObject
     {
         // Each order reached the gateway at most once.
         QStringList held;
+        QHash<QString, QString> entrustOf; // the child's orders at the gateway, by client order number
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             held = m_held;
+            for (const HeldOrder &order : m_heldOrders) {
+                if (!order.other && !entrustOf.contains(QString::fromStdString(order.clientOrderNo)))
+                    entrustOf.insert(
+                        QString::fromStdString(order.clientOrderNo), QString::fromStdString(order.entrustNo));
+            }
         }
         QSet<QString> heldSet;
         for (const QString &no : qAsConst(held)) {
@@ -305,17 +329,24 @@ class tst_FilebasketCrash : public QObject
                                    .arg(QString::fromUtf8(row.join(',')))
                                    .arg(heldSet.contains(no))));
                 if (saysSent)
-                    QCOMPARE(row.at(6), QByteArray("E" + no.toLatin1()));
+                    QCOMPARE(QString::fromUtf8(row.at(6)), entrustOf.value(no));
             }
         }
     }
 
-    void crashAndRecover(const QByteArray &point, int at, const QString &label)
+    // others: the gateway holds another terminal's order under each client order number of the files.
+    void crashAndRecover(const QByteArray &point, int at, const QString &label, bool others = false)
     {
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_held.clear();
             m_heldOrders.clear();
+            for (int n = 1; others && n <= 300; ++n) {
+                for (int f = 1; f <= 2; ++f) {
+                    const std::string no = std::to_string(f * 1000 + n);
+                    m_heldOrders.push_back({ no, "other-" + no, "F" + no, 2, true });
+                }
+            }
         }
         QTemporaryDir requests;
         QTemporaryDir replies;
@@ -397,36 +428,157 @@ private slots:
                 order->set_kalorderno(held.clientOrderNo);
                 order->set_entrustno(held.entrustNo);
                 order->set_sequenceno("S" + held.entrustNo);
-                order->set_ordstatus(static_cast<pb::OrderStatus>(2));
+                order->set_ordstatus(static_cast<pb::OrderStatus>(held.status));
                 order->set_clientseqid(held.clientSeqId);
             }
             body->mutable_pageparams()->set_number(m_held.size() + 1);
             body->mutable_pageparams()->set_returnnum(m_held.size());
             return std::optional<vextest::KalMessage>(reply);
         });
+        // A cancel of an open order cancels it; one of an order that is not open is refused.
+        m_gateway.setScript(pb::SingleCancellationRequestMsg, [this](const vextest::KalMessage &request) {
+            const pb::SingleCancellationRequest &cancel = request.singlecancellationrequest();
+            std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+            pb::SingleCancellationResponse *body = reply->mutable_singlecancellationresponse();
+            pb::CommonResponseParams *params = body->mutable_responseparams();
+            params->set_fundaccount(cancel.requestparams().fundaccount());
+            params->set_assetprop("0");
+            body->set_origentrustno(cancel.origentrustno());
+            body->set_kalorderno(cancel.kalorderno());
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_cancelsTaken.append(QString::fromStdString(cancel.origentrustno()));
+            const auto order = std::find_if(m_heldOrders.begin(), m_heldOrders.end(),
+                [&](const HeldOrder &held) { return held.entrustNo == cancel.origentrustno(); });
+            if (order != m_heldOrders.end() && order->status == 2) {
+                order->status = 18;
+                body->set_entrustno(std::to_string(900000 + m_cancelsTaken.size()));
+            } else {
+                params->set_errorcode(-1);
+                params->set_errormessage("委托不存在或不能撤单");
+            }
+            return reply;
+        });
     }
 
+    void cleanup() { m_cancels = false; }
+
+    // others: a second terminal of the same user, whose files carry the same client_order_ids as the first one's
+    // orders at the gateway; no row of its lines may name an order of the first terminal.
     void killedAtNamedPoint_data()
     {
         QTest::addColumn<QByteArray>("point");
         QTest::addColumn<int>("at");
-        QTest::newRow("after the first claim") << QByteArray("claimed") << 1;
-        QTest::newRow("after the second claim") << QByteArray("claimed") << 2;
-        QTest::newRow("after the first file is in the archive") << QByteArray("moved") << 1;
-        QTest::newRow("after the second file is in the archive") << QByteArray("moved") << 2;
-        QTest::newRow("after journalling the first part") << QByteArray("journalled") << 1;
-        QTest::newRow("after the rows of rejected lines, before the read mark") << QByteArray("rows") << 1;
-        QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1;
-        QTest::newRow("halfway through a batch") << QByteArray("sent") << 64;
-        QTest::newRow("after a send, before its mark") << QByteArray("sent") << 300;
-        QTest::newRow("after a run of marks") << QByteArray("marked") << 1;
-        QTest::newRow("never: a clean run, then a start") << QByteArray("none") << 0;
+        QTest::addColumn<bool>("others");
+        QTest::newRow("after the first claim") << QByteArray("claimed") << 1 << false;
+        QTest::newRow("after the second claim") << QByteArray("claimed") << 2 << false;
+        QTest::newRow("after the first file is in the archive") << QByteArray("moved") << 1 << false;
+        QTest::newRow("after the second file is in the archive") << QByteArray("moved") << 2 << false;
+        QTest::newRow("after journalling the first part") << QByteArray("journalled") << 1 << false;
+        QTest::newRow("after the rows of rejected lines, before the read mark") << QByteArray("rows") << 1 << false;
+        QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1 << false;
+        QTest::newRow("halfway through a batch") << QByteArray("sent") << 64 << false;
+        QTest::newRow("after a send, before its mark") << QByteArray("sent") << 300 << false;
+        QTest::newRow("after a run of marks") << QByteArray("marked") << 1 << false;
+        QTest::newRow("never: a clean run, then a start") << QByteArray("none") << 0 << false;
+        QTest::newRow("another terminal's ids, after journalling a sender's batch") << QByteArray("batch") << 1 << true;
+        QTest::newRow("another terminal's ids, halfway through a batch") << QByteArray("sent") << 64 << true;
+        QTest::newRow("another terminal's ids, after a run of marks") << QByteArray("marked") << 1 << true;
     }
     void killedAtNamedPoint()
     {
         QFETCH(QByteArray, point);
         QFETCH(int, at);
-        crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()));
+        QFETCH(bool, others);
+        crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()), others);
+    }
+
+    // Resting orders at the gateway, a cancel file with one cancel for each, and the client killed while the cancels
+    // go out and their answers come in, then started again; several kill moments. Each cancel line has one row,
+    // and it says done (error 0) exactly where its order is cancelled at the gateway, whether the cancel carries
+    // its order's own client_order_id or one that no order carries.
+    void cancelKilledWhileAnswersArrive_data()
+    {
+        QTest::addColumn<bool>("ordersOwnIds");
+        QTest::newRow("cancel ids are their orders' own") << true;
+        QTest::newRow("cancel ids that no order carries") << false;
+    }
+    void cancelKilledWhileAnswersArrive()
+    {
+        QFETCH(bool, ordersOwnIds);
+        constexpr int kOrders = 300;
+        m_cancels = true;
+        // Cancels go out one at a time: at "batch" the last one is taken and not sent, at "sent" it is sent.
+        const QVector<QPair<QByteArray, int>> kills { { "batch", 1 }, { "sent", 40 }, { "batch", 120 },
+            { "sent", 250 } };
+        for (const auto &kill : kills) {
+            const QByteArray &point = kill.first;
+            const int at = kill.second;
+            const QString label = QStringLiteral("%1, killed at %2 %3")
+                                      .arg(QString::fromLatin1(QTest::currentDataTag()), QString::fromLatin1(point))
+                                      .arg(at);
+            {
+                std::lock_guard<std::mutex> lock(m_heldMutex);
+                m_held.clear();
+                m_heldOrders.clear();
+                m_cancelsTaken.clear();
+                for (int n = 1; n <= kOrders; ++n)
+                    m_heldOrders.push_back(
+                        { std::to_string(6000 + n), "rest-" + std::to_string(n), std::to_string(100000 + n) });
+            }
+            QTemporaryDir requests;
+            QTemporaryDir replies;
+            QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            const QString name = "cancel_c_" + kDay + "093000003.csv";
+            QByteArray text = "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
+            for (int n = 1; n <= kOrders; ++n)
+                text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(100000 + n) + ','
+                    + QByteArray::number((ordersOwnIds ? 6000 : 8000) + n) + '\n';
+            QFile file(requests.path() + "/." + name + ".part");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+            file.close();
+            QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + name));
+
+            std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), point, at, false, kOrders));
+            QVERIFY(first->waitForStarted());
+            QVERIFY2(!runUntilKilled(first.get()).isEmpty(), qPrintable(label));
+            std::unique_ptr<QProcess> second(startChild(requests.path(), replies.path(), "none", 0, true, kOrders));
+            QVERIFY(second->waitForStarted());
+            QVERIFY2(second->waitForFinished(60000), qPrintable(label));
+            const QByteArray out = second->readAllStandardOutput();
+            QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
+                qPrintable(label + ": " + QString::fromLatin1(out)));
+
+            QHash<QString, int> statusOf;
+            {
+                std::lock_guard<std::mutex> lock(m_heldMutex);
+                QVERIFY2(QSet<QString>(m_cancelsTaken.cbegin(), m_cancelsTaken.cend()).size() == m_cancelsTaken.size(),
+                    qPrintable(label + ": a cancel sent twice"));
+                for (const HeldOrder &order : m_heldOrders)
+                    statusOf.insert(QString::fromStdString(order.entrustNo), order.status);
+            }
+            QFile result(replies.path() + "/cancelorderresult" + kDay + ".csv");
+            QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(label));
+            QHash<QString, QList<QByteArray>> rowOf; // by the order the cancel names
+            const QList<QByteArray> lines = result.readAll().split('\n');
+            for (int i = 1; i < lines.size(); ++i) {
+                if (lines.at(i).isEmpty())
+                    continue;
+                const QList<QByteArray> fields = lines.at(i).split(',');
+                QVERIFY2(fields.size() == 10, lines.at(i).constData());
+                const QString order = QString::fromUtf8(fields.at(6));
+                QVERIFY2(!rowOf.contains(order), qPrintable(label + ": two rows: " + lines.at(i)));
+                rowOf.insert(order, fields);
+            }
+            QCOMPARE(rowOf.size(), kOrders);
+            for (auto it = rowOf.cbegin(); it != rowOf.cend(); ++it) {
+                const bool cancelled = statusOf.value(it.key()) == 18;
+                QVERIFY2((it.value().at(8) == "0") == cancelled,
+                    qPrintable(QStringLiteral("%1: row [%2], the order cancelled at the gateway: %3")
+                                   .arg(label, QString::fromUtf8(it.value().join(',')))
+                                   .arg(cancelled)));
+            }
+        }
     }
 
     // One client_order_id on several lines, of one file and of two, and the client killed once the first order of

@@ -36,6 +36,15 @@ FileRequestRecord cancel(const QByteArray &seqId, const QByteArray &orderNo)
     return record;
 }
 
+FileRequestRecord algo(int kind, quint64 taskClientNo, quint64 seqNo)
+{
+    FileRequestRecord record {};
+    record.kind = kind;
+    record.payload.algo.taskClientNo = taskClientNo;
+    record.payload.algo.clientSeqNo = seqNo;
+    return record;
+}
+
 } // namespace
 
 class tst_FileOrderJournal : public QObject
@@ -146,7 +155,7 @@ private slots:
             const FileOrderJournal::AnswerRecorder recorder = journal.answerRecorder();
             recorder(false, false, { "11", "12" }, now + 1000);
             recorder(false, false, { "11" }, now + 2000);
-            recorder(false, true, { "77" }, now + 3000);
+            recorder(false, true, { "a77" }, now + 3000);
             recorder(true, false, { "21" }, now + 4000);
         }
         const FileOrderJournal::Day read = FileOrderJournal::read(path);
@@ -175,7 +184,7 @@ private slots:
         QCOMPARE(orderAnswers.value("11"), claimed + 2005);
         QCOMPARE(orderAnswers.value("12"), claimed + 1005);
         QVERIFY(!orderAnswers.contains("13"));
-        QCOMPARE(orderAnswers.value("t77"), claimed + 3005);
+        QCOMPARE(orderAnswers.value("a77"), claimed + 3005);
         QCOMPARE(read.answeredAt.value(FileOrderJournal::CancelSide).value("21"), claimed + 4005);
         // The answers stay out of the journal itself, whose syncs wait in front of the sends.
         QFile records(path);
@@ -240,6 +249,51 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().endsWith("\x18\nS\to\t12\n"));
+    }
+
+    // Algo lines are journalled by their own sequence number, so that a command carrying its task's number (above
+    // 2^63, as generated numbers are) keeps an entry of its own; a journal of before, keyed by the number written
+    // signed, reads back unsigned.
+    void algoLinesKeepEntriesOfTheirOwn()
+    {
+        QTemporaryDir dir;
+        const QDate day(2026, 3, 2);
+        FileOrderJournal journal([&] { return day; });
+        journal.setRequestDir(dir.path());
+        const quint64 number = 18446744073709551000ull;
+        const QVector<FileRequestRecord> create { algo(FileKindAlgoCreate, number, 501) };
+        const QVector<FileRequestRecord> commands { algo(FileKindAlgoCmd, number, 502), algo(FileKindAlgoCmd, 9, 503) };
+        QVERIFY(journal.claimed(FileOrderJournal::OrderSide, "algocreate_a_1.json"));
+        QVERIFY(journal.accepted(FileOrderJournal::OrderSide, "algocreate_a_1.json", { { 0, &create[0] } }));
+        QVERIFY(journal.claimed(FileOrderJournal::OrderSide, "algocmd_a_2.csv"));
+        QVERIFY(journal.accepted(
+            FileOrderJournal::OrderSide, "algocmd_a_2.csv", { { 1, &commands[0] }, { 2, &commands[1] } }));
+        QVERIFY(journal.taking(FileOrderJournal::OrderSide, commands.mid(0, 1)));
+        FileOrderJournal::Day read = FileOrderJournal::read(journal.pathFor(day));
+        auto requests = read.requests.value(FileOrderJournal::OrderSide);
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests.at(0).key, QStringLiteral("a501"));
+        QCOMPARE(requests.at(1).key, QStringLiteral("a502"));
+        QCOMPARE(requests.at(0).clientOrderNo, QString::number(number));
+        QCOMPARE(requests.at(1).clientOrderNo, QString::number(number));
+        QVERIFY(!requests.at(0).taken);
+        QVERIFY(requests.at(1).taken);
+
+        QFile older(journal.pathFor(day));
+        QVERIFY(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        older.write("C\to\talgocmd_o_3.csv\t1\n"
+                    "A\to\talgocmd_o_3.csv\t1\tt-616\t-616\t4\n"
+                    "T\to\tt-616\n");
+        older.close();
+        read = FileOrderJournal::read(journal.pathFor(day));
+        requests = read.requests.value(FileOrderJournal::OrderSide);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().clientOrderNo, QString::number(number));
+        QCOMPARE(requests.first().key, "t" + QString::number(number));
+        QVERIFY(requests.first().taken);
+        // The line validated again has no sequence number of its own: it is keyed as that journal keyed it.
+        QCOMPARE(FileOrderJournal::keyOf(algo(FileKindAlgoCmd, number, 0), FileOrderJournal::OrderSide),
+            requests.first().key);
     }
 
     void neverWritesThroughALink()

@@ -56,7 +56,8 @@ struct Records
     {
         FileRequestRecord &r = add(FileKindAlgoCmd);
         setText(r.payload.algo.fundAccount, account);
-        r.payload.algo.taskClientNo = clientNo;
+        r.payload.algo.taskClientNo = quint64(clientNo);
+        r.payload.algo.clientSeqNo = quint64(clientNo) * 10;
         setText(r.errorText, error);
     }
 };
@@ -292,7 +293,7 @@ private slots:
         cancels.cancel(kSpot, "3002");
         store().RestoreFile(
             "cancel_r_2", true, cancels.list, { { ms("10:18:30") }, { ms("10:18:30"), true, 0, ms("10:19:00") } }, 2);
-        QCOMPARE(told, QVector<QString> { "7003" });
+        QCOMPARE(told, QVector<QString> { "a70030" }); // the line's journal key
 
         QList<FileStatistic> files;
         store().AllFileStatistics(files);
@@ -321,9 +322,13 @@ private slots:
         QCOMPARE(account.updateTime, QStringLiteral("2026-12-18 10:20:00.000"));
         QCOMPARE(account.cancelsInFiveMinutes, 2); // the cancels of 10:18; the commands of 10:00 are old
         QList<DetailInfo> details;
+        // The details list the rejected line and the answered one, as they finished.
         store().DetailsOf("cancel_r_2", details);
-        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.size(), 2);
         QCOMPARE(details.first().errorText, QStringLiteral("委托编号不存在"));
+        QCOMPARE(details.first().errorCode, -1);
+        QCOMPARE(details.last().errorCode, 0);
+        QCOMPARE(details.last().origEntrustNo, QStringLiteral("E77"));
     }
 
     void cancelFile()
@@ -360,6 +365,7 @@ private slots:
         store().DetailsOf("order_c_1", details);
         QCOMPARE(details.size(), 1);
         QCOMPARE(details.at(0).remark, QStringLiteral("rejected"));
+        QCOMPARE(details.at(0).errorCode, -1); // as the line's row says
         QCOMPARE(details.at(0).marketText, QStringLiteral("上交所"));
         QCOMPARE(details.at(0).priceTypeText, QStringLiteral("限价"));
         QCOMPARE(details.at(0).clientOrderNo, quint64(40029));

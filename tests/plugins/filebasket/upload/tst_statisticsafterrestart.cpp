@@ -1,7 +1,8 @@
 // The file upload page's statistics after a restart, from a real journal and real result files: every file with its
 // start and end, in the order it was taken, and every account with its last update, as they were before the
 // restart; the five-minute rate counts a line by the time it was taken in, never as sent at the restart. A journal
-// written before times were kept shows the times as unknown. The page itself is looked at after the restart.
+// written before times were kept shows the times as unknown. Each file's details show every answered and refused
+// line as before, field by field. The page and a file's details are looked at after the restart.
 
 #include "FilebasketFixture.h"
 
@@ -9,6 +10,8 @@
 #include <MessageIdentifiers.h>
 #include <SkinChangeInterface.h>
 #include <upload/CancelResult.h>
+#include <upload/DetailDataModel.h>
+#include <upload/DetailInfoDialog.h>
 #include <upload/EntrustDirScanner.h>
 #include <upload/EntrustOrderManager.h>
 #include <upload/FileOrderJournal.h>
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace filebasket;
@@ -89,6 +93,7 @@ class tst_StatisticsAfterRestart : public QObject
     QVector<FileRequestRecord> m_sent;
     QList<FileStatistic> m_filesBefore;
     QList<AccountStatisticRow> m_accountsBefore;
+    QMap<QString, QList<QStringList>> m_detailsBefore;
 
     void drop(const QString &name, const QStringList &lines)
     {
@@ -119,17 +124,47 @@ class tst_StatisticsAfterRestart : public QObject
         return all;
     }
     // The gateway's answers to these requests, written by the result writer as the bus hands them over.
+    // The second of a file's answers is refused by the gateway. The desk's form finishes each line's detail from
+    // the same reply.
     static void answer(Desk &desk, const QVector<FileRequestRecord> &requests)
     {
         for (const FileRequestRecord &request : requests) {
             const auto &entrust = request.payload.entrust;
-            desk.results.addOrderReply(QVariantMap { { KEY_CLIENT_SEQ_ID, textOf(entrust.requestParams.clientSeqId) },
+            const bool refused = &request != &requests.first();
+            const QVariantMap reply { { KEY_CLIENT_SEQ_ID, textOf(entrust.requestParams.clientSeqId) },
                 { KEY_FUND_ACCOUNT, kSpot }, { KEY_ORDER_NO, textOf(entrust.kalOrderNo).toULongLong() },
-                { KEY_ENTRUST_NO, "E" + textOf(entrust.kalOrderNo) }, { KEY_CUST_ID, "C001" }, { KEY_ERROR_CODE, 0 },
-                { KEY_ERROR_MESSAGE, QString() }, { KEY_ORDER_STATUS, 2 }, { KEY_MARKET_CODE, 101 },
-                { KEY_SECURITY_CODE, "600000" } });
+                { KEY_ENTRUST_NO, "E" + textOf(entrust.requestParams.clientSeqId) }, { KEY_CUST_ID, "C001" },
+                { KEY_ERROR_CODE, refused ? 20010 : 0 }, { KEY_ERROR_MESSAGE, refused ? "可用资金不足" : "" },
+                { KEY_ORDER_STATUS, refused ? 8 : 2 }, { KEY_MARKET_CODE, 101 }, { KEY_SECURITY_CODE, "600000" } };
+            desk.results.addOrderReply(reply);
+            desk.store.FinishDetail(FileStatisticStore::detailKey(kSpot, textOf(entrust.requestParams.clientSeqId)),
+                FileStatisticStore::replyDetail(reply, false));
         }
         QVERIFY(desk.results.dealOrderResult());
+    }
+    static QStringList fieldsOf(const DetailInfo &d)
+    {
+        return { d.fileName, QString::number(d.rowKind), d.fundAccount, QString::number(d.clientOrderNo), d.entrustNo,
+            d.origEntrustNo, QString::number(d.errorCode), d.errorText, d.securityCode, d.marketText,
+            QString::number(d.orderQty), QString::number(d.orderPrice), d.sideText, QString::number(d.entrustTime),
+            QString::number(d.dealQty), QString::number(d.dealPrice), d.statusText, d.priceTypeText, d.remark };
+    }
+    // Each file's details, each line's fields; in the order they were answered, or sorted where that is unknown.
+    static QMap<QString, QList<QStringList>> detailsOf(FileStatisticStore &store, bool sorted)
+    {
+        QList<FileStatistic> files;
+        store.AllFileStatistics(files);
+        QMap<QString, QList<QStringList>> all;
+        for (const FileStatistic &file : qAsConst(files)) {
+            QList<DetailInfo> details;
+            store.DetailsOf(file.fileName, details);
+            QList<QStringList> &lines = all[file.fileName];
+            for (const DetailInfo &detail : qAsConst(details))
+                lines << fieldsOf(detail);
+            if (sorted)
+                std::sort(lines.begin(), lines.end());
+        }
+        return all;
     }
     // Rewrites the day's journal as the client wrote it before times were kept: no part or answer records, claims
     // without a time.
@@ -183,7 +218,7 @@ private slots:
         Desk desk(&m_now, m_requests->path(), m_replies->path(), m_journal.get());
         m_now = at(0, 100);
         drop("order_first_20261218100000001.csv",
-            { orderFileColumns().join(','), orderLine(), orderLine("1O0"), orderLine() });
+            { orderFileColumns().join(','), orderLine(), orderLine(""), orderLine() });
         scan(desk);
         const QVector<FileRequestRecord> first = send(desk);
         m_now = at(90, 200);
@@ -200,6 +235,12 @@ private slots:
 
         m_filesBefore.clear();
         m_accountsBefore.clear();
+        m_detailsBefore = detailsOf(desk.store, false);
+        // The refused line shows what its row shows: the row's error code, its code and market.
+        QCOMPARE(m_detailsBefore.value("order_first_20261218100000001").size(), 3);
+        const QStringList refused = m_detailsBefore.value("order_first_20261218100000001").first();
+        QCOMPARE(refused.mid(6, 4),
+            QStringList({ "-1", QStringLiteral("第2行 order_qty为空"), "600000", QStringLiteral("上交所") }));
         desk.store.AllFileStatistics(m_filesBefore);
         desk.store.AllAccountStatistics(m_accountsBefore);
         QCOMPARE(m_filesBefore.size(), 2);
@@ -262,6 +303,19 @@ private slots:
             QCOMPARE(after.updateTime, olderJournal ? unknown : before.updateTime);
             QCOMPARE(after.ordersInFiveMinutes, ordersInFiveMinutes);
             QCOMPARE(after.cancelsInFiveMinutes, 0);
+        }
+        // The details as they were: the times of an older journal do not give the order the lines were answered in.
+        QMap<QString, QList<QStringList>> before = m_detailsBefore;
+        if (olderJournal) {
+            for (QList<QStringList> &lines : before)
+                std::sort(lines.begin(), lines.end());
+        }
+        const QMap<QString, QList<QStringList>> after = detailsOf(desk->store, olderJournal);
+        QCOMPARE(after.keys(), before.keys());
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QCOMPARE(after.value(it.key()).size(), it->size());
+            for (int i = 0; i < it->size(); ++i)
+                QCOMPARE(after.value(it.key()).at(i), it->at(i));
         }
         // The next answer after the restart is stamped with its own time, as before.
         m_now = at(restartAfter + 5);
@@ -347,6 +401,24 @@ private slots:
         if (!shots.isEmpty()) {
             QVERIFY(form.grab().save(
                 QStringLiteral("%1/statistics_after_restart%2.png").arg(shots, olderJournal ? "_older_journal" : "")));
+        }
+        // The first file's details: named, counted and listed as before the restart.
+        form.slotOnItemClicked("order_first_20261218100000001");
+        DetailInfoDialog *dialog = form.detailDialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY2(dialog->titleText().contains(QStringLiteral("文件名：order_first_20261218100000001  总计：3条")),
+            qPrintable(dialog->titleText()));
+        const DetailDataModel *details = dialog->model();
+        QCOMPARE(details->rowCount(), 3);
+        QStringList errorCodes;
+        for (int row = 0; row < details->rowCount(); ++row)
+            errorCodes << details->index(row, 4).data().toString();
+        errorCodes.sort();
+        QCOMPARE(errorCodes, QStringList({ "-1", "0", "20010" }));
+        if (!shots.isEmpty()) {
+            QVERIFY(dialog->grab().save(
+                QStringLiteral("%1/details_after_restart%2.png").arg(shots, olderJournal ? "_older_journal" : "")));
         }
     }
 };

@@ -6,6 +6,7 @@
 
 #include "MultiacctdeskFixture.h"
 
+#include <KalDataInit.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
 #include <MulAccountTradeSignalCenter.h>
@@ -169,6 +170,7 @@ private slots:
     void editedCountsByKey();
     void oneSummaryPerBatch();
     void onlySubscribableRowsAreSent();
+    void dayReadBringsBackWhatWasBought();
     void threadJoinedWithABatchInFlight();
 };
 
@@ -381,6 +383,37 @@ void tst_NewPurchaseBackstage::onlySubscribableRowsAreSent()
     QCOMPARE(m_summaries.last(),
         QStringLiteral("申购成功数量：0；\n申购失败数量：0；\n未发送数量：1（10880001 732001 今日已申购）。"));
     QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 1);
+}
+
+// A login reads the day's orders again: a subscription the market took while its answer was lost shows as bought,
+// on the path that keeps the trader's ticks (no new map, which would tick every row not bought) and typed quantities.
+void tst_NewPurchaseBackstage::dayReadBringsBackWhatWasBought()
+{
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880001", 101, 5000, 500));
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880002", 101, 5000));
+    emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 2));
+    QVERIFY(!published("10880001").isEmpty());
+    emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2));
+    QCOMPARE(rowsText(published("10880002")), QStringLiteral("732001:普通股票:5000"));
+    emit hub()->signalStockCountChanged("10880001_732001", 3000);
+
+    addOrder("10880001", "688001", 101, 2, 500, 1);
+    addOrder("10880001", "732001", 101, 18, 3000, 2); // cancelled: not bought
+    QSignalSpy newMaps(hub(), &SignalCenter::signalUpdateStockInfo);
+    emit KalDataInit::GetInstance()->dayReadFinished(QStringLiteral("10880001"));
+    QCOMPARE(rowsText(published("10880001")),
+        QStringLiteral("688001:科创板股票:500:bought 500 689009:科创板股票:500 785001:科创板股票:500 "
+                       "787001:科创板股票:500 732001:普通股票:3000 301001:普通股票:0"));
+    QCOMPARE(m_stocks.value("10880002").size(), 1);
+    QCOMPARE(newMaps.size(), 0);
+
+    // Bought now, so a tick of it sends nothing.
+    const int before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
+    emit hub()->signalStockSendNewSharePurchase({ { "10880001", { "688001" } } });
+    QTRY_COMPARE(m_summaries.size(), 1);
+    QCOMPARE(m_summaries.last(),
+        QStringLiteral("申购成功数量：0；\n申购失败数量：0；\n未发送数量：1（10880001 688001 今日已申购）。"));
+    QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before);
 }
 
 void tst_NewPurchaseBackstage::threadJoinedWithABatchInFlight()

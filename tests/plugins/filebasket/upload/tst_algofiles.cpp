@@ -1,0 +1,298 @@
+// Algo create and command files from the request directory to their rows, through the desk's reply slots and
+// across stops: a line with or without its task_client_no (a generated number lies above 2^63) gets the row of its
+// answer and no other, at every later start; a command carrying its create's number keeps a journal entry of its
+// own; a command taken but never answered before a stop is judged by its task's state in the day read; a refused
+// command's row names what its line names.
+
+#include "FilebasketFixture.h"
+
+#include <ClientConfig.h>
+#include <MessageIdentifiers.h>
+#include <VexComUtils.h>
+#include <upload/CancelResult.h>
+#include <upload/EntrustDirScanner.h>
+#include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
+#include <upload/FileOrderPipeline.h>
+#include <upload/FileProcessForm.h>
+#include <upload/FileStatisticStore.h>
+#include <upload/OrderResult.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace filebasket;
+using namespace fbtest;
+
+namespace {
+
+constexpr int kTask = 501;
+
+QString today()
+{
+    return QDate::currentDate().toString("yyyyMMdd");
+}
+
+QByteArray createFile(const QString &taskClientNo)
+{
+    const QJsonObject account { { "cust_id", "C001" }, { "fund_account_id", kSpot }, { "asset_prop", "0" } };
+    const QJsonObject order { { "security_id", "600000" }, { "market_id", 101 }, { "side", "1" }, { "algo_qty", 1000 },
+        { "order_type", 2 }, { "algo_price", 10.5 }, { "time_start", "09:30:00" }, { "time_end", "14:57:00" },
+        { "part_rate", 0.1 }, { "min_amount", 0 }, { "algo_params", QJsonArray {} } };
+    QJsonObject top { { "algo_name", "twap" }, { "accounts", QJsonArray { account } },
+        { "orders", QJsonArray { order } }, { "task_name", "t1" }, { "create_and_run", false } };
+    if (!taskClientNo.isEmpty())
+        top.insert("task_client_no", taskClientNo);
+    return QJsonDocument(top).toJson();
+}
+
+// One start of the order side with the desk's form, whose slots take the algo replies.
+struct Desk
+{
+    FileStatisticStore store;
+    OrderResult results;
+    CancelResult cancels;
+    EntrustOrderManager sender;
+    EntrustCancelOrderManager cancelSender;
+    std::unique_ptr<EntrustDirScanner> scanner;
+    std::unique_ptr<EntrustCancelOrderDirScanner> cancelScanner;
+    std::unique_ptr<FileOrderPipeline> pipeline;
+    std::unique_ptr<FileProcessForm> form;
+
+    Desk(const QString &requests, const QString &replies, FileOrderJournal *journal)
+        : results(&store)
+        , cancels(&store)
+    {
+        results.open(replies);
+        IntakeTargets order;
+        order.store = &store;
+        order.results = &results;
+        order.sender = &sender;
+        order.workers = 1;
+        scanner = std::make_unique<EntrustDirScanner>(order);
+        scanner->setRequestDir(requests);
+        scanner->setJournal(journal);
+        IntakeTargets cancel;
+        cancel.store = &store;
+        cancel.cancelResults = &cancels;
+        cancel.sender = &cancelSender;
+        cancel.workers = 1;
+        cancelScanner = std::make_unique<EntrustCancelOrderDirScanner>(cancel);
+        pipeline = std::make_unique<FileOrderPipeline>(FileOrderPipeline::Parts {
+            scanner.get(), &sender, &results, cancelScanner.get(), &cancelSender, &cancels });
+        form = std::make_unique<FileProcessForm>(
+            nullptr, FileProcessForm::Parts { pipeline.get(), &store, &results, &cancels });
+    }
+    ~Desk()
+    {
+        form.reset();
+        scanner->setJournal(nullptr);
+    }
+    void recover(FileOrderJournal &journal)
+    {
+        scanner->recover(FileOrderJournal::read(journal.pathFor(QDate::currentDate())),
+            FileOrderPipeline::rowsOf(
+                { results.filePath(OrderResult::AlgoFile), results.filePath(OrderResult::AlgoCmdFile) }),
+            FileOrderPipeline::storedHolding);
+    }
+};
+
+} // namespace
+
+class tst_AlgoFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+
+    void drop(const QString &dir, const QString &name, const QByteArray &bytes)
+    {
+        QFile file(dir + '/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.flush();
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    static void addTask(int status, const QByteArray &clientNo = QByteArray())
+    {
+        TSAlgoTaskEntityField task {};
+        setText(task.kalOrderNo, clientNo);
+        setText(task.fundAccount, kSpot);
+        task.algoTaskNo = kTask;
+        setText(task.strategyName, "TWAP");
+        setText(task.securityCode, "600000");
+        task.marketCode = TSMarketCode_XSHG;
+        task.taskStatus = TSAlgoTaskStatusEnum(status);
+        task.transactTime = 1;
+        VexBusinessData::GetInstance()->AddKalAlgTask(task);
+    }
+    // Each row of a result file (heading left out) by its file's kind: its fields.
+    static QList<QStringList> rowsOf(const QString &path)
+    {
+        QFile file(path);
+        QList<QStringList> rows;
+        if (!file.open(QIODevice::ReadOnly))
+            return rows;
+        file.readLine();
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                rows << QString::fromUtf8(line).split(',');
+        }
+        return rows;
+    }
+
+private slots:
+    void initTestCase() { ClientConfig::setFilePath(m_config.filePath("config.ini")); }
+    // Each case's day read of its own.
+    void init()
+    {
+        seedStore();
+        TSFuncField algo {};
+        algo.FuncId = 260;
+        VexBusinessData::GetInstance()->AddUserFuncs({ algo });
+        // Seeded from the fund account, as at login: generated numbers lie above 2^63.
+        VexComUtils::GetInstance()->Init(10880001);
+    }
+
+    // The create file and a command file of five lines: a pause carrying the create's number, a resume without a
+    // number, a pause of its own number, a change of parameters, and a command for a task the day does not know.
+    // The create is answered (or only found in the day read, under its number) and the commands up to
+    // answeredCommands, then the client stops; the task is paused when it starts again, twice.
+    void answeredOnceAcrossStarts_data()
+    {
+        QTest::addColumn<QString>("createNumber"); // empty: generated
+        QTest::addColumn<bool>("createAnswered");
+        QTest::addColumn<int>("answeredCommands");
+        QTest::addColumn<QStringList>("commandRows"); // per command line "error code|text it starts with"
+        const QString unknown = QStringLiteral("状态未知：程序在发送时退出，");
+        const QString refused = "-1|" + QString::fromLatin1(kSpot) + QStringLiteral("资金账号下无此母单");
+        QTest::newRow("numbers given, every command answered")
+            << "12345" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
+        QTest::newRow("create's number generated, every command answered")
+            << "" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
+        QTest::newRow("create's number generated, its answer lost in the stop")
+            << "" << false << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
+        QTest::newRow("stop inside the command answers: judged by the paused task")
+            << "12345" << true << 1
+            << QStringList { "0|", "-1|" + unknown + QStringLiteral("母单现为"), "0|程序在发送时退出，母单现为",
+                   "-1|" + unknown + QStringLiteral("此类指令"), refused };
+    }
+    void answeredOnceAcrossStarts()
+    {
+        QFETCH(QString, createNumber);
+        QFETCH(bool, createAnswered);
+        QFETCH(int, answeredCommands);
+        QFETCH(QStringList, commandRows);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QString create = "algocreate_a_" + today() + "100000001.json";
+        const QString command = "algocmd_a_" + today() + "100000002.csv";
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            drop(requests.path(), create, createFile(createNumber));
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QVector<FileRequestRecord> sent;
+            QVector<FileRequestRecord> batch;
+            QString account;
+            while (desk.sender.takeBatch(batch, &account)) {
+                sent += batch;
+                batch.clear();
+                desk.sender.finishBatch(account);
+            }
+            QCOMPARE(sent.size(), 1);
+            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, 1));
+            const QString number = QString::number(sent.first().payload.algo.taskClientNo);
+            if (!createNumber.isEmpty())
+                QCOMPARE(number, createNumber);
+            else
+                QVERIFY(quint64(sent.first().payload.algo.taskClientNo) > quint64(1) << 63);
+            // The task's number comes with the create's answer: a command file can name it only after.
+            const QVariantMap base { { KEY_FUND_ACCOUNT, kSpot }, { KEY_CUST_ID, "C001" },
+                { KEY_ALGO_TASK_NO, QString::number(kTask) } };
+            addTask(TSAlgoTaskStatus_TASK_SUSPEND, number.toLatin1());
+            QVariantMap reply = base;
+            reply.insert(KEY_ORDER_NO, number);
+            if (createAnswered)
+                desk.form->slotAlgoTaskReply(reply);
+            const QString line = QStringLiteral("C001,%1,%2,%3,%4").arg(kSpot);
+            drop(requests.path(), command,
+                QStringList { "cust_id,fund_account_id,orig_task_no,op_type,task_client_no",
+                    line.arg(kTask).arg(5).arg(number), line.arg(kTask).arg(4).arg(QString()),
+                    line.arg(kTask).arg(5).arg(777), line.arg(kTask).arg(3).arg(778), line.arg(999).arg(5).arg(779) }
+                        .join('\n')
+                        .toUtf8()
+                    + '\n');
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            while (desk.sender.takeBatch(batch, &account)) {
+                sent += batch;
+                batch.clear();
+                desk.sender.finishBatch(account);
+            }
+            QCOMPARE(sent.size(), 5);
+            sent.removeFirst();
+            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size()));
+            for (int i = 1; i <= answeredCommands; ++i) {
+                reply = base;
+                reply.insert(KEY_ORDER_NO, QString::number(sent.at(i - 1).payload.algo.taskClientNo));
+                desk.form->slotAlgoOperateReply(reply);
+            }
+            FileStatistic stat;
+            QVERIFY(desk.store.GetFileStatistic(number, stat));
+        }
+        // The lines' client numbers, by line, as the journal keeps them.
+        QStringList numbers;
+        for (const FileOrderJournal::Request &request :
+            FileOrderJournal::read(journal.pathFor(QDate::currentDate())).requests.value(FileOrderJournal::OrderSide))
+            numbers << request.clientOrderNo;
+        QCOMPARE(numbers.size(), 5);
+        QCOMPARE(numbers.at(1), numbers.first()); // the command carrying its create's number has an entry too
+
+        for (int start = 0; start < 2; ++start) {
+            Desk desk(requests.path(), replies.path(), &journal);
+            desk.recover(journal);
+            const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
+            QCOMPARE(creates.size(), 1);
+            QCOMPARE(creates.first().at(4), numbers.first());
+            QCOMPARE(creates.first().at(5), QString::number(kTask));
+            QCOMPARE(creates.first().at(9), QStringLiteral("0"));
+            const QList<QStringList> commands = rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile));
+            QStringList got;
+            for (const QStringList &row : commands)
+                got << row.at(4) + '@' + row.at(5);
+            QStringList expectedIds { "779@999" };
+            for (int i = 1; i < numbers.size(); ++i)
+                expectedIds << numbers.at(i) + '@' + QString::number(kTask);
+            got.sort();
+            expectedIds.sort();
+            QCOMPARE(got, expectedIds); // one row a line, naming its line's number and task
+            for (int i = 0; i < commandRows.size(); ++i) {
+                const QString id = i == 4 ? QStringLiteral("779") : numbers.at(i + 1);
+                const auto row = std::find_if(
+                    commands.cbegin(), commands.cend(), [&](const QStringList &r) { return r.at(4) == id; });
+                QVERIFY(row != commands.cend());
+                const QStringList want = commandRows.at(i).split('|');
+                QVERIFY2(row->at(7) == want.at(0) && row->at(8).startsWith(want.at(1)), qPrintable(row->join(',')));
+                QCOMPARE(row->at(3), QString::fromLatin1(kSpot));
+                QCOMPARE(row->at(6), QStringLiteral("0")); // the ordinary account's type
+            }
+            FileStatistic stat;
+            QVERIFY(desk.store.GetFileStatistic(numbers.at(2), stat));
+            QCOMPARE(stat.totalCount, 5);
+        }
+    }
+};
+
+QTEST_MAIN(tst_AlgoFiles)
+#include "tst_algofiles.moc"
