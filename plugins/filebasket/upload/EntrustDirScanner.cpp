@@ -5,6 +5,7 @@
 #include "CancelResult.h"
 #include "EntrustOrderManager.h"
 #include "FileCodes.h"
+#include "FileOrderPipeline.h"
 #include "FileOrderVocabulary.h"
 #include "FileStatisticStore.h"
 #include "OrderFileValidator.h"
@@ -1366,6 +1367,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         QHash<int, QVector<GatewayHolding>> heldFor; // by line: the gateway's orders under its number
         QHash<int, GatewayHolding> ownOrder; // by line
         QHash<int, int> ownRow; // by line: the error code of its own order's row on disk
+        QHash<QString, QList<FileRows::Row>> rowsWrittenAgain; // by number: rows of the answers log written now
         QHash<QString, QVector<GatewayHolding>> looked; // by account and number: lines of one number ask once
         // (A cancel is judged by the order it names, not by its own number.)
         for (int at : file.requests) {
@@ -1479,6 +1481,14 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 if (rewritten)
                     ++done.rows;
                 ++done.rewritten;
+                // Its detail is the row's, as for a row found on disk.
+                const QByteArray header = m_cancelSide ? m_targets.cancelResults->header(answerRow->file)
+                                                       : m_targets.results->header(answerRow->file);
+                const auto again = FileOrderPipeline::rowsOf({ QString() }, { header + answerRow->row + '\n' });
+                for (const FileRows &rows : again) {
+                    for (auto row = rows.byId.cbegin(); row != rows.byId.cend(); ++row)
+                        rowsWrittenAgain[row.key()] += row.value();
+                }
                 answered.append({ answerRow->errorCode, account, entry.key, true });
                 return;
             }
@@ -1557,6 +1567,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 numberOf.insert(
                     FileOrderJournal::keyOf(record, side()), FileOrderJournal::clientOrderNoOf(record, side()));
             QHash<QString, QList<FileRows::Row>> rowsOfNumber = rowsOnDisk.value(base).byId;
+            for (auto again = rowsWrittenAgain.cbegin(); again != rowsWrittenAgain.cend(); ++again)
+                rowsOfNumber[again.key()] += again.value();
             QHash<QString, RecoveredAnswer> answers;
             for (const Answer &answer : answered) {
                 RecoveredAnswer recovered { answer.errorCode, answer.onDisk, writtenNow.value(answer.key) };

@@ -455,6 +455,12 @@ QString ResultFileSet::path(int index) const
     return m_files.at(std::size_t(index))->path();
 }
 
+QByteArray ResultFileSet::header(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_files.at(std::size_t(index))->header();
+}
+
 QByteArray ResultFileSet::withheldRows(int index) const
 {
     QMutexLocker lock(&m_mutex);

@@ -86,6 +86,8 @@ public:
     bool opened() const;
     int count() const { return int(m_files.size()); }
     QString path(int index) const;
+    // The header line of file index, with its line feed.
+    QByteArray header(int index) const;
     // The rows of file index that wait to be written, after its header line; empty when none waits.
     QByteArray withheldRows(int index) const;
 

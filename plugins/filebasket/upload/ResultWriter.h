@@ -105,6 +105,11 @@ public:
     }
     // The rows of file index (the side's index) that wait to be written, after its header line; empty when none.
     QByteArray withheldRows(int index) const { return m_files.withheldRows(index); }
+    // The header line of file index (the side's index), with its line feed; empty for no such file.
+    QByteArray header(int index) const
+    {
+        return index >= 0 && index < m_files.count() ? m_files.header(index) : QByteArray();
+    }
     void start() { m_writer.startWriting(); }
     void stop() { m_writer.stopWriting(); }
 

@@ -381,6 +381,12 @@ private slots:
         next.store.AllFileStatistics(files);
         QCOMPARE(files.size(), 1);
         QCOMPARE(files.first().failCount, 1);
+        // The line's detail is that of the row written again.
+        QList<DetailInfo> details;
+        next.store.DetailsOf(files.first().fileName, details);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.first().errorCode, 2001);
+        QVERIFY2(details.first().errorText.contains(QStringLiteral("委托不存在")), qPrintable(details.first().errorText));
     }
 
     // The intake's own rows (here of refused lines) made while the result file is a link wait as answers' rows
