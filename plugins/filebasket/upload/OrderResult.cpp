@@ -110,20 +110,44 @@ QByteArray OrderResult::rowOf(const OrderResultRecord &r, int accountTypeForCmd)
     return row.done();
 }
 
-bool OrderResult::Write(const OrderResultRecord &record)
+namespace {
+
+// The result file a record's row goes to, and the row.
+int placeOf(const OrderResultRecord &record, QByteArray &row)
 {
     switch (record.type) {
     case ResultTypeMarginOrder:
-        return m_files.append(MarginOrderFile, rowOf(record, 0), "OrderResult::Write");
+        row = OrderResult::rowOf(record, 0);
+        return OrderResult::MarginOrderFile;
     case ResultTypeAlgoCreate:
-        return m_files.append(AlgoFile, rowOf(record, 0), "OrderResult::Write");
+        row = OrderResult::rowOf(record, 0);
+        return OrderResult::AlgoFile;
     case ResultTypeAlgoCmd:
-        return m_files.append(AlgoCmdFile,
-            rowOf(record, VexBusinessData::GetInstance()->GetFundAccountType(record.fundAccount)),
-            "OrderResult::Write");
+        row = OrderResult::rowOf(record, VexBusinessData::GetInstance()->GetFundAccountType(record.fundAccount));
+        return OrderResult::AlgoCmdFile;
     default:
-        return m_files.append(OrderFile, rowOf(record, 0), "OrderResult::Write");
+        row = OrderResult::rowOf(record, 0);
+        return OrderResult::OrderFile;
     }
+}
+
+} // namespace
+
+bool OrderResult::Write(const OrderResultRecord &record)
+{
+    QByteArray row;
+    const int index = placeOf(record, row);
+    return m_files.append(index, row, "OrderResult::Write");
+}
+
+void OrderResult::recordAnswerRow(const QString &key, const OrderResultRecord &record)
+{
+    if (!m_rowRecorder || key.isEmpty())
+        return;
+    QByteArray row;
+    const int index = placeOf(record, row);
+    row.chop(1);
+    m_rowRecorder({ { key, index, record.errorCode, row } });
 }
 
 // One write per file for the whole batch: the rows are on disk as soon as the batch is, and a burst of replies
