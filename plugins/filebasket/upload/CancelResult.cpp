@@ -68,6 +68,7 @@ void CancelResult::writeReplies(const QList<QVariantMap> &replies)
     answers.reserve(replies.size());
     QByteArray rows[2];
     rows[0].reserve(replies.size() * 96);
+    QVector<FileOrderJournal::AnswerRow> answerRows;
     Match found;
     for (const QVariantMap &reply : replies) {
         if (!match(reply, found))
@@ -88,13 +89,20 @@ void CancelResult::writeReplies(const QList<QVariantMap> &replies)
         record.errorCode = reply.value(KEY_ERROR_CODE).toString();
         record.errorInfo = reply.value(KEY_ERROR_MESSAGE).toString();
         record.type = accountType;
-        rows[accountType == TSFundAccountType_CREDIT ? 1 : 0] += rowOf(record);
+        const bool margin = accountType == TSFundAccountType_CREDIT;
+        const QByteArray row = rowOf(record);
+        rows[margin ? 1 : 0] += row;
         answers.append({ record.errorCode.toInt(), fundAccount, clientSeqId });
+        if (m_rowRecorder)
+            answerRows.append(
+                { clientSeqId, margin ? MarginCancelFile : CancelFile, record.errorCode.toInt(), row.chopped(1) });
     }
     if (!rows[0].isEmpty())
         m_files.appendRows(CancelFile, rows[0], "CancelResult::dealCancelOrderResult");
     if (!rows[1].isEmpty())
         m_files.appendRows(MarginCancelFile, rows[1], "CancelResult::dealCancelOrderResult");
+    if (m_rowRecorder)
+        m_rowRecorder(answerRows);
     for (const Answer &answer : answers)
         m_store->CancelProcessed(answer.errorCode, answer.fundAccount, answer.clientSeqId);
     qDebug() << "OrderResult::dealCancelOrderResult end";

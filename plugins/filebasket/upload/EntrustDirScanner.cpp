@@ -5,6 +5,7 @@
 #include "CancelResult.h"
 #include "EntrustOrderManager.h"
 #include "FileCodes.h"
+#include "FileOrderPipeline.h"
 #include "FileOrderVocabulary.h"
 #include "FileStatisticStore.h"
 #include "OrderFileValidator.h"
@@ -36,8 +37,11 @@ namespace filebasket {
 namespace {
 
 constexpr int kAlgoFunction = 260;
-// A file not modified for this long is no longer being written: its last line is whole, line feed or not.
+// A file not modified for this long is no longer being written: its lines up to the last line feed are whole.
 constexpr qint64 kQuietMs = 2000;
+// A last line without its line feed counts as whole only after this long: a writer that pauses inside a line (or
+// before its line feed) for a few seconds must not have the line read cut and sent with a cut price or id.
+constexpr qint64 kCutLineQuietMs = 10000;
 
 // Whether the file's first size bytes end with a line feed: only then can no line of them be cut.
 bool endsWithLineFeed(const QString &path, qint64 size)
@@ -112,6 +116,20 @@ bool hasControlCharacter(const QString &name)
     return false;
 }
 
+// A cancel line's own columns in its growth row, where its field count puts each where it belongs (the validator
+// leaves them out of a refusal's row).
+void fillCancelColumns(CancelResultRecord &row, const QString &line, int kind)
+{
+    const QStringList &columns = kind == CancelFileKindMarginCancel ? marginCancelFileColumns() : cancelFileColumns();
+    const QStringList fields = line.split(QLatin1Char(','));
+    if (fields.size() != columns.size())
+        return;
+    row.custId = fields.at(0);
+    row.fundAccount = fields.at(1);
+    row.origOrderId = fields.at(3);
+    row.clientOrderId = fields.at(4).toULongLong();
+}
+
 int workerCount(int asked)
 {
     if (asked > 0)
@@ -155,6 +173,10 @@ EntrustDirScanner::EntrustDirScanner(IntakeTargets targets, bool cancelSide)
         m_targets.today = [] { return QDate::currentDate(); };
     if (!m_targets.clock)
         m_targets.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    if (m_targets.quietMs <= 0)
+        m_targets.quietMs = kQuietMs;
+    if (m_targets.cutLineQuietMs <= 0)
+        m_targets.cutLineQuietMs = kCutLineQuietMs;
     // Without them the scans alone settle each file, as they always can.
     m_notifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -414,18 +436,22 @@ void EntrustDirScanner::scanOnce()
         if (m_fileStates.contains(base))
             continue;
         // A file still being written waits: it is taken once a scan finds it as the previous one did, or when it
-        // has not changed for two seconds. A file a scan saw change is being written in place: only the quiet time
-        // takes it, since its writer may merely pause. So is one whose last line has no line feed yet (or that is
-        // still empty): a writer's first pause may well be longer than a scan, and the line would be cut.
+        // has not changed for the quiet time. A file a scan saw change is being written in place: only the quiet
+        // time takes it, since its writer may merely pause. So is one whose last line has no line feed yet (or that
+        // is still empty): a writer's first pause may well be longer than a scan, and the line would be cut; such
+        // a line waits for the longer quiet time (an algo create file is one document, judged whole by its parse).
         const QPair<qint64, qint64> seen(file.size(), file.lastModified().toMSecsSinceEpoch());
         const auto previous = m_lastSeen.constFind(base);
         if (previous != m_lastSeen.cend() && *previous != seen)
             m_changing.insert(base);
-        const bool quiet = now - seen.second >= kQuietMs;
         // A file renamed in and not written since arrived whole: taken at first sight.
         const bool renamedIn = m_renamedIn.contains(file.fileName()) && !m_changing.contains(base)
             && (previous == m_lastSeen.cend() || *previous == seen);
-        const bool settled = quiet || renamedIn
+        const bool lines = m_cancelSide || fileKindOf(file.fileName()) != FileKindAlgoCreate;
+        const qint64 quietFor = now - seen.second;
+        const bool quiet = quietFor >= m_targets.quietMs
+            && (!lines || quietFor >= m_targets.cutLineQuietMs || endsWithLineFeed(file.filePath(), seen.first));
+        const bool settled = renamedIn || quiet
             || (previous != m_lastSeen.cend() && *previous == seen && !m_changing.contains(base)
                 && endsWithLineFeed(file.filePath(), seen.first));
         if (!settled) {
@@ -530,20 +556,29 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         return;
     }
     // The file is read whole where the scan found it whole (renamed in, quiet, or ending in a line feed; the
-    // listing's cached size and time are what it judged) and it has not changed since, or where it is quiet now.
-    // Otherwise its writer may be inside its last line: that line is left to the watch on its growth, which takes
-    // it once its line feed is there or the writer is quiet, so no line is read cut, and each keeps its number.
+    // listing's cached size and time are what it judged) and it has not changed since, or where it is quiet now
+    // (for the longer time where its last line has no line feed). Otherwise its writer may be inside its last
+    // line: that line is left to the watch on its growth, which takes it once its line feed is there or the writer
+    // is quiet, so no line is read cut, and each keeps its number.
     const QFileInfo current(archived);
     const qint64 modified = current.lastModified().toMSecsSinceEpoch();
     const bool unchanged = current.size() == file.size() && modified == file.lastModified().toMSecsSinceEpoch();
+    const bool lineFile = m_cancelSide || kind != FileKindAlgoCreate;
     qint64 limit = input.size();
-    if (!unchanged && m_targets.clock() - modified < kQuietMs && (m_cancelSide || kind != FileKindAlgoCreate)) {
-        limit = endOfLastLine(input, limit);
-        input.seek(0);
+    if (!unchanged && lineFile) {
+        const qint64 quietFor = m_targets.clock() - modified;
+        if (quietFor < m_targets.quietMs
+            || (quietFor < m_targets.cutLineQuietMs && !endsWithLineFeed(archived, limit))) {
+            limit = endOfLastLine(input, limit);
+        }
     }
+    // Where what is read ends inside its last line, the start of that line: the growth that follows continues it.
+    const qint64 lastLineStart
+        = lineFile && limit > 0 && !endsWithLineFeed(archived, limit) ? endOfLastLine(input, limit) : -1;
+    input.seek(0);
     bool readThrough = false;
     const int lines = readFile(input, current, kind, limit, &readThrough);
-    if ((m_cancelSide || kind != FileKindAlgoCreate) && readThrough) {
+    if (lineFile && readThrough) {
         Watched watched;
         watched.path = archived;
         watched.base = base;
@@ -551,6 +586,8 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         watched.offset = limit;
         watched.nextLine = lines;
         watched.changedAt = m_targets.clock();
+        watched.cutLineStart = lastLineStart;
+        watched.cutLineWasRead = true;
         watchGrowth(std::move(watched));
     }
     qDebug().noquote() << "OpenThread::dealFile filename: " << file.fileName() << " end.";
@@ -605,6 +642,28 @@ void EntrustDirScanner::validateLines(QFile &input, const QFileInfo &info, int k
     validateLines(input, info, kind, -1, visit);
 }
 
+void EntrustDirScanner::validateLine(const QString &line, int index, const QFileInfo &info, int kind,
+    LineOutcome &outcome, OrderFileContext *context) const
+{
+    outcome.index = index;
+    outcome.request = index > 0;
+    outcome.record = FileRequestRecord {};
+    if (m_cancelSide) {
+        outcome.cancelRow = CancelResultRecord();
+        outcome.accepted = kind == CancelFileKindMarginCancel
+            ? checkMarginCancelLine(line, index, info, outcome.cancelRow, outcome.record, kind)
+            : checkCancelLine(line, index, info, outcome.cancelRow, outcome.record, kind);
+        return;
+    }
+    outcome.orderRow = OrderResultRecord();
+    if (kind == FileKindOrder)
+        outcome.accepted = checkOrderLine(line, index, info, outcome.orderRow, outcome.record, kind, context);
+    else if (kind == FileKindMarginOrder)
+        outcome.accepted = checkMarginOrderLine(line, index, info, outcome.orderRow, outcome.record, kind, context);
+    else
+        outcome.accepted = checkAlgoCmdLine(line, index, info, outcome.orderRow, outcome.record, kind);
+}
+
 bool EntrustDirScanner::validateLines(
     QFile &input, const QFileInfo &info, int kind, qint64 limit, const LineVisitor &visit) const
 {
@@ -626,24 +685,7 @@ bool EntrustDirScanner::validateLines(
     int index = 0;
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
-        outcome.index = index;
-        outcome.request = index > 0;
-        outcome.record = FileRequestRecord {};
-        if (m_cancelSide) {
-            outcome.cancelRow = CancelResultRecord();
-            outcome.accepted = kind == CancelFileKindMarginCancel
-                ? checkMarginCancelLine(line, index, info, outcome.cancelRow, outcome.record, kind)
-                : checkCancelLine(line, index, info, outcome.cancelRow, outcome.record, kind);
-        } else {
-            outcome.orderRow = OrderResultRecord();
-            if (kind == FileKindOrder)
-                outcome.accepted = checkOrderLine(line, index, info, outcome.orderRow, outcome.record, kind, &context);
-            else if (kind == FileKindMarginOrder)
-                outcome.accepted
-                    = checkMarginOrderLine(line, index, info, outcome.orderRow, outcome.record, kind, &context);
-            else
-                outcome.accepted = checkAlgoCmdLine(line, index, info, outcome.orderRow, outcome.record, kind);
-        }
+        validateLine(line, index, info, kind, outcome, &context);
         if (!outcome.accepted && index > 0) {
             qInfo().noquote() << info.fileName() << " line: " << index << " [" << line
                               << "]:" << (m_cancelSide ? outcome.cancelRow.errorInfo : outcome.orderRow.errorInfo);
@@ -800,13 +842,14 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
     handOver();
     // Every part registered before the rows and the read mark, as when the file was read in one go.
     finishStage();
-    // The file is read through only once the rows of its rejected lines are on disk. They go in line order and the
-    // first that fails ends the writing, so that the start-up writes exactly the rest.
+    // The file is read through only once the rows of its rejected lines are on disk. They go in line order; a row
+    // that cannot be written now is kept back and written later, in its order, and the start-up counts the rows
+    // still kept as written.
     bool written = true;
-    for (int i = 0; written && i < orderRows.size(); ++i)
-        written = m_targets.results->Write(orderRows.at(i));
-    for (int i = 0; written && i < cancelRows.size(); ++i)
-        written = m_targets.cancelResults->Write(cancelRows.at(i));
+    for (const OrderResultRecord &row : qAsConst(orderRows))
+        written = m_targets.results->Write(row) && written;
+    for (const CancelResultRecord &row : qAsConst(cancelRows))
+        written = m_targets.cancelResults->Write(row) && written;
     if (m_journal && written) {
         m_journal->point("rows");
         m_journal->fileRead(side(), archivedInfo.fileName());
@@ -822,63 +865,86 @@ void EntrustDirScanner::watchGrowth(Watched watched)
 
 // The claim by rename does not stop a writer that holds the file open: what it writes into the archived copy after
 // the file was read is never sent, and each such line says so in its own row (with the columns it lets us read).
+// A line the intake read without its end (taken after the longer quiet time) keeps its number: what follows it up
+// to its line feed is its own rest, which gets a row saying so where there is any; a bare line feed after the
+// pause only ends it.
 void EntrustDirScanner::rowsOfGrowth(qint64 now)
 {
     constexpr qint64 kWatchFor = 10000;
     const QString message = QStringLiteral("第%1行 文件被取走后仍在写入，该行未读取，未发送");
+    const QString restMessage
+        = QStringLiteral("第%1行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送");
     std::lock_guard<std::mutex> lock(m_watchMutex);
     for (auto it = m_watched.begin(); it != m_watched.end();) {
         Watched &watched = *it;
         const QFileInfo info(watched.path);
         const qint64 size = info.exists() ? info.size() : watched.offset;
-        const bool quiet = now - info.lastModified().toMSecsSinceEpoch() >= kQuietMs;
+        const qint64 quietFor = now - info.lastModified().toMSecsSinceEpoch();
         QFile file(watched.path);
         QByteArray grown;
-        if (size > watched.offset && file.open(QIODevice::ReadOnly) && file.seek(watched.offset))
-            grown = file.read(size - watched.offset);
-        // Only lines that are there whole: up to the last line feed, or all once the writer is quiet (a last line
-        // without its line feed is whole then). A tail still being written waits for a later scan.
-        const int end = quiet ? grown.size() : grown.lastIndexOf('\n') + 1;
+        QByteArray cutLine; // what was taken of the line that offset is inside
+        if (size > watched.offset && file.open(QIODevice::ReadOnly)) {
+            const qint64 from = watched.cutLineStart >= 0 ? watched.cutLineStart : watched.offset;
+            if (file.seek(from)) {
+                cutLine = file.read(watched.offset - from);
+                grown = file.read(size - watched.offset);
+            }
+        }
+        // Only lines that are there whole: up to the last line feed, or all once the writer has been quiet for the
+        // longer time (a last line without its line feed is whole then). A tail still being written waits.
+        const int end = quietFor >= m_targets.cutLineQuietMs ? grown.size() : grown.lastIndexOf('\n') + 1;
         if (end > 0) {
             const QList<QByteArray> lines = grown.left(end).split('\n');
             std::vector<FileRequestRecord> records;
+            const QFileInfo archived(watched.path);
             for (int i = 0; i < lines.size(); ++i) {
                 if (i == lines.size() - 1 && lines.at(i).isEmpty())
                     break; // after the last line feed
-                QString line = QString::fromUtf8(lines.at(i));
-                if (line.endsWith(QLatin1Char('\r')))
-                    line.chop(1);
-                const int index = watched.nextLine++;
-                const QString why = message.arg(index);
-                FileRequestRecord record {};
-                const QFileInfo archived(watched.path);
+                const bool rest = i == 0 && watched.cutLineStart >= 0;
+                QByteArray bytes = rest ? cutLine : lines.at(i);
+                if (bytes.endsWith('\r'))
+                    bytes.chop(1);
+                if (rest) {
+                    const QByteArray tail = lines.at(0);
+                    // A bare line feed (or CR LF) ends the line as it was read; a growth row refused it already.
+                    if (!watched.cutLineWasRead || tail.isEmpty() || tail == "\r")
+                        continue;
+                }
+                const int index = rest ? watched.nextLine - 1 : watched.nextLine++;
+                const QString why = (rest ? restMessage : message).arg(index);
+                LineOutcome outcome;
+                validateLine(QString::fromUtf8(bytes), index, archived, watched.kind, outcome, nullptr);
                 if (m_cancelSide) {
-                    CancelResultRecord row;
-                    if (watched.kind == CancelFileKindMarginCancel)
-                        checkMarginCancelLine(line, index, archived, row, record, watched.kind);
-                    else
-                        checkCancelLine(line, index, archived, row, record, watched.kind);
+                    CancelResultRecord &row = outcome.cancelRow;
+                    fillCancelColumns(row, QString::fromUtf8(bytes), watched.kind);
                     row.errorCode = QStringLiteral("-1");
                     row.errorInfo = why;
                     row.orderId = 0;
                     m_targets.cancelResults->Write(row);
                 } else {
-                    OrderResultRecord row;
-                    if (watched.kind == FileKindOrder)
-                        checkOrderLine(line, index, archived, row, record, watched.kind);
-                    else if (watched.kind == FileKindMarginOrder)
-                        checkMarginOrderLine(line, index, archived, row, record, watched.kind);
-                    else
-                        checkAlgoCmdLine(line, index, archived, row, record, watched.kind);
+                    OrderResultRecord &row = outcome.orderRow;
                     row.errorCode = -1;
                     row.errorInfo = why;
                     m_targets.results->Write(row);
                 }
+                // The rest of a line is not a line of the file: the desk counted the line when it was read.
+                if (rest)
+                    continue;
+                FileRequestRecord &record = outcome.record;
                 record.kind = watched.kind;
                 OrderResultRecord unused;
                 rejectWith(unused, record, why);
                 records.push_back(record);
             }
+            // Taken up to inside a line: what follows is that line's rest.
+            const int lastFeed = grown.lastIndexOf('\n', end - 1);
+            if (lastFeed == end - 1)
+                watched.cutLineStart = -1;
+            else if (lastFeed >= 0)
+                watched.cutLineStart = watched.offset + lastFeed + 1;
+            else if (watched.cutLineStart < 0)
+                watched.cutLineStart = watched.offset;
+            watched.cutLineWasRead = false;
             watched.offset += end;
             watched.changedAt = now;
             qWarning().noquote() << watched.base << "被取走后仍在写入，新增" << records.size() << "行未发送";
@@ -1212,6 +1278,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         = requestDir + QStringLiteral("/sourcefiles/") + m_targets.today().toString(FMT_DATE) + QLatin1Char('/');
     const auto files = day.files.value(side());
     const auto requests = day.requests.value(side());
+    const auto answerRows = day.answerRows.value(side());
     // The answers of the rows written here, for the lines' details.
     QHash<QString, DetailInfo> writtenNow;
     struct Noting
@@ -1300,6 +1367,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         QHash<int, QVector<GatewayHolding>> heldFor; // by line: the gateway's orders under its number
         QHash<int, GatewayHolding> ownOrder; // by line
         QHash<int, int> ownRow; // by line: the error code of its own order's row on disk
+        QHash<QString, QList<FileRows::Row>> rowsWrittenAgain; // by number: rows of the answers log written now
         QHash<QString, QVector<GatewayHolding>> looked; // by account and number: lines of one number ask once
         // (A cancel is judged by the order it names, not by its own number.)
         for (int at : file.requests) {
@@ -1404,6 +1472,26 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 answered.append({ code, account, entry.key, true });
                 return;
             }
+            // Answered before the stop, its row since deleted from the result file: written again as it was.
+            const auto answerRow = answerRows.constFind(entry.key);
+            if (answerRow != answerRows.constEnd()) {
+                const bool rewritten = m_cancelSide
+                    ? m_targets.cancelResults->writeRow(answerRow->file, answerRow->row + '\n')
+                    : m_targets.results->writeRow(answerRow->file, answerRow->row + '\n');
+                if (rewritten)
+                    ++done.rows;
+                ++done.rewritten;
+                // Its detail is the row's, as for a row found on disk.
+                const QByteArray header = m_cancelSide ? m_targets.cancelResults->header(answerRow->file)
+                                                       : m_targets.results->header(answerRow->file);
+                const auto again = FileOrderPipeline::rowsOf({ QString() }, { header + answerRow->row + '\n' });
+                for (const FileRows &rows : again) {
+                    for (auto row = rows.byId.cbegin(); row != rows.byId.cend(); ++row)
+                        rowsWrittenAgain[row.key()] += row.value();
+                }
+                answered.append({ answerRow->errorCode, account, entry.key, true });
+                return;
+            }
             code = -1;
             if (!entry.taken) {
                 writeNotSent(record, info, kind, kNotSent);
@@ -1479,6 +1567,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 numberOf.insert(
                     FileOrderJournal::keyOf(record, side()), FileOrderJournal::clientOrderNoOf(record, side()));
             QHash<QString, QList<FileRows::Row>> rowsOfNumber = rowsOnDisk.value(base).byId;
+            for (auto again = rowsWrittenAgain.cbegin(); again != rowsWrittenAgain.cend(); ++again)
+                rowsOfNumber[again.key()] += again.value();
             QHash<QString, RecoveredAnswer> answers;
             for (const Answer &answer : answered) {
                 RecoveredAnswer recovered { answer.errorCode, answer.onDisk, writtenNow.value(answer.key) };

@@ -34,6 +34,7 @@ class FileStatisticStore;
 struct DetailInfo;
 class OrderResult;
 class EntrustDirScanner;
+struct OrderFileContext;
 
 // Where the intake's results go; null members are the process-wide objects of the side.
 struct IntakeTargets
@@ -47,6 +48,11 @@ struct IntakeTargets
     // Milliseconds since the epoch, against which the files' modification times are judged quiet; empty: the wall
     // clock.
     std::function<qint64()> clock;
+    // How long a file written in place must stay unmodified before it is taken (0: 2 s), and how long where its
+    // last line has no line feed yet (0: 10 s): that line's last column may still be growing, and a writer's pause
+    // inside a line must not make a cut line a request.
+    qint64 quietMs = 0;
+    qint64 cutLineQuietMs = 0;
 };
 
 // What the gateway holds under a client order number, as the queries after login left it in the store.
@@ -153,8 +159,9 @@ public:
     // told so ("unmatched"), never that the gateway lacks it. A taken cancel's row says what became of the order
     // it names (cancelled, still open, done otherwise, or not at the gateway). Each row on disk answers one line
     // only: a repeated number's row that names a line's own order answers that line, the others go in line order.
-    // Nothing is sent. The files and their requests are registered again, so the names stay taken and replies
-    // find them.
+    // A line answered before the stop whose row someone deleted from the result file gets that row again, as the
+    // answers log kept it. Nothing is sent. The files and their requests are registered again, so the names stay
+    // taken and replies find them.
     struct Recovery
     {
         int files = 0;
@@ -164,6 +171,7 @@ public:
         int unknown = 0; // the unmatched included
         int unmatched = 0;
         int answered = 0; // requests whose row was already on disk
+        int rewritten = 0; // answered, their rows gone from the result file: written again from the answers log
     };
     Recovery recover(const FileOrderJournal::Day &day, const RowsOnDisk &rowsOnDisk, const HoldingLookup &lookup);
 
@@ -186,6 +194,9 @@ private:
         CancelResultRecord cancelRow;
     };
     using LineVisitor = std::function<void(const LineOutcome &)>;
+    // The validator of the kind, on one line; the outcome's rows and record are filled afresh.
+    void validateLine(const QString &line, int index, const QFileInfo &info, int kind, LineOutcome &outcome,
+        OrderFileContext *context) const;
     void validateLines(QFile &input, const QFileInfo &info, int kind, const LineVisitor &visit) const;
     // Only the first limit bytes of the file (-1: all of it). Returns false when a rejected header ended the reading.
     bool validateLines(QFile &input, const QFileInfo &info, int kind, qint64 limit, const LineVisitor &visit) const;
@@ -207,8 +218,9 @@ private:
         const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done);
     static int resultTypeOf(int kind);
     // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
-    // row once its line feed is there (a last line without one once the writer is quiet), until the file has been
-    // quiet for a while.
+    // row once its line feed is there (a last line without one once the writer has been quiet for the longer
+    // time), until the file has been quiet for a while. What was read may end inside a line: what follows up to
+    // the next line feed belongs to that line, not to a line of its own.
     struct Watched
     {
         QString path;
@@ -217,6 +229,9 @@ private:
         qint64 offset = 0;
         int nextLine = 0;
         qint64 changedAt = 0;
+        // Where the line at offset began, when offset is inside it; -1: offset begins a line.
+        qint64 cutLineStart = -1;
+        bool cutLineWasRead = false; // the intake read it (otherwise a growth row refused it already)
     };
     void watchGrowth(Watched watched);
     void rowsOfGrowth(qint64 now);

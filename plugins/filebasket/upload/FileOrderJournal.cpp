@@ -23,6 +23,11 @@ const QString kJournalName = QStringLiteral("filejournal.log");
 // of the sends.
 const QString kAnswersName = QStringLiteral("fileanswers.log");
 
+// A record torn by a crash or a full disk (a last line without its line feed) is ended with this byte and a line
+// feed before the next record is appended, so that the new record starts a line of its own; the reader passes the
+// ended one over. No record holds a raw control byte: fields are percent-encoded.
+constexpr char kTornEnd = '\x18';
+
 QByteArray field(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
@@ -167,13 +172,42 @@ bool FileOrderJournal::openFor(Sink &sink, const QDate &day)
     QDir().mkpath(dir);
     const QByteArray path
         = QFile::encodeName(dir + QLatin1Char('/') + (&sink == &m_answers ? kAnswersName : kJournalName));
-    sink.fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    sink.fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (sink.fd < 0) {
         qCritical().noquote() << "文件委托日志打开失败：" << QString::fromLocal8Bit(path) << std::strerror(errno);
         return false;
     }
+    if (!endTornTail(sink.fd)) {
+        qCritical().noquote() << "文件委托日志末尾不完整的记录无法结束：" << QString::fromLocal8Bit(path)
+                              << std::strerror(errno);
+        ::close(sink.fd);
+        sink.fd = -1;
+        return false;
+    }
     sink.day = day;
     return true;
+}
+
+bool FileOrderJournal::endTornTail(int fd)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return false;
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) != 1)
+        return false;
+    if (last == '\n')
+        return true;
+    const char end[2] = { kTornEnd, '\n' };
+    for (;;) {
+        const ssize_t n = ::write(fd, end, sizeof end);
+        if (n == ssize_t(sizeof end))
+            return true;
+        if (n >= 0 || errno != EINTR)
+            return false;
+    }
 }
 
 bool FileOrderJournal::append(const QByteArray &bytes, bool sync, bool answers)
@@ -194,6 +228,10 @@ bool FileOrderJournal::append(const QByteArray &bytes, bool sync, bool answers)
                 if (errno == EINTR)
                     continue;
                 qCritical().noquote() << "文件委托日志写入失败：" << std::strerror(errno);
+                // Opened again at the next record, which ends what this write may have left torn.
+                ::close(sink.fd);
+                sink.fd = -1;
+                sink.day = QDate();
                 return false;
             }
             at += n;
@@ -277,21 +315,48 @@ bool FileOrderJournal::answered(Side side, const QVector<QString> &keys, qint64 
     return append(bytes, false, true);
 }
 
+std::shared_ptr<FileOrderJournal::Link> FileOrderJournal::link()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_link) {
+        m_link = std::make_shared<Link>();
+        m_link->journal = this;
+    }
+    return m_link;
+}
+
 FileOrderJournal::AnswerRecorder FileOrderJournal::answerRecorder()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_link) {
-            m_link = std::make_shared<Link>();
-            m_link->journal = this;
-        }
-    }
-    std::shared_ptr<Link> link = m_link;
-    return [link](bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs) {
+    return [link = link()](bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs) {
         std::lock_guard<std::mutex> lock(link->mutex);
         if (!link->journal)
             return;
         link->journal->answered(cancelSide && !algo ? CancelSide : OrderSide, ids, msecs);
+    };
+}
+
+bool FileOrderJournal::answerRows(Side side, const QVector<AnswerRow> &rows)
+{
+    if (rows.isEmpty())
+        return true;
+    const QByteArray prefix = QByteArray("W\t") + char(side) + '\t';
+    QByteArray bytes;
+    for (const AnswerRow &row : rows) {
+        bytes += prefix;
+        bytes += field(row.key);
+        bytes += '\t' + QByteArray::number(row.file) + '\t' + QByteArray::number(row.errorCode) + '\t';
+        bytes += row.row.toPercentEncoding(" ,:;()[]/+=*#@!?&$~'\"");
+        bytes += '\n';
+    }
+    return append(bytes, false, true);
+}
+
+FileOrderJournal::AnswerRowRecorder FileOrderJournal::answerRowRecorder(Side side)
+{
+    return [link = link(), side](const QVector<AnswerRow> &rows) {
+        std::lock_guard<std::mutex> lock(link->mutex);
+        if (link->journal)
+            link->journal->answerRows(side, rows);
     };
 }
 
@@ -373,8 +438,13 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
     int from = 0;
     while (from < end) {
         const int to = bytes.indexOf('\n', from);
-        const QList<QByteArray> parts = bytes.mid(from, to - from).split('\t');
+        const QByteArray line = bytes.mid(from, to - from);
         from = to + 1;
+        if (line.endsWith(kTornEnd)) {
+            day.tornBytes += line.size() - 1;
+            continue;
+        }
+        const QList<QByteArray> parts = line.split('\t');
         if (parts.size() < 3 || parts.at(0).size() != 1 || parts.at(1).size() != 1)
             continue;
         const char type = parts.at(0).at(0);
@@ -410,6 +480,16 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
                 const QString key = keyOfText(parts.at(2));
                 if (at != kUnknownTime && at > answers.value(key, kUnknownTime))
                     answers.insert(key, at);
+            }
+            break;
+        case 'W':
+            if (parts.size() > 5) {
+                AnswerRow row;
+                row.key = name;
+                row.file = parts.at(3).toInt();
+                row.errorCode = parts.at(4).toInt();
+                row.row = QByteArray::fromPercentEncoding(parts.at(5));
+                day.answerRows[side].insert(name, row);
             }
             break;
         case 'R':

@@ -17,11 +17,14 @@
 //   D side key at        the request's answer was counted at that time, after its row was written; these go to
 //                        "fileanswers.log" beside the journal, unsynced, so that the journal's syncs (which wait
 //                        in front of the sends) never carry them
+//   W side key file errorCode row    the row an answer was given (file: the index of its result file on its
+//                        side), in "fileanswers.log" too: a start writes it again where someone deleted it
 // side is "o" (orders, margin orders, algo files) or "c" (cancels); at is milliseconds since the epoch. Journals
 // written before the times were kept have no P or D records and claims without a time: their times read as
-// unknown. A last line without its line feed is a record torn by a crash and is ignored. Algo lines are keyed "a" and
-// their own sequence number; older journals keyed them "t" and their task client number, written signed (a number
-// above 2^63 as negative), and read back unsigned.
+// unknown. A last line without its line feed is a record torn by a crash and is ignored; the next run ends it with
+// the byte 0x18 and a line feed before its first record, and a line so ended is ignored too. Algo lines are keyed
+// "a" and their own sequence number; older journals keyed them "t" and their task client number, written signed (a
+// number above 2^63 as negative), and read back unsigned.
 
 #include "FileOrderRecords.h"
 
@@ -86,6 +89,18 @@ public:
     // lines); safe to call after the journal is gone, when it records nothing.
     using AnswerRecorder = std::function<void(bool cancelSide, bool algo, const QVector<QString> &ids, qint64 msecs)>;
     AnswerRecorder answerRecorder();
+    // The row an answer was given in its result file (file: the file's index on the side).
+    struct AnswerRow
+    {
+        QString key;
+        int file = 0;
+        int errorCode = 0;
+        QByteArray row; // without its line feed
+    };
+    bool answerRows(Side side, const QVector<AnswerRow> &rows);
+    // answerRows() for a result writer, safe to call after the journal is gone, when it records nothing.
+    using AnswerRowRecorder = std::function<void(const QVector<AnswerRow> &rows)>;
+    AnswerRowRecorder answerRowRecorder(Side side);
     bool fileRead(Side side, const QString &fileName);
     // The batch a sender took, in one write, then synced.
     bool taking(Side side, const QVector<FileRequestRecord> &batch);
@@ -116,12 +131,14 @@ public:
     struct Day
     {
         bool exists = false;
-        int tornBytes = 0;
+        int tornBytes = 0; // of records torn by a crash, at the end or ended by a later run
         // Per side: files in claim order, requests in journal order.
         QMap<char, QVector<File>> files;
         QMap<char, QVector<Request>> requests;
         // Per side: key → when its answer was last counted.
         QMap<char, QHash<QString, qint64>> answeredAt;
+        // Per side: key → the row its last answer was given.
+        QMap<char, QHash<QString, AnswerRow>> answerRows;
     };
     static Day read(const QString &path);
 
@@ -134,12 +151,14 @@ private:
     // answers: into the answers' file beside the journal.
     bool append(const QByteArray &bytes, bool sync, bool answers = false);
     bool openFor(Sink &sink, const QDate &day);
+    static bool endTornTail(int fd);
 
     struct Link
     {
         std::mutex mutex;
         FileOrderJournal *journal = nullptr;
     };
+    std::shared_ptr<Link> link();
 
     Today m_today;
     Clock m_clock;

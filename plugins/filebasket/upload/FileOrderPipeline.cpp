@@ -33,6 +33,8 @@ FileOrderPipeline::FileOrderPipeline(const Parts &parts)
         m_parts.cancelScanner->setJournal(m_parts.journal);
         m_parts.orderSender->setJournal(m_parts.journal, FileOrderJournal::OrderSide);
         m_parts.cancelSender->setJournal(m_parts.journal, FileOrderJournal::CancelSide);
+        m_parts.orderResults->setAnswerRowRecorder(m_parts.journal->answerRowRecorder(FileOrderJournal::OrderSide));
+        m_parts.cancelResults->setAnswerRowRecorder(m_parts.journal->answerRowRecorder(FileOrderJournal::CancelSide));
         EntrustDirScanner *orders = m_parts.orderScanner;
         EntrustDirScanner *cancels = m_parts.cancelScanner;
         m_parts.orderSender->setUnsentHandler(
@@ -124,24 +126,20 @@ void FileOrderPipeline::stopAll()
     m_parts.cancelResults->stop();
 }
 
-RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
+RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QByteArray> &withheld)
 {
     RowsOnDisk keys;
-    for (const QString &path : paths) {
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
+    const auto addRows = [&keys](const QByteArray &bytes) {
         const QList<QByteArray> lines = bytes.split('\n');
         if (lines.isEmpty())
-            continue;
+            return;
         // The client order number's column: task_client_id in the algo files, client_order_id elsewhere.
         const QList<QByteArray> header = lines.first().split(',');
         int column = header.indexOf("client_order_id");
         if (column < 0)
             column = header.indexOf("task_client_id");
         if (column < 0)
-            continue;
+            return;
         const int codeColumn = header.indexOf("error_code");
         const int statusColumn = header.indexOf("order_status");
         const int infoColumn = header.indexOf("error_info");
@@ -166,6 +164,14 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths)
             rows.byId[QString::fromUtf8(fields.at(column))].append(row);
             ++rows.byText[lines.at(i)];
         }
+    };
+    for (int i = 0; i < paths.size(); ++i) {
+        QFile file(paths.at(i));
+        if (!paths.at(i).isEmpty() && !QFileInfo(paths.at(i)).isSymLink() && file.open(QIODevice::ReadOnly))
+            addRows(file.readAll());
+        // Rows that wait for their file are as good as there: a start must not write them once more.
+        if (i < withheld.size())
+            addRows(withheld.at(i));
     }
     return keys;
 }
@@ -237,10 +243,17 @@ FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &look
     if (day.tornBytes > 0)
         qWarning() << "文件委托日志末尾有" << day.tornBytes << "字节不完整的记录，已忽略";
     const RowsOnDisk rows = rowsOf({ m_parts.orderResults->filePath(OrderResult::OrderFile),
-        m_parts.orderResults->filePath(OrderResult::MarginOrderFile),
-        m_parts.orderResults->filePath(OrderResult::AlgoFile), m_parts.orderResults->filePath(OrderResult::AlgoCmdFile),
-        m_parts.cancelResults->filePath(CancelResult::CancelFile),
-        m_parts.cancelResults->filePath(CancelResult::MarginCancelFile) });
+                                       m_parts.orderResults->filePath(OrderResult::MarginOrderFile),
+                                       m_parts.orderResults->filePath(OrderResult::AlgoFile),
+                                       m_parts.orderResults->filePath(OrderResult::AlgoCmdFile),
+                                       m_parts.cancelResults->filePath(CancelResult::CancelFile),
+                                       m_parts.cancelResults->filePath(CancelResult::MarginCancelFile) },
+        { m_parts.orderResults->withheldRows(OrderResult::OrderFile),
+            m_parts.orderResults->withheldRows(OrderResult::MarginOrderFile),
+            m_parts.orderResults->withheldRows(OrderResult::AlgoFile),
+            m_parts.orderResults->withheldRows(OrderResult::AlgoCmdFile),
+            m_parts.cancelResults->withheldRows(CancelResult::CancelFile),
+            m_parts.cancelResults->withheldRows(CancelResult::MarginCancelFile) });
     done.orders = m_parts.orderScanner->recover(day, rows, lookup);
     done.cancels = m_parts.cancelScanner->recover(day, rows, lookup);
     const int total = done.orders.rows + done.cancels.rows;

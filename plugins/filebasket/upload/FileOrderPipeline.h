@@ -56,8 +56,9 @@ public:
     Recovery recover(const HoldingLookup &lookup = storedHolding);
     static QVector<GatewayHolding> storedHolding(
         bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo);
-    // The rows of the given result files, per request file and client order number.
-    static RowsOnDisk rowsOf(const QStringList &paths);
+    // The rows of the given result files, per request file and client order number; withheld: for each path, the
+    // rows that wait to be written to it (after its header line), counted as there.
+    static RowsOnDisk rowsOf(const QStringList &paths, const QVector<QByteArray> &withheld = {});
     // Stops scanners, senders and writers and waits for them; a sender ends after the batch in its hands.
     void stopAll();
 

@@ -754,7 +754,9 @@ void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
         }
     }
     m_parts.orderResults->Write(record);
-    m_parts.store->OrderProcessed(errorCode, fundAccount, orderNo, operation ? FileKindAlgoCmd : FileKindOrder);
+    const QString key
+        = m_parts.store->OrderProcessed(errorCode, fundAccount, orderNo, operation ? FileKindAlgoCmd : FileKindOrder);
+    m_parts.orderResults->recordAnswerRow(key, record);
 }
 
 void FileProcessForm::onRefreshStatistics()

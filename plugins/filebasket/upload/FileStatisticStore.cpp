@@ -511,7 +511,8 @@ QString FileStatisticStore::takeAlgoKey(int kind, const QString &taskClientNo)
     return key;
 }
 
-void FileStatisticStore::OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind)
+QString FileStatisticStore::OrderProcessed(
+    int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind)
 {
     qint64 ms = 0;
     const QString when = stamp(&ms);
@@ -533,11 +534,12 @@ void FileStatisticStore::OrderProcessed(int errorCode, const QString &fundAccoun
     }
     if (!algo) {
         record(false, false, { clientSeqId }, ms);
-        return;
+        return QString();
     }
     const QString key = takeAlgoKey(kind, clientSeqId);
     if (!key.isEmpty())
         record(false, true, { key }, ms);
+    return key;
 }
 
 void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId)

@@ -135,7 +135,8 @@ public:
     void RestoreFile(const QString &fileName, bool cancelSide, const QList<FileRequestRecord *> &records,
         const QVector<RestoredLine> &lines, qint64 listedAt);
     QString FileNameOf(const QString &clientSeqId);
-    void OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind);
+    // Counts an order-side answer; for an algo line, returns the key its line is journalled under (empty otherwise).
+    QString OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind);
     void CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId);
     // A batch of order-side answers (the replies of one write), counted as OrderProcessed would one by one, under
     // one lock and one time stamp.

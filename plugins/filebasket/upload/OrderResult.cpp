@@ -110,20 +110,44 @@ QByteArray OrderResult::rowOf(const OrderResultRecord &r, int accountTypeForCmd)
     return row.done();
 }
 
-bool OrderResult::Write(const OrderResultRecord &record)
+namespace {
+
+// The result file a record's row goes to, and the row.
+int placeOf(const OrderResultRecord &record, QByteArray &row)
 {
     switch (record.type) {
     case ResultTypeMarginOrder:
-        return m_files.append(MarginOrderFile, rowOf(record, 0), "OrderResult::Write");
+        row = OrderResult::rowOf(record, 0);
+        return OrderResult::MarginOrderFile;
     case ResultTypeAlgoCreate:
-        return m_files.append(AlgoFile, rowOf(record, 0), "OrderResult::Write");
+        row = OrderResult::rowOf(record, 0);
+        return OrderResult::AlgoFile;
     case ResultTypeAlgoCmd:
-        return m_files.append(AlgoCmdFile,
-            rowOf(record, VexBusinessData::GetInstance()->GetFundAccountType(record.fundAccount)),
-            "OrderResult::Write");
+        row = OrderResult::rowOf(record, VexBusinessData::GetInstance()->GetFundAccountType(record.fundAccount));
+        return OrderResult::AlgoCmdFile;
     default:
-        return m_files.append(OrderFile, rowOf(record, 0), "OrderResult::Write");
+        row = OrderResult::rowOf(record, 0);
+        return OrderResult::OrderFile;
     }
+}
+
+} // namespace
+
+bool OrderResult::Write(const OrderResultRecord &record)
+{
+    QByteArray row;
+    const int index = placeOf(record, row);
+    return m_files.append(index, row, "OrderResult::Write");
+}
+
+void OrderResult::recordAnswerRow(const QString &key, const OrderResultRecord &record)
+{
+    if (!m_rowRecorder || key.isEmpty())
+        return;
+    QByteArray row;
+    const int index = placeOf(record, row);
+    row.chop(1);
+    m_rowRecorder({ { key, index, record.errorCode, row } });
 }
 
 // One write per file for the whole batch: the rows are on disk as soon as the batch is, and a burst of replies
@@ -147,6 +171,9 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
     QByteArray rows[2];
     rows[0].reserve(replies.size() * 96);
     QHash<QString, int> accountTypes;
+    QVector<FileOrderJournal::AnswerRow> answerRows;
+    if (m_rowRecorder)
+        answerRows.reserve(replies.size());
     for (int i = 0; i < replies.size(); ++i) {
         // A reply that belongs in a result file: one of a request of a file, for an ordinary or credit account.
         if (fileNames.at(i).isEmpty())
@@ -174,7 +201,10 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
         record.errorInfo = fields.value(ErrorText).toString();
         record.type = accountType;
         const bool margin = accountType == TSFundAccountType_CREDIT;
-        rows[margin ? 1 : 0] += rowOf(record, 0);
+        const QByteArray row = rowOf(record, 0);
+        rows[margin ? 1 : 0] += row;
+        if (m_rowRecorder)
+            answerRows.append({ ids.at(i), margin ? MarginOrderFile : OrderFile, record.errorCode, row.chopped(1) });
         answers.append({ record.errorCode, fundAccount, ids.at(i), FileKindOrder });
         margins.append(margin);
     }
@@ -183,6 +213,8 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
         written[0] = m_files.appendRows(OrderFile, rows[0], "OrderResult::dealOrderResult");
     if (!rows[1].isEmpty())
         written[1] = m_files.appendRows(MarginOrderFile, rows[1], "OrderResult::dealOrderResult");
+    if (m_rowRecorder)
+        m_rowRecorder(answerRows);
     m_store->OrderAnswers(answers);
     if (m_rowListener) {
         for (int i = 0; i < answers.size(); ++i)

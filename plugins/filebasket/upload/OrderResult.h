@@ -20,6 +20,9 @@ public:
     ~OrderResult() override;
 
     bool Write(const OrderResultRecord &record);
+    // Records the row Write() gave the answer of the journalled line key in the answers log, so that a start
+    // writes it again where someone deleted it (the replies' rows are recorded as they are written).
+    void recordAnswerRow(const QString &key, const OrderResultRecord &record);
     // Called on the bus thread: queues the reply for the writer and passes a copy to the listener.
     void addOrderReply(const QVariantMap &reply) { addReply(reply); }
     // Told after each reply row, on the writer's thread, with the reply's client sequence id and whether the row

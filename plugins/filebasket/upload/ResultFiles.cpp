@@ -143,6 +143,12 @@ ResultFileSet::ResultFileSet(std::vector<std::pair<QString, QString>> files, Clo
     m_withheld.resize(m_files.size());
 }
 
+ResultFileSet::~ResultFileSet()
+{
+    if (m_spillFd >= 0)
+        ::close(m_spillFd);
+}
+
 bool ResultFileSet::openAll()
 {
     m_day = QDateTime::fromMSecsSinceEpoch(m_clock()).date();
@@ -159,41 +165,221 @@ bool ResultFileSet::open(const QString &dir)
     QMutexLocker lock(&m_mutex);
     m_dir = dir;
     const bool all = openAll();
-    loadWithheld();
+    // Rows that wait in this process are the spill's already: only a fresh start reads it back.
+    bool waiting = false;
+    for (const Withheld &withheld : m_withheld)
+        waiting = waiting || !withheld.empty();
+    if (!waiting)
+        loadWithheld();
+    for (int i = 0; i < int(m_files.size()); ++i)
+        writeWithheld(i, false);
     return all;
 }
 
 void ResultFileSet::setSpillPath(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
+    if (path == m_spillPath)
+        return;
+    for (const Withheld &withheld : m_withheld) {
+        if (!withheld.empty()) {
+            qWarning().noquote() << "保留的结果尚未补写，仍存放在" << m_spillPath;
+            return;
+        }
+    }
+    if (m_spillFd >= 0)
+        ::close(m_spillFd);
+    m_spillFd = -1;
     m_spillPath = path;
 }
 
-// One line a withheld row: the file's index, a tab, the row.
-void ResultFileSet::saveWithheld()
+void ResultFileSet::setWithheldInMemory(int rows)
 {
-    if (m_spillPath.isEmpty())
-        return;
-    QByteArray bytes;
-    for (std::size_t i = 0; i < m_withheld.size(); ++i) {
-        for (const QByteArray &row : m_withheld.at(i).split('\n')) {
-            if (!row.isEmpty())
-                bytes += QByteArray::number(qulonglong(i)) + '\t' + row + '\n';
-        }
-    }
-    if (bytes.isEmpty()) {
-        QFile::remove(m_spillPath);
-        return;
-    }
-    if (!QFileInfo(QFileInfo(m_spillPath).absolutePath()).isDir()) {
-        qCritical().noquote() << "保留的结果无处存放：" << m_spillPath;
-        return;
-    }
-    QSaveFile file(m_spillPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        qCritical().noquote() << "保留的结果写入失败：" << m_spillPath << file.errorString();
+    QMutexLocker lock(&m_mutex);
+    m_inMemory = qMax(1, rows);
 }
 
+namespace {
+
+// The end of the last line feed within the file's first size bytes; 0 when there is none.
+qint64 endOfLastLine(int fd, qint64 size)
+{
+    char chunk[4096];
+    for (qint64 end = size; end > 0;) {
+        const qint64 from = qMax<qint64>(0, end - qint64(sizeof chunk));
+        const ssize_t n = ::pread(fd, chunk, std::size_t(end - from), from);
+        if (n != end - from)
+            return 0;
+        for (qint64 i = n - 1; i >= 0; --i) {
+            if (chunk[i] == '\n')
+                return from + i + 1;
+        }
+        end = from;
+    }
+    return 0;
+}
+
+// A spill line: the file's index, a tab, the row without its line feed.
+bool parseSpillLine(const QByteArray &line, int files, int *index, QByteArray *row)
+{
+    const int tab = line.indexOf('\t');
+    bool ok = false;
+    *index = line.left(tab).toInt(&ok);
+    if (tab < 0 || !ok || *index < 0 || *index >= files)
+        return false;
+    *row = line.mid(tab + 1);
+    return true;
+}
+
+} // namespace
+
+// Appended to, never rewritten while rows wait. A line torn by a crash is cut off before the next is appended.
+bool ResultFileSet::openSpill()
+{
+    if (m_spillFd >= 0)
+        return true;
+    if (m_spillPath.isEmpty())
+        return false;
+    if (!QFileInfo(QFileInfo(m_spillPath).absolutePath()).isDir()) {
+        qCritical().noquote() << "保留的结果无处存放：" << m_spillPath;
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(m_spillPath).constData(),
+        O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    struct stat info
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        qCritical().noquote() << "保留的结果写入失败：" << m_spillPath << std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    const qint64 whole = endOfLastLine(fd, info.st_size);
+    if (whole != info.st_size && ::ftruncate(fd, whole) != 0) {
+        qCritical().noquote() << "保留的结果写入失败：" << m_spillPath << std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    m_spillFd = fd;
+    return true;
+}
+
+bool ResultFileSet::appendToSpill(int index, const QByteArray &rows, qint64 *end)
+{
+    if (!openSpill())
+        return false;
+    struct stat info
+    {
+    };
+    if (::fstat(m_spillFd, &info) != 0)
+        return false;
+    QByteArray bytes;
+    const QByteArray prefix = QByteArray::number(index) + '\t';
+    for (int from = 0; from < rows.size();) {
+        const int to = rows.indexOf('\n', from);
+        const int next = to < 0 ? rows.size() : to + 1;
+        bytes += prefix;
+        bytes += rows.mid(from, next - from);
+        if (to < 0)
+            bytes += '\n';
+        from = next;
+    }
+    const char *at = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(m_spillFd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            qCritical().noquote() << "保留的结果写入失败：" << m_spillPath << std::strerror(errno);
+            // No part of these rows stays: the next are appended to whole lines.
+            if (::ftruncate(m_spillFd, info.st_size) != 0) {
+                ::close(m_spillFd);
+                m_spillFd = -1;
+            }
+            return false;
+        }
+        at += n;
+        left -= std::size_t(n);
+    }
+    if (::fdatasync(m_spillFd) != 0)
+        qCritical().noquote() << "保留的结果同步失败：" << m_spillPath << std::strerror(errno);
+    *end = qint64(info.st_size) + bytes.size();
+    return true;
+}
+
+bool ResultFileSet::withhold(int index, const QByteArray &rows)
+{
+    Withheld &withheld = m_withheld.at(std::size_t(index));
+    qint64 end = 0;
+    // Once the spill failed for a file, its later rows stay behind those, in memory, until all were written.
+    if (!withheld.unspilled.isEmpty() || m_spillPath.isEmpty() || !appendToSpill(index, rows, &end)) {
+        if (m_spillPath.isEmpty() && withheld.unspilled.isEmpty() && withheld.spillOnly == 0) {
+            withheld.rows += rows;
+            withheld.inMemory += rows.count('\n');
+        } else {
+            withheld.unspilled += rows;
+        }
+        return false;
+    }
+    const int count = rows.count('\n');
+    if (withheld.spillOnly == 0 && withheld.inMemory + count <= m_inMemory) {
+        withheld.rows += rows;
+        withheld.inMemory += count;
+        withheld.spillFrom = end;
+    } else {
+        withheld.spillOnly += count;
+    }
+    return true;
+}
+
+// The next rows of file index that only the spill holds, up to the rows kept in memory.
+bool ResultFileSet::loadFromSpill(int index)
+{
+    Withheld &withheld = m_withheld.at(std::size_t(index));
+    QFile spill(m_spillPath);
+    if (!QFileInfo(m_spillPath).isSymLink() && spill.open(QIODevice::ReadOnly) && spill.seek(withheld.spillFrom)) {
+        while (withheld.spillOnly > 0 && withheld.inMemory < m_inMemory && !spill.atEnd()) {
+            const QByteArray line = spill.readLine();
+            if (!line.endsWith('\n'))
+                break;
+            withheld.spillFrom += line.size();
+            int of = 0;
+            QByteArray row;
+            if (!parseSpillLine(line.chopped(1), int(m_files.size()), &of, &row) || of != index)
+                continue;
+            withheld.rows += row + '\n';
+            ++withheld.inMemory;
+            --withheld.spillOnly;
+        }
+    }
+    if (withheld.inMemory > 0)
+        return true;
+    qCritical().noquote() << withheld.spillOnly << "行保留的结果在" << m_spillPath << "中找不到，无法补写";
+    withheld.spillOnly = 0;
+    return false;
+}
+
+void ResultFileSet::dropSpillIfDone()
+{
+    for (const Withheld &withheld : m_withheld) {
+        if (!withheld.empty())
+            return;
+    }
+    if (m_spillFd < 0 && !QFileInfo::exists(m_spillPath))
+        return;
+    if (m_spillFd >= 0)
+        ::close(m_spillFd);
+    m_spillFd = -1;
+    if (!m_spillPath.isEmpty())
+        QFile::remove(m_spillPath);
+    for (Withheld &withheld : m_withheld)
+        withheld.spillFrom = 0;
+}
+
+// The spill of an earlier run: rows already in their files (written before a stop that came ahead of the spill's
+// update) are skipped, each file's rows found through one index of it; the rest wait, in a spill of their own.
 void ResultFileSet::loadWithheld()
 {
     if (m_spillPath.isEmpty() || QFileInfo(m_spillPath).isSymLink())
@@ -201,27 +387,60 @@ void ResultFileSet::loadWithheld()
     QFile spill(m_spillPath);
     if (!spill.open(QIODevice::ReadOnly))
         return;
-    const QList<QByteArray> lines = spill.readAll().split('\n');
-    spill.close();
-    QHash<int, QByteArray> written; // each file's text, read when a row of it is found
-    for (const QByteArray &line : lines) {
-        const int tab = line.indexOf('\t');
-        bool ok = false;
-        const int index = line.left(tab).toInt(&ok);
-        if (tab < 0 || !ok || index < 0 || index >= int(m_files.size()))
+    if (m_spillFd >= 0)
+        ::close(m_spillFd);
+    m_spillFd = -1;
+    std::vector<std::unique_ptr<QHash<QByteArray, int>>> onDisk(m_files.size());
+    std::vector<qint64> waiting(m_files.size(), 0);
+    QSaveFile kept(m_spillPath);
+    bool keeping = kept.open(QIODevice::WriteOnly);
+    while (!spill.atEnd()) {
+        QByteArray line = spill.readLine();
+        if (!line.endsWith('\n'))
+            break; // torn by a crash
+        int index = 0;
+        QByteArray row;
+        if (!parseSpillLine(line.chopped(1), int(m_files.size()), &index, &row))
             continue;
-        if (!written.contains(index)) {
-            QFile file(m_files.at(std::size_t(index))->path());
-            written.insert(index, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        row += '\n';
+        auto &rows = onDisk.at(std::size_t(index));
+        if (!rows) {
+            rows = std::make_unique<QHash<QByteArray, int>>();
+            const QString path = m_files.at(std::size_t(index))->path();
+            QFile file(path);
+            if (!QFileInfo(path).isSymLink() && file.open(QIODevice::ReadOnly)) {
+                while (!file.atEnd())
+                    ++(*rows)[file.readLine()];
+            }
         }
-        // Written before a stop that came ahead of the spill's update: not again.
-        const QByteArray row = line.mid(tab + 1) + '\n';
-        if (!written.value(index).contains('\n' + row) && !m_withheld.at(std::size_t(index)).contains(row))
-            m_withheld.at(std::size_t(index)) += row;
+        const auto found = rows->find(row);
+        if (found != rows->end() && *found > 0) {
+            --*found;
+            continue;
+        }
+        ++waiting.at(std::size_t(index));
+        keeping = keeping && kept.write(line) == line.size();
     }
-    for (int i = 0; i < int(m_files.size()); ++i)
-        writeWithheld(i, false);
-    saveWithheld();
+    spill.close();
+    if (!keeping || !kept.commit()) {
+        qCritical().noquote() << "保留的结果无法整理：" << m_spillPath << kept.errorString();
+        // Every row of the old spill still waits: some may be written twice, none is lost.
+        std::fill(waiting.begin(), waiting.end(), 0);
+        if (spill.open(QIODevice::ReadOnly)) {
+            while (!spill.atEnd()) {
+                int index = 0;
+                QByteArray row;
+                const QByteArray line = spill.readLine();
+                if (line.endsWith('\n') && parseSpillLine(line.chopped(1), int(m_files.size()), &index, &row))
+                    ++waiting.at(std::size_t(index));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < m_files.size(); ++i) {
+        m_withheld.at(i) = Withheld();
+        m_withheld.at(i).spillOnly = waiting.at(i);
+    }
+    dropSpillIfDone();
 }
 
 bool ResultFileSet::opened() const
@@ -236,6 +455,36 @@ QString ResultFileSet::path(int index) const
     return m_files.at(std::size_t(index))->path();
 }
 
+QByteArray ResultFileSet::header(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_files.at(std::size_t(index))->header();
+}
+
+QByteArray ResultFileSet::withheldRows(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    const Withheld &withheld = m_withheld.at(std::size_t(index));
+    if (withheld.empty())
+        return {};
+    QByteArray rows = m_files.at(std::size_t(index))->header() + withheld.rows;
+    QFile spill(m_spillPath);
+    qint64 left = withheld.spillOnly;
+    if (left > 0 && !QFileInfo(m_spillPath).isSymLink() && spill.open(QIODevice::ReadOnly)
+        && spill.seek(withheld.spillFrom)) {
+        while (left > 0 && !spill.atEnd()) {
+            const QByteArray line = spill.readLine();
+            int of = 0;
+            QByteArray row;
+            if (line.endsWith('\n') && parseSpillLine(line.chopped(1), int(m_files.size()), &of, &row) && of == index) {
+                rows += row + '\n';
+                --left;
+            }
+        }
+    }
+    return rows + withheld.unspilled;
+}
+
 bool ResultFileSet::append(int index, const QByteArray &row, const char *what)
 {
     QMutexLocker lock(&m_mutex);
@@ -243,45 +492,54 @@ bool ResultFileSet::append(int index, const QByteArray &row, const char *what)
         qWarning() << "mFile or mCreditFile is null in" << what;
         return false;
     }
-    // Past local midnight the rows go to the new day's files.
-    if (m_clock() >= m_nextDayAt)
-        openAll();
-    ResultFile &file = *m_files.at(std::size_t(index));
-    // Withheld rows come first, so that the file keeps the order the rows were made in.
-    if (!writeWithheld(index, false) || !file.append(row)) {
-        qWarning().noquote() << what << "row not written to" << file.path() << ":" << row.left(200);
-        return false;
-    }
-    return true;
+    return writeOrWithhold(index, row, what);
 }
 
 bool ResultFileSet::appendRows(int index, const QByteArray &rows, const char *what)
 {
     QMutexLocker lock(&m_mutex);
+    return writeOrWithhold(index, rows, what);
+}
+
+bool ResultFileSet::writeOrWithhold(int index, const QByteArray &rows, const char *what)
+{
+    // Past local midnight the rows go to the new day's files.
     if (m_opened && m_clock() >= m_nextDayAt)
         openAll();
     ResultFile &file = *m_files.at(std::size_t(index));
-    QByteArray &withheld = m_withheld.at(std::size_t(index));
+    // Withheld rows come first, so that the file keeps the order the rows were made in.
     if (m_opened && writeWithheld(index, false) && file.append(rows))
         return true;
-    withheld += rows;
+    const bool spilled = withhold(index, rows);
     qWarning().noquote() << what << rows.count('\n') << "行结果未能写入" << file.path()
-                         << "，已保留，待该文件可写时按序补写：" << rows.left(400);
-    saveWithheld();
+                         << (spilled ? "，已保留（存于保留文件），待该文件可写时按序补写："
+                                     : "，已保留（仅在内存中），待该文件可写时按序补写：")
+                         << rows.left(400);
     return false;
 }
 
 bool ResultFileSet::writeWithheld(int index, bool quiet)
 {
-    QByteArray &withheld = m_withheld.at(std::size_t(index));
-    if (withheld.isEmpty())
+    Withheld &withheld = m_withheld.at(std::size_t(index));
+    if (withheld.empty())
         return true;
     ResultFile &file = *m_files.at(std::size_t(index));
-    if (!m_opened || !file.append(withheld, quiet))
+    if (!m_opened)
         return false;
-    qWarning().noquote() << withheld.count('\n') << "行保留的结果已补写到" << file.path();
-    withheld.clear();
-    saveWithheld();
+    qint64 written = 0;
+    while (!withheld.empty()) {
+        if (withheld.inMemory == 0 && withheld.spillOnly > 0 && !loadFromSpill(index))
+            continue;
+        QByteArray &rows = withheld.inMemory > 0 ? withheld.rows : withheld.unspilled;
+        if (!file.append(rows, quiet))
+            return false;
+        written += rows.count('\n');
+        rows.clear();
+        if (&rows == &withheld.rows)
+            withheld.inMemory = 0;
+    }
+    qWarning().noquote() << written << "行保留的结果已补写到" << file.path();
+    dropSpillIfDone();
     return true;
 }
 
@@ -354,7 +612,8 @@ bool WriteThread::writePending()
 
 void WriteThread::run()
 {
-    bool retrying = false;
+    // Rows kept back by an earlier run may wait from the start.
+    bool retrying = bool(m_retry);
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);

@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
     void close();
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
+    QByteArray header() const { return m_header; }
 
 private:
     bool openPath(bool quiet = false);
@@ -55,13 +57,19 @@ class ResultFileSet
 public:
     // Milliseconds since the epoch; the files are named after the local day of this clock.
     using Clock = std::function<qint64()>;
+    // Withheld rows kept in memory per file, where a spill file keeps them all.
+    static constexpr int kWithheldInMemory = 4096;
 
     ResultFileSet(std::vector<std::pair<QString, QString>> files, Clock clock);
+    ~ResultFileSet();
+    ResultFileSet(const ResultFileSet &) = delete;
+    ResultFileSet &operator=(const ResultFileSet &) = delete;
 
     // (Re)opens every file in dir for today; true when all could be opened. A file that failed is tried again at
     // its next row.
     bool open(const QString &dir);
-    // Appends one row to file index; false (and a warning) when it was not written or nothing was opened.
+    // Appends one row to file index; false (and a warning) when it is not on disk yet or nothing was opened. A row
+    // that cannot be written (the file replaced by a link, say) is withheld, as appendRows withholds.
     bool append(int index, const QByteArray &row, const char *what);
     // Appends several whole rows with one write (a batch of replies): each is on disk when the call returns. Rows
     // that cannot be written (the file replaced by a link, say) are withheld, not dropped: they go into the file,
@@ -69,24 +77,50 @@ public:
     bool appendRows(int index, const QByteArray &rows, const char *what);
     // Writes the withheld rows of every file that can be written now; true when none is left.
     bool writeWithheld();
-    // Where withheld rows are kept while they wait, so that a stop or a crash does not lose them: rewritten at
-    // each change, read back (rows already in their file skipped) and written at the next open. Its directory
-    // must exist; empty: the rows wait in memory only.
+    // Where withheld rows are kept while they wait, so that a stop or a crash does not lose them: appended as they
+    // are withheld, read back at the next open (rows already in their file skipped) and written then, removed
+    // once none waits. Its directory must exist; empty: the rows wait in memory only, all of them.
     void setSpillPath(const QString &path);
+    // Rows kept in memory per file while a spill holds the rest (tests make it small).
+    void setWithheldInMemory(int rows);
     bool opened() const;
+    int count() const { return int(m_files.size()); }
     QString path(int index) const;
+    // The header line of file index, with its line feed.
+    QByteArray header(int index) const;
+    // The rows of file index that wait to be written, after its header line; empty when none waits.
+    QByteArray withheldRows(int index) const;
 
 private:
+    // One file's withheld rows, oldest first: those in memory, then those only in the spill (from spillFrom on),
+    // then those the spill could not take (in memory again, after all the spill's).
+    struct Withheld
+    {
+        QByteArray rows;
+        int inMemory = 0;
+        qint64 spillOnly = 0;
+        qint64 spillFrom = 0; // offset in the spill of the first row not in memory nor written
+        QByteArray unspilled;
+        bool empty() const { return inMemory == 0 && spillOnly == 0 && unspilled.isEmpty(); }
+    };
     bool openAll();
     bool writeWithheld(int index, bool quiet);
-    void saveWithheld();
+    bool writeOrWithhold(int index, const QByteArray &rows, const char *what);
+    // Keeps rows of file index back; true when the spill holds them.
+    bool withhold(int index, const QByteArray &rows);
+    bool appendToSpill(int index, const QByteArray &rows, qint64 *end);
+    bool loadFromSpill(int index);
+    void dropSpillIfDone();
     void loadWithheld();
+    bool openSpill();
 
     mutable QMutex m_mutex;
     std::vector<std::unique_ptr<ResultFile>> m_files;
-    std::vector<QByteArray> m_withheld; // per file: answers' rows not yet written, in their order
+    std::vector<Withheld> m_withheld;
+    int m_inMemory = kWithheldInMemory;
     Clock m_clock;
     QString m_spillPath;
+    int m_spillFd = -1;
     QString m_dir;
     QDate m_day;
     qint64 m_nextDayAt = 0;

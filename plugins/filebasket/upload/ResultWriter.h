@@ -4,6 +4,7 @@
 // the day files of their side, the listener that also receives every reply, and the thread that writes queued
 // replies a batch at a time. A side gives its files and turns a batch of replies into rows.
 
+#include "FileOrderJournal.h"
 #include "ResultFiles.h"
 
 #include <QHash>
@@ -94,6 +95,21 @@ public:
     void setSpillPath(const QString &path) { m_files.setSpillPath(path); }
     // The form that also receives every reply; set once, before replies arrive.
     void setReplyListener(ReplyListener listener) { m_listener = std::move(listener); }
+    // Told, on the writer's thread, the row each reply of a batch was given (keyed by its client sequence id), so
+    // that a row someone deletes from the file can be written again; set once, before replies arrive.
+    void setAnswerRowRecorder(FileOrderJournal::AnswerRowRecorder recorder) { m_rowRecorder = std::move(recorder); }
+    // Appends a whole row to file index (the side's index); false when it is not on disk yet (it is kept then).
+    bool writeRow(int index, const QByteArray &row)
+    {
+        return index >= 0 && index < m_files.count() && m_files.append(index, row, "ResultWriter::writeRow");
+    }
+    // The rows of file index (the side's index) that wait to be written, after its header line; empty when none.
+    QByteArray withheldRows(int index) const { return m_files.withheldRows(index); }
+    // The header line of file index (the side's index), with its line feed; empty for no such file.
+    QByteArray header(int index) const
+    {
+        return index >= 0 && index < m_files.count() ? m_files.header(index) : QByteArray();
+    }
     void start() { m_writer.startWriting(); }
     void stop() { m_writer.stopWriting(); }
 
@@ -123,6 +139,7 @@ protected:
 
     FileStatisticStore *m_store;
     ResultFileSet m_files;
+    FileOrderJournal::AnswerRowRecorder m_rowRecorder;
 
 private:
     ReplyListener m_listener;

@@ -70,6 +70,8 @@ struct Desk
         , cancels(&store)
     {
         results.open(replies);
+        if (journal)
+            results.setAnswerRowRecorder(journal->answerRowRecorder(FileOrderJournal::OrderSide));
         IntakeTargets order;
         order.store = &store;
         order.results = &results;
@@ -163,25 +165,30 @@ private slots:
     // The create file and a command file of five lines: a pause carrying the create's number, a resume without a
     // number, a pause of its own number, a change of parameters, and a command for a task the day does not know.
     // The create is answered (or only found in the day read, under its number) and the commands up to
-    // answeredCommands, then the client stops; the task is paused when it starts again, twice.
+    // answeredCommands, then the client stops (and someone may delete the answers' rows from the result files);
+    // the task is paused when it starts again, twice.
     void answeredOnceAcrossStarts_data()
     {
         QTest::addColumn<QString>("createNumber"); // empty: generated
         QTest::addColumn<bool>("createAnswered");
         QTest::addColumn<int>("answeredCommands");
         QTest::addColumn<QStringList>("commandRows"); // per command line "error code|text it starts with"
+        QTest::addColumn<bool>("answersDeleted"); // the rows of the answers deleted from the result files
         const QString unknown = QStringLiteral("状态未知：程序在发送时退出，");
         const QString refused = "-1|" + QString::fromLatin1(kSpot) + QStringLiteral("资金账号下无此母单");
         QTest::newRow("numbers given, every command answered")
-            << "12345" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
+            << "12345" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused } << false;
         QTest::newRow("create's number generated, every command answered")
-            << "" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
+            << "" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused } << false;
         QTest::newRow("create's number generated, its answer lost in the stop")
-            << "" << false << 4 << QStringList { "0|", "0|", "0|", "0|", refused };
+            << "" << false << 4 << QStringList { "0|", "0|", "0|", "0|", refused } << false;
         QTest::newRow("stop inside the command answers: judged by the paused task")
             << "12345" << true << 1
             << QStringList { "0|", "-1|" + unknown + QStringLiteral("母单现为"), "0|程序在发送时退出，母单现为",
-                   "-1|" + unknown + QStringLiteral("此类指令"), refused };
+                   "-1|" + unknown + QStringLiteral("此类指令"), refused }
+            << false;
+        QTest::newRow("generated numbers, every answer's row deleted: written again as it was")
+            << "" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused } << true;
     }
     void answeredOnceAcrossStarts()
     {
@@ -189,12 +196,14 @@ private slots:
         QFETCH(bool, createAnswered);
         QFETCH(int, answeredCommands);
         QFETCH(QStringList, commandRows);
+        QFETCH(bool, answersDeleted);
         QTemporaryDir requests;
         QTemporaryDir replies;
         FileOrderJournal journal;
         journal.setRequestDir(requests.path());
         const QString create = "algocreate_a_" + today() + "100000001.json";
         const QString command = "algocmd_a_" + today() + "100000002.csv";
+        QMap<int, QList<QByteArray>> answeredRows; // by result file: its rows before they were deleted, sorted
         {
             Desk desk(requests.path(), replies.path(), &journal);
             drop(requests.path(), create, createFile(createNumber));
@@ -250,6 +259,24 @@ private slots:
             }
             FileStatistic stat;
             QVERIFY(desk.store.GetFileStatistic(number, stat));
+            if (answersDeleted) {
+                // Only the refusal's row is left: the intake's own rows are not in the answers log.
+                for (const int index : { int(OrderResult::AlgoFile), int(OrderResult::AlgoCmdFile) }) {
+                    QFile file(desk.results.filePath(OrderResult::FileIndex(index)));
+                    QVERIFY(file.open(QIODevice::ReadOnly));
+                    QByteArray kept = file.readLine();
+                    QList<QByteArray> &rows = answeredRows[index];
+                    rows = file.readAll().split('\n');
+                    std::sort(rows.begin(), rows.end());
+                    for (const QByteArray &row : rows) {
+                        if (row.contains(",779,"))
+                            kept += row + '\n';
+                    }
+                    file.close();
+                    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    file.write(kept);
+                }
+            }
         }
         // The lines' client numbers, by line, as the journal keeps them.
         QStringList numbers;
@@ -262,6 +289,14 @@ private slots:
         for (int start = 0; start < 2; ++start) {
             Desk desk(requests.path(), replies.path(), &journal);
             desk.recover(journal);
+            for (auto before = answeredRows.cbegin(); before != answeredRows.cend(); ++before) {
+                QFile file(desk.results.filePath(OrderResult::FileIndex(before.key())));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                file.readLine();
+                QList<QByteArray> rows = file.readAll().split('\n');
+                std::sort(rows.begin(), rows.end());
+                QCOMPARE(rows, before.value());
+            }
             const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
             QCOMPARE(creates.size(), 1);
             QCOMPARE(creates.first().at(4), numbers.first());

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace filebasket;
@@ -196,6 +197,86 @@ private slots:
         marginRows.readLine();
         QCOMPARE(marginRows.readAll(),
             QByteArray("margincancel_b_20261218100000002,,,0,0,0,,,-1,标题数量有误，应有6，实际为5,7\n"));
+    }
+
+    // A cancel file written in place by a writer that pauses: a pause inside the last column (client_order_id) or
+    // before the line feed holds the file until the line is whole, so no cancel goes with a cut id; lines written
+    // after the take get rows with the columns they let us read. The quiet times are scaled down a tenth (0.2 s,
+    // and 1 s for a last line without its line feed), on a clock of the test's; pause is where the writer stops
+    // in line 3: "id" after 270000 of 2700001503, "feed" before its line feed, "line" after it.
+    void cancelFileWrittenInPlace_data()
+    {
+        QTest::addColumn<QString>("pause");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QByteArray>("rows");
+        const QStringList all { "2700001501", "2700001502", "2700001503", "2700001504" };
+        QTest::newRow("a pause of 2.2 s inside client_order_id") << QString("id") << 220 << all << QByteArray();
+        QTest::newRow("a pause of 3 s inside client_order_id") << QString("id") << 300 << all << QByteArray();
+        QTest::newRow("a pause of 3.5 s inside client_order_id") << QString("id") << 350 << all << QByteArray();
+        QTest::newRow("a pause of 3.5 s before the line feed") << QString("feed") << 350 << all << QByteArray();
+        QTest::newRow("a pause of 3 s after a whole line: the rest refused, each row with its columns")
+            << QString("line") << 300 << QStringList(all.mid(0, 3))
+            << QByteArray("cancel_inplace_20261218100000040,C001,10880001,2700001504,0,0,E904,,-1,"
+                          "第4行 文件被取走后仍在写入，该行未读取，未发送\n");
+        QTest::newRow("a pause past the longer quiet time before the line feed: the line feed is no line")
+            << QString("feed") << 1100 << QStringList(all.mid(0, 3))
+            << QByteArray("cancel_inplace_20261218100000040,C001,10880001,2700001504,0,0,E904,,-1,"
+                          "第4行 文件被取走后仍在写入，该行未读取，未发送\n");
+    }
+    void cancelFileWrittenInPlace()
+    {
+        QFETCH(QString, pause);
+        QFETCH(int, pauseMs);
+        QFETCH(QStringList, sent);
+        QFETCH(QByteArray, rows);
+        CancelDesk desk;
+        QVERIFY(desk.open());
+        QTemporaryDir &requests = desk.requests;
+        EntrustCancelOrderManager &sender = desk.sender;
+        const qint64 epoch = QDateTime::currentMSecsSinceEpoch();
+        std::atomic<qint64> now { epoch };
+        IntakeTargets targets = desk.targets();
+        targets.clock = [&now] { return qint64(now); };
+        targets.quietMs = 200;
+        targets.cutLineQuietMs = 1000;
+        EntrustCancelOrderDirScanner scanner(targets);
+        scanner.setRequestDir(requests.path());
+
+        QByteArray text = "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
+        for (int k = 1; k <= 4; ++k)
+            text += QStringLiteral("C001,%1,A1,E90%2,270000150%2\n").arg(kSpot).arg(k).toUtf8();
+        const int line3 = text.indexOf("C001,10880001,A1,E903");
+        const int line4 = text.indexOf("C001,10880001,A1,E904");
+        const int cut = pause == "id" ? text.indexOf("270000", line3) + 6 : pause == "feed" ? line4 - 1 : line4;
+        QFile writer(requests.path() + "/cancel_inplace_20261218100000040.csv");
+        QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const auto write = [&](const QByteArray &bytes) {
+            writer.write(bytes);
+            writer.setFileTime(QDateTime::fromMSecsSinceEpoch(now), QFileDevice::FileModificationTime);
+        };
+        write(text.left(cut));
+        QStringList ids;
+        for (qint64 t = 0; t <= pauseMs + 2000; t += 10) {
+            now = epoch + t;
+            if (t == pauseMs)
+                write(text.mid(cut)); // after the rename: into the archived copy
+            scanner.scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(scanner.filesInWork(), 0, 5000);
+            QVector<FileRequestRecord> one;
+            QString account;
+            while (sender.takeBatch(one, &account)) {
+                for (const FileRequestRecord &record : qAsConst(one))
+                    ids << textOf(record.payload.cancel.kalOrderNo);
+                one.clear();
+                sender.finishBatch(account);
+            }
+        }
+        QCOMPARE(ids, sent);
+        QFile written(desk.results.filePath(CancelResult::CancelFile));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        written.readLine();
+        QCOMPARE(written.readAll(), rows);
     }
 
     // A cancel taken by a sender and never answered: at the next start its row says what became of the order it

@@ -139,8 +139,11 @@ class tst_EntrustDirScanner : public QObject
         EntrustDirScanner restarted(targets);
         restarted.setRequestDir(m_requests->path());
         restarted.setJournal(&journal);
+        // The rows the writer still keeps back count as written, as the pipeline's start counts them.
         restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)),
-            FileOrderPipeline::rowsOf({ m_results->filePath(OrderResult::OrderFile) }), lookup);
+            FileOrderPipeline::rowsOf({ m_results->filePath(OrderResult::OrderFile) },
+                { m_results->withheldRows(OrderResult::OrderFile) }),
+            lookup);
     }
 
 private slots:
@@ -295,7 +298,7 @@ private slots:
     }
 
     // A writer that kept the file open writes on into the archived copy: every line beyond what was read gets its
-    // own row, a cut last line once the writer is quiet, and the desk counts them.
+    // own row, a cut last line once the writer has been quiet for the longer time, and the desk counts them.
     void linesWrittenAfterTheReadGetRows()
     {
         const QString name = "order_late_20261218100000010.csv";
@@ -312,6 +315,9 @@ private slots:
         QVERIFY2(rows.contains(",C001,10880001,0,600000,101,,0,,-1,第2行 文件被取走后仍在写入"), rows.constData());
         QVERIFY(rows.contains("第3行 文件被取走后仍在写入"));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3), QFileDevice::FileModificationTime));
+        scanAndSettle(); // quiet, but its last line may still be growing
+        QCOMPARE(resultRows(), rows);
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-11), QFileDevice::FileModificationTime));
         file.close();
         scanAndSettle();
         rows = resultRows();
@@ -333,28 +339,41 @@ private slots:
     // line is read cut. Every line is sent once, with what it says, or refused once, in a row with its own
     // client_order_id and number; the log and the account table show no fragments. The steps are "time:extent"
     // on a clock of the test's: extent 3 is the header and lines 1 and 2 whole, 3.5 adds half of line 3, 3.9 all
-    // of it but its last character, 13~ is every line with the last one lacking its line feed. Time "moved" is
-    // the moment the file is renamed into the archive, between the scan that took it and its reading.
+    // of it but its last character, 3p line 3 up to inside its price, 3i up to inside its client_order_id, 3f
+    // line 3 without its line feed, 13~ is every line with the last one lacking its line feed. Time "moved" is the
+    // moment the file is renamed into the archive, between the scan that took it and its reading. A line read
+    // without its end (restOf) is refused at the read, and what was written to it later gets a row of its own
+    // under its number.
     void fileWrittenInPlace_data()
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("restOf");
         QTest::newRow("pauses of 0.2 s, cuts inside lines: taken whole once quiet")
-            << "0:1.5 200:3.9 400:6.5 600:9.9 800:13" << 12;
-        QTest::newRow("six steps 1 s apart") << "0:2.5 1000:4.9 2000:6.5 3000:8.9 4000:10.5 5000:13" << 12;
-        QTest::newRow("one pause of 1.5 s before business_type's last character") << "0:3.9 1500:13" << 12;
+            << "0:1.5 200:3.9 400:6.5 600:9.9 800:13" << 12 << 0;
+        QTest::newRow("six steps 1 s apart") << "0:2.5 1000:4.9 2000:6.5 3000:8.9 4000:10.5 5000:13" << 12 << 0;
+        QTest::newRow("one pause of 1.5 s before business_type's last character") << "0:3.9 1500:13" << 12 << 0;
         QTest::newRow("whole lines 1 s apart: the first step taken, the rest refused line by line")
-            << "0:3 1000:7 2000:13" << 2;
-        QTest::newRow("taken, then a line cut by a pause of 1.5 s") << "0:3 1000:5.5 2500:13" << 2;
-        QTest::newRow("a line begun between the scan and the read") << "0:3 moved:3.5 1000:13" << 2;
-        QTest::newRow("last line without a line feed: taken whole once quiet") << "0:13~" << 12;
+            << "0:3 1000:7 2000:13" << 2 << 0;
+        QTest::newRow("taken, then a line cut by a pause of 1.5 s") << "0:3 1000:5.5 2500:13" << 2 << 0;
+        QTest::newRow("a line begun between the scan and the read") << "0:3 moved:3.5 1000:13" << 2 << 0;
+        QTest::newRow("last line without a line feed: taken whole once quiet") << "0:13~" << 12 << 0;
         QTest::newRow("written after the take, last line without a line feed: refused whole once quiet")
-            << "0:3 1000:13~" << 2;
+            << "0:3 1000:13~" << 2 << 0;
+        QTest::newRow("a pause of 2.2 s inside a price: held until the line is whole") << "0:3p 2200:13" << 12 << 0;
+        QTest::newRow("a pause of 3 s inside client_order_id") << "0:3i 3000:13" << 12 << 0;
+        QTest::newRow("a pause of 3.5 s before a line feed") << "0:3f 3500:13" << 12 << 0;
+        QTest::newRow("a pause of 3.5 s before business_type's last character") << "0:3.9 3500:13" << 12 << 0;
+        QTest::newRow("a pause past the longer quiet time before a line feed: the line feed is no line of its own")
+            << "0:3f 11000:13" << 3 << 0;
+        QTest::newRow("a pause past the longer quiet time inside a price: the rest is that line's")
+            << "0:3p 11000:13" << 2 << 3;
     }
     void fileWrittenInPlace()
     {
         QFETCH(QString, steps);
         QFETCH(int, sent);
+        QFETCH(int, restOf);
         constexpr int kLines = 12;
         const QString name = "order_inplace_20261218100000030.csv";
         const QString base = QFileInfo(name).completeBaseName();
@@ -367,7 +386,7 @@ private slots:
         const auto extentBytes = [&lines](const QString &extent) {
             const bool noLastFeed = extent.endsWith('~');
             const QString number = noLastFeed ? extent.chopped(1) : extent;
-            const int whole = int(number.toDouble());
+            const int whole = int(QString(number).remove(QRegularExpression("[pif]$")).toDouble());
             QByteArray bytes;
             for (int i = 0; i < whole; ++i)
                 bytes += lines.at(i).toUtf8() + '\n';
@@ -378,6 +397,12 @@ private slots:
                 bytes += next.left(next.size() / 2);
             else if (number.endsWith(".9"))
                 bytes += next.left(next.size() - 1);
+            else if (number.endsWith('p'))
+                bytes += next.left(next.indexOf(",10.5,") + 4);
+            else if (number.endsWith('i'))
+                bytes += next.left(next.lastIndexOf(",9000") + 5);
+            else if (number.endsWith('f'))
+                bytes += next;
             return bytes;
         };
         struct Step
@@ -452,17 +477,29 @@ private slots:
             refused << QString::fromUtf8(fields.at(3) + ' ' + fields.at(10));
         }
         QStringList expected;
-        for (int k = sent + 1; k <= kLines; ++k)
-            expected << QStringLiteral("%1 第%2行 文件被取走后仍在写入，该行未读取，未发送").arg(90000 + k).arg(k);
+        for (int k = sent + 1; k <= kLines; ++k) {
+            if (k != restOf) {
+                expected << QStringLiteral("%1 第%2行 文件被取走后仍在写入，该行未读取，未发送").arg(90000 + k).arg(k);
+                continue;
+            }
+            // Cut inside its price: too few fields for any column.
+            expected << QStringLiteral("0 第%1行内容数量有误，应有14，实际为8").arg(k)
+                     << QStringLiteral(
+                            "0 第%1行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送")
+                            .arg(k);
+        }
         QCOMPARE(refused, expected);
 
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(QStringLiteral("新增 0 行")), qPrintable(line));
         QList<AccountStatisticRow> accounts;
         m_store->AllAccountStatistics(accounts);
-        QCOMPARE(accounts.size(), 1);
-        QCOMPARE(accounts.first().fundAccount, QString::fromLatin1(kSpot));
-        QCOMPARE(accounts.first().orderTotal, kLines);
+        // A line cut before its columns counts under no account.
+        QCOMPARE(accounts.size(), restOf ? 2 : 1);
+        const auto spot = std::find_if(accounts.cbegin(), accounts.cend(),
+            [](const AccountStatisticRow &row) { return row.fundAccount == QLatin1String(kSpot); });
+        QVERIFY(spot != accounts.cend());
+        QCOMPARE(spot->orderTotal, restOf ? kLines - 1 : kLines);
         QList<FileStatistic> files;
         m_store->AllFileStatistics(files);
         QCOMPARE(files.size(), 1);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace filebasket;
@@ -197,6 +198,57 @@ private slots:
         late(false, false, { "12" }, claimed + 9000);
         QCOMPARE(
             FileOrderJournal::read(path).answeredAt.value(FileOrderJournal::OrderSide).value("12"), claimed + 1005);
+    }
+
+    // A run killed inside a record (or stopped by a full disk) leaves its last line torn; the next run's first
+    // record, in the journal and in the answers' file alike, starts a line of its own, and the torn one counts for
+    // nothing: here a mark torn from "12" to "1" would otherwise name request 1, or eat request 12's mark.
+    void tornTailIsEndedBeforeTheNextRecord()
+    {
+        QTemporaryDir dir;
+        const QDate day(2026, 3, 2);
+        const QString name = QStringLiteral("order_a_20260302093000001.csv");
+        const QVector<FileRequestRecord> orders { entrust("1", "901"), entrust("12", "902") };
+        const auto run = [&](const std::function<void(FileOrderJournal &)> &work) {
+            FileOrderJournal journal([&] { return day; }, [] { return qint64(1000); });
+            journal.setRequestDir(dir.path());
+            work(journal);
+        };
+        const auto tear = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        };
+        QString path;
+        run([&](FileOrderJournal &journal) {
+            QVERIFY(journal.claimed(FileOrderJournal::OrderSide, name));
+            QVERIFY(journal.accepted(FileOrderJournal::OrderSide, name, { { 1, &orders[0] }, { 2, &orders[1] } }));
+            QVERIFY(journal.answered(FileOrderJournal::OrderSide, { "1" }, 5000));
+            path = journal.pathFor(day);
+        });
+        const QString answers = QFileInfo(path).path() + "/fileanswers.log";
+        tear(path, "T\to\t1");
+        tear(answers, "D\to\t1\t70");
+        run([&](FileOrderJournal &journal) {
+            QVERIFY(journal.taking(FileOrderJournal::OrderSide, orders.mid(1)));
+            QVERIFY(journal.answered(FileOrderJournal::OrderSide, { "12" }, 6000));
+        });
+        tear(path, "S\to\t1"); // killed again, inside its next mark
+        run([&](FileOrderJournal &journal) { QVERIFY(journal.sent(FileOrderJournal::OrderSide, orders, 1, 1)); });
+
+        const FileOrderJournal::Day read = FileOrderJournal::read(path);
+        QCOMPARE(read.tornBytes, 5 + 5 + 8); // the two torn marks and the torn answer
+        const auto requests = read.requests.value(FileOrderJournal::OrderSide);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).taken, false);
+        QCOMPARE(requests.at(1).taken, true);
+        QCOMPARE(requests.at(1).sent, true);
+        const auto answeredAt = read.answeredAt.value(FileOrderJournal::OrderSide);
+        QCOMPARE(answeredAt.value("1"), qint64(5000));
+        QCOMPARE(answeredAt.value("12"), qint64(6000));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("\x18\nS\to\t12\n"));
     }
 
     // Algo lines are journalled by their own sequence number, so that a command carrying its task's number (above

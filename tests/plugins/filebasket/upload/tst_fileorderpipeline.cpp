@@ -4,6 +4,7 @@
 
 #include "FilebasketFixture.h"
 
+#include <FileOrderVocabulary.h>
 #include <IMsgProcInterface.h>
 #include <MessageIdentifiers.h>
 #include <TradeGateway.h>
@@ -57,6 +58,48 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The client's next start: a pipeline of its own over the same directories and journal.
+struct NextStart
+{
+    FileStatisticStore store;
+    OrderResult orderResults { &store };
+    CancelResult cancelResults { &store };
+    EntrustOrderManager orderSender;
+    EntrustCancelOrderManager cancelSender;
+    std::unique_ptr<EntrustDirScanner> orderScanner;
+    std::unique_ptr<EntrustCancelOrderDirScanner> cancelScanner;
+    std::unique_ptr<FileOrderPipeline> pipeline;
+
+    explicit NextStart(FileOrderJournal *journal)
+    {
+        IntakeTargets order;
+        order.store = &store;
+        order.results = &orderResults;
+        order.sender = &orderSender;
+        order.workers = 1;
+        orderScanner = std::make_unique<EntrustDirScanner>(order);
+        IntakeTargets cancel = order;
+        cancel.results = nullptr;
+        cancel.cancelResults = &cancelResults;
+        cancel.sender = &cancelSender;
+        cancelScanner = std::make_unique<EntrustCancelOrderDirScanner>(cancel);
+        pipeline = std::make_unique<FileOrderPipeline>(FileOrderPipeline::Parts { orderScanner.get(), &orderSender,
+            &orderResults, cancelScanner.get(), &cancelSender, &cancelResults, journal });
+    }
+    ~NextStart() { pipeline->stopAll(); }
+};
+
+// A link in place of the file at path, to a file of the test's that must stay as it is.
+QString linkInPlaceOf(const QString &path)
+{
+    const QString target = QFileInfo(path).absolutePath() + "/elsewhere.txt";
+    QFile outside(target);
+    if (!outside.open(QIODevice::WriteOnly) || outside.write("keep\n") != 5 || !QFile::remove(path)
+        || !QFile::link(target, path))
+        return QString();
+    return target;
+}
+
 } // namespace
 
 class tst_FileOrderPipeline : public QObject
@@ -76,6 +119,34 @@ class tst_FileOrderPipeline : public QObject
     std::unique_ptr<FileOrderPipeline> m_pipeline;
 
     QString today() const { return QDate::currentDate().toString("yyyyMMdd"); }
+
+    // Writes a request file under another name and renames it in, as outside programs should.
+    void renameIn(const QString &name, const QByteArray &text)
+    {
+        QFile file(m_requests->path() + "/." + name + ".part");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), qint64(text.size()));
+        file.close();
+        QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+    }
+
+    // The gateway answers every cancel that it holds no such order (2001, 委托不存在).
+    void answerCancelsNotFound()
+    {
+        m_gateway.setScript(pb::SingleCancellationRequestMsg, [](const vextest::KalMessage &request) {
+            std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+            pb::CommonResponseParams *params = reply->mutable_singlecancellationresponse()->mutable_responseparams();
+            params->set_fundaccount(request.singlecancellationrequest().requestparams().fundaccount());
+            params->set_assetprop("0");
+            reply->mutable_singlecancellationresponse()->set_origentrustno(
+                request.singlecancellationrequest().origentrustno());
+            reply->mutable_singlecancellationresponse()->set_kalorderno(
+                request.singlecancellationrequest().kalorderno());
+            params->set_errorcode(2001);
+            params->set_errormessage("委托不存在");
+            return reply;
+        });
+    }
 
 private slots:
     void initTestCase()
@@ -217,43 +288,22 @@ private slots:
     void cancelAnsweredWhileResultFileIsALink()
     {
         QFETCH(bool, restoredWhileRunning);
-        m_gateway.setScript(pb::SingleCancellationRequestMsg, [](const vextest::KalMessage &request) {
-            std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
-            pb::CommonResponseParams *params = reply->mutable_singlecancellationresponse()->mutable_responseparams();
-            params->set_fundaccount(request.singlecancellationrequest().requestparams().fundaccount());
-            params->set_assetprop("0");
-            reply->mutable_singlecancellationresponse()->set_origentrustno(
-                request.singlecancellationrequest().origentrustno());
-            reply->mutable_singlecancellationresponse()->set_kalorderno(
-                request.singlecancellationrequest().kalorderno());
-            params->set_errorcode(2001);
-            params->set_errormessage("委托不存在");
-            return reply;
-        });
+        answerCancelsNotFound();
         FileOrderJournal journal;
         FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
             m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
         QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 2, 1));
         CancelReplies replies(m_cancelResults.get());
         const QString resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
-        const QString target = m_replies->path() + "/elsewhere.txt";
-        QFile outside(target);
-        QVERIFY(outside.open(QIODevice::WriteOnly));
-        outside.write("keep\n");
-        outside.close();
-        QVERIFY(QFile::remove(resultFile));
-        QVERIFY(QFile::link(target, resultFile));
+        const QString target = linkInPlaceOf(resultFile);
+        QVERIFY(!target.isEmpty());
 
         const int cancels = m_gateway.receivedCount(pb::SingleCancellationRequestMsg);
         pipeline.startAll();
         pipeline.setPaused(false);
-        const QString name = "cancel_ln_" + today() + "100000004.csv";
-        QFile file(m_requests->path() + "/." + name + ".part");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
-            + ",A1,E901,4401\n");
-        file.close();
-        QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+        renameIn("cancel_ln_" + today() + "100000004.csv",
+            QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,E901,4401\n");
         QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1, 10000).has_value());
         // Answered: counted on the desk, but no row through the link.
         const auto failed = [&] {
@@ -275,25 +325,8 @@ private slots:
             QVERIFY(QFile::remove(resultFile));
         }
 
-        // The next start: a pipeline of its own over the same directories and journal.
-        FileStatisticStore store;
-        OrderResult orderResults(&store);
-        CancelResult cancelResults(&store);
-        EntrustOrderManager orderSender;
-        EntrustCancelOrderManager cancelSender;
-        IntakeTargets order;
-        order.store = &store;
-        order.results = &orderResults;
-        order.sender = &orderSender;
-        order.workers = 1;
-        EntrustDirScanner orderScanner(order);
-        IntakeTargets cancel = order;
-        cancel.results = nullptr;
-        cancel.cancelResults = &cancelResults;
-        cancel.sender = &cancelSender;
-        EntrustCancelOrderDirScanner cancelScanner(cancel);
-        FileOrderPipeline restarted(FileOrderPipeline::Parts {
-            &orderScanner, &orderSender, &orderResults, &cancelScanner, &cancelSender, &cancelResults, &journal });
+        NextStart next(&journal);
+        FileOrderPipeline &restarted = *next.pipeline;
         QVERIFY(restarted.init(m_requests->path(), 10, m_replies->path(), 1, 1));
         const FileOrderPipeline::Recovery done
             = restarted.recover([](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
@@ -308,7 +341,104 @@ private slots:
         QCOMPARE(QDir(m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd"))
                      .entryList({ "withheld-*" }, QDir::Files),
             QStringList());
-        restarted.stopAll();
+    }
+
+    // A cancel's answer row that someone deleted from the result file after the client stopped: the next start
+    // writes it again as it was, from the answers log, not as a request of unknown outcome.
+    void answerRowDeletedBySomeoneElseIsWrittenAgain()
+    {
+        answerCancelsNotFound();
+        FileOrderJournal journal;
+        QString resultFile;
+        {
+            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
+                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            CancelReplies replies(m_cancelResults.get());
+            resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
+            pipeline.startAll();
+            pipeline.setPaused(false);
+            renameIn("cancel_del_" + today() + "100000006.csv",
+                QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                    + ",A1,E902,4402\n");
+            QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 10000);
+            pipeline.stopAll();
+        }
+        const QByteArray answered = contentOf(resultFile);
+        QFile rewritten(resultFile);
+        QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rewritten.write(HEADER_CANCEL_RESULT.toUtf8());
+        rewritten.close();
+
+        NextStart next(&journal);
+        QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        const FileOrderPipeline::Recovery done = next.pipeline->recover(
+            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        QCOMPARE(done.cancels.rewritten, 1);
+        QCOMPARE(done.cancels.unknown, 0);
+        QCOMPARE(contentOf(resultFile), answered);
+        QList<FileStatistic> files;
+        next.store.AllFileStatistics(files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().failCount, 1);
+        // The line's detail is that of the row written again.
+        QList<DetailInfo> details;
+        next.store.DetailsOf(files.first().fileName, details);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.first().errorCode, 2001);
+        QVERIFY2(details.first().errorText.contains(QStringLiteral("委托不存在")), qPrintable(details.first().errorText));
+    }
+
+    // The intake's own rows (here of refused lines) made while the result file is a link wait as answers' rows
+    // do: the client stopped short and started again with the file still a link writes no row of them twice, and
+    // they land, in line order, once the file can be written.
+    void intakeRowsWithheldWhileResultFileIsALink()
+    {
+        FileOrderJournal journal;
+        QString resultFile;
+        const QString name = "order_ln_" + today() + "100000005.csv";
+        const QString archive = m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd");
+        QString target;
+        {
+            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
+                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            resultFile = m_orderResults->filePath(OrderResult::OrderFile);
+            target = linkInPlaceOf(resultFile);
+            QVERIFY(!target.isEmpty());
+            pipeline.startAll();
+            pipeline.setPaused(false);
+            QByteArray text = (orderFileColumns().join(',') + '\n').toUtf8();
+            for (const char *price : { "1O.5", "10,5" })
+                text += QStringLiteral("C001,%1,%2,600000,101,1,2,%3,100,,,,,\n")
+                            .arg(kSpot, kSpotShanghai, price)
+                            .toUtf8();
+            renameIn(name, text);
+            const auto refused = [&] {
+                QList<FileStatistic> files;
+                m_store->AllFileStatistics(files);
+                return files.size() == 1 && files.first().failCount == 2;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(refused(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!QDir(archive).entryList({ "withheld-*" }, QDir::Files).isEmpty(), 5000);
+            pipeline.stopAll();
+        }
+        QCOMPARE(contentOf(target), QByteArray("keep\n"));
+
+        NextStart next(&journal);
+        QVERIFY(!next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1)); // the link is refused
+        const FileOrderPipeline::Recovery done = next.pipeline->recover(
+            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        QCOMPARE(done.orders.files, 1);
+        QCOMPARE(done.orders.rows, 0);
+        next.pipeline->startAll();
+        QVERIFY(QFile::remove(resultFile));
+        const auto rows = [&] { return contentOf(resultFile).split('\n'); };
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 4, 5000); // the header, two rows, and the end
+        QVERIFY2(rows().at(1).endsWith(",-1,price取值不在规定范围内1O.5") && rows().at(2).contains("第2行"),
+            contentOf(resultFile).constData());
+        QCOMPARE(contentOf(target), QByteArray("keep\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(archive).entryList({ "withheld-*" }, QDir::Files).isEmpty(), 5000);
     }
 
     void sharedRequestDirectoryWarns()

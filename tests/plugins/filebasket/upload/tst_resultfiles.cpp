@@ -9,6 +9,7 @@
 #include <upload/CancelResult.h>
 #include <upload/FileStatisticStore.h>
 #include <upload/OrderResult.h>
+#include <upload/ResultFiles.h>
 #include <upload/ResultWriter.h>
 
 #include <QDir>
@@ -239,8 +240,8 @@ private slots:
         QCOMPARE(contentOf(path(FILE_CANCEL_RESULT)), ordinary);
     }
 
-    // A directory in the file's place cannot be written: Write says so, and the next row after the way is clear
-    // lands in a new file with its header.
+    // A directory in the file's place cannot be written: Write says so and keeps the row, which lands, ahead of the
+    // next row, in a new file with its header once the way is clear.
     void unwritableFile()
     {
         QVERIFY(m_orders->open(m_dir->path()));
@@ -249,11 +250,13 @@ private slots:
         OrderResultRecord row;
         row.fileName = "order_c_1";
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("打开文件失败"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("row not written"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("已保留"));
         QVERIFY(!m_orders->Write(row));
         QVERIFY(QDir().rmdir(path(FILE_ORDER_RESULT)));
+        row.fileName = "order_c_2";
         QVERIFY(m_orders->Write(row));
-        QCOMPARE(contentOf(path(FILE_ORDER_RESULT)), HEADER_ORDER_RESULT.toUtf8() + "order_c_1,,,0,,0,,0,,-1,\n");
+        QCOMPARE(contentOf(path(FILE_ORDER_RESULT)),
+            HEADER_ORDER_RESULT.toUtf8() + "order_c_1,,,0,,0,,0,,-1,\norder_c_2,,,0,,0,,0,,-1,\n");
     }
 
     void linkInPlaceOfResultFile()
@@ -268,7 +271,7 @@ private slots:
         QVERIFY(!m_orders->open(m_dir->path()));
         OrderResultRecord row;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("打开文件失败"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("row not written"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("已保留"));
         QVERIFY(!m_orders->Write(row));
         QCOMPARE(contentOf(target), QByteArray("keep\n"));
 
@@ -278,7 +281,7 @@ private slots:
         QVERIFY(QFile::remove(path(FILE_MARGIN_ORDER_RESULT)));
         QVERIFY(QFile::link(target, path(FILE_MARGIN_ORDER_RESULT)));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("打开文件失败"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("row not written"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("已保留"));
         QVERIFY(!m_orders->Write(row));
         QCOMPARE(contentOf(target), QByteArray("keep\n"));
     }
@@ -316,6 +319,81 @@ private slots:
             HEADER_CANCEL_RESULT.toUtf8() + "cancel_h_1,C001,10880001,9001,0,8,E55,1,1,委托不存在\n"
                 + "cancel_h_1,C001,10880001,9001,0,4,E55,4,0,\n" + "cancel_h_1,C001,10880001,9001,0,4,E55,4,0,\n");
         QCOMPARE(contentOf(target), QByteArray("keep\n"));
+    }
+
+    // Rows of the intake and of replies kept back while their files are links wait in the spill, a few of them in
+    // memory: a kill loses none of them (nor does a line of the spill torn by it), and a row already in its file
+    // when the kill came (the spill not yet cleared) is not written again. Each file's rows go in the order they
+    // were made, before its next row.
+    void withheldRowsSurviveAKill_data()
+    {
+        QTest::addColumn<int>("inMemory");
+        QTest::addColumn<bool>("killedAfterWriting");
+        QTest::newRow("killed while the file is a link") << 1000 << false;
+        QTest::newRow("killed while the file is a link, two rows in memory") << 2 << false;
+        QTest::newRow("killed once the rows were written, before the spill was cleared") << 1000 << true;
+        QTest::newRow("killed once the rows were written, two rows in memory") << 2 << true;
+    }
+    void withheldRowsSurviveAKill()
+    {
+        QFETCH(int, inMemory);
+        QFETCH(bool, killedAfterWriting);
+        const QString spill = m_dir->path() + "/withheld.rows";
+        const auto clock = [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); };
+        const auto makeSet = [&] {
+            auto set = std::make_unique<ResultFileSet>(
+                std::vector<std::pair<QString, QString>> { { "r%1.csv", "h\n" }, { "s%1.csv", "g\n" } }, clock);
+            set->setSpillPath(spill);
+            set->setWithheldInMemory(inMemory);
+            return set;
+        };
+        auto set = makeSet();
+        QVERIFY(set->open(m_dir->path()));
+        const QString file = path("r%1.csv");
+        const QString other = path("s%1.csv");
+        const QString target = m_dir->path() + "/elsewhere.txt";
+        for (const QString &linked : { file, other }) {
+            QVERIFY(QFile::remove(linked));
+            QVERIFY(QFile::link(target, linked));
+        }
+        QByteArray expected = "h\n";
+        for (int k = 1; k <= 4; ++k) {
+            const QByteArray refused = "refused " + QByteArray::number(k) + "\n";
+            const QByteArray replies = "reply " + QByteArray::number(k) + "a\nreply " + QByteArray::number(k) + "b\n";
+            QVERIFY(!set->append(0, refused, "test"));
+            QVERIFY(!set->appendRows(0, replies, "test"));
+            QVERIFY(!set->append(1, "other\n", "test"));
+            expected += refused + replies;
+        }
+        QCOMPARE(set->withheldRows(0), expected);
+        QVERIFY(!QFileInfo::exists(target));
+        if (killedAfterWriting) {
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::remove(other));
+            const QByteArray kept = contentOf(spill);
+            QVERIFY(set->writeWithheld());
+            QCOMPARE(contentOf(file), expected);
+            QVERIFY(!QFileInfo::exists(spill));
+            set.reset();
+            QFile restored(spill);
+            QVERIFY(restored.open(QIODevice::WriteOnly));
+            restored.write(kept);
+        } else {
+            set.reset();
+            QFile torn(spill);
+            QVERIFY(torn.open(QIODevice::Append));
+            torn.write("0\treply 5 cut sho");
+            torn.close();
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::remove(other));
+        }
+        set = makeSet();
+        QVERIFY(set->open(m_dir->path()));
+        QVERIFY(set->append(0, "after\n", "test"));
+        QCOMPARE(contentOf(file), expected + "after\n");
+        QCOMPARE(contentOf(other), QByteArray("g\nother\nother\nother\nother\n"));
+        QVERIFY(!QFileInfo::exists(spill));
+        QVERIFY(set->withheldRows(0).isEmpty());
     }
 
     void midnightMovesToNewDay()
