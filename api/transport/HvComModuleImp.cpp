@@ -330,7 +330,16 @@ int HvComModuleImp::SendData(const tagSendDataMessage *record, int)
     // Generation first: if the connection seen as up is replaced meanwhile, the frame is not sent on the new one.
     const std::uint64_t generation = m_generation.load();
     if (!m_connected) {
-        logger().warn("[HvComModuleImp][SendData] not connected, message type {} dropped", record->type);
+        const std::uint64_t dropped = ++m_droppedWhileDown;
+        const std::int64_t nowMs
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count();
+        std::int64_t last = m_lastDownLogMs.load();
+        if ((last == 0 || nowMs - last >= 1000) && m_lastDownLogMs.compare_exchange_strong(last, nowMs)) {
+            m_droppedWhileDown -= dropped;
+            logger().warn("[HvComModuleImp][SendData] not connected, {} message(s) dropped (the last of type {})",
+                dropped, record->type);
+        }
         return 0;
     }
     if (record->bodyLength < 0 || (record->bodyLength > 0 && !record->body)

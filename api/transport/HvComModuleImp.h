@@ -156,6 +156,10 @@ private:
     std::atomic<bool> m_drainPaused { false };
     std::atomic<bool> m_readPaused { false }; // HvComPauseReading: the caller's state, kept across connections
     std::atomic<bool> m_socketReading { false }; // what the loop thread last made of it, for tests
+    // Sends dropped while not connected: a caller may send in a loop while the link is down, so they are logged
+    // at most once a second, with their count.
+    std::atomic<std::uint64_t> m_droppedWhileDown { 0 };
+    std::atomic<std::int64_t> m_lastDownLogMs { 0 };
     bool m_initialised = false;
     // Release ran on a transport thread, which cannot join itself: the notification thread ends the teardown.
     std::atomic<bool> m_finishOnNotifyThread { false };
