@@ -305,9 +305,15 @@ private slots:
         QCOMPARE(m_client.state(), QProcess::Running);
         qInfo() << "rows of the file before the gateway came back:" << beforeRestart;
 
-        // Read the market as it stands: stopped, it has written all it holds. A stop that comes while the
-        // re-login still checks the fund accounts ends that login, and the next connection's login is the one that
-        // completes: the session is back at the first re-login completed after this stop.
+        // The rows can all be in before the client has logged in again (lines sent while the link is down are
+        // refused at once), and the re-login's milestone is written some time after the login itself: counted
+        // before it is in, it would be taken below for the re-login after the next stop, and the next test would
+        // send its file on a dead link. So the session is back from this restart before the market is stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsBefore, 60000);
+
+        // Read the market as it stands: stopped, it has written all it holds. The session is back at the first
+        // re-login after this stop.
         const int reloginsAtStop = milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size();
         m_gateway.stop();
         const QMap<qint64, int> market = marketOrders(kLostLinkFirstId, kLostLinkLines);
@@ -335,9 +341,8 @@ private slots:
         qInfo() << "rows by result:" << texts;
 
         // The next tests need the session back.
-        QTRY_VERIFY_WITH_TIMEOUT(milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size()
-                > std::max(reloginsAtStop, reloginsBefore),
-            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsAtStop, 60000);
     }
 
     void killedWhileSendingSendsNothingTwice()
@@ -347,8 +352,11 @@ private slots:
             lines << buyLine(QStringLiteral("31.70"), kLongFileFirstId + i);
         const QString name = requestName("order", 2);
         QVERIFY(drop(requests(), name, lines));
-        // Killed as soon as the first answer of the file is written (the rest may be sent or not by then).
+        // Killed as soon as the first answer of the file is written (the rest may be sent or not by then). A first
+        // row that is no answer means the file met no session, and nothing here would test a kill while sending.
         QTRY_VERIFY_WITH_TIMEOUT(!rowsOfFile(QStringLiteral("orderresult"), name).isEmpty(), 30000);
+        const QStringList first = rowsOfFile(QStringLiteral("orderresult"), name).first();
+        QVERIFY2(first.at(9) == QLatin1String("0"), qPrintable(first.join(',') + QStringLiteral(": no session")));
         ::kill(pid_t(m_client.processId()), SIGKILL);
         QVERIFY(m_client.waitForFinished(10000));
         const int beforeRestart = rowsOfFile(QStringLiteral("orderresult"), name).size();
