@@ -58,9 +58,7 @@ void TaskDispatcher::stop()
         dropped.swap(m_state->tasks);
     }
     m_state->wake.notify_all();
-    std::size_t bytes = 0;
-    for (const State::Queued &queued : dropped)
-        bytes += queued.bytes;
+    const std::size_t bytes = State::bytesOf(dropped);
     dropped.clear(); // outside the lock: a task's captures may take locks of their own when freed
     m_state->release(bytes);
     if (!m_worker.joinable())
@@ -168,6 +166,14 @@ void TaskDispatcher::State::settle()
     }
 }
 
+std::size_t TaskDispatcher::State::bytesOf(const std::deque<Queued> &tasks)
+{
+    std::size_t bytes = 0;
+    for (const Queued &queued : tasks)
+        bytes += queued.bytes;
+    return bytes;
+}
+
 void TaskDispatcher::State::release(std::size_t bytes)
 {
     if (bytes == 0)
@@ -223,9 +229,7 @@ void TaskDispatcher::run(std::shared_ptr<State> state)
             ran = true;
         }
         if (state->stopping) {
-            std::size_t bytes = 0;
-            for (const State::Queued &queued : batch)
-                bytes += queued.bytes;
+            const std::size_t bytes = State::bytesOf(batch);
             batch.clear();
             state->release(bytes);
             // The rest of the batch is dropped, as the queue is; what the tasks that ran left is handed on.

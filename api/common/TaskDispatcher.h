@@ -101,6 +101,7 @@ private:
         std::size_t goOnAtOrBelow() const;
         void settle();
         void release(std::size_t bytes);
+        static std::size_t bytesOf(const std::deque<Queued> &tasks); // what dropped tasks were counted at
     };
     static void run(std::shared_ptr<State> state);
 
