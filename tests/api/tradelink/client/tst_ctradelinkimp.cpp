@@ -1143,7 +1143,7 @@ private slots:
         TradeGateway own;
         const std::unique_ptr<CTradelinkImp> api = newClient();
         api->setSystemInfo(fakeMachine());
-        api->setCallbackQueueBound(std::size_t(2) << 20);
+        api->setCallbackQueueBound(std::size_t(256) << 10);
         SlowSpi spi;
         spi.arrivals.delayUs = 0;
         vextest::Gate stuck;
@@ -1163,7 +1163,9 @@ private slots:
         api->connect(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
         constexpr int kReplies = 40;
-        QByteArray wire = numberedFrames(kReplies, false, 8000);
+        // Small frames, so that the read that takes the queue past twice the bound also brings replies beyond it,
+        // however the reads are cut on a loaded machine.
+        QByteArray wire = numberedFrames(kReplies, false, 800);
         std::shared_ptr<void> waiting = api->keepReadingForReply();
         QVERIFY(waiting);
         vextest::resetPeakResident();
