@@ -2,6 +2,8 @@
 // that hold lists of numbers): which bodies it lets through as they are, which list a refusal names and how long,
 // and what is left of a refused body to parse.
 
+#include "CQuotelinkImp.h"
+#include "IHvComModule.h"
 #include "KalMDGateway.pb.h"
 #include "ReplyScan.h"
 
@@ -9,6 +11,7 @@
 
 #include <google/protobuf/unknown_field_set.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -182,6 +185,40 @@ private slots:
         QVERIFY(schema().needsScan(11, limits(10)));
         // 200 empty records would pass 8 KiB once parsed: a body of 400 bytes is read.
         QVERIFY(schema().needsScan(400, limits(1000, 8192)));
+    }
+
+    // The receive path parses each body into an arena of its own, sized from the body or its scan. Every size a body
+    // can give must keep the arena's blocks aligned, since the arena lays its destructor records from the end of a
+    // block: bodies of many lengths and estimates are parsed whole, and the sizes checked for odd inputs.
+    void framesParseIntoAlignedArenas()
+    {
+        // Bodies of 1,100 to 1,400 bytes, read as they are and (under tight limits) scanned first; texts past the
+        // short-string buffer and fields of a newer schema make the arena keep destructors at the end of its blocks.
+        for (const vex::ReplyLimits &rules : { vex::ReplyLimits(), limits(1000, 1 << 20) }) {
+            for (int records = 100; records < 116; ++records) {
+                MDMessage m = recordsReply(records);
+                for (int i = 0; i < records % 7; ++i)
+                    m.mutable_mdrecordsqueryreply()->mutable_record(i)->set_securityid(std::string(17 + i, 'x'));
+                for (int i = 0; i < records; i += 3)
+                    m.mutable_mdrecordsqueryreply()->mutable_record(i)->GetReflection()->MutableUnknownFields(
+                        m.mutable_mdrecordsqueryreply()->mutable_record(i))->AddVarint(9000 + i, i);
+                std::string bytes = body(m);
+                const tagRecDataMessage frame { &bytes[0], int32_t(bytes.size()), 0, 0 };
+                vex::ReplyCheck check;
+                const auto parsed = CQuotelinkImp::parseFrame(frame, rules, check);
+                QVERIFY2(parsed, qPrintable(QString::number(records)));
+                QCOMPARE(parsed->mdrecordsqueryreply().record_size(), records);
+                QCOMPARE(parsed->mdrecordsqueryreply().result().user_id(), std::string("u-1"));
+            }
+        }
+        for (int length : { 1, 1025, 1027, 4097, 40001 }) {
+            for (std::uint64_t estimate : { 0ull, 1ull, 1027ull, 4098ull, 1000003ull }) {
+                const auto options = CQuotelinkImp::frameArena(length, estimate);
+                QVERIFY(options.start_block_size % alignof(std::max_align_t) == 0);
+                QVERIFY(options.max_block_size % alignof(std::max_align_t) == 0);
+                QVERIFY(options.start_block_size >= 256);
+            }
+        }
     }
 };
 
