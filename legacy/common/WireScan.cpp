@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -305,6 +306,18 @@ bool WireScan::within(const Descriptor *type, const void *data, int size)
     if (m_malformed && m_reason.empty())
         m_reason = "a body that does not parse";
     return !m_malformed && m_oversized.empty() && !m_pastLimit && !m_undeclared.dropped;
+}
+
+bool WireScan::withoutLists(const Descriptor *type, const void *data, int size, std::string &out)
+{
+    vex::ReplyLimits none;
+    none.maxListItems = 0;
+    none.maxRecordBytes = std::numeric_limits<std::uint64_t>::max();
+    WireScan scan(none);
+    if (size <= 0 || scan.within(type, data, size) || scan.malformed())
+        return false;
+    out = scan.stripped(type, data, size);
+    return true;
 }
 
 namespace {

@@ -37,6 +37,10 @@ public:
     // Whether a body of `size` bytes of `type` could pass the limits at all: a smaller one is within them (no entry
     // takes more per byte on the wire than the largest message of the schema) and needs no scan.
     static bool needsScan(const google::protobuf::Descriptor *type, int size, const vex::ReplyLimits &limits);
+    // The body without the entries of any of its lists and without undeclared fields, at any depth: true with the
+    // rest in `out` when there was anything to leave out; false for a body with nothing to leave out or one that is
+    // not well-formed. For a reply refused for want of room rather than for its size.
+    static bool withoutLists(const google::protobuf::Descriptor *type, const void *data, int size, std::string &out);
     // What the parse of the body would take, as far as the scan counted it before the limits stopped it.
     std::uint64_t estimate() const { return m_bytes; }
     const std::string &reason() const { return m_reason; }

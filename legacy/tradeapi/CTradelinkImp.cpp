@@ -139,58 +139,6 @@ std::string sequenceOf(const google::protobuf::Message &message, int depth = 0)
     return std::string();
 }
 
-// Copies every field of `from` that is not a list, at any depth, into the empty `to`; false when `from` held no
-// list. A fresh message, not a cleared one: a cleared list keeps its entries allocated for reuse.
-bool copyWithoutLists(const google::protobuf::Message &from, google::protobuf::Message *to)
-{
-    using google::protobuf::FieldDescriptor;
-    const google::protobuf::Reflection *in = from.GetReflection();
-    const google::protobuf::Reflection *out = to->GetReflection();
-    std::vector<const FieldDescriptor *> fields;
-    in->ListFields(from, &fields);
-    bool hadLists = false;
-    for (const FieldDescriptor *field : fields) {
-        if (field->is_repeated()) {
-            hadLists = true;
-            continue;
-        }
-        switch (field->cpp_type()) {
-        case FieldDescriptor::CPPTYPE_MESSAGE:
-            hadLists = copyWithoutLists(in->GetMessage(from, field), out->MutableMessage(to, field)) || hadLists;
-            break;
-        case FieldDescriptor::CPPTYPE_STRING:
-            out->SetString(to, field, in->GetString(from, field));
-            break;
-        case FieldDescriptor::CPPTYPE_INT32:
-            out->SetInt32(to, field, in->GetInt32(from, field));
-            break;
-        case FieldDescriptor::CPPTYPE_INT64:
-            out->SetInt64(to, field, in->GetInt64(from, field));
-            break;
-        case FieldDescriptor::CPPTYPE_UINT32:
-            out->SetUInt32(to, field, in->GetUInt32(from, field));
-            break;
-        case FieldDescriptor::CPPTYPE_UINT64:
-            out->SetUInt64(to, field, in->GetUInt64(from, field));
-            break;
-        case FieldDescriptor::CPPTYPE_DOUBLE:
-            out->SetDouble(to, field, in->GetDouble(from, field));
-            break;
-        case FieldDescriptor::CPPTYPE_FLOAT:
-            out->SetFloat(to, field, in->GetFloat(from, field));
-            break;
-        case FieldDescriptor::CPPTYPE_BOOL:
-            out->SetBool(to, field, in->GetBool(from, field));
-            break;
-        case FieldDescriptor::CPPTYPE_ENUM:
-            out->SetEnumValue(to, field, in->GetEnumValue(from, field));
-            break;
-        }
-    }
-    // Fields the schema does not declare are entries of their own: they count as a list.
-    return hadLists || in->GetUnknownFields(from).field_count() > 0;
-}
-
 bool withinListLimit(const vex::ReplyLimits &limits, int count, std::size_t itemSize, const char *tag, ResultHead &head)
 {
     vex::ReplyBudget budget(limits);
@@ -435,11 +383,14 @@ CRingDispatch::Posted CTradelinkImp::post(Lane lane, CRingDispatch::Task task, s
 }
 
 void CTradelinkImp::postRefused(Lane lane, int type, void (CTradelinkImp::*decoder)(const kal::KalMessage &),
-    std::shared_ptr<kal::KalMessage> envelope)
+    std::shared_ptr<kal::KalMessage> envelope, const char *body, int length)
 {
     const std::string sequence = sequenceOf(*envelope);
+    // Parsed anew from the body without its lists: a cleared list would keep its entries allocated for reuse.
     auto head = std::make_shared<kal::KalMessage>();
-    if (!copyWithoutLists(*envelope, head.get())) {
+    std::string rest;
+    if (!hvlegacy::WireScan::withoutLists(kal::KalMessage::descriptor(), body, length, rest)
+        || !head->ParseFromString(rest)) {
         // Nothing to leave out: delivered as it came, past the bound (its caller may be waiting for it).
         const std::uint64_t held = envelope->SpaceUsedLong();
         post(
@@ -507,12 +458,13 @@ void CTradelinkImp::handleFrame(const char *data, int length)
     // memory limit) is scanned whole before it is parsed. One past the limits is parsed without any of its
     // oversized lists and refused whole by its decoder.
     std::string refusal;
+    std::string rest; // what is parsed of a body the scan refused: the body without what it refused
     const vex::ReplyLimits bounds = limits();
     if (hvlegacy::WireScan::needsScan(kal::KalMessage::descriptor(), message.length, bounds)) {
         hvlegacy::WireScan scan(bounds);
         if (!scan.within(kal::KalMessage::descriptor(), message.data, message.length)) {
             refusal = scan.reason();
-            const std::string rest = scan.stripped(kal::KalMessage::descriptor(), message.data, message.length);
+            rest = scan.stripped(kal::KalMessage::descriptor(), message.data, message.length);
             if (rest.empty() || !envelope->ParseFromString(rest)) {
                 hvlog()->logwarn("[OnMsgDataReceived]reply refused: %s", refusal.c_str());
                 return;
@@ -626,8 +578,12 @@ void CTradelinkImp::handleFrame(const char *data, int length)
         posted = post(
             lane, [this, decoder, envelope] { (this->*decoder)(*envelope); }, held);
     }
-    if (posted == CRingDispatch::Posted::Over)
-        postRefused(lane, type, decoder, envelope);
+    if (posted == CRingDispatch::Posted::Over) {
+        if (refusal.empty())
+            postRefused(lane, type, decoder, envelope, message.data, message.length);
+        else
+            postRefused(lane, type, decoder, envelope, rest.data(), int(rest.size()));
+    }
 }
 
 void CTradelinkImp::OnMsgNotify(const tagNotifyMessage &notice)

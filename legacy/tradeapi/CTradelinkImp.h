@@ -188,10 +188,10 @@ private:
     // `bytes`: what the task holds of the received frame once parsed. Never waits: over the lane's bound the
     // reading is held back instead (see CRingDispatch).
     CRingDispatch::Posted post(Lane lane, CRingDispatch::Task task, std::uint64_t bytes = 0, bool deliver = false);
-    // A reply that found no room while a request waits for its reply: handed on without its lists, built anew so
-    // that the parsed lists are freed, and refused to its caller.
+    // A reply that found no room while a request waits for its reply: handed on without its lists, parsed anew from
+    // `body` (what `envelope` was parsed from) so that the parsed lists are freed, and refused to its caller.
     void postRefused(Lane lane, int type, void (CTradelinkImp::*decoder)(const kal::KalMessage &),
-        std::shared_ptr<kal::KalMessage> envelope);
+        std::shared_ptr<kal::KalMessage> envelope, const char *body, int length);
     void postPushPart(CRingDispatch::Task task, std::uint64_t bytes);
     // Tests of the send step: transport (-10), connected (-1), logged in where asked (-2). The caller holds
     // m_transportLock shared.
