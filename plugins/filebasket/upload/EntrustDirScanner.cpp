@@ -10,6 +10,7 @@
 #include "FileStatisticStore.h"
 #include "OrderFileValidator.h"
 #include "OrderResult.h"
+#include "ResultFiles.h"
 
 #include <RecordText.h>
 #include <TradeApiConvert.h>
@@ -51,25 +52,6 @@ bool endsWithLineFeed(const QString &path, qint64 size)
         return false;
     char last = 0;
     return file.getChar(&last) && last == '\n';
-}
-
-// The end of the last line feed within the file's first size bytes; 0 when there is none.
-qint64 endOfLastLine(QFile &file, qint64 size)
-{
-    constexpr qint64 kChunk = 4096;
-    for (qint64 end = size; end > 0;) {
-        const qint64 from = qMax<qint64>(0, end - kChunk);
-        if (!file.seek(from))
-            return 0;
-        const QByteArray chunk = file.read(end - from);
-        if (chunk.size() != end - from)
-            return 0;
-        const int at = chunk.lastIndexOf('\n');
-        if (at >= 0)
-            return from + at + 1;
-        end = from;
-    }
-    return 0;
 }
 
 // A file read only up to a length fixed beforehand: what its writer adds meanwhile is left for later.
@@ -569,12 +551,12 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         const qint64 quietFor = m_targets.clock() - modified;
         if (quietFor < m_targets.quietMs
             || (quietFor < m_targets.cutLineQuietMs && !endsWithLineFeed(archived, limit))) {
-            limit = endOfLastLine(input, limit);
+            limit = endOfLastLine(input.handle(), limit);
         }
     }
     // Where what is read ends inside its last line, the start of that line: the growth that follows continues it.
     const qint64 lastLineStart
-        = lineFile && limit > 0 && !endsWithLineFeed(archived, limit) ? endOfLastLine(input, limit) : -1;
+        = lineFile && limit > 0 && !endsWithLineFeed(archived, limit) ? endOfLastLine(input.handle(), limit) : -1;
     input.seek(0);
     bool readThrough = false;
     const int lines = readFile(input, current, kind, limit, &readThrough);

@@ -199,9 +199,6 @@ void ResultFileSet::setWithheldInMemory(int rows)
     m_inMemory = qMax(1, rows);
 }
 
-namespace {
-
-// The end of the last line feed within the file's first size bytes; 0 when there is none.
 qint64 endOfLastLine(int fd, qint64 size)
 {
     char chunk[4096];
@@ -218,6 +215,8 @@ qint64 endOfLastLine(int fd, qint64 size)
     }
     return 0;
 }
+
+namespace {
 
 // A spill line: the file's index, a tab, the row without its line feed.
 bool parseSpillLine(const QByteArray &line, int files, int *index, QByteArray *row)

@@ -18,6 +18,10 @@
 
 namespace filebasket {
 
+// The end of the last line feed within the first size bytes of the open file fd (read where they lie, the file's
+// offset untouched); 0 when there is none or they cannot be read.
+qint64 endOfLastLine(int fd, qint64 size);
+
 // A text field of a result row: "," CR and LF become blanks, so no text can add columns or rows.
 QString resultField(QString text);
 
