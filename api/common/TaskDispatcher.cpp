@@ -183,6 +183,25 @@ void TaskDispatcher::State::release(std::size_t bytes)
         settle();
 }
 
+void HoldListening::follow(
+    const std::shared_ptr<TaskDispatcher> &dispatcher, std::size_t bound, TaskDispatcher::HoldListener listener)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (const std::shared_ptr<TaskDispatcher> previous = m_dispatcher.lock())
+        previous->removeHoldListener(this);
+    dispatcher->setBound(bound);
+    dispatcher->addHoldListener(this, std::move(listener));
+    m_dispatcher = dispatcher;
+}
+
+void HoldListening::stop()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (const std::shared_ptr<TaskDispatcher> dispatcher = m_dispatcher.lock())
+        dispatcher->removeHoldListener(this);
+    m_dispatcher.reset();
+}
+
 void TaskDispatcher::run(std::shared_ptr<State> state)
 {
     // Everything queued is taken at once, so that a stream of tasks costs one lock per batch, not per task.

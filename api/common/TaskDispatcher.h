@@ -110,4 +110,26 @@ private:
     std::thread::id m_workerId;
 };
 
+// One client's listener on the dispatcher it posts to, which the clients of a process share: follow() moves it to
+// the dispatcher of the client's latest init, leaving the one before, and stop() takes it off, so that it never
+// reaches what the client frees afterwards. Any thread.
+class HoldListening
+{
+public:
+    HoldListening() = default;
+    HoldListening(const HoldListening &) = delete;
+    HoldListening &operator=(const HoldListening &) = delete;
+    ~HoldListening() { stop(); }
+
+    // Leaves the dispatcher followed so far (before the bound changes, which may tell its listeners), sets the
+    // bound of `dispatcher` and listens to it.
+    void follow(
+        const std::shared_ptr<TaskDispatcher> &dispatcher, std::size_t bound, TaskDispatcher::HoldListener listener);
+    void stop();
+
+private:
+    std::mutex m_mutex;
+    std::weak_ptr<TaskDispatcher> m_dispatcher;
+};
+
 } // namespace vex

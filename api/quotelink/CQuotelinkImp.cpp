@@ -173,18 +173,14 @@ void CQuotelinkImp::init(const QString &address, const QString &port, QString ip
 
 void CQuotelinkImp::holdReadingWith(const std::shared_ptr<CDispatch> &dispatcher)
 {
-    std::lock_guard<std::mutex> holding(m_holdMutex);
-    if (const std::shared_ptr<CDispatch> previous = m_holdingWith.lock())
-        previous->removeHoldListener(this);
     IHvComModule *module = nullptr;
     {
         std::shared_lock<std::shared_mutex> guard(m_transportLock);
         module = m_netHandle;
     }
-    dispatcher->setBound(m_queueBound.load());
     // The queue is shared by the clients of the process: when it is full, none of them reads. The listener is
     // taken off before the transport goes, so it never reaches a freed one.
-    dispatcher->addHoldListener(this, [this, module](bool hold) {
+    m_readingHold.follow(dispatcher, m_queueBound.load(), [this, module](bool hold) {
         if (hold)
             qCInfo(lcQuotelink) << "[quotelink] callback queue full, reading held back";
         else
@@ -192,15 +188,6 @@ void CQuotelinkImp::holdReadingWith(const std::shared_ptr<CDispatch> &dispatcher
         m_heartbeats.holdBack(hold);
         HvComPauseReading(module, hold ? 1 : 0);
     });
-    m_holdingWith = dispatcher;
-}
-
-void CQuotelinkImp::stopHoldingReading()
-{
-    std::lock_guard<std::mutex> holding(m_holdMutex);
-    if (const std::shared_ptr<CDispatch> dispatcher = m_holdingWith.lock())
-        dispatcher->removeHoldListener(this);
-    m_holdingWith.reset();
 }
 
 void CQuotelinkImp::connect()
@@ -236,7 +223,7 @@ void CQuotelinkImp::release()
 
 void CQuotelinkImp::releaseTransport()
 {
-    stopHoldingReading();
+    m_readingHold.stop();
     // Ends a resubscription round at its next key instead of letting it hold the transport.
     ++m_link;
     m_resubscribeAfterLogin = 0;

@@ -3,6 +3,7 @@
 #include "CQuotelink.h"
 #include "HeartbeatWatch.h"
 #include "ReplyLimits.h"
+#include "TaskDispatcher.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -122,9 +123,8 @@ public:
     static google::protobuf::ArenaOptions frameArena(int length, std::uint64_t estimate);
 
 private:
-    // Holds reading this client's link back while the dispatcher's queue is full.
+    // Holds reading this client's link back while the dispatcher's queue is full (until m_readingHold stops).
     void holdReadingWith(const std::shared_ptr<CDispatch> &dispatcher);
-    void stopHoldingReading();
     // Call with m_transportLock held (shared): the transport, or std::domain_error.
     IHvComModule *requireTransport() const;
     // Stops and frees the transport; no transport callback runs once it returns.
@@ -180,7 +180,6 @@ private:
     // Heartbeats sent and not answered; answers come on the loop thread.
     vex::HeartbeatWatch m_heartbeats;
     std::atomic<std::size_t> m_queueBound;
-    // The dispatcher this client's link is held back by, under its own mutex.
-    std::mutex m_holdMutex;
-    std::weak_ptr<CDispatch> m_holdingWith;
+    // Holds this client's link back while the dispatcher of its latest init is full.
+    vex::HoldListening m_readingHold;
 };

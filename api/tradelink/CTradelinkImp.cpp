@@ -80,7 +80,7 @@ CTradelinkImp::CTradelinkImp()
 // Frees what release would, without stopping the shared dispatcher under clients that still live.
 CTradelinkImp::~CTradelinkImp()
 {
-    stopHoldingReading();
+    m_readingHold.stop();
     std::shared_ptr<IHvComModule> module;
     {
         QMutexLocker lock(&m_mutex);
@@ -154,14 +154,11 @@ void CTradelinkImp::holdReadingWith(const std::shared_ptr<CRingDispatch> &dispat
         bound = m_queueBound;
         module = m_netHandle;
     }
-    if (const std::shared_ptr<CRingDispatch> previous = m_holdingWith.lock())
-        previous->removeHoldListener(this);
-    dispatcher->setBound(bound);
     // The queue is shared by the clients of the process: when it is full, none of them reads. The listener is
     // taken off before the transport goes, so it never reaches a freed one.
     IHvComModule *raw = module.get();
     const std::shared_ptr<vex::HeartbeatWatch> watch = m_heartbeats;
-    dispatcher->addHoldListener(this, [raw, watch](bool hold) {
+    m_readingHold.follow(dispatcher, bound, [raw, watch](bool hold) {
         if (hold)
             qCInfo(lcTradelink) << "[tradelink] callback queue full, reading held back";
         else
@@ -169,14 +166,6 @@ void CTradelinkImp::holdReadingWith(const std::shared_ptr<CRingDispatch> &dispat
         watch->holdBack(hold);
         HvComPauseReading(raw, hold ? 1 : 0);
     });
-    m_holdingWith = dispatcher;
-}
-
-void CTradelinkImp::stopHoldingReading()
-{
-    if (const std::shared_ptr<CRingDispatch> dispatcher = m_holdingWith.lock())
-        dispatcher->removeHoldListener(this);
-    m_holdingWith.reset();
 }
 
 void CTradelinkImp::initWithTerminalInfo(
@@ -219,7 +208,7 @@ void CTradelinkImp::connect(bool reconnect, bool ssl)
 
 void CTradelinkImp::release()
 {
-    stopHoldingReading();
+    m_readingHold.stop();
     std::shared_ptr<IHvComModule> module;
     {
         QMutexLocker lock(&m_mutex);

@@ -4,6 +4,7 @@
 #include "HeartbeatWatch.h"
 #include "ReplyLimits.h"
 #include "StringCipher.h"
+#include "TaskDispatcher.h"
 
 #include <QMutex>
 #include <QString>
@@ -149,9 +150,8 @@ private:
     std::shared_ptr<IHvComModule> requireTransport() const;
     void send(const KalMessage &envelope);
     QString featureCodeForRequest();
-    // Holds reading this client's link back while the dispatcher's queue is full.
+    // Holds reading this client's link back while the dispatcher's queue is full (until m_readingHold stops).
     void holdReadingWith(const std::shared_ptr<CRingDispatch> &dispatcher);
-    void stopHoldingReading();
 
     // Machine values, internet address and version behind the string; locks on its own.
     const std::unique_ptr<vex::TerminalInfo> m_terminal;
@@ -170,6 +170,6 @@ private:
     std::shared_ptr<const tagHvComSettings> m_transportSettings;
     std::size_t m_queueBound;
     StringCipher m_cipher;
-    // The dispatcher this client's link is held back by; written by init, release and the destructor.
-    std::weak_ptr<CRingDispatch> m_holdingWith;
+    // Holds this client's link back while the dispatcher of its latest init is full.
+    vex::HoldListening m_readingHold;
 };
