@@ -248,9 +248,11 @@ bool VexBizLogic::handOver() const
     return up;
 }
 
-quint64 VexBizLogic::spotRefusals()
+bool VexBizLogic::handsOver(const std::function<void()> &send)
 {
-    return t_spotRefusals;
+    const quint64 before = t_spotRefusals;
+    send();
+    return t_spotRefusals == before;
 }
 
 bool VexBizLogic::isTradeLinkUp() const

@@ -212,10 +212,10 @@ public:
     // session refuses while the link is down (orders, cancels, transfers, subscriptions, ...) make this check.
     // False before init.
     bool isTradeLinkUp() const;
-    // How many requests the session refused on the spot (the link down) on the calling thread so far. Read before
-    // and after a send, it tells a request handed over from one answered at once with its refusal, so that only
+    // Runs `send` (a send of the session's, on the calling thread) and tells whether the session handed its
+    // request over rather than refusing it on the spot (the link down) with its refusal as the answer, so that only
     // the first is told as sent.
-    static quint64 spotRefusals();
+    static bool handsOver(const std::function<void()> &send);
     // The trade link dropped after a login and the session has not logged in on it again; orders are refused.
     bool needsLogin() const { return awaitingLogin.load(); }
     // How often the trade link has dropped since the start.
@@ -351,7 +351,7 @@ private:
     // Whether a request handed to the gateway client now would go out on a live link with a session on it.
     // Requests that move money or orders check it and answer a down link themselves.
     bool linkUp() const;
-    // linkUp() for a request about to go out; a refusal it leads to is counted for spotRefusals().
+    // linkUp() for a request about to go out; a refusal it leads to is counted for handsOver().
     bool handOver() const;
     // The reply header of a request answered without the gateway: the request's ids, kLinkDownCode and the text.
     static TSCommonResponseParamsField refusalHeader(const TSCommonRequestParamsField &request, const QString &text);

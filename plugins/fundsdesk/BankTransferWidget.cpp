@@ -463,10 +463,12 @@ void BankTransferWidget::on_transferBtn_clicked()
     const QString orderNo = newSeqId();
     setText(request.kalOrderNo, orderNo);
 
-    const quint64 refusals = VexBizLogic::spotRefusals();
-    const QString refusal = trySend([&request] { VexBizLogic::GetInstance()->sendBankSecTransferReq(request); });
     // Refused on the spot (link down), the transfer's refusal comes as its answer and shows alone.
-    const bool handedOver = VexBizLogic::spotRefusals() == refusals;
+    bool handedOver = false;
+    const QString refusal = trySend([&] {
+        handedOver
+            = VexBizLogic::handsOver([&request] { VexBizLogic::GetInstance()->sendBankSecTransferReq(request); });
+    });
     wipe(request);
     lineEditPasswordFund->clear();
     lineEditPasswordBank->clear();

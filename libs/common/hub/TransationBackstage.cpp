@@ -172,9 +172,7 @@ bool TransationBackstage::sendAlgoOperation(
 
 bool TransationBackstage::sendAwaited(const QString &orderNo, const std::function<void()> &send)
 {
-    const quint64 refusals = VexBizLogic::spotRefusals();
-    send();
-    const bool handedOver = VexBizLogic::spotRefusals() == refusals;
+    const bool handedOver = VexBizLogic::handsOver(send);
     if (handedOver)
         announceHandedOver(orderNo);
     return handedOver;

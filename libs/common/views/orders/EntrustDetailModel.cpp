@@ -329,11 +329,9 @@ void EntrustModelThread::repealChecked(const QVariantMap &params)
             setText(request.kalOrderNo, sequence.toUtf8(), 63);
             // The notice goes first: a refusal the session posts inside the send must find its request known.
             emit repealProgressChanged(batchId, sequence, account, utf8(order.entrustNo));
-            const quint64 refusals = VexBizLogic::spotRefusals();
-            VexBizLogic::GetInstance()->sendSingleCancellationReq(request);
             // A cancel refused on the spot (link down) shows its refusal alone: only those handed over count as
             // sent.
-            if (VexBizLogic::spotRefusals() == refusals)
+            if (VexBizLogic::handsOver([&request] { VexBizLogic::GetInstance()->sendSingleCancellationReq(request); }))
                 ++sent;
         }
         const auto own = checkStates.find(it.key());
