@@ -207,13 +207,13 @@ private:
     bool writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
         const QString &errorInfo, const GatewayHolding *holding);
     bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
-    // The row of an algo command taken before a stop and never answered, judged from its task's state in the day
-    // read; its error code.
     // While a recovery runs: the answer of each order or cancel row it writes, by the line's key, as the line's
     // detail shows it.
     QHash<QString, DetailInfo> *m_rowsWrittenNow = nullptr;
     void noteWrittenNow(
         const FileRequestRecord &record, int errorCode, const QString &errorInfo, const GatewayHolding *holding);
+    // The row of an algo command taken before a stop and never answered, judged from its task's state in the day
+    // read; its error code.
     int writeCommandOutcome(
         const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done);
     static int resultTypeOf(int kind);

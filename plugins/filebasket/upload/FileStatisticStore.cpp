@@ -195,11 +195,7 @@ void FileStatisticStore::AddOrderFile(
             ++counts->orderTotal;
         lines.push_back(std::move(line));
     }
-    if (!algoKeys.isEmpty()) {
-        QMutexLocker lock(&m_algoKeyMutex);
-        for (const auto &slot : qAsConst(algoKeys))
-            m_algoKeys[slot.first].append(slot.second);
-    }
+    keepAlgoKeys(algoKeys);
     {
         QWriteLocker lock(&m_idLock);
         m_fileNameById.reserve(m_fileNameById.size() + records.size());
@@ -359,7 +355,6 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
     struct Finished
     {
         qint64 at;
-        int line;
         QString key;
         DetailInfo reply;
     };
@@ -385,14 +380,14 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
                 const QString key = detailKey(account, id);
                 AddPendingDetail(key, fileName, record, cancelSide);
                 if (record.errorText[0]) {
-                    finished.append({ line.registeredAt, i, key, rejectedDetail(record) });
+                    finished.append({ line.registeredAt, key, rejectedDetail(record) });
                 } else if (line.answered) {
                     DetailInfo reply;
                     reply.entrustNo = line.entrustNo;
                     reply.statusText = line.statusText;
                     reply.errorCode = line.errorCode;
                     reply.errorText = line.errorText;
-                    finished.append({ line.answeredAt == kNow ? nowMs : line.answeredAt, i, key, reply });
+                    finished.append({ line.answeredAt == kNow ? nowMs : line.answeredAt, key, reply });
                 }
             }
             m_fileNameById.insert(id, fileName);
@@ -436,11 +431,7 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
         finished.begin(), finished.end(), [](const Finished &a, const Finished &b) { return a.at < b.at; });
     for (const Finished &line : qAsConst(finished))
         FinishDetail(line.key, line.reply);
-    if (!waiting.isEmpty()) {
-        QMutexLocker lock(&m_algoKeyMutex);
-        for (const auto &slot : qAsConst(waiting))
-            m_algoKeys[slot.first].append(slot.second);
-    }
+    keepAlgoKeys(waiting);
     const int answered = stat.successCount + stat.failCount;
     stat.startTime = stampOf(start);
     if (answered == stat.totalCount) {
@@ -497,6 +488,15 @@ QString FileStatisticStore::FileNameOf(const QString &clientSeqId)
 QString FileStatisticStore::algoSlot(bool command, const QString &taskClientNo)
 {
     return (command ? QLatin1Char('c') : QLatin1Char('n')) + taskClientNo;
+}
+
+void FileStatisticStore::keepAlgoKeys(const QVector<QPair<QString, QString>> &keys)
+{
+    if (keys.isEmpty())
+        return;
+    QMutexLocker lock(&m_algoKeyMutex);
+    for (const auto &slot : keys)
+        m_algoKeys[slot.first].append(slot.second);
 }
 
 QString FileStatisticStore::takeAlgoKey(int kind, const QString &taskClientNo)

@@ -223,7 +223,9 @@ private:
     mutable qint64 m_stampSecond = -1;
     mutable QString m_stampText;
     // An algo answer's line: by the answered side (create or command) and the task client number, the journal keys
-    // of the lines waiting for it, in registration order. A command may carry its task's number.
+    // of the lines waiting for it, in registration order. A command may carry its task's number. keepAlgoKeys takes
+    // (slot, key) pairs, the slot from algoSlot.
+    void keepAlgoKeys(const QVector<QPair<QString, QString>> &keys);
     QString takeAlgoKey(int kind, const QString &taskClientNo);
     static QString algoSlot(bool command, const QString &taskClientNo);
     QMutex m_algoKeyMutex;
