@@ -35,15 +35,7 @@ using Api = std::unique_ptr<CTradelink, ApiDeleter>;
 
 using vextest::capture;
 using vextest::linesWith;
-
-void putVarint(QByteArray &out, quint64 value)
-{
-    while (value >= 0x80) {
-        out.append(char((value & 0x7f) | 0x80));
-        value >>= 7;
-    }
-    out.append(char(value));
-}
+using vextest::wire::putVarint;
 
 QByteArray orderPush(int entrustNo)
 {
