@@ -1198,6 +1198,19 @@ struct RecoveredAnswer
     DetailInfo reply; // as its row gives it
 };
 
+// Takes one row equal to row out of rows, where there is one.
+void takeSameRow(QList<FileRows::Row> &rows, const FileRows::Row &row)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        const FileRows::Row &at = rows.at(i);
+        if (at.errorCode == row.errorCode && at.orderId == row.orderId && at.status == row.status
+            && at.errorInfo == row.errorInfo) {
+            rows.removeAt(i);
+            return;
+        }
+    }
+}
+
 // The order status a row's status code stands for, as a reply gives it; empty for a row that names no order.
 QString statusTextOf(const FileRows::Row &row)
 {
@@ -1290,6 +1303,35 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
     const auto idOf = [this](const LineOutcome &outcome) {
         return QString::number(m_cancelSide ? outcome.cancelRow.clientOrderId : outcome.orderRow.clientOrderId);
     };
+    // A line answered before the stop is judged by its row as the answers log recorded it, whatever file and number
+    // the row names (an answer routed by a number two lines share, say): found on disk, it is the line's and no
+    // other line's; missing, it is written again once, and found there at every later start.
+    RowsOnDisk remaining = rowsOnDisk;
+    QHash<QString, FileRows::Row> recordedOnDisk; // by the line's key
+    for (const FileOrderJournal::Request &request : requests) {
+        const auto recorded = answerRows.constFind(request.key);
+        if (recorded == answerRows.constEnd())
+            continue;
+        const QByteArray &text = recorded->row;
+        const auto rows = remaining.find(QString::fromUtf8(text.left(text.indexOf(','))));
+        if (rows == remaining.end())
+            continue;
+        const auto count = rows->byText.find(text);
+        if (count == rows->byText.end() || *count == 0)
+            continue;
+        --*count;
+        const QByteArray header = m_cancelSide ? m_targets.cancelResults->header(recorded->file)
+                                               : m_targets.results->header(recorded->file);
+        const RowsOnDisk parsed = FileOrderPipeline::rowsOf({ QString() }, { header + text + '\n' });
+        for (const FileRows &row : parsed) {
+            for (auto id = row.byId.cbegin(); id != row.byId.cend(); ++id) {
+                for (const FileRows::Row &one : id.value()) {
+                    takeSameRow(rows->byId[id.key()], one);
+                    recordedOnDisk.insert(request.key, one);
+                }
+            }
+        }
+    }
     for (const FileOrderJournal::File &file : files) {
         const QFileInfo info(archiveDir + file.name);
         // Claimed, but the crash came before the rename: nothing of it was read, and the scan takes it as new.
@@ -1306,7 +1348,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         for (int at : file.requests)
             byLine.insert(requests.at(at).line, at);
         // Each row on disk answers one line: taken away as a line claims it.
-        FileRows fileRows = rowsOnDisk.value(base);
+        FileRows fileRows = remaining.value(base);
         QFile input(info.filePath());
         if (info.isSymLink() || !input.open(QIODevice::ReadOnly)) {
             if (!file.read && fileRows.byText.isEmpty() && writeUnreadable(base, kind)) {
@@ -1354,7 +1396,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         // (A cancel is judged by the order it names, not by its own number.)
         for (int at : file.requests) {
             const FileOrderJournal::Request &entry = requests.at(at);
-            if (m_cancelSide || !lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2)
+            if (m_cancelSide || !lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2
+                || recordedOnDisk.contains(entry.key))
                 continue;
             const QString account = accountOf.value(entry.line);
             const QString asked = account + QLatin1Char('\n') + entry.clientOrderNo;
@@ -1439,7 +1482,11 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             // names another order.
             int code = 0;
             bool onDisk = false;
-            if (ownRow.contains(outcome.index)) {
+            const auto recorded = recordedOnDisk.constFind(entry.key);
+            if (recorded != recordedOnDisk.constEnd()) {
+                code = recorded->errorCode;
+                onDisk = true;
+            } else if (ownRow.contains(outcome.index)) {
                 code = ownRow.value(outcome.index);
                 onDisk = true;
             } else if (own != ownOrder.constEnd()) {
@@ -1554,7 +1601,17 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             QHash<QString, RecoveredAnswer> answers;
             for (const Answer &answer : answered) {
                 RecoveredAnswer recovered { answer.errorCode, answer.onDisk, writtenNow.value(answer.key) };
-                if (answer.onDisk) {
+                const auto recorded = recordedOnDisk.constFind(answer.key);
+                if (recorded != recordedOnDisk.constEnd()) {
+                    recovered.reply = DetailInfo();
+                    recovered.reply.errorCode = recorded->errorCode;
+                    if (!m_cancelSide) {
+                        recovered.reply.entrustNo = recorded->orderId;
+                        recovered.reply.statusText = statusTextOf(*recorded);
+                    }
+                    recovered.reply.errorText = recorded->errorInfo;
+                    takeSameRow(rowsOfNumber[numberOf.value(answer.key)], *recorded);
+                } else if (answer.onDisk) {
                     recovered.reply = DetailInfo();
                     recovered.reply.errorCode = answer.errorCode;
                     QList<FileRows::Row> &rows = rowsOfNumber[numberOf.value(answer.key)];

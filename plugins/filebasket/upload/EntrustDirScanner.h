@@ -159,8 +159,9 @@ public:
     // told so ("unmatched"), never that the gateway lacks it. A taken cancel's row says what became of the order
     // it names (cancelled, still open, done otherwise, or not at the gateway). Each row on disk answers one line
     // only: a repeated number's row that names a line's own order answers that line, the others go in line order.
-    // A line answered before the stop whose row someone deleted from the result file gets that row again, as the
-    // answers log kept it. Nothing is sent. The files and their requests are registered again, so the names stay
+    // A line answered before the stop is judged by its row as the answers log kept it, whatever file or number the
+    // row names: found on disk, the row is the line's; deleted by someone, it is written again, once. Nothing is
+    // sent. The files and their requests are registered again, so the names stay
     // taken and replies find them.
     struct Recovery
     {

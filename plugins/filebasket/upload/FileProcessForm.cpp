@@ -553,6 +553,10 @@ void FileProcessForm::on_pushButton_start_clicked()
 
 void FileProcessForm::recoverThenSend()
 {
+    // Each account's day read that ends queues a call: those queued before the one that recovered still come, and
+    // the recovery and the start of the senders happen once a start.
+    if (m_recovered)
+        return;
     // The recovery looks journalled requests up among the day's orders: before the last page of them is in, an
     // order the gateway holds would be taken for one it lacks.
     KalDataInit *dayReader = KalDataInit::GetInstance();
@@ -565,6 +569,7 @@ void FileProcessForm::recoverThenSend()
     }
     disconnect(m_dayReadWait);
     m_dayReadWait = {};
+    m_recovered = true;
     FileOrderPipeline *pipeline = m_parts.pipeline;
     // Requests of today's journal that never got their result row get it now, before anything is sent, so a
     // restart after a crash sends nothing twice.
