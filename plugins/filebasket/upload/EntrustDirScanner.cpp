@@ -38,6 +38,8 @@ namespace filebasket {
 namespace {
 
 constexpr int kAlgoFunction = 260;
+// task_client_id, in the rows of both algo result files.
+constexpr int kAlgoIdColumn = 4;
 // A file not modified for this long is no longer being written: its lines up to the last line feed are whole.
 constexpr qint64 kQuietMs = 2000;
 // A last line without its line feed counts as whole only after this long: a writer that pauses inside a line (or
@@ -668,6 +670,7 @@ bool EntrustDirScanner::validateLines(
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
         validateLine(line, index, info, kind, outcome, &context);
+        outcome.text = line;
         if (!outcome.accepted && index > 0) {
             qInfo().noquote() << info.fileName() << " line: " << index << " [" << line
                               << "]:" << (m_cancelSide ? outcome.cancelRow.errorInfo : outcome.orderRow.errorInfo);
@@ -1358,6 +1361,22 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             }
             continue;
         }
+        // An algo line without a number of its own draws one at each reading: its refusal's row is found by the
+        // rest of its text. Whether it did: a second validation draws another.
+        const auto numberDrawn = [&](const LineOutcome &outcome) {
+            if (m_cancelSide || (kind != FileKindAlgoCreate && kind != FileKindAlgoCmd))
+                return false;
+            LineOutcome again;
+            if (kind == FileKindAlgoCreate) {
+                QFile whole(info.filePath());
+                if (!whole.open(QIODevice::ReadOnly))
+                    return false;
+                checkAlgoCreateFile(whole.readAll(), info, again.orderRow, again.record, kind);
+            } else {
+                validateLine(outcome.text, outcome.index, info, kind, again, nullptr);
+            }
+            return again.orderRow.clientOrderId != outcome.orderRow.clientOrderId;
+        };
         // First the refused lines claim their own rows, found by their text (which the same validation gives
         // again), so that a reply's row of the same client order number is left to the line it answers.
         QSet<int> refusedOnDisk;
@@ -1374,10 +1393,25 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             }
             if (outcome.accepted)
                 return;
-            auto found = fileRows.byText.find(rowTextOf(outcome));
-            if (found == fileRows.byText.end() || *found == 0)
+            const QByteArray text = rowTextOf(outcome);
+            int *left = nullptr;
+            const auto found = fileRows.byText.find(text);
+            if (found != fileRows.byText.end() && *found > 0) {
+                left = &*found;
+                // Nor is it another line's by the rest of its text.
+                if (!fileRows.byTextWithoutId.isEmpty()) {
+                    const auto masked = fileRows.byTextWithoutId.find(FileRows::withoutId(text, kAlgoIdColumn));
+                    if (masked != fileRows.byTextWithoutId.end() && *masked > 0)
+                        --*masked;
+                }
+            } else if (numberDrawn(outcome)) {
+                const auto masked = fileRows.byTextWithoutId.find(FileRows::withoutId(text, kAlgoIdColumn));
+                if (masked != fileRows.byTextWithoutId.end() && *masked > 0)
+                    left = &*masked;
+            }
+            if (!left)
                 return;
-            --*found;
+            --*left;
             int unusedCode = 0;
             const QString orderId
                 = m_cancelSide ? QString::number(outcome.cancelRow.orderId) : outcome.orderRow.orderId;

@@ -85,6 +85,16 @@ struct FileRows
     };
     QHash<QString, QList<Row>> byId;
     QHash<QByteArray, int> byText;
+    // Algo result files: the rows' texts with their task_client_id left empty, for lines whose number each reading
+    // draws afresh (a line without task_client_no), so that only their file and line tell them.
+    QHash<QByteArray, int> byTextWithoutId;
+    static QByteArray withoutId(const QByteArray &row, int idColumn)
+    {
+        QList<QByteArray> fields = row.split(',');
+        if (idColumn >= 0 && idColumn < fields.size())
+            fields[idColumn].clear();
+        return fields.join(',');
+    }
     // Takes one row of the id: the first left, or with orderId the first that names that order; its error code
     // goes to errorCode. False when there is none.
     bool takeRow(const QString &id, int *errorCode, const QString *orderId = nullptr)
@@ -193,6 +203,7 @@ private:
         FileRequestRecord record;
         OrderResultRecord orderRow;
         CancelResultRecord cancelRow;
+        QString text; // the line (empty for an algo create file, read as a whole)
     };
     using LineVisitor = std::function<void(const LineOutcome &)>;
     // The validator of the kind, on one line; the outcome's rows and record are filled afresh.

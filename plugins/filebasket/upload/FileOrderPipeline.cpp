@@ -136,6 +136,7 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
         // The client order number's column: task_client_id in the algo files, client_order_id elsewhere.
         const QList<QByteArray> header = lines.first().split(',');
         int column = header.indexOf("client_order_id");
+        const bool algo = column < 0;
         if (column < 0)
             column = header.indexOf("task_client_id");
         if (column < 0)
@@ -163,6 +164,8 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
                 row.errorInfo = QString::fromUtf8(fields.at(infoColumn));
             rows.byId[QString::fromUtf8(fields.at(column))].append(row);
             ++rows.byText[lines.at(i)];
+            if (algo)
+                ++rows.byTextWithoutId[FileRows::withoutId(lines.at(i), column)];
         }
     };
     for (int i = 0; i < paths.size(); ++i) {

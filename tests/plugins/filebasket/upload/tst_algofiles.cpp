@@ -327,6 +327,76 @@ private slots:
             QCOMPARE(stat.totalCount, 5);
         }
     }
+
+    // Refused lines that carry no task_client_no draw a number at each reading: a create file of an algorithm that
+    // does not exist and a command for a task the day does not know (after a line that names its own number and is
+    // refused alike), refused and their rows written, and the client killed before the files' read marks, maybe
+    // before the last row. The next starts find each line's row by its file and line, and write none again; the row
+    // the kill cut off is written once.
+    void refusedLinesWithoutNumberKeepTheirRows_data()
+    {
+        QTest::addColumn<bool>("lastRowLost");
+        QTest::newRow("killed after the rows") << false;
+        QTest::newRow("killed before the last row") << true;
+    }
+    void refusedLinesWithoutNumberKeepTheirRows()
+    {
+        QFETCH(bool, lastRowLost);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QString create = "algocreate_r_" + today() + "100000003.json";
+        const QString command = "algocmd_r_" + today() + "100000004.csv";
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            QByteArray bad = createFile(QString());
+            bad.replace("\"twap\"", "\"nope\"");
+            drop(requests.path(), create, bad);
+            drop(requests.path(), command,
+                QByteArray("cust_id,fund_account_id,orig_task_no,op_type,task_client_no\nC001,") + kSpot
+                    + ",999,5,4711\nC001," + kSpot + ",999,5,\n");
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            if (lastRowLost) {
+                QFile rows(desk.results.filePath(OrderResult::AlgoCmdFile));
+                QVERIFY(rows.open(QIODevice::ReadOnly));
+                QByteArray text = rows.readAll();
+                text.chop(1);
+                text.truncate(text.lastIndexOf('\n') + 1);
+                rows.close();
+                QVERIFY(rows.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                rows.write(text);
+            }
+        }
+        // Killed after the rows, before the read marks.
+        const QString path = journal.pathFor(QDate::currentDate());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray kept;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty() && !line.startsWith("R\t"))
+                kept += line + '\n';
+        }
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kept);
+        file.close();
+
+        for (int start = 0; start < 2; ++start) {
+            Desk desk(requests.path(), replies.path(), &journal);
+            desk.recover(journal);
+            const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
+            QCOMPARE(creates.size(), 1);
+            QVERIFY2(
+                creates.first().at(10).contains(QStringLiteral("算法类型")), qPrintable(creates.first().join(',')));
+            const QList<QStringList> commands = rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile));
+            QCOMPARE(commands.size(), 2);
+            QCOMPARE(commands.first().at(4), QStringLiteral("4711"));
+            for (const QStringList &row : commands)
+                QVERIFY2(row.at(8).contains(QStringLiteral("资金账号下无此母单")), qPrintable(row.join(',')));
+        }
+    }
 };
 
 QTEST_MAIN(tst_AlgoFiles)
