@@ -1070,9 +1070,11 @@ int stateAfter(int operateType)
 } // namespace
 
 int EntrustDirScanner::writeCommandOutcome(
-    const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done)
+    const FileRequestRecord &record, const QString &base, int stateBefore, const HoldingLookup &lookup, Recovery &done)
 {
-    // A command is no order at the market: it leaves no record of its own to look up, only its task's state.
+    // A command is no order at the market: it leaves no record of its own to look up, only its task's state. That
+    // state shows the command applied only where it differs from the one the task was in before: a stop of a task
+    // already ended, or a resume of one that runs, leaves the task as it was, and the market refuses both.
     const FileAlgoRequest &algo = record.payload.algo;
     const int wanted = stateAfter(algo.opType);
     GatewayHolding task;
@@ -1085,28 +1087,67 @@ int EntrustDirScanner::writeCommandOutcome(
             }
         }
     }
+    const auto leftAsCommanded = [wanted](int state) {
+        return state == wanted
+            || (wanted == TSAlgoTaskStatus_TASK_CANCELED && state == TSAlgoTaskStatus_TASK_PENDING_CANCEL);
+    };
+    const auto stateText
+        = [](int state) { return TradeApiConvert::convertTSAlgoTaskStatusEnumToString(TSAlgoTaskStatusEnum(state)); };
+    const QString checkByHand = QStringLiteral("，请人工核对，不会自动重发");
     int code = -1;
     QString text;
     if (wanted == 0) {
         text = QStringLiteral("状态未知：程序在发送时退出，此类指令的结果无法从母单状态判断，请人工核对，不会自动重发");
     } else if (!task.found) {
         text = QStringLiteral("状态未知：程序在发送时退出，当日数据中无此母单，请人工核对，不会自动重发");
+    } else if (!leftAsCommanded(task.orderStatus)) {
+        text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，本指令未见生效，请人工核对，不会自动重发")
+                   .arg(stateText(task.orderStatus));
+    } else if (stateBefore < 0) {
+        text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，发送前状态不明，无法判断本指令是否生效")
+                   .arg(stateText(task.orderStatus))
+            + checkByHand;
+    } else if (leftAsCommanded(stateBefore)) {
+        text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，发送前已是%2，无法判断本指令是否生效")
+                   .arg(stateText(task.orderStatus), stateText(stateBefore))
+            + checkByHand;
     } else {
-        const QString state
-            = TradeApiConvert::convertTSAlgoTaskStatusEnumToString(TSAlgoTaskStatusEnum(task.orderStatus));
-        if (task.orderStatus == wanted
-            || (wanted == TSAlgoTaskStatus_TASK_CANCELED && task.orderStatus == TSAlgoTaskStatus_TASK_PENDING_CANCEL)) {
-            code = 0;
-            text = QStringLiteral("程序在发送时退出，母单现为%1，与本指令相符，视为已生效，不会自动重发").arg(state);
-        } else {
-            text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，本指令未见生效，请人工核对，不会自动重发")
-                       .arg(state);
-        }
+        code = 0;
+        text = QStringLiteral("程序在发送时退出，母单由%1变为%2，与本指令相符，视为已生效，不会自动重发")
+                   .arg(stateText(stateBefore), stateText(task.orderStatus));
     }
     writeRow(record, base, FileKindAlgoCmd, code, text, nullptr);
     ++(code == 0 ? done.fromGateway : done.unknown);
     return code;
 }
+
+namespace {
+
+// The state an algo command's task was in before the command, where the journal tells it and no other command of
+// today's journal may have moved the task meanwhile or since: each other command of the task was taken, and
+// answered, before this one was taken. -1: unknown.
+int stateBeforeCommand(
+    const QVector<FileOrderJournal::Request> &requests, int at, const QHash<QString, qint64> &answeredAt)
+{
+    const FileOrderJournal::Request &command = requests.at(at);
+    if (command.stateBefore < 0 || command.takenAt == FileOrderJournal::kUnknownTime || command.task.isEmpty())
+        return -1;
+    for (int i = 0; i < requests.size(); ++i) {
+        const FileOrderJournal::Request &other = requests.at(i);
+        if (i == at || other.kind != FileKindAlgoCmd || !other.taken)
+            continue;
+        // A command of an older journal may be of any task.
+        if (!other.task.isEmpty() && other.task != command.task)
+            continue;
+        const qint64 answered = answeredAt.value(other.key, FileOrderJournal::kUnknownTime);
+        if (other.takenAt == FileOrderJournal::kUnknownTime || other.takenAt >= command.takenAt
+            || answered == FileOrderJournal::kUnknownTime || answered >= command.takenAt)
+            return -1;
+    }
+    return command.stateBefore;
+}
+
+} // namespace
 
 namespace {
 
@@ -1585,7 +1626,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 }
                 writeRow(record, base, kind, code, outcome.second, order.found ? &order : nullptr);
             } else if (kind == FileKindAlgoCmd) {
-                code = writeCommandOutcome(record, base, lookup, done);
+                code = writeCommandOutcome(record, base,
+                    stateBeforeCommand(requests, *journalled, day.answeredAt.value(side())), lookup, done);
             } else {
                 GatewayHolding holding;
                 // Whether the gateway's orders under the number leave it uncertain which is this line's.

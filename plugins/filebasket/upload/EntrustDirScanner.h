@@ -225,9 +225,9 @@ private:
     void noteWrittenNow(
         const FileRequestRecord &record, int errorCode, const QString &errorInfo, const GatewayHolding *holding);
     // The row of an algo command taken before a stop and never answered, judged from its task's state in the day
-    // read; its error code.
-    int writeCommandOutcome(
-        const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done);
+    // read against the state before it (stateBefore, -1: unknown); its error code.
+    int writeCommandOutcome(const FileRequestRecord &record, const QString &base, int stateBefore,
+        const HoldingLookup &lookup, Recovery &done);
     static int resultTypeOf(int kind);
     // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
     // row once its line feed is there (a last line without one once the writer has been quiet for the longer

@@ -33,6 +33,7 @@ FileOrderPipeline::FileOrderPipeline(const Parts &parts)
         m_parts.cancelScanner->setJournal(m_parts.journal);
         m_parts.orderSender->setJournal(m_parts.journal, FileOrderJournal::OrderSide);
         m_parts.cancelSender->setJournal(m_parts.journal, FileOrderJournal::CancelSide);
+        m_parts.journal->setTaskStateLookup(&FileOrderPipeline::storedTaskState);
         m_parts.orderResults->setAnswerRowRecorder(m_parts.journal->answerRowRecorder(FileOrderJournal::OrderSide));
         m_parts.cancelResults->setAnswerRowRecorder(m_parts.journal->answerRowRecorder(FileOrderJournal::CancelSide));
         EntrustDirScanner *orders = m_parts.orderScanner;
@@ -234,6 +235,16 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
             held.append(holdingOf(order));
     }
     return held;
+}
+
+int FileOrderPipeline::storedTaskState(const QString &fundAccount, qint64 taskNo)
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    TSAlgoTaskEntityField task {};
+    if (!store->GetKalAlgTaskByTaskNo(
+            store->GetTradeAccountByFundAccount(fundAccount), fundAccount, QString::number(taskNo), task))
+        return -1;
+    return int(task.taskStatus);
 }
 
 FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &lookup)
