@@ -1033,17 +1033,24 @@ bool EntrustDirScanner::writeNotSent(
 void EntrustDirScanner::writeUnsent(const QVector<FileRequestRecord> &records, const QString &why)
 {
     for (const FileRequestRecord &record : records) {
-        // The store knows an algo line by its task client number, an order or cancel line by its sequence id.
         const bool algo = !m_cancelSide && (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd);
-        const QString key
-            = algo ? FileOrderJournal::clientOrderNoOf(record, side()) : FileOrderJournal::keyOf(record, side());
+        if (algo) {
+            // The line itself, by its own sequence number: another file's line may share its task client number.
+            QString base;
+            const QString key
+                = m_targets.store->TakeAlgoLine(record.kind, FileOrderJournal::clientOrderNoOf(record, side()),
+                    QString::number(record.payload.algo.clientSeqNo), &base);
+            writeRow(record, base, record.kind, -1, why, nullptr);
+            m_targets.store->AlgoProcessed(-1, queueKey(record), key, base, record.kind);
+            continue;
+        }
+        const QString key = FileOrderJournal::keyOf(record, side());
         const QString base = m_targets.store->FileNameOf(key);
         writeRow(record, base, record.kind, -1, why, nullptr);
         if (m_cancelSide)
             m_targets.store->CancelProcessed(-1, queueKey(record), key);
         else
-            m_targets.store->OrderProcessed(
-                -1, queueKey(record), key, record.kind == FileKindAlgoCmd ? FileKindAlgoCmd : FileKindOrder);
+            m_targets.store->OrderProcessed(-1, queueKey(record), key, FileKindOrder);
     }
 }
 

@@ -726,7 +726,11 @@ void FileProcessForm::slotAlgoOperateReply(const QVariantMap &data)
 void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
 {
     const QString orderNo = data.value(KEY_ORDER_NO, QStringLiteral("0")).toString();
-    const QString fileName = m_parts.store->FileNameOf(orderNo);
+    // To the line that sent it, by its request's own sequence id; by the task client number where the answer
+    // does not carry it (lines of several files may share a number).
+    const int kind = operation ? FileKindAlgoCmd : FileKindAlgoCreate;
+    QString fileName;
+    const QString key = m_parts.store->TakeAlgoLine(kind, orderNo, data.value(KEY_CLIENT_SEQ_ID).toString(), &fileName);
     if (fileName.isEmpty())
         return;
     VexBusinessData *business = VexBusinessData::GetInstance();
@@ -759,8 +763,7 @@ void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
         }
     }
     m_parts.orderResults->Write(record);
-    const QString key
-        = m_parts.store->OrderProcessed(errorCode, fundAccount, orderNo, operation ? FileKindAlgoCmd : FileKindOrder);
+    m_parts.store->AlgoProcessed(errorCode, fundAccount, key, fileName, kind);
     m_parts.orderResults->recordAnswerRow(key, record);
 }
 

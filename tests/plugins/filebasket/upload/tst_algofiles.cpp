@@ -406,6 +406,71 @@ private slots:
             QVERIFY2(got.at(7) == want.at(0) && got.at(8).contains(want.at(1)), qPrintable(got.join(',')));
     }
 
+    // Two create files with one task_client_no: each file gets the answer of its own request, by the request's
+    // sequence id where the answer carries it, else by the number in the order the requests went; a later start
+    // keeps one row a file.
+    void createFilesSharingANumber_data()
+    {
+        QTest::addColumn<bool>("answersCarrySeqId");
+        QTest::addColumn<bool>("answeredInReverse");
+        QTest::newRow("answers carry the sequence id, in reverse order") << true << true;
+        QTest::newRow("answers carry the sequence id") << true << false;
+        QTest::newRow("answers without it") << false << false;
+    }
+    void createFilesSharingANumber()
+    {
+        QFETCH(bool, answersCarrySeqId);
+        QFETCH(bool, answeredInReverse);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QStringList files { "algocreate_a_" + today() + "100000006.json",
+            "algocreate_b_" + today() + "100000007.json" };
+        QHash<QString, QString> taskOf; // by file
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            QVector<FileRequestRecord> sent;
+            for (const QString &name : files) {
+                drop(requests.path(), name, createFile("12345"));
+                desk.scanner->scanOnce();
+                QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+                QVector<FileRequestRecord> batch;
+                QString account;
+                while (desk.sender.takeBatch(batch, &account)) {
+                    sent += batch;
+                    batch.clear();
+                    desk.sender.finishBatch(account);
+                }
+            }
+            QCOMPARE(sent.size(), 2);
+            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, 2));
+            for (int i = 0; i < 2; ++i) {
+                const int at = answeredInReverse ? 1 - i : i;
+                const QString task = QString::number(kTask + at);
+                taskOf.insert(QFileInfo(files.at(at)).completeBaseName(), task);
+                QVariantMap reply { { KEY_ORDER_NO, "12345" }, { KEY_FUND_ACCOUNT, kSpot }, { KEY_CUST_ID, "C001" },
+                    { KEY_ALGO_TASK_NO, task } };
+                if (answersCarrySeqId)
+                    reply.insert(KEY_CLIENT_SEQ_ID, QString::number(sent.at(at).payload.algo.clientSeqNo));
+                desk.form->slotAlgoTaskReply(reply);
+            }
+        }
+        for (int start = 0; start < 2; ++start) {
+            if (start == 1) {
+                Desk desk(requests.path(), replies.path(), &journal);
+                desk.recover(journal);
+            }
+            QHash<QString, QString> rows; // task number by file
+            for (const QStringList &row : rowsOf(replies.path() + "/algo_result" + today() + ".csv")) {
+                QVERIFY2(!rows.contains(row.at(0)), qPrintable(row.join(',')));
+                rows.insert(row.at(0), row.at(5));
+            }
+            QCOMPARE(rows, taskOf);
+        }
+    }
+
     // Refused lines that carry no task_client_no draw a number at each reading: a create file of an algorithm that
     // does not exist and a command for a task the day does not know (after a line that names its own number and is
     // refused alike), refused and their rows written, and the client killed before the files' read marks, maybe
