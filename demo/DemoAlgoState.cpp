@@ -25,8 +25,8 @@ bool isFinalStatus(int status)
 // What a task may be in once accepted; refused tasks are never kept.
 bool isKeptStatus(int status)
 {
-    return status == algo::Running || status == algo::Suspended || status == algo::Filled || status == algo::Expired
-        || status == algo::Canceled;
+    return status == algo::Running || status == algo::Suspended || status == algo::SuspendedWithChild
+        || status == algo::Filled || status == algo::Expired || status == algo::Canceled;
 }
 
 } // namespace

@@ -126,10 +126,10 @@ DemoAlgoTasks::Result DemoAlgoTasks::operate(const QString &fundAccount, int tas
             return result;
         }
         settleChild(task, result.changes);
-        task.status = algo::Suspended;
+        task.status = operation == algo::SuspendWithChild ? int(algo::SuspendedWithChild) : int(algo::Suspended);
         break;
     case algo::Resume:
-        if (task.status != algo::Suspended) {
+        if (task.status != algo::Suspended && task.status != algo::SuspendedWithChild) {
             result.errorText = QStringLiteral("算法任务未暂停，不能恢复");
             return result;
         }

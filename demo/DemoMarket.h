@@ -370,7 +370,16 @@ struct CancelResult
 // An algo task of the demo's algo service (DemoAlgoTasks works them); the market keeps them with the orders they
 // sent, so that a restart finds both. Wire values of the algo protocol:
 namespace algo {
-enum Status { Running = 2, PendingCancel = 4, Filled = 8, Expired = 9, Rejected = 14, Canceled = 18, Suspended = 19 };
+enum Status {
+    Running = 2,
+    PendingCancel = 4,
+    Filled = 8,
+    Expired = 9,
+    Rejected = 14,
+    Canceled = 18,
+    Suspended = 19,
+    SuspendedWithChild = 20 // paused, its child orders cancelled
+};
 enum Operation { Cancel = 2, ChangeParam = 3, Resume = 4, Suspend = 5, SuspendWithChild = 6 };
 } // namespace algo
 

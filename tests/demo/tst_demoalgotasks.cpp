@@ -113,6 +113,7 @@ private slots:
     void slicing_data();
     void slicing();
     void pauseResumeAndStop();
+    void pauseWithChildOrders();
     void limitTaskCancelsWhatEachSliceLeft();
     void refusals_data();
     void refusals();
@@ -236,6 +237,34 @@ void tst_DemoAlgoTasks::pauseResumeAndStop()
     QVERIFY(!tasks.operate(kCash, taskNo, algo::Resume, kStart).accepted);
     QVERIFY(!tasks.operate(kCash, taskNo + 1, algo::Cancel, kStart).accepted);
     QVERIFY(!tasks.operate(QStringLiteral("10880002"), taskNo, algo::Cancel, kStart).accepted);
+}
+
+// A pause with the child orders (operation 6) cancels the working child and leaves the task SUSPEND_WITH_CHILD (20),
+// as the status table has it, also across a restart; it resumes as a pause does, and is not paused again.
+void tst_DemoAlgoTasks::pauseWithChildOrders()
+{
+    DemoMarket market(fixedBook());
+    DemoAlgoTasks tasks(market, { int(kSlice), 4 });
+    AlgoTaskRequest limit = buy(1000);
+    limit.orderType = wire::Limit;
+    limit.price = market.securities()[market.indexOf(limit.code, limit.market)].downLimit(); // never fills
+    const int taskNo = tasks.create(limit, kStart).task.taskNo;
+    tasks.tick(kStart + kSlice);
+    const QString child = tasks.tasks(kCash).first().workingChild;
+    QVERIFY(!child.isEmpty());
+
+    const DemoAlgoTasks::Result paused = tasks.operate(kCash, taskNo, algo::SuspendWithChild, kStart + kSlice);
+    QVERIFY(paused.accepted);
+    QCOMPARE(paused.task.status, 20);
+    QVERIFY(market.order(kCash, child)->isFinal());
+    QVERIFY(tasks.tick(kStart + 2 * kSlice).tasks.isEmpty());
+    QVERIFY(!tasks.operate(kCash, taskNo, algo::Suspend, kStart).accepted);
+
+    std::unique_ptr<DemoMarket> second = restarted(market.saveState());
+    QVERIFY(second);
+    DemoAlgoTasks after(*second, { int(kSlice), 4 });
+    QCOMPARE(after.tasks(kCash).first().status, 20);
+    QCOMPARE(after.operate(kCash, taskNo, algo::Resume, kStart).task.status, int(algo::Running));
 }
 
 void tst_DemoAlgoTasks::limitTaskCancelsWhatEachSliceLeft()

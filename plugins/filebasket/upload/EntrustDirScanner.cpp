@@ -38,6 +38,8 @@ namespace filebasket {
 namespace {
 
 constexpr int kAlgoFunction = 260;
+// task_client_id, in the rows of both algo result files.
+constexpr int kAlgoIdColumn = 4;
 // A file not modified for this long is no longer being written: its lines up to the last line feed are whole.
 constexpr qint64 kQuietMs = 2000;
 // A last line without its line feed counts as whole only after this long: a writer that pauses inside a line (or
@@ -668,6 +670,7 @@ bool EntrustDirScanner::validateLines(
     while (!stream.atEnd()) {
         const QString line = stream.readLine();
         validateLine(line, index, info, kind, outcome, &context);
+        outcome.text = line;
         if (!outcome.accepted && index > 0) {
             qInfo().noquote() << info.fileName() << " line: " << index << " [" << line
                               << "]:" << (m_cancelSide ? outcome.cancelRow.errorInfo : outcome.orderRow.errorInfo);
@@ -1030,17 +1033,24 @@ bool EntrustDirScanner::writeNotSent(
 void EntrustDirScanner::writeUnsent(const QVector<FileRequestRecord> &records, const QString &why)
 {
     for (const FileRequestRecord &record : records) {
-        // The store knows an algo line by its task client number, an order or cancel line by its sequence id.
         const bool algo = !m_cancelSide && (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd);
-        const QString key
-            = algo ? FileOrderJournal::clientOrderNoOf(record, side()) : FileOrderJournal::keyOf(record, side());
+        if (algo) {
+            // The line itself, by its own sequence number: another file's line may share its task client number.
+            QString base;
+            const QString key
+                = m_targets.store->TakeAlgoLine(record.kind, FileOrderJournal::clientOrderNoOf(record, side()),
+                    QString::number(record.payload.algo.clientSeqNo), &base);
+            writeRow(record, base, record.kind, -1, why, nullptr);
+            m_targets.store->AlgoProcessed(-1, queueKey(record), key, base, record.kind);
+            continue;
+        }
+        const QString key = FileOrderJournal::keyOf(record, side());
         const QString base = m_targets.store->FileNameOf(key);
         writeRow(record, base, record.kind, -1, why, nullptr);
         if (m_cancelSide)
             m_targets.store->CancelProcessed(-1, queueKey(record), key);
         else
-            m_targets.store->OrderProcessed(
-                -1, queueKey(record), key, record.kind == FileKindAlgoCmd ? FileKindAlgoCmd : FileKindOrder);
+            m_targets.store->OrderProcessed(-1, queueKey(record), key, FileKindOrder);
     }
 }
 
@@ -1067,9 +1077,11 @@ int stateAfter(int operateType)
 } // namespace
 
 int EntrustDirScanner::writeCommandOutcome(
-    const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done)
+    const FileRequestRecord &record, const QString &base, int stateBefore, const HoldingLookup &lookup, Recovery &done)
 {
-    // A command is no order at the market: it leaves no record of its own to look up, only its task's state.
+    // A command is no order at the market: it leaves no record of its own to look up, only its task's state. That
+    // state shows the command applied only where it differs from the one the task was in before: a stop of a task
+    // already ended, or a resume of one that runs, leaves the task as it was, and the market refuses both.
     const FileAlgoRequest &algo = record.payload.algo;
     const int wanted = stateAfter(algo.opType);
     GatewayHolding task;
@@ -1082,28 +1094,67 @@ int EntrustDirScanner::writeCommandOutcome(
             }
         }
     }
+    const auto leftAsCommanded = [wanted](int state) {
+        return state == wanted
+            || (wanted == TSAlgoTaskStatus_TASK_CANCELED && state == TSAlgoTaskStatus_TASK_PENDING_CANCEL);
+    };
+    const auto stateText
+        = [](int state) { return TradeApiConvert::convertTSAlgoTaskStatusEnumToString(TSAlgoTaskStatusEnum(state)); };
+    const QString checkByHand = QStringLiteral("，请人工核对，不会自动重发");
     int code = -1;
     QString text;
     if (wanted == 0) {
         text = QStringLiteral("状态未知：程序在发送时退出，此类指令的结果无法从母单状态判断，请人工核对，不会自动重发");
     } else if (!task.found) {
         text = QStringLiteral("状态未知：程序在发送时退出，当日数据中无此母单，请人工核对，不会自动重发");
+    } else if (!leftAsCommanded(task.orderStatus)) {
+        text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，本指令未见生效，请人工核对，不会自动重发")
+                   .arg(stateText(task.orderStatus));
+    } else if (stateBefore < 0) {
+        text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，发送前状态不明，无法判断本指令是否生效")
+                   .arg(stateText(task.orderStatus))
+            + checkByHand;
+    } else if (leftAsCommanded(stateBefore)) {
+        text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，发送前已是%2，无法判断本指令是否生效")
+                   .arg(stateText(task.orderStatus), stateText(stateBefore))
+            + checkByHand;
     } else {
-        const QString state
-            = TradeApiConvert::convertTSAlgoTaskStatusEnumToString(TSAlgoTaskStatusEnum(task.orderStatus));
-        if (task.orderStatus == wanted
-            || (wanted == TSAlgoTaskStatus_TASK_CANCELED && task.orderStatus == TSAlgoTaskStatus_TASK_PENDING_CANCEL)) {
-            code = 0;
-            text = QStringLiteral("程序在发送时退出，母单现为%1，与本指令相符，视为已生效，不会自动重发").arg(state);
-        } else {
-            text = QStringLiteral("状态未知：程序在发送时退出，母单现为%1，本指令未见生效，请人工核对，不会自动重发")
-                       .arg(state);
-        }
+        code = 0;
+        text = QStringLiteral("程序在发送时退出，母单由%1变为%2，与本指令相符，视为已生效，不会自动重发")
+                   .arg(stateText(stateBefore), stateText(task.orderStatus));
     }
     writeRow(record, base, FileKindAlgoCmd, code, text, nullptr);
     ++(code == 0 ? done.fromGateway : done.unknown);
     return code;
 }
+
+namespace {
+
+// The state an algo command's task was in before the command, where the journal tells it and no other command of
+// today's journal may have moved the task meanwhile or since: each other command of the task was taken, and
+// answered, before this one was taken. -1: unknown.
+int stateBeforeCommand(
+    const QVector<FileOrderJournal::Request> &requests, int at, const QHash<QString, qint64> &answeredAt)
+{
+    const FileOrderJournal::Request &command = requests.at(at);
+    if (command.stateBefore < 0 || command.takenAt == FileOrderJournal::kUnknownTime || command.task.isEmpty())
+        return -1;
+    for (int i = 0; i < requests.size(); ++i) {
+        const FileOrderJournal::Request &other = requests.at(i);
+        if (i == at || other.kind != FileKindAlgoCmd || !other.taken)
+            continue;
+        // A command of an older journal may be of any task.
+        if (!other.task.isEmpty() && other.task != command.task)
+            continue;
+        const qint64 answered = answeredAt.value(other.key, FileOrderJournal::kUnknownTime);
+        if (other.takenAt == FileOrderJournal::kUnknownTime || other.takenAt >= command.takenAt
+            || answered == FileOrderJournal::kUnknownTime || answered >= command.takenAt)
+            return -1;
+    }
+    return command.stateBefore;
+}
+
+} // namespace
 
 namespace {
 
@@ -1198,6 +1249,19 @@ struct RecoveredAnswer
     DetailInfo reply; // as its row gives it
 };
 
+// Takes one row equal to row out of rows, where there is one.
+void takeSameRow(QList<FileRows::Row> &rows, const FileRows::Row &row)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        const FileRows::Row &at = rows.at(i);
+        if (at.errorCode == row.errorCode && at.orderId == row.orderId && at.status == row.status
+            && at.errorInfo == row.errorInfo) {
+            rows.removeAt(i);
+            return;
+        }
+    }
+}
+
 // The order status a row's status code stands for, as a reply gives it; empty for a row that names no order.
 QString statusTextOf(const FileRows::Row &row)
 {
@@ -1290,6 +1354,35 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
     const auto idOf = [this](const LineOutcome &outcome) {
         return QString::number(m_cancelSide ? outcome.cancelRow.clientOrderId : outcome.orderRow.clientOrderId);
     };
+    // A line answered before the stop is judged by its row as the answers log recorded it, whatever file and number
+    // the row names (an answer routed by a number two lines share, say): found on disk, it is the line's and no
+    // other line's; missing, it is written again once, and found there at every later start.
+    RowsOnDisk remaining = rowsOnDisk;
+    QHash<QString, FileRows::Row> recordedOnDisk; // by the line's key
+    for (const FileOrderJournal::Request &request : requests) {
+        const auto recorded = answerRows.constFind(request.key);
+        if (recorded == answerRows.constEnd())
+            continue;
+        const QByteArray &text = recorded->row;
+        const auto rows = remaining.find(QString::fromUtf8(text.left(text.indexOf(','))));
+        if (rows == remaining.end())
+            continue;
+        const auto count = rows->byText.find(text);
+        if (count == rows->byText.end() || *count == 0)
+            continue;
+        --*count;
+        const QByteArray header = m_cancelSide ? m_targets.cancelResults->header(recorded->file)
+                                               : m_targets.results->header(recorded->file);
+        const RowsOnDisk parsed = FileOrderPipeline::rowsOf({ QString() }, { header + text + '\n' });
+        for (const FileRows &row : parsed) {
+            for (auto id = row.byId.cbegin(); id != row.byId.cend(); ++id) {
+                for (const FileRows::Row &one : id.value()) {
+                    takeSameRow(rows->byId[id.key()], one);
+                    recordedOnDisk.insert(request.key, one);
+                }
+            }
+        }
+    }
     for (const FileOrderJournal::File &file : files) {
         const QFileInfo info(archiveDir + file.name);
         // Claimed, but the crash came before the rename: nothing of it was read, and the scan takes it as new.
@@ -1306,7 +1399,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         for (int at : file.requests)
             byLine.insert(requests.at(at).line, at);
         // Each row on disk answers one line: taken away as a line claims it.
-        FileRows fileRows = rowsOnDisk.value(base);
+        FileRows fileRows = remaining.value(base);
         QFile input(info.filePath());
         if (info.isSymLink() || !input.open(QIODevice::ReadOnly)) {
             if (!file.read && fileRows.byText.isEmpty() && writeUnreadable(base, kind)) {
@@ -1316,6 +1409,22 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             }
             continue;
         }
+        // An algo line without a number of its own draws one at each reading: its refusal's row is found by the
+        // rest of its text. Whether it did: a second validation draws another.
+        const auto numberDrawn = [&](const LineOutcome &outcome) {
+            if (m_cancelSide || (kind != FileKindAlgoCreate && kind != FileKindAlgoCmd))
+                return false;
+            LineOutcome again;
+            if (kind == FileKindAlgoCreate) {
+                QFile whole(info.filePath());
+                if (!whole.open(QIODevice::ReadOnly))
+                    return false;
+                checkAlgoCreateFile(whole.readAll(), info, again.orderRow, again.record, kind);
+            } else {
+                validateLine(outcome.text, outcome.index, info, kind, again, nullptr);
+            }
+            return again.orderRow.clientOrderId != outcome.orderRow.clientOrderId;
+        };
         // First the refused lines claim their own rows, found by their text (which the same validation gives
         // again), so that a reply's row of the same client order number is left to the line it answers.
         QSet<int> refusedOnDisk;
@@ -1332,10 +1441,25 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             }
             if (outcome.accepted)
                 return;
-            auto found = fileRows.byText.find(rowTextOf(outcome));
-            if (found == fileRows.byText.end() || *found == 0)
+            const QByteArray text = rowTextOf(outcome);
+            int *left = nullptr;
+            const auto found = fileRows.byText.find(text);
+            if (found != fileRows.byText.end() && *found > 0) {
+                left = &*found;
+                // Nor is it another line's by the rest of its text.
+                if (!fileRows.byTextWithoutId.isEmpty()) {
+                    const auto masked = fileRows.byTextWithoutId.find(FileRows::withoutId(text, kAlgoIdColumn));
+                    if (masked != fileRows.byTextWithoutId.end() && *masked > 0)
+                        --*masked;
+                }
+            } else if (numberDrawn(outcome)) {
+                const auto masked = fileRows.byTextWithoutId.find(FileRows::withoutId(text, kAlgoIdColumn));
+                if (masked != fileRows.byTextWithoutId.end() && *masked > 0)
+                    left = &*masked;
+            }
+            if (!left)
                 return;
-            --*found;
+            --*left;
             int unusedCode = 0;
             const QString orderId
                 = m_cancelSide ? QString::number(outcome.cancelRow.orderId) : outcome.orderRow.orderId;
@@ -1354,7 +1478,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         // (A cancel is judged by the order it names, not by its own number.)
         for (int at : file.requests) {
             const FileOrderJournal::Request &entry = requests.at(at);
-            if (m_cancelSide || !lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2)
+            if (m_cancelSide || !lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2
+                || recordedOnDisk.contains(entry.key))
                 continue;
             const QString account = accountOf.value(entry.line);
             const QString asked = account + QLatin1Char('\n') + entry.clientOrderNo;
@@ -1439,7 +1564,11 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             // names another order.
             int code = 0;
             bool onDisk = false;
-            if (ownRow.contains(outcome.index)) {
+            const auto recorded = recordedOnDisk.constFind(entry.key);
+            if (recorded != recordedOnDisk.constEnd()) {
+                code = recorded->errorCode;
+                onDisk = true;
+            } else if (ownRow.contains(outcome.index)) {
                 code = ownRow.value(outcome.index);
                 onDisk = true;
             } else if (own != ownOrder.constEnd()) {
@@ -1504,7 +1633,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 }
                 writeRow(record, base, kind, code, outcome.second, order.found ? &order : nullptr);
             } else if (kind == FileKindAlgoCmd) {
-                code = writeCommandOutcome(record, base, lookup, done);
+                code = writeCommandOutcome(record, base,
+                    stateBeforeCommand(requests, *journalled, day.answeredAt.value(side())), lookup, done);
             } else {
                 GatewayHolding holding;
                 // Whether the gateway's orders under the number leave it uncertain which is this line's.
@@ -1554,7 +1684,17 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             QHash<QString, RecoveredAnswer> answers;
             for (const Answer &answer : answered) {
                 RecoveredAnswer recovered { answer.errorCode, answer.onDisk, writtenNow.value(answer.key) };
-                if (answer.onDisk) {
+                const auto recorded = recordedOnDisk.constFind(answer.key);
+                if (recorded != recordedOnDisk.constEnd()) {
+                    recovered.reply = DetailInfo();
+                    recovered.reply.errorCode = recorded->errorCode;
+                    if (!m_cancelSide) {
+                        recovered.reply.entrustNo = recorded->orderId;
+                        recovered.reply.statusText = statusTextOf(*recorded);
+                    }
+                    recovered.reply.errorText = recorded->errorInfo;
+                    takeSameRow(rowsOfNumber[numberOf.value(answer.key)], *recorded);
+                } else if (answer.onDisk) {
                     recovered.reply = DetailInfo();
                     recovered.reply.errorCode = answer.errorCode;
                     QList<FileRows::Row> &rows = rowsOfNumber[numberOf.value(answer.key)];

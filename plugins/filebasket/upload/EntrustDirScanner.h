@@ -85,6 +85,16 @@ struct FileRows
     };
     QHash<QString, QList<Row>> byId;
     QHash<QByteArray, int> byText;
+    // Algo result files: the rows' texts with their task_client_id left empty, for lines whose number each reading
+    // draws afresh (a line without task_client_no), so that only their file and line tell them.
+    QHash<QByteArray, int> byTextWithoutId;
+    static QByteArray withoutId(const QByteArray &row, int idColumn)
+    {
+        QList<QByteArray> fields = row.split(',');
+        if (idColumn >= 0 && idColumn < fields.size())
+            fields[idColumn].clear();
+        return fields.join(',');
+    }
     // Takes one row of the id: the first left, or with orderId the first that names that order; its error code
     // goes to errorCode. False when there is none.
     bool takeRow(const QString &id, int *errorCode, const QString *orderId = nullptr)
@@ -159,8 +169,9 @@ public:
     // told so ("unmatched"), never that the gateway lacks it. A taken cancel's row says what became of the order
     // it names (cancelled, still open, done otherwise, or not at the gateway). Each row on disk answers one line
     // only: a repeated number's row that names a line's own order answers that line, the others go in line order.
-    // A line answered before the stop whose row someone deleted from the result file gets that row again, as the
-    // answers log kept it. Nothing is sent. The files and their requests are registered again, so the names stay
+    // A line answered before the stop is judged by its row as the answers log kept it, whatever file or number the
+    // row names: found on disk, the row is the line's; deleted by someone, it is written again, once. Nothing is
+    // sent. The files and their requests are registered again, so the names stay
     // taken and replies find them.
     struct Recovery
     {
@@ -192,6 +203,7 @@ private:
         FileRequestRecord record;
         OrderResultRecord orderRow;
         CancelResultRecord cancelRow;
+        QString text; // the line (empty for an algo create file, read as a whole)
     };
     using LineVisitor = std::function<void(const LineOutcome &)>;
     // The validator of the kind, on one line; the outcome's rows and record are filled afresh.
@@ -213,9 +225,9 @@ private:
     void noteWrittenNow(
         const FileRequestRecord &record, int errorCode, const QString &errorInfo, const GatewayHolding *holding);
     // The row of an algo command taken before a stop and never answered, judged from its task's state in the day
-    // read; its error code.
-    int writeCommandOutcome(
-        const FileRequestRecord &record, const QString &base, const HoldingLookup &lookup, Recovery &done);
+    // read against the state before it (stateBefore, -1: unknown); its error code.
+    int writeCommandOutcome(const FileRequestRecord &record, const QString &base, int stateBefore,
+        const HoldingLookup &lookup, Recovery &done);
     static int resultTypeOf(int kind);
     // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
     // row once its line feed is there (a last line without one once the writer has been quiet for the longer

@@ -27,6 +27,12 @@ template <std::size_t N, std::size_t M> void copyText(char (&to)[N], const char 
 // The common part of both algo requests.
 void fillAlgoCommon(TSCommonRequestParamsField &params, const FileAlgoRequest &algo, bool lastStockAccount)
 {
+    // The line's own sequence number: the answer carries it back to the line that sent it, where several lines
+    // share a task client number.
+    if (algo.clientSeqNo != 0) {
+        const QByteArray seqId = QByteArray::number(quint64(algo.clientSeqNo));
+        RecordText::fill(params.clientSeqId, seqId.constData(), std::size_t(seqId.size()));
+    }
     copyText(params.custId, algo.custId);
     copyText(params.fundAccount, algo.fundAccount);
     TSLoginParamField login {};

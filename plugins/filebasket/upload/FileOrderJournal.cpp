@@ -365,6 +365,11 @@ bool FileOrderJournal::fileRead(Side side, const QString &fileName)
     return append(QByteArray("R\t") + char(side) + '\t' + field(fileName) + '\n', false);
 }
 
+void FileOrderJournal::setTaskStateLookup(TaskStateLookup lookup)
+{
+    m_taskState = std::move(lookup);
+}
+
 bool FileOrderJournal::taking(Side side, const QVector<FileRequestRecord> &batch)
 {
     if (batch.isEmpty())
@@ -375,6 +380,13 @@ bool FileOrderJournal::taking(Side side, const QVector<FileRequestRecord> &batch
     for (const FileRequestRecord &record : batch) {
         bytes += prefix;
         appendKey(bytes, record, side);
+        if (side == OrderSide && record.kind == FileKindAlgoCmd) {
+            const FileAlgoRequest &algo = record.payload.algo;
+            const QString account = textOf(algo.fundAccount, sizeof algo.fundAccount);
+            const int state = m_taskState ? m_taskState(account, algo.origTaskNo) : -1;
+            bytes += '\t' + QByteArray::number(state) + '\t' + QByteArray::number(m_clock()) + '\t' + field(account)
+                + '\t' + QByteArray::number(qlonglong(algo.origTaskNo));
+        }
         bytes += '\n';
     }
     const bool ok = append(bytes, true);
@@ -521,6 +533,14 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
             if (found == requestIndex[s].constEnd())
                 break;
             Request &request = requests[*found];
+            if (type == 'T' && !request.taken && parts.size() > 6) {
+                bool ok = false;
+                const int state = parts.at(3).toInt(&ok);
+                request.stateBefore = ok ? state : -1;
+                request.takenAt = timeOf(parts.at(4));
+                request.task = QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(5))) + QLatin1Char('/')
+                    + QString::fromUtf8(parts.at(6));
+            }
             request.taken = true;
             if (type == 'S')
                 request.sent = true;

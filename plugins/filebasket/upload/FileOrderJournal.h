@@ -12,7 +12,9 @@
 //                        follow belong to it, and so do its rejected lines (a part of rejected lines only has no A)
 //   A side file line key clientOrderNo kind    a request was accepted
 //   R side file          the file was read through and its rejected lines have their rows
-//   T side key           a sender took the request and is about to send it
+//   T side key [state at account task]    a sender took the request and is about to send it; an algo command
+//                        adds its task's state as the day's data held it then (-1: not held), the time and the task
+//                        (older journals have none of these: read as unknown)
 //   S side key           the request was handed to the session
 //   D side key at        the request's answer was counted at that time, after its row was written; these go to
 //                        "fileanswers.log" beside the journal, unsynced, so that the journal's syncs (which wait
@@ -104,6 +106,10 @@ public:
     bool fileRead(Side side, const QString &fileName);
     // The batch a sender took, in one write, then synced.
     bool taking(Side side, const QVector<FileRequestRecord> &batch);
+    // The state of an algo command's task as the day's data holds it (-1: not held); kept with the command when a
+    // sender takes it, so that a start can tell whether the state the task is in came from the command. None: -1.
+    using TaskStateLookup = std::function<int(const QString &fundAccount, qint64 taskNo)>;
+    void setTaskStateLookup(TaskStateLookup lookup);
     // Marks count requests of a batch from first as handed to the session, in one write.
     bool sent(Side side, const QVector<FileRequestRecord> &batch, int first, int count);
 
@@ -118,6 +124,11 @@ public:
         bool taken = false;
         bool sent = false;
         qint64 registeredAt = kUnknownTime; // of its part
+        // An algo command's: its task's state when it was taken (-1: unknown), when, and the task ("account/number";
+        // empty where the journal does not say).
+        int stateBefore = -1;
+        qint64 takenAt = kUnknownTime;
+        QString task;
     };
     struct File
     {
@@ -162,6 +173,7 @@ private:
 
     Today m_today;
     Clock m_clock;
+    TaskStateLookup m_taskState;
     std::shared_ptr<Link> m_link;
     PointHook m_hook;
     mutable std::mutex m_mutex;

@@ -33,6 +33,7 @@ FileOrderPipeline::FileOrderPipeline(const Parts &parts)
         m_parts.cancelScanner->setJournal(m_parts.journal);
         m_parts.orderSender->setJournal(m_parts.journal, FileOrderJournal::OrderSide);
         m_parts.cancelSender->setJournal(m_parts.journal, FileOrderJournal::CancelSide);
+        m_parts.journal->setTaskStateLookup(&FileOrderPipeline::storedTaskState);
         m_parts.orderResults->setAnswerRowRecorder(m_parts.journal->answerRowRecorder(FileOrderJournal::OrderSide));
         m_parts.cancelResults->setAnswerRowRecorder(m_parts.journal->answerRowRecorder(FileOrderJournal::CancelSide));
         EntrustDirScanner *orders = m_parts.orderScanner;
@@ -136,6 +137,7 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
         // The client order number's column: task_client_id in the algo files, client_order_id elsewhere.
         const QList<QByteArray> header = lines.first().split(',');
         int column = header.indexOf("client_order_id");
+        const bool algo = column < 0;
         if (column < 0)
             column = header.indexOf("task_client_id");
         if (column < 0)
@@ -163,6 +165,8 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
                 row.errorInfo = QString::fromUtf8(fields.at(infoColumn));
             rows.byId[QString::fromUtf8(fields.at(column))].append(row);
             ++rows.byText[lines.at(i)];
+            if (algo)
+                ++rows.byTextWithoutId[FileRows::withoutId(lines.at(i), column)];
         }
     };
     for (int i = 0; i < paths.size(); ++i) {
@@ -231,6 +235,16 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
             held.append(holdingOf(order));
     }
     return held;
+}
+
+int FileOrderPipeline::storedTaskState(const QString &fundAccount, qint64 taskNo)
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    TSAlgoTaskEntityField task {};
+    if (!store->GetKalAlgTaskByTaskNo(
+            store->GetTradeAccountByFundAccount(fundAccount), fundAccount, QString::number(taskNo), task))
+        return -1;
+    return int(task.taskStatus);
 }
 
 FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &lookup)

@@ -56,6 +56,8 @@ public:
     Recovery recover(const HoldingLookup &lookup = storedHolding);
     static QVector<GatewayHolding> storedHolding(
         bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo);
+    // The algo task's state as the queries and pushes left it in the store; -1 where it holds no such task.
+    static int storedTaskState(const QString &fundAccount, qint64 taskNo);
     // The rows of the given result files, per request file and client order number; withheld: for each path, the
     // rows that wait to be written to it (after its header line), counted as there.
     static RowsOnDisk rowsOf(const QStringList &paths, const QVector<QByteArray> &withheld = {});

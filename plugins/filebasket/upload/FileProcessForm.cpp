@@ -553,6 +553,10 @@ void FileProcessForm::on_pushButton_start_clicked()
 
 void FileProcessForm::recoverThenSend()
 {
+    // Each account's day read that ends queues a call: those queued before the one that recovered still come, and
+    // the recovery and the start of the senders happen once a start.
+    if (m_recovered)
+        return;
     // The recovery looks journalled requests up among the day's orders: before the last page of them is in, an
     // order the gateway holds would be taken for one it lacks.
     KalDataInit *dayReader = KalDataInit::GetInstance();
@@ -565,6 +569,7 @@ void FileProcessForm::recoverThenSend()
     }
     disconnect(m_dayReadWait);
     m_dayReadWait = {};
+    m_recovered = true;
     FileOrderPipeline *pipeline = m_parts.pipeline;
     // Requests of today's journal that never got their result row get it now, before anything is sent, so a
     // restart after a crash sends nothing twice.
@@ -721,7 +726,11 @@ void FileProcessForm::slotAlgoOperateReply(const QVariantMap &data)
 void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
 {
     const QString orderNo = data.value(KEY_ORDER_NO, QStringLiteral("0")).toString();
-    const QString fileName = m_parts.store->FileNameOf(orderNo);
+    // To the line that sent it, by its request's own sequence id; by the task client number where the answer
+    // does not carry it (lines of several files may share a number).
+    const int kind = operation ? FileKindAlgoCmd : FileKindAlgoCreate;
+    QString fileName;
+    const QString key = m_parts.store->TakeAlgoLine(kind, orderNo, data.value(KEY_CLIENT_SEQ_ID).toString(), &fileName);
     if (fileName.isEmpty())
         return;
     VexBusinessData *business = VexBusinessData::GetInstance();
@@ -754,8 +763,7 @@ void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
         }
     }
     m_parts.orderResults->Write(record);
-    const QString key
-        = m_parts.store->OrderProcessed(errorCode, fundAccount, orderNo, operation ? FileKindAlgoCmd : FileKindOrder);
+    m_parts.store->AlgoProcessed(errorCode, fundAccount, key, fileName, kind);
     m_parts.orderResults->recordAnswerRow(key, record);
 }
 

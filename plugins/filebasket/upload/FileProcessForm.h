@@ -133,6 +133,7 @@ private:
     QPointer<DetailInfoDialog> m_detailDialog;
     bool m_started = false;
     QMetaObject::Connection m_dayReadWait;
+    bool m_recovered = false;
     bool m_autoDownload = false;
     bool m_autoStart = false;
     int m_refreshCount = 0;

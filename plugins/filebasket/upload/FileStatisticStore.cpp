@@ -149,9 +149,10 @@ void FileStatisticStore::AddOrderFile(
     struct Line
     {
         QString id;
-        QString key;
+        QString key; // an order line's detail key, an algo line's journal key
         DetailInfo detail;
         bool rejected = false;
+        bool algo = false;
     };
     std::vector<Line> lines;
     lines.reserve(std::size_t(records.size()));
@@ -175,12 +176,14 @@ void FileStatisticStore::AddOrderFile(
             line.rejected = record->errorText[0] != 0;
         } else {
             const FileAlgoRequest &algo = record->payload.algo;
+            line.algo = true;
             line.id = QString::number(algo.taskClientNo);
             account = recordText(algo.fundAccount, sizeof algo.fundAccount);
             fileType = record->kind == FileKindAlgoCmd ? 4 : 3;
-            if (record->errorText[0] == 0)
-                algoKeys.append({ algoSlot(record->kind == FileKindAlgoCmd, line.id),
-                    FileOrderJournal::keyOf(*record, FileOrderJournal::OrderSide) });
+            if (record->errorText[0] == 0) {
+                line.key = FileOrderJournal::keyOf(*record, FileOrderJournal::OrderSide);
+                algoKeys.append({ algoSlot(record->kind == FileKindAlgoCmd, line.id), line.key });
+            }
         }
         if (counts == tally.end() || counts.key() != account) {
             counts = tally.find(account);
@@ -199,13 +202,17 @@ void FileStatisticStore::AddOrderFile(
     {
         QWriteLocker lock(&m_idLock);
         m_fileNameById.reserve(m_fileNameById.size() + records.size());
-        for (const Line &line : lines)
+        for (const Line &line : lines) {
             m_fileNameById.insert(line.id, fileName);
+            // An algo line is found by its key too: its answer names its file by the line's own sequence number.
+            if (line.algo && !line.key.isEmpty())
+                m_fileNameById.insert(line.key, fileName);
+        }
     }
     {
         QMutexLocker lock(&m_pendingMutex);
         for (Line &line : lines) {
-            if (!line.key.isEmpty())
+            if (!line.algo && !line.key.isEmpty())
                 m_pendingDetails.insert(line.key, std::move(line.detail));
         }
     }
@@ -391,6 +398,8 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
                 }
             }
             m_fileNameById.insert(id, fileName);
+            if (algo && !record.errorText[0])
+                m_fileNameById.insert(FileOrderJournal::keyOf(record, FileOrderJournal::OrderSide), fileName);
             Tally &counts = tally[account];
             counts.counts.fundAccount = account;
             const bool cancelLike = cancelSide || record.kind == FileKindAlgoCmd;
@@ -495,8 +504,10 @@ void FileStatisticStore::keepAlgoKeys(const QVector<QPair<QString, QString>> &ke
     if (keys.isEmpty())
         return;
     QMutexLocker lock(&m_algoKeyMutex);
-    for (const auto &slot : keys)
+    for (const auto &slot : keys) {
         m_algoKeys[slot.first].append(slot.second);
+        m_algoSlotOf.insert(slot.second, slot.first);
+    }
 }
 
 QString FileStatisticStore::takeAlgoKey(int kind, const QString &taskClientNo)
@@ -508,7 +519,62 @@ QString FileStatisticStore::takeAlgoKey(int kind, const QString &taskClientNo)
     const QString key = found->takeFirst();
     if (found->isEmpty())
         m_algoKeys.erase(found);
+    m_algoSlotOf.remove(key);
     return key;
+}
+
+QString FileStatisticStore::TakeAlgoLine(
+    int kind, const QString &taskClientNo, const QString &clientSeqId, QString *fileName)
+{
+    const QString own = clientSeqId.isEmpty() ? QString() : QStringLiteral("a") + clientSeqId;
+    QString key;
+    {
+        QReadLocker lock(&m_idLock);
+        *fileName = own.isEmpty() ? QString() : m_fileNameById.value(own);
+    }
+    if (!fileName->isEmpty()) {
+        QMutexLocker lock(&m_algoKeyMutex);
+        const auto slot = m_algoSlotOf.find(own);
+        if (slot != m_algoSlotOf.end()) {
+            const auto waiting = m_algoKeys.find(*slot);
+            if (waiting != m_algoKeys.end()) {
+                waiting->removeOne(own);
+                if (waiting->isEmpty())
+                    m_algoKeys.erase(waiting);
+            }
+            m_algoSlotOf.erase(slot);
+            key = own;
+        }
+        return key;
+    }
+    key = takeAlgoKey(kind, taskClientNo);
+    QReadLocker lock(&m_idLock);
+    *fileName = m_fileNameById.value(key.isEmpty() ? taskClientNo : key);
+    if (fileName->isEmpty())
+        *fileName = m_fileNameById.value(taskClientNo);
+    return key;
+}
+
+void FileStatisticStore::AlgoProcessed(
+    int errorCode, const QString &fundAccount, const QString &key, const QString &fileName, int kind)
+{
+    qint64 ms = 0;
+    const QString when = stamp(&ms);
+    {
+        QWriteLocker lock(&m_idLock);
+        Delta file;
+        (errorCode == 0 ? file.success : file.fail) = 1;
+        {
+            QWriteLocker files(&m_fileLock);
+            ApplyFileDelta(fileName, file, when, ms);
+        }
+        Delta processed;
+        (kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed) = 1;
+        QWriteLocker accounts(&m_accountLock);
+        ApplyAccountDelta(fundAccount, processed, when);
+    }
+    if (!key.isEmpty())
+        record(false, true, { key }, ms);
 }
 
 QString FileStatisticStore::OrderProcessed(
@@ -521,24 +587,27 @@ QString FileStatisticStore::OrderProcessed(
         QWriteLocker lock(&m_idLock);
         const QString name = m_fileNameById.value(clientSeqId);
         algo = familyOf(name) == FileFamily::Other;
-        Delta file;
-        (errorCode == 0 ? file.success : file.fail) = 1;
-        {
-            QWriteLocker files(&m_fileLock);
-            ApplyFileDelta(name, file, when, ms);
+        if (!algo) {
+            Delta file;
+            (errorCode == 0 ? file.success : file.fail) = 1;
+            {
+                QWriteLocker files(&m_fileLock);
+                ApplyFileDelta(name, file, when, ms);
+            }
+            Delta processed;
+            (kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed) = 1;
+            QWriteLocker accounts(&m_accountLock);
+            ApplyAccountDelta(fundAccount, processed, when);
         }
-        Delta processed;
-        (kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed) = 1;
-        QWriteLocker accounts(&m_accountLock);
-        ApplyAccountDelta(fundAccount, processed, when);
     }
     if (!algo) {
         record(false, false, { clientSeqId }, ms);
         return QString();
     }
-    const QString key = takeAlgoKey(kind, clientSeqId);
-    if (!key.isEmpty())
-        record(false, true, { key }, ms);
+    // An algo answer by its task client number alone: the first line waiting under it, in that line's file.
+    QString fileName;
+    const QString key = TakeAlgoLine(kind, clientSeqId, QString(), &fileName);
+    AlgoProcessed(errorCode, fundAccount, key, fileName, kind);
     return key;
 }
 

@@ -137,6 +137,14 @@ public:
     QString FileNameOf(const QString &clientSeqId);
     // Counts an order-side answer; for an algo line, returns the key its line is journalled under (empty otherwise).
     QString OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind);
+    // The algo line (kind 3 or 4) an answer is for: the one whose request's sequence id it carries, where that names
+    // a line; otherwise the first line still waiting for an answer under its task client number. Takes the line off
+    // the waiting ones and returns its journal key (empty where none waits), its file in fileName (that of the
+    // number where no line waits; empty where none is known).
+    QString TakeAlgoLine(int kind, const QString &taskClientNo, const QString &clientSeqId, QString *fileName);
+    // Counts the answer of the algo line key (from TakeAlgoLine; empty: counted for the file alone) of fileName.
+    void AlgoProcessed(
+        int errorCode, const QString &fundAccount, const QString &key, const QString &fileName, int kind);
     void CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId);
     // A batch of order-side answers (the replies of one write), counted as OrderProcessed would one by one, under
     // one lock and one time stamp.
@@ -230,6 +238,7 @@ private:
     static QString algoSlot(bool command, const QString &taskClientNo);
     QMutex m_algoKeyMutex;
     QHash<QString, QList<QString>> m_algoKeys;
+    QHash<QString, QString> m_algoSlotOf; // the slot of each key waiting
     QReadWriteLock m_idLock;
     QHash<QString, QString> m_fileNameById;
     QReadWriteLock m_fileLock;

@@ -70,8 +70,10 @@ struct Desk
         , cancels(&store)
     {
         results.open(replies);
-        if (journal)
+        if (journal) {
             results.setAnswerRowRecorder(journal->answerRowRecorder(FileOrderJournal::OrderSide));
+            journal->setTaskStateLookup(&FileOrderPipeline::storedTaskState);
+        }
         IntakeTargets order;
         order.store = &store;
         order.results = &results;
@@ -123,6 +125,7 @@ class tst_AlgoFiles : public QObject
     }
     static void addTask(int status, const QByteArray &clientNo = QByteArray())
     {
+        static qint64 time = 0;
         TSAlgoTaskEntityField task {};
         setText(task.kalOrderNo, clientNo);
         setText(task.fundAccount, kSpot);
@@ -131,7 +134,7 @@ class tst_AlgoFiles : public QObject
         setText(task.securityCode, "600000");
         task.marketCode = TSMarketCode_XSHG;
         task.taskStatus = TSAlgoTaskStatusEnum(status);
-        task.transactTime = 1;
+        task.transactTime = ++time; // each a later state of the task
         VexBusinessData::GetInstance()->AddKalAlgTask(task);
     }
     // Each row of a result file (heading left out) by its file's kind: its fields.
@@ -184,8 +187,8 @@ private slots:
             << "" << false << 4 << QStringList { "0|", "0|", "0|", "0|", refused } << false;
         QTest::newRow("stop inside the command answers: judged by the paused task")
             << "12345" << true << 1
-            << QStringList { "0|", "-1|" + unknown + QStringLiteral("母单现为"), "0|程序在发送时退出，母单现为",
-                   "-1|" + unknown + QStringLiteral("此类指令"), refused }
+            << QStringList { "0|", "-1|" + unknown + QStringLiteral("母单现为"),
+                   "-1|" + unknown + QStringLiteral("母单现为"), "-1|" + unknown + QStringLiteral("此类指令"), refused }
             << false;
         QTest::newRow("generated numbers, every answer's row deleted: written again as it was")
             << "" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused } << true;
@@ -325,6 +328,216 @@ private slots:
             FileStatistic stat;
             QVERIFY(desk.store.GetFileStatistic(numbers.at(2), stat));
             QCOMPARE(stat.totalCount, 5);
+        }
+    }
+
+    // Commands taken and sent, and the client killed before their answers: each is judged by its task's state now
+    // against the state it was in when the command was taken. A command the market refuses leaves the task as it
+    // was (a second stop of an ended task, a resume of a running one) and is not taken for applied; nor is one whose
+    // task's state before is not known, or may be another command's doing.
+    void commandOutcomeAfterAKill_data()
+    {
+        QTest::addColumn<int>("before"); // the task's state when the commands are taken
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("lines"); // of the command, one after the other
+        QTest::addColumn<bool>("stateKept"); // false: a journal of before, without the states
+        QTest::addColumn<int>("after"); // the task's state at the next start
+        QTest::addColumn<QString>("row"); // each line's: "error code|text it contains"
+        const QString unknownBefore = QStringLiteral("-1|发送前状态不明");
+        const QString already = QStringLiteral("-1|发送前已是");
+        const QString applied = QStringLiteral("0|与本指令相符");
+        QTest::newRow("resume of a running task") << 2 << 4 << 1 << true << 2 << already;
+        QTest::newRow("second stop of an ended task") << 18 << 2 << 1 << true << 18 << already;
+        QTest::newRow("pause of a paused task") << 19 << 5 << 1 << true << 19 << already;
+        QTest::newRow("pause applied") << 2 << 5 << 1 << true << 19 << applied;
+        QTest::newRow("pause with child orders applied") << 2 << 6 << 1 << true << 20 << applied;
+        QTest::newRow("resume applied") << 19 << 4 << 1 << true << 2 << applied;
+        QTest::newRow("stop on its way") << 2 << 2 << 1 << true << 4 << applied;
+        QTest::newRow("pause, the state before not journalled") << 2 << 5 << 1 << false << 19 << unknownBefore;
+        QTest::newRow("two pauses of one task in one batch") << 2 << 5 << 2 << true << 19 << unknownBefore;
+        QTest::newRow("pause not applied") << 2 << 5 << 1 << true << 2 << QStringLiteral("-1|本指令未见生效");
+    }
+    void commandOutcomeAfterAKill()
+    {
+        QFETCH(int, before);
+        QFETCH(int, operation);
+        QFETCH(int, lines);
+        QFETCH(bool, stateKept);
+        QFETCH(int, after);
+        QFETCH(QString, row);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QString command = "algocmd_k_" + today() + "100000005.csv";
+        addTask(2);
+        if (before != 2)
+            addTask(before);
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            if (!stateKept)
+                journal.setTaskStateLookup({});
+            QByteArray text = "cust_id,fund_account_id,orig_task_no,op_type,task_client_no\n";
+            for (int i = 0; i < lines; ++i)
+                text += QStringLiteral("C001,%1,%2,%3,%4\n").arg(kSpot).arg(kTask).arg(operation).arg(880 + i).toUtf8();
+            drop(requests.path(), command, text);
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QVector<FileRequestRecord> sent;
+            QVector<FileRequestRecord> batch;
+            QString account;
+            while (desk.sender.takeBatch(batch, &account)) {
+                sent += batch;
+                batch.clear();
+                desk.sender.finishBatch(account);
+            }
+            QCOMPARE(sent.size(), lines);
+            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size()));
+        }
+        if (after != before)
+            addTask(after);
+        Desk desk(requests.path(), replies.path(), &journal);
+        desk.recover(journal);
+        const QList<QStringList> rows = rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile));
+        QCOMPARE(rows.size(), lines);
+        const QStringList want = row.split('|');
+        for (const QStringList &got : rows)
+            QVERIFY2(got.at(7) == want.at(0) && got.at(8).contains(want.at(1)), qPrintable(got.join(',')));
+    }
+
+    // Two create files with one task_client_no: each file gets the answer of its own request, by the request's
+    // sequence id where the answer carries it, else by the number in the order the requests went; a later start
+    // keeps one row a file.
+    void createFilesSharingANumber_data()
+    {
+        QTest::addColumn<bool>("answersCarrySeqId");
+        QTest::addColumn<bool>("answeredInReverse");
+        QTest::newRow("answers carry the sequence id, in reverse order") << true << true;
+        QTest::newRow("answers carry the sequence id") << true << false;
+        QTest::newRow("answers without it") << false << false;
+    }
+    void createFilesSharingANumber()
+    {
+        QFETCH(bool, answersCarrySeqId);
+        QFETCH(bool, answeredInReverse);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QStringList files { "algocreate_a_" + today() + "100000006.json",
+            "algocreate_b_" + today() + "100000007.json" };
+        QHash<QString, QString> taskOf; // by file
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            QVector<FileRequestRecord> sent;
+            for (const QString &name : files) {
+                drop(requests.path(), name, createFile("12345"));
+                desk.scanner->scanOnce();
+                QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+                QVector<FileRequestRecord> batch;
+                QString account;
+                while (desk.sender.takeBatch(batch, &account)) {
+                    sent += batch;
+                    batch.clear();
+                    desk.sender.finishBatch(account);
+                }
+            }
+            QCOMPARE(sent.size(), 2);
+            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, 2));
+            for (int i = 0; i < 2; ++i) {
+                const int at = answeredInReverse ? 1 - i : i;
+                const QString task = QString::number(kTask + at);
+                taskOf.insert(QFileInfo(files.at(at)).completeBaseName(), task);
+                QVariantMap reply { { KEY_ORDER_NO, "12345" }, { KEY_FUND_ACCOUNT, kSpot }, { KEY_CUST_ID, "C001" },
+                    { KEY_ALGO_TASK_NO, task } };
+                if (answersCarrySeqId)
+                    reply.insert(KEY_CLIENT_SEQ_ID, QString::number(sent.at(at).payload.algo.clientSeqNo));
+                desk.form->slotAlgoTaskReply(reply);
+            }
+        }
+        for (int start = 0; start < 2; ++start) {
+            if (start == 1) {
+                Desk desk(requests.path(), replies.path(), &journal);
+                desk.recover(journal);
+            }
+            QHash<QString, QString> rows; // task number by file
+            for (const QStringList &row : rowsOf(replies.path() + "/algo_result" + today() + ".csv")) {
+                QVERIFY2(!rows.contains(row.at(0)), qPrintable(row.join(',')));
+                rows.insert(row.at(0), row.at(5));
+            }
+            QCOMPARE(rows, taskOf);
+        }
+    }
+
+    // Refused lines that carry no task_client_no draw a number at each reading: a create file of an algorithm that
+    // does not exist and a command for a task the day does not know (after a line that names its own number and is
+    // refused alike), refused and their rows written, and the client killed before the files' read marks, maybe
+    // before the last row. The next starts find each line's row by its file and line, and write none again; the row
+    // the kill cut off is written once.
+    void refusedLinesWithoutNumberKeepTheirRows_data()
+    {
+        QTest::addColumn<bool>("lastRowLost");
+        QTest::newRow("killed after the rows") << false;
+        QTest::newRow("killed before the last row") << true;
+    }
+    void refusedLinesWithoutNumberKeepTheirRows()
+    {
+        QFETCH(bool, lastRowLost);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QString create = "algocreate_r_" + today() + "100000003.json";
+        const QString command = "algocmd_r_" + today() + "100000004.csv";
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            QByteArray bad = createFile(QString());
+            bad.replace("\"twap\"", "\"nope\"");
+            drop(requests.path(), create, bad);
+            drop(requests.path(), command,
+                QByteArray("cust_id,fund_account_id,orig_task_no,op_type,task_client_no\nC001,") + kSpot
+                    + ",999,5,4711\nC001," + kSpot + ",999,5,\n");
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            if (lastRowLost) {
+                QFile rows(desk.results.filePath(OrderResult::AlgoCmdFile));
+                QVERIFY(rows.open(QIODevice::ReadOnly));
+                QByteArray text = rows.readAll();
+                text.chop(1);
+                text.truncate(text.lastIndexOf('\n') + 1);
+                rows.close();
+                QVERIFY(rows.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                rows.write(text);
+            }
+        }
+        // Killed after the rows, before the read marks.
+        const QString path = journal.pathFor(QDate::currentDate());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray kept;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty() && !line.startsWith("R\t"))
+                kept += line + '\n';
+        }
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(kept);
+        file.close();
+
+        for (int start = 0; start < 2; ++start) {
+            Desk desk(requests.path(), replies.path(), &journal);
+            desk.recover(journal);
+            const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
+            QCOMPARE(creates.size(), 1);
+            QVERIFY2(
+                creates.first().at(10).contains(QStringLiteral("算法类型")), qPrintable(creates.first().join(',')));
+            const QList<QStringList> commands = rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile));
+            QCOMPARE(commands.size(), 2);
+            QCOMPARE(commands.first().at(4), QStringLiteral("4711"));
+            for (const QStringList &row : commands)
+                QVERIFY2(row.at(8).contains(QStringLiteral("资金账号下无此母单")), qPrintable(row.join(',')));
         }
     }
 };

@@ -222,11 +222,13 @@ private slots:
         setText(a.taskName, "TWAP_1_600000.101");
         setText(a.params, "TimeStart&&1||TimeEnd&&2||PartRate&&0.100||MinAmount&&0.000");
         a.taskClientNo = 4242;
+        a.clientSeqNo = 9000001;
         FileRequestRecord command = create;
         command.kind = FileKindAlgoCmd;
         command.payload.algo.origTaskNo = 501;
         command.payload.algo.opType = 5;
         command.payload.algo.taskClientNo = 4343;
+        command.payload.algo.clientSeqNo = 9000002;
         FileRequestRecord odd = create;
         odd.kind = 5;
         setText(odd.payload.algo.fundAccount, "10880002");
@@ -237,6 +239,8 @@ private slots:
         QVERIFY(task.has_value());
         const pb::AlgoTaskRequest &t = task->envelope.algotaskrequest();
         QCOMPARE(t.kalorderno(), std::string("4242"));
+        // The line's own sequence number, which the answer carries back to it.
+        QCOMPARE(t.requestparams().clientseqid(), std::string("9000001"));
         QCOMPARE(t.strategyname(), std::string("TWAP"));
         QCOMPARE(t.algotaskname(), std::string("TWAP_1_600000.101"));
         // The store keeps one stock account per market, so first and last are the same here.
@@ -247,6 +251,7 @@ private slots:
         const pb::AlgoOperateRequest &o = operate->envelope.algooperaterequest();
         QCOMPARE(o.algotaskno(), 501);
         QCOMPARE(o.kalorderno(), std::string("4343"));
+        QCOMPARE(o.requestparams().clientseqid(), std::string("9000002"));
         QCOMPARE(o.requestparams().stockacc(), std::string(kSpotShanghai));
         QTRY_COMPARE(manager.queuedCount(), 0);
         manager.stop();

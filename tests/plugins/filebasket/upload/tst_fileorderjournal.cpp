@@ -252,8 +252,8 @@ private slots:
     }
 
     // Algo lines are journalled by their own sequence number, so that a command carrying its task's number (above
-    // 2^63, as generated numbers are) keeps an entry of its own; a journal of before, keyed by the number written
-    // signed, reads back unsigned.
+    // 2^63, as generated numbers are) keeps an entry of its own, and a command taken keeps its task's state; a
+    // journal of before, keyed by the number written signed and without the states, reads back unsigned.
     void algoLinesKeepEntriesOfTheirOwn()
     {
         QTemporaryDir dir;
@@ -268,7 +268,13 @@ private slots:
         QVERIFY(journal.claimed(FileOrderJournal::OrderSide, "algocmd_a_2.csv"));
         QVERIFY(journal.accepted(
             FileOrderJournal::OrderSide, "algocmd_a_2.csv", { { 1, &commands[0] }, { 2, &commands[1] } }));
-        QVERIFY(journal.taking(FileOrderJournal::OrderSide, commands.mid(0, 1)));
+        // A command keeps its task's state as the day's data held it when the command was taken.
+        QVector<FileRequestRecord> taken = commands.mid(0, 1);
+        taken[0].payload.algo.origTaskNo = 77;
+        setText(taken[0].payload.algo.fundAccount, "10880001");
+        journal.setTaskStateLookup(
+            [](const QString &account, qint64 task) { return account == "10880001" && task == 77 ? 19 : -1; });
+        QVERIFY(journal.taking(FileOrderJournal::OrderSide, taken));
         FileOrderJournal::Day read = FileOrderJournal::read(journal.pathFor(day));
         auto requests = read.requests.value(FileOrderJournal::OrderSide);
         QCOMPARE(requests.size(), 3);
@@ -278,6 +284,9 @@ private slots:
         QCOMPARE(requests.at(1).clientOrderNo, QString::number(number));
         QVERIFY(!requests.at(0).taken);
         QVERIFY(requests.at(1).taken);
+        QCOMPARE(requests.at(1).stateBefore, 19);
+        QVERIFY(requests.at(1).takenAt > 0);
+        QCOMPARE(requests.at(1).task, QStringLiteral("10880001/77"));
 
         QFile older(journal.pathFor(day));
         QVERIFY(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -291,6 +300,8 @@ private slots:
         QCOMPARE(requests.first().clientOrderNo, QString::number(number));
         QCOMPARE(requests.first().key, "t" + QString::number(number));
         QVERIFY(requests.first().taken);
+        QCOMPARE(requests.first().stateBefore, -1); // its task's state then is unknown
+        QVERIFY(requests.first().task.isEmpty());
         // The line validated again has no sequence number of its own: it is keyed as that journal keyed it.
         QCOMPARE(FileOrderJournal::keyOf(algo(FileKindAlgoCmd, number, 0), FileOrderJournal::OrderSide),
             requests.first().key);

@@ -5,6 +5,8 @@
 #include "FilebasketFixture.h"
 
 #include <ClientConfig.h>
+#include <FileOrderVocabulary.h>
+#include <KalDataInit.h>
 #include <MessageIdentifiers.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
@@ -13,6 +15,7 @@
 #include <upload/DetailInfoDialog.h>
 #include <upload/EntrustDirScanner.h>
 #include <upload/EntrustOrderManager.h>
+#include <upload/FileOrderJournal.h>
 #include <upload/FileOrderPipeline.h>
 #include <upload/FileProcessForm.h>
 #include <upload/FileStatisticStore.h>
@@ -22,6 +25,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -484,6 +488,118 @@ private slots:
         second->closeDialog();
         QVERIFY(!m_form->detailDialog());
         QTRY_VERIFY(second.isNull());
+    }
+
+    // A start with three fund accounts whose day reads end one after the other: the form recovers once, after the
+    // last of them, and a line whose answer's row (as the answers log recorded it) names another client_order_id
+    // keeps that one row across three more starts, each after a kill.
+    void recoversOnceAfterEveryDayReadAndWritesNoRowTwice()
+    {
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString name = "order_a_" + today() + "100000001.csv";
+        const QString base = QFileInfo(name).completeBaseName();
+        const QString archive = requests.path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd");
+        QVERIFY(QDir().mkpath(archive));
+        {
+            QFile file(archive + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write((orderFileColumns().join(',') + "\nC001," + kSpot + "," + kSpotShanghai
+                + ",600000,101,1,2,10.5,100,,,,101,\n")
+                           .toUtf8());
+        }
+        // The line was sent and answered before the kill, and its answer's row names another id (202).
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        FileRequestRecord request;
+        std::memset(&request, 0, sizeof request);
+        request.kind = FileKindOrder;
+        setText(request.payload.entrust.requestParams.fundAccount, kSpot);
+        setText(request.payload.entrust.requestParams.clientSeqId, "7101");
+        setText(request.payload.entrust.kalOrderNo, "101");
+        QVERIFY(journal.claimed(FileOrderJournal::OrderSide, name));
+        QVERIFY(journal.accepted(FileOrderJournal::OrderSide, name, { { 1, &request } }));
+        QVERIFY(journal.fileRead(FileOrderJournal::OrderSide, name));
+        QVERIFY(journal.taking(FileOrderJournal::OrderSide, { request }));
+        QVERIFY(journal.sent(FileOrderJournal::OrderSide, { request }, 0, 1));
+        const QByteArray row = base.toUtf8() + ",C001," + kSpot + ",202,600000,101,E202,0,0,0,";
+        QVERIFY(journal.answerRows(FileOrderJournal::OrderSide, { { "7101", OrderResult::OrderFile, 0, row } }));
+        const QString resultFile = replies.path() + "/orderresult" + today() + ".csv";
+        {
+            QFile file(resultFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(HEADER_ORDER_RESULT.toUtf8() + row + '\n');
+        }
+        const auto rowsOfLine = [&] {
+            QFile file(resultFile);
+            if (!file.open(QIODevice::ReadOnly))
+                return -1;
+            return int(file.readAll().count("\n" + base.toUtf8() + ","));
+        };
+
+        static int recoveries = 0;
+        static QtMessageHandler previous = nullptr;
+        recoveries = 0;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text.startsWith(QLatin1String("FileProcessForm recovered")))
+                ++recoveries;
+            previous(type, context, text);
+        });
+        const QList<QPair<QByteArray, QByteArray>> accounts { { kSpot, "0" }, { kCredit, "7" }, { "10880002", "0" } };
+        writeSetting(group() + "request_dir", requests.path());
+        writeSetting(group() + "reply_dir", replies.path());
+        writeSetting(group() + "refresh_time", "20");
+        writeSetting(group() + "refresh_mode", "2");
+        VexBusinessData *data = VexBusinessData::GetInstance();
+        for (int start = 1; start <= 3; ++start) {
+            FileStatisticStore store;
+            OrderResult orderResults(&store);
+            CancelResult cancelResults(&store);
+            EntrustOrderManager orderSender;
+            EntrustCancelOrderManager cancelSender;
+            IntakeTargets order;
+            order.store = &store;
+            order.results = &orderResults;
+            order.sender = &orderSender;
+            order.workers = 1;
+            EntrustDirScanner orderScanner(order);
+            IntakeTargets cancel;
+            cancel.store = &store;
+            cancel.cancelResults = &cancelResults;
+            cancel.sender = &cancelSender;
+            cancel.workers = 1;
+            EntrustCancelOrderDirScanner cancelScanner(cancel);
+            FileOrderJournal startJournal;
+            FileOrderPipeline pipeline(FileOrderPipeline::Parts { &orderScanner, &orderSender, &orderResults,
+                &cancelScanner, &cancelSender, &cancelResults, &startJournal });
+            for (const auto &account : accounts) {
+                addFundAccount(account.first, account.second);
+                data->setFundAccountLoginStatus(QString::fromLatin1(account.first), true, QString());
+            }
+            recoveries = 0;
+            {
+                FileProcessForm form(
+                    nullptr, FileProcessForm::Parts { &pipeline, &store, &orderResults, &cancelResults });
+                form.setWarningHandler([](const QString &) {});
+                form.findChild<QPushButton *>("btnCommon1")->click();
+                QVERIFY(form.isRunning());
+                QCoreApplication::processEvents();
+                QCOMPARE(recoveries, 0); // the day reads are not in
+                // Each account's read ends on the session's thread, the last one before the form hears of any.
+                for (const auto &account : accounts)
+                    emit KalDataInit::GetInstance()->dayReadFinished(QString::fromLatin1(account.first));
+                // Read in (as far as the form can tell: no account left whose read is open).
+                for (const auto &account : accounts)
+                    addFundAccount(account.first, account.second);
+                QTRY_VERIFY(orderScanner.isRunning());
+                QTest::qWait(50); // any call still queued
+                QCOMPARE(recoveries, 1);
+                QVERIFY(store.HasFile(base));
+            }
+            QCOMPARE(rowsOfLine(), 1);
+        }
+        qInstallMessageHandler(previous);
     }
 
     void burstOfRepliesIsOneRefresh()
