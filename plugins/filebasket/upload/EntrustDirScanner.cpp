@@ -569,7 +569,8 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
         watched.kind = kind;
         watched.offset = limit;
         watched.nextLine = lines;
-        watched.changedAt = m_targets.clock();
+        watched.nativePath = QFile::encodeName(archived);
+        watched.day = m_targets.today();
         watched.cutLineStart = lastLineStart;
         watched.cutLineWasRead = true;
         watchGrowth(std::move(watched));
@@ -855,20 +856,38 @@ void EntrustDirScanner::watchGrowth(Watched watched)
 // pause only ends it.
 void EntrustDirScanner::rowsOfGrowth(qint64 now)
 {
-    constexpr qint64 kWatchFor = 10000;
     const QString message = QStringLiteral("第%1行 文件被取走后仍在写入，该行未读取，未发送");
     const QString restMessage
         = QStringLiteral("第%1行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送");
+    const QDate today = m_targets.today();
     std::lock_guard<std::mutex> lock(m_watchMutex);
     for (auto it = m_watched.begin(); it != m_watched.end();) {
         Watched &watched = *it;
-        const QFileInfo info(watched.path);
-        const qint64 size = info.exists() ? info.size() : watched.offset;
-        const qint64 quietFor = now - info.lastModified().toMSecsSinceEpoch();
+        // A writer may pause for any time: the file is watched until the day is over, one stat per scan.
+        if (watched.day != today) {
+            it = m_watched.erase(it);
+            continue;
+        }
+        struct stat info
+        {
+        };
+        if (::stat(watched.nativePath.constData(), &info) != 0 || qint64(info.st_size) <= watched.offset) {
+            ++it;
+            continue;
+        }
+        const qint64 size = info.st_size;
+        const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+        const qint64 quietFor = now - modified;
+        // A tail without its line feed, as the last read found it: nothing to read until the file changes or the
+        // writer has been quiet for the longer time.
+        if (size == watched.tailSize && modified == watched.tailModified && quietFor < m_targets.cutLineQuietMs) {
+            ++it;
+            continue;
+        }
         QFile file(watched.path);
         QByteArray grown;
         QByteArray cutLine; // what was taken of the line that offset is inside
-        if (size > watched.offset && file.open(QIODevice::ReadOnly)) {
+        if (file.open(QIODevice::ReadOnly)) {
             const qint64 from = watched.cutLineStart >= 0 ? watched.cutLineStart : watched.offset;
             if (file.seek(from)) {
                 cutLine = file.read(watched.offset - from);
@@ -878,6 +897,8 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
         // Only lines that are there whole: up to the last line feed, or all once the writer has been quiet for the
         // longer time (a last line without its line feed is whole then). A tail still being written waits.
         const int end = quietFor >= m_targets.cutLineQuietMs ? grown.size() : grown.lastIndexOf('\n') + 1;
+        watched.tailSize = end < grown.size() ? size : -1;
+        watched.tailModified = modified;
         if (end > 0) {
             const QList<QByteArray> lines = grown.left(end).split('\n');
             std::vector<FileRequestRecord> records;
@@ -931,7 +952,6 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
                 watched.cutLineStart = watched.offset;
             watched.cutLineWasRead = false;
             watched.offset += end;
-            watched.changedAt = now;
             qWarning().noquote() << watched.base << "被取走后仍在写入，新增" << records.size() << "行未发送";
             QList<FileRequestRecord *> statistics;
             for (FileRequestRecord &record : records)
@@ -944,10 +964,7 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
             }
             m_targets.store->MarkChangedAfterTaken(watched.base);
         }
-        if (now - watched.changedAt >= kWatchFor && size <= watched.offset)
-            it = m_watched.erase(it);
-        else
-            ++it;
+        ++it;
     }
 }
 

@@ -231,16 +231,20 @@ private:
     static int resultTypeOf(int kind);
     // A taken file whose writer kept writing after it was read: each line beyond what was read gets its refusal
     // row once its line feed is there (a last line without one once the writer has been quiet for the longer
-    // time), until the file has been quiet for a while. What was read may end inside a line: what follows up to
-    // the next line feed belongs to that line, not to a line of its own.
+    // time), whatever the writer's pauses, until the day it was taken on is over. What was read may end inside a
+    // line: what follows up to the next line feed belongs to that line, not to a line of its own.
     struct Watched
     {
         QString path;
+        QByteArray nativePath;
         QString base;
+        QDate day;
         int kind = 0;
         qint64 offset = 0;
         int nextLine = 0;
-        qint64 changedAt = 0;
+        // Size and modification time of the file when its last read left a tail without a line feed; -1: none.
+        qint64 tailSize = -1;
+        qint64 tailModified = 0;
         // Where the line at offset began, when offset is inside it; -1: offset begins a line.
         qint64 cutLineStart = -1;
         bool cutLineWasRead = false; // the intake read it (otherwise a growth row refused it already)

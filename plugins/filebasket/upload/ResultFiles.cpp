@@ -53,6 +53,7 @@ bool ResultFile::open(const QString &dir, const QDate &day)
 {
     close();
     m_path = dir + QLatin1Char('/') + m_template.arg(day.toString(FMT_DAY));
+    m_nativePath = QFile::encodeName(m_path);
     return openPath();
 }
 
@@ -61,9 +62,8 @@ bool ResultFile::open(const QString &dir, const QDate &day)
 bool ResultFile::openPath(bool quiet)
 {
     close();
-    const QByteArray native = QFile::encodeName(m_path);
-    const int fd = ::open(
-        native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
+    const int fd = ::open(m_nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+        S_IRUSR | S_IWUSR);
     if (fd < 0) {
         if (!quiet)
             qWarning().noquote() << "打开文件失败" << m_path << std::strerror(errno);
@@ -93,14 +93,25 @@ bool ResultFile::openPath(bool quiet)
     return true;
 }
 
-// Deleted, or replaced by a rename or a link: the open file has no name left. Asked of the open descriptor, so
-// no path is walked per row.
-bool ResultFile::stillOurs() const
+// Outside programs read the file at its path: once that path names another file or none (the file deleted,
+// moved into another folder, renamed in place, or replaced by a rename or a link), the rows go to a new file
+// there. One stat of the path per write; where it no longer names the open file, why goes to gone.
+bool ResultFile::stillOurs(const char **gone) const
 {
+    struct stat named
+    {
+    };
+    const bool hasName = ::lstat(m_nativePath.constData(), &named) == 0;
+    if (hasName && named.st_dev == m_device && named.st_ino == m_inode)
+        return true;
     struct stat info
     {
     };
-    return ::fstat(m_fd, &info) == 0 && info.st_nlink > 0;
+    const bool open = ::fstat(m_fd, &info) == 0;
+    if (hasName && open && named.st_dev == info.st_dev && named.st_ino == info.st_ino)
+        return true;
+    *gone = !open || info.st_nlink == 0 ? "已被删除或替换" : "已被移走或改名";
+    return false;
 }
 
 bool ResultFile::writeAll(const QByteArray &bytes)
@@ -125,8 +136,13 @@ bool ResultFile::append(const QByteArray &row, bool quiet)
 {
     if (m_path.isEmpty())
         return false;
-    // A file deleted or replaced while the terminal runs is made again, header first.
-    if (m_fd < 0 || !stillOurs()) {
+    // A file deleted, moved away or replaced while the terminal runs is made again at its path, header first;
+    // the rows written before stay where the file went.
+    const char *gone = nullptr;
+    if (m_fd >= 0 && !stillOurs(&gone))
+        qWarning().noquote() << QStringLiteral("结果文件%1%2，此后的结果写入该路径上重新打开的文件")
+                                    .arg(m_path, QString::fromUtf8(gone));
+    if (m_fd < 0 || gone) {
         if (!openPath(quiet))
             return false;
     }

@@ -2,7 +2,8 @@
 
 // What the order-side and cancel-side result writers share: the day files of the reply directory, kept open,
 // appended one flushed row at a time, never opened through a symbolic link, recreated with their header when
-// deleted and moved to the new day's names at local midnight; the thread that turns queued replies into rows.
+// deleted, moved or renamed away, and moved to the new day's names at local midnight; the thread that turns queued
+// replies into rows.
 
 #include <QDate>
 #include <QMutex>
@@ -44,12 +45,13 @@ public:
 
 private:
     bool openPath(bool quiet = false);
-    bool stillOurs() const;
+    bool stillOurs(const char **gone) const;
     bool writeAll(const QByteArray &bytes);
 
     QString m_template;
     QByteArray m_header;
     QString m_path;
+    QByteArray m_nativePath;
     int m_fd = -1;
     unsigned long long m_device = 0;
     unsigned long long m_inode = 0;

@@ -201,9 +201,10 @@ private slots:
 
     // A cancel file written in place by a writer that pauses: a pause inside the last column (client_order_id) or
     // before the line feed holds the file until the line is whole, so no cancel goes with a cut id; lines written
-    // after the take get rows with the columns they let us read. The quiet times are scaled down a tenth (0.2 s,
-    // and 1 s for a last line without its line feed), on a clock of the test's; pause is where the writer stops
-    // in line 3: "id" after 270000 of 2700001503, "feed" before its line feed, "line" after it.
+    // after the take get rows with the columns they let us read, however long the writer paused. The quiet times
+    // are scaled down a tenth (0.2 s, and 1 s for a last line without its line feed), on a clock of the test's;
+    // pause is where the writer stops in line 3: "id" after 270000 of 2700001503, "feed" before its line feed,
+    // "line" after it.
     void cancelFileWrittenInPlace_data()
     {
         QTest::addColumn<QString>("pause");
@@ -222,6 +223,12 @@ private slots:
         QTest::newRow("a pause past the longer quiet time before the line feed: the line feed is no line")
             << QString("feed") << 1100 << QStringList(all.mid(0, 3))
             << QByteArray("cancel_inplace_20261218100000040,C001,10880001,2700001504,0,0,E904,,-1,"
+                          "第4行 文件被取走后仍在写入，该行未读取，未发送\n");
+        QTest::newRow("a pause of 11.5 s inside client_order_id: the cut id read, the rest and the next line refused")
+            << QString("id") << 11500 << QStringList { "2700001501", "2700001502", "270000" }
+            << QByteArray("cancel_inplace_20261218100000040,C001,10880001,270000,0,0,E903,,-1,"
+                          "第3行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送\n"
+                          "cancel_inplace_20261218100000040,C001,10880001,2700001504,0,0,E904,,-1,"
                           "第4行 文件被取走后仍在写入，该行未读取，未发送\n");
     }
     void cancelFileWrittenInPlace()

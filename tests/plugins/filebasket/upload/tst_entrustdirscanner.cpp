@@ -368,6 +368,12 @@ private slots:
             << "0:3f 11000:13" << 3 << 0;
         QTest::newRow("a pause past the longer quiet time inside a price: the rest is that line's")
             << "0:3p 11000:13" << 2 << 3;
+        QTest::newRow("whole lines, then a pause of 22 s: every later line refused in its row")
+            << "0:3 22000:13" << 2 << 0;
+        QTest::newRow("a pause of 22 s inside a price: the rest is that line's, every later line refused")
+            << "0:3p 22000:13" << 2 << 3;
+        QTest::newRow("lines after pauses of 12 s and 25 s: each refused in its row")
+            << "0:3 12000:5 37000:13" << 2 << 0;
     }
     void fileWrittenInPlace()
     {
@@ -446,7 +452,7 @@ private slots:
 
         WarningLog log;
         QVector<FileRequestRecord> sentRecords;
-        // A scan every 100 ms, until the file has been quiet longer than its growth is watched.
+        // A scan every 100 ms, until 13 s after the last write: longer than the longer quiet time.
         for (qint64 t = 0; t <= lastWrite + 13000; t += 50) {
             m_fakeNow = epoch + t;
             while (!pending.isEmpty() && pending.first().at >= 0 && pending.first().at <= t)

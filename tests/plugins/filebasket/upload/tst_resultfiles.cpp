@@ -1,6 +1,6 @@
 // The order-side and cancel-side result files: exact header and row bytes, sanitised text fields, the writer
-// threads, replies turned into rows, a deleted file made again, Write before open, an unwritable file, a link in
-// place of a result file, and the move to the new day's files at midnight.
+// threads, replies turned into rows, a deleted or moved file made again, Write before open, an unwritable file, a link
+// in place of a result file, and the move to the new day's files at midnight.
 
 #include "FilebasketFixture.h"
 
@@ -238,6 +238,35 @@ private slots:
         QCOMPARE(contentOf(path(FILE_MARGIN_CANCEL_RESULT)),
             HEADER_MARGIN_CANCEL_RESULT.toUtf8() + "cancel_b_1,,,0,0,0,,,-1,,7\n");
         QCOMPARE(contentOf(path(FILE_CANCEL_RESULT)), ordinary);
+    }
+
+    // A result file an outside program moved into another folder or renamed in place keeps the rows written
+    // before; the next rows go to a new file at the path, header first, and the log says so.
+    void movedFileIsMadeAgain_data()
+    {
+        QTest::addColumn<QString>("movedTo");
+        QTest::newRow("moved into another folder") << "taken/orderresult20261218.csv";
+        QTest::newRow("renamed in place") << "orderresult20261218.csv.bak";
+    }
+    void movedFileIsMadeAgain()
+    {
+        QFETCH(QString, movedTo);
+        QVERIFY(QDir(m_dir->path()).mkdir("taken"));
+        const QString moved = m_dir->path() + '/' + movedTo;
+        QVERIFY(m_orders->open(m_dir->path()));
+        OrderResultRecord row;
+        row.fileName = "order_m_1";
+        QVERIFY(m_orders->Write(row));
+        QVERIFY(QFile::rename(path(FILE_ORDER_RESULT), moved));
+        row.fileName = "order_m_2";
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression("结果文件.*orderresult20261218.csv已被移走或改名，此后的结果写入该路径上重新打开的文件"));
+        QVERIFY(m_orders->Write(row));
+        row.fileName = "order_m_3";
+        QVERIFY(m_orders->Write(row));
+        QCOMPARE(contentOf(moved), HEADER_ORDER_RESULT.toUtf8() + "order_m_1,,,0,,0,,0,,-1,\n");
+        QCOMPARE(contentOf(path(FILE_ORDER_RESULT)),
+            HEADER_ORDER_RESULT.toUtf8() + "order_m_2,,,0,,0,,0,,-1,\norder_m_3,,,0,,0,,0,,-1,\n");
     }
 
     // A directory in the file's place cannot be written: Write says so and keeps the row, which lands, ahead of the
