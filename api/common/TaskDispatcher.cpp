@@ -187,19 +187,44 @@ void HoldListening::follow(
     const std::shared_ptr<TaskDispatcher> &dispatcher, std::size_t bound, TaskDispatcher::HoldListener listener)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (const std::shared_ptr<TaskDispatcher> previous = m_dispatcher.lock())
-        previous->removeHoldListener(this);
+    leave();
     dispatcher->setBound(bound);
-    dispatcher->addHoldListener(this, std::move(listener));
+    auto told = std::make_shared<Told>();
+    told->listener = std::move(listener);
+    if (told->listener)
+        dispatcher->addHoldListener(this, [told](bool hold) { told->forward(hold); });
     m_dispatcher = dispatcher;
+    m_told = std::move(told);
 }
 
 void HoldListening::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    leave();
+}
+
+void HoldListening::Told::forward(bool hold)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    held = hold;
+    listener(hold);
+}
+
+void HoldListening::leave()
+{
     if (const std::shared_ptr<TaskDispatcher> dispatcher = m_dispatcher.lock())
         dispatcher->removeHoldListener(this);
     m_dispatcher.reset();
+    const std::shared_ptr<Told> told = std::move(m_told);
+    if (!told)
+        return;
+    // No call of the dispatcher's runs any more; a client left held would never hear that it may go on (its
+    // heartbeat watch would stop counting for good, its transport stay paused).
+    std::lock_guard<std::mutex> lock(told->mutex);
+    if (told->held) {
+        told->held = false;
+        told->listener(false);
+    }
 }
 
 void TaskDispatcher::run(std::shared_ptr<State> state)

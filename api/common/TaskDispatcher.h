@@ -112,7 +112,8 @@ private:
 
 // One client's listener on the dispatcher it posts to, which the clients of a process share: follow() moves it to
 // the dispatcher of the client's latest init, leaving the one before, and stop() takes it off, so that it never
-// reaches what the client frees afterwards. Any thread.
+// reaches what the client frees afterwards. A listener taken off while it was told to hold back is told to go on
+// as it goes: nothing of the client stays held by a dispatcher it no longer hears. Any thread.
 class HoldListening
 {
 public:
@@ -128,8 +129,19 @@ public:
     void stop();
 
 private:
+    // The listener with what it was told last; the dispatcher calls it through `forward`.
+    struct Told
+    {
+        std::mutex mutex;
+        bool held = false;
+        TaskDispatcher::HoldListener listener;
+        void forward(bool hold);
+    };
+    void leave();
+
     std::mutex m_mutex;
     std::weak_ptr<TaskDispatcher> m_dispatcher;
+    std::shared_ptr<Told> m_told;
 };
 
 } // namespace vex

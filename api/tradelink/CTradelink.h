@@ -26,6 +26,18 @@ private:
     int m_type;
 };
 
+// What a caller waiting for one reply holds (CTradelink::keepReadingForReply); letting it go ends the wait's hold.
+class CTradelinkReplyWait
+{
+public:
+    CTradelinkReplyWait() = default;
+    CTradelinkReplyWait(const CTradelinkReplyWait &) = delete;
+    CTradelinkReplyWait &operator=(const CTradelinkReplyWait &) = delete;
+    virtual ~CTradelinkReplyWait() = default;
+    // Whether the awaited reply has been read off the link; its callback may still be queued behind others.
+    virtual bool replyRead() const = 0;
+};
+
 // Request interface of the trade gateway client. Calling order: createTradeApi, registerSpi, init (or
 // initWithTerminalInfo), connect, requests, release. Misuse raises std::invalid_argument; a request
 // without a transport (before init, after release) raises std::domain_error "netHandle is nullptr", and one the
@@ -96,7 +108,15 @@ public:
     virtual bool isLinkUp() { return true; }
     // For a caller about to wait for a reply: while the result is held, reading the link goes on past the callback
     // queue's bound (up to twice it), so that the reply is read behind what is queued. Null: nothing to keep open.
-    virtual std::shared_ptr<void> keepReadingForReply() { return nullptr; }
+    std::shared_ptr<void> keepReadingForReply() { return keepReadingForReply(0); }
+    // The same, awaiting a reply of the given message type (0: none in particular): the first one read while the
+    // result is held is queued for its callback whatever the queue holds, never refused for room, and the result
+    // tells once it has been read.
+    virtual std::shared_ptr<CTradelinkReplyWait> keepReadingForReply(int replyType)
+    {
+        static_cast<void>(replyType);
+        return nullptr;
+    }
 
     CTradelink() = default;
     CTradelink(const CTradelink &) = default;

@@ -17,6 +17,8 @@
 
 #include <google/protobuf/stubs/common.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -28,6 +30,8 @@ using namespace com::halvanesec::trellon::plenwise::model;
 
 namespace {
 
+struct AwaitedReply;
+
 // Process-wide state shared by every client object. Never destroyed, so a late transport or worker
 // thread at process exit cannot touch a destroyed mutex.
 struct Globals
@@ -38,6 +42,11 @@ struct Globals
     QString siteCode = QStringLiteral("HKb0");
     bool reqAddressStale = false;
     int liveClients = 0; // guarded by dispatcherMutex; the last client to go takes the dispatcher with it
+    // The replies callers wait for (keepReadingForReply). Looked at for every reply read, without the lock while
+    // no caller waits for one.
+    std::mutex awaitedMutex;
+    std::vector<AwaitedReply *> awaited; // guarded by awaitedMutex
+    std::atomic<int> awaitedCount { 0 };
 };
 
 Globals &globals()
@@ -50,6 +59,58 @@ std::shared_ptr<CRingDispatch> currentDispatcher()
 {
     std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
     return globals().dispatcher;
+}
+
+// One caller's wait for a reply of one type: reading is kept open on the dispatcher while it lives.
+struct AwaitedReply final : CTradelinkReplyWait
+{
+    AwaitedReply(std::shared_ptr<CRingDispatch> on, int replyType);
+    ~AwaitedReply() override;
+    bool replyRead() const override { return read; }
+
+    const std::shared_ptr<CRingDispatch> dispatcher;
+    const int type;
+    std::atomic<bool> read { false };
+};
+
+AwaitedReply::AwaitedReply(std::shared_ptr<CRingDispatch> on, int replyType)
+    : dispatcher(std::move(on))
+    , type(replyType)
+{
+    dispatcher->holdOpen(1);
+    if (type == 0)
+        return;
+    std::lock_guard<std::mutex> lock(globals().awaitedMutex);
+    globals().awaited.push_back(this);
+    ++globals().awaitedCount;
+}
+
+AwaitedReply::~AwaitedReply()
+{
+    if (type != 0) {
+        std::lock_guard<std::mutex> lock(globals().awaitedMutex);
+        std::vector<AwaitedReply *> &awaited = globals().awaited;
+        awaited.erase(std::remove(awaited.begin(), awaited.end(), this), awaited.end());
+        --globals().awaitedCount;
+    }
+    // Closed on the dispatcher it was opened on, whatever runs by then.
+    dispatcher->holdOpen(-1);
+}
+
+// Whether a reply of this type, just read, is one a caller waits for; it is then told read, and a later one of the
+// same type is not taken for it.
+bool takeAwaited(int type)
+{
+    if (globals().awaitedCount.load() == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(globals().awaitedMutex);
+    for (AwaitedReply *wait : globals().awaited) {
+        if (wait->type == type && !wait->read) {
+            wait->read = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool takeStale()
@@ -467,14 +528,12 @@ void CTradelinkImp::setCallbackQueueBound(std::size_t bytes)
     m_queueBound = bytes;
 }
 
-std::shared_ptr<void> CTradelinkImp::keepReadingForReply()
+std::shared_ptr<CTradelinkReplyWait> CTradelinkImp::keepReadingForReply(int replyType)
 {
-    const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher();
+    std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher();
     if (!dispatcher)
         return nullptr;
-    dispatcher->holdOpen(1);
-    // Closed on the dispatcher it was opened on, whatever runs by then.
-    return std::shared_ptr<void>(dispatcher.get(), [dispatcher](void *) { dispatcher->holdOpen(-1); });
+    return std::make_shared<AwaitedReply>(std::move(dispatcher), replyType);
 }
 
 bool CTradelinkImp::readingHeldBack()
@@ -567,10 +626,13 @@ bool CTradelinkImp::onRecData(
     }
     // While a caller waits for a reply, reading goes on up to twice the bound; what the last read brings beyond it
     // has a reply's lists left out and the reply refused, as one too large is, so the queue stays near the mark and
-    // the waiting caller still finds its answer. Pushes have no reply to carry a refusal and are kept, as is every
-    // frame already read when no caller waits.
-    if (dispatcher->heldOpen() && dispatcher->bound() != 0 && dispatcher->heldBytes() > 2 * dispatcher->bound()
-        && envelope->messagetype() != TrellonTransactionPushMsg && check.refusal.empty())
+    // the waiting caller still finds its answer. The reply a caller waits for is kept whole (one reply past the
+    // mark, as large as the reply limits let it be). Pushes have no reply to carry a refusal and are kept, as is
+    // every frame already read when no caller waits.
+    const bool awaited = takeAwaited(envelope->messagetype());
+    if (!awaited && dispatcher->heldOpen() && dispatcher->bound() != 0
+        && dispatcher->heldBytes() > 2 * dispatcher->bound() && envelope->messagetype() != TrellonTransactionPushMsg
+        && check.refusal.empty())
         refuseForRoom(message, *envelope, check);
     std::shared_ptr<const KalMessage> copy = std::move(envelope);
     bytes = copy->SpaceUsedLong() + sizeof check + check.refusal.capacity();

@@ -128,7 +128,8 @@ public:
     // Bytes the callback queue may hold, once parsed, before reading the link is held back (it goes on at half of
     // it). By default the setting "tradelink/callbackQueueBytes", else 64 MiB; 0: no bound. Takes effect at init.
     void setCallbackQueueBound(std::size_t bytes);
-    std::shared_ptr<void> keepReadingForReply() override;
+    using CTradelink::keepReadingForReply;
+    std::shared_ptr<CTradelinkReplyWait> keepReadingForReply(int replyType) override;
     // Whether the callback queue is full now, and so reading the links of the process held back.
     static bool readingHeldBack();
 

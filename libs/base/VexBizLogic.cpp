@@ -8,6 +8,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -166,6 +167,11 @@ void VexBizLogic::SetTimeoutMilliseconds(int milliseconds)
 {
     if (milliseconds > 0)
         waitMilliseconds = milliseconds;
+}
+
+void VexBizLogic::SetReadReplyGraceMilliseconds(int milliseconds)
+{
+    readReplyGraceMilliseconds = std::max(milliseconds, 0);
 }
 
 void VexBizLogic::setUserParam(const TSLoginParamField &param)

@@ -223,6 +223,9 @@ public:
     // Bound of every blocking wait; 0 or a negative value changes nothing. Before any call the bound is 0 ms.
     void SetTimeoutSeconds(int seconds);
     void SetTimeoutMilliseconds(int milliseconds);
+    // How much longer a blocking wait goes on past its bound once its reply has been read off the link while its
+    // callback still waits behind the ones queued before it. 0 or less (the default): once more the bound.
+    void SetReadReplyGraceMilliseconds(int milliseconds);
 
     void setUserParam(const TSLoginParamField &param);
     void getUserParam(TSLoginParamField &param) const;
@@ -392,6 +395,7 @@ private:
     QMutex pendingMutex;
     QList<int> replyCodes;
     std::atomic<int> waitMilliseconds { 0 };
+    std::atomic<int> readReplyGraceMilliseconds { 0 };
     CTradelink *tradeApi = nullptr;
     std::atomic<bool> inited { false };
     std::atomic<bool> connected { false };

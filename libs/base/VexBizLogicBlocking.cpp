@@ -20,6 +20,32 @@ const char kMiddleTimeout[] = "超时，未获取到中台响应！";
 const char kRequestTimeout[] = "超时，未收到请求响应！";
 const char kLinkDropped[] = "交易网关断链，未收到应答！";
 
+// The wire type of the reply that answers a blocking request of the code, as the handlers store it.
+int awaitedReplyType(int code)
+{
+    switch (code) {
+    case 2013:
+        return 2035; // fund-account login result
+    case 2025:
+        return 2029; // trader update reply
+    case 2029:
+        return 2033; // fund-account password check result
+    case 3224:
+        return 3225; // instance query reply
+    case 3202:
+    case 3204:
+    case 3206:
+    case 3208:
+    case 3212:
+    case 3214:
+    case 3216:
+    case 3218:
+        return code + 1; // the basket and basket detail replies follow their requests
+    default:
+        return code; // login, function list and security info: the reply's own type
+    }
+}
+
 template <typename Holder> const Holder &holder(const std::shared_ptr<void> &stored)
 {
     return *static_cast<const Holder *>(stored.get());
@@ -81,10 +107,19 @@ void VexBizLogic::blockingRequest(
     bool taken = false;
     try {
         if (!dropped) {
-            // The reply comes behind whatever the callbacks still have to take: reading must not stop for it.
-            const std::shared_ptr<void> keepReading = api().keepReadingForReply();
+            // The reply comes behind whatever the callbacks still have to take: reading must not stop for it, nor
+            // may the reply be refused for the room those take.
+            const std::shared_ptr<CTradelinkReplyWait> wait = api().keepReadingForReply(awaitedReplyType(code));
             send();
-            taken = semaphore->tryAcquire(1, waitMilliseconds.load());
+            const int bound = waitMilliseconds.load();
+            taken = semaphore->tryAcquire(1, bound);
+            if (!taken && wait && wait->replyRead()) {
+                // Read in time, it waits only for the callbacks queued before it: the answer is there, let it run.
+                const int grace = readReplyGraceMilliseconds.load();
+                qCInfo(vexBase).noquote()
+                    << "blocking request" << code << "read its reply in time; waiting on for the callbacks before it";
+                taken = semaphore->tryAcquire(1, grace > 0 ? grace : bound);
+            }
         }
     } catch (const std::exception &e) {
         // Reported through the reply, which the caller shows; the exception does not cross into its worker.

@@ -9,6 +9,7 @@
 #include "RecordingQuoteSpi.h"
 #include "SlowCallbacks.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -258,6 +259,7 @@ private slots:
     void unansweredHeartbeatsDropTheLink();
     void aFloodIsHeldBackWhileRequestsGoOut_data();
     void aFloodIsHeldBackWhileRequestsGoOut();
+    void releasedWhileHeldBackTheClientCountsHeartbeatsAgain();
     void aDroppedSubscriptionSaysNotSentAndCountsNothing();
 
 private:
@@ -1365,6 +1367,69 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
     QCOMPARE(spi.drops.load(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!CQuotelinkImp::readingHeldBack(), 5000); // once the last task has let go of its bytes
     link.release();
+}
+
+// Released while its reading is held back, the client inited again counts unanswered heartbeats as before: the
+// hold it no longer hears does not stay on its heartbeat watch.
+void tst_CQuotelinkImp::releasedWhileHeldBackTheClientCountsHeartbeatsAgain()
+{
+    QuoteGateway gateway(QuoteGateway::Options { false, true });
+    gateway.setScript(model::MDHeartbeatMsg, [](const MDMessage &) { return std::optional<MDMessage>(); });
+    struct StuckSpi : SlowQuoteSpi
+    {
+        vextest::Gate stuck;
+        std::atomic<bool> first { true };
+        int onRecordsQryReply(const SMDRecordsQueryReply &r) override
+        {
+            if (first.exchange(false))
+                stuck.wait();
+            return SlowQuoteSpi::onRecordsQryReply(r);
+        }
+    } spi;
+    spi.arrivals.delayUs = 0;
+    CQuotelinkImp link;
+    link.setSystemInfo(fakeMachine());
+    link.setUseTls(false);
+    link.setCallbackQueueBound(std::size_t(64) << 10);
+    link.setHeartbeatMissLimit(3, 0); // sent back to back here
+    std::thread releasing;
+    const auto restore = qScopeGuard([&] {
+        spi.stuck.open();
+        if (releasing.joinable())
+            releasing.join();
+        link.release();
+    });
+    link.registerSpi(&spi);
+    link.init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    link.connect();
+    QTRY_COMPARE_WITH_TIMEOUT(spi.ups.load(), 1, 5000);
+    QByteArray wire;
+    for (int i = 0; i < 40; ++i) {
+        MDMessage message;
+        message.set_messagetype(model::MDRecordsQueryReplyMsg);
+        model::MDRecordsQueryReply *reply = message.mutable_mdrecordsqueryreply();
+        reply->mutable_result()->set_user_id(std::to_string(i));
+        for (int k = 0; k < 800; ++k)
+            reply->add_record();
+        wire += vexgateway::quoteFrame(message);
+    }
+    gateway.peer().sendRaw(wire);
+    QTRY_VERIFY_WITH_TIMEOUT(CQuotelinkImp::readingHeldBack(), 10000);
+    // The release waits for the callback that holds the queue; by then it has let go of the queue's hold.
+    releasing = std::thread([&] { link.release(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!CQuotelinkImp::readingHeldBack(), 10000);
+    spi.stuck.open();
+    releasing.join();
+
+    link.registerSpi(&spi);
+    link.init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    link.connect();
+    QTRY_COMPARE_WITH_TIMEOUT(spi.ups.load(), 2, 5000);
+    for (int i = 1; i <= 3; ++i) {
+        link.sendBizHeartBeatReq(SMDHeartbeat {});
+        QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, i));
+    }
+    QCOMPARE(link.unansweredHeartbeats(), 3);
 }
 
 // A subscription the transport drops on a live link (the gateway took nothing for the whole send wait) returns

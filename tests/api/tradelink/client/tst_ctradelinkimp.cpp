@@ -1184,6 +1184,55 @@ private slots:
         QVERIFY(spi.refused.load() < kReplies);
     }
 
+    // Released while its reading is held back, the client inited again counts unanswered heartbeats as before: the
+    // hold it no longer hears does not stay on its heartbeat watch.
+    void releasedWhileHeldBackTheClientCountsHeartbeatsAgain()
+    {
+        TradeGateway own;
+        own.setScript(BizHeartbeatMsg, [](const KalMessage &) { return std::optional<KalMessage>(); });
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        api->setCallbackQueueBound(std::size_t(64) << 10);
+        api->setHeartbeatMissLimit(3, 0); // sent back to back here
+        SlowSpi spi;
+        spi.arrivals.delayUs = 0;
+        vextest::Gate stuck;
+        std::atomic<bool> first { true };
+        spi.beforeReply = [&] {
+            if (first.exchange(false))
+                stuck.wait();
+        };
+        api->registerSpi(&spi);
+        std::thread releasing;
+        const auto restore = qScopeGuard([&] {
+            stuck.open();
+            if (releasing.joinable())
+                releasing.join();
+            api->release();
+            m_api->registerSpi(&m_spi);
+            m_api->init("127.0.0.1", m_gateway->port(), "");
+        });
+        api->init("127.0.0.1", own.port(), "");
+        api->connect(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        own.peer().sendRaw(numberedFrames(40, false, 800));
+        QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
+        // The release waits for the callback that holds the queue; by then it has let go of the queue's hold.
+        releasing = std::thread([&] { api->release(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 10000);
+        stuck.open();
+        releasing.join();
+
+        api->init("127.0.0.1", own.port(), "");
+        api->connect(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        for (int i = 1; i <= 3; ++i) {
+            api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
+            QVERIFY(own.waitForMessage(BizHeartbeatMsg, i));
+        }
+        QCOMPARE(api->unansweredHeartbeats(), 3);
+    }
+
     void cipherRoundTripThroughTheInterface()
     {
         QCOMPARE(m_api->getEncryt(QStringLiteral("123456")), QStringLiteral("8Wk4+00z3T3rauBFptErpQ=="));
