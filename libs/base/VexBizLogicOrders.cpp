@@ -14,6 +14,7 @@
 #include <RecordTextQt.h>
 
 #include <cstring>
+#include <string_view>
 
 // The order road: order entry and cancel, their replies, and the order and execution pushes. An order or
 // cancel is pending from its send until the first of its reply and a push answers it; that one announces it.
@@ -87,6 +88,86 @@ TSEntrustEntityField orderFromReply(const TSSingleEntrustReplyField &reply)
     order.TradingDay = reply.initDate;
     order.InsertTime = static_cast<int32_t>(static_cast<uint32_t>(reply.transactTime & 0xffffffffu));
     return order;
+}
+
+// The order an answer (a reply or a push) names, as it gives it; an empty field says nothing.
+struct AnsweredOrder
+{
+    std::string_view orderNo;
+    std::string_view account;
+    std::size_t accountRoom = 0; // bytes the answer's account field holds: a longer account arrives cut to them
+    std::string_view security;
+};
+
+template <std::size_t N> std::string_view viewOf(const char (&member)[N])
+{
+    return std::string_view(member, strnlen(member, N));
+}
+
+bool sameOrUnsaid(std::string_view kept, std::string_view said, std::size_t room)
+{
+    if (kept.empty() || said.empty())
+        return true;
+    if (said.size() == room && kept.size() > room)
+        return kept.substr(0, room) == said;
+    return kept == said;
+}
+
+// Whether the answer is the one of this request. The client sequence id is made of the fund account, the
+// millisecond and a counter, so another terminal of the same account draws the same ids at the same moment, and
+// the gateway pushes every order of the account to every session: the id alone does not tell whose order an answer
+// is. The client order number, the account and the security do; where the answer leaves one out (older gateways
+// echo only the id), the id decides.
+bool answersRequest(const TSSingleEntrustField &request, const AnsweredOrder &answer)
+{
+    return sameOrUnsaid(viewOf(request.kalOrderNo), answer.orderNo, sizeof request.kalOrderNo - 1)
+        && sameOrUnsaid(viewOf(request.requestParams.fundAccount), answer.account, answer.accountRoom)
+        && sameOrUnsaid(viewOf(request.securityCode), answer.security, sizeof request.securityCode - 1);
+}
+
+AnsweredOrder answeredBy(const TSSingleEntrustReplyField &reply)
+{
+    return { viewOf(reply.kalOrderNo), viewOf(reply.responseParams.fundAccount),
+        sizeof reply.responseParams.fundAccount - 1, viewOf(reply.securityCode) };
+}
+
+AnsweredOrder answeredBy(const TSEntrustEntityField &order)
+{
+    return { viewOf(order.kalOrderNo), viewOf(order.custId), sizeof order.custId - 1, viewOf(order.securityCode) };
+}
+
+enum class Claim { NotPending, Taken, OtherOrder };
+
+// Under the pending mutex: takes the pending order of the id when the answer is its own. An answer naming another
+// order (one entered at another terminal under the same id) leaves the entry for its own answer.
+template <typename InFlight>
+Claim claimPending(std::set<QString> &pending, InFlight &inFlight, const QString &seqId, const AnsweredOrder &answer)
+{
+    const auto entry = pending.find(seqId);
+    if (entry == pending.end())
+        return Claim::NotPending;
+    const auto kept = inFlight.find(seqId);
+    if (kept != inFlight.end() && !answersRequest(kept->second.request, answer))
+        return Claim::OtherOrder;
+    pending.erase(entry);
+    if (kept != inFlight.end())
+        inFlight.erase(kept);
+    return Claim::Taken;
+}
+
+// A push of another terminal's order is ordinary; a reply, which comes to the session that asked, naming another
+// order than its request is not, and is told louder.
+void logOtherOrder(bool reply, const QString &seqId, const AnsweredOrder &answer)
+{
+    const auto textOf = [](std::string_view view) { return QString::fromUtf8(view.data(), int(view.size())); };
+    const QString told = QStringLiteral("clientSeqId: %1 kalOrderNo: %2 account: %3 security: %4")
+                             .arg(seqId, textOf(answer.orderNo), textOf(answer.account), textOf(answer.security));
+    if (reply)
+        qCWarning(vexBase).noquote() << "entrust reply names another order than its pending request, kept pending."
+                                     << told;
+    else
+        qCInfo(vexBase).noquote() << "entrust push of another terminal's order under a pending id, kept pending."
+                                  << told;
 }
 
 int timeOfDay()
@@ -256,12 +337,15 @@ void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
 
         if (reply.entrustNo[0] != '\0' && reconciled.custId[0] != '\0')
             KalDataInit::noteOrderReported(text(reconciled.custId), text(reconciled.entrustNo));
-        bool pending = false;
+        const AnsweredOrder answered = answeredBy(reply);
+        Claim claim = Claim::NotPending;
         {
             QMutexLocker lock(&pendingMutex);
-            pending = pendingEntrusts.erase(seqId) > 0;
-            inFlightEntrusts.erase(seqId);
+            claim = claimPending(pendingEntrusts, inFlightEntrusts, seqId, answered);
         }
+        if (claim == Claim::OtherOrder)
+            logOtherOrder(true, seqId, answered);
+        const bool pending = claim == Claim::Taken;
         const bool kindKnown = assetProp == QLatin1String("0") || assetProp == QLatin1String("7");
         // A stored reply is a change of the order like a push's, and the pushes that follow find it unchanged: the
         // order event is posted here (after the reply's announcement), once, whoever sent the order.
@@ -376,7 +460,8 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
         QList<TSEntrustEntityField> credit;
         store->GetKalCreditOrdersByAccount(QString(), fundAccount, credit);
         held += credit;
-        QHash<QString, int> bySeqId, byOrderNo, byEntrustNo;
+        QMultiHash<QString, int> bySeqId, byOrderNo;
+        QHash<QString, int> byEntrustNo;
         for (int i = 0; i < held.size(); ++i) {
             const TSEntrustEntityField &order = held.at(i);
             if (order.clientSeqId[0] != '\0')
@@ -394,9 +479,17 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
             const QString &seqId = entry.first;
             const TSSingleEntrustField &request = entry.second;
             const QString orderNo = text(request.kalOrderNo);
-            int at = bySeqId.value(seqId, -1);
+            // Another terminal of the account may hold an order under the same id or number: only one naming
+            // this request's order is its.
+            const auto heldAs = [&](const QMultiHash<QString, int> &index, const QString &key) {
+                for (auto it = index.constFind(key); it != index.cend() && it.key() == key; ++it)
+                    if (answersRequest(request, answeredBy(held.at(it.value()))))
+                        return it.value();
+                return -1;
+            };
+            int at = heldAs(bySeqId, seqId);
             if (at < 0 && !orderNo.isEmpty())
-                at = byOrderNo.value(orderNo, -1);
+                at = heldAs(byOrderNo, orderNo);
             if (at < 0) {
                 // Without an id of its own in the gateway's records the order cannot be told apart: left pending.
                 if (orderNo.isEmpty() && bySeqId.isEmpty()) {
@@ -563,14 +656,13 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
 
         const QString seqId = text(order.clientSeqId);
         const int status = static_cast<int>(order.ordStatus);
-        bool pending = false;
+        const AnsweredOrder answered = answeredBy(order);
+        Claim claim = Claim::NotPending;
         std::map<QString, QString> cancels;
         {
             QMutexLocker lock(&pendingMutex);
-            if (!seqId.isEmpty()) {
-                pending = pendingEntrusts.erase(seqId) > 0;
-                inFlightEntrusts.erase(seqId);
-            }
+            if (!seqId.isEmpty())
+                claim = claimPending(pendingEntrusts, inFlightEntrusts, seqId, answered);
             if (status == 17 || status == 18) {
                 const auto it = pendingCancels.find(account + QLatin1Char('.') + entrustNo);
                 if (it != pendingCancels.end()) {
@@ -581,6 +673,9 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
                 }
             }
         }
+        if (claim == Claim::OtherOrder)
+            logOtherOrder(false, seqId, answered);
+        const bool pending = claim == Claim::Taken;
 
         const QString kind = assetPropText(type);
         if (!kind.isEmpty()) {

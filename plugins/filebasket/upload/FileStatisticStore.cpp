@@ -6,6 +6,7 @@
 #include <RecordText.h>
 #include <TradeApiConvert.h>
 
+#include <QDebug>
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -153,6 +154,8 @@ void FileStatisticStore::AddOrderFile(
         DetailInfo detail;
         bool rejected = false;
         bool algo = false;
+        bool order = false;
+        OrderLine names;
     };
     std::vector<Line> lines;
     lines.reserve(std::size_t(records.size()));
@@ -174,6 +177,8 @@ void FileStatisticStore::AddOrderFile(
             line.key = detailKey(account, line.id);
             line.detail = MakeDetail(fileName, family, *record, false, &shared);
             line.rejected = record->errorText[0] != 0;
+            line.order = true;
+            line.names = orderLineOf(entrust, account, line.detail.securityCode);
         } else {
             const FileAlgoRequest &algo = record->payload.algo;
             line.algo = true;
@@ -207,6 +212,8 @@ void FileStatisticStore::AddOrderFile(
             // An algo line is found by its key too: its answer names its file by the line's own sequence number.
             if (line.algo && !line.key.isEmpty())
                 m_fileNameById.insert(line.key, fileName);
+            if (line.order)
+                m_orderLineById.insert(line.id, line.names);
         }
     }
     {
@@ -384,6 +391,11 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
                 id = recordText(params.clientSeqId, sizeof params.clientSeqId);
                 account = recordText(params.fundAccount, sizeof params.fundAccount);
                 stat.fileType = cancelSide ? 2 : 1;
+                if (!cancelSide) {
+                    const TSSingleEntrustField &entrust = record.payload.entrust;
+                    m_orderLineById.insert(id,
+                        orderLineOf(entrust, account, recordText(entrust.securityCode, sizeof entrust.securityCode)));
+                }
                 const QString key = detailKey(account, id);
                 AddPendingDetail(key, fileName, record, cancelSide);
                 if (record.errorText[0]) {
@@ -711,6 +723,56 @@ QVector<QString> FileStatisticStore::FileNamesOf(const QVector<QString> &clientS
     for (const QString &id : clientSeqIds)
         names.append(m_fileNameById.value(id));
     return names;
+}
+
+FileStatisticStore::OrderLine FileStatisticStore::orderLineOf(
+    const TSSingleEntrustField &entrust, const QString &fundAccount, const QString &securityCode)
+{
+    OrderLine line;
+    line.hasOrderNo = entrust.kalOrderNo[0] != '\0';
+    line.orderNo = unsignedOf(entrust.kalOrderNo, sizeof entrust.kalOrderNo);
+    line.fundAccount = fundAccount;
+    line.securityCode = securityCode;
+    return line;
+}
+
+bool FileStatisticStore::names(const OrderLine &line, const QVariantMap &reply)
+{
+    const QString orderNo = reply.value(KEY_ORDER_NO).toString();
+    if (line.hasOrderNo && !orderNo.isEmpty()) {
+        bool ok = false;
+        if (orderNo.toULongLong(&ok) != line.orderNo || !ok)
+            return false;
+    }
+    const QString account = reply.value(KEY_FUND_ACCOUNT).toString();
+    if (!line.fundAccount.isEmpty() && !account.isEmpty() && account != line.fundAccount) {
+        // An order push names its account in 15 bytes.
+        if (account.size() != 15 || !line.fundAccount.startsWith(account))
+            return false;
+    }
+    const QString security = reply.value(KEY_SECURITY_CODE).toString();
+    return line.securityCode.isEmpty() || security.isEmpty() || security == line.securityCode;
+}
+
+QVector<QString> FileStatisticStore::AnsweredFilesOf(const QVector<QString> &ids, const QList<QVariantMap> &replies)
+{
+    QVector<QString> files;
+    files.reserve(ids.size());
+    QReadLocker lock(&m_idLock);
+    for (int i = 0; i < ids.size(); ++i) {
+        QString name = m_fileNameById.value(ids.at(i));
+        const auto line = name.isEmpty() ? m_orderLineById.cend() : m_orderLineById.constFind(ids.at(i));
+        if (line != m_orderLineById.cend() && i < replies.size() && !names(*line, replies.at(i))) {
+            const QVariantMap &reply = replies.at(i);
+            qWarning().noquote() << "reply under the id of a line of" << name << "names another order, no row of it."
+                                 << "clientSeqId:" << ids.at(i) << "orderNo:" << reply.value(KEY_ORDER_NO).toString()
+                                 << "fundAccount:" << reply.value(KEY_FUND_ACCOUNT).toString()
+                                 << "security:" << reply.value(KEY_SECURITY_CODE).toString();
+            name.clear();
+        }
+        files.append(name);
+    }
+    return files;
 }
 
 const QString &FileStatisticStore::SharedTexts::accountOf(const char *text, std::size_t width)

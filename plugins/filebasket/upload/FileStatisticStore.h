@@ -158,6 +158,11 @@ public:
     void OrderAnswers(const QVector<Answer> &answers);
     // The files of several client sequence ids (empty where unknown), under one lock.
     QVector<QString> FileNamesOf(const QVector<QString> &clientSeqIds);
+    // The files of order-side replies (ids: their client sequence ids), under one lock: empty where the id is
+    // unknown, and where the reply names another order than the order line sent under the id (by its client order
+    // number, account or security; a field the reply leaves empty is not compared): an order entered at another
+    // terminal under the same id.
+    QVector<QString> AnsweredFilesOf(const QVector<QString> &ids, const QList<QVariantMap> &replies);
     // The archived copy of a known file grew after it was read.
     void MarkChangedAfterTaken(const QString &fileName);
     void FinishDetail(const QString &key, const DetailInfo &reply);
@@ -241,6 +246,18 @@ private:
     QHash<QString, QString> m_algoSlotOf; // the slot of each key waiting
     QReadWriteLock m_idLock;
     QHash<QString, QString> m_fileNameById;
+    // What an order line's reply must name, by the line's client sequence id (order and margin order lines).
+    struct OrderLine
+    {
+        bool hasOrderNo = false;
+        quint64 orderNo = 0;
+        QString fundAccount;
+        QString securityCode;
+    };
+    static OrderLine orderLineOf(
+        const TSSingleEntrustField &entrust, const QString &fundAccount, const QString &securityCode);
+    static bool names(const OrderLine &line, const QVariantMap &reply);
+    QHash<QString, OrderLine> m_orderLineById; // under m_idLock
     QReadWriteLock m_fileLock;
     QMap<QString, FileStatistic> m_files;
     QMultiMap<qint64, QString> m_filesByTime;

@@ -163,7 +163,8 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
     ids.reserve(replies.size());
     for (const QVariantMap &reply : replies)
         ids.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
-    const QVector<QString> fileNames = m_store->FileNamesOf(ids);
+    // A reply naming another order than the line sent under its id is none of the line's: no row, no answer.
+    const QVector<QString> fileNames = m_store->AnsweredFilesOf(ids, replies);
     QVector<FileStatisticStore::Answer> answers;
     answers.reserve(replies.size());
     QVector<bool> margins;

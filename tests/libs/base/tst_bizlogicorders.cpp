@@ -305,6 +305,101 @@ private slots:
             QCOMPARE(storedLeft, 1000 - cumQty);
     }
 
+    // Another terminal of the account draws the same client sequence ids at the same moment, and the gateway pushes
+    // its orders here too: an answer under this terminal's pending id that names another order (client order
+    // number, account, security) is stored but not announced, and the pending order waits for its own answer.
+    // An answer that leaves those fields out (an older gateway) is taken by the id alone.
+    void answerOfAnotherTerminal_data()
+    {
+        QTest::addColumn<QString>("road"); // of the other answer; the own answer comes by the other road
+        QTest::addColumn<QString>("orderNo");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QStringList>("posts");
+        QTest::addColumn<QString>("announced"); // the entrust number the announcement carries
+
+        const QStringList ownReply { "order status=2", "reply push=0 status=2 err=0", "order status=2" };
+        const QStringList ownPush { "order status=2", "reply push=1 status=2 err=0", "order status=2" };
+        QTest::newRow("push of another client order number") << "push"
+                                                             << "B7" << kSpot << "600000" << ownReply << "own";
+        QTest::newRow("push of another security") << "push"
+                                                  << "A7" << kSpot << "000001" << ownReply << "own";
+        QTest::newRow("push of another account") << "push"
+                                                 << "A7" << kIpo << "600000" << ownReply << "own";
+        QTest::newRow("reply of another client order number") << "reply"
+                                                              << "B7" << kSpot << "600000" << ownPush << "own";
+        QTest::newRow("reply of another security") << "reply"
+                                                   << "A7" << kSpot << "000001" << ownPush << "own";
+        QTest::newRow("push without order number or security is taken by the id")
+            << "push"
+            << "" << kSpot << "" << QStringList { "reply push=1 status=2 err=0", "order status=2", "order status=2" }
+            << "other";
+        QTest::newRow("reply without order number or account is taken by the id")
+            << "reply"
+            << ""
+            << ""
+            << "600000" << QStringList { "reply push=0 status=2 err=0", "order status=2", "order status=2" } << "other";
+    }
+
+    void answerOfAnotherTerminal()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, orderNo);
+        QFETCH(QString, account);
+        QFETCH(QString, security);
+        QFETCH(QStringList, posts);
+        QFETCH(QString, announced);
+
+        static int rows = 0;
+        ++rows;
+        const int before = m_net.gateway.receivedCount(pb::EntrustRequestMsg);
+        TSSingleEntrustField request {};
+        setText(request.requestParams.fundAccount, kSpot);
+        setText(request.securityCode, "600000");
+        setText(request.kalOrderNo, "A7");
+        request.entrustQuantity = 1000;
+        session()->sendEntrustReq(request);
+        const QString seqId = QString::fromLatin1(request.requestParams.clientSeqId);
+        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1, 5000));
+
+        const Order own { QLatin1String(kSpot), QStringLiteral("0"), QStringLiteral("OWN%1").arg(rows), seqId };
+        const Order other { account.isEmpty() ? QLatin1String(kSpot) : account, QStringLiteral("0"),
+            QStringLiteral("OTHER%1").arg(rows), seqId };
+        vextest::KalMessage otherReply = entrustReply(other, 2, 0);
+        pb::EntrustEntity otherPush = entrustPush(other, 2, 0);
+        otherReply.mutable_entrustresponse()->set_kalorderno(orderNo.toStdString());
+        otherReply.mutable_entrustresponse()->set_securitycode(security.toStdString());
+        otherReply.mutable_entrustresponse()->mutable_responseparams()->set_fundaccount(account.toStdString());
+        otherPush.set_kalorderno(orderNo.toStdString());
+        otherPush.set_securitycode(security.toStdString());
+        vextest::KalMessage ownReply = entrustReply(own, 2, 0);
+        ownReply.mutable_entrustresponse()->set_kalorderno("A7");
+        pb::EntrustEntity ownPush = entrustPush(own, 2, 0);
+        ownPush.set_kalorderno("A7");
+        if (road == QLatin1String("push")) {
+            m_net.gateway.pushEntrust(otherPush);
+            m_net.gateway.send(ownReply);
+        } else {
+            m_net.gateway.send(otherReply);
+            m_net.gateway.pushEntrust(ownPush);
+        }
+
+        QStringList lines;
+        QStringList entrustNos;
+        for (const BusPost &post : settledPosts()) {
+            lines << render(post);
+            if (post.type == MSG_OMS_ENTRUST_REPLY) {
+                QCOMPARE(post.data.value(KEY_CLIENT_SEQ_ID).toString(), seqId);
+                entrustNos << post.data.value(KEY_ENTRUST_NO).toString();
+            }
+        }
+        QCOMPARE(lines, posts);
+        QCOMPARE(entrustNos, QStringList { announced == QLatin1String("own") ? own.entrustNo : other.entrustNo });
+        // Both orders are held, the other terminal's too.
+        QCOMPARE(QByteArray(stored(own).entrustNo), own.entrustNo.toLatin1());
+        QCOMPARE(QByteArray(stored(other).entrustNo), other.entrustNo.toLatin1());
+    }
+
     // Pushes of two accounts, stock accounts and securities in turn: each order event carries its own push's
     // texts, however often the same ones came before.
     void orderEventsCarryTheirOwnPushsTexts()

@@ -539,6 +539,9 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
         int heldStatus; // -1: the gateway does not hold it
         bool heldBySeqId; // found by its client sequence id, else by its client order number
         QString reply; // what the order's one answer says
+        // Held under the order's client sequence id: an order of this number, entered at another terminal of the
+        // account (which draws the same ids at the same moment).
+        const char *otherTerminalOrderNo = nullptr;
     };
     const QList<Row> rows {
         { "K1", 8, true, QStringLiteral("0 8 push") },
@@ -546,6 +549,8 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
             QStringLiteral("-1 14 ") + QStringLiteral("未发送：交易网关断链，柜台未收到该委托，不会自动重发") },
         { "K3", 2, false, QStringLiteral("0 2 push") },
         { "K4", 14, true, QStringLiteral("0 14 push") },
+        { "K6", -1, false,
+            QStringLiteral("-1 14 ") + QStringLiteral("未发送：交易网关断链，柜台未收到该委托，不会自动重发"), "X6" },
     };
     QStringList seqIds;
     const int before = gateway.receivedCount(3005);
@@ -574,6 +579,15 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
     {
         std::lock_guard<std::mutex> lock(day->mutex);
         for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].otherTerminalOrderNo) {
+                model::EntrustEntity order;
+                order.set_entrustno("HX" + std::to_string(i));
+                order.set_ordstatus(model::FILLED);
+                order.set_kalorderno(rows[i].otherTerminalOrderNo);
+                order.set_securitycode("600000");
+                order.set_clientseqid(seqIds[i].toStdString());
+                day->held.push_back(order);
+            }
             if (rows[i].heldStatus < 0)
                 continue;
             model::EntrustEntity order;

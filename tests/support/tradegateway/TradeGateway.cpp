@@ -37,13 +37,22 @@ struct TradeGateway::Private
     bool autoReply = true;
     std::chrono::milliseconds delay { 0 };
 
-    // Delayed replies go out from their own thread, in order.
-    std::deque<std::pair<std::chrono::steady_clock::time_point, KalMessage>> pending;
+    // Delayed replies go out from their own thread, in order, each on the connection of its request.
+    struct Delayed
+    {
+        std::chrono::steady_clock::time_point due;
+        KalMessage envelope;
+        int connection = 0;
+    };
+    std::deque<Delayed> pending;
     std::condition_variable pendingChanged;
     bool stopping = false;
     std::thread delayThread;
 
-    void sendNow(const KalMessage &envelope) { peer.sendRaw(vexgateway::tradeFrame(envelope)); }
+    void sendNow(const KalMessage &envelope, int connection)
+    {
+        peer.sendRaw(vexgateway::tradeFrame(envelope), connection);
+    }
 
     void runDelayed()
     {
@@ -53,15 +62,15 @@ struct TradeGateway::Private
                 pendingChanged.wait(lock);
                 continue;
             }
-            const auto due = pending.front().first;
+            const auto due = pending.front().due;
             if (std::chrono::steady_clock::now() < due) {
                 pendingChanged.wait_until(lock, due);
                 continue;
             }
-            KalMessage envelope = std::move(pending.front().second);
+            Delayed reply = std::move(pending.front());
             pending.pop_front();
             lock.unlock();
-            sendNow(envelope);
+            sendNow(reply.envelope, reply.connection);
             lock.lock();
         }
     }
@@ -71,6 +80,7 @@ struct TradeGateway::Private
         ReceivedMessage message;
         message.frameType = frame.type;
         message.flags = frame.flags;
+        message.connection = frame.connection;
         if (!frame.magicOk || !message.envelope.ParseFromArray(frame.body.constData(), frame.body.size()))
             return;
         Script script;
@@ -97,11 +107,11 @@ struct TradeGateway::Private
         if (!reply)
             return;
         if (wait.count() == 0) {
-            sendNow(*reply);
+            sendNow(*reply, frame.connection);
             return;
         }
         std::lock_guard<std::mutex> lock(mutex);
-        pending.emplace_back(std::chrono::steady_clock::now() + wait, *reply);
+        pending.push_back({ std::chrono::steady_clock::now() + wait, *reply, frame.connection });
         pendingChanged.notify_all();
     }
 };
@@ -188,9 +198,21 @@ void TradeGateway::setReplyDelay(std::chrono::milliseconds delay)
     d->delay = delay;
 }
 
-void TradeGateway::send(const KalMessage &envelope, quint16 flags)
+void TradeGateway::send(const KalMessage &envelope, quint16 flags, int connection)
 {
-    d->peer.sendRaw(vexgateway::tradeFrame(envelope, flags));
+    d->peer.sendRaw(vexgateway::tradeFrame(envelope, flags), connection);
+}
+
+void TradeGateway::sendToEverySession(const KalMessage &envelope)
+{
+    const QByteArray frame = vexgateway::tradeFrame(envelope);
+    const QList<int> open = d->peer.openConnectionIds();
+    if (open.isEmpty()) {
+        d->peer.sendRaw(frame); // a connection still in the listen queue is the newest all the same
+        return;
+    }
+    for (int connection : open)
+        d->peer.sendRaw(frame, connection);
 }
 
 void TradeGateway::pushEntrust(const EntrustEntity &order)
@@ -199,7 +221,7 @@ void TradeGateway::pushEntrust(const EntrustEntity &order)
     envelope.set_messagetype(TrellonTransactionPushMsg);
     envelope.mutable_trellontransactionpush()->set_messagetype(Entrust);
     *envelope.mutable_trellontransactionpush()->mutable_entrustentity() = order;
-    send(envelope);
+    sendToEverySession(envelope);
 }
 
 void TradeGateway::pushExecution(const ExecutionEntity &execution)
@@ -208,7 +230,7 @@ void TradeGateway::pushExecution(const ExecutionEntity &execution)
     envelope.set_messagetype(TrellonTransactionPushMsg);
     envelope.mutable_trellontransactionpush()->set_messagetype(Execution);
     *envelope.mutable_trellontransactionpush()->mutable_executionentity() = execution;
-    send(envelope);
+    sendToEverySession(envelope);
 }
 
 void TradeGateway::pushHeartbeat(const std::string &siteNo)

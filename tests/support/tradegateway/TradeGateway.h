@@ -4,7 +4,9 @@
 // transport frame with a KalMessage body. It records every envelope it receives, answers from a script
 // (by default the gateway's own default reply: the reply type of the request with an empty body whose common
 // part echoes the request's clientSeqId), pushes orders, executions and heartbeats on demand, and can delay
-// replies, send malformed frames, drop connections or refuse them.
+// replies, send malformed frames, drop connections or refuse them. As the gateway does, an answer goes back on the
+// connection its request came on, and an order or execution push goes to every open connection (every session of
+// the user: the stand-in serves one).
 //
 // Threads: answers are built on the peer's I/O thread (or the delay thread); every public function may
 // be called from any thread.
@@ -29,6 +31,7 @@ struct ReceivedMessage
     KalMessage envelope;
     qint32 frameType = 0;
     quint16 flags = 0;
+    int connection = 0; // the connection it came on
 };
 
 class TradeGateway
@@ -62,8 +65,10 @@ public:
     vexgateway::TradeBaskets &serveBaskets();
     void setReplyDelay(std::chrono::milliseconds delay);
 
-    // Unasked messages and hostile input.
-    void send(const KalMessage &envelope, quint16 flags = 2);
+    // Unasked messages and hostile input; to the newest connection unless one is given.
+    void send(const KalMessage &envelope, quint16 flags = 2, int connection = 0);
+    // A push: to every open connection.
+    void sendToEverySession(const KalMessage &envelope);
     void pushEntrust(const com::halvanesec::trellon::plenwise::model::EntrustEntity &order);
     void pushExecution(const com::halvanesec::trellon::plenwise::model::ExecutionEntity &execution);
     void pushHeartbeat(const std::string &siteNo);

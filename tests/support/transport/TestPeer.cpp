@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace vextest {
@@ -54,6 +55,7 @@ struct TestPeer::Private : vexgateway::FrameServer::Hooks
     std::atomic<bool> echo { false };
     int acceptedCount = 0;
     int openCount = 0;
+    std::set<int> openIds;
     int handshakeTotal = 0;
     int closeNotifyTotal = 0;
     QList<PeerFrame> frames;
@@ -83,11 +85,12 @@ struct TestPeer::Private : vexgateway::FrameServer::Hooks
     // Last: its I/O thread, which calls the hooks above, ends first.
     std::unique_ptr<vexgateway::FrameServer> server;
 
-    void accepted(int) override
+    void accepted(int connection) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++acceptedCount;
         ++openCount;
+        openIds.insert(connection);
         changed.notify_all();
     }
     void handshakeCompleted(int) override
@@ -102,10 +105,11 @@ struct TestPeer::Private : vexgateway::FrameServer::Hooks
         ++closeNotifyTotal;
         changed.notify_all();
     }
-    void closed(int) override
+    void closed(int connection) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         --openCount;
+        openIds.erase(connection);
         changed.notify_all();
     }
     void plainReceived(int, const char *data, int size) override
@@ -297,6 +301,12 @@ int TestPeer::openConnections() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->openCount;
+}
+
+QList<int> TestPeer::openConnectionIds() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return QList<int>(d->openIds.cbegin(), d->openIds.cend());
 }
 
 int TestPeer::handshakeCount() const

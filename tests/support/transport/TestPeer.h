@@ -126,6 +126,7 @@ public:
     // What happened so far.
     int connectionCount() const; // accepted since start
     int openConnections() const;
+    QList<int> openConnectionIds() const; // in accept order
     int handshakeCount() const; // completed TLS handshakes
     int closeNotifyCount() const; // TLS connections on which the client sent its close notification
     QList<PeerFrame> frames() const;

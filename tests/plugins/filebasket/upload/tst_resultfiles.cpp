@@ -472,6 +472,53 @@ private slots:
         QCOMPARE(stat.failCount, 1);
     }
 
+    // Another terminal of the account sends under the same client sequence ids: a reply under a line's id that names
+    // another order (client order number, account, security) is not the line's row, nor its answer. A field the
+    // reply leaves out is not compared.
+    void replyNamingAnotherOrder_data()
+    {
+        QTest::addColumn<QVariant>("orderNo");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<bool>("written");
+
+        QTest::newRow("the line's order") << QVariant(9001u) << QString(kSpot) << "600000" << true;
+        QTest::newRow("another client order number") << QVariant(9002u) << QString(kSpot) << "600000" << false;
+        QTest::newRow("a client order number that is no number")
+            << QVariant("9001x") << QString(kSpot) << "600000" << false;
+        QTest::newRow("another security") << QVariant(9001u) << QString(kSpot) << "000001" << false;
+        QTest::newRow("another account") << QVariant(9001u) << QString(kCredit) << "600000" << false;
+        QTest::newRow("without order number and security") << QVariant(QString()) << QString(kSpot) << "" << true;
+    }
+
+    void replyNamingAnotherOrder()
+    {
+        QFETCH(QVariant, orderNo);
+        QFETCH(QString, account);
+        QFETCH(QString, security);
+        QFETCH(bool, written);
+
+        QVERIFY(m_orders->open(m_dir->path()));
+        FileRequestRecord line {};
+        line.kind = FileKindOrder;
+        setText(line.payload.entrust.requestParams.fundAccount, kSpot);
+        setText(line.payload.entrust.requestParams.clientSeqId, "501");
+        setText(line.payload.entrust.kalOrderNo, "9001");
+        setText(line.payload.entrust.securityCode, "600000");
+        m_store->AddOrderFile("order_g_1", { &line });
+
+        QVariantMap reply = entrustReply("501", account, 8);
+        reply.insert(KEY_ORDER_NO, orderNo);
+        reply.insert(KEY_SECURITY_CODE, security);
+        m_orders->addOrderReply(reply);
+        QVERIFY(m_orders->dealOrderResult());
+        const QByteArray rows = contentOf(path(FILE_ORDER_RESULT)) + contentOf(path(FILE_MARGIN_ORDER_RESULT));
+        QCOMPARE(rows.contains("order_g_1,"), written);
+        FileStatistic stat;
+        QVERIFY(m_store->GetFileStatistic("501", stat));
+        QCOMPARE(stat.successCount, written ? 1 : 0);
+    }
+
     void cancelReplies()
     {
         QVERIFY(m_cancels->open(m_dir->path()));
