@@ -129,6 +129,8 @@ private:
 
     // The order tables (EntrustWidgetOrders.cpp): refills, cancels, locks and the right-click menu.
     void refillTables();
+    // Asks both maxima again after the account moved, while automatic refresh is on and the counter keeps up.
+    void refreshMaxQuantities();
     void focusPriceForSide(const QString &sideText);
     void cancelOrderAtRow(int row);
     void cancelAllOrders();

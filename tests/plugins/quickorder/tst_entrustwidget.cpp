@@ -194,6 +194,8 @@ private slots:
     void maximumAnswerReachesTheColumn();
     void removedPositionAsksTheMaximaAgain_data();
     void removedPositionAsksTheMaximaAgain();
+    void accountPushesAskTheMaximaAgain_data();
+    void accountPushesAskTheMaximaAgain();
     void quantityValidatorAcceptsOneDigit();
     void fundFiguresAndAccountKinds();
     void bondUnitsFollowTheSetting();
@@ -618,6 +620,101 @@ void tst_EntrustWidget::removedPositionAsksTheMaximaAgain()
         sides << QStringLiteral("%1@%2").arg(query.at(1).toInt()).arg(query.at(3).toString());
     }
     QCOMPARE(sides, (QStringList { "1@10.01", "2@10.20" }));
+}
+
+void tst_EntrustWidget::accountPushesAskTheMaximaAgain_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("status"); // of the other desk's order pushed first
+    QTest::addColumn<QString>("fundEvent"); // empty: no fund push
+    QTest::addColumn<QString>("position"); // "code.market" of a position push; empty: none
+    QTest::addColumn<int>("autoRefresh");
+    QTest::addColumn<int>("unanswered"); // at least so many queries of the panel unanswered before the pushes
+    QTest::addColumn<int>("asked");
+    const QString fund = EVT_OMS_FUND_UPDATED;
+    const QString shown = QStringLiteral("600000.101");
+    QTest::newRow("order on another desk: fund push") << kSpot << 2 << fund << "" << 1 << 0 << 2;
+    QTest::newRow("fill on another desk: fund and position pushes") << kSpot << 8 << fund << shown << 1 << 0 << 4;
+    QTest::newRow("cancel on another desk: fund push") << kSpot << 18 << fund << "" << 1 << 0 << 2;
+    QTest::newRow("credit balance push") << kSpot << 8 << EVT_CREDIT_BALANCE_UPDATED << "" << 1 << 0 << 2;
+    QTest::newRow("fill of another security: its position asks nothing") << kSpot << 8 << ""
+                                                                         << "000001.102" << 1 << 0 << 0;
+    QTest::newRow("same code in the other market asks nothing") << kSpot << 8 << ""
+                                                                << "600000.102" << 1 << 0 << 0;
+    QTest::newRow("revaluation at new prices asks nothing")
+        << kSpot << 2 << EVT_FUND_ASSETS_UPDATED << "" << 1 << 0 << 0;
+    QTest::newRow("another account's pushes ask nothing") << "F999" << 8 << fund << shown << 1 << 0 << 0;
+    QTest::newRow("automatic refresh off") << kSpot << 8 << fund << shown << 0 << 0 << 0;
+    QTest::newRow("ten unanswered: still asked") << kSpot << 8 << fund << "" << 1 << 10 << 2;
+    QTest::newRow("eleven unanswered: the cap holds") << kSpot << 8 << fund << shown << 1 << 11 << 0;
+}
+
+// Another desk's order, fill or cancel adds no row to this panel, but the cash and the position it moves are what
+// the panel's maxima stand for: the pushes of the shown account ask both again, at the prices shown.
+void tst_EntrustWidget::accountPushesAskTheMaximaAgain()
+{
+    QFETCH(QString, account);
+    QFETCH(int, status);
+    QFETCH(QString, fundEvent);
+    QFETCH(QString, position);
+    QFETCH(int, autoRefresh);
+    QFETCH(int, unanswered);
+    QFETCH(int, asked);
+    qotest::writeSettings({ { "t0para/zdsxkwtsl", autoRefresh } });
+    storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
+    EntrustWidget panel;
+    // Everything the engine was asked is done and its answers are on screen.
+    const auto drainEngine = [&] {
+        QMetaObject::invokeMethod(
+            panel.worker, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    };
+    drainEngine(); // the opening account change, which empties the panel
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    price(panel, 1)->setText(QStringLiteral("33.20"));
+    // The engine has filed the queries of the choice and of the first quote; the test tops them up to the row's
+    // count.
+    drainEngine();
+    QCOMPARE(price(panel, 0)->text(), QStringLiteral("33.00"));
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        QVERIFY(int(panel.worker->maxQtyRequests.size()) <= 10);
+        for (uint64_t id = 990001; int(panel.worker->maxQtyRequests.size()) < unanswered; ++id)
+            panel.worker->maxQtyRequests[id] = MaxQtyRequest { 1, "600000", 101, 0 };
+    }
+    QSignalSpy queries(&panel, &EntrustWidget::sig_reqMaxEntrust);
+
+    OrderSpec other;
+    static int pushed = 0;
+    other.entrustNo = QByteArray("OD") + QByteArray::number(++pushed);
+    other.account = account.toLatin1();
+    other.status = status;
+    other.source = 0;
+    storeOrder(other);
+    QuickorderSignalCenter *hub = QuickorderSignalCenter::GetInstance();
+    emit hub->sig_orderPush(push(other.account, other.entrustNo));
+    if (status == 8)
+        emit hub->sig_tradePush(push(other.account, other.entrustNo));
+    if (!fundEvent.isEmpty())
+        emit hub->sig_fundPush({ { KEY_FUND_ACCOUNT, account }, { KEY_MSG_TYPE, fundEvent } });
+    if (!position.isEmpty())
+        emit hub->sig_shareUpdate({ { KEY_FUND_ACCOUNT, account }, { KEY_SECURITY, position.section('.', 0, 0) },
+            { KEY_MARKET_CODE, position.section('.', 1) }, { KEY_MSG_TYPE, EVT_OMS_POSITION_UPDATED } });
+    drainEngine();
+
+    QCOMPARE(queries.count(), asked);
+    QStringList sides;
+    for (const QList<QVariant> &query : queries) {
+        QCOMPARE(query.at(0).toInt(), 101);
+        QCOMPARE(query.at(2).toString(), QStringLiteral("600000"));
+        sides << QStringLiteral("%1@%2").arg(query.at(1).toInt()).arg(query.at(3).toString());
+    }
+    sides.removeDuplicates();
+    if (asked > 0)
+        QCOMPARE(sides, (QStringList { "1@33.00", "2@33.20" }));
+    // The other desk's order is not this desk's: no row.
+    std::lock_guard<std::mutex> lock(agwOrderMutex);
+    QVERIFY(panel.worker->orderRowCache.empty());
 }
 
 void tst_EntrustWidget::quantityValidatorAcceptsOneDigit()
