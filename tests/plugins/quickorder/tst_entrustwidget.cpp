@@ -10,6 +10,7 @@
 #include <ClientConfig.h>
 #include <EntrustRules.h>
 #include <EntrustWidget.h>
+#include <QuickorderController.h>
 #include <QuickorderSignalCenter.h>
 #include <SingleQuoteShow.h>
 
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -187,6 +189,8 @@ private slots:
     void pricesComeFromTheFirstQuoteOnly();
     void unknownCodeClearsAndSendsNothing_data();
     void unknownCodeClearsAndSendsNothing();
+    void erasedCodeNamesTheMissingSecurity_data();
+    void erasedCodeNamesTheMissingSecurity();
     void pricePartRange_data();
     void pricePartRange();
     void quantityProposal_data();
@@ -210,6 +214,8 @@ private slots:
     void confirmationRefusedWhenTheDeskChanged_data();
     void confirmationRefusedWhenTheDeskChanged();
     void returnInPriceSendsOnTheMaximumAnswer();
+    void returnInPriceWithTheLinkDownSendsAtOnce_data();
+    void returnInPriceWithTheLinkDownSendsAtOnce();
     void enteringAPriceTakesTheMemory();
     void keysAtThePanel_data();
     void keysAtThePanel();
@@ -452,6 +458,58 @@ void tst_EntrustWidget::unknownCodeClearsAndSendsNothing()
     panel.sendDecision(0);
     QCOMPARE(sent.count(), 0);
     QCOMPARE(panel.lastRefusal, QStringLiteral("请输入正确的证券代码"));
+}
+
+void tst_EntrustWidget::erasedCodeNamesTheMissingSecurity_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("returnIn"); // the field the trader presses Return in
+    QTest::newRow("buy column, Return in the quantity") << 0 << "lineEdit_wtsl";
+    QTest::newRow("sell column, Return in the quantity") << 1 << "lineEdit_wtsl2";
+    QTest::newRow("buy column, Return in the price") << 0 << "lineEdit_wtjg";
+    QTest::newRow("sell column, Return in the price") << 1 << "lineEdit_wtjg2";
+}
+
+// The trader erases the code of the loaded security and types a price and a quantity: the panel holds no security
+// any more, names what is missing and neither asks for confirmation nor sends.
+void tst_EntrustWidget::erasedCodeNamesTheMissingSecurity()
+{
+    QFETCH(int, column);
+    QFETCH(QString, returnIn);
+    qotest::writeSettings({ { "t0para/tradeTip", 1 } });
+    storeStockQuote(QStringLiteral("000001.102"), { 10.49 }, { 10.50 });
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QTRY_COMPARE(panel.ui.comboBox_fundAccountId->currentText(), QString::fromLatin1(kSpot));
+    QMetaObject::invokeMethod(
+        panel.worker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents(); // the opening account change has emptied the panel
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("000001.102"));
+    QCOMPARE(panel.currentSecurity, QStringLiteral("000001.102"));
+
+    QLineEdit *code = panel.findChild<QLineEdit *>(column == 0 ? "lineEdit_zqdm" : "lineEdit_zqdm2");
+    code->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(code->hasFocus());
+    code->selectAll();
+    QTest::keyClick(code, Qt::Key_Backspace);
+    QCOMPARE(panel.currentSecurity, QString());
+    QCOMPARE(panel.ui.lineEdit_zqdm->text(), QString());
+    QCOMPARE(panel.ui.lineEdit_zqdm2->text(), QString());
+    QCOMPARE(panel.ui.labelSecurityCode_buy->text(), QString());
+
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    QSignalSpy asked(&panel, &EntrustWidget::sig_reqMaxEntrust);
+    QTest::keyClicks(price(panel, column), QStringLiteral("10.50"));
+    QTest::keyClicks(quantity(panel, column), QStringLiteral("400"));
+    QLineEdit *field = panel.findChild<QLineEdit *>(returnIn);
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(panel.lastRefusal, QStringLiteral("请输入需要交易的证券标的！"));
+    QVERIFY(!panel.confirmForm);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(asked.count(), 0); // no market to ask in
 }
 
 void tst_EntrustWidget::pricePartRange_data()
@@ -1167,6 +1225,64 @@ void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
     QVERIFY(!quantity(panel, 0)->text().isEmpty());
     // After a buy the trader lands on the sell price.
     QVERIFY(price(panel, 1)->hasFocus());
+}
+
+void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("tradeTip");
+    QTest::newRow("buy, sent at once") << 0 << 0;
+    QTest::newRow("sell, sent at once") << 1 << 0;
+    QTest::newRow("buy, confirmed first") << 0 << 1;
+}
+
+// With the trade link down no maximum answers: Return in a price field goes on to the send as Return in the
+// quantity field does, and the order, refused on the spot, is listed among the finished ones.
+void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce()
+{
+    QFETCH(int, column);
+    QFETCH(int, tradeTip);
+    qotest::writeSettings({ { "t0para/tradeTip", tradeTip } });
+    QuickorderController bus(QStringLiteral("Quickorder"));
+    storeStockQuote(QStringLiteral("600000.101"), { 10.49 }, { 10.51 });
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QMetaObject::invokeMethod(
+        panel.worker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents(); // the opening account change has emptied the panel
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    quantity(panel, column)->setText(QStringLiteral("300"));
+
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    m_link.gateway.refuseConnections(true);
+    m_link.gateway.dropConnections();
+    // The link comes back for the tests after this one, whatever happens here.
+    const auto relink = qScopeGuard([&] {
+        m_link.gateway.refuseConnections(false);
+        session->connect();
+        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
+            qWarning("the trade link did not come back");
+    });
+    QTRY_VERIFY(!session->GetConnectStatus());
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    QLineEdit *field = price(panel, column);
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    field->setText(QStringLiteral("10.50"));
+    QTest::keyClick(field, Qt::Key_Return);
+    if (tradeTip == 1) {
+        QTRY_VERIFY(panel.confirmForm);
+        QCOMPARE(sent.count(), 0);
+        panel.confirmForm->findChild<QPushButton *>(QStringLiteral("btnCommon1"))->click();
+    }
+    QTRY_COMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(1).toInt(), column == 0 ? 1 : 2);
+    QCOMPARE(sent.at(0).at(3).toString(), QStringLiteral("10.50"));
+    QCOMPARE(sent.at(0).at(4).toString(), QStringLiteral("300"));
+    // The refusal comes back as the desk's own order: listed, and finished.
+    QTRY_VERIFY_WITH_TIMEOUT(panel.ui.tableWidget_tran->rowCount() >= 1, 10000);
+    QCOMPARE(panel.ui.tableWidget_entrust->rowCount(), 0);
 }
 
 void tst_EntrustWidget::enteringAPriceTakesTheMemory()
