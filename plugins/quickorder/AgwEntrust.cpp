@@ -421,8 +421,12 @@ void AgwEntrust::SlotChangeFundAccountId(QString fund_account_id)
 
 void AgwEntrust::SlotFundPush(QVariantMap data)
 {
-    if (data.value(KEY_FUND_ACCOUNT).toString().toStdString() == fundAccountId)
-        SlotFundUpdate();
+    if (data.value(KEY_FUND_ACCOUNT).toString().toStdString() != fundAccountId)
+        return;
+    SlotFundUpdate();
+    // A revaluation of the positions at new prices leaves the cash as it was; it comes with each quote.
+    if (data.value(KEY_MSG_TYPE).toString() != EVT_FUND_ASSETS_UPDATED)
+        emit sig_fundPushed();
 }
 
 void AgwEntrust::SlotFundUpdate()

@@ -82,6 +82,8 @@ signals:
     void sig_maxOrderUpdate(int64_t clientSeqId);
     void sig_orderUpdate();
     void sig_fundUpdate(double shAvailable, double szAvailable);
+    // The shown account's cash moved (an order, a fill or a cancel on any desk): what it may trade changed too.
+    void sig_fundPushed();
     void sig_creditFundUpdate(double available, double creditAvailable, double creditStockFrozen);
     void sig_allOrderUpdate();
     void sig_accountChanged();

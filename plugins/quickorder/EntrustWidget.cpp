@@ -130,6 +130,8 @@ EntrustWidget::EntrustWidget(QWidget *parent)
     connect(worker, &AgwEntrust::sig_orderUpdate, this, &EntrustWidget::SlotTradePush);
     connect(worker, &AgwEntrust::sig_fundUpdate, this, &EntrustWidget::SlotFundUpdate);
     connect(worker, &AgwEntrust::sig_creditFundUpdate, this, &EntrustWidget::SlotCreditFundUpdate);
+    // Another desk's orders add no rows here, but the cash and positions they move are this panel's maxima.
+    connect(worker, &AgwEntrust::sig_fundPushed, this, [this] { refreshMaxQuantities(); });
     connect(worker, &AgwEntrust::sig_maxOrderUpdate, this, &EntrustWidget::SlotMaxOrderUpdated);
     connect(worker, &AgwEntrust::sig_allOrderUpdate, this, &EntrustWidget::SlotAllOrderUpdate);
     connect(worker, &AgwEntrust::sig_accountChanged, this, &EntrustWidget::SlotAgwAccountChanged);
@@ -328,15 +330,20 @@ void EntrustWidget::SlotAgwAccountChanged()
 void EntrustWidget::SlotShareUpdateData(QVariantMap map)
 {
     SlotShareUpdateData();
-    // A re-read that took out the shown security's position changes what both columns may trade: the maxima
-    // shown are the counter's answers from before, so ask again.
-    if (map.value(KEY_REMOVED).toBool() && map.value(KEY_FUND_ACCOUNT).toString() == fundAccount
-        && !currentSecurity.isEmpty()
-        && map.value(KEY_SECURITY).toString() == currentSecurity.section(QLatin1Char('.'), 0, 0)
-        && map.value(KEY_MARKET_CODE).toUInt() == marketId) {
+    // Only the shown security's position bounds what the columns may trade; the cash comes with the fund push.
+    if (map.value(KEY_FUND_ACCOUNT).toString() != fundAccount || currentSecurity.isEmpty()
+        || map.value(KEY_SECURITY).toString() != currentSecurity.section(QLatin1Char('.'), 0, 0)
+        || map.value(KEY_MARKET_CODE).toUInt() != marketId)
+        return;
+    // A re-read that took the position out: the maxima shown are the counter's answers from before, so ask
+    // again whatever the refresh setting.
+    if (map.value(KEY_REMOVED).toBool()) {
         requestMaxQuantity(0, false);
         requestMaxQuantity(1, false);
+        return;
     }
+    // A position moved by a fill or a cancel, on this desk or another.
+    refreshMaxQuantities();
 }
 
 void EntrustWidget::SlotShareUpdateData()

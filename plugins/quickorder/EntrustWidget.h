@@ -111,7 +111,8 @@ private:
     void forgetSecurity(const QString &key);
     void onCodeEdited(int side, const QString &text);
     void fillPriceFromMemory(int side);
-    void requestMaxQuantity(int side, bool useMemory);
+    // Asks the counter for the side's maximum; false when no query went out (no security, no price).
+    bool requestMaxQuantity(int side, bool useMemory);
     void showMaxQuantity(int side, int64_t maximum);
     int64_t toDisplayQuantity(const QString &key, int64_t quantity) const;
     QPair<int, int> pricePartRange(QLineEdit *field) const;
@@ -129,6 +130,8 @@ private:
 
     // The order tables (EntrustWidgetOrders.cpp): refills, cancels, locks and the right-click menu.
     void refillTables();
+    // Asks both maxima again after the account moved, while automatic refresh is on and the counter keeps up.
+    void refreshMaxQuantities();
     void focusPriceForSide(const QString &sideText);
     void cancelOrderAtRow(int row);
     void cancelAllOrders();

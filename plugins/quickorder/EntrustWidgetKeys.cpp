@@ -3,6 +3,8 @@
 
 #include "EntrustWidget.h"
 
+#include <VexBizLogic.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -244,11 +246,16 @@ void EntrustWidget::returnKeyStep(QWidget *focus)
         selectPricePart(0);
     } else if (focus == ui.lineEdit_wtjg || focus == ui.lineEdit_wtjg2) {
         const int side = focus == ui.lineEdit_wtjg ? 0 : 1;
-        requestMaxQuantity(side, false);
         if (swjgzjfswt == 1) {
-            // The order leaves once the answer has filled the quantity.
-            sendAfterMaxQuantity = true;
+            // The order leaves once the answer has filled the quantity. An answer that cannot come (the trade
+            // link is down, or nothing could be asked) must not swallow the key: the send goes on at once and
+            // its checks, or the refusal on the spot, say what happened.
+            if (VexBizLogic::GetInstance()->GetConnectStatus() && requestMaxQuantity(side, false))
+                sendAfterMaxQuantity = true;
+            else
+                sendDecision(side);
         } else {
+            requestMaxQuantity(side, false);
             quantityField(side)->setFocus(Qt::OtherFocusReason);
             quantityField(side)->selectAll();
         }

@@ -17,6 +17,11 @@
 void EntrustWidget::SlotTradePush()
 {
     refillTables();
+    refreshMaxQuantities();
+}
+
+void EntrustWidget::refreshMaxQuantities()
+{
     if (zdsxkwtsl != 1)
         return;
     size_t pending = 0;

@@ -174,12 +174,15 @@ void EntrustWidget::forgetSecurity(const QString &key)
 
 void EntrustWidget::onCodeEdited(int side, const QString &text)
 {
-    if (text.size() < 6 || currentSecurity.section(QLatin1Char('.'), 0, 0) == text)
+    // An erased code names no security, as a whole code the look-up does not know; a half-typed one is refused
+    // at the send.
+    const bool erased = text.isEmpty();
+    if ((!erased && text.size() < 6) || currentSecurity.section(QLatin1Char('.'), 0, 0) == text)
         return;
     VexBusinessData *store = VexBusinessData::GetInstance();
     TSMdcSecurityInfoField info {};
     for (const char *market : { ".101", ".102" }) {
-        if (store->GetSecurityInfoByID(text + QLatin1String(market), info) == 1)
+        if (!erased && store->GetSecurityInfoByID(text + QLatin1String(market), info) == 1)
             return; // the look-up offers it; choosing it goes through securityChosen
     }
     SecurityTools *lookUp = TransationBackstage::GetInstance()->securityTools();
@@ -267,20 +270,24 @@ void EntrustWidget::fillPriceFromMemory(int side)
             ->setText(RecordText::toQString(info.StockName));
 }
 
-void EntrustWidget::requestMaxQuantity(int side, bool useMemory)
+bool EntrustWidget::requestMaxQuantity(int side, bool useMemory)
 {
+    // No security chosen (an erased or unknown code) has no market to ask in.
+    if (currentSecurity.isEmpty())
+        return false;
     QString priceText;
     if (useMemory) {
         priceText = QString::number(side == 0 ? buyPriceMemory : sellPriceMemory, 'f', priceDecimals);
     } else {
         priceText = priceField(side)->text();
         if (priceText.isEmpty())
-            return;
+            return false;
     }
     if (std::fabs(priceText.toDouble()) < 0.0001)
-        return;
+        return false;
     emit sig_reqMaxEntrust(int(marketId), side == 0 ? buySide : sellSide, codeField(side)->text(), priceText,
         side == 0 ? buyBusinessType : sellBusinessType);
+    return true;
 }
 
 void EntrustWidget::SlotMaxOrderUpdated(int64_t client_seq_id)

@@ -15,12 +15,15 @@ OrderTicket::Check OrderTicket::check(const Inputs &in, OrderTicket &ticket, QSt
     ticket.fundAccount = in.fundAccount;
     ticket.security = in.currentSecurity;
     ticket.market = in.market;
-    if (ticket.code.isEmpty() || ticket.price.isEmpty() || ticket.shownQuantity.isEmpty())
-        return Check::Incomplete;
     const auto refuse = [&refusal](const QString &text) {
         refusal = text;
         return Check::Refused;
     };
+    // A price or quantity not yet typed is the trader still at work; an erased code names what is missing.
+    if (ticket.code.isEmpty())
+        return refuse(QStringLiteral("请输入需要交易的证券标的！"));
+    if (ticket.price.isEmpty() || ticket.shownQuantity.isEmpty())
+        return Check::Incomplete;
     if (in.column == 0 && in.isReverseRepo)
         return refuse(QStringLiteral("证券[%1]为逆回购，无法进行！").arg(ticket.code));
     if (in.yxmmgp == 0)

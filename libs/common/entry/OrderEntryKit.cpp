@@ -79,7 +79,9 @@ bool namesOtherSecurity(const QString &typed, const QString &securityId)
 
 bool dropsSecurity(const QString &typed, const QString &securityId)
 {
-    return !securityId.isEmpty() && !typedCodeMatches(typed, securityId) && isUnknownCode(typed);
+    // An erased code names no security: the page's own "security missing" check then speaks at the next order.
+    return !securityId.isEmpty() && !typedCodeMatches(typed, securityId)
+        && (typed.trimmed().isEmpty() || isUnknownCode(typed));
 }
 
 QString wrongCodeMessage()

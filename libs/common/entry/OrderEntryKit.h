@@ -47,8 +47,8 @@ VEXCOMMON_EXPORT double priceTickDown(double price, int decimals);
 // look-up does not know, or a code half typed over) sends nothing and says wrongCodeMessage().
 // Whether the edit shows a code, and not the one of `securityId` ("600036.101"): the page refuses to order.
 VEXCOMMON_EXPORT bool namesOtherSecurity(const QString &typed, const QString &securityId);
-// Whether the page holds `securityId` while its edit shows a whole code (six characters or more) that no market of
-// the store knows: the page then drops the security it held.
+// Whether the page holds `securityId` while its edit is empty or shows a whole code (six characters or more) that
+// no market of the store knows: the page then drops the security it held.
 VEXCOMMON_EXPORT bool dropsSecurity(const QString &typed, const QString &securityId);
 // "请输入正确的证券代码"
 VEXCOMMON_EXPORT QString wrongCodeMessage();

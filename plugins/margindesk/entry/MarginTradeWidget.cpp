@@ -235,8 +235,10 @@ QString MarginTradeWidget::typedCode() const
     return m_tradeSide == 20 ? m_securityEdit->text() : m_header->getSecurityCode();
 }
 
-void MarginTradeWidget::slotSecurityTextChanged(const QString &text)
+void MarginTradeWidget::slotSecurityTextChanged(const QString &)
 {
+    // Both code edits report here; only the one the side shows names the security.
+    const QString text = typedCode();
     if (vexentry::dropsSecurity(text, m_securityId))
         forgetSecurity(text.trimmed());
 }

@@ -782,7 +782,8 @@ void tst_EntrustView::cancelAnswersShowTheirOutcome()
     QSignalSpy reloaded(page.model->workerThread(), &EntrustModelThread::updateModel);
     emit page.findChild<HVTableView *>("tableViewTransation")->doubleClicked(page.model->index(row, 3));
 
-    // The answer tops the cancel's own toast, above the line that told it was sent.
+    // The answer tops the cancel's own toast, above the line that told it was sent; a cancel refused on the spot
+    // was never sent, and its refusal stands alone.
     const QString sentLine = QStringLiteral("发送账号1001委托%1撤单请求！").arg(QString::fromLatin1(entrustNo));
     const auto answer = [&] {
         for (const QList<QVariant> &toast : toasts) {
@@ -793,7 +794,11 @@ void tst_EntrustView::cancelAnswersShowTheirOutcome()
         return QStringList();
     };
     QTRY_VERIFY(!answer().isEmpty());
-    QCOMPARE(answer(), QStringList({ shown, sentLine }));
+    QCOMPARE(answer(), linkDown ? QStringList({ shown }) : QStringList({ shown, sentLine }));
+    if (linkDown) {
+        for (const QList<QVariant> &toast : toasts)
+            QVERIFY2(!toast.at(1).toString().contains(sentLine), qPrintable(toast.at(1).toString()));
+    }
     QVERIFY(page.requestBatches.isEmpty() && page.batchTexts.isEmpty());
     QCOMPARE(m_session.gateway.receivedCount(viewtest::pb::SingleCancellationRequestMsg), before + (linkDown ? 0 : 1));
     // "Sent" is told only of a cancel handed over; one refused on the spot shows its refusal alone.

@@ -4,21 +4,34 @@
 #include "ViewSession.h"
 
 #include <DealDetailWidget.h>
+#include <EntrustDetailDataSet.h>
 #include <EntrustDetailWidget.h>
 #include <GuiTestKit.h>
 #include <HVTableView.h>
 #include <PositionDetailWidget.h>
 #include <SkinChangeInterface.h>
+#include <VexBizLogic.h>
 #include <VexCommonMetaTypes.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScreen>
 
 using namespace viewtest;
 
 namespace {
+
+// The order page whose single cancels go without asking, as if the trader had confirmed each.
+class ConfirmedEntrustWidget : public EntrustDetailWidget
+{
+public:
+    using EntrustDetailWidget::EntrustDetailWidget;
+
+protected:
+    bool confirmCancel() override { return true; }
+};
 
 void shoot(QWidget &page, const QString &path)
 {
@@ -114,6 +127,30 @@ int main(int argc, char **argv)
     {
         EntrustDetailWidget page(QStringLiteral("现货交易"), 1, static_cast<QWidget *>(nullptr));
         shoot(page, folder + QStringLiteral("/views-orders%1.png").arg(suffix));
+    }
+    {
+        // The trade link down, an open order cancelled by a double click: refused on the spot, its toast says so
+        // alone (the toast is a window of its own, so the screen is grabbed).
+        ConfirmedEntrustWidget page(QStringLiteral("现货交易"), 1, static_cast<QWidget *>(nullptr));
+        page.resize(1400, 420);
+        page.show();
+        guitest::settle(1500);
+        session.gateway.refuseConnections(true);
+        session.gateway.dropConnections();
+        for (int i = 0; i < 50 && VexBizLogic::GetInstance()->GetConnectStatus(); ++i)
+            guitest::settle(100);
+        auto *table = page.findChild<HVTableView *>(QStringLiteral("tableViewTransation"));
+        QAbstractItemModel *rows = table->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->index(row, EntrustDetailDataSet::ColEntrustNo).data().toString() == QLatin1String("E202400")) {
+                emit table->doubleClicked(rows->index(row, 3));
+                break;
+            }
+        }
+        guitest::settle(1000);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            folder + QStringLiteral("/views-orders-cancel-linkdown%1.png").arg(suffix));
+        session.gateway.refuseConnections(false);
     }
     {
         DealDetailWidget page(QStringLiteral("现货交易"), 1, static_cast<QWidget *>(nullptr), true, true);

@@ -26,8 +26,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -171,5 +173,23 @@ int main(int argc, char **argv)
     QTest::keyClicks(qty, QStringLiteral("3000"));
     QApplication::processEvents();
     desk.grab().save(out + QStringLiteral("/multiacctdesk-order%1.png").arg(suffix));
+
+    // The code erased and Return pressed in 总量: the page names what is missing (the box is a window of its own,
+    // so the screen is grabbed while it is open) and offers nothing for confirmation.
+    auto *code = buy->findChild<QLineEdit *>(QStringLiteral("lineEdit_securityId"));
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClick(code, Qt::Key_Backspace);
+    qty->setFocus();
+    qty->selectAll();
+    QTest::keyClicks(qty, QStringLiteral("400"));
+    QTimer::singleShot(600, [&] {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            out + QStringLiteral("/multiacctdesk-erased-code%1.png").arg(suffix));
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    QTest::keyClick(qty, Qt::Key_Return);
+    QTest::qWait(800);
     return 0;
 }

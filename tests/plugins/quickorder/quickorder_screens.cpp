@@ -16,15 +16,19 @@
 #include <QuickorderWidget.h>
 #include <QuoteGateway.h>
 #include <SkinChangeInterface.h>
+#include <VexBizLogic.h>
 #include <VexQuoteLogic.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <atomic>
 
 class EntrustWidgetProbe
 {
@@ -33,6 +37,7 @@ public:
     static QLineEdit *quantity(EntrustWidget &w) { return w.ui.lineEdit_wtsl; }
     static QLineEdit *price(EntrustWidget &w) { return w.ui.lineEdit_wtjg; }
     static QWidget *positions(EntrustWidget &w) { return w.positionPopup; }
+    static QLineEdit *code(EntrustWidget &w) { return w.ui.lineEdit_zqdm; }
 };
 
 namespace {
@@ -91,6 +96,20 @@ qotest::pb::KalMessage sharePush(const char *code, int market, double quantity, 
     return m;
 }
 
+qotest::pb::KalMessage fundPush(const char *account, qint64 timestamp, double shAvailable, double szAvailable)
+{
+    qotest::pb::KalMessage m;
+    m.set_messagetype(qotest::pb::TrellonTransactionPushMsg);
+    m.mutable_trellontransactionpush()->set_messagetype(qotest::pb::FundPush);
+    auto *f = m.mutable_trellontransactionpush()->mutable_fundentity();
+    f->set_fundaccount(account);
+    f->set_timestamp(timestamp);
+    f->set_shavailable(shAvailable);
+    f->set_szavailable(szAvailable);
+    f->set_available(shAvailable + szAvailable);
+    return m;
+}
+
 void pump(int ms)
 {
     QElapsedTimer timer;
@@ -132,15 +151,17 @@ int main(int argc, char **argv)
     VexQuoteLogic::GetInstance()->connect();
     quotes.waitForConnections(1);
 
-    // The counter's answer to the maximum-quantity queries.
-    trade.gateway.setScript(qotest::pb::MaxOrderQtyQueryRequestMsg, [](const qotest::pb::KalMessage &request) {
+    // The counter's answer to the maximum-quantity queries: what the account's cash and position allow.
+    std::atomic<double> buyMaximum { 118800 };
+    std::atomic<double> sellMaximum { 52300 };
+    trade.gateway.setScript(qotest::pb::MaxOrderQtyQueryRequestMsg, [&](const qotest::pb::KalMessage &request) {
         qotest::pb::KalMessage reply;
         reply.set_messagetype(qotest::pb::MaxOrderQtyQueryResponseMsg);
         auto *answer = reply.mutable_maxorderqtyqueryreply();
         const auto &asked = request.maxorderqtyqueryreq();
         answer->mutable_responseparams()->set_clientseqid(asked.requestparams().clientseqid());
         answer->mutable_responseparams()->set_fundaccount(asked.requestparams().fundaccount());
-        const double quantity = int(asked.side()) == 1 ? 118800 : 52300;
+        const double quantity = int(asked.side()) == 1 ? buyMaximum.load() : sellMaximum.load();
         answer->set_maxorderqty(quantity);
         answer->set_theoreticalorderqty(quantity);
         return std::optional<qotest::pb::KalMessage>(reply);
@@ -206,6 +227,13 @@ int main(int argc, char **argv)
     pump(1000);
     page.grab().save(out + QStringLiteral("/quickorder-sent.png"));
 
+    // Another desk buys 3,000 of 600000 for the same account: no row here, but the cash it took is pushed and
+    // the panel's 可买数量 follows the counter's new answer.
+    buyMaximum = 115800;
+    trade.gateway.send(fundPush(qotest::kSpot, 2, 1218940.5, 830410.25));
+    pump(1000);
+    page.grab().save(out + QStringLiteral("/quickorder-maxima-followed.png"));
+
     // The trader's holdings, then F8: the fund and position pop-up over the panel.
     trade.gateway.send(sharePush("600000", 101, 1500, 10.21, 15600, 450));
     trade.gateway.send(sharePush("000001", 102, 3000, 12.8, 37950, -450));
@@ -215,10 +243,14 @@ int main(int argc, char **argv)
     pump(800);
     QTest::keyClick(EntrustWidgetProbe::quantity(panel), Qt::Key_F8);
     pump(800);
-    if (QWidget *popup = EntrustWidgetProbe::positions(panel)) {
+    if (QPointer<QWidget> popup = EntrustWidgetProbe::positions(panel)) {
         popup->grab().save(out + QStringLiteral("/quickorder-positions.png"));
         QTest::keyClick(popup, Qt::Key_Escape);
         pump(200);
+        // Released by a deferred delete, which only an event loop runs: out of the pictures that follow now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (popup)
+            popup->hide();
     }
 
     QTreeWidget *guide = page.desk()->form().treeWidgetGuide;
@@ -226,6 +258,39 @@ int main(int argc, char **argv)
     quotes.pushRecord(snapshot("600000", 101, 10.53, 10.38));
     pump(800);
     page.grab().save(out + QStringLiteral("/quickorder-board.png"));
+    emit guide->itemClicked(guide->topLevelItem(0), 0);
+    pump(300);
+
+    // The trader erases the code, types a price and a quantity and presses Return: the panel names what is
+    // missing (the toast is a window of its own, so the screen is grabbed).
+    QLineEdit *code = EntrustWidgetProbe::code(panel);
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClick(code, Qt::Key_Backspace);
+    QLineEdit *price = EntrustWidgetProbe::price(panel);
+    price->setFocus();
+    QTest::keyClicks(price, QStringLiteral("10.50"));
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("400"));
+    QTest::keyClick(quantity, Qt::Key_Return);
+    pump(600);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(out + QStringLiteral("/quickorder-erased-code.png"));
+    pump(3500); // the toast leaves
+
+    // The trade link goes down; Return in the price field sends at once, and the refused order is listed.
+    EntrustWidgetProbe::choose(panel, QStringLiteral("600000.101"));
+    quotes.pushRecord(snapshot("600000", 101, 10.54, 10.38));
+    pump(600);
+    trade.gateway.refuseConnections(true);
+    trade.gateway.dropConnections();
+    for (int i = 0; i < 50 && VexBizLogic::GetInstance()->GetConnectStatus(); ++i)
+        pump(100);
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("10.50"));
+    QTest::keyClick(price, Qt::Key_Return);
+    pump(1500);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(out + QStringLiteral("/quickorder-linkdown-price-return.png"));
     MsgCenter::GetInstance()->Stop();
     return 0;
 }

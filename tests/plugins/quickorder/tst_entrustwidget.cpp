@@ -10,6 +10,7 @@
 #include <ClientConfig.h>
 #include <EntrustRules.h>
 #include <EntrustWidget.h>
+#include <QuickorderController.h>
 #include <QuickorderSignalCenter.h>
 #include <SingleQuoteShow.h>
 
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -187,6 +189,8 @@ private slots:
     void pricesComeFromTheFirstQuoteOnly();
     void unknownCodeClearsAndSendsNothing_data();
     void unknownCodeClearsAndSendsNothing();
+    void erasedCodeNamesTheMissingSecurity_data();
+    void erasedCodeNamesTheMissingSecurity();
     void pricePartRange_data();
     void pricePartRange();
     void quantityProposal_data();
@@ -194,6 +198,8 @@ private slots:
     void maximumAnswerReachesTheColumn();
     void removedPositionAsksTheMaximaAgain_data();
     void removedPositionAsksTheMaximaAgain();
+    void accountPushesAskTheMaximaAgain_data();
+    void accountPushesAskTheMaximaAgain();
     void quantityValidatorAcceptsOneDigit();
     void fundFiguresAndAccountKinds();
     void bondUnitsFollowTheSetting();
@@ -208,6 +214,8 @@ private slots:
     void confirmationRefusedWhenTheDeskChanged_data();
     void confirmationRefusedWhenTheDeskChanged();
     void returnInPriceSendsOnTheMaximumAnswer();
+    void returnInPriceWithTheLinkDownSendsAtOnce_data();
+    void returnInPriceWithTheLinkDownSendsAtOnce();
     void enteringAPriceTakesTheMemory();
     void keysAtThePanel_data();
     void keysAtThePanel();
@@ -452,6 +460,58 @@ void tst_EntrustWidget::unknownCodeClearsAndSendsNothing()
     QCOMPARE(panel.lastRefusal, QStringLiteral("请输入正确的证券代码"));
 }
 
+void tst_EntrustWidget::erasedCodeNamesTheMissingSecurity_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("returnIn"); // the field the trader presses Return in
+    QTest::newRow("buy column, Return in the quantity") << 0 << "lineEdit_wtsl";
+    QTest::newRow("sell column, Return in the quantity") << 1 << "lineEdit_wtsl2";
+    QTest::newRow("buy column, Return in the price") << 0 << "lineEdit_wtjg";
+    QTest::newRow("sell column, Return in the price") << 1 << "lineEdit_wtjg2";
+}
+
+// The trader erases the code of the loaded security and types a price and a quantity: the panel holds no security
+// any more, names what is missing and neither asks for confirmation nor sends.
+void tst_EntrustWidget::erasedCodeNamesTheMissingSecurity()
+{
+    QFETCH(int, column);
+    QFETCH(QString, returnIn);
+    qotest::writeSettings({ { "t0para/tradeTip", 1 } });
+    storeStockQuote(QStringLiteral("000001.102"), { 10.49 }, { 10.50 });
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QTRY_COMPARE(panel.ui.comboBox_fundAccountId->currentText(), QString::fromLatin1(kSpot));
+    QMetaObject::invokeMethod(
+        panel.worker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents(); // the opening account change has emptied the panel
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("000001.102"));
+    QCOMPARE(panel.currentSecurity, QStringLiteral("000001.102"));
+
+    QLineEdit *code = panel.findChild<QLineEdit *>(column == 0 ? "lineEdit_zqdm" : "lineEdit_zqdm2");
+    code->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(code->hasFocus());
+    code->selectAll();
+    QTest::keyClick(code, Qt::Key_Backspace);
+    QCOMPARE(panel.currentSecurity, QString());
+    QCOMPARE(panel.ui.lineEdit_zqdm->text(), QString());
+    QCOMPARE(panel.ui.lineEdit_zqdm2->text(), QString());
+    QCOMPARE(panel.ui.labelSecurityCode_buy->text(), QString());
+
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    QSignalSpy asked(&panel, &EntrustWidget::sig_reqMaxEntrust);
+    QTest::keyClicks(price(panel, column), QStringLiteral("10.50"));
+    QTest::keyClicks(quantity(panel, column), QStringLiteral("400"));
+    QLineEdit *field = panel.findChild<QLineEdit *>(returnIn);
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(panel.lastRefusal, QStringLiteral("请输入需要交易的证券标的！"));
+    QVERIFY(!panel.confirmForm);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(asked.count(), 0); // no market to ask in
+}
+
 void tst_EntrustWidget::pricePartRange_data()
 {
     QTest::addColumn<int>("setting");
@@ -618,6 +678,101 @@ void tst_EntrustWidget::removedPositionAsksTheMaximaAgain()
         sides << QStringLiteral("%1@%2").arg(query.at(1).toInt()).arg(query.at(3).toString());
     }
     QCOMPARE(sides, (QStringList { "1@10.01", "2@10.20" }));
+}
+
+void tst_EntrustWidget::accountPushesAskTheMaximaAgain_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("status"); // of the other desk's order pushed first
+    QTest::addColumn<QString>("fundEvent"); // empty: no fund push
+    QTest::addColumn<QString>("position"); // "code.market" of a position push; empty: none
+    QTest::addColumn<int>("autoRefresh");
+    QTest::addColumn<int>("unanswered"); // at least so many queries of the panel unanswered before the pushes
+    QTest::addColumn<int>("asked");
+    const QString fund = EVT_OMS_FUND_UPDATED;
+    const QString shown = QStringLiteral("600000.101");
+    QTest::newRow("order on another desk: fund push") << kSpot << 2 << fund << "" << 1 << 0 << 2;
+    QTest::newRow("fill on another desk: fund and position pushes") << kSpot << 8 << fund << shown << 1 << 0 << 4;
+    QTest::newRow("cancel on another desk: fund push") << kSpot << 18 << fund << "" << 1 << 0 << 2;
+    QTest::newRow("credit balance push") << kSpot << 8 << EVT_CREDIT_BALANCE_UPDATED << "" << 1 << 0 << 2;
+    QTest::newRow("fill of another security: its position asks nothing") << kSpot << 8 << ""
+                                                                         << "000001.102" << 1 << 0 << 0;
+    QTest::newRow("same code in the other market asks nothing") << kSpot << 8 << ""
+                                                                << "600000.102" << 1 << 0 << 0;
+    QTest::newRow("revaluation at new prices asks nothing")
+        << kSpot << 2 << EVT_FUND_ASSETS_UPDATED << "" << 1 << 0 << 0;
+    QTest::newRow("another account's pushes ask nothing") << "F999" << 8 << fund << shown << 1 << 0 << 0;
+    QTest::newRow("automatic refresh off") << kSpot << 8 << fund << shown << 0 << 0 << 0;
+    QTest::newRow("ten unanswered: still asked") << kSpot << 8 << fund << "" << 1 << 10 << 2;
+    QTest::newRow("eleven unanswered: the cap holds") << kSpot << 8 << fund << shown << 1 << 11 << 0;
+}
+
+// Another desk's order, fill or cancel adds no row to this panel, but the cash and the position it moves are what
+// the panel's maxima stand for: the pushes of the shown account ask both again, at the prices shown.
+void tst_EntrustWidget::accountPushesAskTheMaximaAgain()
+{
+    QFETCH(QString, account);
+    QFETCH(int, status);
+    QFETCH(QString, fundEvent);
+    QFETCH(QString, position);
+    QFETCH(int, autoRefresh);
+    QFETCH(int, unanswered);
+    QFETCH(int, asked);
+    qotest::writeSettings({ { "t0para/zdsxkwtsl", autoRefresh } });
+    storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
+    EntrustWidget panel;
+    // Everything the engine was asked is done and its answers are on screen.
+    const auto drainEngine = [&] {
+        QMetaObject::invokeMethod(
+            panel.worker, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    };
+    drainEngine(); // the opening account change, which empties the panel
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    price(panel, 1)->setText(QStringLiteral("33.20"));
+    // The engine has filed the queries of the choice and of the first quote; the test tops them up to the row's
+    // count.
+    drainEngine();
+    QCOMPARE(price(panel, 0)->text(), QStringLiteral("33.00"));
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        QVERIFY(int(panel.worker->maxQtyRequests.size()) <= 10);
+        for (uint64_t id = 990001; int(panel.worker->maxQtyRequests.size()) < unanswered; ++id)
+            panel.worker->maxQtyRequests[id] = MaxQtyRequest { 1, "600000", 101, 0 };
+    }
+    QSignalSpy queries(&panel, &EntrustWidget::sig_reqMaxEntrust);
+
+    OrderSpec other;
+    static int pushed = 0;
+    other.entrustNo = QByteArray("OD") + QByteArray::number(++pushed);
+    other.account = account.toLatin1();
+    other.status = status;
+    other.source = 0;
+    storeOrder(other);
+    QuickorderSignalCenter *hub = QuickorderSignalCenter::GetInstance();
+    emit hub->sig_orderPush(push(other.account, other.entrustNo));
+    if (status == 8)
+        emit hub->sig_tradePush(push(other.account, other.entrustNo));
+    if (!fundEvent.isEmpty())
+        emit hub->sig_fundPush({ { KEY_FUND_ACCOUNT, account }, { KEY_MSG_TYPE, fundEvent } });
+    if (!position.isEmpty())
+        emit hub->sig_shareUpdate({ { KEY_FUND_ACCOUNT, account }, { KEY_SECURITY, position.section('.', 0, 0) },
+            { KEY_MARKET_CODE, position.section('.', 1) }, { KEY_MSG_TYPE, EVT_OMS_POSITION_UPDATED } });
+    drainEngine();
+
+    QCOMPARE(queries.count(), asked);
+    QStringList sides;
+    for (const QList<QVariant> &query : queries) {
+        QCOMPARE(query.at(0).toInt(), 101);
+        QCOMPARE(query.at(2).toString(), QStringLiteral("600000"));
+        sides << QStringLiteral("%1@%2").arg(query.at(1).toInt()).arg(query.at(3).toString());
+    }
+    sides.removeDuplicates();
+    if (asked > 0)
+        QCOMPARE(sides, (QStringList { "1@33.00", "2@33.20" }));
+    // The other desk's order is not this desk's: no row.
+    std::lock_guard<std::mutex> lock(agwOrderMutex);
+    QVERIFY(panel.worker->orderRowCache.empty());
 }
 
 void tst_EntrustWidget::quantityValidatorAcceptsOneDigit()
@@ -1070,6 +1225,64 @@ void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
     QVERIFY(!quantity(panel, 0)->text().isEmpty());
     // After a buy the trader lands on the sell price.
     QVERIFY(price(panel, 1)->hasFocus());
+}
+
+void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("tradeTip");
+    QTest::newRow("buy, sent at once") << 0 << 0;
+    QTest::newRow("sell, sent at once") << 1 << 0;
+    QTest::newRow("buy, confirmed first") << 0 << 1;
+}
+
+// With the trade link down no maximum answers: Return in a price field goes on to the send as Return in the
+// quantity field does, and the order, refused on the spot, is listed among the finished ones.
+void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce()
+{
+    QFETCH(int, column);
+    QFETCH(int, tradeTip);
+    qotest::writeSettings({ { "t0para/tradeTip", tradeTip } });
+    QuickorderController bus(QStringLiteral("Quickorder"));
+    storeStockQuote(QStringLiteral("600000.101"), { 10.49 }, { 10.51 });
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QMetaObject::invokeMethod(
+        panel.worker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents(); // the opening account change has emptied the panel
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    quantity(panel, column)->setText(QStringLiteral("300"));
+
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    m_link.gateway.refuseConnections(true);
+    m_link.gateway.dropConnections();
+    // The link comes back for the tests after this one, whatever happens here.
+    const auto relink = qScopeGuard([&] {
+        m_link.gateway.refuseConnections(false);
+        session->connect();
+        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
+            qWarning("the trade link did not come back");
+    });
+    QTRY_VERIFY(!session->GetConnectStatus());
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    QLineEdit *field = price(panel, column);
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    field->setText(QStringLiteral("10.50"));
+    QTest::keyClick(field, Qt::Key_Return);
+    if (tradeTip == 1) {
+        QTRY_VERIFY(panel.confirmForm);
+        QCOMPARE(sent.count(), 0);
+        panel.confirmForm->findChild<QPushButton *>(QStringLiteral("btnCommon1"))->click();
+    }
+    QTRY_COMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(1).toInt(), column == 0 ? 1 : 2);
+    QCOMPARE(sent.at(0).at(3).toString(), QStringLiteral("10.50"));
+    QCOMPARE(sent.at(0).at(4).toString(), QStringLiteral("300"));
+    // The refusal comes back as the desk's own order: listed, and finished.
+    QTRY_VERIFY_WITH_TIMEOUT(panel.ui.tableWidget_tran->rowCount() >= 1, 10000);
+    QCOMPARE(panel.ui.tableWidget_entrust->rowCount(), 0);
 }
 
 void tst_EntrustWidget::enteringAPriceTakesTheMemory()

@@ -329,10 +329,13 @@ void EntrustModelThread::repealChecked(const QVariantMap &params)
             setText(request.kalOrderNo, sequence.toUtf8(), 63);
             // The notice goes first: a refusal the session posts inside the send must find its request known.
             emit repealProgressChanged(batchId, sequence, account, utf8(order.entrustNo));
-            // A cancel refused on the spot (link down) shows its refusal alone: only those handed over count as
-            // sent.
-            if (VexBizLogic::handsOver([&request] { VexBizLogic::GetInstance()->sendSingleCancellationReq(request); }))
+            // A cancel refused on the spot (link down) shows its refusal alone: only those handed over count, and
+            // are told, as sent.
+            if (VexBizLogic::handsOver(
+                    [&request] { VexBizLogic::GetInstance()->sendSingleCancellationReq(request); })) {
                 ++sent;
+                emit repealHandedOver(batchId, sequence);
+            }
         }
         const auto own = checkStates.find(it.key());
         if (own != checkStates.end() && own.value() == 2)
@@ -395,6 +398,8 @@ EntrustDetailModel::EntrustDetailModel(AbstractFilter *filter, QObject *parent)
         Qt::QueuedConnection);
     connect(worker, &EntrustModelThread::recordResult, this, &EntrustDetailModel::recordResult, Qt::QueuedConnection);
     connect(worker, &EntrustModelThread::repealProgressChanged, this, &EntrustDetailModel::repealProgressChanged,
+        Qt::QueuedConnection);
+    connect(worker, &EntrustModelThread::repealHandedOver, this, &EntrustDetailModel::repealHandedOver,
         Qt::QueuedConnection);
     connect(hub, &TransationBackstage::entrustFeeUpdated, this, &EntrustDetailModel::slotEntrustFeeUpdated,
         Qt::QueuedConnection);

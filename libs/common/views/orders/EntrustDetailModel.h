@@ -31,8 +31,11 @@ signals:
     void globalCheckstateChanged(int state);
     void repealReqResult(int count, QStringList keys, QVariant checkState, bool hasChecked);
     void recordResult(bool success, int count);
-    // One cancel request sent: the batch it belongs to, its client order number, the account and the order.
+    // One cancel request about to be sent: the batch it belongs to, its client order number, the account and the
+    // order. Told before the send, so that a refusal the session posts inside the send finds its request.
     void repealProgressChanged(QString batchId, QString clientSeqId, QString fundAccount, QString entrustId);
+    // That request went out to the gateway; one refused on the spot is not told.
+    void repealHandedOver(QString batchId, QString clientSeqId);
 
 protected:
     void runTask(int type, const QVariantMap &params) override;
@@ -112,6 +115,7 @@ signals:
     void isHasCheckedItem(bool hasChecked);
     void repealResult(int count);
     void repealProgressChanged(QString batchId, QString clientSeqId, QString fundAccount, QString entrustId);
+    void repealHandedOver(QString batchId, QString clientSeqId);
 
 public slots:
     void slotUpdateModel(QStringList keys, QVariant checkState, bool hasChecked);

@@ -133,6 +133,7 @@ void EntrustDetailWidget::init(const QString &name)
     connect(model, &EntrustDetailModel::isHasCheckedItem, this, &EntrustDetailWidget::slotIsHasCheckedItem);
     connect(model, &EntrustDetailModel::recordResult, this, &EntrustDetailWidget::slotRecordResult);
     connect(model, &EntrustDetailModel::repealProgressChanged, this, &EntrustDetailWidget::slotRepealProgressChanged);
+    connect(model, &EntrustDetailModel::repealHandedOver, this, &EntrustDetailWidget::slotRepealHandedOver);
     connect(btnRecord, &QPushButton::clicked, this, &EntrustDetailWidget::slotBtnRecordClicked);
     connect(form.table, &QTableView::doubleClicked, this, &EntrustDetailWidget::slotOnTableViewItemClick);
     connect(btnRefresh, &QPushButton::clicked, this, &EntrustDetailWidget::slotRefreshBtnClicked);
@@ -203,13 +204,20 @@ void EntrustDetailWidget::slotRepealResult(int)
 void EntrustDetailWidget::slotRepealProgressChanged(
     QString batchId, QString clientSeqId, QString fundAccount, QString entrustId)
 {
+    // Known before the send, so that its answer finds it; "sent" is told once it went out.
     requestBatches.insert(clientSeqId, batchId);
+    requestTexts.insert(clientSeqId, QStringLiteral("账号%1委托%2").arg(fundAccount, entrustId));
+}
+
+void EntrustDetailWidget::slotRepealHandedOver(QString batchId, QString clientSeqId)
+{
+    // An answer quicker than this notice has already closed the request: its line says more than "sent".
+    if (requestBatches.value(clientSeqId) != batchId)
+        return;
     QString &text = batchTexts[batchId];
     if (!text.isEmpty())
         text += QLatin1Char('\n');
-    const QString description = QStringLiteral("账号%1委托%2").arg(fundAccount, entrustId);
-    requestTexts.insert(clientSeqId, description);
-    text += QStringLiteral("发送%1撤单请求！").arg(description);
+    text += QStringLiteral("发送%1撤单请求！").arg(requestTexts.value(clientSeqId));
     toast(QStringLiteral("撤单！"), text, batchId);
 }
 

@@ -49,6 +49,7 @@ private slots:
     void slotIsHasCheckedItem(bool hasChecked);
     void slotRepealResult(int count);
     void slotRepealProgressChanged(QString batchId, QString clientSeqId, QString fundAccount, QString entrustId);
+    void slotRepealHandedOver(QString batchId, QString clientSeqId);
     void slotRepealResponsed(QVariantMap data);
     void slotOnTableViewItemClick(QModelIndex index);
     void slotQueryCounterEntrustUsable();

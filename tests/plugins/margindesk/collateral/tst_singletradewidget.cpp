@@ -111,6 +111,8 @@ private slots:
     void quantityAndPriceSteps();
     void checkTable_data();
     void checkTable();
+    void erasedCodeNamesTheMissingSecurity_data();
+    void erasedCodeNamesTheMissingSecurity();
     void splitOrderReachesTheGatewayOnce();
     void algoRepliesAndCancel();
     void keyboardFlow();
@@ -244,6 +246,36 @@ void tst_SingleTradeWidget::checkTable()
     QVERIFY(!page().orderDialog());
     if (!focus.isEmpty())
         QTRY_COMPARE(page().focusWidget() ? page().focusWidget()->objectName() : QString(), focus);
+}
+
+void tst_SingleTradeWidget::erasedCodeNamesTheMissingSecurity_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("collateral buy") << 1;
+    QTest::newRow("collateral sell") << 2;
+}
+
+// The code of the loaded security erased and the order placed with a price and a quantity: the page holds no
+// security any more, names what is missing and offers nothing for confirmation.
+void tst_SingleTradeWidget::erasedCodeNamesTheMissingSecurity()
+{
+    QFETCH(int, side);
+    page().setSide(side);
+    prepare("000001.102", "10.50", 400);
+    QLineEdit *code = edit("lineEdit_securityId");
+    code->setText("000001");
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClick(code, Qt::Key_Backspace);
+    QCOMPARE(code->text(), QString());
+    QVERIFY(edit("lineEdit_price")->text().isEmpty());
+    edit("lineEdit_price")->setText("10.50");
+    QString shown;
+    closeNextBox(&shown);
+    page().slotEntrustClicked();
+    QTRY_VERIFY2(shown.contains("请输入需要交易的证券标的！"), qPrintable(shown));
+    QVERIFY(!page().orderDialog());
+    QTRY_COMPARE(page().focusWidget() ? page().focusWidget()->objectName() : QString(), QString("lineEdit_securityId"));
 }
 
 void tst_SingleTradeWidget::splitOrderReachesTheGatewayOnce()

@@ -479,19 +479,41 @@ void tst_MarginTradeWidget::checkTable()
         QTRY_COMPARE(page().focusWidget() ? page().focusWidget()->objectName() : QString(), focus);
 }
 
-// Each side orders only the security its code edit names: a code the look-up does not know clears the page's book
-// and price; nothing is offered for confirmation.
+// Each side orders only the security its code edit names: a code the look-up does not know, or an erased one,
+// clears the page's book and price; the check names what is wrong and nothing is offered for confirmation.
 void tst_MarginTradeWidget::codeOtherThanTheChosenIsRefused_data()
 {
     QTest::addColumn<int>("side");
     QTest::addColumn<QString>("security");
     QTest::addColumn<QString>("editName");
-    QTest::newRow("margin buy") << 14 << "600000.101"
-                                << "lineEdit_securityId";
-    QTest::newRow("short sale") << 15 << "000001.102"
-                                << "lineEdit_securityId";
-    QTest::newRow("repayment by shares") << 20 << "600000.101"
-                                         << "lineEdit_securityCode";
+    QTest::addColumn<QString>("typed"); // over the chosen code; empty: the code erased
+    QTest::addColumn<QString>("message");
+    const QString unknown = QStringLiteral("请输入正确的证券代码");
+    const QString missing = QStringLiteral("请输入需要交易的证券标的！");
+    QTest::newRow("margin buy, unknown code") << 14 << "600000.101"
+                                              << "lineEdit_securityId"
+                                              << "999999" << unknown;
+    QTest::newRow("sell to repay, unknown code") << 15 << "000001.102"
+                                                 << "lineEdit_securityId"
+                                                 << "999999" << unknown;
+    QTest::newRow("repayment by shares, unknown code") << 20 << "600000.101"
+                                                       << "lineEdit_securityCode"
+                                                       << "999999" << unknown;
+    QTest::newRow("margin buy, code erased") << 14 << "600000.101"
+                                             << "lineEdit_securityId"
+                                             << "" << missing;
+    QTest::newRow("short sale, code erased") << 13 << "000001.102"
+                                             << "lineEdit_securityId"
+                                             << "" << missing;
+    QTest::newRow("buy to repay, code erased") << 16 << "600000.101"
+                                               << "lineEdit_securityId"
+                                               << "" << missing;
+    QTest::newRow("sell to repay, code erased") << 15 << "000001.102"
+                                                << "lineEdit_securityId"
+                                                << "" << missing;
+    QTest::newRow("repayment by shares, code erased") << 20 << "600000.101"
+                                                      << "lineEdit_securityCode"
+                                                      << "" << missing;
 }
 
 void tst_MarginTradeWidget::codeOtherThanTheChosenIsRefused()
@@ -499,6 +521,8 @@ void tst_MarginTradeWidget::codeOtherThanTheChosenIsRefused()
     QFETCH(int, side);
     QFETCH(QString, security);
     QFETCH(QString, editName);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
     putQuote(security, 10.5, 11.55, 9.45);
     page().setSide(side);
     QLineEdit *code = child(editName.toLatin1().constData());
@@ -514,13 +538,18 @@ void tst_MarginTradeWidget::codeOtherThanTheChosenIsRefused()
 
     code->setFocus();
     code->selectAll();
-    QTest::keyClicks(code, "999999");
+    if (typed.isEmpty())
+        QTest::keyClick(code, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(code, typed);
     QVERIFY(child("lineEdit_price")->text().isEmpty());
     QCOMPARE(page().quotePanel()->getLastPrice(), 0.0);
+    // The trader types the price again and orders.
+    child("lineEdit_price")->setText("10.50");
     QString shown;
     closeNextBox(&shown);
     page().slotEntrustClicked();
-    QTRY_VERIFY2(shown.contains("请输入正确的证券代码"), qPrintable(shown));
+    QTRY_VERIFY2(shown.contains(message), qPrintable(shown));
     QVERIFY(!page().orderDialog());
 }
 

@@ -153,6 +153,8 @@ private slots:
     void checksInOrder();
     void codeOtherThanTheChosenIsRefused_data();
     void codeOtherThanTheChosenIsRefused();
+    void erasedCodeNamesTheMissingSecurity_data();
+    void erasedCodeNamesTheMissingSecurity();
     void splitOrderReachesTheGatewayOnce();
     void algoResultsAndCancel();
     void keyboardFlow();
@@ -495,6 +497,43 @@ void tst_MultiSingleTradeWidget::codeOtherThanTheChosenIsRefused()
     delete watch.data();
     QVERIFY2(again.isEmpty(), qPrintable(again));
     QVERIFY(page().orderDialog());
+}
+
+void tst_MultiSingleTradeWidget::erasedCodeNamesTheMissingSecurity_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("buy page") << 1;
+    QTest::newRow("sell page") << 2;
+}
+
+// The code of the loaded security erased, a price and 总量 typed and Return pressed: the page holds no security
+// any more, names what is missing and offers nothing for confirmation.
+void tst_MultiSingleTradeWidget::erasedCodeNamesTheMissingSecurity()
+{
+    QFETCH(int, side);
+    makePage(side);
+    page().activateWindow();
+    QApplication::setActiveWindow(&page());
+    page().paramSetting()->setSecurityCode("000001");
+    choose("000001.102");
+    QLineEdit *price = edit("lineEdit_price");
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, "10.50");
+    QLineEdit *code = edit("lineEdit_securityId");
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClick(code, Qt::Key_Backspace);
+    QCOMPARE(code->text(), QString());
+    QCOMPARE(page().quoteShow()->getLastPrice(), 0.0);
+    typeQty("400");
+    QString shown;
+    closeNextBox(&shown);
+    QTest::keyClick(edit("lineEdit_orderQty"), Qt::Key_Return);
+    QTRY_VERIFY(!shown.isEmpty());
+    QVERIFY2(shown.contains("请输入需要交易的证券标的！"), qPrintable(shown));
+    QVERIFY(!page().orderDialog());
+    QTRY_COMPARE(page().focusWidget() ? page().focusWidget()->objectName() : QString(), QString("lineEdit_securityId"));
 }
 
 void tst_MultiSingleTradeWidget::splitOrderReachesTheGatewayOnce()
