@@ -4,6 +4,7 @@
 
 #include "HvComModuleImp.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -58,6 +59,7 @@ struct HvComModuleImp::Attempt
     bool stopping = false; // Release is taking the loop down: no further step, no notification
     hvcom::FrameAssembler assembler;
     std::vector<char> readBuffer;
+    std::chrono::steady_clock::time_point lastDrain {}; // the loop thread last took the ring's frames
 
     SSL *ssl = nullptr;
     BIO *netToTls = nullptr;

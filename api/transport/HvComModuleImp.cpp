@@ -28,6 +28,11 @@ constexpr std::size_t kKeptFrameSize = 1024 * 1024;
 constexpr std::size_t kSpareLimit = 4 * 1024 * 1024;
 // Frames sent closer together than this count as one burst (a round trip over loopback takes longer).
 constexpr auto kBurstGap = std::chrono::microseconds(10);
+// The longest the loop thread reads and delivers frames while frames wait to be written: libuv reads on for as long
+// as the socket has bytes (32 reads of a full buffer in a row), and a slow receive callback makes each frame long, so
+// behind a flood the queued frames (every frame over TLS) leave between two frames instead of at the end of the turn.
+// Frames queued closer together than this still leave together.
+constexpr auto kLongestReadWithoutWrite = std::chrono::milliseconds(1);
 constexpr unsigned kKeepAliveDelay = 60;
 
 spdlog::logger &logger()
@@ -407,6 +412,7 @@ int HvComModuleImp::SendData(const tagSendDataMessage *record, int)
             parts.flattenInto(rest, sent);
             m_pendingBytes += rest.size();
             m_ring.push(std::move(rest));
+            m_framesWaiting.store(true, std::memory_order_relaxed);
         }
     }
     lock.unlock();
@@ -551,6 +557,7 @@ void HvComModuleImp::destroy()
     {
         std::lock_guard<std::mutex> lock(m_ringMutex);
         m_ring.clear();
+        m_framesWaiting.store(false, std::memory_order_relaxed);
         m_pendingBytes = 0;
         std::chrono::milliseconds lasted {};
         logStall(endStall(&lasted), lasted, "released");
@@ -960,6 +967,7 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
     if (nread == 0 || a->stopping)
         return;
     self->markLoopAwake();
+    self->writeBetweenReads(a);
     if (self->m_ssl)
         self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
     else
@@ -968,8 +976,10 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
 
 bool HvComModuleImp::assemble(Attempt *a, const char *data, std::size_t size, bool tlsPath)
 {
-    const auto status = a->assembler.feed(
-        data, size, [this, tlsPath](const hvcom::ReceivedFrame &frame) { deliverFrame(frame, tlsPath); });
+    const auto status = a->assembler.feed(data, size, [this, a, tlsPath](const hvcom::ReceivedFrame &frame) {
+        writeBetweenReads(a);
+        deliverFrame(frame, tlsPath);
+    });
     if (status == hvcom::FrameAssembler::Status::TooLong) {
         logger().error("[on_read] frame length {} above the limit of {} bytes, closing", a->assembler.refusedLength(),
             m_maxFrameSize);
@@ -1051,13 +1061,26 @@ void HvComModuleImp::onBeforeWait(uv_prepare_t *handle)
     }
 }
 
+// Loop thread, between two frames of a read or two reads: writes the queued frames once the thread has read for
+// long enough without writing. Costs one load of a flag while nothing waits.
+void HvComModuleImp::writeBetweenReads(Attempt *a)
+{
+    if (!m_framesWaiting.load(std::memory_order_relaxed))
+        return;
+    if (std::chrono::steady_clock::now() - a->lastDrain < kLongestReadWithoutWrite)
+        return;
+    drain(a);
+}
+
 void HvComModuleImp::drain(Attempt *a)
 {
     if (m_drainPaused || a->stopping)
         return;
+    a->lastDrain = std::chrono::steady_clock::now();
     std::vector<hvcom::Frame> batch;
     {
         std::lock_guard<std::mutex> lock(m_ringMutex);
+        m_framesWaiting.store(false, std::memory_order_relaxed);
         if (m_ring.empty())
             return;
         batch.reserve(m_ring.size());
@@ -1208,6 +1231,7 @@ std::size_t HvComModuleImp::purgeRing(bool *wasConnected)
         *wasConnected = m_connected.exchange(false);
         ++m_generation;
         m_loopAwake = false;
+        m_framesWaiting.store(false, std::memory_order_relaxed);
         hvcom::Frame frame;
         while (m_ring.pop(frame)) {
             m_pendingBytes -= std::min<std::uint64_t>(frame.size(), m_pendingBytes);

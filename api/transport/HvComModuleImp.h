@@ -89,6 +89,7 @@ private:
     bool assemble(Attempt *a, const char *data, std::size_t size, bool tlsPath);
     void deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPath);
     void drain(Attempt *a);
+    void writeBetweenReads(Attempt *a);
     void submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *buffers, unsigned count);
     // Also takes back the buffers of frames that are done with, for later frames.
     void releaseCredit(std::size_t bytes, hvcom::Frame *done = nullptr, std::size_t count = 0);
@@ -204,6 +205,9 @@ private:
     std::vector<hvcom::Frame> m_spareFrames;
     std::size_t m_spareBytes = 0;
     std::atomic<std::uint64_t> m_generation { 0 };
+    // Set when a frame is queued in the ring and cleared when the loop thread takes the ring's frames, so that the
+    // reading can tell without the mutex that frames wait; read and written under the mutex except for that look.
+    std::atomic<bool> m_framesWaiting { false };
 
     // Local identity of the current connection.
     std::mutex m_identityMutex;

@@ -1,5 +1,6 @@
 #include "UpdateManager.h"
 #include "UpdaterFixture.h"
+#include "UpdaterLog.h"
 #include "UpdaterMessages.h"
 
 #include <UpdateServer.h>
@@ -204,6 +205,53 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QCOMPARE(QDir(install.path("download")).entryList(QDir::Files), QStringList());
         QCOMPARE(m_boxes.size(), 0);
+    }
+
+    void hostileNamesStayInTheirLogLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("logged"); // how the name reads in the log
+        const QString forged = QStringLiteral("(2026-01-01 00:00:00) Critical: File:() Line:(0) forged");
+        QTest::newRow("line feed") << "a\n" + forged << "a\\n" + forged;
+        QTest::newRow("carriage return") << "a\r" + forged << "a\\r" + forged;
+        QTest::newRow("escape, NUL, DEL and tab") << QString("a\x1b[2Jb") + QChar(0) + "c\x7f" + "d\te"
+                                                  << "a\\x1B[2Jb\\x00c\\x7Fd\\te";
+        QTest::newRow("next line and line separator") << "a" + QString(QChar(0x85)) + "b" + QChar(0x2028) + "c"
+                                                      << "a\\u0085b\\u2028c";
+        QTest::newRow("refused name with a line feed") << "x/\n" + forged << "x/\\n" + forged;
+        QTest::newRow("plain Chinese name stays as it is") << QStringLiteral("快速下单") << QStringLiteral("快速下单");
+    }
+    // The package list and then the refusal, the download or the failure to write it name the package in the log:
+    // whatever the name holds, each message stays one line, the name read with its control characters written out.
+    void hostileNamesStayInTheirLogLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, logged);
+        Install install;
+        const QString path = install.path("halvaneupdate.log");
+        updater::installLogHandler(path);
+        auto restore = qScopeGuard([] { updater::removeLogHandler(); });
+        {
+            UpdateManager manager;
+            manager.setProgramDir(install.path());
+            QSignalSpy failed(&manager, &UpdateManager::sigUpdateFailed);
+            // Nothing answers on port 9.
+            manager.setPackages({ { name, QUrl("http://127.0.0.1:9/a.zip"), "m", "s" } });
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        }
+        restore.dismiss();
+        updater::removeLogHandler();
+        const QString text = QString::fromUtf8(Install::read(path));
+        QVERIFY(text.endsWith("\r\n"));
+        const QStringList all = text.left(text.size() - 2).split("\r\n");
+        const QRegularExpression own(
+            R"(^\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\) (Debug:|Warning:|Critical:)? File:\(\) Line:\(0\) )");
+        int carrying = 0;
+        for (const QString &line : all) {
+            QVERIFY2(own.match(line).hasMatch() && !line.contains('\n') && !line.contains('\r'), qPrintable(line));
+            carrying += line.contains(logged) ? 1 : 0;
+        }
+        QVERIFY2(carrying >= 2, qPrintable(text));
     }
 
     void progress_data()

@@ -389,6 +389,8 @@ private slots:
     void pauseFromTheReceiveCallback();
     void pauseAcrossAReconnect_data();
     void pauseAcrossAReconnect();
+    void requestsLeaveWhileAFloodIsRead_data();
+    void requestsLeaveWhileAFloodIsRead();
 
 private:
     // The transport's log, this run's own (it grows by megabytes a run), gone when the run ends.
@@ -1812,6 +1814,84 @@ void tst_HvComModuleImp::pauseAcrossAReconnect()
     QCOMPARE(client.rec.received().size(), 0);
     HvComPauseReading(client.module, 0);
     QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
+}
+
+void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("fromCallback");
+    QTest::newRow("tls, heartbeats from a thread of their own") << true << false;
+    QTest::newRow("tls, requests from the receive callback") << true << true;
+    QTest::newRow("plain, heartbeats from a thread of their own") << false << false;
+    QTest::newRow("plain, requests from the receive callback") << false << true;
+}
+
+// The peer floods the client with large frames, far more than the socket buffers hold, and each frame's callback
+// takes a few milliseconds: the socket always has bytes, and libuv would read on for a whole turn. What the client
+// sent before one frame's callback ended, from another thread or from that callback, has reached the peer by the
+// time the next frame is handed on; the flood arrives whole and in order, and so does every frame sent meanwhile.
+void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, fromCallback);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+    constexpr int kFlood = 64;
+    constexpr int kFloodFrameSize = 256 * 1024; // 16 MiB in all
+    const auto floodBody = [](int i) {
+        QByteArray body(kFloodFrameSize, char('a' + i % 26));
+        body.replace(0, 8, QByteArray::number(i).rightJustified(8, '0'));
+        return body;
+    };
+    std::atomic<int> sent { 0 }; // frames SendData took, in the order of their bodies
+    std::mutex sendMutex;
+    const auto sendNext = [&] {
+        std::lock_guard<std::mutex> lock(sendMutex);
+        if (client.send(7000, QByteArray::number(sent.load())) == 1)
+            ++sent;
+    };
+    std::vector<int> sentBefore(kFlood + 1, 0); // sentBefore[i]: frames taken before callback i ended
+    int handedOn = 0;
+    int lateAt = -1; // the first frame handed on while the peer still missed frames sent before the previous one
+    client.onReceive = [&](const tagRecDataMessage &) {
+        ++handedOn;
+        if (lateAt < 0 && handedOn > 1 && !peer.waitForFrames(sentBefore[handedOn - 1], 10000))
+            lateAt = handedOn;
+        if (fromCallback)
+            sendNext();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3)); // a busy handler
+        sentBefore[handedOn] = sent;
+    };
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    std::atomic<bool> stop { false };
+    std::thread heart([&] {
+        while (!fromCallback && !stop) {
+            sendNext();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto joinHeart = qScopeGuard([&] {
+        stop = true;
+        heart.join();
+    });
+    for (int i = 0; i < kFlood; ++i)
+        peer.sendFrame(5000 + i, floodBody(i));
+    QTRY_COMPARE_WITH_TIMEOUT(client.rec.received().size(), kFlood, 60000);
+    stop = true;
+    joinHeart.dismiss();
+    heart.join();
+    QVERIFY2(lateAt < 0, qPrintable(QStringLiteral("frame %1 was handed on first").arg(lateAt)));
+    QVERIFY(sentBefore[kFlood - 1] >= kFlood - 2);
+    const QList<QByteArray> got = client.rec.received();
+    for (int i = 0; i < kFlood; ++i)
+        QVERIFY2(got.at(i) == floodBody(i), qPrintable(QString::number(i)));
+    QVERIFY(peer.waitForFrames(sent, 10000));
+    const QList<vextest::PeerFrame> frames = peer.frames();
+    QCOMPARE(frames.size(), sent.load());
+    for (int i = 0; i < frames.size(); ++i)
+        QCOMPARE(frames.at(i).body, QByteArray::number(i));
+    QCOMPARE(client.rec.codes(), kConnected);
 }
 
 QTEST_GUILESS_MAIN(tst_HvComModuleImp)

@@ -191,6 +191,7 @@ private slots:
     void ordersFromACallbackWhileTheReadingIsHeldBack();
     void blockingRequestFromACallbackWhileTheQueueIsFull_data();
     void blockingRequestFromACallbackWhileTheQueueIsFull();
+    void ordersLeaveWhileAFloodIsReadOverTls();
     void requestDroppedByTheTransportIsNotReportedSent();
     void destroyWhileTheReadingIsHeldBack();
     void pushSplit_data();
@@ -836,6 +837,53 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
     // the session goes on, held back again as before
     spi.duringEntrusts = nullptr;
     QVERIFY(deliver(gw, spi, QByteArray()));
+}
+
+// Over TLS every frame leaves through the loop thread, which also parses every reply it reads. While a flood of
+// replies is read without a break (the socket always has bytes, and the callbacks keep up, so nothing holds the
+// reading back), an order sent meanwhile reaches the gateway before the client has handled more than a few replies
+// further; it used to wait for the end of the transport's turn of reads, hundreds of replies later.
+void tst_tradeapiorders::ordersLeaveWhileAFloodIsReadOverTls()
+{
+    LegacyTradeGateway::Options options;
+    options.tls = true;
+    LegacyTradeGateway gw(options);
+    RecordingTradeSpi spi;
+    Api api = loggedIn(gw, spi, true);
+    QVERIFY(api);
+    QVERIFY(setTradeApiQueueBound(api.get(), 256u << 20));
+    std::atomic<int> handled { 0 };
+    spi.duringEntrusts = [&](const TCQueryEntrustReply &) { ++handled; };
+    constexpr int kOrders = 5;
+    std::mutex mutex;
+    QList<int> handledAtArrival;
+    gw.setScript(3005, [&](const google::protobuf::Message &request) {
+        std::lock_guard<std::mutex> lock(mutex);
+        handledAtArrival << handled.load();
+        return gw.defaultReply(request);
+    });
+    const auto arrived = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return handledAtArrival;
+    };
+    // The flood goes on: the client and the script stop before what they use goes.
+    auto stop = qScopeGuard([&] {
+        api.reset();
+        gw.setScript(3005, nullptr);
+    });
+    const int frames = 1000; // 10 MB, far more than one turn of the transport's reads
+    for (int i = 1; i <= frames; ++i)
+        gw.send(entrustsReply(i, 5000), 3024);
+    for (int i = 0; i < kOrders; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(handled >= 10 * (i + 1), 60000);
+        const int handledAtSend = handled;
+        const QByteArray no = "O" + QByteArray::number(i);
+        QCOMPARE(api->sendKalEntrustReq(order(1, no.constData())), int32_t(TC_OK));
+        QTRY_COMPARE_WITH_TIMEOUT(arrived().size(), i + 1, 120000);
+        const int later = arrived().at(i) - handledAtSend;
+        QVERIFY2(later <= 10, qPrintable(QStringLiteral("order %1 arrived %2 replies later").arg(i).arg(later)));
+    }
+    QVERIFY(handled < frames / 2);
 }
 
 // A gateway that takes no data: once the transport's send budget is used and its wait has run out, the order it
