@@ -104,13 +104,16 @@ constexpr std::uint64_t message(std::uint64_t size)
 }
 
 // A text field present, empty or not, is a string object of its own; its characters take a block of their own past
-// the buffer inside the object, of at least twice that buffer (a string grows so). Read on the receive path for
-// every text: the buffer's size is found once.
+// the buffer inside the object, of at least twice that buffer (a string grows so). That block is on the heap even
+// when the message is built in an arena. Read on the receive path for every text: the buffer's size is found once.
 inline const std::uint64_t kTextInside = std::string().capacity();
+inline std::uint64_t textCharacters(std::uint64_t length)
+{
+    return length > kTextInside ? block((length > 2 * kTextInside ? length : 2 * kTextInside) + 1) : 0;
+}
 inline std::uint64_t text(std::uint64_t length)
 {
-    return block(sizeof(std::string))
-        + (length > kTextInside ? block((length > 2 * kTextInside ? length : 2 * kTextInside) + 1) : 0);
+    return block(sizeof(std::string)) + textCharacters(length);
 }
 
 // The array of a list grows by doubling and the old one is freed after the copy: an entry takes up to two places
@@ -124,11 +127,13 @@ constexpr std::uint64_t number(std::uint64_t valueBytes)
 constexpr std::uint64_t kList = 48;
 
 // A field the schema does not declare: its place in the message's list of such fields (sixteen bytes, doubled)
-// and the string or set it holds or, for the first, the list itself; and what it holds past eight bytes.
+// and the string or set it holds or, for the first, the list itself; and what it holds past eight bytes, whose
+// characters a string keeps as a text's. All of it is on the heap, arena or not.
 constexpr std::uint64_t kUndeclaredField = 2 * 16 + 48;
 inline std::uint64_t undeclared(std::uint64_t fields, std::uint64_t heldBytes)
 {
-    return kUndeclaredField * fields + (heldBytes > 8 ? block(heldBytes) : 0);
+    return kUndeclaredField * fields
+        + (heldBytes > 8 ? block((heldBytes > 2 * kTextInside ? heldBytes : 2 * kTextInside) + 1) : 0);
 }
 
 // The fields of one body the schema does not declare, charged to the body's `total` until they are more than the

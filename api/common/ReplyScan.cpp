@@ -477,7 +477,8 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
             // Every text present, singular or an entry of a list, empty or not, is a string of its own.
             if (slot.repeated)
                 count(*node, slot.field, slot.id, 1, depth);
-            take(slot.id, parsecost::text(std::uint64_t(length)) + (slot.repeated ? kEntryPointer : 0));
+            if (take(slot.id, parsecost::text(std::uint64_t(length)) + (slot.repeated ? kEntryPointer : 0)))
+                m_textCharacters += parsecost::textCharacters(std::uint64_t(length));
         } else if (slot.repeated) {
             const std::int64_t entries = packedEntries(slot.wire, at, length);
             count(*node, slot.field, slot.id, entries, depth);
@@ -490,6 +491,7 @@ bool ReplyScan::walk(const ReplySchema::Type &type, const std::uint8_t *data, in
 bool ReplyScan::read(const void *data, int size)
 {
     m_bytes = m_schema.root().objectBytes;
+    m_textCharacters = 0;
     m_undeclared = parsecost::UndeclaredFields();
     m_refusal.clear();
     m_firstNode = nullptr;
@@ -580,17 +582,17 @@ std::string ReplyScan::stripped(const void *data, int size) const
 }
 
 bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const char *&body, int &length,
-    std::string &kept, ReplyCheck &check, std::uint64_t *estimate)
+    std::string &kept, ReplyCheck &check, ParseEstimate *estimate)
 {
     check = ReplyCheck(limits);
     if (estimate)
-        *estimate = 0;
+        *estimate = ParseEstimate();
     if (!schema.needsScan(length, limits))
         return true;
     ReplyScan scan(schema, limits);
     if (scan.read(body, length)) {
         if (estimate)
-            *estimate = scan.estimate();
+            *estimate = ParseEstimate { scan.estimate(), scan.outsideArena() };
         return true;
     }
     if (scan.malformed())
@@ -603,9 +605,57 @@ bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const
         // What is left is within the limits; what it takes is its own, far less than the refused body's.
         ReplyScan left(schema, limits);
         left.read(body, length);
-        *estimate = left.estimate();
+        *estimate = ParseEstimate { left.estimate(), left.outsideArena() };
     }
     return true;
+}
+
+namespace {
+
+std::uint64_t outsideArenaOf(const ReplySchema::Type &type, const std::uint8_t *data, int size, int depth)
+{
+    std::uint64_t bytes = 0;
+    if (depth > kMaxDepth)
+        return bytes;
+    Cursor in { data, data + size };
+    while (in.at < in.end) {
+        std::uint32_t tag = 0;
+        if (!in.tag(tag))
+            break;
+        const ReplySchema::Type::Slot &slot = type.slot(int(tag >> 3));
+        const std::uint32_t wire = tag & 7;
+        std::int64_t inner = 0;
+        if (!slot.declares(wire)) {
+            const std::uint8_t *begin = in.at;
+            if (!in.skip(tag, inner, depth))
+                break;
+            bytes += parsecost::undeclared(std::uint64_t(1 + inner), std::uint64_t(in.at - begin));
+            continue;
+        }
+        if (wire != kLengthDelimited || slot.kind == ReplySchema::Type::kNumber) {
+            if (!in.skip(tag, inner, depth))
+                break;
+            continue;
+        }
+        const std::uint8_t *at = nullptr;
+        int length = 0;
+        if (!in.lengthDelimited(at, length))
+            break;
+        if (slot.kind == ReplySchema::Type::kMessage)
+            bytes += outsideArenaOf(*slot.nested, at, length, depth + 1);
+        else
+            bytes += parsecost::textCharacters(std::uint64_t(length));
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length)
+{
+    if (!body || length <= 0)
+        return 0;
+    return outsideArenaOf(schema.root(), reinterpret_cast<const std::uint8_t *>(body), length, 0);
 }
 
 bool withoutLists(const ReplySchema &schema, const char *body, int length, std::string &out)

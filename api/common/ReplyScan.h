@@ -72,6 +72,9 @@ public:
     const std::string &refusal() const { return m_refusal; }
     // What the parse of the body would take, as far as the scan counted it before the limits stopped it.
     std::uint64_t estimate() const { return m_bytes; }
+    // Of the estimate, what the parser keeps on the heap even when it builds the message in an arena: the
+    // characters of long texts and the undeclared fields.
+    std::uint64_t outsideArena() const { return m_textCharacters + (m_undeclared.dropped ? 0 : m_undeclared.bytes); }
 
     // The body without any entry of the lists past the limits and of the fields met once the memory limit was
     // reached (and without undeclared fields when those were too many): what is left is within the limits and parses
@@ -93,6 +96,7 @@ private:
     const ReplySchema &m_schema;
     ReplyLimits m_limits;
     std::uint64_t m_bytes = 0;
+    std::uint64_t m_textCharacters = 0; // of m_bytes
     parsecost::UndeclaredFields m_undeclared;
     bool m_malformed = false;
     std::string m_refusal;
@@ -112,12 +116,25 @@ private:
     int m_badTextLength = 0;
 };
 
+// What the parse of one body takes, as its scan counted it: at most that, block headers included, so that a queue
+// may count a parsed body at it.
+struct ParseEstimate
+{
+    std::uint64_t bytes = 0; // 0: the body needed no scan
+    std::uint64_t outsideArena = 0; // of it; see ReplyScan::outsideArena
+};
+
 // What a gateway client parses of a received body: the body itself, or, when the scan found lists past the limits
 // or fields to drop, the body without them, with `check` starting refused as the scan refused it. False: the body is
 // malformed and nothing of it is to be parsed. `kept` holds a stripped body for as long as `body` points into it.
-// `estimate`, when given, receives what the parse of what is left would take (0: the body needed no scan).
+// `estimate`, when given, receives what the parse of what is left would take.
 bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const char *&body, int &length,
-    std::string &kept, ReplyCheck &check, std::uint64_t *estimate = nullptr);
+    std::string &kept, ReplyCheck &check, ParseEstimate *estimate = nullptr);
+
+// What the parse of a body keeps on the heap outside the arena it builds the message in, as the scan counts it, for
+// a body that needed no scan: a walk over its texts and undeclared fields that builds nothing. A body that is not
+// well-formed is counted as far as it is.
+std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length);
 
 // The body without the entries of any of its lists (and without undeclared fields), for a reply that is refused for
 // want of room rather than for its size: true with the rest in `out` when there was anything to leave out.

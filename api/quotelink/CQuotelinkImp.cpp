@@ -591,7 +591,7 @@ int CQuotelinkImp::sendSubReq(const SMDSubscribeReq &req)
 // Receiving
 
 std::shared_ptr<CQuotelinkImp::MDMessage> CQuotelinkImp::parseFrame(
-    const tagRecDataMessage &frame, const vex::ReplyLimits &limits, vex::ReplyCheck &check)
+    const tagRecDataMessage &frame, const vex::ReplyLimits &limits, vex::ReplyCheck &check, std::uint64_t *outsideArena)
 {
     if (frame.length <= 0 || !frame.data)
         return nullptr;
@@ -600,10 +600,13 @@ std::shared_ptr<CQuotelinkImp::MDMessage> CQuotelinkImp::parseFrame(
     const char *body = frame.data;
     int length = frame.length;
     std::string kept;
-    std::uint64_t estimate = 0;
+    vex::ParseEstimate estimate;
     if (!vex::readBeforeParse(schema, limits, body, length, kept, check, &estimate))
         return nullptr;
-    auto arena = std::make_shared<google::protobuf::Arena>(frameArena(length, estimate));
+    if (outsideArena)
+        *outsideArena = estimate.bytes != 0 ? estimate.outsideArena : vex::outsideArena(schema, body, length);
+    auto arena = std::make_shared<google::protobuf::Arena>(
+        frameArena(length, estimate.bytes - std::min(estimate.bytes, estimate.outsideArena)));
     MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(arena.get());
     if (!parsed->ParseFromArray(body, length))
         return nullptr;
@@ -654,7 +657,8 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     limits.maxListItems = m_maxListItems.load();
     vex::ReplyCheck check;
     // The message shares its arena, so it lives exactly as long as the task.
-    const std::shared_ptr<const MDMessage> message = parseFrame(frame, limits, check);
+    std::uint64_t outsideArena = 0;
+    const std::shared_ptr<const MDMessage> message = parseFrame(frame, limits, check, &outsideArena);
     if (!message)
         return false;
     const int type = static_cast<int>(message->messagetype());
@@ -665,11 +669,12 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     const std::shared_ptr<CDispatch> dispatcher = currentDispatcher();
     if (!dispatcher)
         return true;
-    // The arena and its control block, and what the task captures besides the message.
+    // The arena and its control block, what the message keeps outside it (a long text is on the heap, whatever the
+    // arena), and what the task captures besides the message.
     const google::protobuf::Arena *arena = message->GetArena();
-    const std::size_t bytes = (arena ? arena->SpaceAllocated() : message->SpaceUsedLong())
-        + sizeof(google::protobuf::Arena) + 2 * sizeof(message)
-        + sizeof check + check.refusal.capacity() + 2 * sizeof(std::uint64_t);
+    const std::size_t bytes = (arena ? arena->SpaceAllocated() + outsideArena : message->SpaceUsedLong())
+        + sizeof(google::protobuf::Arena) + 2 * sizeof(message) + sizeof check + check.refusal.capacity()
+        + 2 * sizeof(std::uint64_t);
     // A login reply belongs to the connection it came on; frames of a connection arrive before the
     // notice of its loss, so the connection current now is the one this reply came on.
     const std::uint64_t link = m_link.load();

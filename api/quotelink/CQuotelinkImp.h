@@ -115,11 +115,12 @@ public:
     // A frame body as its message, in an arena of its own that the pointer shares; null when it is no message of a
     // known type. A body that could pass the reply limits is read on the wire first: one with a list past them is
     // parsed without that list and refused through `check`, as its decoder's budget would refuse it, so that no
-    // body costs more than its limits before it is refused.
-    static std::shared_ptr<MDMessage> parseFrame(
-        const tagRecDataMessage &frame, const vex::ReplyLimits &limits, vex::ReplyCheck &check);
+    // body costs more than its limits before it is refused. `outsideArena`, when given, receives what the message
+    // holds on the heap besides its arena (long texts' characters, undeclared fields), at most.
+    static std::shared_ptr<MDMessage> parseFrame(const tagRecDataMessage &frame, const vex::ReplyLimits &limits,
+        vex::ReplyCheck &check, std::uint64_t *outsideArena = nullptr);
     // The arena a frame body of `length` bytes is parsed into on the receive path, given what the scan of the body
-    // estimated its parse to take (0: it needed no scan).
+    // estimated its parse to take in the arena (0: it needed no scan).
     static google::protobuf::ArenaOptions frameArena(int length, std::uint64_t estimate);
 
 private:

@@ -578,9 +578,10 @@ void refuseForRoom(const tagRecDataMessage &message, KalMessage &envelope, vex::
 // A frame body as its envelope and handler; false when the body is no envelope of a known type. The handler
 // stays null for envelopes that are dropped. A body that could pass the reply limits is read on the wire first:
 // one with a list past them is parsed without that list and its reply refused through `check`, as its budget
-// would refuse it, so that no body costs more than its limits before it is refused.
+// would refuse it, so that no body costs more than its limits before it is refused. `estimate`, when given, receives
+// what the scan found the parse to take (none: the body needed no scan).
 bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits, std::shared_ptr<KalMessage> &envelope,
-    tradelink::detail::Handler &handler, vex::ReplyCheck &check)
+    tradelink::detail::Handler &handler, vex::ReplyCheck &check, vex::ParseEstimate *estimate = nullptr)
 {
     handler = nullptr;
     if (message.length <= 0 || !message.data)
@@ -589,7 +590,7 @@ bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits
     const char *body = message.data;
     int length = message.length;
     std::string kept;
-    if (!vex::readBeforeParse(schema, limits, body, length, kept, check))
+    if (!vex::readBeforeParse(schema, limits, body, length, kept, check, estimate))
         return false;
     envelope = std::make_shared<KalMessage>();
     if (!envelope->ParseFromArray(body, length))
@@ -609,7 +610,8 @@ bool CTradelinkImp::onRecData(
     std::shared_ptr<KalMessage> envelope;
     tradelink::detail::Handler handler = nullptr;
     vex::ReplyCheck check;
-    if (!parseFrame(message, limits, envelope, handler, check))
+    vex::ParseEstimate estimate;
+    if (!parseFrame(message, limits, envelope, handler, check, &estimate))
         return false;
     if (watch && envelope->messagetype() == BizHeartbeatMsg)
         watch->answered();
@@ -624,6 +626,7 @@ bool CTradelinkImp::onRecData(
         dispatcher->post(std::move(task), bytes);
         return true;
     }
+    const bool refusedOnTheWire = !check.refusal.empty();
     // While a caller waits for a reply, reading goes on up to twice the bound; what the last read brings beyond it
     // has a reply's lists left out and the reply refused, as one too large is, so the queue stays near the mark and
     // the waiting caller still finds its answer. The reply a caller waits for is kept whole (one reply past the
@@ -635,7 +638,12 @@ bool CTradelinkImp::onRecData(
         && check.refusal.empty())
         refuseForRoom(message, *envelope, check);
     std::shared_ptr<const KalMessage> copy = std::move(envelope);
-    bytes = copy->SpaceUsedLong() + sizeof check + check.refusal.capacity();
+    // A scanned body's parse holds at most what the scan estimated, block headers included: the figure comes without
+    // a second walk over every field here, on the thread that reads and writes the link. A reply refused for room
+    // since was parsed anew without its lists, and a body too small to need the scan is quickly walked.
+    const bool asScanned = estimate.bytes != 0 && (refusedOnTheWire || check.refusal.empty());
+    bytes = (asScanned ? estimate.bytes : copy->SpaceUsedLong()) + 2 * sizeof(void *) + sizeof check
+        + check.refusal.capacity();
     dispatcher->post([handler, copy, check] { handler(*copy, check); }, bytes);
     return true;
 }

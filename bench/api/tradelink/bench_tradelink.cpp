@@ -4,6 +4,7 @@
 //   BM_PushOneByOne      the same for one push at a time (p50_us, p99_us);
 //   BM_SecurityListParse one 20,000-item security-list reply, received body -> callback returned;
 //   BM_SecurityListScan  the reading of that body against the reply limits that comes before its parse;
+//   BM_OrderQueryParse   one order-query reply of 1,000 or 10,000 orders, received body -> callback returned;
 //   BM_SendEntrust       orders per second through sendEntrustReq into a connected transport;
 //   BM_OrderRoundTrip    one order at a time, sendEntrustReq -> the gateway's reply in onSingleEntrustReply (p50_us,
 //                        p99_us), as bench_legacytradeapi measures the standalone client.
@@ -61,6 +62,7 @@ public:
     void onExecutionPush(const TSExecutionEntityField &r) override { arrived(r.OrderRef); }
     void onQueryMDCSecurityInfoReply(const TSQueryMdcSecurityInfoReplyField &) override { arrived(0); }
     void onSingleEntrustReply(const TSSingleEntrustReplyField &) override { arrived(0); }
+    void onQueryEntrustReply(const TSQueryEntrustReplyField &) override { arrived(0); }
 
     void arrived(qint64 sentNs)
     {
@@ -251,6 +253,61 @@ void BM_SecurityListScan(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * int64_t(body.size()));
 }
 BENCHMARK(BM_SecurityListScan)->Unit(benchmark::kMicrosecond);
+
+// An order-query reply of `orders` orders, each with the fields a gateway fills.
+std::string orderQueryBody(int orders)
+{
+    KalMessage reply;
+    reply.set_messagetype(QueryEntrustResponseMsg);
+    QueryEntrustResponse *page = reply.mutable_queryentrustresponse();
+    for (int i = 0; i < orders; ++i) {
+        EntrustEntity *o = page->add_innerentrustresponse();
+        o->set_custid("100200300");
+        o->set_marketcode(i % 2 ? XSHG : XSHE);
+        o->set_securitycode(std::to_string(600000 + i % 1000));
+        o->set_entrustquantity(1000 + i);
+        o->set_entrustprice(10.25);
+        o->set_timeinforce("DAY");
+        o->set_entrustno("E" + std::to_string(10000000 + i));
+        o->set_stockacc("A123456789");
+        o->set_ordstatus(PARTIAL_FILLED);
+        o->set_leftqty(500);
+        o->set_cumqty(500 + i);
+        o->set_sequenceno("S" + std::to_string(20000000 + i));
+        o->set_dealprice(10.24);
+        o->set_dealamount(5120.0 + i);
+        o->set_kalorderno("K" + std::to_string(30000000 + i));
+        o->set_remark("批量委托");
+        o->set_ordersysid("O" + std::to_string(40000000 + i));
+        o->set_orderref(i + 1);
+        o->set_tradingday(20261230);
+        o->set_inserttime(93000000 + i);
+        o->set_assetprop("0");
+        o->set_clientseqid("C" + std::to_string(50000000 + i));
+    }
+    return reply.SerializeAsString();
+}
+
+void BM_OrderQueryParse(benchmark::State &state)
+{
+    Session &s = session();
+    const std::string body = orderQueryBody(int(state.range(0)));
+    tagRecDataMessage frame;
+    std::memset(&frame, 0, sizeof frame);
+    frame.data = const_cast<char *>(body.data());
+    frame.length = int(body.size());
+    long target;
+    {
+        std::lock_guard<std::mutex> lock(s.spi.mutex);
+        target = s.spi.count;
+    }
+    for (auto _ : state) {
+        CTradelinkImp::onRecData(frame);
+        s.spi.waitFor(++target);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(body.size()));
+}
+BENCHMARK(BM_OrderQueryParse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_OrderRoundTrip(benchmark::State &state)
 {

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 
 using KalMessage = com::halvanesec::trellon::plenwise::model::KalMessage;
@@ -82,7 +83,7 @@ std::int64_t parsePeak(Schema schema, const std::string &body, const vex::ReplyL
     int length = int(body.size());
     std::string kept;
     vex::ReplyCheck check;
-    std::uint64_t estimate = 0;
+    vex::ParseEstimate estimate;
     if (!vex::readBeforeParse(replySchema(schema), limits, data, length, kept, check, &estimate))
         return -1;
     bool parsed = false;
@@ -90,7 +91,7 @@ std::int64_t parsePeak(Schema schema, const std::string &body, const vex::ReplyL
         auto message = std::make_shared<KalMessage>();
         parsed = message->ParseFromArray(data, length);
     } else {
-        google::protobuf::Arena arena(CQuotelinkImp::frameArena(length, estimate));
+        google::protobuf::Arena arena(CQuotelinkImp::frameArena(length, estimate.bytes - estimate.outsideArena));
         parsed = google::protobuf::Arena::CreateMessage<MDMessage>(&arena)->ParseFromArray(data, length);
     }
     return parsed ? peak.growth() : -1;
@@ -106,6 +107,7 @@ std::uint64_t estimateOf(Schema schema, const vex::ReplyLimits &limits, const st
 } // namespace
 
 Q_DECLARE_METATYPE(Schema)
+Q_DECLARE_METATYPE(std::string)
 
 class tst_ReplyScanCost : public QObject
 {
@@ -114,6 +116,8 @@ class tst_ReplyScanCost : public QObject
 private slots:
     void parseTakesAtMostItsEstimate_data();
     void parseTakesAtMostItsEstimate();
+    void estimateBoundsWhatTheParsedBodyHolds_data();
+    void estimateBoundsWhatTheParsedBodyHolds();
 };
 
 void tst_ReplyScanCost::parseTakesAtMostItsEstimate_data()
@@ -187,6 +191,101 @@ void tst_ReplyScanCost::parseTakesAtMostItsEstimate()
     const QString past
         = vextest::parsecostrows::pastEstimate(parsePeak(schema, body, row.limits), again.estimate(), parsed.size());
     QVERIFY2(past.isEmpty(), qPrintable(past));
+}
+
+// A queue counts a scanned body's parsed message at the estimate, so the estimate must bound what the message holds
+// once parsed, block headers included, and whatever the shape of the body: on the heap (and what the message says
+// of itself), and, for one built in an arena, the arena's blocks with what the message keeps outside them. A body
+// that needs no scan has that outside part walked on its own, to the same figure.
+void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds_data()
+{
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<std::string>("body");
+    const auto trade = Schema::Trade;
+    const auto quote = Schema::Quote;
+    const auto orders = [](int text, int count) {
+        return wr::everySingularList(KalMessage::descriptor(), "QueryEntrustResponse", "EntrustEntity", text, 2, count);
+    };
+    const auto records = [](int text, int count) {
+        return wr::everySingularList(MDMessage::descriptor(), "MDRecordsQueryReply", "SecurityRecord", text, 2, count);
+    };
+    const auto emptyEntries = [](const Descriptor *root, const char *reply, const char *entry, int count) {
+        const FieldDescriptor *outer = wr::fieldOfType(root, reply, false);
+        const FieldDescriptor *list = wr::fieldOfType(outer->message_type(), entry, true);
+        return wr::listBody({ outer->number() }, list->number(), std::string(), count);
+    };
+    // Every singular text of the body met twice, the second time longer: the string grows past its first block.
+    const auto textsTwice = [](const Descriptor *root, int first, int second) {
+        return wr::everySingular(root, first, 3) + wr::everySingular(root, second, 3);
+    };
+    QTest::newRow("a page of 1000 orders, every field set") << trade << orders(32, 1000);
+    QTest::newRow("10000 orders, texts empty") << trade << orders(0, 10000);
+    QTest::newRow("orders, texts just past the short-string buffer") << trade << orders(16, 5000);
+    QTest::newRow("a list of 20000 securities")
+        << trade
+        << wr::everySingularList(KalMessage::descriptor(), "MdcSecurityInfoReply", "MdcSecurityInfo", 32, 2, 20000);
+    QTest::newRow("one order of texts of 100 KB") << trade << orders(100000, 1);
+    QTest::newRow("200000 empty orders") << trade
+                                         << emptyEntries(KalMessage::descriptor(), "QueryEntrustResponse",
+                                                "EntrustEntity", 200000);
+    QTest::newRow("12 lists of the shortest entries")
+        << trade << wr::shortestLists(KalMessage::descriptor(), 12, 10000);
+    QTest::newRow("trade texts met twice, growing") << trade << textsTwice(KalMessage::descriptor(), 20, 31);
+    QTest::newRow("trade, 100000 undeclared varints") << trade << wr::undeclaredFields(-1, 100000);
+    QTest::newRow("trade, 100000 undeclared empty texts") << trade << wr::undeclaredFields(0, 100000);
+    QTest::newRow("trade, undeclared texts of 16 bytes") << trade << wr::undeclaredFields(16, 50000);
+    QTest::newRow("trade, undeclared texts of 1 KB") << trade << wr::undeclaredFields(1024, 1000);
+    QTest::newRow("20000 quote records, every field set") << quote << records(32, 20000);
+    QTest::newRow("quote records, texts just past the short-string buffer") << quote << records(16, 5000);
+    QTest::newRow("one quote record of texts of 1 MB") << quote << records(1 << 20, 1);
+    QTest::newRow("200000 empty quote records")
+        << quote << emptyEntries(MDMessage::descriptor(), "MDRecordsQueryReply", "SecurityRecord", 200000);
+    QTest::newRow("quote records with five empty sub-records") << quote << recordsWithEmptySubRecords()(20000);
+    QTest::newRow("quote texts met twice, growing") << quote << textsTwice(MDMessage::descriptor(), 20, 31);
+    QTest::newRow("quote, 100000 undeclared varints") << quote << wr::undeclaredFields(-1, 100000);
+    QTest::newRow("quote, 100000 undeclared empty texts") << quote << wr::undeclaredFields(0, 100000);
+    QTest::newRow("quote, undeclared texts of 16 bytes") << quote << wr::undeclaredFields(16, 50000);
+    QTest::newRow("quote, undeclared texts of 1 KB") << quote << wr::undeclaredFields(1024, 1000);
+}
+
+void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
+{
+    QFETCH(Schema, schema);
+    QFETCH(std::string, body);
+    const vex::ReplyLimits limits;
+    vex::ReplyScan scan(replySchema(schema), limits);
+    QVERIFY(scan.read(body.data(), int(body.size())));
+    const std::uint64_t estimate = scan.estimate();
+    const std::uint64_t outside = scan.outsideArena();
+    QCOMPARE(vex::outsideArena(replySchema(schema), body.data(), int(body.size())), outside);
+    const auto report = [&](const char *what, std::int64_t holds, std::uint64_t counted) {
+        return QStringLiteral("%1 holds %2 bytes, counted at %3 (a body of %4 bytes)")
+            .arg(what)
+            .arg(holds)
+            .arg(counted)
+            .arg(body.size());
+    };
+    {
+        vextest::HeapPeak heap;
+        std::unique_ptr<google::protobuf::Message> message(
+            google::protobuf::MessageFactory::generated_factory()->GetPrototype(rootOf(schema))->New());
+        QVERIFY(message->ParseFromArray(body.data(), int(body.size())));
+        const std::int64_t held = heap.held();
+        QVERIFY2(std::int64_t(estimate) >= held, qPrintable(report("the message on the heap", held, estimate)));
+        const std::int64_t said = std::int64_t(message->SpaceUsedLong());
+        QVERIFY2(std::int64_t(estimate) >= said, qPrintable(report("the message by its own account", said, estimate)));
+    }
+    {
+        vextest::HeapPeak heap;
+        google::protobuf::Arena arena(CQuotelinkImp::frameArena(int(body.size()), estimate - outside));
+        google::protobuf::Message *message
+            = google::protobuf::MessageFactory::generated_factory()->GetPrototype(rootOf(schema))->New(&arena);
+        QVERIFY(message->ParseFromArray(body.data(), int(body.size())));
+        const std::int64_t held = heap.held();
+        // Each of the arena's blocks takes a header of the allocator besides what the arena counts.
+        const std::uint64_t counted = arena.SpaceAllocated() + outside + 256;
+        QVERIFY2(std::int64_t(counted) >= held, qPrintable(report("the message in an arena", held, counted)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ReplyScanCost)

@@ -1,5 +1,6 @@
 #include "CQuotelinkImp.h"
 #include "FakeSystemInfo.h"
+#include "HeapPeak.h"
 #include "HostileBodies.h"
 #include "HvComModuleImp.h"
 #include "IHvComModule.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +209,41 @@ public:
     void onQztRecordPush(const QCQZTSubscribeDataReply &) override { }
 };
 
+// Callbacks that wait until they are let go: what the client parses meanwhile stays in its queue.
+class HeldQuoteSpi : public CQuotesCenterSpi
+{
+public:
+    std::atomic<int> snapshots { 0 }, ups { 0 }, drops { 0 };
+
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = false;
+        m_wake.notify_all();
+    }
+    int onSnapshotRecord(const SSnapshotRecord &) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_held; });
+        ++snapshots;
+        return 0;
+    }
+    void onMessageNotify(const QCMessageNotify &n) override { ++(n.msgType == 0 ? ups : drops); }
+    int onLoginReply(const SMDLoginReply &) override { return 0; }
+    int onSubReply(const SMDSubscribeReply &) override { return 0; }
+    int onRecordsQryReply(const SMDRecordsQueryReply &) override { return 0; }
+    int onOnebyoneRecord(const SOnebyoneRecord &) override { return 0; }
+    void onIssueContantQryReply(const QCQueryIssueConstantReply &) override { }
+    void onIssueContantsQryReply(const QCQueryIssueConstantsReply &) override { }
+    void onSubQztReply(const QCMDQZTSubscribeReply &) override { }
+    void onQztRecordPush(const QCQZTSubscribeDataReply &) override { }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_held = true;
+};
+
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -260,6 +297,8 @@ private slots:
     void aFloodIsHeldBackWhileRequestsGoOut_data();
     void aFloodIsHeldBackWhileRequestsGoOut();
     void releasedWhileHeldBackTheClientCountsHeartbeatsAgain();
+    void aFloodOfLongTextsIsHeldBackAtTheBound_data();
+    void aFloodOfLongTextsIsHeldBackAtTheBound();
     void aDroppedSubscriptionSaysNotSentAndCountsNothing();
 
 private:
@@ -1430,6 +1469,79 @@ void tst_CQuotelinkImp::releasedWhileHeldBackTheClientCountsHeartbeatsAgain()
         QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, i));
     }
     QCOMPARE(link.unansweredHeartbeats(), 3);
+}
+
+// Pushes that hold most of what they take outside the arena they are parsed into (a long text, undeclared fields)
+// against callbacks that do not run meanwhile: the queue counts each at what it holds, so reading is held back
+// once the pushes parsed hold about the bound, not several times it.
+void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound_data()
+{
+    QTest::addColumn<QByteArray>("push");
+    const auto push = [](int text, int undeclaredTexts) {
+        MDMessage message;
+        message.set_messagetype(model::MDRecordPushMsg);
+        mdc::SecurityRecord *record = message.mutable_mdrecordpush()->mutable_record();
+        *record = stockSnapshot("600000", 101, 100);
+        record->set_symbol(std::string(std::size_t(text), 'a'));
+        std::string body = message.SerializeAsString();
+        for (int i = 0; i < undeclaredTexts; ++i)
+            body += std::string("\xfa\x07\x00", 3); // field 127, which the schema does not declare: an empty text
+        return QByteArray(body.data(), int(body.size()));
+    };
+    // Large enough to be read against the reply limits before its parse.
+    QTest::newRow("a text of 1 MB") << push(1 << 20, 0);
+    // Small enough to be parsed at once.
+    QTest::newRow("60000 undeclared empty texts") << push(0, 60000);
+}
+
+void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound()
+{
+    QFETCH(QByteArray, push);
+    constexpr std::int64_t kBound = 8 << 20;
+    QuoteGateway gateway(QuoteGateway::Options { false, true });
+    HeldQuoteSpi spi;
+    CQuotelinkImp link;
+    link.setSystemInfo(fakeMachine());
+    link.setUseTls(false);
+    link.setCallbackQueueBound(std::size_t(kBound));
+    link.registerSpi(&spi);
+    link.init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    // Let go before the client is released, whatever fails.
+    struct LetGo
+    {
+        HeldQuoteSpi &spi;
+        ~LetGo() { spi.letGo(); }
+    } letGo { spi };
+    link.connect();
+    QTRY_COMPARE_WITH_TIMEOUT(spi.ups.load(), 1, 5000);
+
+    const int connection = gateway.peer().connectionCount(); // the id of the first and only one
+    vextest::HeapPeak heap;
+    // A push at a time, each once the one before has left the gateway, until the client stops reading and its
+    // socket fills (without the bound the pushes would take many times the bound).
+    int sent = 0;
+    for (; sent < 100; ++sent) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            gateway.peer().queuedBytes(connection) == 0 || CQuotelinkImp::readingHeldBack(), 10000);
+        if (CQuotelinkImp::readingHeldBack() && gateway.peer().queuedBytes(connection) > 0)
+            break;
+        gateway.sendBody(model::MDRecordPushMsg, push);
+    }
+    QVERIFY2(CQuotelinkImp::readingHeldBack(), "the flood was never held back");
+    // Long enough for the loop thread to parse what it read before it was held back.
+    QTest::qWait(500);
+    const std::int64_t grown = heap.growth();
+    QVERIFY2(grown < 2 * kBound,
+        qPrintable(QStringLiteral("the client took %1 MiB for a bound of %2 MiB (%3 pushes of %4 bytes sent)")
+                       .arg(double(grown) / (1 << 20), 0, 'f', 1)
+                       .arg(kBound >> 20)
+                       .arg(sent)
+                       .arg(push.size())));
+
+    spi.letGo();
+    QTRY_COMPARE_WITH_TIMEOUT(spi.snapshots.load(), sent, 30000);
+    QCOMPARE(spi.drops.load(), 0);
+    link.release();
 }
 
 // A subscription the transport drops on a live link (the gateway took nothing for the whole send wait) returns
