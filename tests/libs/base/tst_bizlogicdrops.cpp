@@ -1,4 +1,5 @@
 #include "FrozenTradeLink.h"
+#include "KalDataInit.h"
 #include "SessionFixture.h"
 
 #include <QTimer>
@@ -18,6 +19,7 @@ const char kSpot[] = "100200300400";
 const char kCredit[] = "988000000001";
 // A spot account whose counter takes new-issue subscriptions.
 const char kIpo[] = "100200300455";
+const char kDay[] = "100200300466";
 
 template <typename Record> std::function<void()> zeroSend(void (VexBizLogic::*send)(const Record &))
 {
@@ -100,6 +102,8 @@ class TestBizLogicDrops : public QObject
                             MSG_CREDIT_CANCEL_REPLY, MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_TRANSFER_REPLY,
                             MSG_BANK_TRANSFER_REPLY, MSG_BANK_TRANSFER_QUERY_REPLY, MSG_NEW_SHARES_PURCHASE_REPLY },
         {} };
+    quint64 m_drops = 0;
+    int m_fills = 0;
 
     VexBizLogic *session() { return VexBizLogic::GetInstance(); }
 
@@ -139,10 +143,11 @@ private slots:
         ipo.counterType = static_cast<TSCounterTypeEnum>(5);
         store->AddFundAccount(ipo);
         QVERIFY(m_net.start(session()));
+        m_drops = session()->linkDrops();
 
         // The first request dropped waits for the transport's send wait; the later ones find the stall and drop at
         // once.
-        vextest::freezeTradeLink(m_net.gateway);
+        m_fills = vextest::freezeTradeLink(m_net.gateway);
         QVERIFY(session()->isTradeLinkUp());
     }
 
@@ -297,6 +302,43 @@ private slots:
             }
         }
         QFAIL("no such sender");
+    }
+
+    // A page of the day's read that was dropped gets no answer: the account is due again, so that its next login
+    // reads the day anew instead of skipping an account it takes for read.
+    void droppedDayReadPageLeavesTheAccountDue()
+    {
+        VexBusinessData *store = VexBusinessData::GetInstance();
+        store->AddFundAccount(fundAccount(kDay, "0"));
+        store->setFundAccountLoginStatus(QString::fromLatin1(kDay), true, QStringLiteral("ok"));
+        KalDataInit *worker = KalDataInit::GetInstance();
+        worker->kalFundAccountInit(QString::fromLatin1(kDay)); // every query of it dropped
+        QVERIFY(!worker->dayRead(QString::fromLatin1(kDay)));
+
+        // The gateway reads again and answers each page of the account empty, which ends its read.
+        for (int type : { int(pb::QueryEntrustRequestMsg), int(pb::QueryExecutionRequestMsg) }) {
+            m_net.gateway.setScript(type, [](const vextest::KalMessage &request) {
+                vextest::KalMessage reply;
+                if (request.messagetype() == pb::QueryEntrustRequestMsg) {
+                    reply.set_messagetype(pb::QueryEntrustResponseMsg);
+                    pb::CommonResponseParams *params = reply.mutable_queryentrustresponse()->mutable_responseparams();
+                    params->set_clientseqid(request.queryentrustrequest().requestparams().clientseqid());
+                    params->set_fundaccount(request.queryentrustrequest().requestparams().fundaccount());
+                } else {
+                    reply.set_messagetype(pb::QueryExecutionResponseMsg);
+                    pb::CommonResponseParams *params = reply.mutable_queryexecutionresponse()->mutable_responseparams();
+                    params->set_clientseqid(request.queryexecutionrequest().requestparams().clientseqid());
+                    params->set_fundaccount(request.queryexecutionrequest().requestparams().fundaccount());
+                }
+                return std::optional<vextest::KalMessage>(reply);
+            });
+        }
+        QVERIFY(vextest::thawTradeLink(m_net.gateway, m_fills));
+
+        emit worker->fundAccountLogined(QString::fromLatin1(kDay));
+        QTRY_VERIFY_WITH_TIMEOUT(worker->dayRead(QString::fromLatin1(kDay)), 20000);
+        // Read on the same link: no drop of it made the account due.
+        QCOMPARE(session()->linkDrops(), m_drops);
     }
 
     void cleanupTestCase()
