@@ -451,6 +451,7 @@ QString KalDataInit::sendPage(bool entrust, const QString &key)
     const char *where = "KalDataInit::readDay";
     VexBizLogic *session = VexBizLogic::GetInstance();
     QString seqId;
+    bool handedOver = true;
     if (entrust) {
         TSQueryEntrustField request;
         std::memset(&request, 0, sizeof request);
@@ -464,7 +465,8 @@ QString KalDataInit::sendPage(bool entrust, const QString &key)
             QMutexLocker lock(&mapMutex);
             entrustReads[key].seqId = seqId;
         }
-        sendGuarded(where, [&] { session->sendQueryEntrustReq(request); });
+        handedOver
+            = VexBizLogic::handsOver([&] { sendGuarded(where, [&] { session->sendQueryEntrustReq(request); }); });
     } else {
         TSQueryExecutionField request;
         std::memset(&request, 0, sizeof request);
@@ -477,10 +479,19 @@ QString KalDataInit::sendPage(bool entrust, const QString &key)
             QMutexLocker lock(&mapMutex);
             executionReads[key].seqId = seqId;
         }
-        sendGuarded(where, [&] { session->sendQueryExecutionReq(request); });
+        handedOver
+            = VexBizLogic::handsOver([&] { sendGuarded(where, [&] { session->sendQueryExecutionReq(request); }); });
     }
     qCDebug(lcDataInit).nospace() << "read day " << (entrust ? "orders" : "executions") << " key:" << key
                                   << " index:" << index << " clientSeqID:" << seqId;
+    if (!handedOver) {
+        // Dropped by the transport on a live link: no answer will come, and the read stays incomplete. The account
+        // is due again, so that its next start (a login, a refresh) reads its day anew instead of skipping it.
+        qCWarning(lcDataInit) << "read day" << (entrust ? "orders" : "executions") << "page not sent for" << key
+                              << "- the account's day is read again at its next start";
+        QMutexLocker lock(&mapMutex);
+        initedAccounts[fundAccount] = false;
+    }
     return seqId;
 }
 

@@ -55,7 +55,8 @@ public:
     // After each login of an account its day's orders and executions are read page by page (kReadPageSize a page,
     // until an empty page), and only then is the account's read complete: nothing may conclude that the gateway
     // lacks an order of the account before. The query reply handlers hand every page here; a page of another
-    // query is ignored.
+    // query is ignored. A page the transport dropped on a live link gets no answer: the read stays incomplete and
+    // the account is due again, so that its next start (a fund-account login, a refresh) reads the day anew.
     static constexpr int kReadPageSize = 1000;
     // entrustNos: the orders of the page, every one (the account's orders the whole read did not name leave the
     // store once it is complete).

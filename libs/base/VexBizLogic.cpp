@@ -254,6 +254,29 @@ bool VexBizLogic::handOver() const
     return up;
 }
 
+void VexBizLogic::noteNotSent(const CTradelinkNotSent &drop)
+{
+    qCWarning(vexBase).noquote() << "request" << drop.messageType()
+                                 << "dropped by the transport on a live link (the gateway took no data in time)";
+    ++t_spotRefusals;
+}
+
+bool VexBizLogic::sendOrRefuse(const char *what, const TSCommonRequestParamsField &params, const QString &name,
+    const std::function<void()> &send, const std::function<void(const QString &why)> &refuse)
+{
+    if (!handOver()) {
+        qCWarning(vexBase).noquote() << "trade link down," << what
+                                     << "not sent. clientSeqId:" << text(params.clientSeqId);
+        refuse(vexbase::linkDownText(name));
+        return false;
+    }
+    if (deliver(send))
+        return true;
+    qCWarning(vexBase).noquote() << what << "not sent, refused. clientSeqId:" << text(params.clientSeqId);
+    refuse(vexbase::notSentText(name));
+    return false;
+}
+
 bool VexBizLogic::handsOver(const std::function<void()> &send)
 {
     const quint64 before = t_spotRefusals;

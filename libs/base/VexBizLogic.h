@@ -152,7 +152,9 @@ public:
 
     // ---- Asynchronous requests: handed to the gateway client, answered later on the bus ---------------------
     // A request without a gateway connection (before init, after destroy) raises std::domain_error
-    // "netHandle is nullptr" to the caller.
+    // "netHandle is nullptr" to the caller. One that the transport drops on a live link raises nothing: the requests
+    // refused on a down link are answered refused the same way, with the reason, and the others are logged and
+    // dropped, as on a down link; handsOver() tells either from a request handed over.
     virtual void sendLoginReq(const TSLoginParamField &request);
     virtual void sendLogoutReq(const TSLogoutParamField &request);
     virtual void sendBizHeartBeatReq(const TSBizHeartbeatField &request);
@@ -213,8 +215,9 @@ public:
     // False before init.
     bool isTradeLinkUp() const;
     // Runs `send` (a send of the session's, on the calling thread) and tells whether the session handed its
-    // request over rather than refusing it on the spot (the link down) with its refusal as the answer, so that only
-    // the first is told as sent.
+    // request over rather than refusing it on the spot with its refusal as the answer (the link down, or the
+    // transport dropped it on a live link) or dropping it (a request the session does not refuse, dropped by the
+    // transport), so that only the first is told as sent.
     static bool handsOver(const std::function<void()> &send);
     // The trade link dropped after a login and the session has not logged in on it again; orders are refused.
     bool needsLogin() const { return awaitingLogin.load(); }
@@ -356,6 +359,19 @@ private:
     bool linkUp() const;
     // linkUp() for a request about to go out; a refusal it leads to is counted for handsOver().
     bool handOver() const;
+    // Runs send, the hand-over of a request to the gateway client; true when it was handed over. A request the
+    // transport dropped on a live link (the gateway took no data for the transport's whole send wait) never reached
+    // the gateway: it is logged and counted for handsOver() like a refusal on the spot, and false comes back, so
+    // that the caller answers it refused or lets it go as on a down link. Any other failure of the client (no
+    // transport: std::domain_error) passes to the caller.
+    template <typename Send> bool deliver(Send &&send);
+    static void noteNotSent(const CTradelinkNotSent &drop);
+    // The hand-over of a request the session answers itself when it cannot go out (orders, cancels, algo tasks and
+    // commands, subscriptions, transfers, the transfer history): while the link is down refuse gets
+    // linkDownText(name) and nothing is sent; when the transport drops it, notSentText(name). what and the request's
+    // client sequence id (read after send, which may fill it) go into the log. True when handed over.
+    bool sendOrRefuse(const char *what, const TSCommonRequestParamsField &params, const QString &name,
+        const std::function<void()> &send, const std::function<void(const QString &why)> &refuse);
     // The reply header of a request answered without the gateway: the request's ids, kLinkDownCode and the text.
     static TSCommonResponseParamsField refusalHeader(const TSCommonRequestParamsField &request, const QString &text);
     // Replies standing for a refusal of the request, as the gateway would give them.
@@ -439,6 +455,17 @@ private:
     FailureReporter failureReporter;
     std::atomic<bool> shutDown { false };
 };
+
+template <typename Send> bool VexBizLogic::deliver(Send &&send)
+{
+    try {
+        send();
+        return true;
+    } catch (const CTradelinkNotSent &drop) {
+        noteNotSent(drop);
+    }
+    return false;
+}
 
 template <typename Work> bool VexBizLogic::guarded(const char *where, Work &&work) noexcept
 {

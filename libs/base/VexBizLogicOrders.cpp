@@ -238,18 +238,11 @@ void VexBizLogic::sendEntrustReq(const TSSingleEntrustField &request)
         inFlightEntrusts[seqId] = InFlightEntrust { linkGeneration.load(), request };
     }
     try {
-        // The transport drops what it is handed while the link is down: refuse the order here instead, on the
-        // road of any refusal, so the desk sees it refused and nothing stays pending.
-        if (!handOver()) {
-            qCWarning(vexBase).noquote() << "trade link down, entrust not sent. clientSeqId:" << seqId;
-            onSingleEntrustReply(refusedEntrust(request, vexbase::linkDownText(QStringLiteral("委托"))));
-            return;
-        }
-        api().sendEntrustReq(request);
-    } catch (const CTradelinkNotSent &e) {
-        // Dropped by the transport after the check above: refused the same way, nothing stays pending.
-        qCWarning(vexBase).noquote() << "entrust not sent:" << e.what() << "clientSeqId:" << seqId;
-        onSingleEntrustReply(refusedEntrust(request, vexbase::linkDownText(QStringLiteral("委托"))));
+        // An order that cannot go out (the link down, or dropped by the transport) is refused on the road of any
+        // refusal, so the desk sees it refused and nothing stays pending.
+        sendOrRefuse(
+            "entrust", common, QStringLiteral("委托"), [&] { api().sendEntrustReq(request); },
+            [&](const QString &why) { onSingleEntrustReply(refusedEntrust(request, why)); });
     } catch (...) {
         QMutexLocker lock(&pendingMutex);
         pendingEntrusts.erase(seqId);
@@ -277,15 +270,9 @@ void VexBizLogic::sendSingleCancellationReq(const TSSingleCancellationField &req
         inFlightCancels[seqId] = InFlightCancel { linkGeneration.load(), request };
     }
     try {
-        if (!handOver()) {
-            qCWarning(vexBase).noquote() << "trade link down, cancel not sent. clientSeqId:" << seqId;
-            onSingleCancellationReply(refusedCancel(request, vexbase::linkDownText(QStringLiteral("撤单"))));
-            return;
-        }
-        api().sendSingleCancellationReq(request);
-    } catch (const CTradelinkNotSent &e) {
-        qCWarning(vexBase).noquote() << "cancel not sent:" << e.what() << "clientSeqId:" << seqId;
-        onSingleCancellationReply(refusedCancel(request, vexbase::linkDownText(QStringLiteral("撤单"))));
+        sendOrRefuse(
+            "cancel", common, QStringLiteral("撤单"), [&] { api().sendSingleCancellationReq(request); },
+            [&](const QString &why) { onSingleCancellationReply(refusedCancel(request, why)); });
     } catch (...) {
         QMutexLocker lock(&pendingMutex);
         inFlightCancels.erase(seqId);

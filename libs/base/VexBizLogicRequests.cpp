@@ -10,7 +10,8 @@
 #include <cstring>
 
 // Asynchronous requests: at most one preparatory step, then the same record goes to the gateway client.
-// Exceptions of the gateway client (no transport before init or after destroy) reach the caller.
+// Exceptions of the gateway client (no transport before init or after destroy) reach the caller; a request the
+// transport drops on a live link is refused or dropped here (deliver, sendOrRefuse), never thrown.
 
 namespace {
 
@@ -69,96 +70,93 @@ void keepAndSend(QMutex &mutex, Map &map, quint64 link, const Request &kept, Sen
 
 void VexBizLogic::sendLoginReq(const TSLoginParamField &request)
 {
-    api().sendLoginReq(request);
+    deliver([&] { api().sendLoginReq(request); });
 }
 
 void VexBizLogic::sendLogoutReq(const TSLogoutParamField &request)
 {
-    api().sendLogoutReq(request);
+    deliver([&] { api().sendLogoutReq(request); });
 }
 
 void VexBizLogic::sendBizHeartBeatReq(const TSBizHeartbeatField &request)
 {
-    api().sendBizHeartBeatReq(request);
+    deliver([&] { api().sendBizHeartBeatReq(request); });
 }
 
 void VexBizLogic::sendFuncListReq(const TSQueryFuncListField &request)
 {
-    api().sendFuncListReq(request);
+    deliver([&] { api().sendFuncListReq(request); });
 }
 
 void VexBizLogic::sendTradingUserInfoUpdateReq(const TSTradingUserInfoUpdateField &request)
 {
-    api().sendTradingUserInfoUpdateReq(request);
+    deliver([&] { api().sendTradingUserInfoUpdateReq(request); });
 }
 
 void VexBizLogic::sendFundAccLoginReq(const TSFundAccLoginField &request)
 {
     qCDebug(vexBase).noquote() << "send fund acc login. fundAccount:" << memberText(request.FundAccount);
-    api().sendFundAccLoginReq(request);
+    deliver([&] { api().sendFundAccLoginReq(request); });
 }
 
 void VexBizLogic::sendValidateFundAccPwdReq(const TSValidateFundAccPwdField &request)
 {
     qCDebug(vexBase).noquote() << "sendValidateFundAccPwdReq. fundAccount:" << memberText(request.fundAccount);
-    api().sendValidateFundAccPwdReq(request);
+    deliver([&] { api().sendValidateFundAccPwdReq(request); });
 }
 
 void VexBizLogic::sendQueryStrategyApiConfigReq(const TSQueryStrategyApiConfigField &request)
 {
     qCDebug(vexBase).noquote() << "sendQueryStrategyApiConfigReq. fundAccount:"
                                << memberText(request.requestParams.fundAccount);
-    api().sendQueryStrategyApiConfigReq(request);
+    deliver([&] { api().sendQueryStrategyApiConfigReq(request); });
 }
 
 // New-issue requests of an account whose counter does not take subscriptions are dropped silently.
 void VexBizLogic::sendNewSharesMatchingNoReq(const TSQueryNewSharesMatchingNoField &request)
 {
     if (isSupportIPO(memberText(request.requestParams.fundAccount)))
-        api().sendNewSharesMatchingNoReq(request);
+        deliver([&] { api().sendNewSharesMatchingNoReq(request); });
 }
 
 void VexBizLogic::sendNewSharesWinningLotReq(const TSQueryNewSharesWinningLotField &request)
 {
     if (isSupportIPO(memberText(request.requestParams.fundAccount)))
-        api().sendNewSharesWinningLotReq(request);
+        deliver([&] { api().sendNewSharesWinningLotReq(request); });
 }
 
-// A subscription is refused while the trade link is down, on its usual reply, like an order: the transport would
-// drop it and the page would wait for an answer that never comes. The look-ups keep their silent drop.
+// A subscription that cannot go out (the link down, or dropped by the transport) is refused on its usual reply, like
+// an order: the page would wait for an answer that never comes. The look-ups keep their silent drop.
 void VexBizLogic::sendNewSharesPurchaseReq(const TSNewSharesPurchaseField &request)
 {
     if (!isSupportIPO(memberText(request.requestParams.fundAccount)))
         return;
-    if (handOver()) {
-        api().sendNewSharesPurchaseReq(request);
-        return;
-    }
-    qCWarning(vexBase).noquote() << "trade link down, new share subscription not sent. clientSeqId:"
-                                 << memberText(request.requestParams.clientSeqId);
-    onNewSharesPurchaseReply(refusedNewSharesPurchase(request, vexbase::linkDownText(QStringLiteral("申购"))));
+    sendOrRefuse(
+        "new share subscription", request.requestParams, QStringLiteral("申购"),
+        [&] { api().sendNewSharesPurchaseReq(request); },
+        [&](const QString &why) { onNewSharesPurchaseReply(refusedNewSharesPurchase(request, why)); });
 }
 
 void VexBizLogic::sendNewSharesInfoReq(const TSQueryNewSharesInfoField &request)
 {
     if (isSupportIPO(memberText(request.requestParams.fundAccount)))
-        api().sendNewSharesInfoReq(request);
+        deliver([&] { api().sendNewSharesInfoReq(request); });
 }
 
 void VexBizLogic::sendNewSharesPurchaseQuotaReq(const TSQueryNewSharesPurchaseQuotaField &request)
 {
     if (isSupportIPO(memberText(request.requestParams.fundAccount)))
-        api().sendNewSharesPurchaseQuotaReq(request);
+        deliver([&] { api().sendNewSharesPurchaseQuotaReq(request); });
 }
 
 void VexBizLogic::sendMDCSecurityInfo(const TSQueryMdcSecurityInfoField &request)
 {
-    api().sendMDCSecurityInfo(request);
+    deliver([&] { api().sendMDCSecurityInfo(request); });
 }
 
 void VexBizLogic::sendQueryMaxOrderQtyReq(const TSQueryMaxOrderQtyField &request)
 {
-    api().sendQueryMaxOrderQtyReq(request);
+    deliver([&] { api().sendQueryMaxOrderQtyReq(request); });
 }
 
 void VexBizLogic::sendBalanceQryReq(const TSQueryBalanceField &request)
@@ -166,19 +164,19 @@ void VexBizLogic::sendBalanceQryReq(const TSQueryBalanceField &request)
     logRequest("send query balance request ", memberText(request.requestParams.fundAccount));
     TSCommonRequestParamsField &common = commonPart(request);
     fillAssetProp(common.assetProp, common.fundAccount);
-    api().sendBalanceQryReq(request);
+    deliver([&] { api().sendBalanceQryReq(request); });
 }
 
 void VexBizLogic::sendFundAssetsQryReq(const TSQueryFundAssetsField &request)
 {
     logRequest("send fund assets request ", memberText(request.requestParams.fundAccount));
-    api().sendFundAssetsQryReq(request);
+    deliver([&] { api().sendFundAssetsQryReq(request); });
 }
 
 void VexBizLogic::sendQueryCreditBalanceReq(const TSQueryBalanceField &request)
 {
     logRequest("send credit balance request ", memberText(request.requestParams.fundAccount));
-    api().sendQueryCreditBalanceReq(request);
+    deliver([&] { api().sendQueryCreditBalanceReq(request); });
 }
 
 void VexBizLogic::sendQueryStockReq(const TSQueryStockField &request)
@@ -186,7 +184,7 @@ void VexBizLogic::sendQueryStockReq(const TSQueryStockField &request)
     logRequest("send query stock request ", memberText(request.requestParams.fundAccount));
     TSCommonRequestParamsField &common = commonPart(request);
     fillAssetProp(common.assetProp, common.fundAccount);
-    api().sendQueryStockReq(request);
+    deliver([&] { api().sendQueryStockReq(request); });
 }
 
 void VexBizLogic::sendQueryEntrustReq(const TSQueryEntrustField &request)
@@ -194,7 +192,7 @@ void VexBizLogic::sendQueryEntrustReq(const TSQueryEntrustField &request)
     logRequest("send query entrust request ", memberText(request.requestParams.fundAccount));
     TSCommonRequestParamsField &common = commonPart(request);
     fillAssetProp(common.assetProp, common.fundAccount);
-    api().sendQueryEntrustReq(request);
+    deliver([&] { api().sendQueryEntrustReq(request); });
 }
 
 void VexBizLogic::sendQueryExecutionReq(const TSQueryExecutionField &request)
@@ -202,7 +200,7 @@ void VexBizLogic::sendQueryExecutionReq(const TSQueryExecutionField &request)
     logRequest("send query execution request ", memberText(request.requestParams.fundAccount));
     TSCommonRequestParamsField &common = commonPart(request);
     fillAssetProp(common.assetProp, common.fundAccount);
-    api().sendQueryExecutionReq(request);
+    deliver([&] { api().sendQueryExecutionReq(request); });
 }
 
 void VexBizLogic::sendQueryCounterEntrustReq(const TSQueryEntrustField &request)
@@ -210,7 +208,7 @@ void VexBizLogic::sendQueryCounterEntrustReq(const TSQueryEntrustField &request)
     logRequest("send query counter entrust request ", memberText(request.requestParams.fundAccount));
     TSCommonRequestParamsField &common = commonPart(request);
     fillAssetProp(common.assetProp, common.fundAccount);
-    api().sendQueryCounterEntrustReq(request);
+    deliver([&] { api().sendQueryCounterEntrustReq(request); });
 }
 
 void VexBizLogic::sendQueryCreditCashStockReq(const TSQueryStockField &request)
@@ -218,7 +216,7 @@ void VexBizLogic::sendQueryCreditCashStockReq(const TSQueryStockField &request)
     logRequest("send query credit cash stock request ", memberText(request.requestParams.fundAccount));
     TSCommonRequestParamsField &common = commonPart(request);
     fillAssetProp(common.assetProp, common.fundAccount);
-    api().sendQueryCreditCashStockReq(request);
+    deliver([&] { api().sendQueryCreditCashStockReq(request); });
 }
 
 void VexBizLogic::sendQueryCreditSubjectsReq(const TSQueryCreditSubjectsField &request)
@@ -226,19 +224,19 @@ void VexBizLogic::sendQueryCreditSubjectsReq(const TSQueryCreditSubjectsField &r
     logRequest("send query credit subjects request ", memberText(request.requestParams.fundAccount));
     TSCommonRequestParamsField &common = commonPart(request);
     fillAssetProp(common.assetProp, common.fundAccount);
-    api().sendQueryCreditSubjectsReq(request);
+    deliver([&] { api().sendQueryCreditSubjectsReq(request); });
 }
 
 void VexBizLogic::sendQueryCustCreditInfoReq(const TSQueryCustCreditInfoField &request)
 {
     logRequest("send query cust credit info request ", memberText(request.requestParams.fundAccount));
-    api().sendQueryCustCreditInfoReq(request);
+    deliver([&] { api().sendQueryCustCreditInfoReq(request); });
 }
 
 void VexBizLogic::sendQueryCreditContractInfoReq(const TSQueryCreditContractInfoField &request)
 {
     logRequest("send query credit contract info request ", memberText(request.requestParams.fundAccount));
-    api().sendQueryCreditContractInfoReq(request);
+    deliver([&] { api().sendQueryCreditContractInfoReq(request); });
 }
 
 void VexBizLogic::sendQueryMarginSecuritiesLendingMinLimitInfoReq(
@@ -246,58 +244,56 @@ void VexBizLogic::sendQueryMarginSecuritiesLendingMinLimitInfoReq(
 {
     logRequest(
         "send query MarginSecuritiesLendingMinLimitInfo request ", memberText(request.requestParams.fundAccount));
-    api().sendQueryMarginSecuritiesLendingMinLimitInfoReq(request);
+    deliver([&] { api().sendQueryMarginSecuritiesLendingMinLimitInfoReq(request); });
 }
 
 void VexBizLogic::sendQueryFundAccRelationReq(const TSQueryFundAccRelationField &request)
 {
     logRequest("send query fund acc relation request ", memberText(request.requestParams.fundAccount));
-    api().sendQueryFundAccRelationReq(request);
+    deliver([&] { api().sendQueryFundAccRelationReq(request); });
 }
 
-// Algo tasks and transfers sent while the trade link is down are answered at once with a refusal on their usual
-// reply, rather than handed to a transport that would drop them.
+// Algo tasks and transfers that cannot go out (the trade link down, or dropped by the transport) are answered at once
+// with a refusal on their usual reply; nothing of them stays in flight.
 
 void VexBizLogic::sendAlgoTaskReq(const TSAlgoTaskField &request)
 {
     logRequest("send algo task request ", memberText(request.requestParams.fundAccount));
-    if (handOver()) {
-        keepAndSend(
-            pendingMutex, inFlightAlgoTasks, linkGeneration.load(), request, [&] { api().sendAlgoTaskReq(request); },
-            [this](const QString &seqId) { forgetInFlight(InFlightKind::AlgoTask, seqId); });
-        return;
-    }
-    qCWarning(vexBase).noquote() << "trade link down, algo task not sent. clientSeqId:"
-                                 << memberText(request.requestParams.clientSeqId);
-    onAlgoTaskReply(refusedAlgoTask(request, vexbase::linkDownText(QStringLiteral("算法任务"))));
+    sendOrRefuse(
+        "algo task", request.requestParams, QStringLiteral("算法任务"),
+        [&] {
+            keepAndSend(
+                pendingMutex, inFlightAlgoTasks, linkGeneration.load(), request,
+                [&] { api().sendAlgoTaskReq(request); },
+                [this](const QString &seqId) { forgetInFlight(InFlightKind::AlgoTask, seqId); });
+        },
+        [&](const QString &why) { onAlgoTaskReply(refusedAlgoTask(request, why)); });
 }
 
 void VexBizLogic::sendAlgoOperateReq(const TSAlgoOperateFiled &request)
 {
     logRequest("send algo operate request ", memberText(request.requestParams.fundAccount));
-    if (handOver()) {
-        keepAndSend(
-            pendingMutex, inFlightAlgoOperations, linkGeneration.load(), request,
-            [&] { api().sendAlgoOperateReq(request); },
-            [this](const QString &seqId) { forgetInFlight(InFlightKind::AlgoOperation, seqId); });
-        return;
-    }
-    qCWarning(vexBase).noquote() << "trade link down, algo operation not sent. clientSeqId:"
-                                 << memberText(request.requestParams.clientSeqId);
-    onAlgoOperateReply(
-        refusedAlgoOperation(request, vexbase::linkDownText(QStringLiteral("算法指令")), vexbase::kLinkDownCode));
+    sendOrRefuse(
+        "algo operation", request.requestParams, QStringLiteral("算法指令"),
+        [&] {
+            keepAndSend(
+                pendingMutex, inFlightAlgoOperations, linkGeneration.load(), request,
+                [&] { api().sendAlgoOperateReq(request); },
+                [this](const QString &seqId) { forgetInFlight(InFlightKind::AlgoOperation, seqId); });
+        },
+        [&](const QString &why) { onAlgoOperateReply(refusedAlgoOperation(request, why, vexbase::kLinkDownCode)); });
 }
 
 void VexBizLogic::sendQueryAlgoTaskReq(const TSQueryAlgoTaskField &request)
 {
     logRequest("send query algo task request ", memberText(request.requestParams.fundAccount));
-    api().sendQueryAlgoTaskReq(request);
+    deliver([&] { api().sendQueryAlgoTaskReq(request); });
 }
 
 void VexBizLogic::sendQueryAlgoStrategyTypeReq(const TSQueryAlgoStrategyTypeField &request)
 {
     logRequest("send query algo startegy type request ", memberText(request.UserName));
-    api().sendQueryAlgoStrategyTypeReq(request);
+    deliver([&] { api().sendQueryAlgoStrategyTypeReq(request); });
 }
 
 void VexBizLogic::sendPortfolioInfoManagerReq(
@@ -306,7 +302,7 @@ void VexBizLogic::sendPortfolioInfoManagerReq(
     qCDebug(vexBase).noquote() << "send PortfolioInfoManager request "
                                << "fundAccount: " << memberText(request.userParam.UserName)
                                << " opt:" << static_cast<int>(operation);
-    api().sendPortfolioInfoManagerReq(request, operation);
+    deliver([&] { api().sendPortfolioInfoManagerReq(request, operation); });
 }
 
 void VexBizLogic::sendPortfolioDetailManagerReq(
@@ -315,7 +311,7 @@ void VexBizLogic::sendPortfolioDetailManagerReq(
     qCDebug(vexBase).noquote() << "send PortfolioDetailManager request "
                                << "fundAccount: " << memberText(request.userParam.UserName)
                                << " opt:" << static_cast<int>(operation);
-    api().sendPortfolioDetailManagerReq(request, operation);
+    deliver([&] { api().sendPortfolioDetailManagerReq(request, operation); });
 }
 
 void VexBizLogic::sendPortfolioInstanceManagerReq(
@@ -324,64 +320,60 @@ void VexBizLogic::sendPortfolioInstanceManagerReq(
     qCDebug(vexBase).noquote() << "send PortfolioInstanceManager request "
                                << "fundAccount: " << memberText(request.userParam.UserName)
                                << " opt:" << static_cast<int>(operation);
-    api().sendPortfolioInstanceManagerReq(request, operation);
+    deliver([&] { api().sendPortfolioInstanceManagerReq(request, operation); });
 }
 
 void VexBizLogic::sendBankSecTransferReq(const TSBankSecTransferReqField &request)
 {
-    if (handOver()) {
-        TSBankSecTransferReqField kept = request;
-        ensureSeqId(commonPart(request));
-        kept.requestParams = request.requestParams;
-        // The passwords are not kept: the answer that may stand for the reply needs none.
-        std::memset(kept.fundPwd, 0, sizeof kept.fundPwd);
-        std::memset(kept.bankPwd, 0, sizeof kept.bankPwd);
-        keepAndSend(
-            pendingMutex, inFlightBankTransfers, linkGeneration.load(), kept,
-            [&] { api().sendBankSecTransferReq(request); },
-            [this](const QString &seqId) { forgetInFlight(InFlightKind::BankTransfer, seqId); });
-        return;
-    }
-    qCWarning(vexBase).noquote() << "trade link down, bank transfer not sent. clientSeqId:"
-                                 << memberText(request.requestParams.clientSeqId);
-    onBankSecTransferReply(
-        refusedBankTransfer(request, vexbase::linkDownText(QStringLiteral("银证转账")), vexbase::kLinkDownCode));
+    sendOrRefuse(
+        "bank transfer", request.requestParams, QStringLiteral("银证转账"),
+        [&] {
+            TSBankSecTransferReqField kept = request;
+            ensureSeqId(commonPart(request));
+            kept.requestParams = request.requestParams;
+            // The passwords are not kept: the answer that may stand for the reply needs none.
+            std::memset(kept.fundPwd, 0, sizeof kept.fundPwd);
+            std::memset(kept.bankPwd, 0, sizeof kept.bankPwd);
+            keepAndSend(
+                pendingMutex, inFlightBankTransfers, linkGeneration.load(), kept,
+                [&] { api().sendBankSecTransferReq(request); },
+                [this](const QString &seqId) { forgetInFlight(InFlightKind::BankTransfer, seqId); });
+        },
+        [&](const QString &why) { onBankSecTransferReply(refusedBankTransfer(request, why, vexbase::kLinkDownCode)); });
 }
 
 void VexBizLogic::sendBankSecTransferCustBankQueryReq(const TSBankSecTransferCustBankQueryReqField &request)
 {
-    api().sendBankSecTransferCustBankQueryReq(request);
+    deliver([&] { api().sendBankSecTransferCustBankQueryReq(request); });
 }
 
-// The history is refused like the transfers while the link is down, so the page is told it was not sent.
+// The history is refused like the transfers when it cannot go out, so the page is told it was not sent.
 void VexBizLogic::sendBankSecTransferQueryReq(const TSBankSecTransferQueryReqField &request)
 {
-    if (handOver()) {
-        api().sendBankSecTransferQueryReq(request);
-        return;
-    }
-    qCWarning(vexBase).noquote() << "trade link down, bank transfer history query not sent. clientSeqId:"
-                                 << memberText(request.requestParams.clientSeqId);
-    TSBankSecTransferQueryReplyField reply {};
-    reply.responseParams = refusalHeader(request.requestParams, vexbase::linkDownText(QStringLiteral("转账流水查询")));
-    onBankSecTransferQueryReply(reply);
+    sendOrRefuse(
+        "bank transfer history query", request.requestParams, QStringLiteral("转账流水查询"),
+        [&] { api().sendBankSecTransferQueryReq(request); },
+        [&](const QString &why) {
+            TSBankSecTransferQueryReplyField reply {};
+            reply.responseParams = refusalHeader(request.requestParams, why);
+            onBankSecTransferQueryReply(reply);
+        });
 }
 
 void VexBizLogic::sendTransferReq(const TSTransferReqField &request)
 {
-    if (handOver()) {
-        keepAndSend(
-            pendingMutex, inFlightTransfers, linkGeneration.load(), request, [&] { api().sendTransferReq(request); },
-            [this](const QString &seqId) { forgetInFlight(InFlightKind::Transfer, seqId); });
-        return;
-    }
-    qCWarning(vexBase).noquote() << "trade link down, transfer not sent. clientSeqId:"
-                                 << memberText(request.requestParams.clientSeqId);
-    onTransferReply(
-        refusedTransfer(request, vexbase::linkDownText(QStringLiteral("资金调拨")), vexbase::kLinkDownCode));
+    sendOrRefuse(
+        "transfer", request.requestParams, QStringLiteral("资金调拨"),
+        [&] {
+            keepAndSend(
+                pendingMutex, inFlightTransfers, linkGeneration.load(), request,
+                [&] { api().sendTransferReq(request); },
+                [this](const QString &seqId) { forgetInFlight(InFlightKind::Transfer, seqId); });
+        },
+        [&](const QString &why) { onTransferReply(refusedTransfer(request, why, vexbase::kLinkDownCode)); });
 }
 
 void VexBizLogic::sendTransferQueryReq(const TSTransferQueryReqField &request)
 {
-    api().sendTransferQueryReq(request);
+    deliver([&] { api().sendTransferQueryReq(request); });
 }

@@ -25,6 +25,12 @@ inline QString linkDownText(const QString &what)
 {
     return QStringLiteral("未发送：交易网关未连接，%1未发送").arg(what);
 }
+// Text of a request the transport dropped on a live link, answered with the same code: the gateway took no data for
+// the transport's whole send wait, so the request never reached it and is not sent again.
+inline QString notSentText(const QString &what)
+{
+    return QStringLiteral("未发送：交易网关未及时接收数据，%1未发送").arg(what);
+}
 
 // Texts of requests in flight when the link went down that the gateway's records, read again after the re-login,
 // show never arrived or never took effect.

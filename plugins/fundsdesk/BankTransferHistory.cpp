@@ -108,11 +108,13 @@ void BankTransferWidget::on_searchBtn_clicked()
     const quint64 seqId = VexComUtils::GetInstance()->GetClientSeqID();
     fillCommon(request.requestParams, account, QString::number(seqId));
     pendingHistoryQueries.append(qint64(seqId));
-    // With the link down the session answers the query with its refusal, whose error toast then says so; only a
-    // query that goes out is told as sent.
+    // A query that cannot go out (the link down, or dropped by the transport) the session answers with its refusal,
+    // whose error toast then says so; only a query handed over is told as sent.
     VexBizLogic *session = VexBizLogic::GetInstance();
-    const bool goesOut = session->isTradeLinkUp();
-    const QString refusal = trySend([&request, session] { session->sendBankSecTransferQueryReq(request); });
+    bool goesOut = false;
+    const QString refusal = trySend([&] {
+        goesOut = VexBizLogic::handsOver([&request, session] { session->sendBankSecTransferQueryReq(request); });
+    });
     if (!refusal.isEmpty()) {
         pendingHistoryQueries.removeOne(qint64(seqId));
         toast(QStringLiteral("转账流水查询"), QStringLiteral("资金账号:%1\n错误原因:%2").arg(account, refusal));

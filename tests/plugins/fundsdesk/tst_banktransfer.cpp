@@ -1,6 +1,7 @@
 // The bank-securities transfer page: the checks before a send, which password goes where, the reply that ends a
 // transfer and the unknown result, the history with its export, and that no password reaches a log.
 
+#include "FrozenTradeLink.h"
 #include "FundsdeskFixture.h"
 
 #include <BankTransferDetailModel.h>
@@ -112,6 +113,7 @@ class tst_BankTransfer : public QObject
     std::unique_ptr<BankTransferWidget> m_page;
     QList<Notice> m_notices;
     int m_answer = 3;
+    int m_frozenFills = 0;
 
     void ensureLink()
     {
@@ -127,6 +129,14 @@ class tst_BankTransfer : public QObject
         m_link->gateway.refuseConnections(true);
         m_link->gateway.dropConnections();
         QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+    }
+    // The gateway keeps the link but takes no data: the session's requests are dropped on a live link.
+    void freezeLink() { m_frozenFills = vextest::freezeTradeLink(m_link->gateway); }
+    bool thawLink()
+    {
+        const int fills = m_frozenFills;
+        m_frozenFills = 0;
+        return fills == 0 || vextest::thawTradeLink(m_link->gateway, fills);
     }
     void bringLinkBack()
     {
@@ -192,6 +202,7 @@ private slots:
     void cleanup()
     {
         m_page.reset();
+        QVERIFY(thawLink()); // after a row that failed frozen
         if (m_link)
             QVERIFY(m_link->settle());
     }
@@ -729,62 +740,83 @@ void tst_BankTransfer::laterQuerySupersedesABuild()
 
 void tst_BankTransfer::historyIsToldAsSentOnlyWhenSent_data()
 {
-    QTest::addColumn<bool>("linkDown");
-    QTest::newRow("link down: the session's refusal is shown, never a sent query") << true;
-    QTest::newRow("link up: the query is told as sent") << false;
+    QTest::addColumn<QString>("link");
+    QTest::newRow("link down: the session's refusal is shown, never a sent query") << "down";
+    QTest::newRow("link frozen: the drop's refusal is shown, never a sent query") << "frozen";
+    QTest::newRow("link up: the query is told as sent") << "up";
 }
 
 void tst_BankTransfer::historyIsToldAsSentOnlyWhenSent()
 {
-    QFETCH(bool, linkDown);
+    QFETCH(QString, link);
+    const bool sent = link == QLatin1String("up");
     ensureLink();
-    if (linkDown)
+    if (link == QLatin1String("down"))
         takeLinkDown();
+    if (link == QLatin1String("frozen"))
+        freezeLink();
     openPage();
-    if (linkDown) {
+    if (!sent) {
         // The page's own query at start-up is refused too; the click below is told apart from it.
-        QTRY_VERIFY(m_page->pendingHistoryIds().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->pendingHistoryIds().isEmpty(), 10000);
         m_notices.clear();
     }
     const int before = m_link->gateway.receivedCount(pb::BankSecTransferQueryMsg);
     QTest::mouseClick(child<QPushButton>("searchBtn"), Qt::LeftButton);
-    if (linkDown) {
-        QTRY_VERIFY(noticed(QStringLiteral("转账流水查询"), QStringLiteral("未发送：交易网关未连接")));
+    if (!sent) {
+        QTRY_VERIFY(noticed(QStringLiteral("转账流水查询"),
+            link == QLatin1String("down") ? QStringLiteral("未发送：交易网关未连接")
+                                          : QStringLiteral("未发送：交易网关未及时接收数据")));
         QVERIFY(m_page->pendingHistoryIds().isEmpty());
         QCOMPARE(m_page->historyModel()->rowCount(), 0);
     } else {
         QVERIFY(m_link->gateway.waitForMessage(pb::BankSecTransferQueryMsg, before + 1));
     }
-    QCOMPARE(noticed(QStringLiteral("转账流水查询"), QStringLiteral("发送请求成功")), !linkDown);
-    if (linkDown) {
+    QCOMPARE(noticed(QStringLiteral("转账流水查询"), QStringLiteral("发送请求成功")), sent);
+    if (link == QLatin1String("down")) {
         QCOMPARE(m_link->gateway.receivedCount(pb::BankSecTransferQueryMsg), before);
         bringLinkBack();
+    }
+    if (link == QLatin1String("frozen")) {
+        QVERIFY(thawLink());
+        QCOMPARE(m_link->gateway.receivedCount(pb::BankSecTransferQueryMsg), before);
     }
 }
 
 void tst_BankTransfer::transferIsToldAsSentOnlyWhenSent_data()
 {
-    QTest::addColumn<bool>("linkDown");
-    QTest::newRow("link down: the session's refusal alone") << true;
-    QTest::newRow("link up: told as sent") << false;
+    QTest::addColumn<QString>("link");
+    QTest::newRow("link down: the session's refusal alone") << "down";
+    QTest::newRow("link frozen: the drop's refusal alone") << "frozen";
+    QTest::newRow("link up: told as sent") << "up";
 }
 
 void tst_BankTransfer::transferIsToldAsSentOnlyWhenSent()
 {
-    QFETCH(bool, linkDown);
+    QFETCH(QString, link);
+    const bool sent = link == QLatin1String("up");
     ensureLink();
-    if (linkDown)
+    if (link == QLatin1String("down"))
         takeLinkDown();
+    if (link == QLatin1String("frozen"))
+        freezeLink();
     openPage();
     const int before = m_link->gateway.receivedCount(pb::BankSecTransferRequestMsg);
     fill(1, QStringLiteral("300"), QStringLiteral("123456"));
     QTest::mouseClick(child<QPushButton>("btnCommon1"), Qt::LeftButton);
-    QCOMPARE(noticed(QStringLiteral("资金转入"), QStringLiteral("发送请求成功")), !linkDown);
-    if (linkDown) {
-        QTRY_VERIFY(noticed(QStringLiteral("转账失败"), QStringLiteral("未发送：交易网关未连接")));
+    QCOMPARE(noticed(QStringLiteral("资金转入"), QStringLiteral("发送请求成功")), sent);
+    if (!sent) {
+        QTRY_VERIFY(noticed(QStringLiteral("转账失败"),
+            link == QLatin1String("down") ? QStringLiteral("未发送：交易网关未连接")
+                                          : QStringLiteral("未发送：交易网关未及时接收数据")));
         QCOMPARE(m_page->pendingTransfers(), 0);
+    }
+    if (link == QLatin1String("down")) {
         QCOMPARE(m_link->gateway.receivedCount(pb::BankSecTransferRequestMsg), before);
         bringLinkBack();
+    } else if (link == QLatin1String("frozen")) {
+        QVERIFY(thawLink());
+        QCOMPARE(m_link->gateway.receivedCount(pb::BankSecTransferRequestMsg), before);
     } else {
         QVERIFY(m_link->gateway.waitForMessage(pb::BankSecTransferRequestMsg, before + 1));
     }
