@@ -1,6 +1,7 @@
 #include "StoredReplies.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
+#include "VexReplyChecks.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -105,15 +106,17 @@ void VexBizLogic::blockingRequest(
     }
 
     bool taken = false;
+    bool notSent = false;
     try {
         if (!dropped) {
             // The reply comes behind whatever the callbacks still have to take: reading must not stop for it, nor
             // may the reply be refused for the room those take.
             const std::shared_ptr<CTradelinkReplyWait> wait = api().keepReadingForReply(awaitedReplyType(code));
-            send();
+            // Refused on the spot while the link is up, the transport dropped it: no reply will come to wait for.
+            notSent = !handsOver(send) && isTradeLinkUp();
             const int bound = waitMilliseconds.load();
-            taken = semaphore->tryAcquire(1, bound);
-            if (!taken && wait && wait->replyRead()) {
+            taken = !notSent && semaphore->tryAcquire(1, bound);
+            if (!taken && !notSent && wait && wait->replyRead()) {
                 // Read in time, it waits only for the callbacks queued before it: the answer is there, let it run.
                 const int grace = readReplyGraceMilliseconds.load();
                 qCInfo(vexBase).noquote()
@@ -121,11 +124,21 @@ void VexBizLogic::blockingRequest(
                 taken = semaphore->tryAcquire(1, grace > 0 ? grace : bound);
             }
         }
+    } catch (const CTradelinkNotSent &drop) {
+        noteNotSent(drop);
+        notSent = true;
     } catch (const std::exception &e) {
         // Reported through the reply, which the caller shows; the exception does not cross into its worker.
         qCCritical(vexBase).noquote() << "blocking request" << code << "not sent:" << e.what();
         reply.RetCode = -1;
         RecordText::fill(reply.RetErrorInfo, e.what());
+    }
+
+    if (notSent) {
+        // Dropped on a live link: refused at once, and with what happened rather than the transport's own words.
+        reply.RetCode = -1;
+        const QByteArray why = vexbase::notSentText(QStringLiteral("请求")).toUtf8();
+        RecordText::fill(reply.RetErrorInfo, why.constData(), std::size_t(why.size()), 255);
     }
 
     std::shared_ptr<void> stored;

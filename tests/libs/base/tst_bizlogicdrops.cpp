@@ -1,6 +1,7 @@
 #include "FrozenTradeLink.h"
 #include "KalDataInit.h"
 #include "SessionFixture.h"
+#include "VexReplyChecks.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -302,6 +303,19 @@ private slots:
             }
         }
         QFAIL("no such sender");
+    }
+
+    // A blocking request dropped ends at once with a refusal that says what happened, in the trader's words, and
+    // is not told as handed over.
+    void blockingRequestDroppedSaysWhatHappened()
+    {
+        TSQueryFuncListField request {};
+        TSQueryFuncListReplyField reply {};
+        QVERIFY(!VexBizLogic::handsOver([&] { session()->FuncListReq(request, reply); }));
+        QCOMPARE(reply.RetCode, -1);
+        QCOMPARE(QString::fromUtf8(reply.RetErrorInfo), vexbase::notSentText(QStringLiteral("请求")));
+        QCOMPARE(reply.Funcs, nullptr);
+        QVERIFY(session()->isTradeLinkUp());
     }
 
     // A page of the day's read that was dropped gets no answer: the account is due again, so that its next login
