@@ -69,6 +69,12 @@ private slots:
         display.insert(
             QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(m_display.readLine().trimmed()));
         display.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The X keyboard library hands strndup a name without its closing zero, which the sanitizer's strict string
+        // checks take for an overflow: the client on X runs without them.
+        const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+        if (!sanitizer.isEmpty())
+            display.insert(QStringLiteral("ASAN_OPTIONS"),
+                QString::fromLatin1(sanitizer) + QStringLiteral(":strict_string_checks=0"));
 #endif
         m_gateway.extraArguments = QStringList { QStringLiteral("--algo-slice-ms"), QStringLiteral("200") };
         QVERIFY(m_gateway.start());
