@@ -472,6 +472,16 @@ QString DemoMarket::rejectReason(const OrderRequest &r, int index, const Account
         price = bidder ? def.upLimit() : def.downLimit();
         break;
     }
+    // A market type sent with a price (Shanghai's protective limit, 保护限价) never buys above it nor sells below it;
+    // sent with none, the limit-up or limit-down price bounds it. The limit is taken to its step inwards and
+    // inside the day's limits, so that what rests at it rests at a price the book can reach.
+    if (rule->price != TypeRule::Entered && r.price > 0) {
+        const qint64 protective = bidder
+            ? std::max(def.downLimit(), std::min(def.upLimit(), r.price - r.price % def.step))
+            : std::min(def.upLimit(), std::max(def.downLimit(), r.price + (def.step - r.price % def.step) % def.step));
+        if (price > 0)
+            price = bidder ? std::min(price, protective) : std::max(price, protective);
+    }
     if (price <= 0)
         return QStringLiteral("无可用报价，委托无法成交");
     *workingPrice = price;

@@ -158,7 +158,7 @@ int main(int argc, char *argv[])
     out() << accounts.join(QStringLiteral(", ")) << "\n"
           << "  bank transfers bank and fund passwords "
           << (bankPassword.isEmpty() && fundPassword.isEmpty()
-                     ? QStringLiteral("the demo defaults (README)")
+                     ? QStringLiteral("the demo defaults (docs/demo.md)")
                      : QStringLiteral("set by DEMO_BANK_PASSWORD / DEMO_FUND_PASSWORD (not shown)"))
           << " (every account); "
           << QString::number(demo::DemoMarket::kUnansweredAmount / 1000.0, 'f', 2) << " yuan gets no answer\n"

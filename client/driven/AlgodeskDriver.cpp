@@ -2,6 +2,7 @@
 
 #include "DeskAutomation.h"
 #include "DriverEndpoint.h"
+#include "RunOutcome.h"
 
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
@@ -107,7 +108,7 @@ void AlgodeskDriver::start(int poll, int wait)
 
 void AlgodeskDriver::fail(const char *milestone, const QString &detail)
 {
-    report(milestone, detail);
+    RunOutcome::report(report, milestone, detail);
     finish();
 }
 
@@ -267,10 +268,17 @@ bool AlgodeskDriver::stepRows()
         if (timeStep % 2 == 0) {
             clickHours(edit);
         } else {
-            for (const QChar c : time.toString(QStringLiteral("hhmmss"))) {
+            // The keys go where the focus is: the clicked edit, or the run types nothing.
+            if (!edit->hasFocus()) {
                 QWidget *focus = QApplication::focusWidget();
+                fail("algo-times-not-focused",
+                    edit->objectName() + QStringLiteral(" (the focus: ")
+                        + (focus ? focus->objectName() : QStringLiteral("none")) + QLatin1Char(')'));
+                return false;
+            }
+            for (const QChar c : time.toString(QStringLiteral("hhmmss"))) {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
-                QCoreApplication::sendEvent(focus ? focus : edit, &press);
+                QCoreApplication::sendEvent(edit, &press);
             }
         }
         if (++timeStep < 4)
@@ -313,6 +321,14 @@ void AlgodeskDriver::clickHours(QTimeEdit *edit)
         return;
     const QPoint at(text->textMargins().left() + 1 + text->fontMetrics().horizontalAdvance(text->text().left(1)),
         text->height() / 2);
+    // A trader's click makes its window the active one, by way of the window manager. On a display without one (a
+    // bare X server, as xvfb-run gives) no window is ever activated, and a widget of an inactive window takes no
+    // focus: the window is made active here, as the offscreen platform makes each window it shows.
+    QWidget *top = edit->window();
+    if (!top->isActiveWindow()) {
+        top->activateWindow();
+        QApplication::setActiveWindow(top);
+    }
     // The focus a click gives (the application gives it for the window system's clicks only).
     edit->setFocus(Qt::MouseFocusReason);
     QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -346,7 +362,7 @@ void AlgodeskDriver::stepConfirm()
     stage = Stage::Follow;
     waited = 0;
     if (shown != expected || !ownAccount) {
-        report("algo-confirmation-refused", listed.join(QLatin1Char(',')));
+        RunOutcome::report(report, "algo-confirmation-refused", listed.join(QLatin1Char(',')));
         QTimer::singleShot(0, cancel, &QPushButton::click);
         finish();
         return;
@@ -363,7 +379,8 @@ void AlgodeskDriver::onTaskReply(const QVariantMap &reply)
     const QString taskNo = reply.value(KEY_ALGO_TASK_NO).toString();
     const QString code = reply.value(KEY_SECURITY_CODE).toString();
     if (reply.value(KEY_ERROR_CODE).toInt() != 0 || taskNo.isEmpty() || taskNo == QLatin1String("0")) {
-        report("algo-task-refused", code + QLatin1Char(' ') + reply.value(KEY_REJECT_REASON).toString());
+        RunOutcome::report(
+            report, "algo-task-refused", code + QLatin1Char(' ') + reply.value(KEY_REJECT_REASON).toString());
     } else {
         report("algo-task-created", taskNo + QLatin1Char(' ') + code);
         tasks.insert(taskNo);

@@ -1,6 +1,7 @@
 #include "CancelDriver.h"
 
 #include "DeskAutomation.h"
+#include "RunOutcome.h"
 
 #include <VexBizLogic.h>
 
@@ -80,7 +81,7 @@ void CancelDriver::start(int pollMs, int longestWaitMs)
 
 void CancelDriver::fail(const char *milestone, const QString &detail)
 {
-    report(milestone, detail);
+    RunOutcome::report(report, milestone, detail);
     stage = Stage::Done;
     timer->stop();
 }

@@ -1,6 +1,7 @@
 #include "DeskAutomation.h"
 
 #include "MultiacctdeskDriver.h"
+#include "RunOutcome.h"
 
 #include "session/LinkWatch.h"
 #include "session/LoginModuleControllor.h"
@@ -185,7 +186,7 @@ void DeskAutomation::step()
         auto *code = window->findChild<QLineEdit *>(QStringLiteral("lineEdit_zqdm"));
         if (code == nullptr || !code->isVisible()) {
             if (waitedMs >= waitMs) {
-                report("desk-not-found", QString());
+                RunOutcome::report(report, "desk-not-found", QString());
                 finish();
             }
             return;
@@ -267,7 +268,7 @@ void DeskAutomation::step()
                 quantity->setFocus(Qt::OtherFocusReason);
                 return;
             }
-            report("order-not-typed", QString());
+            RunOutcome::report(report, "order-not-typed", QString());
             finish();
             return;
         }
@@ -277,7 +278,7 @@ void DeskAutomation::step()
                 typeInto(quantity, QString::number(plan.quantity), false);
                 return;
             }
-            report("order-not-typed", quantity->text());
+            RunOutcome::report(report, "order-not-typed", quantity->text());
             finish();
             return;
         }
@@ -312,7 +313,7 @@ void DeskAutomation::step()
             return;
         }
         if (waitedMs >= waitMs) {
-            report("order-no-reply", QString());
+            RunOutcome::report(report, "order-no-reply", QString());
             finish();
         }
     }
@@ -352,7 +353,8 @@ void DeskAutomation::onOrderReply(const QVariantMap &reply)
         return;
     const int code = reply.value(KEY_ERROR_CODE).toInt();
     if (code != 0) {
-        report("order-refused", QStringLiteral("%1 %2").arg(code).arg(reply.value(KEY_ERROR_MESSAGE).toString()));
+        RunOutcome::report(
+            report, "order-refused", QStringLiteral("%1 %2").arg(code).arg(reply.value(KEY_ERROR_MESSAGE).toString()));
         finish();
         return;
     }

@@ -1,6 +1,7 @@
 #include "DrivenRun.h"
 
 #include "FilebasketWatch.h"
+#include "RunOutcome.h"
 
 #include "lock/PasswordService.h"
 #include "lock/ScreenLockDialog.h"
@@ -16,18 +17,29 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
 
+// A run that did not do what it was asked ends with 3 (its picture, of what there was, taken all the same); a
+// picture that could not be saved with 1.
+int endOfRun(bool saved, const QString &file)
+{
+    qInfo().noquote() << (saved ? "screenshot saved:" : "screenshot NOT saved:") << file;
+    const QString failure = RunOutcome::firstFailure();
+    if (failure.isEmpty())
+        return saved ? 0 : 1;
+    qWarning().noquote() << "the run did not do what it was asked:" << failure;
+    std::fprintf(stderr, "HalvaneKalDriven: the run did not do what it was asked: %s\n", failure.toUtf8().constData());
+    return saved ? 3 : 1;
+}
+
 // Saves a picture of the window once it has been painted, then ends the client.
 void saveScreenshotAndQuit(QWidget *window, const QString &file, int delayMs = 800)
 {
-    QTimer::singleShot(delayMs, window, [window, file] {
-        const bool saved = window->grab().save(file);
-        qInfo().noquote() << (saved ? "screenshot saved:" : "screenshot NOT saved:") << file;
-        QCoreApplication::exit(saved ? 0 : 1);
-    });
+    QTimer::singleShot(
+        delayMs, window, [window, file] { QCoreApplication::exit(endOfRun(window->grab().save(file), file)); });
 }
 
 // The whole screen, for a picture that shows a box over the main window.
@@ -35,20 +47,22 @@ void saveScreenAndQuit(QWidget *window, const QString &file, int delayMs)
 {
     QTimer::singleShot(delayMs, window, [window, file] {
         QScreen *screen = window->screen();
-        const bool saved = screen && screen->grabWindow(0).save(file);
-        qInfo().noquote() << (saved ? "screenshot saved:" : "screenshot NOT saved:") << file;
-        QCoreApplication::exit(saved ? 0 : 1);
+        QCoreApplication::exit(endOfRun(screen && screen->grabWindow(0).save(file), file));
     });
 }
 
 // The picture of the main window, taken at the first of the moments a run waits for (a desk settled, a time-out),
-// after that moment's delay; the later moments find it taken.
-std::function<void(int)> pictureOnce(QWidget *window, const QString &file)
+// after that moment's delay; the later moments find it taken. A time-out that comes first is a run that did not
+// finish what it was asked.
+std::function<void(int, bool)> pictureOnce(QWidget *window, const QString &file)
 {
     auto taken = std::make_shared<bool>(false);
-    return [window, file, taken](int delayMs) {
-        if (!*taken)
-            saveScreenshotAndQuit(window, file, delayMs);
+    return [window, file, taken](int delayMs, bool timedOut) {
+        if (*taken)
+            return;
+        if (timedOut)
+            RunOutcome::failed("run-timed-out");
+        saveScreenshotAndQuit(window, file, delayMs);
         *taken = true;
     };
 }
@@ -201,38 +215,41 @@ void DrivenRun::loggedIn(MainWindow *window)
     // a trader sees.
     if (QScreen *screen = window->screen())
         window->setGeometry(screen->availableGeometry());
-    const std::function<void(int)> takeOnce = pictureOnce(window, screenshot);
+    const std::function<void(int, bool)> takeOnce = pictureOnce(window, screenshot);
     if (newShareDriver) {
         // The summary box over the page, or whatever is there after two minutes.
         const QString file = screenshot;
         auto taken = std::make_shared<bool>(false);
-        const auto takeScreen = [window, file, taken](int delayMs) {
-            if (!*taken)
-                saveScreenAndQuit(window, file, delayMs);
+        const auto takeScreen = [window, file, taken](int delayMs, bool timedOut) {
+            if (*taken)
+                return;
+            if (timedOut)
+                RunOutcome::failed("run-timed-out");
+            saveScreenAndQuit(window, file, delayMs);
             *taken = true;
         };
-        QObject::connect(newShareDriver, &NewShareDriver::settled, window, [takeScreen] { takeScreen(1500); });
-        QTimer::singleShot(120000, window, [takeScreen] { takeScreen(0); });
+        QObject::connect(newShareDriver, &NewShareDriver::settled, window, [takeScreen] { takeScreen(1500, false); });
+        QTimer::singleShot(120000, window, [takeScreen] { takeScreen(0, true); });
     } else if (algoDriver) {
         // The picture shows the tasks running (a few slices in), or as they ended, or whatever is there after a
         // minute and a half.
-        QObject::connect(algoDriver, &AlgodeskDriver::running, window, [takeOnce] { takeOnce(6000); });
-        QObject::connect(algoDriver, &AlgodeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
-        QTimer::singleShot(90000, window, [takeOnce] { takeOnce(0); });
+        QObject::connect(algoDriver, &AlgodeskDriver::running, window, [takeOnce] { takeOnce(6000, false); });
+        QObject::connect(algoDriver, &AlgodeskDriver::settled, window, [takeOnce] { takeOnce(1500, false); });
+        QTimer::singleShot(90000, window, [takeOnce] { takeOnce(0, true); });
     } else if (fundsDriver || marginDriver) {
         // The picture shows the desk after its last answer, or whatever is there after a minute.
         if (fundsDriver)
-            QObject::connect(fundsDriver, &FundsdeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
+            QObject::connect(fundsDriver, &FundsdeskDriver::settled, window, [takeOnce] { takeOnce(1500, false); });
         if (marginDriver)
-            QObject::connect(marginDriver, &MargindeskDriver::settled, window, [takeOnce] { takeOnce(1500); });
-        QTimer::singleShot(60000, window, [takeOnce] { takeOnce(0); });
+            QObject::connect(marginDriver, &MargindeskDriver::settled, window, [takeOnce] { takeOnce(1500, false); });
+        QTimer::singleShot(60000, window, [takeOnce] { takeOnce(0, true); });
     } else if (automation == nullptr || deskPlan->quantity == 0) {
         // The first desk opens with the window; its quotes need a few pushes of the gateway.
         saveScreenshotAndQuit(window, screenshot, 4500);
     } else {
         // An order: the picture shows it final in the desk's lists, or whatever is there after half a minute.
-        QObject::connect(automation, &DeskAutomation::settled, window, [takeOnce] { takeOnce(1500); });
-        QTimer::singleShot(30000, window, [takeOnce] { takeOnce(0); });
+        QObject::connect(automation, &DeskAutomation::settled, window, [takeOnce] { takeOnce(1500, false); });
+        QTimer::singleShot(30000, window, [takeOnce] { takeOnce(0, true); });
     }
 }
 

@@ -34,7 +34,9 @@ class ScreenLockDialog;
 //   --subscribe-new-shares FILE, --look-at-new-shares [orders]   the same page, subscribed once FILE exists, or
 //                                    only looked at: its rows and its subscription orders (NewShareDriver)
 //   --cancel-orders twice|while-down  a cancel on the order page of the desk (CancelDriver)
-// Without an unattended login nothing is typed.
+// Without an unattended login nothing is typed. A run with a picture ends with 0 once it is saved; with 3 when a
+// driver could not do what it was asked or the run timed out before its desk settled (RunOutcome names why, on the
+// standard error too), its picture taken all the same; with 1 when no picture could be saved.
 class DrivenRun : public ClientHooks
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "DeskAutomation.h"
 #include "DriverEndpoint.h"
+#include "RunOutcome.h"
 
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
@@ -108,7 +109,7 @@ void FundsdeskDriver::typeInto(QWidget *field, const QString &text)
 
 void FundsdeskDriver::fail(const char *milestone)
 {
-    report(milestone, QString());
+    RunOutcome::report(report, milestone);
     finish();
 }
 

@@ -1,6 +1,7 @@
 #include "MargindeskDriver.h"
 
 #include "DriverEndpoint.h"
+#include "RunOutcome.h"
 
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
@@ -179,7 +180,7 @@ bool MargindeskDriver::clickGuide(const QString &text)
 
 void MargindeskDriver::fail(const char *milestone, const QString &detail)
 {
-    report(milestone, detail);
+    RunOutcome::report(report, milestone, detail);
     finish();
 }
 
@@ -417,7 +418,7 @@ void MargindeskDriver::stepConfirmation()
     QWidget *modal = QApplication::activeModalWidget();
     if (modal && modal->objectName() == QLatin1String("HVMessageBox")) {
         auto *text = modal->findChild<QLabel *>(QStringLiteral("contentLabel"));
-        report("order-check-refused", text ? text->text() : QString());
+        RunOutcome::report(report, "order-check-refused", text ? text->text() : QString());
         QTimer::singleShot(0, modal, &QWidget::close);
         finish();
         return;
@@ -461,7 +462,7 @@ void MargindeskDriver::stepConfirmation()
     QWidget *dialog = content->window();
     auto *button = dialog->findChild<QPushButton *>(ours ? QStringLiteral("btnCommon1") : QStringLiteral("btnCommon"));
     if (!ours) {
-        report("order-confirmation-refused", rows.join(QLatin1Char(',')));
+        RunOutcome::report(report, "order-confirmation-refused", rows.join(QLatin1Char(',')));
         if (button)
             QTimer::singleShot(0, button, &QPushButton::click);
         finish();
@@ -484,7 +485,7 @@ void MargindeskDriver::onOrderReply(const QVariantMap &reply)
         return;
     const int code = reply.value(KEY_ERROR_CODE).toInt();
     if (code != 0) {
-        report("order-refused",
+        RunOutcome::report(report, "order-refused",
             QStringLiteral("%1 %2 %3").arg(order->first).arg(code).arg(reply.value(KEY_ERROR_MESSAGE).toString()));
         order->second.ended = true;
     } else {

@@ -1,6 +1,7 @@
 #include "MultiacctdeskDriver.h"
 
 #include "DriverEndpoint.h"
+#include "RunOutcome.h"
 
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
@@ -153,7 +154,7 @@ void MultiacctdeskDriver::step()
         QLineEdit *code = field("lineEdit_securityId");
         if (!code || !code->isVisible()) {
             if (waitedMs >= waitMs) {
-                report("multi-desk-not-found", QString());
+                RunOutcome::report(report, "multi-desk-not-found", QString());
                 finish();
             }
             return;
@@ -180,14 +181,14 @@ void MultiacctdeskDriver::step()
                 typeInto(code, plan.security, true);
                 typedMs = 0;
             } else if (waitedMs >= waitMs) {
-                report("multi-no-quote", QString());
+                RunOutcome::report(report, "multi-no-quote", QString());
                 finish();
             }
             return;
         }
         if (!(price->text().toDouble() > 0)) {
             if (waitedMs >= waitMs) {
-                report("multi-no-quote", QString());
+                RunOutcome::report(report, "multi-no-quote", QString());
                 finish();
             }
             return;
@@ -208,7 +209,8 @@ void MultiacctdeskDriver::step()
         auto *table = panel ? panel->findChild<QTableWidget *>(QStringLiteral("tableWidget_splitOrder")) : nullptr;
         if (!none || !table || table->rowCount() < plan.accounts) {
             if (waitedMs >= waitMs) {
-                report("multi-not-split", QStringLiteral("accounts %1").arg(table ? table->rowCount() : 0));
+                RunOutcome::report(
+                    report, "multi-not-split", QStringLiteral("accounts %1").arg(table ? table->rowCount() : 0));
                 finish();
             }
             return;
@@ -259,7 +261,7 @@ void MultiacctdeskDriver::step()
         if (!quantity || quantity->text().remove(QLatin1Char(' ')) != QString::number(plan.quantity)
             || allocated != plan.quantity || rows.size() != accounts.size()) {
             if (waitedMs >= waitMs) {
-                report("multi-not-split", rows.join(QLatin1Char(',')));
+                RunOutcome::report(report, "multi-not-split", rows.join(QLatin1Char(',')));
                 finish();
             }
             return;
@@ -281,7 +283,7 @@ void MultiacctdeskDriver::step()
         QWidget *confirmation = panel ? panel->findChild<QWidget *>(QStringLiteral("OrderMessageWidget")) : nullptr;
         if (!confirmation || !confirmation->isVisible()) {
             if (waitedMs >= waitMs) {
-                report("order-not-typed", QString());
+                RunOutcome::report(report, "order-not-typed", QString());
                 finish();
             }
             return;
@@ -309,7 +311,7 @@ void MultiacctdeskDriver::step()
             return;
         }
         if (waitedMs >= waitMs) {
-            report("order-no-reply", QStringLiteral("%1 of %2").arg(finals).arg(accounts.size()));
+            RunOutcome::report(report, "order-no-reply", QStringLiteral("%1 of %2").arg(finals).arg(accounts.size()));
             finish();
         }
         return;
@@ -344,7 +346,8 @@ void MultiacctdeskDriver::onOrderReply(const QVariantMap &reply)
     ++replies;
     const int code = reply.value(KEY_ERROR_CODE).toInt();
     if (code != 0) {
-        report("order-refused", QStringLiteral("%1 %2").arg(code).arg(reply.value(KEY_ERROR_MESSAGE).toString()));
+        RunOutcome::report(
+            report, "order-refused", QStringLiteral("%1 %2").arg(code).arg(reply.value(KEY_ERROR_MESSAGE).toString()));
         ++finals;
         return;
     }

@@ -1,5 +1,7 @@
 #include "NewShareDriver.h"
 
+#include "RunOutcome.h"
+
 #include <VexBizLogic.h>
 
 #include <QAbstractItemModel>
@@ -148,7 +150,7 @@ void NewShareDriver::reportRows()
 
 void NewShareDriver::fail(const char *milestone)
 {
-    report(milestone, QString());
+    RunOutcome::report(report, milestone);
     finish();
 }
 

@@ -246,6 +246,31 @@ void tst_DemoMarket::matching_data()
     QTest::newRow("counter best takes the ask only and rests there")
         << cmb << 101 << 1 << 9 << qint64(0) << qint64(1500) << 7 << qint64(1000) << qint64(35210 * 1000)
         << qint64(35210);
+    // Shanghai's market types carry a protective limit: never a buy above it nor a sell below it.
+    QTest::newRow("market buy stops at its protective limit, the rest is cancelled")
+        << cmb << 101 << 1 << 1 << qint64(35230) << qint64(5000) << 17 << qint64(3000)
+        << qint64((35210 + 35220 + 35230) * 1000) << qint64(0);
+    QTest::newRow("market buy with a protective limit past the book takes the whole book")
+        << cmb << 101 << 1 << 1 << qint64(35400) << qint64(12000) << 17 << qint64(10000)
+        << qint64((35210 + 35300) * 5 * 1000) << qint64(0);
+    QTest::newRow("market buy with a protective limit under the ask fills nothing")
+        << cmb << 101 << 1 << 1 << qint64(35200) << qint64(1000) << 18 << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("market buy's protective limit between two steps is taken down to a step")
+        << cmb << 101 << 1 << 1 << qint64(35225) << qint64(5000) << 17 << qint64(2000) << qint64((35210 + 35220) * 1000)
+        << qint64(0);
+    QTest::newRow("market sell stops at its protective limit, the rest is cancelled")
+        << cmb << 101 << 2 << 1 << qint64(35190) << qint64(3000) << 17 << qint64(2000) << qint64((35200 + 35190) * 1000)
+        << qint64(0);
+    QTest::newRow("market sell with a protective limit past the book takes the bids")
+        << cmb << 101 << 2 << 6 << qint64(34000) << qint64(3000) << 8 << qint64(3000)
+        << qint64((35200 + 35190 + 35180) * 1000) << qint64(0);
+    QTest::newRow("best five then limit rests at its last fill inside the protective limit")
+        << cmb << 101 << 1 << 8 << qint64(35220) << qint64(6000) << 7 << qint64(2000) << qint64((35210 + 35220) * 1000)
+        << qint64(35220);
+    QTest::newRow("counter best buy with a protective limit under the ask rests at the limit")
+        << cmb << 101 << 1 << 9 << qint64(35200) << qint64(1000) << 2 << qint64(0) << qint64(0) << qint64(35200);
+    QTest::newRow("own best sell with a protective limit over the ask rests at the limit")
+        << cmb << 101 << 2 << 3 << qint64(35250) << qint64(1000) << 2 << qint64(0) << qint64(0) << qint64(35250);
     // 000001 closed at 10.80.
     QTest::newRow("fill or kill that the book cannot fill is cancelled whole")
         << QStringLiteral("000001") << 102 << 1 << 7 << qint64(0) << qint64(20000) << 18 << qint64(0) << qint64(0)

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QStringList>
@@ -96,13 +97,17 @@ inline QString firstMilestone(const QString &reportFile, const QString &name)
     return details.isEmpty() ? QString() : details.first();
 }
 
-// Starts the copied program unattended and offscreen: logged in from `loginFile`, its milestones in `reportFile`.
+// Starts the copied program unattended and offscreen (or as `display` says: QT_QPA_PLATFORM and DISPLAY): logged in
+// from `loginFile`, its milestones in `reportFile`.
 inline bool startClient(QProcess &client, const QString &bin, const DemoGatewayProcess &gateway,
-    const QString &loginFile, const QString &reportFile, const QStringList &arguments)
+    const QString &loginFile, const QString &reportFile, const QStringList &arguments,
+    const QMap<QString, QString> &display = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("HVLOG_DIR"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto it = display.cbegin(); it != display.cend(); ++it)
+        env.insert(it.key(), it.value());
     env.insert(QStringLiteral("SSL_CERT_FILE"), gateway.caFile);
     env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), loginFile);
     env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), reportFile);

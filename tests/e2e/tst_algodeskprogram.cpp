@@ -3,6 +3,8 @@
 // the demo user from an owner-only file, takes the demo basket at 10 % as buys with the first algorithm in a two-minute
 // window from now, typed into the desk's time edits, and confirms the confirmation only when it lists what the order
 // panel built. What happened is read from its milestone report: a task per row, each final with its filled quantity.
+// Built with VEX_ON_X_DISPLAY, the same run goes on a virtual X display without a window manager (as xvfb-run gives),
+// where no one activates the client's windows.
 
 #include "ClientProgramFolder.h"
 
@@ -11,6 +13,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +36,7 @@ class tst_AlgodeskProgram : public QObject
     QTemporaryDir m_dir;
     DemoGatewayProcess m_gateway { m_dir.path() };
     QProcess m_client;
+    QProcess m_display;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -52,6 +56,26 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        QMap<QString, QString> display;
+#ifdef VEX_ON_X_DISPLAY
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            QSKIP("Xvfb is not installed");
+        m_display.start(xvfb,
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        QVERIFY(m_display.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_display.canReadLine(), 20000);
+        display.insert(
+            QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(m_display.readLine().trimmed()));
+        display.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The X keyboard library hands strndup a name without its closing zero, which the sanitizer's strict string
+        // checks take for an overflow: the client on X runs without them.
+        const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+        if (!sanitizer.isEmpty())
+            display.insert(QStringLiteral("ASAN_OPTIONS"),
+                QString::fromLatin1(sanitizer) + QStringLiteral(":strict_string_checks=0"));
+#endif
         m_gateway.extraArguments = QStringList { QStringLiteral("--algo-slice-ms"), QStringLiteral("200") };
         QVERIFY(m_gateway.start());
         QVERIFY(prepareClientFolder());
@@ -60,13 +84,18 @@ private slots:
 
         QVERIFY(startClient(m_client, path(QStringLiteral("bin")), m_gateway, login, path(QStringLiteral("report")),
             { QStringLiteral("--algo-account"), kAccount, QStringLiteral("--place-algo-basket"), QStringLiteral("10"),
-                QStringLiteral("--algo-minutes"), QStringLiteral("2") }));
+                QStringLiteral("--algo-minutes"), QStringLiteral("2") },
+            display));
     }
 
     void cleanupTestCase()
     {
         endClient(m_client, path(QStringLiteral("report")));
         m_gateway.stop();
+        if (m_display.state() != QProcess::NotRunning) {
+            m_display.terminate();
+            m_display.waitForFinished(5000);
+        }
     }
 
     void basketBecomesAlgoTasksThatEndFilled()
@@ -76,8 +105,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("algo-confirmed")).isNull()
                 || !reached(QStringLiteral("algo-confirmation-refused")).isNull()
                 || !reached(QStringLiteral("algo-times-not-typed")).isNull()
+                || !reached(QStringLiteral("algo-times-not-focused")).isNull()
                 || !reached(QStringLiteral("algo-desk-not-ready")).isNull(),
             40000);
+        QCOMPARE(reached(QStringLiteral("algo-times-not-focused")), QString());
         QCOMPARE(reached(QStringLiteral("algo-rows")), QString::number(kExpected.size()));
         // The window was typed into the two time edits, digit by digit after a click on the hours, and they show it.
         QVERIFY(reached(QStringLiteral("algo-times-not-typed")).isNull());

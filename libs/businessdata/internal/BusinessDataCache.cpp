@@ -147,6 +147,7 @@ bool BusinessDataCache::isAlgoTaskFinished(int taskStatus)
     case 2:
     case 4:
     case 19:
+    case 20: // paused with its child orders cancelled: it may still be resumed
         return false;
     default:
         return true;
@@ -523,7 +524,8 @@ bool BusinessDataCache::algoTaskIsNewer(const TSAlgoTaskEntityField &incoming, c
         return true;
     if (in == 8 || in == 9 || in == 14 || in == 18)
         return true;
-    if ((in == 19 && st == 2) || (in == 2 && st == 19))
+    // A pause (19, or 20 with the child orders cancelled) and the resume after it.
+    if (((in == 19 || in == 20) && st == 2) || (in == 2 && (st == 19 || st == 20)))
         return true;
     if (st == 0)
         return true;

@@ -125,6 +125,7 @@ QVariant statusColor(TSAlgoTaskStatusEnum status)
     case 18:
         return skinColor("stateStop");
     case 19:
+    case 20:
         return skinColor("statePause");
     default:
         return skinColor("stateInit");

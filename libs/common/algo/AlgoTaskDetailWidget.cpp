@@ -78,6 +78,7 @@ int AlgoTaskDetailDelegate::optionAt(int state, const QRect &cell, const QPoint 
     case 2:
         return left ? Pause : Stop;
     case 19:
+    case 20:
         return left ? Resume : Stop;
     default:
         return 0;
@@ -120,6 +121,7 @@ void AlgoTaskDetailDelegate::paint(
             painter->drawText(rightHalf(cell), Qt::AlignCenter, QStringLiteral("停止"));
             break;
         case 19:
+        case 20:
             painter->drawText(leftHalf(cell), Qt::AlignCenter, QStringLiteral("启动"));
             painter->drawText(rightHalf(cell), Qt::AlignCenter, QStringLiteral("停止"));
             break;

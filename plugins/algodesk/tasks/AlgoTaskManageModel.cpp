@@ -80,7 +80,7 @@ void AlgoTaskModelThread::stop()
 
 bool AlgoTaskModelThread::operable(int status)
 {
-    return status == 0 || status == 1 || status == 2 || status == 19;
+    return status == 0 || status == 1 || status == 2 || status == 19 || status == 20;
 }
 
 void AlgoTaskModelThread::enqueueCommand(int code, QVariantMap payload)
@@ -549,6 +549,7 @@ QVariant AlgoTaskManageModel::data(const QModelIndex &index, int role) const
             case 18:
                 return skin("stateStop");
             case 19:
+            case 20:
                 return skin("statePause");
             default:
                 return skin("stateInit");

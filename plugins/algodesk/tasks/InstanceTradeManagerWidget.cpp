@@ -102,7 +102,7 @@ void AlgoTaskManageDelegate::paint(
         const QRect right(cell.left() + cell.width() / 2, cell.top(), cell.width() - cell.width() / 2, cell.height());
         if (status == 0 || status == 1) {
             painter->drawText(cell, Qt::AlignCenter, QStringLiteral("启动"));
-        } else if (status == 2 || status == 19) {
+        } else if (status == 2 || status == 19 || status == 20) {
             painter->drawText(left, Qt::AlignCenter, status == 2 ? QStringLiteral("暂停") : QStringLiteral("启动"));
             painter->drawText(right, Qt::AlignCenter, QStringLiteral("停止"));
         }
@@ -156,7 +156,7 @@ bool AlgoTaskManageDelegate::editorEvent(
                 emit optionClicked(account, task, 1);
             else if (status == 2)
                 emit optionClicked(account, task, leftHalf ? 5 : 2);
-            else if (status == 19)
+            else if (status == 19 || status == 20)
                 emit optionClicked(account, task, leftHalf ? 4 : 2);
         }
     }

@@ -212,7 +212,7 @@ int DownloadFileState::compareAlgoStatus(const DownloadRecordState &stored, cons
         return 1;
     if (N == 8 || N == 9 || N == 14 || N == 18)
         return 1;
-    if ((S == 19 && N == 2) || (S == 2 && N == 19))
+    if (((S == 19 || S == 20) && N == 2) || (S == 2 && (N == 19 || N == 20)))
         return 1;
     switch (S) {
     case 0:

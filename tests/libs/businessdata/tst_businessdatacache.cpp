@@ -342,6 +342,10 @@ void tst_BusinessDataCache::algoPrecedence_data()
         << 4 << 0.0 << 5ll << 2 << 0.0 << qint64(-1) << QByteArray() << true;
     QTest::newRow("running to suspended") << 2 << 0.0 << 5ll << 19 << 0.0 << 5ll << QByteArray() << true;
     QTest::newRow("suspended to running") << 19 << 0.0 << 5ll << 2 << 0.0 << 5ll << QByteArray() << true;
+    QTest::newRow("running to suspended with child orders")
+        << 2 << 0.0 << 5ll << 20 << 0.0 << 5ll << QByteArray() << true;
+    QTest::newRow("suspended with child orders to running")
+        << 20 << 0.0 << 5ll << 2 << 0.0 << 5ll << QByteArray() << true;
     QTest::newRow("cancelled wins") << 2 << 0.0 << 5ll << 18 << 0.0 << 5ll << QByteArray() << true;
     QTest::newRow("stored pending bidding gives way to running")
         << 1 << 0.0 << 5ll << 2 << 0.0 << 5ll << QByteArray() << true;
@@ -409,12 +413,13 @@ void tst_BusinessDataCache::unfinishedAlgoTasks()
     cache.addAlgoTask(makeAlgoTask("A", 3, 19));
     QList<int> out;
     QCOMPARE(cache.unfinishedAlgoTasks(QStringLiteral("A"), out), 1);
-    QCOMPARE(out, (QList<int> { 1, 3 }));
+    // Paused (19) or paused with its child orders cancelled (20), a task may still be resumed.
+    QCOMPARE(out, (QList<int> { 1, 2, 3 }));
 
     cache.addAlgoTask(makeAlgoTask("A", 1, 8));
     out.clear();
     cache.unfinishedAlgoTasks(QStringLiteral("A"), out);
-    QCOMPARE(out, (QList<int> { 3 }));
+    QCOMPARE(out, (QList<int> { 2, 3 }));
     QCOMPARE(cache.algoTasks().count(QStringLiteral("A")), 4);
     QCOMPARE(cache.unfinishedAlgoTasks(QStringLiteral("B"), out), 0);
 }

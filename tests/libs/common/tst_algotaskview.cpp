@@ -235,6 +235,7 @@ void tst_AlgoTaskView::rowButtons_data()
     QTest::newRow("waiting 1: start anywhere") << 1 << 1 << 1;
     QTest::newRow("running: pause, stop") << 2 << 5 << 2;
     QTest::newRow("paused: resume, stop") << 19 << 4 << 2;
+    QTest::newRow("paused with its child orders cancelled: resume, stop") << 20 << 4 << 2;
     QTest::newRow("filled: nothing") << 8 << 0 << 0;
 }
 

@@ -73,7 +73,7 @@ void tst_AlgodeskTaskManager::initTestCase()
     adtest::setText(user.UserName, "trader1");
     VexBusinessData::GetInstance()->SetLoginAccount(user);
     for (const TSAlgoTaskEntityField &t : { task("S1", 101, 2, "93000000"), task("S1", 102, 19, "93100000"),
-             task("C1", 201, 0, "93200000"), task("C1", 202, 8, "93300000") })
+             task("S1", 103, 20, "93150000"), task("C1", 201, 0, "93200000"), task("C1", 202, 8, "93300000") })
         VexBusinessData::GetInstance()->AddKalAlgTask(t);
 }
 
@@ -83,18 +83,19 @@ void tst_AlgodeskTaskManager::batchStopSendsTheShownCheckedTasks()
     view.setSender([this](const TSAlgoOperateFiled &r) { m_sent << r; });
     view.show();
     auto *abort = view.findChild<QPushButton *>("pushButton_batchAbort");
-    QTRY_COMPARE(view.model()->rowCount(), 4);
+    QTRY_COMPARE(view.model()->rowCount(), 5);
     QVERIFY(!abort->isEnabled());
     view.slotHeaderGlobalCheckstateChanged(2);
-    QTRY_COMPARE(view.model()->checkedTasks().size(), 3);
+    QTRY_COMPARE(view.model()->checkedTasks().size(), 4);
     QTRY_VERIFY(abort->isEnabled());
     view.findChild<QLineEdit *>("lineEdit_algoTaskNo")->setText("10");
-    QTRY_COMPARE(view.model()->rowCount(), 2);
+    QTRY_COMPARE(view.model()->rowCount(), 3);
     m_sent.clear();
     abort->click();
-    QCOMPARE(m_sent.size(), 2);
+    QCOMPARE(m_sent.size(), 3);
     QCOMPARE(m_sent.at(0).algoTaskNo, 101);
     QCOMPARE(m_sent.at(1).algoTaskNo, 102);
+    QCOMPARE(m_sent.at(2).algoTaskNo, 103);
     for (const TSAlgoOperateFiled &r : m_sent)
         QCOMPARE(int(r.operateType), 2);
 }
@@ -108,6 +109,8 @@ void tst_AlgodeskTaskManager::buttonsByStatus_data()
     QTest::newRow("running, right: stop") << 101 << false << 2;
     QTest::newRow("paused, left: resume") << 102 << true << 4;
     QTest::newRow("paused, right: stop") << 102 << false << 2;
+    QTest::newRow("paused with its child orders cancelled, left: resume") << 103 << true << 4;
+    QTest::newRow("paused with its child orders cancelled, right: stop") << 103 << false << 2;
     QTest::newRow("waiting: run") << 201 << false << 1;
     QTest::newRow("finished: nothing") << 202 << true << 0;
 }
@@ -119,7 +122,7 @@ void tst_AlgodeskTaskManager::buttonsByStatus()
     QFETCH(int, option);
     InstanceTradeManagerWidget view;
     view.setSender([this](const TSAlgoOperateFiled &r) { m_sent << r; });
-    QTRY_COMPARE(view.model()->rowCount(), 4);
+    QTRY_COMPARE(view.model()->rowCount(), 5);
     int row = -1;
     for (int r = 0; r < view.model()->rowCount(); ++r)
         row = view.model()->index(r, 3).data().toInt() == taskNo ? r : row;
@@ -191,17 +194,17 @@ void tst_AlgodeskTaskManager::batchStopWithTheLinkDownShowsItsRefusals()
 
     InstanceTradeManagerWidget view;
     view.show();
-    QTRY_COMPARE(view.model()->rowCount(), 4);
+    QTRY_COMPARE(view.model()->rowCount(), 5);
     view.slotHeaderGlobalCheckstateChanged(2);
-    QTRY_COMPARE(view.model()->checkedTasks().size(), 3);
+    QTRY_COMPARE(view.model()->checkedTasks().size(), 4);
     view.findChild<QLineEdit *>("lineEdit_algoTaskNo")->setText("10");
-    QTRY_COMPARE(view.model()->rowCount(), 2);
+    QTRY_COMPARE(view.model()->rowCount(), 3);
     auto *abort = view.findChild<QPushButton *>("pushButton_batchAbort");
     QTRY_VERIFY(abort->isEnabled());
     QSignalSpy toasts(TransationBackstage::GetInstance(), &TransationBackstage::toastShown);
     abort->click();
 
-    QTRY_COMPARE(toasts.count(), 2);
+    QTRY_COMPARE(toasts.count(), 3);
     for (const QList<QVariant> &toast : toasts) {
         QCOMPARE(toast.at(1).toString(), QStringLiteral("停止算法实例失败！"));
         QVERIFY2(toast.at(2).toString().contains(QStringLiteral("未发送")), qPrintable(toast.at(2).toString()));

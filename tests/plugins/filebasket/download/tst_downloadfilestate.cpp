@@ -113,6 +113,8 @@ private slots:
         QTest::newRow("rejected is final") << 2 << 100 << 14 << 100 << 1;
         QTest::newRow("suspended") << 2 << 150 << 19 << 150 << 1;
         QTest::newRow("resumed") << 19 << 150 << 2 << 150 << 1;
+        QTest::newRow("suspended with the child orders cancelled") << 2 << 150 << 20 << 150 << 1;
+        QTest::newRow("resumed after a suspension with the child orders cancelled") << 20 << 150 << 2 << 150 << 1;
         QTest::newRow("from invalid") << 0 << 0 << 1 << 0 << 1;
         QTest::newRow("pending bidding to invalid") << 1 << 0 << 0 << 0 << 0;
         QTest::newRow("running back to pending bidding") << 2 << 0 << 1 << 0 << 0;

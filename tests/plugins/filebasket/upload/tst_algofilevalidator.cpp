@@ -6,6 +6,7 @@
 #include <upload/AlgoFileValidator.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -214,6 +215,29 @@ private slots:
         QCOMPARE(textOf(algo.taskName), QStringLiteral("t1"));
         QCOMPARE(algo.createAndRun, false);
         QCOMPARE(algo.taskClientNo, quint64(12345));
+    }
+
+    // The sample the demo guide offers (demo/) stays a file the desk takes: a TWAP buy of 1,000 600036 up to 36.00.
+    void demoSampleIsAccepted()
+    {
+        QFile sample(QStringLiteral(VEX_DEMO_ALGO_SAMPLE));
+        QVERIFY2(sample.open(QIODevice::ReadOnly), qPrintable(sample.fileName()));
+        OrderResultRecord result;
+        FileRequestRecord record {};
+        QVERIFY2(checkAlgoCreateFile(sample.readAll(), QFileInfo(sample.fileName()), result, record, 3),
+            qPrintable(result.errorInfo));
+        const FileAlgoRequest &algo = record.payload.algo;
+        QCOMPARE(textOf(algo.algoName), QStringLiteral("TWAP"));
+        QCOMPARE(textOf(algo.fundAccount), QString::fromLatin1(kSpot));
+        QCOMPARE(textOf(algo.securityId), QStringLiteral("600036"));
+        QCOMPARE(algo.marketId, 101);
+        QCOMPARE(algo.side, 1);
+        QCOMPARE(algo.quantity, 1000.0);
+        QCOMPARE(algo.orderType, 2);
+        QCOMPARE(algo.price, 36.0);
+        QCOMPARE(algo.startTime, todayAt("09:30:00"));
+        QCOMPARE(algo.endTime, todayAt("14:57:00"));
+        QCOMPARE(algo.createAndRun, true);
     }
 
     void defaultTaskNames_data()
