@@ -165,7 +165,7 @@ void tst_AlgoTaskDetailDataSet::coloursAndAlignment_data()
                                      << "statePause";
     QTest::newRow("sell, suspended with children") << 2 << 20 << "tableTextGreen"
                                                    << "tableCellBackgroundGreen"
-                                                   << "stateInit";
+                                                   << "statePause";
 }
 
 void tst_AlgoTaskDetailDataSet::coloursAndAlignment()
