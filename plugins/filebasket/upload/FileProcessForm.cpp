@@ -727,7 +727,8 @@ void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
 {
     const QString orderNo = data.value(KEY_ORDER_NO, QStringLiteral("0")).toString();
     // To the line that sent it, by its request's own sequence id; by the task client number where the answer
-    // does not carry it (lines of several files may share a number).
+    // does not carry it (lines of several files may share a number). An answer whose sequence id is no line
+    // waiting (another's, or one answered already) writes no row.
     const int kind = operation ? FileKindAlgoCmd : FileKindAlgoCreate;
     QString fileName;
     const QString key = m_parts.store->TakeAlgoLine(kind, orderNo, data.value(KEY_CLIENT_SEQ_ID).toString(), &fileName);

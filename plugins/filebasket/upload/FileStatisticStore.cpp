@@ -538,28 +538,41 @@ QString FileStatisticStore::takeAlgoKey(int kind, const QString &taskClientNo)
 QString FileStatisticStore::TakeAlgoLine(
     int kind, const QString &taskClientNo, const QString &clientSeqId, QString *fileName)
 {
-    const QString own = clientSeqId.isEmpty() ? QString() : QStringLiteral("a") + clientSeqId;
-    QString key;
-    {
-        QReadLocker lock(&m_idLock);
-        *fileName = own.isEmpty() ? QString() : m_fileNameById.value(own);
-    }
-    if (!fileName->isEmpty()) {
-        QMutexLocker lock(&m_algoKeyMutex);
-        const auto slot = m_algoSlotOf.find(own);
-        if (slot != m_algoSlotOf.end()) {
-            const auto waiting = m_algoKeys.find(*slot);
-            if (waiting != m_algoKeys.end()) {
-                waiting->removeOne(own);
-                if (waiting->isEmpty())
-                    m_algoKeys.erase(waiting);
+    fileName->clear();
+    // A line sends its own sequence number (never 0). An answer that carries another one is not a line's of these
+    // files: the hub's own, or another desk's or terminal's sharing the task client number. Only an answer without
+    // one (older gateways) goes by the number.
+    if (!clientSeqId.isEmpty() && clientSeqId != QLatin1String("0")) {
+        const QString own = QStringLiteral("a") + clientSeqId;
+        bool taken = false;
+        {
+            QMutexLocker lock(&m_algoKeyMutex);
+            const auto slot = m_algoSlotOf.find(own);
+            if (slot != m_algoSlotOf.end()) {
+                const auto waiting = m_algoKeys.find(*slot);
+                if (waiting != m_algoKeys.end()) {
+                    waiting->removeOne(own);
+                    if (waiting->isEmpty())
+                        m_algoKeys.erase(waiting);
+                }
+                m_algoSlotOf.erase(slot);
+                taken = true;
             }
-            m_algoSlotOf.erase(slot);
-            key = own;
         }
-        return key;
+        QReadLocker lock(&m_idLock);
+        const QString name = m_fileNameById.value(own);
+        if (!taken) {
+            if (!name.isEmpty())
+                qInfo() << "algo answer again for line" << clientSeqId << "of" << name << "(task client number"
+                        << taskClientNo << "): its row is written already";
+            else
+                qDebug() << "algo answer for sequence id" << clientSeqId << "is no file line's";
+            return QString();
+        }
+        *fileName = name;
+        return own;
     }
-    key = takeAlgoKey(kind, taskClientNo);
+    const QString key = takeAlgoKey(kind, taskClientNo);
     QReadLocker lock(&m_idLock);
     *fileName = m_fileNameById.value(key.isEmpty() ? taskClientNo : key);
     if (fileName->isEmpty())

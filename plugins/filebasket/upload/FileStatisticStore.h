@@ -137,10 +137,12 @@ public:
     QString FileNameOf(const QString &clientSeqId);
     // Counts an order-side answer; for an algo line, returns the key its line is journalled under (empty otherwise).
     QString OrderProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId, int kind);
-    // The algo line (kind 3 or 4) an answer is for: the one whose request's sequence id it carries, where that names
-    // a line; otherwise the first line still waiting for an answer under its task client number. Takes the line off
-    // the waiting ones and returns its journal key (empty where none waits), its file in fileName (that of the
-    // number where no line waits; empty where none is known).
+    // The algo line (kind 3 or 4) an answer is for: the one whose request's sequence id it carries; where it carries
+    // none (empty or 0), the first line still waiting for an answer under its task client number. Takes the line off
+    // the waiting ones and returns its journal key (empty where none waits) and its file in fileName. An answer
+    // carrying a sequence id that names no line still waiting (another's, or a line's answered already) is for none:
+    // fileName empty, nothing to write or count. Without a sequence id and no line waiting, fileName is that of the
+    // number (empty where none is known).
     QString TakeAlgoLine(int kind, const QString &taskClientNo, const QString &clientSeqId, QString *fileName);
     // Counts the answer of the algo line key (from TakeAlgoLine; empty: counted for the file alone) of fileName.
     void AlgoProcessed(

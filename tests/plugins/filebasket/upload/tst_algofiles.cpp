@@ -2,7 +2,8 @@
 // across stops: a line with or without its task_client_no (a generated number lies above 2^63) gets the row of its
 // answer and no other, at every later start; a command carrying its create's number keeps a journal entry of its
 // own; a command taken but never answered before a stop is judged by its task's state in the day read; a refused
-// command's row names what its line names.
+// command's row names what its line names; an answer that is no line's of these files, or that comes again, writes
+// no row.
 
 #include "FilebasketFixture.h"
 
@@ -468,6 +469,115 @@ private slots:
                 rows.insert(row.at(0), row.at(5));
             }
             QCOMPARE(rows, taskOf);
+        }
+    }
+
+    // Two create files with one task_client_no, their answers carrying the requests' sequence ids: an answer under
+    // that number whose sequence id is no line of these files (the hub's, another desk's or terminal's) and an
+    // answer that comes again (at once, or at the next start) write no row and count nothing. After a restart the
+    // lines are still known as the desk's own: the start settled them, and their late answers change nothing.
+    void answersOfOthersAndRepeatsWriteNoRow_data()
+    {
+        QTest::addColumn<bool>("othersFirst");
+        QTest::addColumn<bool>("repeated");
+        QTest::addColumn<bool>("afterRestart");
+        QTest::addColumn<bool>("againAtNextStart");
+        QTest::newRow("another's answer under the number first") << true << false << false << false;
+        QTest::newRow("each answer twice") << false << true << false << false;
+        QTest::newRow("after a restart, another's first and each twice") << true << true << true << false;
+        QTest::newRow("each answer again at the next start") << false << false << false << true;
+    }
+    void answersOfOthersAndRepeatsWriteNoRow()
+    {
+        QFETCH(bool, othersFirst);
+        QFETCH(bool, repeated);
+        QFETCH(bool, afterRestart);
+        QFETCH(bool, againAtNextStart);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QString resultFile = replies.path() + "/algo_result" + today() + ".csv";
+        const QStringList files { "algocreate_a_" + today() + "100000006.json",
+            "algocreate_b_" + today() + "100000007.json" };
+        QVector<FileRequestRecord> sent;
+        auto desk = std::make_unique<Desk>(requests.path(), replies.path(), &journal);
+        for (const QString &name : files) {
+            drop(requests.path(), name, createFile("12345"));
+            desk->scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk->scanner->filesInWork(), 0, 5000);
+            QVector<FileRequestRecord> batch;
+            QString account;
+            while (desk->sender.takeBatch(batch, &account)) {
+                sent += batch;
+                batch.clear();
+                desk->sender.finishBatch(account);
+            }
+        }
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+        QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, 2));
+        // What each file must end with: the row of its own answer, or the one its restart wrote.
+        QHash<QString, QStringList> want;
+        QMap<QString, QPair<int, int>> counts; // success and fail, by file
+        if (afterRestart) {
+            desk.reset();
+            desk = std::make_unique<Desk>(requests.path(), replies.path(), &journal);
+            desk->recover(journal);
+            for (const QStringList &row : rowsOf(resultFile))
+                want[row.at(0)] << row.join(',');
+            QCOMPARE(want.size(), 2);
+            QList<FileStatistic> stats;
+            desk->store.AllFileStatistics(stats);
+            for (const FileStatistic &stat : qAsConst(stats))
+                counts.insert(stat.fileName, { stat.successCount, stat.failCount });
+        }
+        const QVariantMap base { { KEY_ORDER_NO, "12345" }, { KEY_FUND_ACCOUNT, kSpot }, { KEY_CUST_ID, "C001" } };
+        if (othersFirst) {
+            QVariantMap others = base;
+            others.insert(KEY_ALGO_TASK_NO, QString::number(kTask + 50));
+            others.insert(KEY_CLIENT_SEQ_ID, "999999999999");
+            desk->form->slotAlgoTaskReply(others);
+        }
+        QVector<QVariantMap> answers;
+        for (int at = 0; at < 2; ++at) {
+            QVariantMap reply = base;
+            reply.insert(KEY_ALGO_TASK_NO, QString::number(kTask + at));
+            reply.insert(KEY_CLIENT_SEQ_ID, QString::number(sent.at(at).payload.algo.clientSeqNo));
+            for (int times = repeated ? 2 : 1; times > 0; --times)
+                desk->form->slotAlgoTaskReply(reply);
+            answers.append(reply);
+        }
+        QList<FileStatistic> stats;
+        desk->store.AllFileStatistics(stats);
+        QCOMPARE(stats.size(), 2);
+        for (const FileStatistic &stat : qAsConst(stats)) {
+            QCOMPARE(qMakePair(stat.successCount, stat.failCount), counts.value(stat.fileName, { 1, 0 }));
+            QCOMPARE(stat.progress, 100);
+        }
+        AccountStatisticRow account;
+        QVERIFY(desk->store.GetAccountStatistic(kSpot, account));
+        QCOMPARE(account.orderProcessed, 2);
+        desk.reset();
+        for (int start = 0; start < 2; ++start) {
+            if (start == 1) {
+                Desk again(requests.path(), replies.path(), &journal);
+                again.recover(journal);
+                if (againAtNextStart) {
+                    for (const QVariantMap &reply : qAsConst(answers))
+                        again.form->slotAlgoTaskReply(reply);
+                }
+            }
+            QHash<QString, QStringList> rows; // by file
+            for (const QStringList &row : rowsOf(resultFile))
+                rows[row.at(0)] << row.join(',');
+            for (int at = 0; !afterRestart && at < 2; ++at) {
+                const QString file = QFileInfo(files.at(at)).completeBaseName();
+                QCOMPARE(rows.value(file).size(), 1);
+                QCOMPARE(rows.value(file).first().split(',').at(5), QString::number(kTask + at));
+                want[file] = rows.value(file);
+            }
+            QCOMPARE(rows, want);
         }
     }
 
