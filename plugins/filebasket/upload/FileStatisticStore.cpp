@@ -323,12 +323,7 @@ void FileStatisticStore::AddFileStatistic(FileStatistic stat, const QString &fil
             processed.cancelProcessed = 1;
         // A rejected line is answered when its part is registered.
         QWriteLocker lock(&m_idLock);
-        {
-            QWriteLocker files(&m_fileLock);
-            ApplyFileDelta(fileName, file, when, at);
-        }
-        QWriteLocker accounts(&m_accountLock);
-        ApplyAccountDelta(account, processed, when);
+        ApplyAnswerDeltas(fileName, file, account, processed, when, at);
     }
 }
 
@@ -589,14 +584,9 @@ void FileStatisticStore::AlgoProcessed(
         QWriteLocker lock(&m_idLock);
         Delta file;
         (errorCode == 0 ? file.success : file.fail) = 1;
-        {
-            QWriteLocker files(&m_fileLock);
-            ApplyFileDelta(fileName, file, when, ms);
-        }
         Delta processed;
         (kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed) = 1;
-        QWriteLocker accounts(&m_accountLock);
-        ApplyAccountDelta(fundAccount, processed, when);
+        ApplyAnswerDeltas(fileName, file, fundAccount, processed, when, ms);
     }
     if (!key.isEmpty())
         record(false, true, { key }, ms);
@@ -615,14 +605,9 @@ QString FileStatisticStore::OrderProcessed(
         if (!algo) {
             Delta file;
             (errorCode == 0 ? file.success : file.fail) = 1;
-            {
-                QWriteLocker files(&m_fileLock);
-                ApplyFileDelta(name, file, when, ms);
-            }
             Delta processed;
             (kind == FileKindAlgoCmd ? processed.cancelProcessed : processed.orderProcessed) = 1;
-            QWriteLocker accounts(&m_accountLock);
-            ApplyAccountDelta(fundAccount, processed, when);
+            ApplyAnswerDeltas(name, file, fundAccount, processed, when, ms);
         }
     }
     if (!algo) {
@@ -645,14 +630,9 @@ void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccou
         const QString name = m_fileNameById.value(clientSeqId);
         Delta file;
         (errorCode == 0 ? file.success : file.fail) = 1;
-        {
-            QWriteLocker files(&m_fileLock);
-            ApplyFileDelta(name, file, when, ms);
-        }
         Delta processed;
         processed.cancelProcessed = 1;
-        QWriteLocker accounts(&m_accountLock);
-        ApplyAccountDelta(fundAccount, processed, when);
+        ApplyAnswerDeltas(name, file, fundAccount, processed, when, ms);
     }
     record(true, false, { clientSeqId }, ms);
 }
@@ -685,6 +665,17 @@ void FileStatisticStore::ApplyFileDelta(const QString &name, const Delta &delta,
         // In whole numbers: 29 of 100 is 29 %, where a floating-point quotient truncates to 28.
         stat.progress = stat.totalCount == 0 ? 0 : int(qint64(answered) * 100 / stat.totalCount);
     }
+}
+
+void FileStatisticStore::ApplyAnswerDeltas(const QString &fileName, const Delta &file, const QString &account,
+    const Delta &processed, const QString &when, qint64 ms)
+{
+    {
+        QWriteLocker files(&m_fileLock);
+        ApplyFileDelta(fileName, file, when, ms);
+    }
+    QWriteLocker accounts(&m_accountLock);
+    ApplyAccountDelta(account, processed, when);
 }
 
 void FileStatisticStore::ApplyAccountDelta(const QString &account, const Delta &delta, const QString &when)

@@ -213,6 +213,9 @@ private:
     // by the caller.
     void ApplyFileDelta(const QString &name, const Delta &delta, const QString &when, qint64 ms);
     void ApplyAccountDelta(const QString &account, const Delta &delta, const QString &when);
+    // An answer's counts for its file and its account; the caller holds m_idLock.
+    void ApplyAnswerDeltas(const QString &fileName, const Delta &file, const QString &account, const Delta &processed,
+        const QString &when, qint64 ms);
     // The texts the lines of a part mostly share (their account, the side's name), made once rather than per line.
     struct SharedTexts
     {
