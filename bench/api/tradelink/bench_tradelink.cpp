@@ -217,10 +217,10 @@ std::string securityListBody()
     return reply.SerializeAsString();
 }
 
-void BM_SecurityListParse(benchmark::State &state)
+// Hands one reply body to the client's receive path per iteration and waits until its callback has run.
+void parseRepeatedly(benchmark::State &state, const std::string &body)
 {
     Session &s = session();
-    const std::string body = securityListBody();
     tagRecDataMessage frame;
     std::memset(&frame, 0, sizeof frame);
     frame.data = const_cast<char *>(body.data());
@@ -235,6 +235,11 @@ void BM_SecurityListParse(benchmark::State &state)
         s.spi.waitFor(++target);
     }
     state.SetBytesProcessed(state.iterations() * int64_t(body.size()));
+}
+
+void BM_SecurityListParse(benchmark::State &state)
+{
+    parseRepeatedly(state, securityListBody());
 }
 BENCHMARK(BM_SecurityListParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -290,22 +295,7 @@ std::string orderQueryBody(int orders)
 
 void BM_OrderQueryParse(benchmark::State &state)
 {
-    Session &s = session();
-    const std::string body = orderQueryBody(int(state.range(0)));
-    tagRecDataMessage frame;
-    std::memset(&frame, 0, sizeof frame);
-    frame.data = const_cast<char *>(body.data());
-    frame.length = int(body.size());
-    long target;
-    {
-        std::lock_guard<std::mutex> lock(s.spi.mutex);
-        target = s.spi.count;
-    }
-    for (auto _ : state) {
-        CTradelinkImp::onRecData(frame);
-        s.spi.waitFor(++target);
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(body.size()));
+    parseRepeatedly(state, orderQueryBody(int(state.range(0))));
 }
 BENCHMARK(BM_OrderQueryParse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
