@@ -11,7 +11,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The trade and quote reconnect runs against the loopback gateways, with polling shortened to milliseconds.
@@ -311,15 +314,44 @@ private slots:
             reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
             return std::optional<vextest::KalMessage>(reply);
         });
-        static std::atomic<int> heldBack { 0 };
-        heldBack = 0;
+        // The callback thread is held at the first push until reading has been held back: however fast it would
+        // take the pushes, the queue passes its bound. The push's log line is where the handling passes through.
+        QVERIFY2(QLoggingCategory("vex.base").isDebugEnabled(), "the gate below needs the session's push lines");
+        struct Gate
+        {
+            std::mutex mutex;
+            std::condition_variable changed;
+            int heldBack = 0;
+            bool open = false;
+        };
+        // Static: the callback thread may still be on its way out of the handler when the test has ended.
+        static Gate gate;
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            gate.heldBack = 0;
+            gate.open = false;
+        }
         static QtMessageHandler previous = nullptr;
         previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (text.contains(QLatin1String("callback queue full, reading held back")))
-                ++heldBack;
+            if (text.contains(QLatin1String("callback queue full, reading held back"))) {
+                std::lock_guard<std::mutex> lock(gate.mutex);
+                ++gate.heldBack;
+                gate.changed.notify_all();
+            } else if (text.startsWith(QLatin1String("entrust push."))) {
+                // Bounded, so that a client that never holds back fails the check below rather than hanging.
+                std::unique_lock<std::mutex> lock(gate.mutex);
+                gate.changed.wait_for(lock, std::chrono::seconds(20), [] { return gate.open || gate.heldBack > 0; });
+            }
             previous(type, context, text);
         });
-        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+        const auto restore = qScopeGuard([] {
+            {
+                std::lock_guard<std::mutex> lock(gate.mutex);
+                gate.open = true;
+                gate.changed.notify_all();
+            }
+            qInstallMessageHandler(previous);
+        });
         m_net.trade.dropConnections();
         QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
         service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
@@ -327,7 +359,10 @@ private slots:
         service->reconnectTradeGate();
         m_net.trade.setScript(pb::LoginMsg, nullptr);
         session->SetTimeoutMilliseconds(2000);
-        QVERIFY(heldBack.load() > 0);
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            QVERIFY(gate.heldBack > 0);
+        }
         QCOMPARE(failed.count(), 0);
         QCOMPARE(again.count(), 1);
         QVERIFY(session->GetConnectStatus());
