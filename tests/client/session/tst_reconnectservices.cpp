@@ -10,6 +10,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,6 +51,29 @@ class TestReconnectServices : public QObject
         if (!QTest::qWaitFor([&] { return LinkFixture::storedTypes().size() >= before + count; }, 3000))
             return LinkFixture::storedTypes().mid(before);
         return LinkFixture::storedTypes().mid(before);
+    }
+
+    // Once the post-login worker is idle, a position query of our own goes out behind what it sent; true when that
+    // query is in at the gateway, and with it every query the worker sent before.
+    bool positionQueryBehindTheWorker(const QString &seqId)
+    {
+        QMetaObject::invokeMethod(
+            KalDataInit::GetInstance(), [] {}, Qt::BlockingQueuedConnection);
+        const int from = m_net.trade.received().size();
+        TSQueryStockField marker {};
+        qstrncpy(marker.requestParams.fundAccount, "100200300401", sizeof marker.requestParams.fundAccount);
+        qstrncpy(marker.requestParams.clientSeqId, qPrintable(seqId), sizeof marker.requestParams.clientSeqId);
+        VexBizLogic::GetInstance()->sendQueryStockReq(marker);
+        const std::string id = seqId.toStdString();
+        return QTest::qWaitFor(
+            [&] {
+                const auto received = m_net.trade.received();
+                return std::any_of(received.begin() + from, received.end(), [&id](const vextest::ReceivedMessage &m) {
+                    return m.envelope.messagetype() == pb::QueryStockRequestMsg
+                        && m.envelope.querystockrequest().requestparams().clientseqid() == id;
+                });
+            },
+            5000);
     }
 
 private slots:
@@ -164,6 +188,10 @@ private slots:
             reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
             return std::optional<vextest::KalMessage>(reply);
         });
+        // An earlier login's read may still be on its way (the test before waits for its balance queries, which go
+        // out ahead of the position query): it is in before the counts are taken, or its position query passes for
+        // the re-login's.
+        QVERIFY(positionQueryBehindTheWorker(QStringLiteral("settled")));
         for (int round = 1; round <= 2; ++round) {
             const int positions = m_net.trade.receivedCount(pb::QueryStockRequestMsg);
             const int balances = m_net.trade.receivedCount(pb::QueryBalanceRequestMsg);
@@ -177,14 +205,10 @@ private slots:
             // Once the read has begun and the worker is idle again, a query of our own goes out behind it: when it
             // is in, every query of the re-login is.
             QVERIFY(m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 1, 3000));
-            QMetaObject::invokeMethod(
-                KalDataInit::GetInstance(), [] {}, Qt::BlockingQueuedConnection);
-            TSQueryStockField marker {};
-            qstrncpy(marker.requestParams.fundAccount, "100200300401", sizeof marker.requestParams.fundAccount);
-            qstrncpy(marker.requestParams.clientSeqId, "marker", sizeof marker.requestParams.clientSeqId);
-            session->sendQueryStockReq(marker);
-            const auto last = m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 2, 3000);
-            QVERIFY2(last, qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY2(positionQueryBehindTheWorker(QStringLiteral("marker")),
+                qPrintable(QStringLiteral("round %1").arg(round)));
+            const auto last = m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 2, 0);
+            QVERIFY(last);
             QCOMPARE(QString::fromStdString(last->envelope.querystockrequest().requestparams().clientseqid()),
                 QStringLiteral("marker"));
             QCOMPARE(m_net.trade.receivedCount(pb::QueryStockRequestMsg), positions + 2);
