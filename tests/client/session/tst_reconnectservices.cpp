@@ -10,8 +10,12 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The trade and quote reconnect runs against the loopback gateways, with polling shortened to milliseconds.
@@ -47,6 +51,29 @@ class TestReconnectServices : public QObject
         if (!QTest::qWaitFor([&] { return LinkFixture::storedTypes().size() >= before + count; }, 3000))
             return LinkFixture::storedTypes().mid(before);
         return LinkFixture::storedTypes().mid(before);
+    }
+
+    // Once the post-login worker is idle, a position query of our own goes out behind what it sent; true when that
+    // query is in at the gateway, and with it every query the worker sent before.
+    bool positionQueryBehindTheWorker(const QString &seqId)
+    {
+        QMetaObject::invokeMethod(
+            KalDataInit::GetInstance(), [] {}, Qt::BlockingQueuedConnection);
+        const int from = m_net.trade.received().size();
+        TSQueryStockField marker {};
+        qstrncpy(marker.requestParams.fundAccount, "100200300401", sizeof marker.requestParams.fundAccount);
+        qstrncpy(marker.requestParams.clientSeqId, qPrintable(seqId), sizeof marker.requestParams.clientSeqId);
+        VexBizLogic::GetInstance()->sendQueryStockReq(marker);
+        const std::string id = seqId.toStdString();
+        return QTest::qWaitFor(
+            [&] {
+                const auto received = m_net.trade.received();
+                return std::any_of(received.begin() + from, received.end(), [&id](const vextest::ReceivedMessage &m) {
+                    return m.envelope.messagetype() == pb::QueryStockRequestMsg
+                        && m.envelope.querystockrequest().requestparams().clientseqid() == id;
+                });
+            },
+            5000);
     }
 
 private slots:
@@ -161,6 +188,10 @@ private slots:
             reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
             return std::optional<vextest::KalMessage>(reply);
         });
+        // An earlier login's read may still be on its way (the test before waits for its balance queries, which go
+        // out ahead of the position query): it is in before the counts are taken, or its position query passes for
+        // the re-login's.
+        QVERIFY(positionQueryBehindTheWorker(QStringLiteral("settled")));
         for (int round = 1; round <= 2; ++round) {
             const int positions = m_net.trade.receivedCount(pb::QueryStockRequestMsg);
             const int balances = m_net.trade.receivedCount(pb::QueryBalanceRequestMsg);
@@ -174,14 +205,10 @@ private slots:
             // Once the read has begun and the worker is idle again, a query of our own goes out behind it: when it
             // is in, every query of the re-login is.
             QVERIFY(m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 1, 3000));
-            QMetaObject::invokeMethod(
-                KalDataInit::GetInstance(), [] {}, Qt::BlockingQueuedConnection);
-            TSQueryStockField marker {};
-            qstrncpy(marker.requestParams.fundAccount, "100200300401", sizeof marker.requestParams.fundAccount);
-            qstrncpy(marker.requestParams.clientSeqId, "marker", sizeof marker.requestParams.clientSeqId);
-            session->sendQueryStockReq(marker);
-            const auto last = m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 2, 3000);
-            QVERIFY2(last, qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY2(positionQueryBehindTheWorker(QStringLiteral("marker")),
+                qPrintable(QStringLiteral("round %1").arg(round)));
+            const auto last = m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 2, 0);
+            QVERIFY(last);
             QCOMPARE(QString::fromStdString(last->envelope.querystockrequest().requestparams().clientseqid()),
                 QStringLiteral("marker"));
             QCOMPARE(m_net.trade.receivedCount(pb::QueryStockRequestMsg), positions + 2);
@@ -311,15 +338,44 @@ private slots:
             reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
             return std::optional<vextest::KalMessage>(reply);
         });
-        static std::atomic<int> heldBack { 0 };
-        heldBack = 0;
+        // The callback thread is held at the first push until reading has been held back: however fast it would
+        // take the pushes, the queue passes its bound. The push's log line is where the handling passes through.
+        QVERIFY2(QLoggingCategory("vex.base").isDebugEnabled(), "the gate below needs the session's push lines");
+        struct Gate
+        {
+            std::mutex mutex;
+            std::condition_variable changed;
+            int heldBack = 0;
+            bool open = false;
+        };
+        // Static: the callback thread may still be on its way out of the handler when the test has ended.
+        static Gate gate;
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            gate.heldBack = 0;
+            gate.open = false;
+        }
         static QtMessageHandler previous = nullptr;
         previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (text.contains(QLatin1String("callback queue full, reading held back")))
-                ++heldBack;
+            if (text.contains(QLatin1String("callback queue full, reading held back"))) {
+                std::lock_guard<std::mutex> lock(gate.mutex);
+                ++gate.heldBack;
+                gate.changed.notify_all();
+            } else if (text.startsWith(QLatin1String("entrust push."))) {
+                // Bounded, so that a client that never holds back fails the check below rather than hanging.
+                std::unique_lock<std::mutex> lock(gate.mutex);
+                gate.changed.wait_for(lock, std::chrono::seconds(20), [] { return gate.open || gate.heldBack > 0; });
+            }
             previous(type, context, text);
         });
-        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+        const auto restore = qScopeGuard([] {
+            {
+                std::lock_guard<std::mutex> lock(gate.mutex);
+                gate.open = true;
+                gate.changed.notify_all();
+            }
+            qInstallMessageHandler(previous);
+        });
         m_net.trade.dropConnections();
         QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
         service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
@@ -327,7 +383,10 @@ private slots:
         service->reconnectTradeGate();
         m_net.trade.setScript(pb::LoginMsg, nullptr);
         session->SetTimeoutMilliseconds(2000);
-        QVERIFY(heldBack.load() > 0);
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            QVERIFY(gate.heldBack > 0);
+        }
         QCOMPARE(failed.count(), 0);
         QCOMPARE(again.count(), 1);
         QVERIFY(session->GetConnectStatus());
