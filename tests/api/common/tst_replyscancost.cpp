@@ -282,8 +282,10 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
             = google::protobuf::MessageFactory::generated_factory()->GetPrototype(rootOf(schema))->New(&arena);
         QVERIFY(message->ParseFromArray(body.data(), int(body.size())));
         const std::int64_t held = heap.held();
-        // Each of the arena's blocks takes a header of the allocator besides what the arena counts.
-        const std::uint64_t counted = arena.SpaceAllocated() + outside + 256;
+        // Each of the arena's blocks, and each text outside it, takes a header of the allocator besides what is
+        // counted: a few bytes each, which differ between builds (a release build's allocator packs otherwise than
+        // the sanitizer's). They are allowed for, at a thousandth of what is held beside a fixed 256 bytes.
+        const std::uint64_t counted = arena.SpaceAllocated() + outside + 256 + std::uint64_t(held) / 1000;
         QVERIFY2(std::int64_t(counted) >= held, qPrintable(report("the message in an arena", held, counted)));
     }
 }
