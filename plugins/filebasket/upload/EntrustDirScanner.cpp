@@ -114,6 +114,25 @@ void fillCancelColumns(CancelResultRecord &row, const QString &line, int kind)
     row.clientOrderId = fields.at(4).toULongLong();
 }
 
+// The rows of lines written into a taken file after its reading, and of the rest of a line read without its end.
+const QString kGrowthRow = QStringLiteral("第%1行 文件被取走后仍在写入，该行未读取，未发送");
+const QString kGrowthRestRow
+    = QStringLiteral("第%1行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送");
+
+// The line number of a row of the form (its error_info), or -1.
+int lineOfRow(const QString &errorInfo, const QString &form)
+{
+    const int at = form.indexOf(QLatin1String("%1"));
+    const QStringRef head = form.leftRef(at);
+    const QStringRef tail = form.midRef(at + 2);
+    if (errorInfo.size() <= head.size() + tail.size() || !errorInfo.startsWith(head) || !errorInfo.endsWith(tail))
+        return -1;
+    const QStringRef number = errorInfo.midRef(head.size(), errorInfo.size() - head.size() - tail.size());
+    bool ok = false;
+    const int line = number.toInt(&ok);
+    return ok && line > 0 && number.at(0).isDigit() ? line : -1;
+}
+
 int workerCount(int asked)
 {
     if (asked > 0)
@@ -836,9 +855,12 @@ int EntrustDirScanner::readFile(QFile &input, const QFileInfo &archivedInfo, int
         written = m_targets.results->Write(row) && written;
     for (const CancelResultRecord &row : qAsConst(cancelRows))
         written = m_targets.cancelResults->Write(row) && written;
+    // Where the reading ended, so that a start watches the file again from there: what follows was written later.
     if (m_journal && written) {
         m_journal->point("rows");
-        m_journal->fileRead(side(), archivedInfo.fileName());
+        m_journal->fileRead(side(), archivedInfo.fileName(), limit);
+    } else if (m_journal) {
+        m_journal->readUpTo(side(), archivedInfo.fileName(), limit);
     }
     return linesRead;
 }
@@ -849,6 +871,44 @@ void EntrustDirScanner::watchGrowth(Watched watched)
     m_watched.push_back(std::move(watched));
 }
 
+void EntrustDirScanner::watchAgain(
+    const QFileInfo &archived, int kind, qint64 readTo, int linesRead, const FileRows &rows, bool countRowedBefore)
+{
+    Watched watched;
+    watched.path = archived.filePath();
+    watched.nativePath = QFile::encodeName(watched.path);
+    watched.base = archived.completeBaseName();
+    watched.day = m_targets.today();
+    watched.kind = kind;
+    watched.offset = readTo;
+    watched.nextLine = linesRead;
+    // A reading that ended inside a line took that line as it was: what follows up to its line feed is its rest.
+    if (readTo > 0 && !endsWithLineFeed(watched.path, readTo)) {
+        QFile file(watched.path);
+        if (file.open(QIODevice::ReadOnly))
+            watched.cutLineStart = endOfLastLine(file.handle(), readTo);
+        watched.cutLineWasRead = true;
+    }
+    for (const QList<FileRows::Row> &ofNumber : rows.byId) {
+        for (const FileRows::Row &row : ofNumber) {
+            const int line = lineOfRow(row.errorInfo, kGrowthRow);
+            if (line >= 0)
+                watched.rowedBefore.insert(line);
+            const int rest = lineOfRow(row.errorInfo, kGrowthRestRow);
+            if (rest >= 0)
+                watched.restRowedBefore.insert(rest);
+        }
+    }
+    watched.countRowedBefore = countRowedBefore;
+    std::lock_guard<std::mutex> lock(m_watchMutex);
+    // Read in this run: watched since.
+    for (const Watched &known : m_watched) {
+        if (known.path == watched.path)
+            return;
+    }
+    m_watched.push_back(std::move(watched));
+}
+
 // The claim by rename does not stop a writer that holds the file open: what it writes into the archived copy after
 // the file was read is never sent, and each such line says so in its own row (with the columns it lets us read).
 // A line the intake read without its end (taken after the longer quiet time) keeps its number: what follows it up
@@ -856,9 +916,8 @@ void EntrustDirScanner::watchGrowth(Watched watched)
 // pause only ends it.
 void EntrustDirScanner::rowsOfGrowth(qint64 now)
 {
-    const QString message = QStringLiteral("第%1行 文件被取走后仍在写入，该行未读取，未发送");
-    const QString restMessage
-        = QStringLiteral("第%1行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送");
+    const QString &message = kGrowthRow;
+    const QString &restMessage = kGrowthRestRow;
     const QDate today = m_targets.today();
     std::lock_guard<std::mutex> lock(m_watchMutex);
     for (auto it = m_watched.begin(); it != m_watched.end();) {
@@ -902,6 +961,7 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
         if (end > 0) {
             const QList<QByteArray> lines = grown.left(end).split('\n');
             std::vector<FileRequestRecord> records;
+            int rowsNow = 0; // of lines, not of rests
             const QFileInfo archived(watched.path);
             for (int i = 0; i < lines.size(); ++i) {
                 if (i == lines.size() - 1 && lines.at(i).isEmpty())
@@ -918,16 +978,18 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
                 }
                 const int index = rest ? watched.nextLine - 1 : watched.nextLine++;
                 const QString why = (rest ? restMessage : message).arg(index);
+                // A row a run before this start wrote stays the line's one row.
+                const bool rowedBefore = (rest ? watched.restRowedBefore : watched.rowedBefore).remove(index);
                 LineOutcome outcome;
                 validateLine(QString::fromUtf8(bytes), index, archived, watched.kind, outcome, nullptr);
-                if (m_cancelSide) {
+                if (!rowedBefore && m_cancelSide) {
                     CancelResultRecord &row = outcome.cancelRow;
                     fillCancelColumns(row, QString::fromUtf8(bytes), watched.kind);
                     row.errorCode = QStringLiteral("-1");
                     row.errorInfo = why;
                     row.orderId = 0;
                     m_targets.cancelResults->Write(row);
-                } else {
+                } else if (!rowedBefore) {
                     OrderResultRecord &row = outcome.orderRow;
                     row.errorCode = -1;
                     row.errorInfo = why;
@@ -936,6 +998,9 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
                 // The rest of a line is not a line of the file: the desk counted the line when it was read.
                 if (rest)
                     continue;
+                if (rowedBefore && !watched.countRowedBefore)
+                    continue;
+                rowsNow += rowedBefore ? 0 : 1;
                 FileRequestRecord &record = outcome.record;
                 record.kind = watched.kind;
                 OrderResultRecord unused;
@@ -952,7 +1017,8 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
                 watched.cutLineStart = watched.offset;
             watched.cutLineWasRead = false;
             watched.offset += end;
-            qWarning().noquote() << watched.base << "被取走后仍在写入，新增" << records.size() << "行未发送";
+            if (rowsNow > 0)
+                qWarning().noquote() << watched.base << "被取走后仍在写入，新增" << rowsNow << "行未发送";
             QList<FileRequestRecord *> statistics;
             for (FileRequestRecord &record : records)
                 statistics << &record;
@@ -1426,6 +1492,10 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             }
             continue;
         }
+        // Read as far as the intake read it: what its writer added later is the growth watch's, line by line. A
+        // journal that does not say (older, or a crash inside the reading) has it read whole, as it is now.
+        const qint64 readTo = file.readBytes >= 0 ? file.readBytes : input.size();
+        const bool lineFile = m_cancelSide || kind != FileKindAlgoCreate;
         // An algo line without a number of its own draws one at each reading: its refusal's row is found by the
         // rest of its text. Whether it did: a second validation draws another.
         const auto numberDrawn = [&](const LineOutcome &outcome) {
@@ -1446,7 +1516,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         // again), so that a reply's row of the same client order number is left to the line it answers.
         QSet<int> refusedOnDisk;
         QHash<int, QString> accountOf; // of each journalled line of a repeated number
-        validateLines(input, info, kind, [&](const LineOutcome &outcome) {
+        validateLines(input, info, kind, readTo, [&](const LineOutcome &outcome) {
             const auto journalled = byLine.constFind(outcome.index);
             if (journalled != byLine.constEnd()) {
                 if (journalledTimes.value(requests.at(*journalled).clientOrderNo) > 1) {
@@ -1527,7 +1597,9 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         // What the read mark stands for (the rows of rejected and unjournalled lines) must be on disk before it is
         // set; after a failed row the rest is left to the next start, in line order.
         bool written = true;
-        validateLines(input, info, kind, [&](const LineOutcome &outcome) {
+        int linesRead = 0;
+        const bool readThrough = validateLines(input, info, kind, readTo, [&](const LineOutcome &outcome) {
+            linesRead = outcome.index + 1;
             const auto journalled = byLine.constFind(outcome.index);
             const bool request = outcome.request || journalled != byLine.constEnd();
             if (!outcome.accepted && journalled == byLine.constEnd()) {
@@ -1682,7 +1754,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             answered.append({ code, account, entry.key });
         });
         if (!file.read && m_journal && written)
-            m_journal->fileRead(side(), file.name);
+            m_journal->fileRead(side(), file.name, readTo);
+        const bool countedBefore = m_targets.store->HasFile(base);
         // The reply index: late replies under these ids find their file again. The desk shows the file as it was,
         // with the times the journal kept.
         QList<FileRequestRecord *> statistics;
@@ -1733,6 +1806,10 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 restoredLines(file, requests, day.answeredAt.value(side()), statistics, side(), answers),
                 file.sequence);
         }
+        // Watched for growth all day, across starts: lines written after the reading, before the stop or since,
+        // each get their row once.
+        if (lineFile && readThrough)
+            watchAgain(info, kind, readTo, linesRead, rowsOnDisk.value(base), !countedBefore);
     }
     return done;
 }

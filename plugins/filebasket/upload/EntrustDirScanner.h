@@ -248,8 +248,17 @@ private:
         // Where the line at offset began, when offset is inside it; -1: offset begins a line.
         qint64 cutLineStart = -1;
         bool cutLineWasRead = false; // the intake read it (otherwise a growth row refused it already)
+        // Watched again at a start: the lines (and the rests of lines) whose rows a run before wrote. They are not
+        // written twice; the desk counts those lines again where its statistics of the file were made afresh.
+        QSet<int> rowedBefore;
+        QSet<int> restRowedBefore;
+        bool countRowedBefore = true;
     };
     void watchGrowth(Watched watched);
+    // At start: a taken file of the day watched again from where its reading ended (readTo, what the recovery read
+    // of it now), with the growth rows its result file holds already.
+    void watchAgain(
+        const QFileInfo &archived, int kind, qint64 readTo, int linesRead, const FileRows &rows, bool countRowedBefore);
     void rowsOfGrowth(qint64 now);
     QString queueKey(const FileRequestRecord &record) const;
     // The request directory's events: a file renamed in arrived whole, so the first scan that finds it takes it

@@ -360,9 +360,18 @@ FileOrderJournal::AnswerRowRecorder FileOrderJournal::answerRowRecorder(Side sid
     };
 }
 
-bool FileOrderJournal::fileRead(Side side, const QString &fileName)
+bool FileOrderJournal::fileRead(Side side, const QString &fileName, qint64 bytes)
 {
-    return append(QByteArray("R\t") + char(side) + '\t' + field(fileName) + '\n', false);
+    QByteArray record = QByteArray("R\t") + char(side) + '\t' + field(fileName);
+    if (bytes >= 0)
+        record += '\t' + QByteArray::number(bytes);
+    return append(record + '\n', false);
+}
+
+bool FileOrderJournal::readUpTo(Side side, const QString &fileName, qint64 bytes)
+{
+    return append(
+        QByteArray("L\t") + char(side) + '\t' + field(fileName) + '\t' + QByteArray::number(bytes) + '\n', false);
 }
 
 void FileOrderJournal::setTaskStateLookup(TaskStateLookup lookup)
@@ -505,8 +514,16 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
             }
             break;
         case 'R':
-            if (fileIndex[s].contains(name))
-                files[fileIndex[s].value(name)].read = true;
+        case 'L':
+            if (fileIndex[s].contains(name)) {
+                File &read = files[fileIndex[s].value(name)];
+                if (type == 'R')
+                    read.read = true;
+                bool ok = false;
+                const qint64 bytes = parts.size() > 3 ? parts.at(3).toLongLong(&ok) : -1;
+                if (ok && bytes >= 0)
+                    read.readBytes = bytes;
+            }
             break;
         case 'A': {
             if (parts.size() < 7 || !fileIndex[s].contains(name))

@@ -11,7 +11,10 @@
 //   P side file at       a part of the file was registered (taken in) at that time: the A records of the file that
 //                        follow belong to it, and so do its rejected lines (a part of rejected lines only has no A)
 //   A side file line key clientOrderNo kind    a request was accepted
-//   R side file          the file was read through and its rejected lines have their rows
+//   R side file [bytes]  the file was read through and its rejected lines have their rows; bytes: how much of the
+//                        archived copy was read (what its writer added later was not)
+//   L side file bytes    the file was read through its first bytes, but not all rows of its rejected lines could
+//                        be written yet (no R follows until a start writes them)
 //   T side key [state at account task]    a sender took the request and is about to send it; an algo command
 //                        adds its task's state as the day's data held it then (-1: not held), the time and the task
 //                        (older journals have none of these: read as unknown)
@@ -103,7 +106,10 @@ public:
     // answerRows() for a result writer, safe to call after the journal is gone, when it records nothing.
     using AnswerRowRecorder = std::function<void(const QVector<AnswerRow> &rows)>;
     AnswerRowRecorder answerRowRecorder(Side side);
-    bool fileRead(Side side, const QString &fileName);
+    // bytes: how much of the archived copy was read (-1: not said).
+    bool fileRead(Side side, const QString &fileName, qint64 bytes = -1);
+    // Where a reading ended when its rows could not all be written, so that no R record can say it.
+    bool readUpTo(Side side, const QString &fileName, qint64 bytes);
     // The batch a sender took, in one write, then synced.
     bool taking(Side side, const QVector<FileRequestRecord> &batch);
     // The state of an algo command's task as the day's data holds it (-1: not held); kept with the command when a
@@ -138,6 +144,8 @@ public:
         int sequence = 0; // of its claim among the day's claims of both sides
         qint64 claimedAt = kUnknownTime;
         qint64 lastPartAt = kUnknownTime; // registration of its last part
+        // How many bytes of the archived copy its reading took in (-1: not recorded, as in older journals).
+        qint64 readBytes = -1;
     };
     struct Day
     {

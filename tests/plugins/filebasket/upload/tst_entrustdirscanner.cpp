@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -85,8 +86,26 @@ class tst_EntrustDirScanner : public QObject
     std::unique_ptr<FileStatisticStore> m_store;
     std::unique_ptr<OrderResult> m_results;
     std::unique_ptr<EntrustOrderManager> m_sender;
+    std::unique_ptr<FileStatisticStore> m_startStore; // the desk's statistics after a start
     std::unique_ptr<EntrustDirScanner> m_scanner;
     std::atomic<qint64> m_fakeNow { 0 }; // 0: the scanner reads the wall clock
+
+    std::unique_ptr<EntrustDirScanner> makeScanner(FileStatisticStore *store)
+    {
+        IntakeTargets targets;
+        targets.store = store;
+        targets.results = m_results.get();
+        targets.sender = m_sender.get();
+        targets.today = [] { return kToday; };
+        targets.workers = 2;
+        targets.clock = [this] {
+            const qint64 fake = m_fakeNow;
+            return fake != 0 ? fake : QDateTime::currentMSecsSinceEpoch();
+        };
+        auto scanner = std::make_unique<EntrustDirScanner>(targets);
+        scanner->setRequestDir(m_requests->path());
+        return scanner;
+    }
 
     QString requestPath(const QString &name) const { return m_requests->path() + '/' + name; }
     QString archivePath(const QString &name) const { return m_requests->path() + "/sourcefiles/2026-12-18/" + name; }
@@ -156,23 +175,13 @@ private slots:
         m_results = std::make_unique<OrderResult>(m_store.get());
         QVERIFY(m_results->open(m_replies->path()));
         m_sender = std::make_unique<EntrustOrderManager>();
-        IntakeTargets targets;
-        targets.store = m_store.get();
-        targets.results = m_results.get();
-        targets.sender = m_sender.get();
-        targets.today = [] { return kToday; };
-        targets.workers = 2;
         m_fakeNow = 0;
-        targets.clock = [this] {
-            const qint64 fake = m_fakeNow;
-            return fake != 0 ? fake : QDateTime::currentMSecsSinceEpoch();
-        };
-        m_scanner = std::make_unique<EntrustDirScanner>(targets);
-        m_scanner->setRequestDir(m_requests->path());
+        m_scanner = makeScanner(m_store.get());
     }
     void cleanup()
     {
         m_scanner.reset();
+        m_startStore.reset();
         m_sender.reset();
         m_results.reset();
     }
@@ -333,6 +342,116 @@ private slots:
         QCOMPARE(files.first().totalCount, 4);
         QCOMPARE(files.first().failCount, 3);
         QCOMPARE(files.first().status, 3);
+    }
+
+    // The desk stops (or is killed) and starts again: a taken file stays watched for growth. Every line its writer
+    // adds to the archived copy, before the stop, while the desk is down or after the start, gets its row once,
+    // at every later start too, and each start's desk counts it; nothing of it is sent. The file is taken with its
+    // header, a line and readTail; then each stage appends to it (a line half written stays unread until it is
+    // whole). A row is its fund account and its text; the taken line, never journalled as sent, is not sent.
+    void growthAfterARestartGetsItsRows_data()
+    {
+        QTest::addColumn<QByteArray>("readTail");
+        QTest::addColumn<QByteArray>("beforeStop");
+        QTest::addColumn<QByteArray>("whileDown");
+        QTest::addColumn<QByteArray>("afterStart");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("failed"); // of the file's lines, the header not counted
+        const auto line = [](const char *qty) { return (orderLine(qty) + '\n').toUtf8(); };
+        const QByteArray cut = orderLine("200").toUtf8().left(9); // "C001,1088"
+        const QByteArray rest = (orderLine("200") + '\n').toUtf8().mid(9);
+        const auto late = [](int line) {
+            return QStringLiteral("%1 第%2行 文件被取走后仍在写入，该行未读取，未发送").arg(kSpot).arg(line);
+        };
+        const QString cutRead = QStringLiteral(" 第2行内容数量有误，应有14，实际为2");
+        const QString restRow
+            = QStringLiteral(" 第2行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送");
+        QTest::newRow("a line written after the start")
+            << QByteArray() << QByteArray() << QByteArray() << line("200") << QStringList { late(2) } << 1;
+        QTest::newRow("lines written while the desk was down")
+            << QByteArray() << QByteArray() << line("200") + line("300") << QByteArray()
+            << QStringList { late(2), late(3) } << 2;
+        QTest::newRow("a row written before the stop is not written again")
+            << QByteArray() << line("200") << line("300") << line("400") << QStringList { late(2), late(3), late(4) }
+            << 3;
+        QTest::newRow("a line half written at the stop: one row, of the whole line")
+            << QByteArray() << cut << QByteArray() << rest << QStringList { late(2) } << 1;
+        QTest::newRow("a line read without its end, its rest written while down")
+            << cut << QByteArray() << rest + line("300") << QByteArray() << QStringList { cutRead, restRow, late(3) }
+            << 2;
+        QTest::newRow("a line read without its end, its rest written before the stop")
+            << cut << rest << line("300") << QByteArray() << QStringList { cutRead, restRow, late(3) } << 2;
+    }
+    void growthAfterARestartGetsItsRows()
+    {
+        QFETCH(QByteArray, readTail);
+        QFETCH(QByteArray, beforeStop);
+        QFETCH(QByteArray, whileDown);
+        QFETCH(QByteArray, afterStart);
+        QFETCH(QStringList, rows);
+        QFETCH(int, failed);
+        FileOrderJournal journal([] { return kToday; });
+        journal.setRequestDir(m_requests->path());
+        m_scanner->setJournal(&journal);
+        const QString name = "order_restart_20261218100000012.csv";
+        {
+            QFile file(requestPath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write((header() + '\n' + orderLine() + '\n').toUtf8() + readTail);
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+        scanAndSettle();
+        QCOMPARE(queued().size(), 1);
+        // Every write from now on is recent: a line without its line feed waits for it.
+        const QDateTime written = QDateTime::currentDateTime();
+        m_fakeNow = written.toMSecsSinceEpoch() + 1000;
+        const auto append = [&](const QByteArray &bytes) {
+            QFile file(archivePath(name));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(bytes);
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        };
+        append(beforeStop);
+        scanAndSettle();
+        for (int start = 0; start < 2; ++start) {
+            m_scanner->setJournal(nullptr);
+            m_scanner.reset(); // a stop, or a kill: the next run knows only the journal and the result file
+            if (start == 0)
+                append(whileDown);
+            m_startStore = std::make_unique<FileStatisticStore>();
+            m_scanner = makeScanner(m_startStore.get());
+            m_scanner->setJournal(&journal);
+            m_scanner->recover(FileOrderJournal::read(journal.pathFor(kToday)),
+                FileOrderPipeline::rowsOf({ m_results->filePath(OrderResult::OrderFile) },
+                    { m_results->withheldRows(OrderResult::OrderFile) }),
+                [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+            scanAndSettle();
+            if (start == 0)
+                append(afterStart);
+            scanAndSettle();
+            scanAndSettle();
+            QStringList found;
+            for (const QByteArray &row : resultRows().split('\n')) {
+                const QList<QByteArray> fields = row.split(',');
+                if (fields.size() == 11)
+                    found << QString::fromUtf8(fields.at(2) + ' ' + fields.at(10));
+            }
+            // The line taken before the stop and never journalled as sent has its row from the first start on.
+            QStringList expected = rows;
+            expected << QStringLiteral("%1 未发送：程序在发送前退出，请求未发出，不会自动重发").arg(kSpot);
+            std::sort(found.begin(), found.end());
+            std::sort(expected.begin(), expected.end());
+            QCOMPARE(found, expected);
+            QVERIFY(queued().isEmpty());
+            QList<FileStatistic> files;
+            m_startStore->AllFileStatistics(files);
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(files.first().totalCount, 1 + failed);
+            QCOMPARE(files.first().failCount, 1 + failed);
+        }
+        m_scanner->setJournal(nullptr);
     }
 
     // A writer that writes its file in place, in steps with pauses longer than a scan and cuts inside lines: no

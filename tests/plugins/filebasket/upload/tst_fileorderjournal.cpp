@@ -73,6 +73,8 @@ private slots:
         QVERIFY(journal.claimed(FileOrderJournal::CancelSide, "cancel_a_20260302093000002.csv"));
         QVERIFY(
             journal.accepted(FileOrderJournal::CancelSide, "cancel_a_20260302093000002.csv", { { 1, &cancels[0] } }));
+        // Read through its first 57 bytes, its rows not yet all written.
+        QVERIFY(journal.readUpTo(FileOrderJournal::CancelSide, "cancel_a_20260302093000002.csv", 57));
         QCOMPARE(points, QStringList({ "claimed", "journalled", "batch", "marked", "claimed", "journalled" }));
 
         const QString path = journal.pathFor(day);
@@ -94,6 +96,7 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(files.first().name, name);
         QVERIFY(files.first().read);
+        QCOMPARE(files.first().readBytes, qint64(-1)); // a read mark that does not say how far
         const auto requests = read.requests.value(FileOrderJournal::OrderSide);
         QCOMPARE(requests.size(), 3);
         QCOMPARE(requests.at(2).line, 4);
@@ -107,6 +110,7 @@ private slots:
         const auto cancelFiles = read.files.value(FileOrderJournal::CancelSide);
         QCOMPARE(cancelFiles.size(), 1);
         QVERIFY(!cancelFiles.first().read);
+        QCOMPARE(cancelFiles.first().readBytes, qint64(57));
         QCOMPARE(read.requests.value(FileOrderJournal::CancelSide).first().clientOrderNo, QStringLiteral("951"));
 
         // The next day writes a file of its own.
