@@ -342,10 +342,12 @@ private:
     // With endsWithLink, a drop of the trade link also ends the wait, without a reply.
     // With seqId (the request's client sequence id, for a reply that echoes it), only the reply of that id answers:
     // one of another id is neither exempt from the refusals for room nor kept as this wait's reply.
+    // A wait going on past its bound for a reply already read (the grace) ends with a drop of the link, whatever
+    // endsWithLink says.
     template <typename Reply, typename Send, typename Take>
     void blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take,
         bool endsWithLink = false, const std::string &seqId = std::string());
-    // Wakes the waits that end with the link; called once the drop is counted.
+    // Wakes the waits that end with the link, and those in their grace; called once the drop is counted.
     void endWaitsOnDrop();
     void loginRequest(const TSLoginParamField &request, TSLoginReplyField &reply, bool endsWithLink);
     void fundAccLoginRequest(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply, bool endsWithLink);
@@ -415,6 +417,8 @@ private:
     std::map<int, std::unique_ptr<QMutex>> kindMutexes; // one request of a kind at a time
     std::set<int> linkBoundCodes; // codes whose wait ends with the link; guarded by waitMutex
     std::map<int, std::string> awaitedSeqIds; // the client sequence id each open wait takes; guarded by waitMutex
+    std::set<int> graceCodes; // codes waiting on past their bound for a reply read; guarded by waitMutex
+    std::set<int> graceEndedByDrop; // codes of graceCodes the drop of the link ended; guarded by waitMutex
     mutable QMutex waitMutex;
     QMutex pendingMutex;
     QList<int> replyCodes;

@@ -107,9 +107,9 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
         dropPermits(*semaphore);
         waitingFlags[code] = true;
         awaitedSeqIds[code] = seqId;
+        link = linkGeneration.load();
         if (endsWithLink) {
             linkBoundCodes.insert(code);
-            link = linkGeneration.load();
             dropped = !connected;
         }
     }
@@ -127,10 +127,22 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
             taken = !notSent && semaphore->tryAcquire(1, bound);
             if (!taken && !notSent && wait && wait->replyRead()) {
                 // Read in time, it waits only for the callbacks queued before it: the answer is there, let it run.
-                const int grace = readReplyGraceMilliseconds.load();
-                qCInfo(vexBase).noquote()
-                    << "blocking request" << code << "read its reply in time; waiting on for the callbacks before it";
-                taken = semaphore->tryAcquire(1, grace > 0 ? grace : bound);
+                // Not past a drop of the link, though: the session the answer was for is gone with it.
+                bool linkGone = false;
+                {
+                    QMutexLocker lock(&waitMutex);
+                    linkGone = linkGeneration.load() != link;
+                    if (linkGone)
+                        graceEndedByDrop.insert(code);
+                    else
+                        graceCodes.insert(code);
+                }
+                if (!linkGone) {
+                    const int grace = readReplyGraceMilliseconds.load();
+                    qCInfo(vexBase).noquote() << "blocking request" << code
+                                              << "read its reply in time; waiting on for the callbacks before it";
+                    taken = semaphore->tryAcquire(1, grace > 0 ? grace : bound);
+                }
             }
         }
     } catch (const CTradelinkNotSent &drop) {
@@ -155,6 +167,9 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
         QMutexLocker lock(&waitMutex);
         waitingFlags[code] = false;
         awaitedSeqIds.erase(code);
+        graceCodes.erase(code);
+        // A wait in its grace that the drop of the link ended has no answer, whatever came since.
+        dropped = graceEndedByDrop.erase(code) != 0 || dropped;
         if (endsWithLink) {
             linkBoundCodes.erase(code);
             // A reply that came on a link that has died since answers for a session that is gone with it.
@@ -181,6 +196,15 @@ void VexBizLogic::endWaitsOnDrop()
     for (int code : linkBoundCodes) {
         if (isWaitingLocked(code))
             replySemaphores.at(code)->release();
+    }
+    // A wait in its grace has had its reply read, and waits only for the callbacks before it: not for a session
+    // that is gone. One whose answer has come already keeps it.
+    for (int code : graceCodes) {
+        QSemaphore &semaphore = *replySemaphores.at(code);
+        if (!isWaitingLocked(code) || semaphore.available() > 0 || graceEndedByDrop.count(code) != 0)
+            continue;
+        graceEndedByDrop.insert(code);
+        semaphore.release();
     }
 }
 

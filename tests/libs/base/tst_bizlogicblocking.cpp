@@ -119,7 +119,7 @@ bool echoesSeqId(const QString &kind)
 
 int requestType(const QString &kind)
 {
-    if (kind == QLatin1String("login"))
+    if (kind == QLatin1String("login") || kind == QLatin1String("re-login on link"))
         return pb::LoginMsg;
     if (kind == QLatin1String("fund account"))
         return pb::FundAccLoginReqMsg;
@@ -206,6 +206,13 @@ Answer ask(const QString &kind, const char *seqId = "")
         TSValidateFundAccPwdReplyField reply {};
         gated()->FundAccValidatePwdReq(request, reply);
         answer = Answer { reply.RetCode, reply.RetErrorInfo, -1 };
+    } else if (kind == QLatin1String("re-login on link")) {
+        TSLoginParamField param {};
+        setText(param.UserName, "trader01");
+        TSLoginReplyField reply {};
+        gated()->LoginReqOnLink(param, reply);
+        answer = Answer { reply.RetCode, reply.RetErrorInfo, reply.fundAccountCount };
+        VexBizLogic::releaseLists(reply);
     } else if (kind == QLatin1String("login")) {
         TSLoginParamField param {};
         setText(param.UserName, "trader01");
@@ -399,6 +406,58 @@ private slots:
         QCOMPARE(answer.code, qint64(0));
         QCOMPARE(answer.items, ownItems(kind));
         QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 10000);
+    }
+
+    // The reply is read in time, its callback held behind pushes, and the link drops while the wait goes on for
+    // it: the wait ends at once with the drop, whichever request it is, and gives no answer from the gone link.
+    void aDropEndsTheWaitForAReplyRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("login") << "login";
+        QTest::newRow("re-login on link") << "re-login on link";
+        QTest::newRow("blocking query") << "query";
+        QTest::newRow("fund-account login") << "fund account";
+    }
+
+    void aDropEndsTheWaitForAReplyRead()
+    {
+        QFETCH(QString, kind);
+        gated()->SetTimeoutMilliseconds(2000); // short, yet ample for the reply to be read on a loaded machine
+        gated()->SetReadReplyGraceMilliseconds(120000);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        gateway.setScript(requestType(kind), [&gateway, kind](const vextest::KalMessage &request) {
+            QByteArray wire;
+            for (int i = 0; i < 3; ++i)
+                wire += vexgateway::tradeFrame(orderPush(i));
+            gateway.peer().sendRaw(wire + vexgateway::tradeFrame(replyTo(kind, request)));
+            return std::optional<vextest::KalMessage>();
+        });
+        previousHandler = qInstallMessageHandler(watchLog);
+        GatedSession *session = gated();
+        session->arm();
+        std::atomic<bool> done { false };
+        Answer answer;
+        std::thread caller([&] {
+            answer = ask(kind);
+            done = true;
+        });
+        const auto restore = qScopeGuard([&] {
+            session->letGo();
+            caller.join();
+            qInstallMessageHandler(previousHandler);
+            gateway.setScript(requestType(kind), nullptr);
+            // Up again for what follows, whatever this case came to.
+            static_cast<void>(QTest::qWaitFor([&] { return !session->GetConnectStatus(); }, 10000));
+            session->connect();
+            static_cast<void>(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 15000));
+        });
+        QVERIFY(QTest::qWaitFor([&] { return extendedWaits.load() > 0 || done; }, 30000));
+        QVERIFY(!done);
+        gateway.dropConnections();
+        // Ended while the callbacks are still held: the grace is far longer than this.
+        QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 30000));
+        QCOMPARE(answer.code, qint64(2));
+        QCOMPARE(QString::fromUtf8(answer.text), QStringLiteral("交易网关断链，未收到应答！"));
     }
 };
 
