@@ -108,13 +108,20 @@ public:
     virtual bool isLinkUp() { return true; }
     // For a caller about to wait for a reply: while the result is held, reading the link goes on past the callback
     // queue's bound (up to twice it), so that the reply is read behind what is queued. Null: nothing to keep open.
-    std::shared_ptr<void> keepReadingForReply() { return keepReadingForReply(0); }
+    std::shared_ptr<void> keepReadingForReply() { return keepReadingForReply(0, std::string()); }
     // The same, awaiting a reply of the given message type (0: none in particular): the first one read while the
     // result is held is queued for its callback whatever the queue holds, never refused for room, and the result
-    // tells once it has been read.
-    virtual std::shared_ptr<CTradelinkReplyWait> keepReadingForReply(int replyType)
+    // tells once it has been read. With a client sequence id, and for a reply type that carries one (the
+    // fund-account login and password check results), only the reply echoing that id is the awaited one; one of
+    // another id (the late answer to an earlier request) is treated as any other reply.
+    std::shared_ptr<CTradelinkReplyWait> keepReadingForReply(int replyType)
+    {
+        return keepReadingForReply(replyType, std::string());
+    }
+    virtual std::shared_ptr<CTradelinkReplyWait> keepReadingForReply(int replyType, const std::string &clientSeqId)
     {
         static_cast<void>(replyType);
+        static_cast<void>(clientSeqId);
         return nullptr;
     }
 

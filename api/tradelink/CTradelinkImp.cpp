@@ -61,21 +61,24 @@ std::shared_ptr<CRingDispatch> currentDispatcher()
     return globals().dispatcher;
 }
 
-// One caller's wait for a reply of one type: reading is kept open on the dispatcher while it lives.
+// One caller's wait for a reply of one type, and of one client sequence id where the reply carries it: reading is
+// kept open on the dispatcher while it lives.
 struct AwaitedReply final : CTradelinkReplyWait
 {
-    AwaitedReply(std::shared_ptr<CRingDispatch> on, int replyType);
+    AwaitedReply(std::shared_ptr<CRingDispatch> on, int replyType, std::string clientSeqId);
     ~AwaitedReply() override;
     bool replyRead() const override { return read; }
 
     const std::shared_ptr<CRingDispatch> dispatcher;
     const int type;
+    const std::string seqId; // empty: any reply of the type
     std::atomic<bool> read { false };
 };
 
-AwaitedReply::AwaitedReply(std::shared_ptr<CRingDispatch> on, int replyType)
+AwaitedReply::AwaitedReply(std::shared_ptr<CRingDispatch> on, int replyType, std::string clientSeqId)
     : dispatcher(std::move(on))
     , type(replyType)
+    , seqId(std::move(clientSeqId))
 {
     dispatcher->holdOpen(1);
     if (type == 0)
@@ -97,18 +100,38 @@ AwaitedReply::~AwaitedReply()
     dispatcher->holdOpen(-1);
 }
 
-// Whether a reply of this type, just read, is one a caller waits for; it is then told read, and a later one of the
-// same type is not taken for it.
-bool takeAwaited(int type)
+// The client sequence id a reply echoes, for the reply types that carry the id of their request; null for others.
+const std::string *replySeqId(const KalMessage &envelope)
+{
+    switch (envelope.messagetype()) {
+    case FundAccLoginResultMsg:
+        return &envelope.fundaccloginresult().clientseqid();
+    case ValidateFundAccPwdResultMsg:
+        return &envelope.validatefundaccpwdreply().clientseqid();
+    default:
+        return nullptr;
+    }
+}
+
+// Whether a reply, just read, is one a caller waits for; it is then told read, and a later one is not taken for it.
+// A wait that names a client sequence id takes only the reply echoing it, where the reply type carries one (a reply
+// that echoes no id is taken by its type, as before the gateways echoed it).
+bool takeAwaited(const KalMessage &envelope)
 {
     if (globals().awaitedCount.load() == 0)
         return false;
+    const int type = envelope.messagetype();
     std::lock_guard<std::mutex> lock(globals().awaitedMutex);
     for (AwaitedReply *wait : globals().awaited) {
-        if (wait->type == type && !wait->read) {
-            wait->read = true;
-            return true;
+        if (wait->type != type || wait->read)
+            continue;
+        if (!wait->seqId.empty()) {
+            const std::string *seqId = replySeqId(envelope);
+            if (seqId && !seqId->empty() && *seqId != wait->seqId)
+                continue;
         }
+        wait->read = true;
+        return true;
     }
     return false;
 }
@@ -528,12 +551,12 @@ void CTradelinkImp::setCallbackQueueBound(std::size_t bytes)
     m_queueBound = bytes;
 }
 
-std::shared_ptr<CTradelinkReplyWait> CTradelinkImp::keepReadingForReply(int replyType)
+std::shared_ptr<CTradelinkReplyWait> CTradelinkImp::keepReadingForReply(int replyType, const std::string &clientSeqId)
 {
     std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher();
     if (!dispatcher)
         return nullptr;
-    return std::make_shared<AwaitedReply>(std::move(dispatcher), replyType);
+    return std::make_shared<AwaitedReply>(std::move(dispatcher), replyType, clientSeqId);
 }
 
 bool CTradelinkImp::readingHeldBack()
@@ -632,7 +655,7 @@ bool CTradelinkImp::onRecData(
     // the waiting caller still finds its answer. The reply a caller waits for is kept whole (one reply past the
     // mark, as large as the reply limits let it be). Pushes have no reply to carry a refusal and are kept, as is
     // every frame already read when no caller waits.
-    const bool awaited = takeAwaited(envelope->messagetype());
+    const bool awaited = takeAwaited(*envelope);
     if (!awaited && dispatcher->heldOpen() && dispatcher->bound() != 0
         && dispatcher->heldBytes() > 2 * dispatcher->bound() && envelope->messagetype() != TrellonTransactionPushMsg
         && check.refusal.empty())

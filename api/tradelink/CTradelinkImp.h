@@ -129,7 +129,7 @@ public:
     // it). By default the setting "tradelink/callbackQueueBytes", else 64 MiB; 0: no bound. Takes effect at init.
     void setCallbackQueueBound(std::size_t bytes);
     using CTradelink::keepReadingForReply;
-    std::shared_ptr<CTradelinkReplyWait> keepReadingForReply(int replyType) override;
+    std::shared_ptr<CTradelinkReplyWait> keepReadingForReply(int replyType, const std::string &clientSeqId) override;
     // Whether the callback queue is full now, and so reading the links of the process held back.
     static bool readingHeldBack();
 

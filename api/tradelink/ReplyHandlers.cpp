@@ -1107,11 +1107,30 @@ struct WireHasResponseParams<T, std::void_t<decltype(std::declval<const T &>().r
 {
 };
 
+// Records that echo the request's client sequence id in a member of their own, not in response params.
+template <typename T, typename = void> struct HasOwnSeqId : std::false_type
+{
+};
+template <typename T>
+struct HasOwnSeqId<T, std::void_t<decltype(std::declval<T &>().clientSeqId), decltype(std::declval<T &>().RetCode)>>
+    : std::true_type
+{
+};
+template <typename T, typename = void> struct WireHasSeqId : std::false_type
+{
+};
+template <typename T>
+struct WireHasSeqId<T, std::void_t<decltype(std::declval<const T &>().clientseqid())>> : std::true_type
+{
+};
+
 // A refused reply: no items, the reply's own echo of the request (so a waiting requester still finds
-// its answer) and the refusal in the result fields.
+// its answer, and tells it from the answer to another request) and the refusal in the result fields.
 template <typename Record, typename Msg> void markRefused(Record &r, const Msg &m)
 {
     const std::string text(vex::kReplyRefusedText);
+    if constexpr (HasOwnSeqId<Record>::value && WireHasSeqId<Msg>::value)
+        RecordText::fill(r.clientSeqId, m.clientseqid());
     if constexpr (HasResponseParams<Record>::value) {
         if constexpr (WireHasResponseParams<Msg>::value)
             fillCommonResponseParams(r.responseParams, m.responseparams());

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 Q_DECLARE_LOGGING_CATEGORY(vexBase)
 
@@ -339,10 +340,14 @@ private:
     // Blocking machinery: arms the wait of the code, sends, waits, copies the stored reply out.
     // take receives the stored copy (a holder of StoredReplies.h) when the reply arrived within the bound.
     // With endsWithLink, a drop of the trade link also ends the wait, without a reply.
+    // With seqId (the request's client sequence id, for a reply that echoes it), only the reply of that id answers:
+    // one of another id is neither exempt from the refusals for room nor kept as this wait's reply.
+    // A wait going on past its bound for a reply already read (the grace) ends with a drop of the link, whatever
+    // endsWithLink says.
     template <typename Reply, typename Send, typename Take>
-    void blockingRequest(
-        int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take, bool endsWithLink = false);
-    // Wakes the waits that end with the link; called once the drop is counted.
+    void blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take,
+        bool endsWithLink = false, const std::string &seqId = std::string());
+    // Wakes the waits that end with the link, and those in their grace; called once the drop is counted.
     void endWaitsOnDrop();
     void loginRequest(const TSLoginParamField &request, TSLoginReplyField &reply, bool endsWithLink);
     void fundAccLoginRequest(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply, bool endsWithLink);
@@ -351,6 +356,10 @@ private:
     void keepReply(int code, std::shared_ptr<void> copy);
     void keepReplyLocked(int code, std::shared_ptr<void> copy);
     bool isWaitingLocked(int code) const;
+    // Whether a reply echoing seqId answers the open wait of the code; waitMutex must be held. A reply of another id
+    // than the waiting request's is logged and not taken (the late answer of a request that timed out). An empty
+    // id on either side: any reply of the code answers.
+    bool answersWaitLocked(int code, const char *seqId) const;
 
     // The gateway client; throws std::domain_error when it has no transport.
     CTradelink &api() const;
@@ -407,6 +416,9 @@ private:
     std::map<int, bool> waitingFlags;
     std::map<int, std::unique_ptr<QMutex>> kindMutexes; // one request of a kind at a time
     std::set<int> linkBoundCodes; // codes whose wait ends with the link; guarded by waitMutex
+    std::map<int, std::string> awaitedSeqIds; // the client sequence id each open wait takes; guarded by waitMutex
+    std::set<int> graceCodes; // codes waiting on past their bound for a reply read; guarded by waitMutex
+    std::set<int> graceEndedByDrop; // codes of graceCodes the drop of the link ended; guarded by waitMutex
     mutable QMutex waitMutex;
     QMutex pendingMutex;
     QList<int> replyCodes;

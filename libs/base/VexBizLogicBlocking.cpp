@@ -1,6 +1,7 @@
 #include "StoredReplies.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
+#include "VexComUtils.h"
 #include "VexReplyChecks.h"
 
 #include <QDebug>
@@ -52,6 +53,13 @@ template <typename Holder> const Holder &holder(const std::shared_ptr<void> &sto
     return *static_cast<const Holder *>(stored.get());
 }
 
+// A fresh client sequence id into a request's member.
+template <std::size_t N> void fillSeqId(char (&member)[N])
+{
+    const QByteArray id = QByteArray::number(qulonglong(VexComUtils::GetInstance()->GetClientSeqID()));
+    RecordText::fill(member, id.constData(), std::size_t(id.size()), N - 1);
+}
+
 void dropPermits(QSemaphore &semaphore)
 {
     const int stale = semaphore.available();
@@ -73,8 +81,8 @@ TSPortfolioInstanceField *newInstances(const PortfolioInstance &stored)
 } // namespace
 
 template <typename Reply, typename Send, typename Take>
-void VexBizLogic::blockingRequest(
-    int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take, bool endsWithLink)
+void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take,
+    bool endsWithLink, const std::string &seqId)
 {
     QSemaphore *semaphore = nullptr;
     QMutex *kindMutex = nullptr;
@@ -98,9 +106,10 @@ void VexBizLogic::blockingRequest(
         QMutexLocker lock(&waitMutex);
         dropPermits(*semaphore);
         waitingFlags[code] = true;
+        awaitedSeqIds[code] = seqId;
+        link = linkGeneration.load();
         if (endsWithLink) {
             linkBoundCodes.insert(code);
-            link = linkGeneration.load();
             dropped = !connected;
         }
     }
@@ -111,17 +120,29 @@ void VexBizLogic::blockingRequest(
         if (!dropped) {
             // The reply comes behind whatever the callbacks still have to take: reading must not stop for it, nor
             // may the reply be refused for the room those take.
-            const std::shared_ptr<CTradelinkReplyWait> wait = api().keepReadingForReply(awaitedReplyType(code));
+            const std::shared_ptr<CTradelinkReplyWait> wait = api().keepReadingForReply(awaitedReplyType(code), seqId);
             // Refused on the spot while the link is up, the transport dropped it: no reply will come to wait for.
             notSent = !handsOver(send) && isTradeLinkUp();
             const int bound = waitMilliseconds.load();
             taken = !notSent && semaphore->tryAcquire(1, bound);
             if (!taken && !notSent && wait && wait->replyRead()) {
                 // Read in time, it waits only for the callbacks queued before it: the answer is there, let it run.
-                const int grace = readReplyGraceMilliseconds.load();
-                qCInfo(vexBase).noquote()
-                    << "blocking request" << code << "read its reply in time; waiting on for the callbacks before it";
-                taken = semaphore->tryAcquire(1, grace > 0 ? grace : bound);
+                // Not past a drop of the link, though: the session the answer was for is gone with it.
+                bool linkGone = false;
+                {
+                    QMutexLocker lock(&waitMutex);
+                    linkGone = linkGeneration.load() != link;
+                    if (linkGone)
+                        graceEndedByDrop.insert(code);
+                    else
+                        graceCodes.insert(code);
+                }
+                if (!linkGone) {
+                    const int grace = readReplyGraceMilliseconds.load();
+                    qCInfo(vexBase).noquote() << "blocking request" << code
+                                              << "read its reply in time; waiting on for the callbacks before it";
+                    taken = semaphore->tryAcquire(1, grace > 0 ? grace : bound);
+                }
             }
         }
     } catch (const CTradelinkNotSent &drop) {
@@ -145,6 +166,10 @@ void VexBizLogic::blockingRequest(
     {
         QMutexLocker lock(&waitMutex);
         waitingFlags[code] = false;
+        awaitedSeqIds.erase(code);
+        graceCodes.erase(code);
+        // A wait in its grace that the drop of the link ended has no answer, whatever came since.
+        dropped = graceEndedByDrop.erase(code) != 0 || dropped;
         if (endsWithLink) {
             linkBoundCodes.erase(code);
             // A reply that came on a link that has died since answers for a session that is gone with it.
@@ -172,12 +197,34 @@ void VexBizLogic::endWaitsOnDrop()
         if (isWaitingLocked(code))
             replySemaphores.at(code)->release();
     }
+    // A wait in its grace has had its reply read, and waits only for the callbacks before it: not for a session
+    // that is gone. One whose answer has come already keeps it.
+    for (int code : graceCodes) {
+        QSemaphore &semaphore = *replySemaphores.at(code);
+        if (!isWaitingLocked(code) || semaphore.available() > 0 || graceEndedByDrop.count(code) != 0)
+            continue;
+        graceEndedByDrop.insert(code);
+        semaphore.release();
+    }
 }
 
 bool VexBizLogic::isWaitingLocked(int code) const
 {
     const auto it = waitingFlags.find(code);
     return it != waitingFlags.end() && it->second;
+}
+
+bool VexBizLogic::answersWaitLocked(int code, const char *seqId) const
+{
+    if (!isWaitingLocked(code))
+        return false;
+    const auto it = awaitedSeqIds.find(code);
+    if (it == awaitedSeqIds.end() || it->second.empty() || seqId[0] == '\0' || it->second == seqId)
+        return true;
+    qCWarning(vexBase).noquote() << "reply" << code << "of client sequence id" << seqId
+                                 << "dropped: not the answer to the request waiting, of id"
+                                 << QString::fromStdString(it->second);
+    return false;
 }
 
 void VexBizLogic::keepReply(int code, std::shared_ptr<void> copy)
@@ -259,13 +306,21 @@ void VexBizLogic::FunAccReqOnLink(const TSFundAccLoginField &request, TSFundAccL
 void VexBizLogic::fundAccLoginRequest(
     const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply, bool endsWithLink)
 {
+    // The result echoes the request's client sequence id, which tells it from the late result of an earlier login.
+    if (request.clientSeqId[0] == '\0') {
+        TSFundAccLoginField numbered = request;
+        fillSeqId(numbered.clientSeqId);
+        fundAccLoginRequest(numbered, reply, endsWithLink);
+        std::memset(numbered.PassWord, 0, sizeof numbered.PassWord);
+        return;
+    }
     blockingRequest(
         2013, reply, kMiddleTimeout, [&] { sendFundAccLoginReq(request); },
         [&](const std::shared_ptr<void> &stored) {
             reply = holder<FundAccLogin>(stored).record;
             reply.StockAccount = nullptr;
         },
-        endsWithLink);
+        endsWithLink, RecordText::toStdString(request.clientSeqId));
 }
 
 void VexBizLogic::SecurityInfoReq(const TSQueryMdcSecurityInfoField &request, TSQueryMdcSecurityInfoReplyField &reply)
@@ -302,11 +357,20 @@ void VexBizLogic::traderUserUpdatingReq(
 
 void VexBizLogic::FundAccValidatePwdReq(const TSValidateFundAccPwdField &request, TSValidateFundAccPwdReplyField &reply)
 {
+    // As the fund-account login: the result echoes the request's client sequence id.
+    if (request.clientSeqId[0] == '\0') {
+        TSValidateFundAccPwdField numbered = request;
+        fillSeqId(numbered.clientSeqId);
+        FundAccValidatePwdReq(numbered, reply);
+        std::memset(numbered.password, 0, sizeof numbered.password);
+        return;
+    }
     blockingRequest(
         2029, reply, kMiddleTimeout, [&] { sendValidateFundAccPwdReq(request); },
         [&](const std::shared_ptr<void> &stored) {
             reply = holder<Plain<TSValidateFundAccPwdReplyField>>(stored).record;
-        });
+        },
+        false, RecordText::toStdString(request.clientSeqId));
 }
 
 #define VEX_PM_REQUEST(name, Param, code, sendOp, operation)                                                           \

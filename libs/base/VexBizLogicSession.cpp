@@ -104,7 +104,7 @@ void VexBizLogic::onValidateFundAccPwdReply(const TSValidateFundAccPwdReplyField
         // Answers FundAccValidatePwdReq only while a caller waits for it.
         {
             QMutexLocker lock(&waitMutex);
-            if (isWaitingLocked(2029)) {
+            if (answersWaitLocked(2029, reply.clientSeqId)) {
                 auto copy = std::make_shared<StoredReplies::Plain<TSValidateFundAccPwdReplyField>>();
                 copy->record = reply;
                 keepReplyLocked(2029, std::move(copy));
@@ -139,7 +139,7 @@ void VexBizLogic::onFundAccLoginReply(const TSFundAccLoginReplyField &reply)
                     store->AddStockAccounts(fundAccount, reply.StockAccount, reply.count);
                 store->setFundAccountProp(fundAccount, reply.PartitionType);
             }
-            if (isWaitingLocked(2013)) {
+            if (answersWaitLocked(2013, reply.clientSeqId)) {
                 auto copy = std::make_shared<StoredReplies::FundAccLogin>();
                 copy->record = reply;
                 copy->stockAccounts = StoredReplies::copyList(reply.StockAccount, reply.count);

@@ -111,6 +111,73 @@ vextest::KalMessage securityInfoReply()
     return reply;
 }
 
+// The fund-account login and the password check: their results echo the request's client sequence id.
+bool echoesSeqId(const QString &kind)
+{
+    return kind == QLatin1String("fund account") || kind == QLatin1String("password check");
+}
+
+int requestType(const QString &kind)
+{
+    if (kind == QLatin1String("login") || kind == QLatin1String("re-login on link"))
+        return pb::LoginMsg;
+    if (kind == QLatin1String("fund account"))
+        return pb::FundAccLoginReqMsg;
+    if (kind == QLatin1String("password check"))
+        return pb::ValidateFundAccPwdMsg;
+    return pb::MdcSecurityInfoQueryMsg;
+}
+
+std::string seqIdOf(const vextest::KalMessage &request)
+{
+    if (request.messagetype() == pb::FundAccLoginReqMsg)
+        return request.fundaccloginrequest().clientseqid();
+    return request.validatefundaccpwdrequest().clientseqid();
+}
+
+// A result of the fund-account login or the password check for the request of client sequence id seqId: the
+// caller's own (code 0; the login with two stock accounts) or, `stale`, one meant for another request.
+vextest::KalMessage resultFor(const QString &kind, const std::string &seqId, bool stale)
+{
+    vextest::KalMessage reply;
+    if (kind == QLatin1String("fund account")) {
+        reply.set_messagetype(pb::FundAccLoginResultMsg);
+        pb::FundAccLoginResult *body = reply.mutable_fundaccloginresult();
+        body->set_fundaccount("100200300400");
+        body->set_clientseqid(seqId);
+        body->set_retcode(stale ? 9 : 0);
+        body->set_reterrorinfo(stale ? "stale" : "");
+        body->add_stockaccount();
+        if (!stale)
+            body->add_stockaccount();
+    } else {
+        reply.set_messagetype(pb::ValidateFundAccPwdResultMsg);
+        pb::ValidateFundAccPwdReply *body = reply.mutable_validatefundaccpwdreply();
+        body->set_fundaccount("100200300400");
+        body->set_clientseqid(seqId);
+        body->set_retcode(stale ? 9 : 0);
+        body->set_reterrorinfo(stale ? "stale" : "");
+    }
+    return reply;
+}
+
+// The caller's own reply to `request`.
+vextest::KalMessage replyTo(const QString &kind, const vextest::KalMessage &request)
+{
+    if (echoesSeqId(kind))
+        return resultFor(kind, seqIdOf(request), false);
+    return kind == QLatin1String("query") ? securityInfoReply() : loginReply();
+}
+
+// What a caller's own reply holds in the answer's items: the accounts of a login, the items of a query, the stock
+// accounts of a fund-account login.
+int ownItems(const QString &kind)
+{
+    if (kind == QLatin1String("password check"))
+        return -1;
+    return kind == QLatin1String("query") ? 3 : kind == QLatin1String("fund account") ? 2 : 1;
+}
+
 // The answer to a blocking request, as the caller gets it.
 struct Answer
 {
@@ -119,10 +186,34 @@ struct Answer
     int items = -1;
 };
 
-Answer ask(const QString &kind)
+// The request of `kind` as a caller sends it; seqId empty: the session numbers it.
+Answer ask(const QString &kind, const char *seqId = "")
 {
     Answer answer;
-    if (kind == QLatin1String("login")) {
+    if (kind == QLatin1String("fund account")) {
+        TSFundAccLoginField request {};
+        setText(request.UserName, "trader01");
+        setText(request.FundAccount, "100200300400");
+        setText(request.clientSeqId, seqId);
+        TSFundAccLoginReplyField reply {};
+        gated()->FunAccReq(request, reply);
+        answer = Answer { reply.RetCode, reply.RetErrorInfo, reply.count };
+    } else if (kind == QLatin1String("password check")) {
+        TSValidateFundAccPwdField request {};
+        setText(request.userName, "trader01");
+        setText(request.fundAccount, "100200300400");
+        setText(request.clientSeqId, seqId);
+        TSValidateFundAccPwdReplyField reply {};
+        gated()->FundAccValidatePwdReq(request, reply);
+        answer = Answer { reply.RetCode, reply.RetErrorInfo, -1 };
+    } else if (kind == QLatin1String("re-login on link")) {
+        TSLoginParamField param {};
+        setText(param.UserName, "trader01");
+        TSLoginReplyField reply {};
+        gated()->LoginReqOnLink(param, reply);
+        answer = Answer { reply.RetCode, reply.RetErrorInfo, reply.fundAccountCount };
+        VexBizLogic::releaseLists(reply);
+    } else if (kind == QLatin1String("login")) {
         TSLoginParamField param {};
         setText(param.UserName, "trader01");
         TSLoginReplyField reply {};
@@ -164,24 +255,32 @@ class TestBizLogicBlocking : public QObject
     // answer.
     Answer askBehind(const QString &kind, const QByteArray &ahead, const std::function<bool()> &openWhen)
     {
-        const int requestType = kind == QLatin1String("login") ? pb::LoginMsg : pb::MdcSecurityInfoQueryMsg;
-        const vextest::KalMessage reply = kind == QLatin1String("login") ? loginReply() : securityInfoReply();
+        return askBehind(
+            kind,
+            [kind, ahead](
+                const vextest::KalMessage &request) { return ahead + vexgateway::tradeFrame(replyTo(kind, request)); },
+            openWhen);
+    }
+
+    // The same, the gateway answering the request with what `wireFor` makes of it.
+    Answer askBehind(const QString &kind, const std::function<QByteArray(const vextest::KalMessage &)> &wireFor,
+        const std::function<bool()> &openWhen, const char *seqId = "")
+    {
         vextest::TradeGateway &gateway = m_net.gateway;
-        const QByteArray wire = ahead + vexgateway::tradeFrame(reply);
-        gateway.setScript(requestType, [&gateway, wire](const vextest::KalMessage &) {
-            gateway.peer().sendRaw(wire);
+        gateway.setScript(requestType(kind), [&gateway, wireFor](const vextest::KalMessage &request) {
+            gateway.peer().sendRaw(wireFor(request));
             return std::optional<vextest::KalMessage>();
         });
         GatedSession *session = gated();
         session->arm();
         const auto restore = qScopeGuard([&] {
             session->letGo();
-            gateway.setScript(requestType, nullptr);
+            gateway.setScript(requestType(kind), nullptr);
         });
         std::atomic<bool> done { false };
         Answer answer;
         std::thread caller([&] {
-            answer = ask(kind);
+            answer = ask(kind, seqId);
             done = true;
         });
         const bool opened = QTest::qWaitFor([&] { return done || openWhen(); }, 30000);
@@ -258,6 +357,107 @@ private slots:
         QCOMPARE(answer.code, qint64(0));
         QCOMPARE(extendedWaits.load(), 1);
         QCOMPARE(answer.items, kind == QLatin1String("login") ? 1 : 3);
+    }
+
+    // A result echoing another request's client sequence id comes first, past twice the bound: it is neither
+    // exempt from the refusals for room nor the caller's answer; the caller's own result, behind it, is both.
+    void aResultOfAnotherRequestIsNotTheAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("ahead");
+        QTest::newRow("fund-account login, result of another request") << "fund account"
+                                                                       << "other";
+        QTest::newRow("fund-account login retried, late result of the first") << "fund account"
+                                                                              << "timed out";
+        QTest::newRow("password check, result of another request") << "password check"
+                                                                   << "other";
+        QTest::newRow("fund-account login, result echoing no id") << "fund account"
+                                                                  << "no id";
+    }
+
+    void aResultOfAnotherRequestIsNotTheAnswer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, ahead);
+        std::string earlier = "999999999";
+        const char *seqId = "";
+        if (ahead == QLatin1String("timed out")) {
+            // The first request goes unanswered until after its wait; the retry, numbered anew, gets both results.
+            gated()->SetTimeoutMilliseconds(500);
+            const Answer first = ask(kind, "71001");
+            QCOMPARE(first.code, qint64(2));
+            gated()->SetTimeoutMilliseconds(20000);
+            earlier = "71001";
+            seqId = "71002";
+        }
+        const bool echo = ahead != QLatin1String("no id");
+        const Answer answer = askBehind(
+            kind,
+            [kind, earlier, echo](const vextest::KalMessage &request) {
+                QByteArray wire
+                    = vexgateway::tradeFrame(orderPage("held", 0)) + vexgateway::tradeFrame(orderPage("large", 2000));
+                if (echo)
+                    wire += vexgateway::tradeFrame(resultFor(kind, earlier, true));
+                return wire + vexgateway::tradeFrame(resultFor(kind, echo ? seqIdOf(request) : std::string(), false));
+            },
+            [] { return CTradelinkImp::readingHeldBack(); }, seqId);
+        QVERIFY(gated()->held.load() > 0);
+        QCOMPARE(QString::fromUtf8(answer.text), QString());
+        QCOMPARE(answer.code, qint64(0));
+        QCOMPARE(answer.items, ownItems(kind));
+        QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 10000);
+    }
+
+    // The reply is read in time, its callback held behind pushes, and the link drops while the wait goes on for
+    // it: the wait ends at once with the drop, whichever request it is, and gives no answer from the gone link.
+    void aDropEndsTheWaitForAReplyRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("login") << "login";
+        QTest::newRow("re-login on link") << "re-login on link";
+        QTest::newRow("blocking query") << "query";
+        QTest::newRow("fund-account login") << "fund account";
+    }
+
+    void aDropEndsTheWaitForAReplyRead()
+    {
+        QFETCH(QString, kind);
+        gated()->SetTimeoutMilliseconds(2000); // short, yet ample for the reply to be read on a loaded machine
+        gated()->SetReadReplyGraceMilliseconds(120000);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        gateway.setScript(requestType(kind), [&gateway, kind](const vextest::KalMessage &request) {
+            QByteArray wire;
+            for (int i = 0; i < 3; ++i)
+                wire += vexgateway::tradeFrame(orderPush(i));
+            gateway.peer().sendRaw(wire + vexgateway::tradeFrame(replyTo(kind, request)));
+            return std::optional<vextest::KalMessage>();
+        });
+        previousHandler = qInstallMessageHandler(watchLog);
+        GatedSession *session = gated();
+        session->arm();
+        std::atomic<bool> done { false };
+        Answer answer;
+        std::thread caller([&] {
+            answer = ask(kind);
+            done = true;
+        });
+        const auto restore = qScopeGuard([&] {
+            session->letGo();
+            caller.join();
+            qInstallMessageHandler(previousHandler);
+            gateway.setScript(requestType(kind), nullptr);
+            // Up again for what follows, whatever this case came to.
+            static_cast<void>(QTest::qWaitFor([&] { return !session->GetConnectStatus(); }, 10000));
+            session->connect();
+            static_cast<void>(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 15000));
+        });
+        QVERIFY(QTest::qWaitFor([&] { return extendedWaits.load() > 0 || done; }, 30000));
+        QVERIFY(!done);
+        gateway.dropConnections();
+        // Ended while the callbacks are still held: the grace is far longer than this.
+        QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 30000));
+        QCOMPARE(answer.code, qint64(2));
+        QCOMPARE(QString::fromUtf8(answer.text), QStringLiteral("交易网关断链，未收到应答！"));
     }
 };
 
