@@ -72,6 +72,9 @@ public:
     AgwOrderBook finishedOrders;
     std::unordered_map<QString, AgwOrderRow> orderRowCache;
     std::map<uint64_t, MaxQtyRequest> maxQtyRequests;
+    // Maximum-quantity queries the panel asked that this thread has not yet filed in maxQtyRequests or dropped:
+    // with them the panel counts exactly what it has asked.
+    int queriesOnTheWay = 0;
 
     // Period of the order-update coalescing timer (200 ms); tests shorten it before SlotNewTimer.
     void setOrderTimerInterval(int ms) { m_timerInterval = ms; }
@@ -96,6 +99,8 @@ public slots:
     void SlotCancelOrder(int market_id, QString orderNo);
     void SlotCancelAllOrder(QVariant lockEntrust, int cancelLock);
     void SlotReqMaxEntrust(int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type);
+    // Forgets the unanswered maximum-quantity queries when the trade link drops.
+    void SlotTradeLinkStatus(QVariantMap data);
     void SlotChangeFundAccountId(QString fund_account_id);
     void SlotFundUpdate();
     void SlotQueryAllOrder();

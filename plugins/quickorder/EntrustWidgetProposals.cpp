@@ -285,6 +285,10 @@ bool EntrustWidget::requestMaxQuantity(int side, bool useMemory)
     }
     if (std::fabs(priceText.toDouble()) < 0.0001)
         return false;
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        ++worker->queriesOnTheWay;
+    }
     emit sig_reqMaxEntrust(int(marketId), side == 0 ? buySide : sellSide, codeField(side)->text(), priceText,
         side == 0 ? buyBusinessType : sellBusinessType);
     return true;
