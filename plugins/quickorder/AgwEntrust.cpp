@@ -180,7 +180,8 @@ void AgwEntrust::SlotCancelAllOrder(QVariant lockEntrust, int cancelLock)
         qCDebug(lcEngine) << "end AgwEntrust::CancelAllOrder";
 }
 
-void AgwEntrust::SlotReqMaxEntrust(int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type)
+void AgwEntrust::SlotReqMaxEntrust(
+    int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type, bool labelsOnly)
 {
     securityKey = zqdm + QLatin1Char('.') + QString::number(market_id);
     TSQueryMaxOrderQtyField request {};
@@ -214,6 +215,7 @@ void AgwEntrust::SlotReqMaxEntrust(int market_id, int mmfx, QString zqdm, QStrin
     entry.side = int(request.side);
     entry.securityCode = RecordText::toStdString(request.securityCode);
     entry.marketCode = market_id;
+    entry.labelsOnly = labelsOnly;
     maxQtyRequests[id] = entry;
 }
 

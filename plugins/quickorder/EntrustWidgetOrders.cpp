@@ -32,8 +32,8 @@ void EntrustWidget::refreshMaxQuantities()
     }
     // Unanswered queries pile up when the counter is slow; stop adding to them.
     if (pending <= 10) {
-        requestMaxQuantity(0, false);
-        requestMaxQuantity(1, false);
+        requestMaxQuantity(0, false, true);
+        requestMaxQuantity(1, false, true);
     }
 }
 

@@ -41,6 +41,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 
 using namespace qotest;
 namespace md = com::halvanesec::trellon::kal::model;
@@ -216,6 +217,7 @@ private slots:
     void returnInPriceSendsOnTheMaximumAnswer();
     void returnInPriceWithTheLinkDownSendsAtOnce_data();
     void returnInPriceWithTheLinkDownSendsAtOnce();
+    void pushAnswerLeavesTheTypedQuantity();
     void queriesLostWithTheLinkLeaveNoCapBehind();
     void pushFloodHoldsTheCap();
     void enteringAPriceTakesTheMemory();
@@ -1285,6 +1287,55 @@ void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce()
     // The refusal comes back as the desk's own order: listed, and finished.
     QTRY_VERIFY_WITH_TIMEOUT(panel.ui.tableWidget_tran->rowCount() >= 1, 10000);
     QCOMPARE(panel.ui.tableWidget_entrust->rowCount(), 0);
+}
+
+// The trader is typing a quantity when another desk's fill moves the cash: the answer to the maxima asked again
+// shows the new maximum and leaves the digits being typed alone.
+void tst_EntrustWidget::pushAnswerLeavesTheTypedQuantity()
+{
+    qotest::writeSettings({ { "t0para/zdsxkwtsl", 1 } });
+    storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    const auto drainEngine = [&] {
+        QMetaObject::invokeMethod(
+            panel.worker, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    };
+    drainEngine();
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    drainEngine();
+    std::set<uint64_t> before;
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        for (const auto &entry : panel.worker->maxQtyRequests)
+            before.insert(entry.first);
+    }
+    QLineEdit *field = quantity(panel, 0);
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("30"));
+    emit QuickorderSignalCenter::GetInstance()->sig_fundPush(
+        { { KEY_FUND_ACCOUNT, QString::fromLatin1(kSpot) }, { KEY_MSG_TYPE, EVT_OMS_FUND_UPDATED } });
+    drainEngine();
+    // The counter answers the buy column's query of the push.
+    uint64_t pushed = 0;
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        for (auto &entry : panel.worker->maxQtyRequests) {
+            if (!before.count(entry.first) && entry.second.side == 1) {
+                pushed = entry.first;
+                entry.second.quantity = 32200;
+            }
+        }
+    }
+    QVERIFY(pushed != 0);
+    panel.SlotMaxOrderUpdated(int64_t(pushed));
+    QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("32200"));
+    QTest::keyClicks(field, QStringLiteral("00"));
+    QCOMPARE(field->text(), QStringLiteral("3000"));
 }
 
 // Queries the session drops on a down link are never answered, nor are those out when the link dropped: neither
