@@ -37,11 +37,11 @@ template <std::size_t N> void fillText(char (&member)[N], const QString &text)
 }
 
 // A request the gateway client refuses (link down, bad record) is logged; it must not end the engine's thread.
+// True only when the session handed the request over: one refused or dropped on a down link gets no answer.
 template <typename Request, typename Send> bool handOver(const Request &request, Send send, const char *what)
 {
     try {
-        (VexBizLogic::GetInstance()->*send)(request);
-        return true;
+        return VexBizLogic::handsOver([&] { (VexBizLogic::GetInstance()->*send)(request); });
     } catch (const std::exception &error) {
         qCWarning(lcEngine).noquote() << what << "not sent:" << error.what();
     } catch (...) {
@@ -89,6 +89,7 @@ AgwEntrust::AgwEntrust()
         connect(hub, signal, this, &AgwEntrust::SlotTradePush);
     connect(hub, &QuickorderSignalCenter::sig_fundPush, this, &AgwEntrust::SlotFundPush);
     connect(hub, &QuickorderSignalCenter::sig_maxOrderUpdate, this, &AgwEntrust::SlotMaxOrderUpdated);
+    connect(hub, &QuickorderSignalCenter::sig_tradeLinkStatus, this, &AgwEntrust::SlotTradeLinkStatus);
 }
 
 AgwEntrust::~AgwEntrust() = default;
@@ -179,7 +180,8 @@ void AgwEntrust::SlotCancelAllOrder(QVariant lockEntrust, int cancelLock)
         qCDebug(lcEngine) << "end AgwEntrust::CancelAllOrder";
 }
 
-void AgwEntrust::SlotReqMaxEntrust(int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type)
+void AgwEntrust::SlotReqMaxEntrust(
+    int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type, bool labelsOnly)
 {
     securityKey = zqdm + QLatin1Char('.') + QString::number(market_id);
     TSQueryMaxOrderQtyField request {};
@@ -200,15 +202,20 @@ void AgwEntrust::SlotReqMaxEntrust(int market_id, int mmfx, QString zqdm, QStrin
         request.side = TSSideEnum(mmfx);
         request.price = wtjg.toDouble();
     }
-    if (!handOver(request, &VexBizLogic::sendQueryMaxOrderQtyReq, "maximum-quantity query"))
-        return;
-
+    // On a down link the transport drops the query without a word, and on a frozen one the session drops it: no
+    // answer comes to either, so it is not waited for. One out when the link drops is forgotten on its notice.
+    const bool handedOver = VexBizLogic::GetInstance()->isTradeLinkUp()
+        && handOver(request, &VexBizLogic::sendQueryMaxOrderQtyReq, "maximum-quantity query");
     std::lock_guard<std::mutex> lock(agwOrderMutex);
+    queriesOnTheWay = std::max(0, queriesOnTheWay - 1);
+    if (!handedOver)
+        return;
     const uint64_t id = QByteArray(request.requestParams.clientSeqId).toULongLong();
     MaxQtyRequest entry;
     entry.side = int(request.side);
     entry.securityCode = RecordText::toStdString(request.securityCode);
     entry.marketCode = market_id;
+    entry.labelsOnly = labelsOnly;
     maxQtyRequests[id] = entry;
 }
 
@@ -417,6 +424,15 @@ void AgwEntrust::SlotChangeFundAccountId(QString fund_account_id)
         maxQtyRequests.clear();
     }
     emit sig_accountChanged();
+}
+
+void AgwEntrust::SlotTradeLinkStatus(QVariantMap data)
+{
+    if (data.value(KEY_CONNECTED).toBool())
+        return;
+    // The answers of the queries out on the dropped link can no longer come.
+    std::lock_guard<std::mutex> lock(agwOrderMutex);
+    maxQtyRequests.clear();
 }
 
 void AgwEntrust::SlotFundPush(QVariantMap data)

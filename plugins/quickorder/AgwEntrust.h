@@ -48,6 +48,9 @@ struct MaxQtyRequest
     std::string securityCode;
     int marketCode = 0;
     int64_t quantity = 0;
+    // Asked again because a push moved the cash or a position: the answer shows the maxima and leaves the
+    // quantity the trader has in the field.
+    bool labelsOnly = false;
 };
 
 // insert time -> client order number -> row
@@ -72,6 +75,9 @@ public:
     AgwOrderBook finishedOrders;
     std::unordered_map<QString, AgwOrderRow> orderRowCache;
     std::map<uint64_t, MaxQtyRequest> maxQtyRequests;
+    // Maximum-quantity queries the panel asked that this thread has not yet filed in maxQtyRequests or dropped:
+    // with them the panel counts exactly what it has asked.
+    int queriesOnTheWay = 0;
 
     // Period of the order-update coalescing timer (200 ms); tests shorten it before SlotNewTimer.
     void setOrderTimerInterval(int ms) { m_timerInterval = ms; }
@@ -95,7 +101,10 @@ public slots:
     void SlotSingleEntrustReq(int market_id, int mmfx, QString zqdm, QString wtjg, QString wtsl);
     void SlotCancelOrder(int market_id, QString orderNo);
     void SlotCancelAllOrder(QVariant lockEntrust, int cancelLock);
-    void SlotReqMaxEntrust(int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type);
+    void SlotReqMaxEntrust(
+        int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type, bool labelsOnly = false);
+    // Forgets the unanswered maximum-quantity queries when the trade link drops.
+    void SlotTradeLinkStatus(QVariantMap data);
     void SlotChangeFundAccountId(QString fund_account_id);
     void SlotFundUpdate();
     void SlotQueryAllOrder();

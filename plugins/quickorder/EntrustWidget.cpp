@@ -338,8 +338,8 @@ void EntrustWidget::SlotShareUpdateData(QVariantMap map)
     // A re-read that took the position out: the maxima shown are the counter's answers from before, so ask
     // again whatever the refresh setting.
     if (map.value(KEY_REMOVED).toBool()) {
-        requestMaxQuantity(0, false);
-        requestMaxQuantity(1, false);
+        requestMaxQuantity(0, false, true);
+        requestMaxQuantity(1, false, true);
         return;
     }
     // A position moved by a fill or a cancel, on this desk or another.

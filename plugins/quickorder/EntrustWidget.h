@@ -52,7 +52,8 @@ signals:
     void sig_SingleEntrustReq(int market_id, int mmfx, QString zqdm, QString wtjg, QString wtsl);
     void sig_cancelOrder(int market_id, QString orderNo);
     void sig_cancelAllOrder(QVariant lockEntrust, int cancelLock);
-    void sig_reqMaxEntrust(int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type);
+    // labelsOnly: asked again on a push; the answer leaves the quantity field as the trader has it.
+    void sig_reqMaxEntrust(int market_id, int mmfx, QString zqdm, QString wtjg, int bussiness_type, bool labelsOnly);
     void sig_queryFund();
     void sig_changeFundAccountId(QString fundAccount);
     void sig_queryAllOrder();
@@ -112,8 +113,8 @@ private:
     void onCodeEdited(int side, const QString &text);
     void fillPriceFromMemory(int side);
     // Asks the counter for the side's maximum; false when no query went out (no security, no price).
-    bool requestMaxQuantity(int side, bool useMemory);
-    void showMaxQuantity(int side, int64_t maximum);
+    bool requestMaxQuantity(int side, bool useMemory, bool labelsOnly = false);
+    void showMaxQuantity(int side, int64_t maximum, bool labelsOnly = false);
     int64_t toDisplayQuantity(const QString &key, int64_t quantity) const;
     QPair<int, int> pricePartRange(QLineEdit *field) const;
     void selectPricePart(int side);

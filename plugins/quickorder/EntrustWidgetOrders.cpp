@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -27,12 +28,12 @@ void EntrustWidget::refreshMaxQuantities()
     size_t pending = 0;
     {
         std::lock_guard<std::mutex> lock(agwOrderMutex);
-        pending = worker->maxQtyRequests.size();
+        pending = worker->maxQtyRequests.size() + size_t(std::max(0, worker->queriesOnTheWay));
     }
     // Unanswered queries pile up when the counter is slow; stop adding to them.
     if (pending <= 10) {
-        requestMaxQuantity(0, false);
-        requestMaxQuantity(1, false);
+        requestMaxQuantity(0, false, true);
+        requestMaxQuantity(1, false, true);
     }
 }
 

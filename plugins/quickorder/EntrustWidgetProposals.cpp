@@ -270,7 +270,7 @@ void EntrustWidget::fillPriceFromMemory(int side)
             ->setText(RecordText::toQString(info.StockName));
 }
 
-bool EntrustWidget::requestMaxQuantity(int side, bool useMemory)
+bool EntrustWidget::requestMaxQuantity(int side, bool useMemory, bool labelsOnly)
 {
     // No security chosen (an erased or unknown code) has no market to ask in.
     if (currentSecurity.isEmpty())
@@ -285,8 +285,12 @@ bool EntrustWidget::requestMaxQuantity(int side, bool useMemory)
     }
     if (std::fabs(priceText.toDouble()) < 0.0001)
         return false;
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        ++worker->queriesOnTheWay;
+    }
     emit sig_reqMaxEntrust(int(marketId), side == 0 ? buySide : sellSide, codeField(side)->text(), priceText,
-        side == 0 ? buyBusinessType : sellBusinessType);
+        side == 0 ? buyBusinessType : sellBusinessType, labelsOnly);
     return true;
 }
 
@@ -313,7 +317,10 @@ void EntrustWidget::SlotMaxOrderUpdated(int64_t client_seq_id)
         column = 1;
     if (column < 0)
         return;
-    showMaxQuantity(column, request.quantity);
+    showMaxQuantity(column, request.quantity, request.labelsOnly);
+    // Return in the price waits for the answer to its own query, which proposes the quantity sent.
+    if (request.labelsOnly)
+        return;
     if (swjgzjfswt == 1 && priceField(column)->hasFocus() && sendAfterMaxQuantity)
         sendDecision(column);
     sendAfterMaxQuantity = false;
@@ -327,7 +334,7 @@ int64_t EntrustWidget::toDisplayQuantity(const QString &key, int64_t quantity) c
     return EntrustRules::toDisplay(info.SecurityType, int(info.MarketCode), quantity, huBondUnit, shenBondUnit);
 }
 
-void EntrustWidget::showMaxQuantity(int side, int64_t maximum)
+void EntrustWidget::showMaxQuantity(int side, int64_t maximum, bool labelsOnly)
 {
     EntrustRules::QuantityInputs in;
     in.maximum = toDisplayQuantity(currentSecurity, maximum);
@@ -347,8 +354,9 @@ void EntrustWidget::showMaxQuantity(int side, int64_t maximum)
     const int64_t quantity = EntrustRules::proposeQuantity(in);
     maxLabel(side)->setText(QString::number(in.maximum));
     maxAnswered[side] = true;
-    // An open confirmation stands for the quantities on screen; an answer must not change them behind it.
-    if (confirmForm)
+    // An open confirmation stands for the quantities on screen; an answer must not change them behind it. Nor
+    // may the answer to a push's re-ask: the trader may be typing the quantity.
+    if (confirmForm || labelsOnly)
         return;
     quantityField(side)->setText(QString::number(quantity));
     if (quantityField(side)->hasFocus())

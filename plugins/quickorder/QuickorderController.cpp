@@ -8,7 +8,7 @@ const QStringList &QuickorderController::eventTypes()
 {
     static const QStringList types { EVT_OMS_DEAL_UPDATED, EVT_OMS_ENTRUST_UPDATED, EVT_CREDIT_ENTRUST_UPDATED,
         EVT_FUND_ASSETS_UPDATED, EVT_OMS_POSITION_UPDATED, EVT_CREDIT_POSITION_UPDATED, EVT_CREDIT_DEAL_UPDATED,
-        EVT_OMS_FUND_UPDATED, EVT_CREDIT_FUND_UPDATED, EVT_CREDIT_BALANCE_UPDATED };
+        EVT_OMS_FUND_UPDATED, EVT_CREDIT_FUND_UPDATED, EVT_CREDIT_BALANCE_UPDATED, EVT_TRADE_CONNECTION_STATUS };
     return types;
 }
 
@@ -45,7 +45,7 @@ void QuickorderController::subscribeAll(int flag, bool teardownOrder)
     if (teardownOrder) {
         events = QStringList { EVT_OMS_DEAL_UPDATED, EVT_OMS_ENTRUST_UPDATED, EVT_CREDIT_ENTRUST_UPDATED,
             EVT_CREDIT_DEAL_UPDATED, EVT_FUND_ASSETS_UPDATED, EVT_OMS_POSITION_UPDATED, EVT_CREDIT_POSITION_UPDATED,
-            EVT_OMS_FUND_UPDATED, EVT_CREDIT_FUND_UPDATED, EVT_CREDIT_BALANCE_UPDATED };
+            EVT_OMS_FUND_UPDATED, EVT_CREDIT_FUND_UPDATED, EVT_CREDIT_BALANCE_UPDATED, EVT_TRADE_CONNECTION_STATUS };
     }
     const QString id = GetPluginID();
     for (const QString &type : events)
@@ -73,6 +73,8 @@ void QuickorderController::ProcEvent(const QString &, const QVariant &type, QVar
         emit hub->sig_fundPush(data.toMap());
     else if (kind == EVT_OMS_POSITION_UPDATED || kind == EVT_CREDIT_POSITION_UPDATED)
         emit hub->sig_shareUpdate(data.toMap());
+    else if (kind == EVT_TRADE_CONNECTION_STATUS)
+        emit hub->sig_tradeLinkStatus(data.toMap());
 }
 
 void QuickorderController::ProcMsg(const QString &, const QVariant &type, QVariant &data)

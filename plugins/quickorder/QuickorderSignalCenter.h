@@ -27,6 +27,8 @@ signals:
     void sig_quoteUpdateStock(QVariantMap data);
     void sig_quoteTickUpdate(QVariantMap data);
     void sig_T0ParamChanged();
+    // The trade gateway connected or dropped (KEY_CONNECTED).
+    void sig_tradeLinkStatus(QVariantMap data);
 
 private:
     QuickorderSignalCenter() = default;

@@ -236,8 +236,11 @@ quint64 MaxQtyQueryBook::queryMaxOrderQty(
     query.side = TSSideEnum(tradeSide);
     query.price = basePrice;
     query.orderType = TSOrderTypeEnum(2);
-    VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(query);
-    m_pending[seq] = PendingMaxQtyQuery { tradeSide, securityId };
+    // A query dropped on a down link (the transport drops it without a word) or a frozen one is never answered:
+    // only one handed over is waited for.
+    if (VexBizLogic::GetInstance()->isTradeLinkUp()
+        && VexBizLogic::handsOver([&query] { VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(query); }))
+        m_pending[seq] = PendingMaxQtyQuery { tradeSide, securityId };
     return seq;
 }
 

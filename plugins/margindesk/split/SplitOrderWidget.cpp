@@ -283,8 +283,11 @@ void SplitOrderWidget::queryMaxOrderQty(const QString &account, int side)
     query.side = TSSideEnum(side);
     if (side == 13)
         query.stockCreditType = TSStockCreditTypeEnum(m_stockCreditType);
-    VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(query);
-    m_pending[seq] = PendingMaxQtyQuery { side, m_securityId };
+    // A query dropped on a down link (the transport drops it without a word) or a frozen one is never answered:
+    // only one handed over is waited for.
+    if (VexBizLogic::GetInstance()->isTradeLinkUp()
+        && VexBizLogic::handsOver([&query] { VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(query); }))
+        m_pending[seq] = PendingMaxQtyQuery { side, m_securityId };
 }
 
 void SplitOrderWidget::slotMaxOrderUpdate(QVariantMap data)

@@ -299,7 +299,11 @@ void SplitOrderWidget::requestMaxOrderQty(const QString &fundAccount, int queryS
     query.side = TSSideEnum(querySide);
     // Pending before the send: a reply may come back before the send returns.
     m_pending[seq] = PendingMaxQtyQuery { querySide, m_securityId };
-    VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(query);
+    // A query dropped on a down link (the transport drops it without a word) or a frozen one is never answered:
+    // it is not waited for.
+    if (!VexBizLogic::GetInstance()->isTradeLinkUp()
+        || !VexBizLogic::handsOver([&query] { VexBizLogic::GetInstance()->sendQueryMaxOrderQtyReq(query); }))
+        m_pending.erase(seq);
 }
 
 void SplitOrderWidget::slotMaxOrderUpdate(QVariantMap data)

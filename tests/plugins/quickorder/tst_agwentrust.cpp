@@ -5,6 +5,7 @@
 #include "QuickorderFixture.h"
 
 #include <AgwEntrust.h>
+#include <QuickorderSignalCenter.h>
 
 #include <QSet>
 #include <QSignalSpy>
@@ -71,6 +72,8 @@ private slots:
     void maxQuantityQuery();
     void maxQuantityAnswer_data();
     void maxQuantityAnswer();
+    void linkDropForgetsTheQueries_data();
+    void linkDropForgetsTheQueries();
     void statusRule_data();
     void statusRule();
     void foreignOrdersAndAccountsChangeNothing();
@@ -342,6 +345,26 @@ void tst_AgwEntrust::maxQuantityAnswer()
     QCOMPARE(answered.count(), 1);
     QCOMPARE(answered.at(0).at(0).value<int64_t>(), int64_t(id));
     QCOMPARE(engine().maxQtyRequests.at(id).quantity, int64_t(expected));
+}
+
+void tst_AgwEntrust::linkDropForgetsTheQueries_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("the link dropped: no answer can come") << false << 0;
+    QTest::newRow("the link came up") << true << 1;
+}
+
+void tst_AgwEntrust::linkDropForgetsTheQueries()
+{
+    QFETCH(bool, connected);
+    QFETCH(int, kept);
+    engine().SlotReqMaxEntrust(101, 1, QStringLiteral("600000"), QStringLiteral("10"), 1);
+    QVERIFY(nextQuery());
+    emit QuickorderSignalCenter::GetInstance()->sig_tradeLinkStatus(
+        { { KEY_CONNECTED, connected }, { KEY_MSG_TYPE, EVT_TRADE_CONNECTION_STATUS } });
+    std::lock_guard<std::mutex> lock(agwOrderMutex);
+    QCOMPARE(int(engine().maxQtyRequests.size()), kept);
 }
 
 void tst_AgwEntrust::statusRule_data()

@@ -41,6 +41,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 
 using namespace qotest;
 namespace md = com::halvanesec::trellon::kal::model;
@@ -216,6 +217,9 @@ private slots:
     void returnInPriceSendsOnTheMaximumAnswer();
     void returnInPriceWithTheLinkDownSendsAtOnce_data();
     void returnInPriceWithTheLinkDownSendsAtOnce();
+    void pushAnswerLeavesTheTypedQuantity();
+    void queriesLostWithTheLinkLeaveNoCapBehind();
+    void pushFloodHoldsTheCap();
     void enteringAPriceTakesTheMemory();
     void keysAtThePanel_data();
     void keysAtThePanel();
@@ -1283,6 +1287,141 @@ void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce()
     // The refusal comes back as the desk's own order: listed, and finished.
     QTRY_VERIFY_WITH_TIMEOUT(panel.ui.tableWidget_tran->rowCount() >= 1, 10000);
     QCOMPARE(panel.ui.tableWidget_entrust->rowCount(), 0);
+}
+
+// The trader is typing a quantity when another desk's fill moves the cash: the answer to the maxima asked again
+// shows the new maximum and leaves the digits being typed alone.
+void tst_EntrustWidget::pushAnswerLeavesTheTypedQuantity()
+{
+    qotest::writeSettings({ { "t0para/zdsxkwtsl", 1 } });
+    storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    const auto drainEngine = [&] {
+        QMetaObject::invokeMethod(
+            panel.worker, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    };
+    drainEngine();
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    drainEngine();
+    std::set<uint64_t> before;
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        for (const auto &entry : panel.worker->maxQtyRequests)
+            before.insert(entry.first);
+    }
+    QLineEdit *field = quantity(panel, 0);
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("30"));
+    emit QuickorderSignalCenter::GetInstance()->sig_fundPush(
+        { { KEY_FUND_ACCOUNT, QString::fromLatin1(kSpot) }, { KEY_MSG_TYPE, EVT_OMS_FUND_UPDATED } });
+    drainEngine();
+    // The counter answers the buy column's query of the push.
+    uint64_t pushed = 0;
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        for (auto &entry : panel.worker->maxQtyRequests) {
+            if (!before.count(entry.first) && entry.second.side == 1) {
+                pushed = entry.first;
+                entry.second.quantity = 32200;
+            }
+        }
+    }
+    QVERIFY(pushed != 0);
+    panel.SlotMaxOrderUpdated(int64_t(pushed));
+    QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("32200"));
+    QTest::keyClicks(field, QStringLiteral("00"));
+    QCOMPARE(field->text(), QStringLiteral("3000"));
+}
+
+// Queries the session drops on a down link are never answered, nor are those out when the link dropped: neither
+// stays counted among the unanswered, so the pushes after the outage ask the maxima again.
+void tst_EntrustWidget::queriesLostWithTheLinkLeaveNoCapBehind()
+{
+    qotest::writeSettings({ { "t0para/zdsxkwtsl", 1 } });
+    QuickorderController bus(QStringLiteral("Quickorder"));
+    storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
+    EntrustWidget panel;
+    const auto drainEngine = [&] {
+        QMetaObject::invokeMethod(
+            panel.worker, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    };
+    const auto filed = [&] {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        return int(panel.worker->maxQtyRequests.size());
+    };
+    drainEngine();
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    price(panel, 1)->setText(QStringLiteral("33.20"));
+    drainEngine();
+    QVERIFY(filed() > 0); // the choice's queries, their answers not taken in
+
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    m_link.gateway.refuseConnections(true);
+    m_link.gateway.dropConnections();
+    const auto relink = qScopeGuard([&] {
+        m_link.gateway.refuseConnections(false);
+        session->connect();
+        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
+            qWarning("the trade link did not come back");
+    });
+    QTRY_VERIFY(!session->GetConnectStatus());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            drainEngine();
+            return filed();
+        }(),
+        0, 10000);
+    QuickorderSignalCenter *hub = QuickorderSignalCenter::GetInstance();
+    QSignalSpy queries(&panel, &EntrustWidget::sig_reqMaxEntrust);
+    for (int i = 0; i < 8; ++i) {
+        emit hub->sig_fundPush(
+            { { KEY_FUND_ACCOUNT, QString::fromLatin1(kSpot) }, { KEY_MSG_TYPE, EVT_OMS_FUND_UPDATED } });
+        drainEngine();
+    }
+    QCOMPARE(queries.count(), 16);
+    QCOMPARE(filed(), 0);
+
+    m_link.gateway.refuseConnections(false);
+    session->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 10000);
+    drainEngine();
+    queries.clear();
+    emit hub->sig_fundPush(
+        { { KEY_FUND_ACCOUNT, QString::fromLatin1(kSpot) }, { KEY_MSG_TYPE, EVT_OMS_FUND_UPDATED } });
+    drainEngine();
+    QCOMPARE(queries.count(), 2);
+}
+
+// A burst of fund pushes faster than the engine files the queries: the cap counts what the panel has asked, so
+// no more than ten unanswered and the pair of the last push are ever out.
+void tst_EntrustWidget::pushFloodHoldsTheCap()
+{
+    qotest::writeSettings({ { "t0para/zdsxkwtsl", 1 } });
+    storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
+    EntrustWidget panel;
+    const auto drainEngine = [&] {
+        QMetaObject::invokeMethod(
+            panel.worker, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    };
+    drainEngine();
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    drainEngine();
+    QuickorderSignalCenter *hub = QuickorderSignalCenter::GetInstance();
+    for (int i = 0; i < 2000; ++i)
+        emit hub->sig_fundPush(
+            { { KEY_FUND_ACCOUNT, QString::fromLatin1(kSpot) }, { KEY_MSG_TYPE, EVT_OMS_FUND_UPDATED } });
+    drainEngine();
+    std::lock_guard<std::mutex> lock(agwOrderMutex);
+    QVERIFY2(
+        panel.worker->maxQtyRequests.size() <= 12, QByteArray::number(qulonglong(panel.worker->maxQtyRequests.size())));
+    QVERIFY(panel.worker->maxQtyRequests.size() >= 11);
 }
 
 void tst_EntrustWidget::enteringAPriceTakesTheMemory()

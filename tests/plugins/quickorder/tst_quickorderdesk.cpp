@@ -43,6 +43,7 @@ private slots:
         m_bus.listen(&QuickorderSignalCenter::sig_orderQueryReply, "orderQueryReply");
         m_bus.listen(&QuickorderSignalCenter::sig_quoteUpdate, "quoteUpdate");
         m_bus.listen(&QuickorderSignalCenter::sig_maxOrderUpdate, "maxOrderUpdate");
+        m_bus.listen(&QuickorderSignalCenter::sig_tradeLinkStatus, "tradeLinkStatus");
         m_bus.listen(&QuickorderSignalCenter::sig_shareUpdate, "shareUpdate");
         m_bus.listen(&QuickorderSignalCenter::sig_quoteUpdateStock, "quoteUpdateStock");
         m_bus.listen(&QuickorderSignalCenter::sig_quoteTickUpdate, "quoteTickUpdate");
@@ -74,6 +75,7 @@ void tst_QuickorderDesk::typesBecomeHubSignals_data()
     QTest::newRow("credit balance") << "event" << EVT_CREDIT_BALANCE_UPDATED << fund;
     QTest::newRow("position") << "event" << EVT_OMS_POSITION_UPDATED << QStringList { "shareUpdate" };
     QTest::newRow("credit position") << "event" << EVT_CREDIT_POSITION_UPDATED << QStringList { "shareUpdate" };
+    QTest::newRow("trade link status") << "event" << EVT_TRADE_CONNECTION_STATUS << QStringList { "tradeLinkStatus" };
     QTest::newRow("entrust reply") << "msg" << MSG_OMS_ENTRUST_REPLY << QStringList { "newOrderReply" };
     QTest::newRow("credit entrust reply") << "msg" << MSG_CREDIT_ENTRUST_REPLY << QStringList { "newOrderReply" };
     QTest::newRow("margin entrust reply") << "msg" << MSG_MARGIN_ENTRUST_REPLY << QStringList { "newOrderReply" };
@@ -98,7 +100,7 @@ void tst_QuickorderDesk::typesBecomeHubSignals()
     QCOMPARE(controller.GetPluginID(), QStringLiteral("Quickorder"));
     QCOMPARE(QuickorderController::eventTypes().size() + QuickorderController::messageTypes().size()
             + QuickorderController::quoteTypes().size(),
-        20);
+        21);
     const QVariantMap payload { { KEY_FUND_ACCOUNT, QStringLiteral("F100") }, { KEY_ENTRUST_NO, QStringLiteral("9") } };
     const QList<Heard> heard = m_bus.publish(queue, type, payload);
     QStringList names;

@@ -82,6 +82,7 @@ private slots:
     void algoTask();
     void splitSubmissions();
     void maxQtyQueryFields();
+    void maxQtyQueryOnADownLinkIsNotAwaited();
     void maxQtyReplies_data();
     void maxQtyReplies();
 };
@@ -278,6 +279,24 @@ void tst_MarginOrderRequests::maxQtyQueryFields()
     QCOMPARE(int(r.ordertype()), 2);
     QCOMPARE(int(r.stockcredittype()), 0);
     QCOMPARE(book.pending().at(seq).securityId, QStringLiteral("600000.101"));
+}
+
+// The transport drops a query on a down link without a word: no answer will come, so none is waited for.
+void tst_MarginOrderRequests::maxQtyQueryOnADownLinkIsNotAwaited()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    m_link.gateway.refuseConnections(true);
+    m_link.gateway.dropConnections();
+    const auto relink = qScopeGuard([&] {
+        m_link.gateway.refuseConnections(false);
+        session->connect();
+        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
+            qWarning("the trade link did not come back");
+    });
+    QTRY_VERIFY(!session->GetConnectStatus());
+    MaxQtyQueryBook book;
+    const quint64 seq = book.queryMaxOrderQty("C701", 15, "600000.101", 9.87);
+    QCOMPARE(book.pending().count(seq), std::size_t(0));
 }
 
 void tst_MarginOrderRequests::maxQtyReplies_data()

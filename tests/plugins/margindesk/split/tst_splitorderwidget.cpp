@@ -90,6 +90,7 @@ private slots:
     void queriesPerSideAndPrice_data();
     void queriesPerSideAndPrice();
     void queryFieldsOnTheWire();
+    void queriesOnADownLinkAreNotAwaited();
     void replyMatching_data();
     void replyMatching();
     void repliesThroughTheBusFillTheTable();
@@ -153,6 +154,24 @@ void tst_SplitOrderWidget::queriesPerSideAndPrice()
     else
         table().refresh();
     QCOMPARE(int(table().pendingQueries().size()) - before, queries);
+}
+
+// The transport drops the queries on a down link without a word: no answer will come, so none is waited for.
+void tst_SplitOrderWidget::queriesOnADownLinkAreNotAwaited()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    m_link.gateway.refuseConnections(true);
+    m_link.gateway.dropConnections();
+    const auto relink = qScopeGuard([&] {
+        m_link.gateway.refuseConnections(false);
+        session->connect();
+        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
+            qWarning("the trade link did not come back");
+    });
+    QTRY_VERIFY(!session->GetConnectStatus());
+    table().setSecurityId("600000.101");
+    table().setPrice(10);
+    QVERIFY(table().pendingQueries().empty());
 }
 
 void tst_SplitOrderWidget::queryFieldsOnTheWire()

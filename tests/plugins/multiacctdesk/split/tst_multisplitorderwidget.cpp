@@ -161,6 +161,7 @@ private slots:
     void equalSplitFollowsAccountOrderNotRows();
     void queriedSides_data();
     void queriedSides();
+    void queriesOnADownLinkAreNotAwaited();
     void replyMatching_data();
     void replyMatching();
     void repliesThroughTheGateway();
@@ -343,6 +344,24 @@ void tst_MultiSplitOrderWidget::queriedSides()
     split().setSecurityId(security);
     split().setPrice(1.5);
     QCOMPARE(pendingSides(), sides);
+}
+
+// The transport drops the queries on a down link without a word: no answer will come, so none is waited for.
+void tst_MultiSplitOrderWidget::queriesOnADownLinkAreNotAwaited()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    m_link.gateway.refuseConnections(true);
+    m_link.gateway.dropConnections();
+    const auto relink = qScopeGuard([&] {
+        m_link.gateway.refuseConnections(false);
+        session->connect();
+        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
+            qWarning("the trade link did not come back");
+    });
+    QTRY_VERIFY(!session->GetConnectStatus());
+    split().setSecurityId("000300.101");
+    split().setPrice(1.5);
+    QCOMPARE(pendingSides(), QString());
 }
 
 void tst_MultiSplitOrderWidget::replyMatching_data()
