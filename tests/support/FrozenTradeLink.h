@@ -8,6 +8,7 @@
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cstring>
@@ -17,6 +18,22 @@ namespace vextest {
 
 // The filling request: a portfolio detail deletion of some 26 MB.
 constexpr int kFrozenFillType = 3216;
+
+// Takes the process trade session's link down, the gateway refusing to be connected again, until the scope guard
+// returned ends: then the gateway takes connections again and the session connects, so that the link is back for
+// the tests after this one whatever happened in it.
+inline auto takeTradeLinkDown(TradeGateway &gateway)
+{
+    gateway.refuseConnections(true);
+    gateway.dropConnections();
+    return qScopeGuard([&gateway] {
+        gateway.refuseConnections(false);
+        VexBizLogic *session = VexBizLogic::GetInstance();
+        session->connect();
+        if (!QTest::qWaitFor([session] { return session->GetConnectStatus(); }, 10000))
+            qWarning("the trade link did not come back");
+    });
+}
 
 // Returns the number of filling requests the gateway will have received once it has read this one.
 inline int freezeTradeLink(TradeGateway &gateway)

@@ -3,6 +3,7 @@
 // quantity field and closing while the engine works. Offscreen, with the real store, the process sessions on a
 // loopback trade gateway and a loopback quote gateway.
 
+#include "FrozenTradeLink.h"
 #include "QuickorderFixture.h"
 #include "SubscriptionLog.h"
 
@@ -1259,15 +1260,7 @@ void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce()
     quantity(panel, column)->setText(QStringLiteral("300"));
 
     VexBizLogic *session = VexBizLogic::GetInstance();
-    m_link.gateway.refuseConnections(true);
-    m_link.gateway.dropConnections();
-    // The link comes back for the tests after this one, whatever happens here.
-    const auto relink = qScopeGuard([&] {
-        m_link.gateway.refuseConnections(false);
-        session->connect();
-        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
-            qWarning("the trade link did not come back");
-    });
+    const auto relink = vextest::takeTradeLinkDown(m_link.gateway);
     QTRY_VERIFY(!session->GetConnectStatus());
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
     QLineEdit *field = price(panel, column);
@@ -1362,14 +1355,7 @@ void tst_EntrustWidget::queriesLostWithTheLinkLeaveNoCapBehind()
     QVERIFY(filed() > 0); // the choice's queries, their answers not taken in
 
     VexBizLogic *session = VexBizLogic::GetInstance();
-    m_link.gateway.refuseConnections(true);
-    m_link.gateway.dropConnections();
-    const auto relink = qScopeGuard([&] {
-        m_link.gateway.refuseConnections(false);
-        session->connect();
-        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
-            qWarning("the trade link did not come back");
-    });
+    const auto relink = vextest::takeTradeLinkDown(m_link.gateway);
     QTRY_VERIFY(!session->GetConnectStatus());
     QTRY_COMPARE_WITH_TIMEOUT(
         [&] {

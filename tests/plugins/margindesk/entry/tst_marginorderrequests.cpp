@@ -1,6 +1,7 @@
 // The margin order page's requests: order fields per offer type and side, the cash repayment, algo tasks and
 // their batches, and the page's own maximum-quantity query with the matching of its replies.
 
+#include "FrozenTradeLink.h"
 #include "MargindeskFixture.h"
 
 #include <MessageIdentifiers.h>
@@ -285,14 +286,7 @@ void tst_MarginOrderRequests::maxQtyQueryFields()
 void tst_MarginOrderRequests::maxQtyQueryOnADownLinkIsNotAwaited()
 {
     VexBizLogic *session = VexBizLogic::GetInstance();
-    m_link.gateway.refuseConnections(true);
-    m_link.gateway.dropConnections();
-    const auto relink = qScopeGuard([&] {
-        m_link.gateway.refuseConnections(false);
-        session->connect();
-        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
-            qWarning("the trade link did not come back");
-    });
+    const auto relink = vextest::takeTradeLinkDown(m_link.gateway);
     QTRY_VERIFY(!session->GetConnectStatus());
     MaxQtyQueryBook book;
     const quint64 seq = book.queryMaxOrderQty("C701", 15, "600000.101", 9.87);

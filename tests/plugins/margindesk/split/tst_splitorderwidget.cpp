@@ -1,6 +1,7 @@
 // The order split table: rows from the store, maximum-quantity queries per side and price over the loopback
 // gateway, reply matching, no-query codes, ticking, the weight editor and the split itself.
 
+#include "FrozenTradeLink.h"
 #include "MargindeskFixture.h"
 
 #include <CheckBoxWidget.h>
@@ -160,14 +161,7 @@ void tst_SplitOrderWidget::queriesPerSideAndPrice()
 void tst_SplitOrderWidget::queriesOnADownLinkAreNotAwaited()
 {
     VexBizLogic *session = VexBizLogic::GetInstance();
-    m_link.gateway.refuseConnections(true);
-    m_link.gateway.dropConnections();
-    const auto relink = qScopeGuard([&] {
-        m_link.gateway.refuseConnections(false);
-        session->connect();
-        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
-            qWarning("the trade link did not come back");
-    });
+    const auto relink = vextest::takeTradeLinkDown(m_link.gateway);
     QTRY_VERIFY(!session->GetConnectStatus());
     table().setSecurityId("600000.101");
     table().setPrice(10);

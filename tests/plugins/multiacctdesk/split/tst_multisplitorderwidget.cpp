@@ -2,6 +2,7 @@
 // maxima from the funds, maxima queried from the loopback gateway and the matching of their replies, the price
 // threshold, ticking and its signals, the weight editor.
 
+#include "FrozenTradeLink.h"
 #include "MultiacctdeskFixture.h"
 
 #include <CheckBoxWidget.h>
@@ -350,14 +351,7 @@ void tst_MultiSplitOrderWidget::queriedSides()
 void tst_MultiSplitOrderWidget::queriesOnADownLinkAreNotAwaited()
 {
     VexBizLogic *session = VexBizLogic::GetInstance();
-    m_link.gateway.refuseConnections(true);
-    m_link.gateway.dropConnections();
-    const auto relink = qScopeGuard([&] {
-        m_link.gateway.refuseConnections(false);
-        session->connect();
-        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
-            qWarning("the trade link did not come back");
-    });
+    const auto relink = vextest::takeTradeLinkDown(m_link.gateway);
     QTRY_VERIFY(!session->GetConnectStatus());
     split().setSecurityId("000300.101");
     split().setPrice(1.5);
