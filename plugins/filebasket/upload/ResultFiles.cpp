@@ -62,8 +62,21 @@ bool ResultFile::open(const QString &dir, const QDate &day)
 bool ResultFile::openPath(bool quiet)
 {
     close();
-    const int fd = ::open(m_nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-        S_IRUSR | S_IWUSR);
+    // The header goes only into a file made here: one an outside program emptied in place (as log rotation's
+    // copy-and-truncate does) or made empty itself is appended to as it is. O_APPEND puts every write at the file's
+    // end as it is then, so rows after a truncation start at its beginning, with no hole before them.
+    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = -1;
+    bool created = false;
+    for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+        fd = ::open(m_nativePath.constData(), flags | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+        created = fd >= 0;
+        // There already (or a link, which the open below refuses); gone again in between: made here after all.
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(m_nativePath.constData(), flags);
+        if (fd < 0 && errno != ENOENT)
+            break;
+    }
     if (fd < 0) {
         if (!quiet)
             qWarning().noquote() << "打开文件失败" << m_path << std::strerror(errno);
@@ -86,7 +99,14 @@ bool ResultFile::openPath(bool quiet)
     m_fd = fd;
     m_device = info.st_dev;
     m_inode = info.st_ino;
-    if (info.st_size == 0 && !writeAll(m_header)) {
+    if (created && !writeAll(m_header)) {
+        // Left empty, it would never get its header: the next try makes it again.
+        struct stat named
+        {
+        };
+        if (::lstat(m_nativePath.constData(), &named) == 0 && named.st_dev == info.st_dev
+            && named.st_ino == info.st_ino)
+            ::unlink(m_nativePath.constData());
         close();
         return false;
     }

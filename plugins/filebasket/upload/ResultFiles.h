@@ -2,8 +2,8 @@
 
 // What the order-side and cancel-side result writers share: the day files of the reply directory, kept open,
 // appended one flushed row at a time, never opened through a symbolic link, recreated with their header when
-// deleted, moved or renamed away, and moved to the new day's names at local midnight; the thread that turns queued
-// replies into rows.
+// deleted, moved or renamed away (a file emptied in place gets no header: only a file made here has one), and moved
+// to the new day's names at local midnight; the thread that turns queued replies into rows.
 
 #include <QDate>
 #include <QMutex>

@@ -269,6 +269,65 @@ private slots:
             HEADER_ORDER_RESULT.toUtf8() + "order_m_2,,,0,,0,,0,,-1,\norder_m_3,,,0,,0,,0,,-1,\n");
     }
 
+    // A result file emptied in place by an outside program (log rotation's copy-and-truncate), while the terminal
+    // runs or before it starts: later rows go to its start, with no header put in and no hole of NULs before them.
+    void emptiedFileIsAppendedTo_data()
+    {
+        QTest::addColumn<bool>("cancelSide");
+        QTest::addColumn<int>("type"); // the row's account type: 0 ordinary, 7 credit
+        QTest::addColumn<bool>("whileOpen");
+        QTest::newRow("order file, while open") << false << 0 << true;
+        QTest::newRow("order file, before the start") << false << 0 << false;
+        QTest::newRow("margin order file, before the start") << false << 7 << false;
+        QTest::newRow("cancel file, while open") << true << 0 << true;
+        QTest::newRow("cancel file, before the start") << true << 0 << false;
+        QTest::newRow("margin cancel file, before the start") << true << 7 << false;
+    }
+    void emptiedFileIsAppendedTo()
+    {
+        QFETCH(bool, cancelSide);
+        QFETCH(int, type);
+        QFETCH(bool, whileOpen);
+        const auto clock = [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); };
+        std::unique_ptr<OrderResult> orders;
+        std::unique_ptr<CancelResult> cancels;
+        const auto open = [&] {
+            orders.reset();
+            cancels.reset();
+            if (cancelSide)
+                cancels = std::make_unique<CancelResult>(m_store.get(), clock);
+            else
+                orders = std::make_unique<OrderResult>(m_store.get(), clock);
+            return cancelSide ? cancels->open(m_dir->path()) : orders->open(m_dir->path());
+        };
+        const auto write = [&](const QString &name) {
+            if (cancelSide) {
+                CancelResultRecord row;
+                row.fileName = name;
+                row.type = type;
+                return cancels->Write(row);
+            }
+            OrderResultRecord row;
+            row.fileName = name;
+            row.type = type;
+            return orders->Write(row);
+        };
+        const QString file = path(cancelSide ? (type ? FILE_MARGIN_CANCEL_RESULT : FILE_CANCEL_RESULT)
+                                             : (type ? FILE_MARGIN_ORDER_RESULT : FILE_ORDER_RESULT));
+        QVERIFY(open());
+        QVERIFY(write("order_t_1"));
+        QVERIFY(contentOf(file).contains("order_t_1,"));
+        QVERIFY(QFile::resize(file, 0));
+        if (!whileOpen)
+            QVERIFY(open());
+        QVERIFY(write("order_t_2"));
+        QVERIFY(write("order_t_3"));
+        const QByteArray after = contentOf(file);
+        QVERIFY2(after.startsWith("order_t_2,"), after.constData());
+        QCOMPARE(after.count('\n'), 2);
+        QVERIFY(!after.contains('\0'));
+    }
+
     // A directory in the file's place cannot be written: Write says so and keeps the row, which lands, ahead of the
     // next row, in a new file with its header once the way is clear.
     void unwritableFile()
