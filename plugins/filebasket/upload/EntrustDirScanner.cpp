@@ -1288,15 +1288,28 @@ QPair<int, QString> cancelOutcome(const GatewayHolding &order)
 // Which of the gateway's orders under a line's client order number is the line's own: the one that carries the
 // line's request's client sequence number. One that carries no sequence number is taken only where it is the one
 // order under an id no other journalled line has; one that carries another is never the line's. uncertain tells
-// whether an order without a sequence number leaves the line's own unknown.
+// whether an order without a sequence number, or a second order that carries the line's (another terminal of the
+// account draws sequence numbers of its own), leaves the line's own unknown; twice, the latter.
 const GatewayHolding *ownOrderOf(
-    const QVector<GatewayHolding> &held, const QString &key, bool repeated, bool *uncertain)
+    const QVector<GatewayHolding> &held, const QString &key, bool repeated, bool *uncertain, bool *twice = nullptr)
 {
     *uncertain = false;
+    if (twice)
+        *twice = false;
+    const GatewayHolding *carrying = nullptr;
     for (const GatewayHolding &holding : held) {
-        if (holding.found && holding.clientSeqId == key)
-            return &holding;
+        if (!holding.found || holding.clientSeqId != key)
+            continue;
+        if (carrying) {
+            *uncertain = true;
+            if (twice)
+                *twice = true;
+            return nullptr;
+        }
+        carrying = &holding;
     }
+    if (carrying)
+        return carrying;
     for (const GatewayHolding &holding : held)
         *uncertain = *uncertain || (holding.found && holding.clientSeqId.isEmpty());
     if (*uncertain && !repeated && held.size() == 1) {
@@ -1726,12 +1739,14 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                     stateBeforeCommand(requests, *journalled, day.answeredAt.value(side())), lookup, done);
             } else {
                 GatewayHolding holding;
-                // Whether the gateway's orders under the number leave it uncertain which is this line's.
+                // Whether the gateway's orders under the number leave it uncertain which is this line's, and whether
+                // two of them carry the line's sequence number.
                 bool uncertain = false;
+                bool twice = false;
                 if (own != ownOrder.constEnd()) {
                     holding = *own;
                 } else if (repeated) {
-                    ownOrderOf(heldFor.value(outcome.index), entry.key, true, &uncertain);
+                    ownOrderOf(heldFor.value(outcome.index), entry.key, true, &uncertain, &twice);
                     uncertain = uncertain || !lookup;
                 } else if (lookup) {
                     const QVector<GatewayHolding> held = lookup(m_cancelSide, kind, account, entry.clientOrderNo);
@@ -1743,7 +1758,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                     code = holding.errorCode;
                     ++done.fromGateway;
                 } else {
-                    const QString &why = !uncertain ? kUnknown : repeated ? kUnmatched : kUnproven;
+                    const QString &why = !uncertain ? kUnknown : repeated && !twice ? kUnmatched : kUnproven;
                     writeRow(record, base, kind, -1, why, nullptr);
                     ++done.unknown;
                     if (uncertain)

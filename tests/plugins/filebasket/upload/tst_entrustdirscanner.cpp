@@ -889,6 +889,11 @@ private slots:
         QTest::newRow("one order without a sequence number") << QStringList { "" } << "G0" << QString();
         QTest::newRow("two orders without a sequence number") << QStringList { "", "" } << QString() << unproven;
         QTest::newRow("another request's and one without") << QStringList { "other", "" } << QString() << unproven;
+        // Another terminal of the account may draw the same sequence number: neither order is proved the line's.
+        QTest::newRow("two orders that carry its sequence number")
+            << QStringList { "own", "own" } << QString() << unproven;
+        QTest::newRow("two that carry it among others")
+            << QStringList { "other", "own", "", "own" } << QString() << unproven;
     }
     void singleIdRecoversOnlyItsOwnOrder()
     {
