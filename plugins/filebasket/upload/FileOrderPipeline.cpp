@@ -4,6 +4,7 @@
 #include "EntrustDirScanner.h"
 #include "EntrustOrderManager.h"
 #include "FileOrderJournal.h"
+#include "FileOrderVocabulary.h"
 #include "OrderResult.h"
 
 #include <RecordText.h>
@@ -127,15 +128,58 @@ void FileOrderPipeline::stopAll()
     m_parts.cancelResults->stop();
 }
 
+namespace {
+
+// The header line of the result file a path names, by the file's name (its day any eight digits); empty for a name
+// of none of them.
+QByteArray headerByName(const QString &path)
+{
+    static const QVector<QPair<QString, QString>> files { { FILE_ORDER_RESULT, HEADER_ORDER_RESULT },
+        { FILE_MARGIN_ORDER_RESULT, HEADER_MARGIN_ORDER_RESULT }, { FILE_ALGO_RESULT, HEADER_ALGO_RESULT },
+        { FILE_ALGO_CMD_RESULT, HEADER_ALGO_CMD_RESULT }, { FILE_CANCEL_RESULT, HEADER_CANCEL_RESULT },
+        { FILE_MARGIN_CANCEL_RESULT, HEADER_MARGIN_CANCEL_RESULT } };
+    const QString name = QFileInfo(path).fileName();
+    for (const auto &file : files) {
+        const int day = file.first.indexOf(QLatin1String("%1"));
+        const QString before = file.first.left(day);
+        const QString after = file.first.mid(day + 2);
+        if (name.size() != before.size() + 8 + after.size() || !name.startsWith(before) || !name.endsWith(after))
+            continue;
+        bool digits = true;
+        for (int i = before.size(); i < before.size() + 8; ++i)
+            digits = digits && name.at(i).isDigit();
+        if (digits)
+            return file.second.trimmed().toUtf8();
+    }
+    return QByteArray();
+}
+
+// A result file's header line, told by its text: the first column of every header is file_name, which no row of
+// ours holds there (a row's first column is a request file's base name, which has an underscore and a day).
+bool isHeaderLine(const QByteArray &line)
+{
+    QByteArray first = line.left(line.indexOf(','));
+    if (first.startsWith("\xEF\xBB\xBF"))
+        first.remove(0, 3);
+    return first.trimmed() == "file_name";
+}
+
+} // namespace
+
 RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QByteArray> &withheld)
 {
     RowsOnDisk keys;
-    const auto addRows = [&keys](const QByteArray &bytes) {
+    // kind: the header of the file's kind, for a file whose own header line was taken out (emptied in place and
+    // written on, or edited by hand): its first line is then a row like the others.
+    const auto addRows = [&keys](const QByteArray &bytes, const QByteArray &kind) {
         const QList<QByteArray> lines = bytes.split('\n');
         if (lines.isEmpty())
             return;
+        const bool headed = isHeaderLine(lines.first());
+        if (!headed && kind.isEmpty())
+            return;
         // The client order number's column: task_client_id in the algo files, client_order_id elsewhere.
-        const QList<QByteArray> header = lines.first().split(',');
+        const QList<QByteArray> header = (headed ? lines.first().trimmed() : kind).split(',');
         int column = header.indexOf("client_order_id");
         const bool algo = column < 0;
         if (column < 0)
@@ -149,7 +193,7 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
         int orderColumn = header.indexOf("order_id");
         if (orderColumn < 0)
             orderColumn = header.indexOf("task_no");
-        for (int i = 1; i < lines.size(); ++i) {
+        for (int i = headed ? 1 : 0; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines.at(i).split(',');
             if (fields.size() <= column)
                 continue;
@@ -172,10 +216,10 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
     for (int i = 0; i < paths.size(); ++i) {
         QFile file(paths.at(i));
         if (!paths.at(i).isEmpty() && !QFileInfo(paths.at(i)).isSymLink() && file.open(QIODevice::ReadOnly))
-            addRows(file.readAll());
+            addRows(file.readAll(), headerByName(paths.at(i)));
         // Rows that wait for their file are as good as there: a start must not write them once more.
         if (i < withheld.size())
-            addRows(withheld.at(i));
+            addRows(withheld.at(i), QByteArray());
     }
     return keys;
 }

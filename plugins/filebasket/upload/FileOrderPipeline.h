@@ -59,7 +59,9 @@ public:
     // The algo task's state as the queries and pushes left it in the store; -1 where it holds no such task.
     static int storedTaskState(const QString &fundAccount, qint64 taskNo);
     // The rows of the given result files, per request file and client order number; withheld: for each path, the
-    // rows that wait to be written to it (after its header line), counted as there.
+    // rows that wait to be written to it (after its header line), counted as there. A file whose first line is no
+    // header (emptied in place and written on, or its header taken out) is read as a file of the kind its name
+    // says, its first line a row.
     static RowsOnDisk rowsOf(const QStringList &paths, const QVector<QByteArray> &withheld = {});
     // Stops scanners, senders and writers and waits for them; a sender ends after the batch in its hands.
     void stopAll();

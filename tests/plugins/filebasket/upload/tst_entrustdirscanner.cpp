@@ -40,6 +40,12 @@ QString orderLine(const QString &qty = "100")
     return QStringLiteral("C001,%1,%2,600000,101,1,2,10.5,%3,,,,,").arg(kSpot, kSpotShanghai, qty);
 }
 
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The warnings logged while it lives, from any thread; the others go on to the test's own handler.
 class WarningLog
 {
@@ -929,6 +935,54 @@ private slots:
         QCOMPARE(QString::fromUtf8(row.at(6)), named);
         QCOMPARE(row.at(9), named.isEmpty() ? QByteArray("-1") : QByteArray("0"));
         QCOMPARE(QString::fromUtf8(row.at(10)), text);
+    }
+
+    // A journal of before the rows were recorded (answered lines without a row in the answers log): the rows of a
+    // result file whose header line was taken out are still read as rows of the file's kind, so that no start
+    // writes them again.
+    void answeredRowsOfAFileWithoutHeaderAreFound()
+    {
+        FileOrderJournal journal([] { return kToday; });
+        journal.setRequestDir(m_requests->path());
+        m_scanner->setJournal(&journal);
+        const QString name = "order_nohead_20261218100000011.csv";
+        const auto line = [](const QString &id) {
+            return QStringLiteral("C001,%1,%2,600000,101,1,2,10.5,100,,,,%3,").arg(kSpot, kSpotShanghai, id);
+        };
+        drop(name, { header(), line("61"), line("62") });
+        scanAndSettle();
+        const QVector<FileRequestRecord> sent = queued();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+        QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, 2));
+        m_scanner->setJournal(nullptr);
+        for (const char *id : { "61", "62" }) {
+            OrderResultRecord row;
+            row.fileName = QFileInfo(name).completeBaseName();
+            row.clientOrderId = QByteArray(id).toULongLong();
+            row.fundAccount = kSpot;
+            row.orderId = QStringLiteral("G") + id;
+            row.errorCode = 0;
+            QVERIFY(m_results->Write(row));
+        }
+        const QString resultFile = m_results->filePath(OrderResult::OrderFile);
+        const QByteArray rows = resultRows();
+        {
+            QFile file(resultFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(0));
+            QCOMPARE(file.write(rows), qint64(rows.size()));
+        }
+        for (int start = 0; start < 3; ++start) {
+            FileStatisticStore store;
+            recoverAtStart(
+                journal, store, [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+            QCOMPARE(contentOf(resultFile), rows);
+            QList<FileStatistic> files;
+            store.AllFileStatistics(files);
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(files.first().successCount, 2);
+        }
     }
 
     void rejectedHeaderSendsNothing()
