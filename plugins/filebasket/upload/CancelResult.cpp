@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
+
 namespace filebasket {
 
 CancelResult *CancelResult::getInstance()
@@ -44,14 +46,21 @@ QByteArray CancelResult::rowOf(const CancelResultRecord &r)
     return (fields.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8();
 }
 
-bool CancelResult::Write(const CancelResultRecord &record)
+bool CancelResult::Write(const CancelResultRecord &record, const QString &answerKey)
 {
-    if (record.type == ResultTypeOrder)
-        return m_files.append(CancelFile, rowOf(record), "CancelResult::Write");
-    if (record.type == ResultTypeMarginOrder)
-        return m_files.append(MarginCancelFile, rowOf(record), "CancelResult::Write");
-    qWarning() << "CancelResult::Write: no cancel result file for type" << record.type;
-    return false;
+    if (record.type != ResultTypeOrder && record.type != ResultTypeMarginOrder) {
+        qWarning() << "CancelResult::Write: no cancel result file for type" << record.type;
+        return false;
+    }
+    const int index = record.type == ResultTypeOrder ? CancelFile : MarginCancelFile;
+    QByteArray row = rowOf(record);
+    bool kept = false;
+    const bool written = m_files.append(index, row, "CancelResult::Write", &kept);
+    if (kept && m_rowRecorder && !answerKey.isEmpty()) {
+        row.chop(1);
+        m_rowRecorder({ { answerKey, index, record.errorCode.toInt(), row } });
+    }
+    return written;
 }
 
 // One write per file for the whole batch, as on the order side.
@@ -97,12 +106,21 @@ void CancelResult::writeReplies(const QList<QVariantMap> &replies)
             answerRows.append(
                 { clientSeqId, margin ? MarginCancelFile : CancelFile, record.errorCode.toInt(), row.chopped(1) });
     }
+    bool kept[2] = { true, true };
     if (!rows[0].isEmpty())
-        m_files.appendRows(CancelFile, rows[0], "CancelResult::dealCancelOrderResult");
+        m_files.appendRows(CancelFile, rows[0], "CancelResult::dealCancelOrderResult", &kept[0]);
     if (!rows[1].isEmpty())
-        m_files.appendRows(MarginCancelFile, rows[1], "CancelResult::dealCancelOrderResult");
-    if (m_rowRecorder)
+        m_files.appendRows(MarginCancelFile, rows[1], "CancelResult::dealCancelOrderResult", &kept[1]);
+    if (m_rowRecorder) {
+        // Only rows a kill cannot lose: a start writes a row for a line without one.
+        if (!kept[0] || !kept[1])
+            answerRows.erase(std::remove_if(answerRows.begin(), answerRows.end(),
+                                 [&kept](const FileOrderJournal::AnswerRow &row) {
+                                     return !kept[row.file == MarginCancelFile ? 1 : 0];
+                                 }),
+                answerRows.end());
         m_rowRecorder(answerRows);
+    }
     for (const Answer &answer : answers)
         m_store->CancelProcessed(answer.errorCode, answer.fundAccount, answer.clientSeqId);
     qDebug() << "OrderResult::dealCancelOrderResult end";

@@ -16,8 +16,9 @@ public:
     explicit CancelResult(FileStatisticStore *store = nullptr, ResultFileSet::Clock clock = {});
     ~CancelResult() override;
 
-    // Appends the row to the file of its type (0 ordinary, 7 credit); false when nothing was written.
-    bool Write(const CancelResultRecord &record);
+    // Appends the row to the file of its type (0 ordinary, 7 credit); false when nothing was written. answerKey: as
+    // for OrderResult::Write.
+    bool Write(const CancelResultRecord &record, const QString &answerKey = QString());
     void addCancelReply(const QVariantMap &reply) { addReply(reply); }
     bool dealCancelOrderResult() { return writePending(); }
 

@@ -871,8 +871,8 @@ void EntrustDirScanner::watchGrowth(Watched watched)
     m_watched.push_back(std::move(watched));
 }
 
-void EntrustDirScanner::watchAgain(
-    const QFileInfo &archived, int kind, qint64 readTo, int linesRead, const FileRows &rows, bool countRowedBefore)
+void EntrustDirScanner::watchAgain(const QFileInfo &archived, int kind, qint64 readTo, int linesRead,
+    const FileRows &rows, const FileOrderJournal::File &journalled, bool countRowedBefore)
 {
     Watched watched;
     watched.path = archived.filePath();
@@ -899,6 +899,9 @@ void EntrustDirScanner::watchAgain(
                 watched.restRowedBefore.insert(rest);
         }
     }
+    // Rows the journal records as written are the lines' whatever the result file holds now (moved away, say).
+    watched.rowedBefore += journalled.grownRows;
+    watched.restRowedBefore += journalled.grownRests;
     watched.countRowedBefore = countRowedBefore;
     std::lock_guard<std::mutex> lock(m_watchMutex);
     // Read in this run: watched since.
@@ -961,6 +964,8 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
         if (end > 0) {
             const QList<QByteArray> lines = grown.left(end).split('\n');
             std::vector<FileRequestRecord> records;
+            // The lines whose rows went on disk now: recorded, so that no start writes them again.
+            QVector<QPair<int, bool>> rowed;
             int rowsNow = 0; // of lines, not of rests
             const QFileInfo archived(watched.path);
             for (int i = 0; i < lines.size(); ++i) {
@@ -982,19 +987,22 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
                 const bool rowedBefore = (rest ? watched.restRowedBefore : watched.rowedBefore).remove(index);
                 LineOutcome outcome;
                 validateLine(QString::fromUtf8(bytes), index, archived, watched.kind, outcome, nullptr);
+                bool written = false;
                 if (!rowedBefore && m_cancelSide) {
                     CancelResultRecord &row = outcome.cancelRow;
                     fillCancelColumns(row, QString::fromUtf8(bytes), watched.kind);
                     row.errorCode = QStringLiteral("-1");
                     row.errorInfo = why;
                     row.orderId = 0;
-                    m_targets.cancelResults->Write(row);
+                    written = m_targets.cancelResults->Write(row);
                 } else if (!rowedBefore) {
                     OrderResultRecord &row = outcome.orderRow;
                     row.errorCode = -1;
                     row.errorInfo = why;
-                    m_targets.results->Write(row);
+                    written = m_targets.results->Write(row);
                 }
+                if (written)
+                    rowed.append({ index, rest });
                 // The rest of a line is not a line of the file: the desk counted the line when it was read.
                 if (rest)
                     continue;
@@ -1028,6 +1036,8 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
                 else
                     m_targets.store->AddOrderFile(watched.base, statistics, true);
             }
+            if (m_journal)
+                m_journal->grownRows(side(), archived.fileName(), rowed);
             m_targets.store->MarkChangedAfterTaken(watched.base);
         }
         ++it;
@@ -1051,8 +1061,10 @@ void EntrustDirScanner::noteWrittenNow(
 }
 
 bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
-    const QString &errorInfo, const GatewayHolding *holding)
+    const QString &errorInfo, const GatewayHolding *holding, bool journalled)
 {
+    // Recorded once on disk, so that no later start writes the line a row again.
+    const QString key = journalled ? FileOrderJournal::keyOf(record, side()) : QString();
     if (m_cancelSide) {
         const TSSingleCancellationField &cancel = record.payload.cancel;
         CancelResultRecord row;
@@ -1070,7 +1082,7 @@ bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
             row.execType = QString(QLatin1Char(orderStatusToExecType(holding->orderStatus)));
         }
         noteWrittenNow(record, errorCode, errorInfo, holding);
-        return m_targets.cancelResults->Write(row);
+        return m_targets.cancelResults->Write(row, key);
     }
     OrderResultRecord row;
     row.fileName = base;
@@ -1104,13 +1116,13 @@ bool EntrustDirScanner::writeRow(const FileRequestRecord &record, const QString 
         }
         noteWrittenNow(record, errorCode, errorInfo, holding);
     }
-    return m_targets.results->Write(row);
+    return m_targets.results->Write(row, key);
 }
 
 bool EntrustDirScanner::writeNotSent(
-    const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why)
+    const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why, bool journalled)
 {
-    return writeRow(record, info.completeBaseName(), kind, -1, why, nullptr);
+    return writeRow(record, info.completeBaseName(), kind, -1, why, nullptr, journalled);
 }
 
 void EntrustDirScanner::writeUnsent(const QVector<FileRequestRecord> &records, const QString &why)
@@ -1450,31 +1462,36 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
     const auto idOf = [this](const LineOutcome &outcome) {
         return QString::number(m_cancelSide ? outcome.cancelRow.clientOrderId : outcome.orderRow.clientOrderId);
     };
-    // A line answered before the stop is judged by its row as the answers log recorded it, whatever file and number
-    // the row names (an answer routed by a number two lines share, say): found on disk, it is the line's and no
-    // other line's; missing, it is written again once, and found there at every later start.
+    // A line whose row the answers log records as written has that row, whatever became of it since: the line is
+    // answered, and nothing is written for it again, whether the row is still in the file at the path or was deleted,
+    // moved away with the file or emptied out of it by someone else. Found on disk, whatever file and number it names
+    // (an answer routed by a number two lines share, say), the row is that line's and no other line's. Lines without
+    // such a record (a journal of before the rows were recorded, or a kill between the answer and its row) are
+    // judged by the rows on disk.
     RowsOnDisk remaining = rowsOnDisk;
-    QHash<QString, FileRows::Row> recordedOnDisk; // by the line's key
+    QHash<QString, FileRows::Row> recordedRows; // by the line's key
     for (const FileOrderJournal::Request &request : requests) {
         const auto recorded = answerRows.constFind(request.key);
         if (recorded == answerRows.constEnd())
             continue;
         const QByteArray &text = recorded->row;
-        const auto rows = remaining.find(QString::fromUtf8(text.left(text.indexOf(','))));
-        if (rows == remaining.end())
-            continue;
-        const auto count = rows->byText.find(text);
-        if (count == rows->byText.end() || *count == 0)
-            continue;
-        --*count;
         const QByteArray header = m_cancelSide ? m_targets.cancelResults->header(recorded->file)
                                                : m_targets.results->header(recorded->file);
         const RowsOnDisk parsed = FileOrderPipeline::rowsOf({ QString() }, { header + text + '\n' });
+        const auto rows = remaining.find(QString::fromUtf8(text.left(text.indexOf(','))));
+        bool onDisk = false;
+        if (rows != remaining.end()) {
+            const auto count = rows->byText.find(text);
+            onDisk = count != rows->byText.end() && *count > 0;
+            if (onDisk)
+                --*count;
+        }
         for (const FileRows &row : parsed) {
             for (auto id = row.byId.cbegin(); id != row.byId.cend(); ++id) {
                 for (const FileRows::Row &one : id.value()) {
-                    takeSameRow(rows->byId[id.key()], one);
-                    recordedOnDisk.insert(request.key, one);
+                    if (onDisk)
+                        takeSameRow(rows->byId[id.key()], one);
+                    recordedRows.insert(request.key, one);
                 }
             }
         }
@@ -1573,13 +1590,12 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         QHash<int, QVector<GatewayHolding>> heldFor; // by line: the gateway's orders under its number
         QHash<int, GatewayHolding> ownOrder; // by line
         QHash<int, int> ownRow; // by line: the error code of its own order's row on disk
-        QHash<QString, QList<FileRows::Row>> rowsWrittenAgain; // by number: rows of the answers log written now
         QHash<QString, QVector<GatewayHolding>> looked; // by account and number: lines of one number ask once
         // (A cancel is judged by the order it names, not by its own number.)
         for (int at : file.requests) {
             const FileOrderJournal::Request &entry = requests.at(at);
             if (m_cancelSide || !lookup || !entry.taken || journalledTimes.value(entry.clientOrderNo) < 2
-                || recordedOnDisk.contains(entry.key))
+                || recordedRows.contains(entry.key))
                 continue;
             const QString account = accountOf.value(entry.line);
             const QString asked = account + QLatin1Char('\n') + entry.clientOrderNo;
@@ -1650,7 +1666,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                     answered.append({ code, queueKey(record), key, true });
                     return;
                 }
-                written = written && writeNotSent(record, info, kind, kNotSent);
+                // Its number was drawn afresh by this reading: no record of the journal can name it.
+                written = written && writeNotSent(record, info, kind, kNotSent, false);
                 ++done.rows;
                 ++done.notSent;
                 answered.append({ -1, queueKey(record), key });
@@ -1666,8 +1683,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             // names another order.
             int code = 0;
             bool onDisk = false;
-            const auto recorded = recordedOnDisk.constFind(entry.key);
-            if (recorded != recordedOnDisk.constEnd()) {
+            const auto recorded = recordedRows.constFind(entry.key);
+            if (recorded != recordedRows.constEnd()) {
                 code = recorded->errorCode;
                 onDisk = true;
             } else if (ownRow.contains(outcome.index)) {
@@ -1683,26 +1700,6 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             if (onDisk) {
                 ++done.answered;
                 answered.append({ code, account, entry.key, true });
-                return;
-            }
-            // Answered before the stop, its row since deleted from the result file: written again as it was.
-            const auto answerRow = answerRows.constFind(entry.key);
-            if (answerRow != answerRows.constEnd()) {
-                const bool rewritten = m_cancelSide
-                    ? m_targets.cancelResults->writeRow(answerRow->file, answerRow->row + '\n')
-                    : m_targets.results->writeRow(answerRow->file, answerRow->row + '\n');
-                if (rewritten)
-                    ++done.rows;
-                ++done.rewritten;
-                // Its detail is the row's, as for a row found on disk.
-                const QByteArray header = m_cancelSide ? m_targets.cancelResults->header(answerRow->file)
-                                                       : m_targets.results->header(answerRow->file);
-                const auto again = FileOrderPipeline::rowsOf({ QString() }, { header + answerRow->row + '\n' });
-                for (const FileRows &rows : again) {
-                    for (auto row = rows.byId.cbegin(); row != rows.byId.cend(); ++row)
-                        rowsWrittenAgain[row.key()] += row.value();
-                }
-                answered.append({ answerRow->errorCode, account, entry.key, true });
                 return;
             }
             code = -1;
@@ -1784,13 +1781,11 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 numberOf.insert(
                     FileOrderJournal::keyOf(record, side()), FileOrderJournal::clientOrderNoOf(record, side()));
             QHash<QString, QList<FileRows::Row>> rowsOfNumber = rowsOnDisk.value(base).byId;
-            for (auto again = rowsWrittenAgain.cbegin(); again != rowsWrittenAgain.cend(); ++again)
-                rowsOfNumber[again.key()] += again.value();
             QHash<QString, RecoveredAnswer> answers;
             for (const Answer &answer : answered) {
                 RecoveredAnswer recovered { answer.errorCode, answer.onDisk, writtenNow.value(answer.key) };
-                const auto recorded = recordedOnDisk.constFind(answer.key);
-                if (recorded != recordedOnDisk.constEnd()) {
+                const auto recorded = recordedRows.constFind(answer.key);
+                if (recorded != recordedRows.constEnd()) {
                     recovered.reply = DetailInfo();
                     recovered.reply.errorCode = recorded->errorCode;
                     if (!m_cancelSide) {
@@ -1824,7 +1819,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         // Watched for growth all day, across starts: lines written after the reading, before the stop or since,
         // each get their row once.
         if (lineFile && readThrough)
-            watchAgain(info, kind, readTo, linesRead, rowsOnDisk.value(base), !countedBefore);
+            watchAgain(info, kind, readTo, linesRead, rowsOnDisk.value(base), file, !countedBefore);
     }
     return done;
 }

@@ -169,9 +169,10 @@ public:
     // told so ("unmatched"), never that the gateway lacks it. A taken cancel's row says what became of the order
     // it names (cancelled, still open, done otherwise, or not at the gateway). Each row on disk answers one line
     // only: a repeated number's row that names a line's own order answers that line, the others go in line order.
-    // A line answered before the stop is judged by its row as the answers log kept it, whatever file or number the
-    // row names: found on disk, the row is the line's; deleted by someone, it is written again, once. Nothing is
-    // sent. The files and their requests are registered again, so the names stay
+    // A line whose row the answers log records as written (a reply's, or one a start wrote) is answered by that
+    // row, whatever file or number it names: it is not written again, whatever the file at the path holds now (an
+    // outside program may move or empty the file, or delete rows, to take them). Only rows a kill kept from being
+    // written are written. Nothing is sent. The files and their requests are registered again, so the names stay
     // taken and replies find them.
     struct Recovery
     {
@@ -181,8 +182,7 @@ public:
         int fromGateway = 0;
         int unknown = 0; // the unmatched included
         int unmatched = 0;
-        int answered = 0; // requests whose row was already on disk
-        int rewritten = 0; // answered, their rows gone from the result file: written again from the answers log
+        int answered = 0; // requests whose row was written before (on disk, or recorded in the answers log)
     };
     Recovery recover(const FileOrderJournal::Day &day, const RowsOnDisk &rowsOnDisk, const HoldingLookup &lookup);
 
@@ -216,9 +216,12 @@ private:
     // whether all of them were.
     int readFile(QFile &input, const QFileInfo &archived, int kind, qint64 limit, bool *readThrough);
     bool writeUnreadable(const QString &base, int kind);
+    // journalled: the record carries the key the journal holds the line under, and the answers log records the
+    // row for it once it is on disk.
     bool writeRow(const FileRequestRecord &record, const QString &base, int kind, int errorCode,
-        const QString &errorInfo, const GatewayHolding *holding);
-    bool writeNotSent(const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why);
+        const QString &errorInfo, const GatewayHolding *holding, bool journalled = true);
+    bool writeNotSent(
+        const FileRequestRecord &record, const QFileInfo &info, int kind, const QString &why, bool journalled = true);
     // While a recovery runs: the answer of each order or cancel row it writes, by the line's key, as the line's
     // detail shows it.
     QHash<QString, DetailInfo> *m_rowsWrittenNow = nullptr;
@@ -256,9 +259,9 @@ private:
     };
     void watchGrowth(Watched watched);
     // At start: a taken file of the day watched again from where its reading ended (readTo, what the recovery read
-    // of it now), with the growth rows its result file holds already.
-    void watchAgain(
-        const QFileInfo &archived, int kind, qint64 readTo, int linesRead, const FileRows &rows, bool countRowedBefore);
+    // of it now), with the growth rows its result file holds already or the journal records as written.
+    void watchAgain(const QFileInfo &archived, int kind, qint64 readTo, int linesRead, const FileRows &rows,
+        const FileOrderJournal::File &journalled, bool countRowedBefore);
     void rowsOfGrowth(qint64 now);
     QString queueKey(const FileRequestRecord &record) const;
     // The request directory's events: a file renamed in arrived whole, so the first scan that finds it takes it

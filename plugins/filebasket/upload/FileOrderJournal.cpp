@@ -360,6 +360,17 @@ FileOrderJournal::AnswerRowRecorder FileOrderJournal::answerRowRecorder(Side sid
     };
 }
 
+bool FileOrderJournal::grownRows(Side side, const QString &fileName, const QVector<QPair<int, bool>> &lines)
+{
+    if (lines.isEmpty())
+        return true;
+    const QByteArray prefix = QByteArray("G\t") + char(side) + '\t' + field(fileName) + '\t';
+    QByteArray bytes;
+    for (const auto &line : lines)
+        bytes += prefix + QByteArray::number(line.first) + '\t' + (line.second ? '1' : '0') + '\n';
+    return append(bytes, false, true);
+}
+
 bool FileOrderJournal::fileRead(Side side, const QString &fileName, qint64 bytes)
 {
     QByteArray record = QByteArray("R\t") + char(side) + '\t' + field(fileName);
@@ -511,6 +522,15 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
                 row.errorCode = parts.at(4).toInt();
                 row.row = QByteArray::fromPercentEncoding(parts.at(5));
                 day.answerRows[side].insert(name, row);
+            }
+            break;
+        case 'G':
+            if (parts.size() > 4 && fileIndex[s].contains(name)) {
+                File &grown = files[fileIndex[s].value(name)];
+                bool ok = false;
+                const int at = parts.at(3).toInt(&ok);
+                if (ok)
+                    (parts.at(4) == "1" ? grown.grownRests : grown.grownRows).insert(at);
             }
             break;
         case 'R':

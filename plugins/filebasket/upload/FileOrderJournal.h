@@ -22,8 +22,16 @@
 //   D side key at        the request's answer was counted at that time, after its row was written; these go to
 //                        "fileanswers.log" beside the journal, unsynced, so that the journal's syncs (which wait
 //                        in front of the sends) never carry them
-//   W side key file errorCode row    the row an answer was given (file: the index of its result file on its
-//                        side), in "fileanswers.log" too: a start writes it again where someone deleted it
+//   W side key file errorCode row    the row the line was given is on disk (written to its result file, or kept
+//                        back in the spill until it can be), in "fileanswers.log" too, written right after the row,
+//                        for a reply's row and for one a start wrote (file: the index of its result file on its
+//                        side). A start writes no row for a line that has one: the result files are appended to,
+//                        and a row deleted from one, or a file moved away or emptied by someone, is not written
+//                        again; the start writes only the rows a kill kept from being written. A line without one
+//                        (older journals recorded only the replies' rows) is judged by the rows on disk
+//   G side file line rest    the row of a line its writer added to the file after it was read (rest 1: of the
+//                        rest of a line the reading cut) is on disk, in "fileanswers.log" too: a start writes it
+//                        no row again
 // side is "o" (orders, margin orders, algo files) or "c" (cancels); at is milliseconds since the epoch. Journals
 // written before the times were kept have no P or D records and claims without a time: their times read as
 // unknown. A last line without its line feed is a record torn by a crash and is ignored; the next run ends it with
@@ -106,6 +114,9 @@ public:
     // answerRows() for a result writer, safe to call after the journal is gone, when it records nothing.
     using AnswerRowRecorder = std::function<void(const QVector<AnswerRow> &rows)>;
     AnswerRowRecorder answerRowRecorder(Side side);
+    // The rows of lines written into a file after it was read (each its line and whether it is a line's rest) are
+    // on disk: into the answers' file, not synced.
+    bool grownRows(Side side, const QString &fileName, const QVector<QPair<int, bool>> &lines);
     // bytes: how much of the archived copy was read (-1: not said).
     bool fileRead(Side side, const QString &fileName, qint64 bytes = -1);
     // Where a reading ended when its rows could not all be written, so that no R record can say it.
@@ -146,6 +157,9 @@ public:
         qint64 lastPartAt = kUnknownTime; // registration of its last part
         // How many bytes of the archived copy its reading took in (-1: not recorded, as in older journals).
         qint64 readBytes = -1;
+        // The lines written after the reading, and the rests of lines it cut, whose rows are on disk.
+        QSet<int> grownRows;
+        QSet<int> grownRests;
     };
     struct Day
     {

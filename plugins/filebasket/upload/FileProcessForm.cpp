@@ -763,9 +763,9 @@ void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
             record.status = int(task.taskStatus);
         }
     }
-    m_parts.orderResults->Write(record);
+    // The row is recorded as written before the answer is counted, as the replies' rows are.
+    m_parts.orderResults->Write(record, key);
     m_parts.store->AlgoProcessed(errorCode, fundAccount, key, fileName, kind);
-    m_parts.orderResults->recordAnswerRow(key, record);
 }
 
 void FileProcessForm::onRefreshStatistics()

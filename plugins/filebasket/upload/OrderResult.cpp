@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
 #include <charconv>
 
 namespace filebasket {
@@ -133,21 +134,17 @@ int placeOf(const OrderResultRecord &record, QByteArray &row)
 
 } // namespace
 
-bool OrderResult::Write(const OrderResultRecord &record)
+bool OrderResult::Write(const OrderResultRecord &record, const QString &answerKey)
 {
     QByteArray row;
     const int index = placeOf(record, row);
-    return m_files.append(index, row, "OrderResult::Write");
-}
-
-void OrderResult::recordAnswerRow(const QString &key, const OrderResultRecord &record)
-{
-    if (!m_rowRecorder || key.isEmpty())
-        return;
-    QByteArray row;
-    const int index = placeOf(record, row);
-    row.chop(1);
-    m_rowRecorder({ { key, index, record.errorCode, row } });
+    bool kept = false;
+    const bool written = m_files.append(index, row, "OrderResult::Write", &kept);
+    if (kept && m_rowRecorder && !answerKey.isEmpty()) {
+        row.chop(1);
+        m_rowRecorder({ { answerKey, index, record.errorCode, row } });
+    }
+    return written;
 }
 
 // One write per file for the whole batch: the rows are on disk as soon as the batch is, and a burst of replies
@@ -210,12 +207,21 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
         margins.append(margin);
     }
     bool written[2] = { true, true };
+    bool kept[2] = { true, true };
     if (!rows[0].isEmpty())
-        written[0] = m_files.appendRows(OrderFile, rows[0], "OrderResult::dealOrderResult");
+        written[0] = m_files.appendRows(OrderFile, rows[0], "OrderResult::dealOrderResult", &kept[0]);
     if (!rows[1].isEmpty())
-        written[1] = m_files.appendRows(MarginOrderFile, rows[1], "OrderResult::dealOrderResult");
-    if (m_rowRecorder)
+        written[1] = m_files.appendRows(MarginOrderFile, rows[1], "OrderResult::dealOrderResult", &kept[1]);
+    if (m_rowRecorder) {
+        // Only rows a kill cannot lose: a start writes a row for a line without one.
+        if (!kept[0] || !kept[1])
+            answerRows.erase(std::remove_if(answerRows.begin(), answerRows.end(),
+                                 [&kept](const FileOrderJournal::AnswerRow &row) {
+                                     return !kept[row.file == MarginOrderFile ? 1 : 0];
+                                 }),
+                answerRows.end());
         m_rowRecorder(answerRows);
+    }
     m_store->OrderAnswers(answers);
     if (m_rowListener) {
         for (int i = 0; i < answers.size(); ++i)

@@ -19,10 +19,10 @@ public:
     explicit OrderResult(FileStatisticStore *store = nullptr, ResultFileSet::Clock clock = {});
     ~OrderResult() override;
 
-    bool Write(const OrderResultRecord &record);
-    // Records the row Write() gave the answer of the journalled line key in the answers log, so that a start
-    // writes it again where someone deleted it (the replies' rows are recorded as they are written).
-    void recordAnswerRow(const QString &key, const OrderResultRecord &record);
+    // answerKey: the journalled line the row answers; once the row is on disk (in its file, or kept back in the
+    // spill) the answers log records it, so that no start writes that line a row again, whatever becomes of the
+    // file (the replies' rows are recorded as they are written).
+    bool Write(const OrderResultRecord &record, const QString &answerKey = QString());
     // Called on the bus thread: queues the reply for the writer and passes a copy to the listener.
     void addOrderReply(const QVariantMap &reply) { addReply(reply); }
     // Told after each reply row, on the writer's thread, with the reply's client sequence id and whether the row

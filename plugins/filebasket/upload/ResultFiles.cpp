@@ -520,32 +520,39 @@ QByteArray ResultFileSet::withheldRows(int index) const
     return rows + withheld.unspilled;
 }
 
-bool ResultFileSet::append(int index, const QByteArray &row, const char *what)
+bool ResultFileSet::append(int index, const QByteArray &row, const char *what, bool *kept)
 {
     QMutexLocker lock(&m_mutex);
+    if (kept)
+        *kept = false;
     if (!m_opened) {
         qWarning() << "mFile or mCreditFile is null in" << what;
         return false;
     }
-    return writeOrWithhold(index, row, what);
+    return writeOrWithhold(index, row, what, kept);
 }
 
-bool ResultFileSet::appendRows(int index, const QByteArray &rows, const char *what)
+bool ResultFileSet::appendRows(int index, const QByteArray &rows, const char *what, bool *kept)
 {
     QMutexLocker lock(&m_mutex);
-    return writeOrWithhold(index, rows, what);
+    return writeOrWithhold(index, rows, what, kept);
 }
 
-bool ResultFileSet::writeOrWithhold(int index, const QByteArray &rows, const char *what)
+bool ResultFileSet::writeOrWithhold(int index, const QByteArray &rows, const char *what, bool *kept)
 {
     // Past local midnight the rows go to the new day's files.
     if (m_opened && m_clock() >= m_nextDayAt)
         openAll();
     ResultFile &file = *m_files.at(std::size_t(index));
     // Withheld rows come first, so that the file keeps the order the rows were made in.
-    if (m_opened && writeWithheld(index, false) && file.append(rows))
+    if (m_opened && writeWithheld(index, false) && file.append(rows)) {
+        if (kept)
+            *kept = true;
         return true;
+    }
     const bool spilled = withhold(index, rows);
+    if (kept)
+        *kept = spilled;
     qWarning().noquote() << what << rows.count('\n') << "行结果未能写入" << file.path()
                          << (spilled ? "，已保留（存于保留文件），待该文件可写时按序补写："
                                      : "，已保留（仅在内存中），待该文件可写时按序补写：")

@@ -75,12 +75,13 @@ public:
     // its next row.
     bool open(const QString &dir);
     // Appends one row to file index; false (and a warning) when it is not on disk yet or nothing was opened. A row
-    // that cannot be written (the file replaced by a link, say) is withheld, as appendRows withholds.
-    bool append(int index, const QByteArray &row, const char *what);
+    // that cannot be written (the file replaced by a link, say) is withheld, as appendRows withholds. kept: whether
+    // the row is on disk, in its file or in the spill (a kill cannot lose it).
+    bool append(int index, const QByteArray &row, const char *what, bool *kept = nullptr);
     // Appends several whole rows with one write (a batch of replies): each is on disk when the call returns. Rows
     // that cannot be written (the file replaced by a link, say) are withheld, not dropped: they go into the file,
     // in their order and before any later row, once it can be written again.
-    bool appendRows(int index, const QByteArray &rows, const char *what);
+    bool appendRows(int index, const QByteArray &rows, const char *what, bool *kept = nullptr);
     // Writes the withheld rows of every file that can be written now; true when none is left.
     bool writeWithheld();
     // Where withheld rows are kept while they wait, so that a stop or a crash does not lose them: appended as they
@@ -111,7 +112,7 @@ private:
     };
     bool openAll();
     bool writeWithheld(int index, bool quiet);
-    bool writeOrWithhold(int index, const QByteArray &rows, const char *what);
+    bool writeOrWithhold(int index, const QByteArray &rows, const char *what, bool *kept);
     // Keeps rows of file index back; true when the spill holds them.
     bool withhold(int index, const QByteArray &rows);
     bool appendToSpill(int index, const QByteArray &rows, qint64 *end);

@@ -95,14 +95,9 @@ public:
     void setSpillPath(const QString &path) { m_files.setSpillPath(path); }
     // The form that also receives every reply; set once, before replies arrive.
     void setReplyListener(ReplyListener listener) { m_listener = std::move(listener); }
-    // Told, on the writer's thread, the row each reply of a batch was given (keyed by its client sequence id), so
-    // that a row someone deletes from the file can be written again; set once, before replies arrive.
+    // Told, on the writer's thread, the row each reply of a batch was given (keyed by its client sequence id) once
+    // it is on disk, so that no start writes the line a row again; set once, before replies arrive.
     void setAnswerRowRecorder(FileOrderJournal::AnswerRowRecorder recorder) { m_rowRecorder = std::move(recorder); }
-    // Appends a whole row to file index (the side's index); false when it is not on disk yet (it is kept then).
-    bool writeRow(int index, const QByteArray &row)
-    {
-        return index >= 0 && index < m_files.count() && m_files.append(index, row, "ResultWriter::writeRow");
-    }
     // The rows of file index (the side's index) that wait to be written, after its header line; empty when none.
     QByteArray withheldRows(int index) const { return m_files.withheldRows(index); }
     // The header line of file index (the side's index), with its line feed; empty for no such file.

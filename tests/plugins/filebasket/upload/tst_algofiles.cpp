@@ -169,8 +169,9 @@ private slots:
     // The create file and a command file of five lines: a pause carrying the create's number, a resume without a
     // number, a pause of its own number, a change of parameters, and a command for a task the day does not know.
     // The create is answered (or only found in the day read, under its number) and the commands up to
-    // answeredCommands, then the client stops (and someone may delete the answers' rows from the result files);
-    // the task is paused when it starts again, twice.
+    // answeredCommands, then the client stops (and someone may delete the answers' rows from the result files: they
+    // are not written again, and the desk still counts the lines as their rows answered them); the task is paused
+    // when it starts again, twice.
     void answeredOnceAcrossStarts_data()
     {
         QTest::addColumn<QString>("createNumber"); // empty: generated
@@ -191,7 +192,7 @@ private slots:
             << QStringList { "0|", "-1|" + unknown + QStringLiteral("母单现为"),
                    "-1|" + unknown + QStringLiteral("母单现为"), "-1|" + unknown + QStringLiteral("此类指令"), refused }
             << false;
-        QTest::newRow("generated numbers, every answer's row deleted: written again as it was")
+        QTest::newRow("generated numbers, every answer's row deleted: not written again")
             << "" << true << 4 << QStringList { "0|", "0|", "0|", "0|", refused } << true;
     }
     void answeredOnceAcrossStarts()
@@ -207,7 +208,7 @@ private slots:
         journal.setRequestDir(requests.path());
         const QString create = "algocreate_a_" + today() + "100000001.json";
         const QString command = "algocmd_a_" + today() + "100000002.csv";
-        QMap<int, QList<QByteArray>> answeredRows; // by result file: its rows before they were deleted, sorted
+        QMap<int, QList<QByteArray>> keptRows; // by result file: its rows left after the deletion, sorted
         {
             Desk desk(requests.path(), replies.path(), &journal);
             drop(requests.path(), create, createFile(createNumber));
@@ -269,13 +270,13 @@ private slots:
                     QFile file(desk.results.filePath(OrderResult::FileIndex(index)));
                     QVERIFY(file.open(QIODevice::ReadOnly));
                     QByteArray kept = file.readLine();
-                    QList<QByteArray> &rows = answeredRows[index];
-                    rows = file.readAll().split('\n');
-                    std::sort(rows.begin(), rows.end());
-                    for (const QByteArray &row : rows) {
+                    QList<QByteArray> &left = keptRows[index];
+                    for (const QByteArray &row : file.readAll().split('\n')) {
                         if (row.contains(",779,"))
                             kept += row + '\n';
                     }
+                    left = kept.mid(kept.indexOf('\n') + 1).split('\n');
+                    std::sort(left.begin(), left.end());
                     file.close();
                     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
                     file.write(kept);
@@ -293,13 +294,20 @@ private slots:
         for (int start = 0; start < 2; ++start) {
             Desk desk(requests.path(), replies.path(), &journal);
             desk.recover(journal);
-            for (auto before = answeredRows.cbegin(); before != answeredRows.cend(); ++before) {
-                QFile file(desk.results.filePath(OrderResult::FileIndex(before.key())));
+            for (auto left = keptRows.cbegin(); left != keptRows.cend(); ++left) {
+                QFile file(desk.results.filePath(OrderResult::FileIndex(left.key())));
                 QVERIFY(file.open(QIODevice::ReadOnly));
                 file.readLine();
                 QList<QByteArray> rows = file.readAll().split('\n');
                 std::sort(rows.begin(), rows.end());
-                QCOMPARE(rows, before.value());
+                QCOMPARE(rows, left.value());
+            }
+            if (answersDeleted) {
+                FileStatistic stat;
+                QVERIFY(desk.store.GetFileStatistic(numbers.at(2), stat));
+                QCOMPARE(stat.totalCount, 5);
+                QCOMPARE(stat.successCount, 4);
+                continue;
             }
             const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
             QCOMPARE(creates.size(), 1);

@@ -354,9 +354,11 @@ private slots:
     // adds to the archived copy, before the stop, while the desk is down or after the start, gets its row once,
     // at every later start too, and each start's desk counts it; nothing of it is sent. The file is taken with its
     // header, a line and readTail; then each stage appends to it (a line half written stays unread until it is
-    // whole). A row is its fund account and its text; the taken line, never journalled as sent, is not sent.
+    // whole). A row is its fund account and its text; the taken line, never journalled as sent, is not sent. Where
+    // the result file is moved away before each start, the rows are those of all its files together.
     void growthAfterARestartGetsItsRows_data()
     {
+        QTest::addColumn<bool>("moved");
         QTest::addColumn<QByteArray>("readTail");
         QTest::addColumn<QByteArray>("beforeStop");
         QTest::addColumn<QByteArray>("whileDown");
@@ -373,23 +375,29 @@ private slots:
         const QString restRow
             = QStringLiteral(" 第2行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送");
         QTest::newRow("a line written after the start")
-            << QByteArray() << QByteArray() << QByteArray() << line("200") << QStringList { late(2) } << 1;
+            << false << QByteArray() << QByteArray() << QByteArray() << line("200") << QStringList { late(2) } << 1;
         QTest::newRow("lines written while the desk was down")
-            << QByteArray() << QByteArray() << line("200") + line("300") << QByteArray()
+            << false << QByteArray() << QByteArray() << line("200") + line("300") << QByteArray()
             << QStringList { late(2), late(3) } << 2;
         QTest::newRow("a row written before the stop is not written again")
-            << QByteArray() << line("200") << line("300") << line("400") << QStringList { late(2), late(3), late(4) }
-            << 3;
+            << false << QByteArray() << line("200") << line("300") << line("400")
+            << QStringList { late(2), late(3), late(4) } << 3;
         QTest::newRow("a line half written at the stop: one row, of the whole line")
-            << QByteArray() << cut << QByteArray() << rest << QStringList { late(2) } << 1;
+            << false << QByteArray() << cut << QByteArray() << rest << QStringList { late(2) } << 1;
         QTest::newRow("a line read without its end, its rest written while down")
-            << cut << QByteArray() << rest + line("300") << QByteArray() << QStringList { cutRead, restRow, late(3) }
-            << 2;
+            << false << cut << QByteArray() << rest + line("300") << QByteArray()
+            << QStringList { cutRead, restRow, late(3) } << 2;
         QTest::newRow("a line read without its end, its rest written before the stop")
-            << cut << rest << line("300") << QByteArray() << QStringList { cutRead, restRow, late(3) } << 2;
+            << false << cut << rest << line("300") << QByteArray() << QStringList { cutRead, restRow, late(3) } << 2;
+        QTest::newRow("a row written before the stop, the result file moved away before each start")
+            << true << QByteArray() << line("200") << line("300") << line("400")
+            << QStringList { late(2), late(3), late(4) } << 3;
+        QTest::newRow("a line read without its end, the result file moved away before each start")
+            << true << cut << rest << line("300") << QByteArray() << QStringList { cutRead, restRow, late(3) } << 2;
     }
     void growthAfterARestartGetsItsRows()
     {
+        QFETCH(bool, moved);
         QFETCH(QByteArray, readTail);
         QFETCH(QByteArray, beforeStop);
         QFETCH(QByteArray, whileDown);
@@ -399,6 +407,8 @@ private slots:
         FileOrderJournal journal([] { return kToday; });
         journal.setRequestDir(m_requests->path());
         m_scanner->setJournal(&journal);
+        // As the pipeline wires it: the rows on disk are recorded.
+        m_results->setAnswerRowRecorder(journal.answerRowRecorder(FileOrderJournal::OrderSide));
         const QString name = "order_restart_20261218100000012.csv";
         {
             QFile file(requestPath(name));
@@ -421,11 +431,17 @@ private slots:
         };
         append(beforeStop);
         scanAndSettle();
+        const QString resultFile = m_results->filePath(OrderResult::OrderFile);
+        QStringList movedTo;
         for (int start = 0; start < 2; ++start) {
             m_scanner->setJournal(nullptr);
             m_scanner.reset(); // a stop, or a kill: the next run knows only the journal and the result file
             if (start == 0)
                 append(whileDown);
+            if (moved) {
+                movedTo << m_replies->path() + "/taken" + QString::number(start) + ".csv";
+                QVERIFY(QFile::rename(resultFile, movedTo.last()));
+            }
             m_startStore = std::make_unique<FileStatisticStore>();
             m_scanner = makeScanner(m_startStore.get());
             m_scanner->setJournal(&journal);
@@ -439,9 +455,12 @@ private slots:
             scanAndSettle();
             scanAndSettle();
             QStringList found;
-            for (const QByteArray &row : resultRows().split('\n')) {
+            QByteArray all;
+            for (const QString &path : movedTo + QStringList { resultFile })
+                all += contentOf(path);
+            for (const QByteArray &row : all.split('\n')) {
                 const QList<QByteArray> fields = row.split(',');
-                if (fields.size() == 11)
+                if (fields.size() == 11 && fields.first() != "file_name")
                     found << QString::fromUtf8(fields.at(2) + ' ' + fields.at(10));
             }
             // The line taken before the stop and never journalled as sent has its row from the first start on.

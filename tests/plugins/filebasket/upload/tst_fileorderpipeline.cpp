@@ -52,6 +52,71 @@ private:
     std::atomic<CancelResult *> m_results;
 };
 
+// Hands the session's order replies to an order result writer, as the desk's controller does.
+class OrderReplies : public IMsgProcInterface
+{
+public:
+    explicit OrderReplies(OrderResult *results)
+        : m_results(results)
+    {
+        IMsgProcInterface::Reg(QStringLiteral("pipeline.orders"), this);
+        IMsgProcInterface::SubMsg(QStringLiteral("pipeline.orders"), MSG_OMS_ENTRUST_REPLY, 1);
+    }
+    ~OrderReplies() override { IMsgProcInterface::UnReg(QStringLiteral("pipeline.orders"), this); }
+    void ProcMsg(const QString &, const QVariant &, QVariant &record) override
+    {
+        m_results.load()->addOrderReply(record.toMap());
+    }
+    void ProcEvent(const QString &, const QVariant &, QVariant &) override { }
+    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
+
+private:
+    std::atomic<OrderResult *> m_results;
+};
+
+// Counts the log's "上次运行中断" lines while it lives.
+class InterruptedRunLog
+{
+public:
+    InterruptedRunLog()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&InterruptedRunLog::handle);
+    }
+    ~InterruptedRunLog() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.startsWith(QStringLiteral("上次运行中断")))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static std::atomic<int> s_count;
+    static QtMessageHandler s_previous;
+};
+std::atomic<int> InterruptedRunLog::s_count { 0 };
+QtMessageHandler InterruptedRunLog::s_previous = nullptr;
+
+// The rows of result files, by their client_order_id (the fourth column), header lines left out.
+QMap<QByteArray, int> rowsById(const QStringList &paths)
+{
+    QMap<QByteArray, int> rows;
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(',');
+            if (fields.size() > 3 && fields.first() != "file_name")
+                ++rows[fields.at(3)];
+        }
+    }
+    return rows;
+}
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -130,10 +195,13 @@ class tst_FileOrderPipeline : public QObject
         QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
     }
 
-    // The gateway answers every cancel that it holds no such order (2001, 委托不存在).
-    void answerCancelsNotFound()
+    // The gateway answers every cancel that it holds no such order (2001, 委托不存在), but keeps silent on a
+    // cancel of the order silentOn.
+    void answerCancelsNotFound(const std::string &silentOn = std::string())
     {
-        m_gateway.setScript(pb::SingleCancellationRequestMsg, [](const vextest::KalMessage &request) {
+        m_gateway.setScript(pb::SingleCancellationRequestMsg, [silentOn](const vextest::KalMessage &request) {
+            if (!silentOn.empty() && request.singlecancellationrequest().origentrustno() == silentOn)
+                return std::optional<vextest::KalMessage>();
             std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
             pb::CommonResponseParams *params = reply->mutable_singlecancellationresponse()->mutable_responseparams();
             params->set_fundaccount(request.singlecancellationrequest().requestparams().fundaccount());
@@ -145,6 +213,31 @@ class tst_FileOrderPipeline : public QObject
             params->set_errorcode(2001);
             params->set_errormessage("委托不存在");
             return reply;
+        });
+    }
+
+    // The gateway answers every order with its number, but keeps silent on the order of client order number
+    // silentOn.
+    void answerOrders(const std::string &silentOn = std::string())
+    {
+        m_gateway.setScript(pb::EntrustRequestMsg, [silentOn](const vextest::KalMessage &request) {
+            const pb::EntrustRequest &order = request.entrustrequest();
+            if (!silentOn.empty() && order.kalorderno() == silentOn)
+                return std::optional<vextest::KalMessage>();
+            vextest::KalMessage reply;
+            reply.set_messagetype(pb::EntrustResponseMsg);
+            pb::EntrustResponse *body = reply.mutable_entrustresponse();
+            pb::CommonResponseParams *params = body->mutable_responseparams();
+            params->set_clientseqid(order.requestparams().clientseqid());
+            params->set_custid(order.requestparams().fundaccount());
+            params->set_fundaccount(order.requestparams().fundaccount());
+            params->set_assetprop("0");
+            body->set_kalorderno(order.kalorderno());
+            body->set_entrustno("E" + order.kalorderno());
+            body->set_securitycode(order.securitycode());
+            body->set_marketcode(order.marketcode());
+            body->set_ordstatus(static_cast<pb::OrderStatus>(2));
+            return std::optional<vextest::KalMessage>(reply);
         });
     }
 
@@ -343,9 +436,10 @@ private slots:
             QStringList());
     }
 
-    // A cancel's answer row that someone deleted from the result file after the client stopped: the next start
-    // writes it again as it was, from the answers log, not as a request of unknown outcome.
-    void answerRowDeletedBySomeoneElseIsWrittenAgain()
+    // A cancel's answer row that someone deleted from the result file after the client stopped (to take it, say):
+    // the next start writes it no row again, not even one of unknown outcome, and the desk shows the line as that
+    // row answered it.
+    void answerRowDeletedBySomeoneElseIsNotWrittenAgain()
     {
         answerCancelsNotFound();
         FileOrderJournal journal;
@@ -364,7 +458,6 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 10000);
             pipeline.stopAll();
         }
-        const QByteArray answered = contentOf(resultFile);
         QFile rewritten(resultFile);
         QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
         rewritten.write(HEADER_CANCEL_RESULT.toUtf8());
@@ -374,19 +467,20 @@ private slots:
         QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
         const FileOrderPipeline::Recovery done = next.pipeline->recover(
             [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
-        QCOMPARE(done.cancels.rewritten, 1);
-        QCOMPARE(done.cancels.unknown, 0);
-        QCOMPARE(contentOf(resultFile), answered);
+        QCOMPARE(done.cancels.answered, 1);
+        QCOMPARE(done.cancels.rows, 0);
+        QCOMPARE(contentOf(resultFile), HEADER_CANCEL_RESULT.toUtf8());
         QList<FileStatistic> files;
         next.store.AllFileStatistics(files);
         QCOMPARE(files.size(), 1);
         QCOMPARE(files.first().failCount, 1);
-        // The line's detail is that of the row written again.
+        // The line's detail is that of the row it was given.
         QList<DetailInfo> details;
         next.store.DetailsOf(files.first().fileName, details);
         QCOMPARE(details.size(), 1);
         QCOMPARE(details.first().errorCode, 2001);
-        QVERIFY2(details.first().errorText.contains(QStringLiteral("委托不存在")), qPrintable(details.first().errorText));
+        QVERIFY2(
+            details.first().errorText.contains(QStringLiteral("委托不存在")), qPrintable(details.first().errorText));
     }
 
     // The intake's own rows (here of refused lines) made while the result file is a link wait as answers' rows
@@ -439,6 +533,153 @@ private slots:
             contentOf(resultFile).constData());
         QCOMPARE(contentOf(target), QByteArray("keep\n"));
         QTRY_VERIFY_WITH_TIMEOUT(QDir(archive).entryList({ "withheld-*" }, QDir::Files).isEmpty(), 5000);
+    }
+
+    // Rows an outside program takes from a result file before each of three starts: by moving the file away or
+    // renaming it, by emptying it in place after a copy (as log rotation's copy-and-truncate does), or by taking its
+    // header line out. Every line keeps exactly one row in all the day's files together, an emptied file gets no
+    // header, and a start after a stop with every line answered does not say the run was cut short. A line sent and
+    // left unanswered at the stop (as a kill after the send leaves it) gets its one row at the first start.
+    void rowsTakenAwayAreNotWrittenAgain_data()
+    {
+        QTest::addColumn<bool>("cancels");
+        QTest::addColumn<QString>("takeAway");
+        QTest::addColumn<bool>("unanswered");
+        QTest::newRow("order file moved away") << false << "move" << false;
+        QTest::newRow("order file moved away, a line unanswered") << false << "move" << true;
+        QTest::newRow("order file renamed in place, a line unanswered") << false << "rename" << true;
+        QTest::newRow("order file emptied in place") << false << "empty" << false;
+        QTest::newRow("order file emptied in place, a line unanswered") << false << "empty" << true;
+        QTest::newRow("order file without its header") << false << "header" << false;
+        QTest::newRow("cancel file moved away") << true << "move" << false;
+        QTest::newRow("cancel file moved away, a line unanswered") << true << "move" << true;
+        QTest::newRow("cancel file emptied in place") << true << "empty" << false;
+        QTest::newRow("cancel file without its header, a line unanswered") << true << "header" << true;
+    }
+    void rowsTakenAwayAreNotWrittenAgain()
+    {
+        QFETCH(bool, cancels);
+        QFETCH(QString, takeAway);
+        QFETCH(bool, unanswered);
+        answerCancelsNotFound(cancels && unanswered ? "E803" : "");
+        answerOrders(!cancels && unanswered ? "803" : "");
+        FileOrderJournal journal;
+        QString resultFile;
+        {
+            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
+                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            OrderReplies orderReplies(m_orderResults.get());
+            CancelReplies cancelReplies(m_cancelResults.get());
+            resultFile = cancels ? m_cancelResults->filePath(CancelResult::CancelFile)
+                                 : m_orderResults->filePath(OrderResult::OrderFile);
+            const int type = cancels ? pb::SingleCancellationRequestMsg : pb::EntrustRequestMsg;
+            const int before = m_gateway.receivedCount(type);
+            pipeline.startAll();
+            pipeline.setPaused(false);
+            QByteArray text = cancels ? QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\n")
+                                      : (orderFileColumns().join(',') + '\n').toUtf8();
+            for (int id = 801; id <= 803; ++id) {
+                const QByteArray number = QByteArray::number(id);
+                text += cancels ? "C001," + QByteArray(kSpot) + ",A1,E" + number + ',' + number + '\n'
+                                : "C001," + QByteArray(kSpot) + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,,"
+                        + number + ",\n";
+            }
+            renameIn((cancels ? "cancel_take_" : "order_take_") + today() + "100000007.csv", text);
+            QVERIFY(m_gateway.waitForMessage(type, before + 3, 10000).has_value());
+            QTRY_COMPARE_WITH_TIMEOUT(rowsById({ resultFile }).size(), unanswered ? 2 : 3, 10000);
+            pipeline.stopAll();
+        }
+        const QString taken = m_replies->path() + "/taken";
+        QVERIFY(QDir().mkpath(taken));
+        QStringList files { resultFile };
+        for (int start = 1; start <= 3; ++start) {
+            const QString away = taken + '/' + QString::number(start) + ".csv";
+            if (takeAway == "move" || takeAway == "rename") {
+                const QString to = takeAway == "move" ? away : resultFile + '.' + QString::number(start);
+                QVERIFY(QFile::rename(resultFile, to));
+                files << to;
+            } else if (takeAway == "empty") {
+                QVERIFY(QFile::copy(resultFile, away));
+                files << away;
+                QVERIFY(QFile::resize(resultFile, 0));
+            } else {
+                QFile file(resultFile);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QByteArray rows = file.readAll();
+                if (rows.startsWith("file_name,"))
+                    rows.remove(0, rows.indexOf('\n') + 1);
+                QVERIFY(file.resize(0));
+                QCOMPARE(file.write(rows), qint64(rows.size()));
+            }
+            InterruptedRunLog log;
+            NextStart next(&journal);
+            QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            const FileOrderPipeline::Recovery done = next.pipeline->recover(
+                [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+            const int written = unanswered && start == 1 ? 1 : 0;
+            QCOMPARE(done.orders.rows + done.cancels.rows, written);
+            QCOMPARE(log.count(), written);
+            const QMap<QByteArray, int> one { { "801", 1 }, { "802", 1 }, { "803", 1 } };
+            QCOMPARE(rowsById(files), one);
+            if (takeAway == "empty" || takeAway == "header")
+                QVERIFY2(!contentOf(resultFile).contains("file_name"), contentOf(resultFile).constData());
+            QList<FileStatistic> statistics;
+            next.store.AllFileStatistics(statistics);
+            QCOMPARE(statistics.size(), 1);
+            QCOMPARE(statistics.first().successCount + statistics.first().failCount, 3);
+        }
+        m_gateway.setScript(pb::EntrustRequestMsg, &vextest::TradeGateway::defaultReply);
+    }
+
+    // A result file whose header line is gone is read as a file of the kind its name says, its first line a row;
+    // a header is told by its text.
+    void rowsOfFileWithoutHeader_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("order file") << "orderresult20261218.csv"
+                                    << QByteArray("order_a_1,C001,10880001,11,600000,101,E1,2,0,0,\n"
+                                                  "order_a_1,C001,10880001,12,600000,101,E2,2,0,0,\n")
+                                    << QStringList { "11", "12" };
+        QTest::newRow("margin order file")
+            << "margin_orderresult20261218.csv"
+            << QByteArray("marginorder_a_1,C001,98800003,21,600000,101,E1,2,0,0,,7\n") << QStringList { "21" };
+        QTest::newRow("cancel file") << "cancelorderresult20261218.csv"
+                                     << QByteArray("cancel_a_1,C001,10880001,31,0,0,E9,,2001,委托不存在\n")
+                                     << QStringList { "31" };
+        QTest::newRow("margin cancel file")
+            << "margin_cancelorderresult20261218.csv"
+            << QByteArray("margincancel_a_1,C001,98800003,41,0,0,E9,,2001,委托不存在,7\n") << QStringList { "41" };
+        QTest::newRow("algo file") << "algo_result20261218.csv"
+                                   << QByteArray("algo_a_1,VWAP,C001,10880001,51,9,t,1,0,0,\n") << QStringList { "51" };
+        QTest::newRow("with its header") << "orderresult20261218.csv"
+                                         << (HEADER_ORDER_RESULT.toUtf8()
+                                                + "order_a_1,C001,10880001,11,600000,101,E1,2,0,0,\n")
+                                         << QStringList { "11" };
+        QTest::newRow("not a result file's name")
+            << "rows.csv" << QByteArray("order_a_1,C001,10880001,11,600000,101,E1,2,0,0,\n") << QStringList {};
+    }
+    void rowsOfFileWithoutHeader()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, ids);
+        const QString path = m_replies->path() + '/' + name;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), qint64(text.size()));
+        file.close();
+        QStringList found;
+        for (const FileRows &rows : FileOrderPipeline::rowsOf({ path })) {
+            for (auto id = rows.byId.cbegin(); id != rows.byId.cend(); ++id) {
+                for (int i = 0; i < id.value().size(); ++i)
+                    found << id.key();
+            }
+        }
+        found.sort();
+        QCOMPARE(found, ids);
     }
 
     void sharedRequestDirectoryWarns()
