@@ -383,8 +383,9 @@ private:
         const std::function<void()> &send, const std::function<void(const QString &why)> &refuse);
     // The reply header of a request answered without the gateway: the request's ids, kLinkDownCode and the text.
     static TSCommonResponseParamsField refusalHeader(const TSCommonRequestParamsField &request, const QString &text);
-    // Replies standing for a refusal of the request, as the gateway would give them.
-    static TSSingleEntrustReplyField refusedEntrust(const TSSingleEntrustField &request, const QString &why);
+    // Replies standing for a refusal of the request, as the gateway would give them; code: the error code told.
+    static TSSingleEntrustReplyField refusedEntrust(
+        const TSSingleEntrustField &request, const QString &why, int code = -1);
     static TSSingleCancellationReplyField refusedCancel(const TSSingleCancellationField &request, const QString &why);
 
     // Requests of the kinds below that went out on a live link and wait for their answer.

@@ -1,3 +1,4 @@
+#include "AnswerFields.h"
 #include "KalDataInit.h"
 #include "MessageIdentifiers.h"
 #include "RecentTexts.h"
@@ -104,25 +105,25 @@ template <std::size_t N> std::string_view viewOf(const char (&member)[N])
     return std::string_view(member, strnlen(member, N));
 }
 
-bool sameOrUnsaid(std::string_view kept, std::string_view said, std::size_t room)
+// A record's text as a key of the settle's indexes, without a gateway's padding.
+template <std::size_t N> QString keyOf(const char (&member)[N])
 {
-    if (kept.empty() || said.empty())
-        return true;
-    if (said.size() == room && kept.size() > room)
-        return kept.substr(0, room) == said;
-    return kept == said;
+    const std::string_view key = AnswerFields::trimmed(viewOf(member));
+    return QString::fromUtf8(key.data(), int(key.size()));
 }
 
 // Whether the answer is the one of this request. The client sequence id is made of the fund account, the
 // millisecond and a counter, so another terminal of the same account draws the same ids at the same moment, and
 // the gateway pushes every order of the account to every session: the id alone does not tell whose order an answer
-// is. The client order number, the account and the security do; where the answer leaves one out (older gateways
-// echo only the id), the id decides.
+// is. The client order number, the account and the security do, compared as they mean (a gateway pads them, or
+// writes the security with its market's suffix); where the answer leaves one out (older gateways echo only the
+// id), the id decides.
 bool answersRequest(const TSSingleEntrustField &request, const AnsweredOrder &answer)
 {
-    return sameOrUnsaid(viewOf(request.kalOrderNo), answer.orderNo, sizeof request.kalOrderNo - 1)
-        && sameOrUnsaid(viewOf(request.requestParams.fundAccount), answer.account, answer.accountRoom)
-        && sameOrUnsaid(viewOf(request.securityCode), answer.security, sizeof request.securityCode - 1);
+    return AnswerFields::sameOrUnsaid(viewOf(request.kalOrderNo), answer.orderNo)
+        && AnswerFields::sameOrUnsaid(viewOf(request.requestParams.fundAccount), answer.account, answer.accountRoom)
+        && AnswerFields::sameSecurityOrUnsaid(
+            viewOf(request.securityCode), answer.security, static_cast<int>(request.marketCode));
 }
 
 AnsweredOrder answeredBy(const TSSingleEntrustReplyField &reply)
@@ -178,10 +179,11 @@ int timeOfDay()
 
 } // namespace
 
-TSSingleEntrustReplyField VexBizLogic::refusedEntrust(const TSSingleEntrustField &request, const QString &why)
+TSSingleEntrustReplyField VexBizLogic::refusedEntrust(const TSSingleEntrustField &request, const QString &why, int code)
 {
     TSSingleEntrustReplyField reply {};
     reply.responseParams = refusalHeader(request.requestParams, why);
+    reply.responseParams.errorCode = code;
     // Filed under its account like a refusal of the gateway, so the order views list it as refused.
     if (reply.responseParams.custId[0] == '\0')
         RecordText::fill(reply.responseParams.custId, request.requestParams.fundAccount,
@@ -198,7 +200,7 @@ TSSingleEntrustReplyField VexBizLogic::refusedEntrust(const TSSingleEntrustField
     reply.entrustQuantity = request.entrustQuantity;
     reply.orderType = request.orderType;
     reply.side = request.side;
-    reply.rejectReasonCode = vexbase::kLinkDownCode;
+    reply.rejectReasonCode = code;
     fillText(reply.ordRejReason, why);
     reply.orderSource = request.orderSource;
     RecordText::fill(reply.kalOrderNo, request.kalOrderNo, sizeof request.kalOrderNo);
@@ -451,10 +453,12 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
         QHash<QString, int> byEntrustNo;
         for (int i = 0; i < held.size(); ++i) {
             const TSEntrustEntityField &order = held.at(i);
-            if (order.clientSeqId[0] != '\0')
-                bySeqId.insert(text(order.clientSeqId), i);
-            if (order.kalOrderNo[0] != '\0')
-                byOrderNo.insert(text(order.kalOrderNo), i);
+            const QString seqId = keyOf(order.clientSeqId);
+            if (!seqId.isEmpty())
+                bySeqId.insert(seqId, i);
+            const QString orderNo = keyOf(order.kalOrderNo);
+            if (!orderNo.isEmpty())
+                byOrderNo.insert(orderNo, i);
             byEntrustNo.insert(text(order.entrustNo), i);
         }
         qCInfo(vexBase).noquote() << "settling after the link was lost. fundAccount:" << fundAccount
@@ -465,7 +469,7 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
         for (const auto &entry : orders) {
             const QString &seqId = entry.first;
             const TSSingleEntrustField &request = entry.second;
-            const QString orderNo = text(request.kalOrderNo);
+            const QString orderNo = keyOf(request.kalOrderNo);
             // Another terminal of the account may hold an order under the same id or number: only one naming
             // this request's order is its.
             const auto heldAs = [&](const QMultiHash<QString, int> &index, const QString &key) {
@@ -482,6 +486,16 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
                 if (orderNo.isEmpty() && bySeqId.isEmpty()) {
                     qCWarning(vexBase).noquote()
                         << "order sent before the drop cannot be matched. clientSeqId:" << seqId;
+                    continue;
+                }
+                // What the gateway holds under the id or the number names another order, or this one in a way
+                // not recognised: the request may have arrived, so it is never told as not sent.
+                if (bySeqId.contains(seqId) || (!orderNo.isEmpty() && byOrderNo.contains(orderNo))) {
+                    qCWarning(vexBase).noquote()
+                        << "order sent before the drop: the gateway holds another order under its id or number."
+                        << "clientSeqId:" << seqId << "kalOrderNo:" << orderNo;
+                    onSingleEntrustReply(refusedEntrust(
+                        request, vexbase::linkLostUnknownText(QStringLiteral("委托")), vexbase::kLinkLostUnknownCode));
                     continue;
                 }
                 onSingleEntrustReply(refusedEntrust(request, vexbase::linkLostOrderText()));
@@ -568,7 +582,7 @@ int VexBizLogic::dropUnreportedOrders(const QString &fundAccount, const QSet<QSt
                 waitingIds.insert(seqId);
             for (const auto &entry : inFlightEntrusts)
                 if (entry.second.request.kalOrderNo[0] != '\0')
-                    waitingOrderNos.insert(text(entry.second.request.kalOrderNo));
+                    waitingOrderNos.insert(keyOf(entry.second.request.kalOrderNo));
         }
         for (const TSEntrustEntityField &order : qAsConst(held)) {
             const QString entrustNo = text(order.entrustNo);
@@ -581,8 +595,8 @@ int VexBizLogic::dropUnreportedOrders(const QString &fundAccount, const QSet<QSt
                 continue;
             if (!credit && static_cast<int>(order.orderSource) == 11)
                 continue;
-            if ((order.clientSeqId[0] != '\0' && waitingIds.contains(text(order.clientSeqId)))
-                || (order.kalOrderNo[0] != '\0' && waitingOrderNos.contains(text(order.kalOrderNo))))
+            if ((order.clientSeqId[0] != '\0' && waitingIds.contains(keyOf(order.clientSeqId)))
+                || (order.kalOrderNo[0] != '\0' && waitingOrderNos.contains(keyOf(order.kalOrderNo))))
                 continue;
             const int taken = credit ? store->RemoveKalCreditOrder(fundAccount, entrustNo)
                                      : store->RemoveKalOrder(fundAccount, entrustNo);

@@ -2,6 +2,7 @@
 
 #include "FileOrderJournal.h"
 
+#include <AnswerFields.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
 #include <TradeApiConvert.h>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string_view>
 #include <vector>
 
 namespace filebasket {
@@ -25,6 +28,39 @@ constexpr int kChangedAfterTaken = 3;
 QString recordText(const char *text, std::size_t width)
 {
     return QString::fromUtf8(text, int(strnlen(text, width)));
+}
+
+std::u16string_view viewOf(const QString &text)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t *>(text.constData()), std::size_t(text.size()));
+}
+
+// The text a reply's value holds, read in place when it is one (the session's replies carry texts); copy keeps a
+// converted value for as long as the view is used.
+std::u16string_view textOf(const QVariant &value, QString &copy)
+{
+    if (value.userType() == QMetaType::QString)
+        return viewOf(*static_cast<const QString *>(value.constData()));
+    if (!value.isValid())
+        return {};
+    copy = value.toString();
+    return viewOf(copy);
+}
+
+// The value of plain decimal digits, false for anything else or a value past 64 bits.
+bool digitsOf(std::u16string_view text, quint64 &value)
+{
+    quint64 read = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        const quint64 digit = quint64(c - u'0');
+        if (read > (std::numeric_limits<quint64>::max() - digit) / 10)
+            return false;
+        read = read * 10 + digit;
+    }
+    value = read;
+    return !text.empty();
 }
 
 quint64 unsignedOf(const QString &text)
@@ -178,7 +214,7 @@ void FileStatisticStore::AddOrderFile(
             line.detail = MakeDetail(fileName, family, *record, false, &shared);
             line.rejected = record->errorText[0] != 0;
             line.order = true;
-            line.names = orderLineOf(entrust, account, line.detail.securityCode);
+            line.names = orderLineOf(entrust, account, line.detail.securityCode, fileName);
         } else {
             const FileAlgoRequest &algo = record->payload.algo;
             line.algo = true;
@@ -389,7 +425,8 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
                 if (!cancelSide) {
                     const TSSingleEntrustField &entrust = record.payload.entrust;
                     m_orderLineById.insert(id,
-                        orderLineOf(entrust, account, recordText(entrust.securityCode, sizeof entrust.securityCode)));
+                        orderLineOf(
+                            entrust, account, recordText(entrust.securityCode, sizeof entrust.securityCode), fileName));
                 }
                 const QString key = detailKey(account, id);
                 AddPendingDetail(key, fileName, record, cancelSide);
@@ -729,52 +766,61 @@ QVector<QString> FileStatisticStore::FileNamesOf(const QVector<QString> &clientS
     return names;
 }
 
-FileStatisticStore::OrderLine FileStatisticStore::orderLineOf(
-    const TSSingleEntrustField &entrust, const QString &fundAccount, const QString &securityCode)
+FileStatisticStore::OrderLine FileStatisticStore::orderLineOf(const TSSingleEntrustField &entrust,
+    const QString &fundAccount, const QString &securityCode, const QString &fileName)
 {
     OrderLine line;
     line.hasOrderNo = entrust.kalOrderNo[0] != '\0';
     line.orderNo = unsignedOf(entrust.kalOrderNo, sizeof entrust.kalOrderNo);
+    line.market = int(entrust.marketCode);
     line.fundAccount = fundAccount;
     line.securityCode = securityCode;
+    line.fileName = fileName;
     return line;
 }
 
-bool FileStatisticStore::names(const OrderLine &line, const QVariantMap &reply)
+bool FileStatisticStore::names(const OrderLine &line, const Naming &named)
 {
-    const QString orderNo = reply.value(KEY_ORDER_NO).toString();
-    if (line.hasOrderNo && !orderNo.isEmpty()) {
-        bool ok = false;
-        if (orderNo.toULongLong(&ok) != line.orderNo || !ok)
-            return false;
+    QString copies[3];
+    if (line.hasOrderNo && named.orderNo) {
+        const std::u16string_view orderNo = AnswerFields::trimmed(textOf(*named.orderNo, copies[0]));
+        if (!orderNo.empty()) {
+            quint64 value = 0;
+            if (!digitsOf(orderNo, value) || value != line.orderNo)
+                return false;
+        }
     }
-    const QString account = reply.value(KEY_FUND_ACCOUNT).toString();
-    if (!line.fundAccount.isEmpty() && !account.isEmpty() && account != line.fundAccount) {
-        // An order push names its account in 15 bytes.
-        if (account.size() != 15 || !line.fundAccount.startsWith(account))
-            return false;
-    }
-    const QString security = reply.value(KEY_SECURITY_CODE).toString();
-    return line.securityCode.isEmpty() || security.isEmpty() || security == line.securityCode;
+    // An order push names its account in 15 bytes.
+    if (named.fundAccount
+        && !AnswerFields::sameOrUnsaid(viewOf(line.fundAccount), textOf(*named.fundAccount, copies[1]), 15))
+        return false;
+    return !named.securityCode
+        || AnswerFields::sameSecurityOrUnsaid(
+            viewOf(line.securityCode), textOf(*named.securityCode, copies[2]), line.market);
 }
 
-QVector<QString> FileStatisticStore::AnsweredFilesOf(const QVector<QString> &ids, const QList<QVariantMap> &replies)
+QVector<QString> FileStatisticStore::AnsweredFilesOf(const QVector<QString> &ids, const QVector<Naming> &named)
 {
     QVector<QString> files;
     files.reserve(ids.size());
     QReadLocker lock(&m_idLock);
     for (int i = 0; i < ids.size(); ++i) {
-        QString name = m_fileNameById.value(ids.at(i));
-        const auto line = name.isEmpty() ? m_orderLineById.cend() : m_orderLineById.constFind(ids.at(i));
-        if (line != m_orderLineById.cend() && i < replies.size() && !names(*line, replies.at(i))) {
-            const QVariantMap &reply = replies.at(i);
-            qWarning().noquote() << "reply under the id of a line of" << name << "names another order, no row of it."
-                                 << "clientSeqId:" << ids.at(i) << "orderNo:" << reply.value(KEY_ORDER_NO).toString()
-                                 << "fundAccount:" << reply.value(KEY_FUND_ACCOUNT).toString()
-                                 << "security:" << reply.value(KEY_SECURITY_CODE).toString();
-            name.clear();
+        const auto line = m_orderLineById.constFind(ids.at(i));
+        if (line == m_orderLineById.cend()) {
+            files.append(m_fileNameById.value(ids.at(i)));
+            continue;
         }
-        files.append(name);
+        if (i < named.size() && !names(*line, named.at(i))) {
+            const auto told = [](const QVariant *value) { return value ? value->toString() : QString(); };
+            qWarning().noquote() << "reply under the id of a line of" << line->fileName
+                                 << "names another order, no row of it."
+                                 << "clientSeqId:" << ids.at(i) << "orderNo:" << told(named.at(i).orderNo)
+                                 << "fundAccount:" << told(named.at(i).fundAccount)
+                                 << "security:" << told(named.at(i).securityCode);
+            files.append(QString());
+            continue;
+        }
+        files.append(line->fileName);
     }
     return files;
 }

@@ -160,11 +160,20 @@ public:
     void OrderAnswers(const QVector<Answer> &answers);
     // The files of several client sequence ids (empty where unknown), under one lock.
     QVector<QString> FileNamesOf(const QVector<QString> &clientSeqIds);
-    // The files of order-side replies (ids: their client sequence ids), under one lock: empty where the id is
-    // unknown, and where the reply names another order than the order line sent under the id (by its client order
-    // number, account or security; a field the reply leaves empty is not compared): an order entered at another
-    // terminal under the same id.
-    QVector<QString> AnsweredFilesOf(const QVector<QString> &ids, const QList<QVariantMap> &replies);
+    // What an order-side reply names of its order: its values of KEY_ORDER_NO, KEY_FUND_ACCOUNT and
+    // KEY_SECURITY_CODE (null where it has none), which must outlive the call.
+    struct Naming
+    {
+        const QVariant *orderNo = nullptr;
+        const QVariant *fundAccount = nullptr;
+        const QVariant *securityCode = nullptr;
+    };
+    // The files of order-side replies (ids: their client sequence ids; named: what each names, in the same order),
+    // under one lock: empty where the id is unknown, and where the reply names another order than the order line
+    // sent under the id (by its client order number, account or security, compared as they mean: blanks at either
+    // end and the suffix of the line's market left out; a field the reply leaves empty is not compared): an order
+    // entered at another terminal under the same id.
+    QVector<QString> AnsweredFilesOf(const QVector<QString> &ids, const QVector<Naming> &named);
     // The archived copy of a known file grew after it was read.
     void MarkChangedAfterTaken(const QString &fileName);
     void FinishDetail(const QString &key, const DetailInfo &reply);
@@ -251,17 +260,20 @@ private:
     QHash<QString, QString> m_algoSlotOf; // the slot of each key waiting
     QReadWriteLock m_idLock;
     QHash<QString, QString> m_fileNameById;
-    // What an order line's reply must name, by the line's client sequence id (order and margin order lines).
+    // What an order line's reply must name, by the line's client sequence id (order and margin order lines), and
+    // the line's file, so that its reply's file takes one look-up.
     struct OrderLine
     {
         bool hasOrderNo = false;
         quint64 orderNo = 0;
+        int market = 0;
         QString fundAccount;
         QString securityCode;
+        QString fileName;
     };
-    static OrderLine orderLineOf(
-        const TSSingleEntrustField &entrust, const QString &fundAccount, const QString &securityCode);
-    static bool names(const OrderLine &line, const QVariantMap &reply);
+    static OrderLine orderLineOf(const TSSingleEntrustField &entrust, const QString &fundAccount,
+        const QString &securityCode, const QString &fileName);
+    static bool names(const OrderLine &line, const Naming &named);
     QHash<QString, OrderLine> m_orderLineById; // under m_idLock
     QReadWriteLock m_fileLock;
     QMap<QString, FileStatistic> m_files;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace filebasket {
 
@@ -156,12 +157,22 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
     enum { SeqId, Account, Status, OrderNo, CustId, Security, Market, EntrustNo, ErrorCode, ErrorText, Keys };
     ReplyFields<Keys> fields({ KEY_CLIENT_SEQ_ID, KEY_FUND_ACCOUNT, KEY_ORDER_STATUS, KEY_ORDER_NO, KEY_CUST_ID,
         KEY_SECURITY_CODE, KEY_MARKET_CODE, KEY_ENTRUST_NO, KEY_ERROR_CODE, KEY_ERROR_MESSAGE });
+    // Each reply's fields are read once, for its file and for its row.
+    std::vector<ReplyFields<Keys>::Values> read;
+    read.reserve(std::size_t(replies.size()));
     QVector<QString> ids;
     ids.reserve(replies.size());
-    for (const QVariantMap &reply : replies)
-        ids.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
+    QVector<FileStatisticStore::Naming> named;
+    named.reserve(replies.size());
+    for (const QVariantMap &reply : replies) {
+        fields.read(reply);
+        read.push_back(fields.values());
+        ids.append(fields.value(SeqId).toString());
+        const auto given = [&](int index) { return read.back()[std::size_t(index)]; };
+        named.append({ given(OrderNo), given(Account), given(Security) });
+    }
     // A reply naming another order than the line sent under its id is none of the line's: no row, no answer.
-    const QVector<QString> fileNames = m_store->AnsweredFilesOf(ids, replies);
+    const QVector<QString> fileNames = m_store->AnsweredFilesOf(ids, named);
     QVector<FileStatisticStore::Answer> answers;
     answers.reserve(replies.size());
     QVector<bool> margins;
@@ -176,7 +187,7 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
         // A reply that belongs in a result file: one of a request of a file, for an ordinary or credit account.
         if (fileNames.at(i).isEmpty())
             continue;
-        fields.read(replies.at(i));
+        fields.use(read[std::size_t(i)]);
         const QString fundAccount = fields.value(Account).toString();
         auto type = accountTypes.find(fundAccount);
         if (type == accountTypes.end())

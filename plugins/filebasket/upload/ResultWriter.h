@@ -35,6 +35,10 @@ public:
         std::sort(m_order.begin(), m_order.end(),
             [this](int a, int b) { return compare(m_keys[std::size_t(a)], m_keys[std::size_t(b)]) < 0; });
     }
+    // The values of the last read, to be taken again by use() while their reply lives.
+    using Values = std::array<const QVariant *, N>;
+    const Values &values() const { return m_values; }
+    void use(const Values &values) { m_values = values; }
     // The values stay those of reply, which must outlive their use.
     void read(const QVariantMap &reply)
     {
@@ -79,7 +83,7 @@ private:
 
     std::array<QString, N> m_keys;
     std::array<int, N> m_order {};
-    std::array<const QVariant *, N> m_values {};
+    Values m_values {};
 };
 
 class ResultWriter

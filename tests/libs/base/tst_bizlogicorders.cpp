@@ -308,7 +308,8 @@ private slots:
     // Another terminal of the account draws the same client sequence ids at the same moment, and the gateway pushes
     // its orders here too: an answer under this terminal's pending id that names another order (client order
     // number, account, security) is stored but not announced, and the pending order waits for its own answer.
-    // An answer that leaves those fields out (an older gateway) is taken by the id alone.
+    // An answer that leaves those fields out (an older gateway) is taken by the id alone; one that pads them with
+    // blanks or writes the security with its market's suffix is the order's own.
     void answerOfAnotherTerminal_data()
     {
         QTest::addColumn<QString>("road"); // of the other answer; the own answer comes by the other road
@@ -339,6 +340,24 @@ private slots:
             << ""
             << ""
             << "600000" << QStringList { "reply push=0 status=2 err=0", "order status=2", "order status=2" } << "other";
+
+        const QStringList pushTaken { "reply push=1 status=2 err=0", "order status=2", "order status=2" };
+        const QStringList replyTaken { "reply push=0 status=2 err=0", "order status=2", "order status=2" };
+        QTest::newRow("push with the security padded") << "push"
+                                                       << "A7" << kSpot << "600000 " << pushTaken << "other";
+        QTest::newRow("push with the market's suffix") << "push"
+                                                       << "A7" << kSpot << "600000.SH" << pushTaken << "other";
+        QTest::newRow("push with a padded number and a lower-case suffix")
+            << "push"
+            << "\tA7 " << kSpot << "600000.sh" << pushTaken << "other";
+        QTest::newRow("reply with the client order number padded") << "reply"
+                                                                   << "A7 " << kSpot << "600000" << replyTaken
+                                                                   << "other";
+        QTest::newRow("reply with the account padded") << "reply"
+                                                       << "A7" << QString(kSpot) + " " << " 600000.SH" << replyTaken
+                                                       << "other";
+        QTest::newRow("reply with another market's suffix") << "reply"
+                                                            << "A7" << kSpot << "600000.SZ" << ownPush << "own";
     }
 
     void answerOfAnotherTerminal()
@@ -357,6 +376,7 @@ private slots:
         setText(request.requestParams.fundAccount, kSpot);
         setText(request.securityCode, "600000");
         setText(request.kalOrderNo, "A7");
+        request.marketCode = TSMarketCode_XSHG;
         request.entrustQuantity = 1000;
         session()->sendEntrustReq(request);
         const QString seqId = QString::fromLatin1(request.requestParams.clientSeqId);

@@ -542,15 +542,24 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
         // Held under the order's client sequence id: an order of this number, entered at another terminal of the
         // account (which draws the same ids at the same moment).
         const char *otherTerminalOrderNo = nullptr;
+        // The held order's number and security as the gateway writes them (padded, with the market's suffix);
+        // null: the order's own number, no security.
+        const char *heldOrderNo = nullptr;
+        const char *heldSecurity = nullptr;
     };
+    // An order the gateway holds something else under (its id or its number) may have arrived: never not sent.
+    const QString unknown
+        = QStringLiteral("-2 14 状态未知：交易网关断链，无法确认柜台是否收到该委托，请查询核实，不会自动重发");
     const QList<Row> rows {
         { "K1", 8, true, QStringLiteral("0 8 push") },
         { "K2", -1, false,
             QStringLiteral("-1 14 ") + QStringLiteral("未发送：交易网关断链，柜台未收到该委托，不会自动重发") },
         { "K3", 2, false, QStringLiteral("0 2 push") },
         { "K4", 14, true, QStringLiteral("0 14 push") },
-        { "K6", -1, false,
-            QStringLiteral("-1 14 ") + QStringLiteral("未发送：交易网关断链，柜台未收到该委托，不会自动重发"), "X6" },
+        { "K6", -1, false, unknown, "X6" },
+        { "K7", 8, true, QStringLiteral("0 8 push"), nullptr, "K7 ", "600000.SH" },
+        { "K8", 8, false, QStringLiteral("0 8 push"), nullptr, "\tK8", "600000 " },
+        { "K9", 8, false, unknown, nullptr, nullptr, "600036" },
     };
     QStringList seqIds;
     const int before = gateway.receivedCount(3005);
@@ -559,6 +568,7 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
         qstrncpy(order.requestParams.fundAccount, "H1", sizeof order.requestParams.fundAccount);
         qstrncpy(order.securityCode, "600000", sizeof order.securityCode);
         qstrncpy(order.kalOrderNo, row.orderNo, sizeof order.kalOrderNo);
+        order.marketCode = TSMarketCode_XSHG;
         order.entrustQuantity = 100;
         session->sendEntrustReq(order);
         seqIds << QString::fromLatin1(order.requestParams.clientSeqId);
@@ -593,7 +603,9 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
             model::EntrustEntity order;
             order.set_entrustno("H" + std::to_string(i));
             order.set_ordstatus(model::OrderStatus(rows[i].heldStatus));
-            order.set_kalorderno(rows[i].orderNo);
+            order.set_kalorderno(rows[i].heldOrderNo ? rows[i].heldOrderNo : rows[i].orderNo);
+            if (rows[i].heldSecurity)
+                order.set_securitycode(rows[i].heldSecurity);
             if (rows[i].heldBySeqId)
                 order.set_clientseqid(seqIds[i].toStdString());
             day->held.push_back(order);

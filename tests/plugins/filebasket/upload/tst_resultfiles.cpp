@@ -533,7 +533,8 @@ private slots:
 
     // Another terminal of the account sends under the same client sequence ids: a reply under a line's id that names
     // another order (client order number, account, security) is not the line's row, nor its answer. A field the
-    // reply leaves out is not compared.
+    // reply leaves out is not compared, and fields are compared as they mean: a gateway pads them with blanks or
+    // writes the security with its market's suffix.
     void replyNamingAnotherOrder_data()
     {
         QTest::addColumn<QVariant>("orderNo");
@@ -548,6 +549,14 @@ private slots:
         QTest::newRow("another security") << QVariant(9001u) << QString(kSpot) << "000001" << false;
         QTest::newRow("another account") << QVariant(9001u) << QString(kCredit) << "600000" << false;
         QTest::newRow("without order number and security") << QVariant(QString()) << QString(kSpot) << "" << true;
+        QTest::newRow("client order number and security padded")
+            << QVariant(" 9001\t") << QString(kSpot) << "600000 " << true;
+        QTest::newRow("the security with its market's suffix") << QVariant("9001") << QString(kSpot) << "600000.SH"
+                                                               << true;
+        QTest::newRow("the suffix in lower case") << QVariant(9001u) << QString(kSpot) << "600000.sh" << true;
+        QTest::newRow("the suffix of another market") << QVariant(9001u) << QString(kSpot) << "600000.SZ" << false;
+        QTest::newRow("another client order number padded") << QVariant("9002 ") << QString(kSpot) << "600000"
+                                                            << false;
     }
 
     void replyNamingAnotherOrder()
@@ -564,6 +573,7 @@ private slots:
         setText(line.payload.entrust.requestParams.clientSeqId, "501");
         setText(line.payload.entrust.kalOrderNo, "9001");
         setText(line.payload.entrust.securityCode, "600000");
+        line.payload.entrust.marketCode = TSMarketCode_XSHG;
         m_store->AddOrderFile("order_g_1", { &line });
 
         QVariantMap reply = entrustReply("501", account, 8);
