@@ -87,9 +87,10 @@ struct Connection
     SSL *ssl = nullptr;
     BIO *rbio = nullptr;
     BIO *wbio = nullptr;
-    bool handshakeDone = false;
+    bool handshakeDone = false; // the first handshake
+    bool renegotiating = false; // a later handshake is under way
     QByteArray heldIn; // TLS bytes received while the handshake is held
-    QByteArray pendingPlain; // plaintext to send once the handshake is done
+    QByteArray pendingPlain; // plaintext to send once the handshake (the first or a later one) is done
     ByteQueue out; // bytes on their way to the socket
     ByteQueue in; // plaintext not yet cut into frames
     bool closeWhenFlushed = false;
@@ -533,6 +534,20 @@ void FrameServer::Private::readPlain(Connection &c)
         hooks->closeNotifyReceived(c.id);
     }
     ERR_clear_error();
+    // A renegotiation runs in SSL_read, from the client's hello to its last flight.
+    if (SSL_in_init(c.ssl)) {
+        c.renegotiating = true;
+    } else {
+        if (c.renegotiating) {
+            c.renegotiating = false;
+            hooks->renegotiated(c.id);
+        }
+        if (!c.pendingPlain.isEmpty()) {
+            const QByteArray pending = c.pendingPlain;
+            c.pendingPlain.clear();
+            queuePlain(c, pending);
+        }
+    }
     flushTls(c);
     cutFrames(c);
 }
@@ -601,7 +616,9 @@ void FrameServer::Private::queuePlain(Connection &c, const QByteArray &bytes)
         writeOut(c);
         return;
     }
-    if (!c.handshakeDone) {
+    // During a handshake SSL_write would fail (and drop the bytes) until the client's next flight is read: the
+    // bytes wait for the end of it, behind any that wait already.
+    if (!c.handshakeDone || SSL_in_init(c.ssl) || !c.pendingPlain.isEmpty()) {
         c.pendingPlain.append(bytes);
         noteBuffered(c);
         return;

@@ -55,6 +55,8 @@ public:
         virtual ~Hooks() = default;
         virtual void accepted(int /*connection*/) { }
         virtual void handshakeCompleted(int /*connection*/) { }
+        // A later handshake (see renegotiate) has completed.
+        virtual void renegotiated(int /*connection*/) { }
         virtual void closeNotifyReceived(int /*connection*/) { }
         virtual void closed(int /*connection*/) { }
         // A connection refused for announcing a frame longer than Options::maxFrameSize.

@@ -1062,14 +1062,24 @@ void HvComModuleImp::onBeforeWait(uv_prepare_t *handle)
 }
 
 // Loop thread, between two frames of a read or two reads: writes the queued frames once the thread has read for
-// long enough without writing. Costs one load of a flag while nothing waits.
+// long enough without writing. Costs one load of a flag while nothing waits. Frames that TLS held back during a new
+// handshake wait in the TLS backlog rather than the ring: they leave here too, once the handshake is done.
 void HvComModuleImp::writeBetweenReads(Attempt *a)
 {
-    if (!m_framesWaiting.load(std::memory_order_relaxed))
+    const bool queued = m_framesWaiting.load(std::memory_order_relaxed);
+    if (!queued && a->tlsBacklog.empty() && a->tlsStage.empty())
         return;
-    if (std::chrono::steady_clock::now() - a->lastDrain < kLongestReadWithoutWrite)
+    const auto now = std::chrono::steady_clock::now();
+    if (now - a->lastDrain < kLongestReadWithoutWrite)
         return;
-    drain(a);
+    if (queued) {
+        drain(a);
+        return;
+    }
+    if (m_drainPaused || a->stopping)
+        return;
+    a->lastDrain = now;
+    tlsPump(a);
 }
 
 void HvComModuleImp::drain(Attempt *a)

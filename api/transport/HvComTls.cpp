@@ -27,6 +27,15 @@ spdlog::logger &logger()
     return *HvLogModule::getInstance()->logger;
 }
 
+// SSL_get_error reads the thread's error queue, so it tells the outcome of a call only if the queue was empty
+// before it: a receive callback on this thread, or an earlier call, may have left entries there. A look costs far
+// less than a clear, and the queue is nearly always empty.
+void emptyErrorQueue()
+{
+    if (ERR_peek_error() != 0)
+        ERR_clear_error();
+}
+
 std::string lastSslError()
 {
     const unsigned long code = ERR_get_error();
@@ -142,6 +151,7 @@ void HvComModuleImp::tlsStart(Attempt *a)
             return;
         }
     }
+    emptyErrorQueue();
     const int ret = SSL_connect(a->ssl);
     if (ret != 1 && SSL_get_error(a->ssl, ret) == SSL_ERROR_WANT_WRITE)
         tlsFlush(a);
@@ -164,6 +174,7 @@ void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
         tlsPump(a);
         return;
     }
+    emptyErrorQueue();
     const int ret = SSL_connect(a->ssl);
     tlsFlush(a);
     if (ret == 1) {
@@ -197,6 +208,7 @@ void HvComModuleImp::tlsReadAppData(Attempt *a)
 {
     char buffer[kTlsReadSize];
     while (a->ssl && !a->stopping) {
+        emptyErrorQueue(); // the frames handed on last time round ran the receive callback on this thread
         const int n = SSL_read(a->ssl, buffer, sizeof(buffer));
         if (n > 0) {
             if (!assemble(a, buffer, static_cast<std::size_t>(n), true))
@@ -277,9 +289,23 @@ void HvComModuleImp::tlsFlush(Attempt *a)
 
 // Encrypts the queued frames a record's worth at a time: a large frame straight from its buffer, small ones joined
 // into one chunk. A chunk that TLS can't take yet is kept and tried again after the next bytes from the server, so
-// nothing is lost and the order holds.
+// nothing is lost and the order holds. Only a real TLS error ends the link here; an error of the socket itself is
+// met by the write of the records.
 void HvComModuleImp::tlsPump(Attempt *a)
 {
+    if (!a->ssl)
+        return;
+    // A new handshake the server asked for (a TLS 1.2 renegotiation) is under way. SSL_write would drive it itself
+    // and take the records waiting in the read buffer, the server's frames among them: OpenSSL then fails the
+    // write as SSL_ERROR_SYSCALL with nothing on the error queue. Writes between two reads would meet that
+    // whenever frames wait. So the frames wait here instead: SSL_read drives the handshake, and the pump runs
+    // again after each read, the first time the handshake is done.
+    if (SSL_in_init(a->ssl)) {
+        if (!a->tlsBacklog.empty() || !a->tlsStage.empty())
+            logger().trace("[send_data_after_handshake] a new handshake is under way, frames wait for it");
+        return;
+    }
+    emptyErrorQueue();
     int wantWrite = 0;
     while (a->ssl && m_connected) {
         if (a->tlsStage.empty()) {
@@ -319,23 +345,27 @@ void HvComModuleImp::tlsPump(Attempt *a)
             }
             continue;
         }
-        if (ret == 0) {
-            logger().error("[send_data_after_handshake] ssl write ret is 0!!");
-            loseConnection(a);
-            return;
-        }
         const int error = SSL_get_error(a->ssl, ret);
         if (error == SSL_ERROR_WANT_READ) {
-            logger().error("[send_data_after_handshake] ssl error is SSL_ERROR_WANT_READ!!");
+            // TLS needs bytes from the server first. Not an error: the piece stays as it is and is offered again
+            // after the next read.
+            logger().warn("[send_data_after_handshake] SSL_ERROR_WANT_READ, the frames wait for the next read");
             tlsFlush(a);
             return;
         }
-        if (error == SSL_ERROR_WANT_WRITE && ++wantWrite <= 2) {
-            logger().warn("[send_data_after_handshake] ssl error is SSL_ERROR_WANT_WRITE!!");
+        if (error == SSL_ERROR_WANT_WRITE) {
+            // TLS could not place its records yet: once they are flushed it may take the piece. Still refused, the
+            // piece waits for the next read or batch, and the link stays up.
+            logger().warn("[send_data_after_handshake] SSL_ERROR_WANT_WRITE");
             tlsFlush(a);
-            continue;
+            if (++wantWrite <= 2) {
+                emptyErrorQueue();
+                continue;
+            }
+            return;
         }
-        logger().error("[send_data_after_handshake] ssl error: {}!! ({})", error, lastSslError());
+        // A broken TLS state (or the server's close): nothing more can be written on this stream.
+        logger().error("[send_data_after_handshake] ssl error: {} ({})", error, lastSslError());
         loseConnection(a);
         return;
     }

@@ -383,6 +383,8 @@ private slots:
     void tlsConnectedOnlyAfterHandshake();
     void tlsServerClosesDuringHandshake();
     void tlsWriteWaitingForReadKeepsThePiece();
+    void tlsRenegotiationDuringAFlood_data();
+    void tlsRenegotiationDuringAFlood();
     void macFromInjectedInterfaces();
     void pausedClientReadsNothingButWrites_data();
     void pausedClientReadsNothingButWrites();
@@ -1600,11 +1602,11 @@ void tst_HvComModuleImp::tlsWriteWaitingForReadKeepsThePiece()
     const int flushesBefore = g_log->count("[write_bio_to_socket]");
     peer.renegotiate();
     QTRY_VERIFY(g_log->count("[write_bio_to_socket]") > flushesBefore); // the client answered
-    const int refusalsBefore = g_log->count("SSL_ERROR_WANT_READ");
+    const int heldBefore = g_log->count("frames wait for it");
     const QByteArray big(10000, 'w');
     client.send(3001, big);
     client.send(3002, "after it");
-    QTRY_VERIFY(g_log->count("SSL_ERROR_WANT_READ") > refusalsBefore);
+    QTRY_VERIFY(g_log->count("frames wait for it") > heldBefore);
 
     peer.setReading(true);
     QVERIFY(peer.waitForFrames(2));
@@ -1613,6 +1615,88 @@ void tst_HvComModuleImp::tlsWriteWaitingForReadKeepsThePiece()
     QCOMPARE(frames.at(0).body, big);
     QCOMPARE(frames.at(1).body, QByteArray("after it"));
     QCOMPARE(client.rec.codes(), kConnected);
+}
+
+void tst_HvComModuleImp::tlsRenegotiationDuringAFlood_data()
+{
+    QTest::addColumn<int>("renegotiateAfter"); // frames of the flood sent before the server asks
+    QTest::addColumn<bool>("clientSends");
+    QTest::addColumn<bool>("fromCallback");
+    QTest::newRow("client silent, mid-flood") << 16 << false << false;
+    QTest::newRow("client sending from a thread, mid-flood") << 16 << true << false;
+    QTest::newRow("client sending from the receive callback, mid-flood") << 16 << true << true;
+    QTest::newRow("client sending from a thread, early") << 1 << true << false;
+}
+
+// A TLS 1.2 server floods the client with large frames and asks for a new handshake partway through, while the
+// client keeps sending and each frame's callback takes a while, so that the client's frames are written between
+// reads while the records of the handshake wait behind the flood. The link stays up, the handshake completes, the
+// flood arrives whole and in order, and so does every frame the client sent.
+void tst_HvComModuleImp::tlsRenegotiationDuringAFlood()
+{
+    QFETCH(int, renegotiateAfter);
+    QFETCH(bool, clientSends);
+    QFETCH(bool, fromCallback);
+    TestPeer::Options options = tlsOptions(true);
+    options.tls12Only = true;
+    TestPeer peer(options);
+    Client client(peer.caFile());
+    constexpr int kFlood = 64;
+    constexpr int kFloodFrameSize = 128 * 1024;
+    const auto floodBody = [](int i) {
+        QByteArray body(kFloodFrameSize, char('a' + i % 26));
+        body.replace(0, 8, QByteArray::number(i).rightJustified(8, '0'));
+        return body;
+    };
+    std::atomic<int> sent { 0 }; // frames SendData took, in the order of their bodies
+    std::mutex sendMutex;
+    const auto sendNext = [&] {
+        std::lock_guard<std::mutex> lock(sendMutex);
+        if (client.send(7000, QByteArray::number(sent.load())) == 1)
+            ++sent;
+    };
+    client.onReceive = [&](const tagRecDataMessage &) {
+        if (clientSends && fromCallback)
+            sendNext();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // a busy handler
+    };
+    client.connect(peer.port(), true);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    std::atomic<bool> stop { false };
+    std::thread heart([&] {
+        while (clientSends && !fromCallback && !stop) {
+            sendNext();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto joinHeart = qScopeGuard([&] {
+        stop = true;
+        heart.join();
+    });
+    const int heldBefore = g_log->count("frames wait for it");
+    for (int i = 0; i < kFlood; ++i) {
+        peer.sendFrame(5000 + i, floodBody(i));
+        if (i + 1 == renegotiateAfter)
+            peer.renegotiate();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(client.rec.received().size() == kFlood || client.rec.codes() != kConnected, 60000);
+    stop = true;
+    joinHeart.dismiss();
+    heart.join();
+    QCOMPARE(client.rec.codes(), kConnected);
+    const QList<QByteArray> got = client.rec.received();
+    QCOMPARE(got.size(), kFlood);
+    for (int i = 0; i < kFlood; ++i)
+        QVERIFY2(got.at(i) == floodBody(i), qPrintable(QString::number(i)));
+    QTRY_COMPARE(peer.renegotiationCount(), 1);
+    if (clientSends) // some of the client's frames met the handshake under way
+        QVERIFY(g_log->count("frames wait for it") > heldBefore);
+    QVERIFY(peer.waitForFrames(sent, 10000));
+    const QList<vextest::PeerFrame> frames = peer.frames();
+    QCOMPARE(frames.size(), sent.load());
+    for (int i = 0; i < frames.size(); ++i)
+        QCOMPARE(frames.at(i).body, QByteArray::number(i));
+    QCOMPARE(peer.connectionCount(), 1);
 }
 
 void tst_HvComModuleImp::macFromInjectedInterfaces()

@@ -839,10 +839,11 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
     QVERIFY(deliver(gw, spi, QByteArray()));
 }
 
-// Over TLS every frame leaves through the loop thread, which also parses every reply it reads. While a flood of
-// replies is read without a break (the socket always has bytes, and the callbacks keep up, so nothing holds the
-// reading back), an order sent meanwhile reaches the gateway before the client has handled more than a few replies
-// further; it used to wait for the end of the transport's turn of reads, hundreds of replies later.
+// Over TLS every frame leaves through the loop thread, which also parses every reply it reads. The gateway sends
+// 1,000 replies, which the client reads without a break (the socket always has bytes, and the callbacks keep up,
+// so nothing holds the reading back). Each of five orders, sent one at a time during the flood, reaches the
+// gateway before the client has handled more than ten replies after its send, and the last one arrives with
+// most of the flood still to come.
 void tst_tradeapiorders::ordersLeaveWhileAFloodIsReadOverTls()
 {
     LegacyTradeGateway::Options options;

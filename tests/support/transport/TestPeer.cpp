@@ -57,6 +57,7 @@ struct TestPeer::Private : vexgateway::FrameServer::Hooks
     int openCount = 0;
     std::set<int> openIds;
     int handshakeTotal = 0;
+    int renegotiationTotal = 0;
     int closeNotifyTotal = 0;
     QList<PeerFrame> frames;
     QByteArray received;
@@ -97,6 +98,12 @@ struct TestPeer::Private : vexgateway::FrameServer::Hooks
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++handshakeTotal;
+        changed.notify_all();
+    }
+    void renegotiated(int) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++renegotiationTotal;
         changed.notify_all();
     }
     void closeNotifyReceived(int) override
@@ -313,6 +320,12 @@ int TestPeer::handshakeCount() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->handshakeTotal;
+}
+
+int TestPeer::renegotiationCount() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->renegotiationTotal;
 }
 
 int TestPeer::closeNotifyCount() const

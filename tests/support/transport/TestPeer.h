@@ -128,6 +128,7 @@ public:
     int openConnections() const;
     QList<int> openConnectionIds() const; // in accept order
     int handshakeCount() const; // completed TLS handshakes
+    int renegotiationCount() const; // completed later handshakes (see renegotiate)
     int closeNotifyCount() const; // TLS connections on which the client sent its close notification
     QList<PeerFrame> frames() const;
     QByteArray receivedBytes() const; // every plaintext byte received, all connections
