@@ -125,7 +125,11 @@ DemoAlgoTasks::Result DemoAlgoTasks::operate(const QString &fundAccount, int tas
             result.errorText = QStringLiteral("算法任务未在运行，不能暂停");
             return result;
         }
-        settleChild(task, result.changes);
+        // A plain pause only stops the slices: the working child stays in the market until the task resumes.
+        if (operation == algo::SuspendWithChild)
+            settleChild(task, result.changes);
+        else
+            refreshFills(task);
         task.status = operation == algo::SuspendWithChild ? int(algo::SuspendedWithChild) : int(algo::Suspended);
         break;
     case algo::Resume:
@@ -234,7 +238,19 @@ DemoAlgoTasks::Worked DemoAlgoTasks::tick(qint64 nowMs)
         const QString remarkBefore = task.remark;
         const int slicesBefore = task.slicesSent;
         const QString workingBefore = task.workingChild;
-        settleChild(task, worked.changes);
+        if (task.status == algo::Suspended) {
+            // Paused with its child working: the child's fills still count, and a task filled by it is done.
+            refreshFills(task);
+            if (!task.workingChild.isEmpty()) {
+                const std::optional<Order> child = m_market.order(task.request.fundAccount, task.workingChild);
+                if (!child || child->isFinal())
+                    task.workingChild.clear();
+            }
+            if (task.cumQty >= task.request.qty)
+                task.status = algo::Filled;
+        } else {
+            settleChild(task, worked.changes);
+        }
         if (task.status == algo::Running) {
             if (task.cumQty >= task.request.qty)
                 task.status = algo::Filled;

@@ -8,8 +8,9 @@
 // has less than one tick left, or the last of the slices, takes everything left. Market tasks slice with orders
 // that take up to five levels and drop their rest; limit tasks slice with limit orders at the task's price, whose
 // rest is cancelled at the next tick. A task ends FILLED when it has its quantity, EXPIRED when its last slice is
-// done short of it, CANCELED when stopped. Pausing cancels the working child and sends no more until resumed; the
-// task is then SUSPEND (19), or SUSPEND_WITH_CHILD (20) after a pause with its child orders (operation 6).
+// done short of it, CANCELED when stopped. A pause sends no more slices until resumed: the task is then SUSPEND (19)
+// with its working child left in the market (its fills still count; the next slice after the resume cancels its
+// rest), or SUSPEND_WITH_CHILD (20) after a pause with its child orders (operation 6), which cancels the child.
 //
 // Every child order carries the task number. Prices are thousandths of a yuan, times milliseconds since the epoch
 // (the window itself comes in seconds, as on the wire; an end of 0 leaves the slices alone to end the task).

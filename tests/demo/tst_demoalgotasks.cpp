@@ -281,16 +281,21 @@ void tst_DemoAlgoTasks::limitTaskCancelsWhatEachSliceLeft()
     tasks.tick(kStart + kSlice);
     QCOMPARE(childrenOf(market, taskNo).size(), 1);
     QCOMPARE(childrenOf(market, taskNo).first().status, int(wire::New));
-    // Pausing cancels the working child and frees its cash.
+    // A plain pause sends no more slices and leaves the working child in the market, its cash frozen, across the
+    // ticks of the pause (only a pause with the child orders cancels it).
     QVERIFY(tasks.operate(kCash, taskNo, algo::Suspend, kStart).accepted);
-    QCOMPARE(childrenOf(market, taskNo).first().status, int(wire::Canceled));
-    QCOMPARE(market.account(kCash)->available(), cashBefore);
+    QVERIFY(tasks.tick(kStart + 2 * kSlice).tasks.isEmpty());
+    QCOMPARE(childrenOf(market, taskNo).size(), 1);
+    QCOMPARE(childrenOf(market, taskNo).first().status, int(wire::New));
+    QCOMPARE(tasks.tasks(kCash).first().workingChild, childrenOf(market, taskNo).first().entrustNo);
+    QVERIFY(market.account(kCash)->available() < cashBefore);
     QVERIFY(tasks.operate(kCash, taskNo, algo::Resume, kStart).accepted);
 
-    tasks.tick(kStart + 2 * kSlice); // the last slice: all that is left
+    tasks.tick(kStart + 3 * kSlice); // the first slice's rest cancelled, then the last slice: all that is left
+    QCOMPARE(childrenOf(market, taskNo).first().status, int(wire::Canceled));
     QCOMPARE(childrenOf(market, taskNo).last().qty, qint64(1000));
     QCOMPARE(childrenOf(market, taskNo).last().price, r.price);
-    const DemoAlgoTasks::Worked ended = tasks.tick(kStart + 3 * kSlice);
+    const DemoAlgoTasks::Worked ended = tasks.tick(kStart + 4 * kSlice);
     QCOMPARE(ended.tasks.size(), 1);
     QCOMPARE(ended.tasks.first().status, int(algo::Expired));
     QCOMPARE(ended.tasks.first().cumQty, qint64(0));

@@ -455,6 +455,7 @@ void OperatorDetailModel::updateWeightsFromOrder()
 
 void OperatorDetailModel::updateTotalAmount()
 {
+    totalPending = false;
     double total = 0;
     for (const QString &key : qAsConst(rowKeys)) {
         const SubjectInfoTrade &row = rowMap[key];
@@ -466,6 +467,21 @@ void OperatorDetailModel::updateTotalAmount()
         total += double(row.orderQuantity) * row.lastPrice * factor;
     }
     emit signalTotalAmount(total);
+}
+
+void OperatorDetailModel::scheduleTotalAmount()
+{
+    // Quotes come in bursts, each row's one by one: the amount is summed once after the burst, not per quote.
+    if (totalPending)
+        return;
+    totalPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (totalPending)
+                updateTotalAmount();
+        },
+        Qt::QueuedConnection);
 }
 
 bool OperatorDetailModel::subscribeQuote(QString key, TSMdcSecurityInfoField &info)
@@ -669,6 +685,8 @@ void OperatorDetailModel::stockQuoteUpdate(QVariantMap data)
         emit dataChanged(index(r, ColLast), index(r, ColLast), {});
         if (row.preClosePrice > Epsilon)
             emit dataChanged(index(r, ColChange), index(r, ColChange), {});
+        if (row.checked && row.orderQuantity > 0)
+            scheduleTotalAmount();
     }
     if (fresh.preClosePrice != row.preClosePrice) {
         row.preClosePrice = fresh.preClosePrice;

@@ -81,6 +81,8 @@ public slots:
 private:
     void excludeAtLimit(bool exclude, bool up);
     int checkStateValue() const;
+    // Sums the amount once the events in hand are done, once however many prices changed meanwhile.
+    void scheduleTotalAmount();
 
     QStringList headers;
     QStringList rowKeys;
@@ -88,6 +90,7 @@ private:
     int checkedCount = 0;
     QHash<QString, int> rowIndex;
     QList<SubjectInfoTrade> checkedList;
+    bool totalPending = false; // a sum is due after the quotes in hand
 };
 
 } // namespace algodesk

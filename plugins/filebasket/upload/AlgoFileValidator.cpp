@@ -37,6 +37,7 @@ const QString kNeedBool = QStringLiteral("Json值错误: Json文件key-[%1]需�
 const QString kEmpty = QStringLiteral("Json值错误: key-[%1]值不能为空!");
 const QString kOutOfRange = QStringLiteral("Json值错误: key-[%2]的值-[%1]超出取值范围!");
 const QString kIllegal = QStringLiteral("Json值错误: key-[%2]的值-[%1]非法!");
+const QString kNotRun = QStringLiteral("Json值错误: key-[%1]的值-[false]不受支持!（不支持只创建不启动的任务，未发送）");
 
 template <std::size_t N> void fillUtf8(char (&member)[N], const QString &text)
 {
@@ -151,6 +152,9 @@ bool CreateCheck::run(const QByteArray &bytes)
             return fail(kNeedBool.arg(JSON_KEY_CREATE_AND_RUN));
         m_algo.createAndRun = top.value(JSON_KEY_CREATE_AND_RUN).toBool();
     }
+    // The algo request has no field for a task that is to wait: sent, it would start at once and trade.
+    if (!m_algo.createAndRun)
+        return fail(kNotRun.arg(JSON_KEY_CREATE_AND_RUN));
     quint64 clientNo = 0;
     const QJsonValue clientValue = top.value(JSON_KEY_TASK_CLIENT_NO);
     if (clientValue.isString())

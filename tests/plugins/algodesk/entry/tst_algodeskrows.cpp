@@ -38,6 +38,7 @@ private slots:
     void limitExclusionHidesAndReappends();
     void checkCountsAndHeaderState();
     void quoteRefreshSignalsItsCellsOnly();
+    void lateQuotesEnterTheTotal();
     void cellEdits_data();
     void cellEdits();
     void handAddedDuplicateInOtherMarketRefused();
@@ -323,6 +324,43 @@ void tst_AlgodeskRows::quoteRefreshSignalsItsCellsOnly()
     adtest::putQuote(QStringLiteral("600000.101"), 2, 9.5, 10.0, 11.0, 9.0);
     model.stockQuoteUpdate({ { QStringLiteral("10004"), QStringLiteral("600000.101") } });
     QCOMPARE(changes.size(), 0);
+}
+
+// Rows built before their quotes: the prices that come later enter the amount of the checked rows, summed once for
+// the quotes in hand; a price of an unchecked row and a quote that changes nothing sum nothing.
+void tst_AlgodeskRows::lateQuotesEnterTheTotal()
+{
+    const QStringList keys { QStringLiteral("600036.101"), QStringLiteral("600519.101"), QStringLiteral("000001.102") };
+    for (const QString &key : keys)
+        adtest::putQuote(key, 2, 0.0, 0.0);
+    OperatorDetailModel model;
+    model.loadSubjects(
+        { adtest::row("600036", 101, 1000), adtest::row("600519", 101, 200), adtest::row("000001", 102, 500) }, 1,
+        QString());
+    model.setTradeValue(QStringLiteral("100"), 0, 1);
+    model.setData(model.index(2, 0), false, OperatorDetailModel::CheckedRole);
+    QSignalSpy totals(&model, &OperatorDetailModel::signalTotalAmount);
+
+    adtest::putQuote(keys.at(0), 2, 35.5, 34.0);
+    adtest::putQuote(keys.at(1), 2, 1500.0, 1490.0);
+    adtest::putQuote(keys.at(2), 2, 10.0, 10.0);
+    for (const QString &key : keys)
+        model.stockQuoteUpdate({ { QStringLiteral("10004"), key } });
+    QCoreApplication::sendPostedEvents(&model);
+    QCOMPARE(totals.size(), 1);
+    QCOMPARE(lastTotal(totals), 1000 * 35.5 + 200 * 1500.0);
+
+    adtest::putQuote(keys.at(2), 2, 10.5, 10.0);
+    for (const QString &key : keys)
+        model.stockQuoteUpdate({ { QStringLiteral("10004"), key } });
+    QCoreApplication::sendPostedEvents(&model);
+    QCOMPARE(totals.size(), 1);
+
+    adtest::putQuote(keys.at(0), 2, 36.0, 34.0);
+    model.stockQuoteUpdate({ { QStringLiteral("10004"), keys.at(0) } });
+    QCoreApplication::sendPostedEvents(&model);
+    QCOMPARE(lastTotal(totals), 1000 * 36.0 + 200 * 1500.0);
+    QCOMPARE(totals.size(), 2);
 }
 
 void tst_AlgodeskRows::cellEdits_data()

@@ -47,7 +47,7 @@ QByteArray createFile(const QString &taskClientNo)
         { "order_type", 2 }, { "algo_price", 10.5 }, { "time_start", "09:30:00" }, { "time_end", "14:57:00" },
         { "part_rate", 0.1 }, { "min_amount", 0 }, { "algo_params", QJsonArray {} } };
     QJsonObject top { { "algo_name", "twap" }, { "accounts", QJsonArray { account } },
-        { "orders", QJsonArray { order } }, { "task_name", "t1" }, { "create_and_run", false } };
+        { "orders", QJsonArray { order } }, { "task_name", "t1" }, { "create_and_run", true } };
     if (!taskClientNo.isEmpty())
         top.insert("task_client_no", taskClientNo);
     return QJsonDocument(top).toJson();

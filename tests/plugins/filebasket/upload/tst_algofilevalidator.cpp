@@ -24,7 +24,7 @@ QJsonObject createDocument()
         { "order_type", 2 }, { "algo_price", 10.5 }, { "time_start", "09:30:00" }, { "time_end", "14:57:00" },
         { "part_rate", 0.1 }, { "min_amount", 0 }, { "algo_params", QJsonArray {} } };
     return QJsonObject { { "algo_name", "twap" }, { "accounts", QJsonArray { account } },
-        { "orders", QJsonArray { order } }, { "task_name", "t1" }, { "create_and_run", false },
+        { "orders", QJsonArray { order } }, { "task_name", "t1" }, { "create_and_run", true },
         { "task_client_no", "12345" } };
 }
 
@@ -145,6 +145,12 @@ private slots:
         QTest::newRow("create_and_run a string")
             << "create_and_run" << QJsonValue("yes")
             << QStringLiteral("Json值错误: Json文件key-[create_and_run]需要bool类型值!");
+        // Sent, a task that is to wait would start at once: the request has no field for the wish.
+        QTest::newRow("create_and_run false")
+            << "create_and_run" << QJsonValue(false)
+            << QStringLiteral(
+                   "Json值错误: key-[create_and_run]的值-[false]不受支持!（不支持只创建不启动的任务，未发送）");
+        QTest::newRow("create_and_run absent") << "create_and_run" << none << QString();
     }
     void createFile()
     {
@@ -213,7 +219,7 @@ private slots:
                 .arg(todayAt("09:30:00"))
                 .arg(todayAt("14:57:00")));
         QCOMPARE(textOf(algo.taskName), QStringLiteral("t1"));
-        QCOMPARE(algo.createAndRun, false);
+        QCOMPARE(algo.createAndRun, true);
         QCOMPARE(algo.taskClientNo, quint64(12345));
     }
 

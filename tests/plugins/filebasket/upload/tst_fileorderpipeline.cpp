@@ -19,6 +19,9 @@
 #include <upload/OrderResult.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -153,6 +156,21 @@ struct NextStart
     }
     ~NextStart() { pipeline->stopAll(); }
 };
+
+// An algo create file of a TWAP buy on the ordinary account, named taskName; an undefined createAndRun leaves the
+// key out.
+QByteArray algoCreateFile(const QString &taskName, const QJsonValue &createAndRun)
+{
+    const QJsonObject account { { "cust_id", "C001" }, { "fund_account_id", kSpot }, { "asset_prop", "0" } };
+    const QJsonObject order { { "security_id", "600000" }, { "market_id", 101 }, { "side", "1" }, { "algo_qty", 1000 },
+        { "order_type", 2 }, { "algo_price", 10.5 }, { "time_start", "09:30:00" }, { "time_end", "14:57:00" },
+        { "part_rate", 0.1 } };
+    QJsonObject top { { "algo_name", "twap" }, { "accounts", QJsonArray { account } },
+        { "orders", QJsonArray { order } }, { "task_name", taskName } };
+    if (!createAndRun.isUndefined())
+        top.insert("create_and_run", createAndRun);
+    return QJsonDocument(top).toJson();
+}
 
 // A link in place of the file at path, to a file of the test's that must stay as it is.
 QString linkInPlaceOf(const QString &path)
@@ -680,6 +698,62 @@ private slots:
         }
         found.sort();
         QCOMPARE(found, ids);
+    }
+
+    // A create file that asks for a task that is not to run yet is refused with a row saying so, and the market sees
+    // no request of it: the request cannot carry the wish, and the task would start at once. A file that runs, by
+    // its word or by default, is sent. A file that runs comes after each, so that the market's first request after
+    // the file is the file's own or that one's.
+    void createFileThatMustNotRunReachesNoMarket_data()
+    {
+        QTest::addColumn<QJsonValue>("createAndRun");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("false: refused") << QJsonValue(false) << false;
+        QTest::newRow("true") << QJsonValue(true) << true;
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << true;
+    }
+    void createFileThatMustNotRunReachesNoMarket()
+    {
+        QFETCH(QJsonValue, createAndRun);
+        QFETCH(bool, sent);
+        TSFuncField algo {};
+        algo.FuncId = 260;
+        VexBusinessData::GetInstance()->AddUserFuncs({ algo });
+        QVERIFY(m_pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        m_pipeline->startAll();
+        m_pipeline->setPaused(false);
+        const int before = m_gateway.receivedCount(pb::AlgoTaskRequestMsg);
+        const QString name = "algocreate_run_" + today() + "100000007.json";
+        renameIn(name, algoCreateFile("asked", createAndRun));
+        const QString results = m_orderResults->filePath(OrderResult::AlgoFile);
+        if (sent)
+            QVERIFY(m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, before + 1, 10000).has_value());
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(contentOf(results).contains(QFileInfo(name).completeBaseName().toUtf8()), 10000);
+        renameIn("algocreate_after_" + today() + "100000008.json", algoCreateFile("after", QJsonValue(QJsonValue::Undefined)));
+        const int count = before + (sent ? 2 : 1);
+        const std::optional<vextest::ReceivedMessage> last
+            = m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, count, 10000);
+        QVERIFY2(last.has_value(), contentOf(results).constData());
+        QCOMPARE(QString::fromStdString(last->envelope.algotaskrequest().algotaskname()), QStringLiteral("after"));
+        QStringList names;
+        for (int nth = before + 1; nth <= count; ++nth)
+            names << QString::fromStdString(
+                m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, nth, 0)->envelope.algotaskrequest().algotaskname());
+        QCOMPARE(names, sent ? QStringList({ "asked", "after" }) : QStringList({ "after" }));
+        if (!sent) {
+            QStringList row;
+            for (const QByteArray &line : contentOf(results).split('\n')) {
+                if (line.startsWith(QFileInfo(name).completeBaseName().toUtf8() + ','))
+                    row = QString::fromUtf8(line).split(',');
+            }
+            QVERIFY(row.size() > 10);
+            QCOMPARE(row.at(9), QStringLiteral("-1"));
+            QCOMPARE(row.at(10),
+                QStringLiteral(
+                    "Json值错误: key-[create_and_run]的值-[false]不受支持!（不支持只创建不启动的任务，未发送）"));
+        }
+        m_pipeline->stopAll();
     }
 
     void sharedRequestDirectoryWarns()
