@@ -223,7 +223,15 @@ void DeskAutomation::step()
         // The buy price is filled from the first snapshot of the security.
         if (!(price->text().toDouble() > 0)) {
             if (waitedMs >= waitMs) {
-                report(securityTaken ? "desk-no-quote" : "desk-security-not-taken", QString());
+                // A code the desk does not know is never taken; neither way is there a price to show or order at.
+                const QString seconds = QString::number(waitMs / 1000);
+                if (securityTaken)
+                    RunOutcome::report(report, "desk-no-quote",
+                        QStringLiteral("%1 (no quote filled its price in %2 s)").arg(plan.security, seconds));
+                else
+                    RunOutcome::report(report, "desk-security-not-taken",
+                        QStringLiteral("%1 (not a security the desk knows, or its look-up not ready in %2 s)")
+                            .arg(plan.security, seconds));
                 finish();
             }
             return;

@@ -20,8 +20,10 @@ class QWidget;
 // milestones:
 //   desk-security CODE        the desk took the typed code (typed again while its look-up was not ready)
 //   desk-quote PRICE          the desk's buy price was filled from the first quote
-//   desk-no-quote             no quote filled the price in time (no order is typed without a price)
-//   desk-not-found, desk-security-not-taken    the desk or its look-up did not come in time
+//   desk-no-quote CODE (WHY)  no quote filled the price in time (no order is typed without a price)
+//   desk-not-found, desk-security-not-taken CODE (WHY)    the desk, or its taking the code (one it does not
+//                             know is never taken), did not come in time
+// Those three, order-refused, order-no-reply and order-not-typed are failures of the run (RunOutcome).
 //   order-confirmed QTY@PRICE the desk asked for a confirmation of the typed order and got a Return; a
 //                             confirmation of anything else gets Escape: order-confirmation-refused QTY@PRICE
 //   order-sent ENTRUST_NO     the gateway took the order (order-no-reply: no answer in time)

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -96,25 +97,21 @@ bool DrivenRun::prepare(const QStringList &arguments)
     screenshot = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot"));
     lockScreenshot = DeskAutomation::optionValue(arguments, QStringLiteral("--screenshot-lock"));
     // What an unattended run types into the quick order desk: a security, and perhaps an order.
-    QString planError;
-    deskPlan = DeskAutomation::planFrom(arguments, &planError);
-    if (!planError.isEmpty())
-        qWarning().noquote() << "desk automation not used:" << planError;
+    deskPlan = DeskAutomation::planFrom(arguments, &deskPlanError);
+    if (!deskPlanError.isEmpty())
+        qWarning().noquote() << "desk automation not used:" << deskPlanError;
     // What an unattended run does on the fund transfer desk: a bank transfer and an allocation between counters.
-    QString fundsPlanError;
     fundsPlan = FundsdeskDriver::planFrom(arguments, &fundsPlanError);
     if (!fundsPlanError.isEmpty())
         qWarning().noquote() << "fund desk automation not used:" << fundsPlanError;
     // The same plan on the margin desk, with the page of its guide to place it on.
     marginPlan = MargindeskDriver::planFrom(arguments, &marginPlanError);
     // What an unattended run orders on the algo desk: a share of the demo basket as algo tasks.
-    QString algoPlanError;
     algoPlan = AlgodeskDriver::planFrom(arguments, &algoPlanError);
     if (!algoPlanError.isEmpty())
         qWarning().noquote() << "algo desk automation not used:" << algoPlanError;
     newSharePlan = NewShareDriver::planFrom(arguments);
     // A cancel on the order page of the desk the main window opens on.
-    QString cancelPlanError;
     cancelPlan = CancelDriver::planFrom(arguments, &cancelPlanError);
     if (!cancelPlanError.isEmpty())
         qWarning().noquote() << "cancel automation not used:" << cancelPlanError;
@@ -137,6 +134,18 @@ void DrivenRun::loginWindowShown(UserLoginView *view)
     const bool marginFirst = firstDeskName() == QLatin1String("Margindesk");
     if (marginFirst && !marginPlanError.isEmpty())
         qWarning().noquote() << "margin desk automation not used:" << marginPlanError;
+    if (autoLogin) {
+        // A value refused is an order or a transfer that will not be made: the run says so and ends with failure,
+        // its picture taken all the same. (The margin desk reads the quick desk's options with rules of its own.)
+        const auto refused = [](const char *what, const QString &error) {
+            if (!error.isEmpty())
+                RunOutcome::failed("plan-refused", QStringLiteral("%1: %2").arg(QLatin1String(what), error));
+        };
+        refused(marginFirst ? "margin desk" : "quick order desk", marginFirst ? marginPlanError : deskPlanError);
+        refused("fund transfer desk", fundsPlanError);
+        refused("algo desk", algoPlanError);
+        refused("cancel", cancelPlanError);
+    }
     if (!autoLogin || marginFirst)
         deskPlan.reset();
     if (!autoLogin || !marginFirst)
@@ -243,9 +252,20 @@ void DrivenRun::loggedIn(MainWindow *window)
         if (marginDriver)
             QObject::connect(marginDriver, &MargindeskDriver::settled, window, [takeOnce] { takeOnce(1500, false); });
         QTimer::singleShot(60000, window, [takeOnce] { takeOnce(0, true); });
-    } else if (automation == nullptr || deskPlan->quantity == 0) {
+    } else if (automation == nullptr) {
         // The first desk opens with the window; its quotes need a few pushes of the gateway.
         saveScreenshotAndQuit(window, screenshot, 4500);
+    } else if (deskPlan->quantity == 0) {
+        // Only a security: the picture as above, and not before the desk has taken it or given up on it (a code
+        // it does not know), or whatever is there after half a minute.
+        auto waiting = std::make_shared<int>(2);
+        const auto oneDone = [takeOnce, waiting] {
+            if (--*waiting == 0)
+                takeOnce(0, false);
+        };
+        QObject::connect(automation, &DeskAutomation::settled, window, oneDone);
+        QTimer::singleShot(4500, window, oneDone);
+        QTimer::singleShot(30000, window, [takeOnce] { takeOnce(0, true); });
     } else {
         // An order: the picture shows it final in the desk's lists, or whatever is there after half a minute.
         QObject::connect(automation, &DeskAutomation::settled, window, [takeOnce] { takeOnce(1500, false); });

@@ -35,8 +35,9 @@ class ScreenLockDialog;
 //                                    only looked at: its rows and its subscription orders (NewShareDriver)
 //   --cancel-orders twice|while-down  a cancel on the order page of the desk (CancelDriver)
 // Without an unattended login nothing is typed. A run with a picture ends with 0 once it is saved; with 3 when a
-// driver could not do what it was asked or the run timed out before its desk settled (RunOutcome names why, on the
-// standard error too), its picture taken all the same; with 1 when no picture could be saved.
+// driver could not do what it was asked, a value it was given was refused, or the run timed out before its desk
+// settled (RunOutcome names why, on the standard error too), its picture taken all the same; with 1 when no picture
+// could be saved.
 class DrivenRun : public ClientHooks
 {
 public:
@@ -54,6 +55,11 @@ private:
     QString lockScreenshot;
     QString loginScreenshot;
     std::optional<AutoLogin> autoLogin;
+    // A plan asked for whose values were refused: the run cannot do what it was asked (named at the end).
+    QString deskPlanError;
+    QString fundsPlanError;
+    QString algoPlanError;
+    QString cancelPlanError;
     std::optional<DeskAutomation::Plan> deskPlan;
     std::optional<FundsdeskDriver::Plan> fundsPlan;
     std::optional<MargindeskDriver::Plan> marginPlan;

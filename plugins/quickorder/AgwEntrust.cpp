@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 std::mutex agwOrderMutex;
 
@@ -206,17 +207,20 @@ void AgwEntrust::SlotReqMaxEntrust(
     // answer comes to either, so it is not waited for. One out when the link drops is forgotten on its notice.
     const bool handedOver = VexBizLogic::GetInstance()->isTradeLinkUp()
         && handOver(request, &VexBizLogic::sendQueryMaxOrderQtyReq, "maximum-quantity query");
-    std::lock_guard<std::mutex> lock(agwOrderMutex);
-    queriesOnTheWay = std::max(0, queriesOnTheWay - 1);
-    if (!handedOver)
-        return;
-    const uint64_t id = QByteArray(request.requestParams.clientSeqId).toULongLong();
     MaxQtyRequest entry;
     entry.side = int(request.side);
     entry.securityCode = RecordText::toStdString(request.securityCode);
     entry.marketCode = market_id;
     entry.labelsOnly = labelsOnly;
-    maxQtyRequests[id] = entry;
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        queriesOnTheWay = std::max(0, queriesOnTheWay - 1);
+        if (handedOver)
+            maxQtyRequests[QByteArray(request.requestParams.clientSeqId).toULongLong()] = entry;
+    }
+    // A Return in the price field may be waiting for this answer: it goes on without one.
+    if (!handedOver && !labelsOnly)
+        emit sig_maxOrderUnanswered(entry.side, QString::fromStdString(entry.securityCode), entry.marketCode);
 }
 
 void AgwEntrust::SlotMaxOrderUpdated(QVariantMap data)
@@ -430,9 +434,17 @@ void AgwEntrust::SlotTradeLinkStatus(QVariantMap data)
 {
     if (data.value(KEY_CONNECTED).toBool())
         return;
-    // The answers of the queries out on the dropped link can no longer come.
-    std::lock_guard<std::mutex> lock(agwOrderMutex);
-    maxQtyRequests.clear();
+    // The answers of the queries out on the dropped link can no longer come; a Return waiting for one goes on.
+    std::vector<MaxQtyRequest> lost;
+    {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        for (const auto &entry : maxQtyRequests)
+            if (!entry.second.labelsOnly)
+                lost.push_back(entry.second);
+        maxQtyRequests.clear();
+    }
+    for (const MaxQtyRequest &entry : lost)
+        emit sig_maxOrderUnanswered(entry.side, QString::fromStdString(entry.securityCode), entry.marketCode);
 }
 
 void AgwEntrust::SlotFundPush(QVariantMap data)

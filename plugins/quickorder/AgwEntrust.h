@@ -86,6 +86,9 @@ public:
 
 signals:
     void sig_maxOrderUpdate(int64_t clientSeqId);
+    // A query the panel asked for a quantity to send (not a push's re-ask) will get no answer: it was not handed
+    // over, or the link dropped while it was out. The side, code and market are the query's.
+    void sig_maxOrderUnanswered(int side, QString securityCode, int marketCode);
     void sig_orderUpdate();
     void sig_fundUpdate(double shAvailable, double szAvailable);
     // The shown account's cash moved (an order, a fill or a cancel on any desk): what it may trade changed too.

@@ -133,6 +133,7 @@ EntrustWidget::EntrustWidget(QWidget *parent)
     // Another desk's orders add no rows here, but the cash and positions they move are this panel's maxima.
     connect(worker, &AgwEntrust::sig_fundPushed, this, [this] { refreshMaxQuantities(); });
     connect(worker, &AgwEntrust::sig_maxOrderUpdate, this, &EntrustWidget::SlotMaxOrderUpdated);
+    connect(worker, &AgwEntrust::sig_maxOrderUnanswered, this, &EntrustWidget::SlotMaxOrderUnanswered);
     connect(worker, &AgwEntrust::sig_allOrderUpdate, this, &EntrustWidget::SlotAllOrderUpdate);
     connect(worker, &AgwEntrust::sig_accountChanged, this, &EntrustWidget::SlotAgwAccountChanged);
     workerThread->start();

@@ -72,6 +72,8 @@ private slots:
     void SlotCreditFundUpdate(double available, double margin, double frozen);
     void SlotUpdateQuoteInfo(QVariantMap quote_info);
     void SlotMaxOrderUpdated(int64_t client_seq_id);
+    // A query the engine could not hand over, or one out when the link dropped: no answer is coming.
+    void SlotMaxOrderUnanswered(int side, QString securityCode, int marketCode);
     void SlotAgwAccountChanged();
     void SlotBuyRadioButtonToggled(int id, bool checked);
     void SlotSellRadioButtonToggled(int id, bool checked);

@@ -247,9 +247,10 @@ void EntrustWidget::returnKeyStep(QWidget *focus)
     } else if (focus == ui.lineEdit_wtjg || focus == ui.lineEdit_wtjg2) {
         const int side = focus == ui.lineEdit_wtjg ? 0 : 1;
         if (swjgzjfswt == 1) {
-            // The order leaves once the answer has filled the quantity. An answer that cannot come (the trade
-            // link is down, or nothing could be asked) must not swallow the key: the send goes on at once and
-            // its checks, or the refusal on the spot, say what happened.
+            // The order leaves once the answer has filled the quantity. An answer that cannot come must not
+            // swallow the key: with the link down or nothing to ask the send goes on at once, and when the engine
+            // could not hand the query over or the link drops while it is out, on the engine's word. Its checks,
+            // or the refusal of the link, then say what happened.
             if (VexBizLogic::GetInstance()->GetConnectStatus() && requestMaxQuantity(side, false))
                 sendAfterMaxQuantity = true;
             else

@@ -326,6 +326,20 @@ void EntrustWidget::SlotMaxOrderUpdated(int64_t client_seq_id)
     sendAfterMaxQuantity = false;
 }
 
+void EntrustWidget::SlotMaxOrderUnanswered(int side, QString securityCode, int marketCode)
+{
+    // Return in the price waits for the column's answer; when none can come it goes on as on a down link, with
+    // the quantity on screen: the send's checks, or the refusal of the link, say what happened.
+    const QString code = currentSecurity.section(QLatin1Char('.'), 0, 0);
+    if (securityCode != code || uint32_t(marketCode) != marketId)
+        return;
+    const int column = isBuyColumnSide(side) ? 0 : (isSellColumnSide(side) ? 1 : -1);
+    if (column < 0 || !sendAfterMaxQuantity || swjgzjfswt != 1 || !priceField(column)->hasFocus())
+        return;
+    sendAfterMaxQuantity = false;
+    sendDecision(column);
+}
+
 int64_t EntrustWidget::toDisplayQuantity(const QString &key, int64_t quantity) const
 {
     TSMdcSecurityInfoField info {};

@@ -98,10 +98,10 @@ inline QString firstMilestone(const QString &reportFile, const QString &name)
 }
 
 // Starts the copied program unattended and offscreen (or as `display` says: QT_QPA_PLATFORM and DISPLAY): logged in
-// from `loginFile`, its milestones in `reportFile`.
+// from `loginFile`, its milestones in `reportFile`; its output passed on, or kept to be read with `channels`.
 inline bool startClient(QProcess &client, const QString &bin, const DemoGatewayProcess &gateway,
     const QString &loginFile, const QString &reportFile, const QStringList &arguments,
-    const QMap<QString, QString> &display = {})
+    const QMap<QString, QString> &display = {}, QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("HVLOG_DIR"));
@@ -112,7 +112,7 @@ inline bool startClient(QProcess &client, const QString &bin, const DemoGatewayP
     env.insert(QStringLiteral("HALVANEKAL_AUTOLOGIN_FILE"), loginFile);
     env.insert(QStringLiteral("HALVANEKAL_STARTUP_REPORT"), reportFile);
     client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.setProcessChannelMode(channels);
     client.start(bin + QStringLiteral("/HalvaneKalDriven"), arguments);
     return client.waitForStarted(10000);
 }

@@ -15,6 +15,7 @@
 #include <Quickorder.h>
 #include <QuickorderWidget.h>
 #include <QuoteGateway.h>
+#include <SingleStockShow.h>
 #include <SkinChangeInterface.h>
 #include <VexBizLogic.h>
 #include <VexQuoteLogic.h>
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -38,6 +40,14 @@ public:
     static QLineEdit *price(EntrustWidget &w) { return w.ui.lineEdit_wtjg; }
     static QWidget *positions(EntrustWidget &w) { return w.positionPopup; }
     static QLineEdit *code(EntrustWidget &w) { return w.ui.lineEdit_zqdm; }
+};
+
+// The quote board's cards, as a trader adds them and types a code into each.
+class QuoteBoardProbe
+{
+public:
+    static void add(MultiMarketShowWidget &board) { board.ui.pushButton_addLineOne->click(); }
+    static void choose(SingleStockShow *card, const QString &key) { card->SlotSecurityIdChangeed(key); }
 };
 
 namespace {
@@ -253,12 +263,36 @@ int main(int argc, char **argv)
             popup->hide();
     }
 
+    // The guide's second entry: the quote board, which opens without cards; the trader adds two and types a
+    // stock's code into each. The board is at least 1500 wide: the page widens so that the guide keeps its width.
     QTreeWidget *guide = page.desk()->form().treeWidgetGuide;
-    emit guide->itemClicked(guide->topLevelItem(1), 0);
-    quotes.pushRecord(snapshot("600000", 101, 10.53, 10.38));
+    const auto clickGuide = [guide](int entry) {
+        const QRect at = guide->visualItemRect(guide->topLevelItem(entry));
+        QTest::mouseClick(guide->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    };
+    const QSize deskSize = page.size();
+    page.resize(1740, 940);
+    clickGuide(1);
+    pump(300);
+    auto *board = page.findChild<MultiMarketShowWidget *>();
+    if (!board || !board->isVisible())
+        return 3;
+    const QList<QPair<QString, double>> cards { { QStringLiteral("600000.101"), 10.53 },
+        { QStringLiteral("000001.102"), 12.66 } };
+    for (const auto &card : cards) {
+        QuoteBoardProbe::add(*board);
+        QuoteBoardProbe::choose(board->card(board->cardIds().last()), card.first);
+    }
+    pump(300);
+    for (const auto &card : cards) {
+        const QByteArray code = card.first.section(QLatin1Char('.'), 0, 0).toLatin1();
+        const int market = card.first.section(QLatin1Char('.'), 1).toInt();
+        quotes.pushRecord(snapshot(code.constData(), market, card.second, card.second - 0.12));
+    }
     pump(800);
     page.grab().save(out + QStringLiteral("/quickorder-board.png"));
-    emit guide->itemClicked(guide->topLevelItem(0), 0);
+    clickGuide(0);
+    page.resize(deskSize);
     pump(300);
 
     // The trader erases the code, types a price and a quantity and presses Return: the panel names what is

@@ -218,6 +218,8 @@ private slots:
     void returnInPriceSendsOnTheMaximumAnswer();
     void returnInPriceWithTheLinkDownSendsAtOnce_data();
     void returnInPriceWithTheLinkDownSendsAtOnce();
+    void returnInPriceWithNoAnswerComingSends_data();
+    void returnInPriceWithNoAnswerComingSends();
     void pushAnswerLeavesTheTypedQuantity();
     void queriesLostWithTheLinkLeaveNoCapBehind();
     void pushFloodHoldsTheCap();
@@ -1275,6 +1277,98 @@ void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce()
     }
     QTRY_COMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(1).toInt(), column == 0 ? 1 : 2);
+    QCOMPARE(sent.at(0).at(3).toString(), QStringLiteral("10.50"));
+    QCOMPARE(sent.at(0).at(4).toString(), QStringLiteral("300"));
+    // The refusal comes back as the desk's own order: listed, and finished.
+    QTRY_VERIFY_WITH_TIMEOUT(panel.ui.tableWidget_tran->rowCount() >= 1, 10000);
+    QCOMPARE(panel.ui.tableWidget_entrust->rowCount(), 0);
+}
+
+void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("the counter answers: sent with the proposal") << "answers";
+    QTest::newRow("frozen link, the query not handed over: sent, refused, listed") << "frozen";
+    QTest::newRow("the link drops while the answer is awaited: sent, refused, listed") << "drops";
+}
+
+// Return in the price field sends on the maximum answer. Where that answer cannot come (the query never left on a
+// frozen link, or the link dropped while it was out) the key is not lost: the order goes on with the quantity on
+// screen and the link's refusal is listed.
+void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
+{
+    QFETCH(QString, link);
+    qotest::writeSettings({ { "t0para/tradeTip", 0 } });
+    QuickorderController bus(QStringLiteral("Quickorder"));
+    storeStockQuote(QStringLiteral("600000.101"), { 10.49 }, { 10.51 });
+    vextest::TradeGateway &gateway = m_link.gateway;
+    if (link == QLatin1String("answers")) {
+        gateway.setScript(pb::MaxOrderQtyQueryRequestMsg, [](const pb::KalMessage &request) {
+            pb::KalMessage reply;
+            reply.set_messagetype(pb::MaxOrderQtyQueryResponseMsg);
+            const auto &asked = request.maxorderqtyqueryreq();
+            auto *answer = reply.mutable_maxorderqtyqueryreply();
+            answer->mutable_responseparams()->set_clientseqid(asked.requestparams().clientseqid());
+            answer->mutable_responseparams()->set_fundaccount(asked.requestparams().fundaccount());
+            answer->set_maxorderqty(4200);
+            answer->set_theoreticalorderqty(4200);
+            return std::optional<pb::KalMessage>(reply);
+        });
+    }
+    const auto silence = qScopeGuard([&] {
+        gateway.setScript(
+            pb::MaxOrderQtyQueryRequestMsg, [](const pb::KalMessage &) { return std::optional<pb::KalMessage>(); });
+    });
+    EntrustWidget panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    const auto drainEngine = [&] {
+        QMetaObject::invokeMethod(
+            panel.worker, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+    };
+    drainEngine(); // the opening account change has emptied the panel
+    panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
+    drainEngine();
+    quantity(panel, 0)->setText(QStringLiteral("300"));
+
+    int fills = 0;
+    const auto thaw = qScopeGuard([&] {
+        if (fills > 0 && !vextest::thawTradeLink(gateway, fills))
+            qWarning("the trade link did not thaw");
+    });
+    if (link == QLatin1String("frozen"))
+        fills = vextest::freezeTradeLink(gateway);
+    const int ordersBefore = gateway.receivedCount(pb::EntrustRequestMsg);
+    QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
+    QLineEdit *field = price(panel, 0);
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    field->setText(QStringLiteral("10.50"));
+    QTest::keyClick(field, Qt::Key_Return);
+
+    if (link == QLatin1String("answers")) {
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
+        QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("4200"));
+        QVERIFY(sent.at(0).at(4).toString() != QLatin1String("300"));
+        const auto order = gateway.waitForMessage(pb::EntrustRequestMsg, ordersBefore + 1);
+        QVERIFY(order);
+        QCOMPARE(QString::number(order->envelope.entrustrequest().entrustquantity()), sent.at(0).at(4).toString());
+        return;
+    }
+    std::optional<decltype(vextest::takeTradeLinkDown(gateway))> relink;
+    if (link == QLatin1String("drops")) {
+        // The query is out and the counter keeps still: nothing is sent while the answer may come.
+        drainEngine();
+        {
+            std::lock_guard<std::mutex> lock(agwOrderMutex);
+            QVERIFY(panel.worker->queriesOnTheWay == 0 && !panel.worker->maxQtyRequests.empty());
+        }
+        QCOMPARE(sent.count(), 0);
+        relink.emplace(vextest::takeTradeLinkDown(gateway));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 15000);
+    QCOMPARE(sent.at(0).at(1).toInt(), 1);
     QCOMPARE(sent.at(0).at(3).toString(), QStringLiteral("10.50"));
     QCOMPARE(sent.at(0).at(4).toString(), QStringLiteral("300"));
     // The refusal comes back as the desk's own order: listed, and finished.
