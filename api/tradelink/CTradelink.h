@@ -10,8 +10,9 @@
 #include <string>
 
 // Raised by a request that the transport dropped on a live link (the gateway took no data for the transport's whole
-// send wait, or the client is being released): it never reached the gateway. While the link is down requests are
-// dropped without it, as the link's notices have told the caller.
+// send wait, the client is being released, or its write found the connection reset and ended the link): it never
+// reached the gateway. While the link is down requests are dropped without it, as the link's notices have told the
+// caller.
 class CTradelinkNotSent : public std::runtime_error
 {
 public:

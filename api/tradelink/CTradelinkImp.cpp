@@ -519,12 +519,16 @@ void CTradelinkImp::send(const KalMessage &envelope)
         tagSendDataMessage &r;
         ~Release() { releaseSendRecord(r); }
     } guard { record };
+    // Read before the hand-over: the write of this very request may be the one that finds the link gone, and the
+    // transport marks it down before it returns.
+    const bool upBefore = HvComIsConnected(module.get()) == 1;
     if (module->SendData(&record, 0) != 0)
         return;
     // While the link is down the transport drops what it is handed, as ever: the caller learns of the link from
-    // its notices. A drop on a live link (the gateway took nothing for the whole send wait, or the client is being
-    // released) is told to the caller, so that no request passes for sent that was not.
-    if (HvComIsConnected(module.get()) == 1) {
+    // its notices. A drop of a request handed over while the link was up (the gateway took no data for the whole
+    // send wait, the client is being released, or its write met the link's failure) is told to the caller, so that
+    // no request passes for sent that was not.
+    if (upBefore || HvComIsConnected(module.get()) == 1) {
         qCWarning(lcTradelink) << "[tradelink] request" << record.type << "not sent: the transport dropped it";
         throw CTradelinkNotSent(record.type);
     }

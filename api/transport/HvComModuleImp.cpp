@@ -55,6 +55,13 @@ void blockSigpipe()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+// A socket write that fails with one of these waits for room and is tried again; any other error means the connection
+// is gone (reset by the peer, no route, timed out) and ends it at once.
+bool mustWaitForRoom(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ENOBUFS;
+}
+
 std::atomic<int> g_liveObjects { 0 };
 std::atomic<int> g_liveAttempts { 0 };
 
@@ -403,11 +410,16 @@ int HvComModuleImp::SendData(const tagSendDataMessage *record, int)
     }
     bool written = false;
     bool loopWillWrite = false;
+    int writeError = 0;
     if (!lost && !timedOut) {
         loopWillWrite = m_loopAwake;
         const std::size_t sent = writeDirect(parts);
+        if (sent == kDirectWriteFailed) {
+            writeError = m_directWriteError.load();
+            lost = true;
+        }
         written = sent == size;
-        if (!written) {
+        if (!written && !lost) {
             hvcom::Frame rest = takeSpare();
             parts.flattenInto(rest, sent);
             m_pendingBytes += rest.size();
@@ -423,6 +435,15 @@ int HvComModuleImp::SendData(const tagSendDataMessage *record, int)
         const auto waited
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stallStart);
         logger().warn("[HvComModuleImp][SendData] send quene is full! waited {} times, {} ms", waits, waited.count());
+    }
+    if (writeError != 0) {
+        // Not handed over: the caller tells it unsent. The loop thread ends the connection at its next step.
+        logger().error("[HvComModuleImp][SendData] write failed ({}), message type {} not sent, the connection ends",
+            uv_err_name(writeError), record->type);
+        std::lock_guard<std::mutex> wake(m_wakeMutex);
+        if (m_live)
+            uv_async_send(&m_live->writeAsync);
+        return 0;
     }
     if (lost) {
         logger().warn("[HvComModuleImp][SendData] connection lost, message type {} dropped", record->type);
@@ -443,7 +464,7 @@ int HvComModuleImp::SendData(const tagSendDataMessage *record, int)
 // Caller holds m_ringMutex. Writes the frame at once when the socket is plain and nothing queued or unwritten
 // is ahead of it, so the order holds and the socket has one writer at a time. Even while the loop thread is busy
 // delivering a long read: a lone frame, an order say, does not wait for the end of it. Returns how many of its
-// bytes went; the loop thread writes the rest.
+// bytes went; the loop thread writes the rest. A hard error returns kDirectWriteFailed with the link marked down.
 std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
 {
     // A frame that follows the previous one closely is taken for part of a burst: it waits in the ring, and the
@@ -467,8 +488,19 @@ std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
     // on loopback the kernel runs the peer's receive inside it, tens of microseconds on a busy machine, and a
     // frame sent right after it would otherwise count as lone and cost a system call of its own too.
     m_lastSend = std::chrono::steady_clock::now();
-    // Would block, or failed: an error is then met and reported by the loop thread's write, as for every write.
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n >= 0)
+        return static_cast<std::size_t>(n);
+    const int error = errno;
+    if (mustWaitForRoom(error))
+        return 0; // queued: the loop thread writes it once the socket has room
+    // The kernel already knows the connection is gone. Queued, the frame would be told handed over and lost, and so
+    // would every frame sent until the loop thread is done with its reads: the link is down from now on, no other
+    // sender writes to this socket, and the loop thread closes it.
+    m_connected = false;
+    m_directFd = -1;
+    m_directWriteError = -error;
+    m_ringSpace.notify_all();
+    return kDirectWriteFailed;
 }
 
 void HvComModuleImp::stopDirectWrites()
@@ -968,6 +1000,8 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
         return;
     self->markLoopAwake();
     self->writeBetweenReads(a);
+    if (!self->linkUsable(a))
+        return; // a write met a hard error: nothing more of this connection is read or handed on
     if (self->m_ssl)
         self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
     else
@@ -978,6 +1012,8 @@ bool HvComModuleImp::assemble(Attempt *a, const char *data, std::size_t size, bo
 {
     const auto status = a->assembler.feed(data, size, [this, a, tlsPath](const hvcom::ReceivedFrame &frame) {
         writeBetweenReads(a);
+        if (!linkUsable(a))
+            return; // ended by a write error: the rest of the read is not handed on
         deliverFrame(frame, tlsPath);
     });
     if (status == hvcom::FrameAssembler::Status::TooLong) {
@@ -988,7 +1024,7 @@ bool HvComModuleImp::assemble(Attempt *a, const char *data, std::size_t size, bo
     }
     if (!tlsPath && a->assembler.missingBytes() > 0)
         logger().trace("[on_read]read part message, module->m_nBodyLength: {}", a->assembler.missingBytes());
-    return true;
+    return linkUsable(a);
 }
 
 void HvComModuleImp::deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPath)
@@ -1019,6 +1055,8 @@ void HvComModuleImp::deliverFrame(const hvcom::ReceivedFrame &frame, bool tlsPat
 void HvComModuleImp::onWriteWakeup(uv_async_t *handle)
 {
     auto *a = static_cast<Attempt *>(handle->data);
+    if (!a->module->linkUsable(a))
+        return;
     a->module->markLoopAwake();
     a->module->drain(a);
 }
@@ -1127,7 +1165,26 @@ void HvComModuleImp::drain(Attempt *a)
         buffers.push_back(uv_buf_init(frame.data(), static_cast<unsigned>(frame.size())));
         w->credit += frame.size();
     }
-    submitWrite(a, w, buffers.data(), static_cast<unsigned>(buffers.size()));
+    // Tried here rather than left to uv_write, whose failure would be told only by its callback after the reads of
+    // this turn, while senders took the link for up. UV_EAGAIN (the socket is full, or writes wait already): the
+    // rest waits for room as a write of libuv.
+    const int written = uv_try_write(
+        reinterpret_cast<uv_stream_t *>(&a->socket), buffers.data(), static_cast<unsigned>(buffers.size()));
+    if (written < 0 && written != UV_EAGAIN) {
+        onWritten(&w->req, written);
+        return;
+    }
+    std::size_t skip = written > 0 ? static_cast<std::size_t>(written) : 0;
+    if (skip == w->credit) {
+        onWritten(&w->req, 0);
+        return;
+    }
+    std::size_t first = 0;
+    while (skip >= buffers[first].len)
+        skip -= buffers[first++].len;
+    buffers[first].base += skip;
+    buffers[first].len -= skip;
+    submitWrite(a, w, buffers.data() + first, static_cast<unsigned>(buffers.size() - first));
 }
 
 void HvComModuleImp::submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *buffers, unsigned count)
@@ -1136,6 +1193,28 @@ void HvComModuleImp::submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *b
         = uv_write(&w->req, reinterpret_cast<uv_stream_t *>(&a->socket), buffers, count, &HvComModuleImp::onWritten);
     if (rc != 0)
         onWritten(&w->req, rc);
+}
+
+void HvComModuleImp::endAfterWriteError(Attempt *a, int uvError)
+{
+    if (a->stopping || !a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        return;
+    logger().error("[commoduleuv][on_write] send messge error: {}, closing", uv_err_name(uvError));
+    // 11 for a link that was up; a TLS handshake that fails so ends in 14 alone, as any failed handshake.
+    const bool wasUp = m_ssl ? a->tlsConnected : a->socketConnected;
+    if (wasUp && !m_releasing)
+        post(HVCOM_NOTIFY_SEND_ERROR, "send message error.", false);
+    loseConnection(a);
+}
+
+bool HvComModuleImp::linkUsable(Attempt *a)
+{
+    if (m_directWriteError.load(std::memory_order_relaxed) != 0) {
+        const int error = m_directWriteError.exchange(0);
+        if (error != 0)
+            endAfterWriteError(a, error);
+    }
+    return !a->stopping && a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket));
 }
 
 // Bytes that have left the transport (written, or dropped) no longer count against the sender's budget.
@@ -1186,11 +1265,8 @@ void HvComModuleImp::onWritten(uv_write_t *req, int status)
     if (w->bytes.capacity() > 0 && w->bytes.capacity() <= kKeptFrameSize
         && a->spareRecords.size() < Attempt::kSpareRecordBuffers)
         a->spareRecords.push_back(std::move(w->bytes));
-    if (status < 0 && status != UV_ECANCELED && self->m_connected && !a->stopping) {
-        self->post(HVCOM_NOTIFY_SEND_ERROR, "send message error.", false);
-        logger().error("[commoduleuv][on_write] send messge error!");
-        self->loseConnection(a);
-    }
+    if (status < 0 && status != UV_ECANCELED && self->m_connected)
+        self->endAfterWriteError(a, status);
 }
 
 // ---- closing ---------------------------------------------------------------------------------------------------
@@ -1239,6 +1315,7 @@ std::size_t HvComModuleImp::purgeRing(bool *wasConnected)
     {
         std::lock_guard<std::mutex> lock(m_ringMutex);
         *wasConnected = m_connected.exchange(false);
+        m_directWriteError = 0; // of the connection that ended
         ++m_generation;
         m_loopAwake = false;
         m_framesWaiting.store(false, std::memory_order_relaxed);

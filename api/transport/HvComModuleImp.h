@@ -91,6 +91,12 @@ private:
     void drain(Attempt *a);
     void writeBetweenReads(Attempt *a);
     void submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *buffers, unsigned count);
+    // Loop thread: a write met a hard socket error (uvError < 0), or a sender's direct write did: the connection ends
+    // now, not when the write's callback would run after the reads of this turn.
+    void endAfterWriteError(Attempt *a, int uvError);
+    // Loop thread, between reads and between frames: false once the connection is ended or ending, after ending it
+    // first when a sender's direct write met a hard error meanwhile.
+    bool linkUsable(Attempt *a);
     // Also takes back the buffers of frames that are done with, for later frames.
     void releaseCredit(std::size_t bytes, hvcom::Frame *done = nullptr, std::size_t count = 0);
     // Caller holds m_ringMutex: ends a stall, returning how many frames it dropped (0: there was none).
@@ -100,6 +106,8 @@ private:
     void addCredit(std::size_t bytes);
     void closeSocket(Attempt *a);
     void stopDirectWrites();
+    // Bytes written (the loop thread writes the rest), or kDirectWriteFailed.
+    static constexpr std::size_t kDirectWriteFailed = static_cast<std::size_t>(-1);
     std::size_t writeDirect(const hvcom::FrameParts &parts);
     void closeWakeups(Attempt *a);
     void stopLoopThread();
@@ -196,6 +204,10 @@ private:
     // of the loop thread for a frame that the socket takes at once. Cleared before the socket closes, so a
     // caller never writes to a descriptor that was closed and perhaps reused.
     int m_directFd = -1;
+    // A direct write met a hard error (the peer reset the connection): SendData has marked the link down and refused
+    // the frame, and the loop thread ends the connection at its next step. Set under m_ringMutex while m_directFd is
+    // valid, cleared by the loop thread when it acts on it and whenever a connection ends.
+    std::atomic<int> m_directWriteError { 0 };
     std::chrono::steady_clock::time_point m_lastSend; // of the previous frame, for telling bursts
     // The loop thread is handling an event and will write the ring before it waits again: a frame that has to
     // wait is queued without a wake-up, and joins the others in one write.

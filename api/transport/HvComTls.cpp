@@ -177,6 +177,8 @@ void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
     emptyErrorQueue();
     const int ret = SSL_connect(a->ssl);
     tlsFlush(a);
+    if (!linkUsable(a))
+        return; // the handshake's write met a hard error
     if (ret == 1) {
         stopGuard(a);
         a->tlsConnected = true;
@@ -276,12 +278,21 @@ void HvComModuleImp::tlsFlush(Attempt *a)
         delete w;
         return;
     }
+    // Two kinds of "not written" that must not be confused. UV_EAGAIN: the socket is full, or earlier records wait
+    // for it; these wait behind them as a write of libuv, and the link stays up (as a record that TLS cannot make
+    // yet waits in tlsPump for the next bytes from the server). Any other error is the socket's own: the peer reset
+    // the connection, say. Left to the write's callback it would be told only after the reads of this turn, while
+    // senders took the link for up, so the connection ends now.
+    if (written < 0 && written != UV_EAGAIN) {
+        delete w;
+        endAfterWriteError(a, written);
+        return;
+    }
     if (written > 0) {
         w->bytes.erase(w->bytes.begin(), w->bytes.begin() + written);
         taken -= static_cast<std::size_t>(written);
         buffer = uv_buf_init(w->bytes.data(), static_cast<unsigned>(taken));
     }
-    // Would block or failed: queued, and an error is met and reported by the write as for any other.
     w->credit = taken;
     addCredit(taken);
     submitWrite(a, w, &buffer, 1);

@@ -73,7 +73,8 @@ public:
     // Closes an open connection (code 1 follows); does nothing otherwise.
     virtual void Disconnect() = 0;
     // Frames and queues a copy. Returns 1 when the frame was queued or written, 0 when it was dropped (not
-    // connected, sending stopped, a null or bad record, the wait for room ran out); every drop is logged. The
+    // connected, sending stopped, a null or bad record, the wait for room ran out, or its write found the
+    // connection gone, which then counts as down at once and ends with 11 and 14); every drop is logged. The
     // second argument is unused.
     virtual int SendData(const tagSendDataMessage *record, int reserved) = 0;
     // Stops both threads, frees everything and destroys the object; no callback runs after it returns. May be

@@ -257,7 +257,8 @@ bool VexBizLogic::handOver() const
 void VexBizLogic::noteNotSent(const CTradelinkNotSent &drop)
 {
     qCWarning(vexBase).noquote() << "request" << drop.messageType()
-                                 << "dropped by the transport on a live link (the gateway took no data in time)";
+                                 << "dropped by the transport on a live link (the gateway took no data in time, or "
+                                    "the connection failed under it)";
     ++t_spotRefusals;
 }
 
@@ -273,7 +274,8 @@ bool VexBizLogic::sendOrRefuse(const char *what, const TSCommonRequestParamsFiel
     if (deliver(send))
         return true;
     qCWarning(vexBase).noquote() << what << "not sent, refused. clientSeqId:" << text(params.clientSeqId);
-    refuse(vexbase::notSentText(name));
+    // Its own write may have found the connection reset, which took the link down under it: told as a down link.
+    refuse(isTradeLinkUp() ? vexbase::notSentText(name) : vexbase::linkDownText(name));
     return false;
 }
 

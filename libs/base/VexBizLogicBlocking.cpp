@@ -158,7 +158,8 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
     if (notSent) {
         // Dropped on a live link: refused at once, and with what happened rather than the transport's own words.
         reply.RetCode = -1;
-        const QByteArray why = vexbase::notSentText(QStringLiteral("请求")).toUtf8();
+        const QString what = QStringLiteral("请求");
+        const QByteArray why = (isTradeLinkUp() ? vexbase::notSentText(what) : vexbase::linkDownText(what)).toUtf8();
         RecordText::fill(reply.RetErrorInfo, why.constData(), std::size_t(why.size()), 255);
     }
 

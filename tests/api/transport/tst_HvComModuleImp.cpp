@@ -393,6 +393,8 @@ private slots:
     void pauseAcrossAReconnect();
     void requestsLeaveWhileAFloodIsRead_data();
     void requestsLeaveWhileAFloodIsRead();
+    void resetMidFloodRefusesWhatFollows_data();
+    void resetMidFloodRefusesWhatFollows();
 
 private:
     // The transport's log, this run's own (it grows by megabytes a run), gone when the run ends.
@@ -1976,6 +1978,100 @@ void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead()
     for (int i = 0; i < frames.size(); ++i)
         QCOMPARE(frames.at(i).body, QByteArray::number(i));
     QCOMPARE(client.rec.codes(), kConnected);
+}
+
+void tst_HvComModuleImp::resetMidFloodRefusesWhatFollows_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain: the sender's own write meets the reset") << false;
+    QTest::newRow("tls: the loop thread's write meets the reset") << true;
+}
+
+// The peer floods 4 KiB replies and resets the connection (SO_LINGER 0) while the loop thread is inside its run of
+// reads, held in the first frame's callback with the rest of the flood in the kernel. Orders sent meanwhile: the first
+// write that the kernel fails ends the link at once, that send and every later one is refused, and nothing more of
+// the old connection is handed on, instead of the link passing for up until the reads are done. On the next
+// connection nothing of before goes out again.
+void tst_HvComModuleImp::resetMidFloodRefusesWhatFollows()
+{
+    QFETCH(bool, tls);
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+    constexpr int kReply = 4096;
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool gateOpen = false;
+    std::atomic<int> replies { 0 };
+    std::atomic<int> repliesAfterGate { 0 };
+    client.onReceive = [&](const tagRecDataMessage &m) {
+        if (m.length != kReply)
+            return;
+        if (++replies > 1) {
+            ++repliesAfterGate;
+            return;
+        }
+        std::unique_lock<std::mutex> lock(gateMutex);
+        gateChanged.wait(lock, [&] { return gateOpen; });
+    };
+    const auto openGate = [&] {
+        {
+            std::lock_guard<std::mutex> lock(gateMutex);
+            gateOpen = true;
+        }
+        gateChanged.notify_all();
+    };
+    auto letGo = qScopeGuard(openGate); // before the client is released, however the checks end
+
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    for (int i = 0; i < 600; ++i)
+        peer.sendFrame(5000, QByteArray(kReply, char('a' + i % 26)));
+    QTRY_COMPARE(replies.load(), 1);
+    peer.closeConnections(true);
+    QVERIFY(peer.waitForNoOpenConnections());
+
+    int orders = 0;
+    QList<int> handedOver;
+    const auto order = [&] {
+        const int n = orders++;
+        const bool taken = client.send(7000, QByteArray::number(n)) == 1;
+        if (taken)
+            handedOver << n;
+        return taken;
+    };
+    if (tls) {
+        // Over TLS every frame waits for the loop thread, which meets the reset when it writes them.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(order());
+    } else {
+        bool refused = false; // the macro evaluates its condition once more after it held
+        QTRY_VERIFY_WITH_TIMEOUT(refused || (refused = !order()), 5000);
+        QCOMPARE(HvComIsConnected(client.module), 0);
+    }
+    openGate();
+    QTRY_VERIFY(client.rec.codes().size() >= 3);
+    QCOMPARE(client.rec.codes().mid(0, 3),
+        (QList<int> { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_SEND_ERROR, HVCOM_NOTIFY_SOCKET_CLOSED }));
+    QCOMPARE(repliesAfterGate.load(), 0);
+    QVERIFY(!order());
+
+    // Back on a new connection: only what is sent on it arrives there, once.
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes().size(), 4);
+    QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_CONNECTED));
+    const int firstAfter = orders;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(order());
+    QVERIFY(peer.waitForFrame(
+        [&](const vextest::PeerFrame &f) { return f.connection == 2 && f.body.toInt() == firstAfter + 2; }));
+    QList<int> second;
+    for (const vextest::PeerFrame &f : peer.frames()) {
+        if (f.connection == 2)
+            second << f.body.toInt();
+        else
+            QVERIFY(handedOver.contains(f.body.toInt())); // nothing refused went out
+    }
+    QCOMPARE(second, (QList<int> { firstAfter, firstAfter + 1, firstAfter + 2 }));
 }
 
 QTEST_GUILESS_MAIN(tst_HvComModuleImp)

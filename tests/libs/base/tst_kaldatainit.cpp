@@ -119,6 +119,7 @@ private slots:
     void completeReadDropsWhatTheGatewayNoLongerReports_data();
     void completeReadDropsWhatTheGatewayNoLongerReports();
     void reloginSettlesAlgoAndTransfersOfTheDrop();
+    void resetMidFloodLeavesEveryOrderToldOnce();
     void loginCashAnswerDropsWhatItNoLongerLists();
     void loginAfterALinkDropReadsAgainOnce(); // last: its accounts would join the runs of the tests above
 
@@ -934,6 +935,125 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
         QCOMPARE(gateway.receivedCount(type), sentBefore[type] + (type == 3401 ? 2 : 1));
 
     for (int type : swallowed + QList<int> { 3405, 3023, 3027 })
+        gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
+}
+
+// The gateway resets the link in the middle of a flood of 4 KiB replies. Orders and cancels handed over before it
+// either reached the gateway or were lost on the way (the gateway had stopped reading); after the re-login the
+// settle tells each as the gateway's records show it. An order sent as the reset is met is told unsent once, at
+// once or by the settle; one sent once the link is seen down is refused at once and not settled again. Nothing goes
+// out twice.
+void tst_KalDataInit::resetMidFloodLeavesEveryOrderToldOnce()
+{
+    const QString account = QStringLiteral("H2");
+    addAccount(account, "0");
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    vextest::TradeGateway &gateway = m_session->gateway;
+    auto day = std::make_shared<PagedDay>();
+    day->account = account;
+    for (int type : { 3023, 3027 })
+        gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
+    for (int type : { 3005, 3013 })
+        gateway.setScript(type, [](const KalMessage &) { return std::optional<KalMessage>(); });
+    const auto sendOrder = [&](const char *orderNo) {
+        TSSingleEntrustField order {};
+        qstrncpy(order.requestParams.fundAccount, "H2", sizeof order.requestParams.fundAccount);
+        qstrncpy(order.securityCode, "600000", sizeof order.securityCode);
+        qstrncpy(order.kalOrderNo, orderNo, sizeof order.kalOrderNo);
+        order.entrustQuantity = 100;
+        session->sendEntrustReq(order);
+        return QString::fromLatin1(order.requestParams.clientSeqId);
+    };
+    const auto sendCancel = [&](const char *entrustNo) {
+        TSSingleCancellationField cancel {};
+        qstrncpy(cancel.requestParams.fundAccount, "H2", sizeof cancel.requestParams.fundAccount);
+        qstrncpy(cancel.origEntrustNo, entrustNo, sizeof cancel.origEntrustNo);
+        session->sendSingleCancellationReq(cancel);
+        return QString::fromLatin1(cancel.requestParams.clientSeqId);
+    };
+
+    // Reach the gateway, which keeps them unanswered.
+    const int ordersBefore = gateway.receivedCount(3005);
+    const int cancelsBefore = gateway.receivedCount(3013);
+    const QString arrived = sendOrder("R1");
+    const QString cancelArrived = sendCancel("Q3");
+    QVERIFY(gateway.waitForMessage(3005, ordersBefore + 1));
+    QVERIFY(gateway.waitForMessage(3013, cancelsBefore + 1));
+    // Handed over while the gateway reads nothing: lost with the connection.
+    gateway.peer().setReading(false);
+    const QString lost = sendOrder("R2");
+    const QString cancelLost = sendCancel("Q4");
+    {
+        std::lock_guard<std::mutex> lock(day->mutex);
+        model::EntrustEntity held;
+        held.set_entrustno("HR1");
+        held.set_ordstatus(model::NEW);
+        held.set_kalorderno("R1");
+        held.set_securitycode("600000");
+        held.set_clientseqid(arrived.toStdString());
+        day->held.push_back(held);
+        for (const char *entrustNo : { "Q3", "Q4" }) {
+            model::EntrustEntity order;
+            order.set_entrustno(entrustNo);
+            order.set_ordstatus(entrustNo == QLatin1String("Q3") ? model::CANCELED : model::NEW);
+            day->held.push_back(order);
+        }
+    }
+
+    for (int i = 0; i < 300; ++i) {
+        KalMessage reply;
+        reply.set_messagetype(model::MaxOrderQtyQueryResponseMsg);
+        model::CommonResponseParams *params = reply.mutable_maxorderqtyqueryreply()->mutable_responseparams();
+        params->set_clientseqid("flood-" + std::to_string(i));
+        params->set_errormessage(std::string(4000, 'f'));
+        gateway.send(reply);
+    }
+    gateway.dropConnections();
+    const QString atTheReset = sendOrder("R3");
+    QTRY_VERIFY_WITH_TIMEOUT(!session->isTradeLinkUp(), 10000);
+    const QString whileDown = sendOrder("R4");
+    QVERIFY(gateway.peer().waitForNoOpenConnections());
+    gateway.peer().setReading(true);
+    session->connect();
+    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    QVERIFY(m_session->sync());
+
+    m_worker->reInitFundAccount(account);
+    QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
+    QVERIFY(m_session->sync());
+    const auto answersOf = [&](const QString &type, const QString &id) {
+        QStringList out;
+        for (const Posting &p : m_session->bus.of(type)) {
+            if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() != id)
+                continue;
+            const int code = p.payload.value(KEY_ERROR_CODE).toInt();
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(code)
+                       .arg(p.payload.value(KEY_ORDER_STATUS).toInt())
+                       .arg(code == 0
+                               ? (p.payload.value(KEY_FROM_PUSH).toInt() == 1 ? QStringLiteral("push") : QString())
+                               : p.payload.value(KEY_ERROR_MESSAGE).toString());
+        }
+        return out;
+    };
+    QCOMPARE(answersOf(MSG_OMS_ENTRUST_REPLY, arrived), QStringList { QStringLiteral("0 2 push") });
+    QCOMPARE(answersOf(MSG_OMS_ENTRUST_REPLY, lost),
+        QStringList {
+            QStringLiteral("-1 14 ") + QStringLiteral("未发送：交易网关断链，柜台未收到该委托，不会自动重发") });
+    QCOMPARE(answersOf(MSG_OMS_CANCEL_REPLY, cancelArrived), QStringList { QStringLiteral("0 18 ") });
+    QCOMPARE(answersOf(MSG_OMS_CANCEL_REPLY, cancelLost),
+        QStringList {
+            QStringLiteral("-1 2 ") + QStringLiteral("撤单未生效：交易网关断链，柜台未撤销该委托，不会自动重发") });
+    const QStringList met = answersOf(MSG_OMS_ENTRUST_REPLY, atTheReset);
+    QCOMPARE(met.size(), 1);
+    QVERIFY2(met.first().startsWith(QLatin1String("-1 ")) && met.first().contains(QStringLiteral("未发送")),
+        qPrintable(met.first()));
+    QCOMPARE(answersOf(MSG_OMS_ENTRUST_REPLY, whileDown),
+        QStringList { QStringLiteral("-1 14 ") + QStringLiteral("未发送：交易网关未连接，委托未发送") });
+    QCOMPARE(gateway.receivedCount(3005), ordersBefore + 1);
+    QCOMPARE(gateway.receivedCount(3013), cancelsBefore + 1);
+
+    for (int type : { 3023, 3027, 3005, 3013 })
         gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
 }
 

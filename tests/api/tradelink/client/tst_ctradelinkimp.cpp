@@ -1233,6 +1233,60 @@ private slots:
         QCOMPARE(api->unansweredHeartbeats(), 3);
     }
 
+    // The gateway resets the connection while the client, its reading held back behind stuck callbacks, has not
+    // read the reset yet: a bare client that asks isLinkUp() before each order finds the link up, and the order
+    // whose own write meets the reset raises CTradelinkNotSent instead of passing for sent, with the link down
+    // right after it. Nothing after it goes out.
+    void anOrderThatMeetsAResetIsToldToTheCaller()
+    {
+        TradeGateway own;
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        api->setCallbackQueueBound(std::size_t(64) << 10);
+        SlowSpi spi;
+        spi.arrivals.delayUs = 0;
+        vextest::Gate stuck;
+        std::atomic<bool> first { true };
+        spi.beforeReply = [&] {
+            if (first.exchange(false))
+                stuck.wait();
+        };
+        api->registerSpi(&spi);
+        const auto restore = qScopeGuard([&] {
+            stuck.open();
+            api->release();
+            m_api->registerSpi(&m_spi);
+            m_api->init("127.0.0.1", m_gateway->port(), "");
+        });
+        api->init("127.0.0.1", own.port(), "");
+        api->connect(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        own.peer().sendRaw(numberedFrames(40, false, 800));
+        QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
+        const auto order = zero<TSSingleEntrustField>();
+        api->sendEntrustReq(order);
+        QVERIFY(own.waitForMessage(EntrustRequestMsg, 1));
+
+        own.dropConnections();
+        QVERIFY(own.peer().waitForNoOpenConnections());
+        bool refused = false; // the macro below evaluates its condition once more after it held
+        const auto orderUntilRefused = [&] {
+            if (refused || !api->isLinkUp())
+                return refused;
+            try {
+                api->sendEntrustReq(order); // before the kernel had the reset: lost on the way
+            } catch (const CTradelinkNotSent &) {
+                refused = true;
+            }
+            return refused;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(orderUntilRefused(), 5000);
+        QVERIFY(!api->isLinkUp());
+        stuck.open();
+        QTRY_VERIFY_WITH_TIMEOUT(spi.drops.load() > 0, 5000);
+        QCOMPARE(own.receivedCount(EntrustRequestMsg), 1);
+    }
+
     void cipherRoundTripThroughTheInterface()
     {
         QCOMPARE(m_api->getEncryt(QStringLiteral("123456")), QStringLiteral("8Wk4+00z3T3rauBFptErpQ=="));
