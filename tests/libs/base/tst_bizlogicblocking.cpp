@@ -408,6 +408,56 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 10000);
     }
 
+    // The same on the GUI thread (the test's main thread), whose wait freezes the screen: it keeps its bound and
+    // ends in a time-out, the reply read but not yet called back counting as not come. Should the wait go on, the
+    // callbacks are let go at once, so that a fault shows quickly.
+    void aGuiThreadWaitEndsAtItsBound_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("re-login") << "login";
+        QTest::newRow("blocking query") << "query";
+        QTest::newRow("fund-account login") << "fund account";
+    }
+
+    void aGuiThreadWaitEndsAtItsBound()
+    {
+        QFETCH(QString, kind);
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        gated()->SetTimeoutMilliseconds(2000); // short, yet ample for the reply to be read on a loaded machine
+        gated()->SetReadReplyGraceMilliseconds(60000);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        std::atomic<int> answered { 0 };
+        gateway.setScript(requestType(kind), [&gateway, kind, &answered](const vextest::KalMessage &request) {
+            QByteArray wire;
+            for (int i = 0; i < 3; ++i)
+                wire += vexgateway::tradeFrame(orderPush(i));
+            gateway.peer().sendRaw(wire + vexgateway::tradeFrame(replyTo(kind, request)));
+            ++answered;
+            return std::optional<vextest::KalMessage>();
+        });
+        previousHandler = qInstallMessageHandler(watchLog);
+        GatedSession *session = gated();
+        const int heldBefore = session->held.load();
+        session->arm();
+        std::atomic<bool> done { false };
+        std::thread opener([&] {
+            static_cast<void>(QTest::qWaitFor([&] { return extendedWaits.load() > 0 || done; }, 30000));
+            session->letGo();
+        });
+        const auto restore = qScopeGuard([&] {
+            done = true;
+            opener.join();
+            session->letGo();
+            qInstallMessageHandler(previousHandler);
+            gateway.setScript(requestType(kind), nullptr);
+        });
+        const Answer answer = ask(kind);
+        QCOMPARE(answered.load(), 1);
+        QCOMPARE(session->held.load(), heldBefore + 1); // the callbacks were held at the first push
+        QCOMPARE(extendedWaits.load(), 0);
+        QCOMPARE(answer.code, qint64(2));
+    }
+
     // The reply is read in time, its callback held behind pushes, and the link drops while the wait goes on for
     // it: the wait ends at once with the drop, whichever request it is, and gives no answer from the gone link.
     void aDropEndsTheWaitForAReplyRead_data()
