@@ -319,8 +319,8 @@ private slots:
     }
 
     // The reply comes in the same read as an order page many times the queue's bound once parsed, behind a callback
-    // that holds the callback thread: the page takes the queue past twice the bound, where a waiting caller's
-    // reading refuses what comes after it for room, all but the reply the caller waits for.
+    // that holds the callback thread: the page takes the queue past twice the bound, where even a waiting caller's
+    // reading stops. The reply, read once the callbacks go on, comes whole: never refused for room.
     void theAwaitedReplyIsNeverRefusedForRoom()
     {
         QFETCH(QString, kind);
@@ -359,8 +359,8 @@ private slots:
         QCOMPARE(answer.items, kind == QLatin1String("login") ? 1 : 3);
     }
 
-    // A result echoing another request's client sequence id comes first, past twice the bound: it is neither
-    // exempt from the refusals for room nor the caller's answer; the caller's own result, behind it, is both.
+    // A result echoing another request's client sequence id comes first, behind a page that takes the queue past
+    // twice the bound: it is not the caller's answer; the caller's own result, behind it, is, and whole.
     void aResultOfAnotherRequestIsNotTheAnswer_data()
     {
         QTest::addColumn<QString>("kind");

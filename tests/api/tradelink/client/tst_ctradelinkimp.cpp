@@ -1136,8 +1136,8 @@ private slots:
     }
 
     // A caller waiting for a reply keeps reading going past the bound while the callbacks are stuck, up to twice it:
-    // list replies read beyond that are refused as too large ones are (their lists left out, the echo kept), so the
-    // queue stays near the mark and the waiting caller still finds its answer. Nothing is lost or reordered.
+    // the reading stops at the frame after the one that passes the mark, so the queue stays near it and nothing read
+    // needs refusing for room. Nothing is lost or reordered.
     void aWaitingCallerKeepsReadingUpToTwiceTheBound()
     {
         TradeGateway own;
@@ -1163,8 +1163,8 @@ private slots:
         api->connect(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
         constexpr int kReplies = 40;
-        // Small frames, so that the read that takes the queue past twice the bound also brings replies beyond it,
-        // however the reads are cut on a loaded machine.
+        // Small frames, so that the read that takes the queue past twice the bound also brings replies beyond it
+        // (they wait for the reading to go on), however the reads are cut on a loaded machine.
         QByteArray wire = numberedFrames(kReplies, false, 800);
         std::shared_ptr<void> waiting = api->keepReadingForReply();
         QVERIFY(waiting);
@@ -1180,8 +1180,7 @@ private slots:
         stuck.open();
         QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), kReplies, 60000);
         QVERIFY(spi.arrivals.inOrder(kReplies));
-        QVERIFY(spi.refused.load() > 0);
-        QVERIFY(spi.refused.load() < kReplies);
+        QCOMPARE(spi.refused.load(), 0);
     }
 
     // 4 KiB order-query replies of 2,000 empty orders each (about half a MiB each once parsed) flood the client behind
