@@ -569,6 +569,12 @@ bool CTradelinkImp::readingHeldBack()
     return dispatcher && dispatcher->holdingBack();
 }
 
+std::size_t CTradelinkImp::callbackQueueBytes()
+{
+    const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher();
+    return dispatcher ? dispatcher->heldBytes() : 0;
+}
+
 void CTradelinkImp::setHeartbeatMissLimit(int limit, int minGapMs)
 {
     m_heartbeats->setMissLimit(limit, minGapMs);

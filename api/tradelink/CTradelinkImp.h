@@ -132,6 +132,8 @@ public:
     std::shared_ptr<CTradelinkReplyWait> keepReadingForReply(int replyType, const std::string &clientSeqId) override;
     // Whether the callback queue is full now, and so reading the links of the process held back.
     static bool readingHeldBack();
+    // The bytes the callback queue holds now, as it counts them against its bound.
+    static std::size_t callbackQueueBytes();
 
     // Transport callbacks. A watch given is told of heartbeat answers and of new connections.
     static bool onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits(),

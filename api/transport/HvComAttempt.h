@@ -59,6 +59,10 @@ struct HvComModuleImp::Attempt
     bool stopping = false; // Release is taking the loop down: no further step, no notification
     hvcom::FrameAssembler assembler;
     std::vector<char> readBuffer;
+    // Bytes read but not yet handed on: the pause came first. At most what one read brings, TLS records it held
+    // included; handed on first when the pause ends, before the socket is read again.
+    std::vector<char> heldBytes;
+    bool feedingHeld = false;
     std::chrono::steady_clock::time_point lastDrain {}; // the loop thread last took the ring's frames
 
     SSL *ssl = nullptr;

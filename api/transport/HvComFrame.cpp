@@ -116,8 +116,20 @@ void FrameAssembler::reset()
     m_nBodyLength = 0;
 }
 
-FrameAssembler::Status FrameAssembler::feed(const char *data, std::size_t size, const Deliver &deliver)
+FrameAssembler::Status FrameAssembler::feed(
+    const char *data, std::size_t size, const Deliver &deliver, const std::atomic<bool> *hold, std::size_t *taken)
 {
+    const char *const start = data;
+    const auto held = [&] {
+        if (taken)
+            *taken = static_cast<std::size_t>(data - start);
+        return Status::Held;
+    };
+    const auto done = [&] {
+        if (taken)
+            *taken = static_cast<std::size_t>(data - start);
+        return Status::Ok;
+    };
     while (size > 0) {
         if (m_nBodyLength == 0) {
             // A whole frame inside the chunk is read where it lies: no copy at all.
@@ -131,8 +143,11 @@ FrameAssembler::Status FrameAssembler::feed(const char *data, std::size_t size, 
                 if (length + 16 <= size) {
                     const std::size_t whole = static_cast<std::size_t>(length + 16);
                     ReceivedFrame out;
-                    if (parseFrame(data, whole, out) && deliver)
+                    if (parseFrame(data, whole, out) && deliver) {
+                        if (hold && hold->load(std::memory_order_relaxed))
+                            return held();
                         deliver(out);
+                    }
                     data += whole;
                     size -= whole;
                     continue;
@@ -141,7 +156,8 @@ FrameAssembler::Status FrameAssembler::feed(const char *data, std::size_t size, 
             if (m_headerCount + size < kFrameHeaderSize) {
                 std::memcpy(m_header + m_headerCount, data, size);
                 m_headerCount += size;
-                return Status::Ok;
+                data += size;
+                return done();
             }
             const std::size_t take = kFrameHeaderSize - m_headerCount;
             std::memcpy(m_header + m_headerCount, data, take);
@@ -160,13 +176,17 @@ FrameAssembler::Status FrameAssembler::feed(const char *data, std::size_t size, 
             m_nBodyLength = length + 4;
         }
         if (size == 0)
-            return Status::Ok;
+            return done();
         const std::size_t offset = static_cast<std::size_t>(m_frame.size() - m_nBodyLength);
         if (size < m_nBodyLength) {
             std::memcpy(m_frame.data() + offset, data, size);
             m_nBodyLength -= size;
-            return Status::Ok;
+            data += size;
+            return done();
         }
+        // Held before the frame's last bytes are taken: fed again, they complete it then.
+        if (hold && hold->load(std::memory_order_relaxed))
+            return held();
         const std::size_t take = static_cast<std::size_t>(m_nBodyLength);
         std::memcpy(m_frame.data() + offset, data, take);
         data += take;
@@ -184,7 +204,7 @@ FrameAssembler::Status FrameAssembler::feed(const char *data, std::size_t size, 
             m_frame.swap(complete);
         }
     }
-    return Status::Ok;
+    return done();
 }
 
 bool FrameAssembler::parseFrame(const char *frame, std::size_t size, ReceivedFrame &out)

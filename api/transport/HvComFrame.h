@@ -3,6 +3,7 @@
 // Frame layout (big-endian): "KPMR", length, type, version 1, flags, extension length, extension, body, CRC-32.
 // The length counts the bytes from offset 12 up to the checksum, so a frame is 16 + length bytes long.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -75,14 +76,18 @@ struct ReceivedFrame
 class FrameAssembler
 {
 public:
-    enum class Status { Ok, TooLong };
+    enum class Status { Ok, TooLong, Held };
     using Deliver = std::function<void(const ReceivedFrame &)>;
 
     explicit FrameAssembler(std::uint64_t maxFrameSize = kDefaultMaxFrameSize);
 
     // Runs one chunk through the reassembly, calling deliver for each complete, valid frame. On TooLong
     // (a frame larger than the limit) the rest of the chunk is left unread and the stream can't go on.
-    Status feed(const char *data, std::size_t size, const Deliver &deliver);
+    // With `hold`, the flag is read before each frame is completed or handed on; found set, the feed stops there
+    // with Held, and `*taken` says how many bytes of the chunk it took: the rest is to be fed again, in order,
+    // before anything later.
+    Status feed(const char *data, std::size_t size, const Deliver &deliver, const std::atomic<bool> *hold = nullptr,
+        std::size_t *taken = nullptr);
 
     // Bytes still missing from the frame in progress after its first 12; 0 when none is in progress.
     std::uint64_t missingBytes() const { return m_nBodyLength; }

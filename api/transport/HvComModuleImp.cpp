@@ -204,11 +204,19 @@ void HvComModuleImp::onReadWakeup(uv_async_t *handle)
 
 void HvComModuleImp::applyReadPause(Attempt *a)
 {
-    if (a->stopping || !a->socketConnected || !a->socketOpen
-        || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+    const auto closed = [a] {
+        return a->stopping || !a->socketConnected || !a->socketOpen
+            || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket));
+    };
+    if (closed())
         return;
+    if (!a->heldBytes.empty() && !m_readPaused) {
+        feedHeld(a);
+        if (closed())
+            return;
+    }
     // A TLS handshake reads what it needs whatever the pause: a held handshake would only end in its time-out.
-    const bool wanted = !m_readPaused || (m_ssl && !a->tlsConnected);
+    const bool wanted = (!m_readPaused && a->heldBytes.empty()) || (m_ssl && !a->tlsConnected);
     auto *stream = reinterpret_cast<uv_stream_t *>(&a->socket);
     if (wanted && !a->reading) {
         const int rc = uv_read_start(
@@ -230,6 +238,21 @@ void HvComModuleImp::applyReadPause(Attempt *a)
         m_socketReading = false;
         logger().debug("[on_read] reading paused");
     }
+}
+
+void HvComModuleImp::feedHeld(Attempt *a)
+{
+    // A resume from inside a callback of this feed leaves the rest to the feed under way.
+    if (a->feedingHeld)
+        return;
+    a->feedingHeld = true;
+    while (!a->heldBytes.empty() && !m_readPaused && !a->stopping) {
+        std::vector<char> bytes;
+        bytes.swap(a->heldBytes);
+        if (!assemble(a, bytes.data(), bytes.size(), m_ssl))
+            break;
+    }
+    a->feedingHeld = false;
 }
 
 void HvComModuleImp::setInterfaceProvider(InterfaceProvider provider)
@@ -1006,16 +1029,32 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
         self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
     else
         self->assemble(a, buf->base, static_cast<std::size_t>(nread), false);
+    // A pause asked meanwhile, from whatever thread, stops the reads of this turn here.
+    if (self->m_readPaused.load(std::memory_order_relaxed) || !a->heldBytes.empty())
+        self->applyReadPause(a);
 }
 
 bool HvComModuleImp::assemble(Attempt *a, const char *data, std::size_t size, bool tlsPath)
 {
-    const auto status = a->assembler.feed(data, size, [this, a, tlsPath](const hvcom::ReceivedFrame &frame) {
-        writeBetweenReads(a);
-        if (!linkUsable(a))
-            return; // ended by a write error: the rest of the read is not handed on
-        deliverFrame(frame, tlsPath);
-    });
+    // What a pause held back goes first; over TLS the rest of the records already read joins it.
+    if (!a->heldBytes.empty()) {
+        a->heldBytes.insert(a->heldBytes.end(), data, data + size);
+        return true;
+    }
+    std::size_t taken = size;
+    const auto status = a->assembler.feed(
+        data, size,
+        [this, a, tlsPath](const hvcom::ReceivedFrame &frame) {
+            writeBetweenReads(a);
+            if (!linkUsable(a))
+                return; // ended by a write error: the rest of the read is not handed on
+            deliverFrame(frame, tlsPath);
+        },
+        &m_readPaused, &taken);
+    if (status == hvcom::FrameAssembler::Status::Held) {
+        a->heldBytes.assign(data + taken, data + size);
+        return true;
+    }
     if (status == hvcom::FrameAssembler::Status::TooLong) {
         logger().error("[on_read] frame length {} above the limit of {} bytes, closing", a->assembler.refusedLength(),
             m_maxFrameSize);

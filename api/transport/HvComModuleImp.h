@@ -79,8 +79,10 @@ private:
     static void onStopWakeup(uv_async_t *handle);
     static void onDisconnectWakeup(uv_async_t *handle);
     static void onReadWakeup(uv_async_t *handle);
-    // Loop thread: starts or stops reading the connected socket as the caller's pause asks.
+    // Loop thread: starts or stops reading the connected socket as the caller's pause asks, handing on first what
+    // a pause held back.
     void applyReadPause(Attempt *a);
+    void feedHeld(Attempt *a);
     static void onGuardTimer(uv_timer_t *handle);
     void startGuard(Attempt *a, int timeoutMs);
     void stopGuard(Attempt *a);
@@ -163,7 +165,9 @@ private:
     std::atomic<bool> m_releasing { false };
     std::atomic<bool> m_busy { false }; // from Connect until the attempt ends in 1, 10 or 14
     std::atomic<bool> m_drainPaused { false };
-    std::atomic<bool> m_readPaused { false }; // HvComPauseReading: the caller's state, kept across connections
+    // HvComPauseReading: the caller's state, kept across connections. The loop thread reads it before each frame it
+    // hands on and after each read, so that a pause asked from any thread holds at once, not when the wake-up runs.
+    std::atomic<bool> m_readPaused { false };
     std::atomic<bool> m_socketReading { false }; // what the loop thread last made of it, for tests
     // Sends dropped while not connected: a caller may send in a loop while the link is down, so they are logged
     // at most once a second, with their count.

@@ -119,8 +119,9 @@ HVCOM_EXPORT int HvComStopSending(IHvComModule *module);
 HVCOM_EXPORT int HvComIsConnected(IHvComModule *module);
 // Any thread, the receive callback included. paused != 0: the loop thread stops reading the socket (what the
 // kernel holds waits there, and TCP makes the peer wait) while writing, the send ring, timers, connects and
-// reconnects go on; frames already taken from the socket are still delivered. paused == 0 reads again. The last
-// call wins, and the pause holds across reconnects: a new connection reads only while no pause is in force (a
-// TLS connection reads its handshake regardless). Returns 1, or 0 for a null module.
+// reconnects go on. It holds from the next frame on, whichever thread asks: frames read and not yet delivered wait,
+// and come first, in order, once paused == 0 reads again. The last call wins, and the pause holds across
+// reconnects: a new connection reads only while no pause is in force (a TLS connection reads its handshake
+// regardless). Returns 1, or 0 for a null module.
 HVCOM_EXPORT int HvComPauseReading(IHvComModule *module, int paused);
 }

@@ -2,13 +2,13 @@
 
 // Whether a client's connection is read, decided by its callback queues and by the requests that wait for a reply.
 // A queue over its bound asks for the reading to stop: the transport's loop thread then goes on writing (requests
-// and the caller's heartbeats leave on time) while the gateway's sends wait in TCP. Frames that the transport had
-// read already still arrive; while the reading is held back the client keeps them as they came, unparsed, in its
-// queue (frameKept), and the reading goes on only once they have been handled, so that they come first and in
-// order. A request waiting for its reply (login, transfer) keeps the reading going, whatever the queues hold: its
-// reply may be behind what they hold, and the callback thread may be the one waiting; only a queue past its hard
-// limit (several times its bound) stops the reading then, and the request's wait runs out as it would on a silent
-// gateway. Free of Qt; compiled into each standalone client.
+// and the caller's heartbeats leave on time) while the gateway's sends wait in TCP. A frame the transport was
+// handing on as the reading stopped still arrives; while the reading is held back the client keeps such frames as
+// they came, unparsed, in its queue (frameKept), and the reading goes on only once they have been handled, so that
+// they come first and in order. A request waiting for its reply (login, transfer) keeps the reading going, whatever
+// the queues hold: its reply may be behind what they hold, and the callback thread may be the one waiting; only a
+// queue past its hard limit (several times its bound) stops the reading then, and the request's wait runs out as it
+// would on a silent gateway. Free of Qt; compiled into each standalone client.
 
 #include <cstdint>
 #include <functional>

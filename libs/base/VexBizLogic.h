@@ -228,7 +228,8 @@ public:
     void SetTimeoutSeconds(int seconds);
     void SetTimeoutMilliseconds(int milliseconds);
     // How much longer a blocking wait goes on past its bound once its reply has been read off the link while its
-    // callback still waits behind the ones queued before it. 0 or less (the default): once more the bound.
+    // callback still waits behind the ones queued before it. 0 or less (the default): once more the bound. A wait on
+    // the GUI thread has none: it ends at its bound.
     void SetReadReplyGraceMilliseconds(int milliseconds);
 
     void setUserParam(const TSLoginParamField &param);

@@ -4,8 +4,10 @@
 #include "VexComUtils.h"
 #include "VexReplyChecks.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <cstring>
 
@@ -46,6 +48,13 @@ int awaitedReplyType(int code)
     default:
         return code; // login, function list and security info: the reply's own type
     }
+}
+
+// A caller on the GUI thread freezes the screen for as long as it waits.
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 template <typename Holder> const Holder &holder(const std::shared_ptr<void> &stored)
@@ -125,9 +134,11 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
             notSent = !handsOver(send) && isTradeLinkUp();
             const int bound = waitMilliseconds.load();
             taken = !notSent && semaphore->tryAcquire(1, bound);
-            if (!taken && !notSent && wait && wait->replyRead()) {
+            if (!taken && !notSent && wait && wait->replyRead() && !onGuiThread()) {
                 // Read in time, it waits only for the callbacks queued before it: the answer is there, let it run.
-                // Not past a drop of the link, though: the session the answer was for is gone with it.
+                // Not past a drop of the link, though: the session the answer was for is gone with it. Nor on the
+                // GUI thread, whose wait keeps its bound: there the reply still to be called back counts as not come,
+                // and is stored when its callback runs, as any late reply is.
                 bool linkGone = false;
                 {
                     QMutexLocker lock(&waitMutex);

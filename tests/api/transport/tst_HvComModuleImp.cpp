@@ -391,6 +391,8 @@ private slots:
     void pauseFromTheReceiveCallback();
     void pauseAcrossAReconnect_data();
     void pauseAcrossAReconnect();
+    void pauseFromAnotherThreadHoldsAtTheNextFrame_data();
+    void pauseFromAnotherThreadHoldsAtTheNextFrame();
     void requestsLeaveWhileAFloodIsRead_data();
     void requestsLeaveWhileAFloodIsRead();
     void resetMidFloodRefusesWhatFollows_data();
@@ -1829,9 +1831,9 @@ void tst_HvComModuleImp::pausedClientReadsNothingButWrites()
     QTRY_COMPARE(client.rec.codes(), (QList<int> { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_DISCONNECTED }));
 }
 
-// Paused from inside the receive callback at the first frame: the frames of the same read are still delivered
-// (a read takes at most 256 KiB, two frames and a piece of a third), nothing later; resumed from another thread,
-// the rest follow in order, none lost or doubled.
+// Paused from inside the receive callback at the first frame: nothing later is handed on, not even the rest of the
+// same read (two frames and a piece of a third); resumed from another thread, the rest follow in order, none lost or
+// doubled.
 void tst_HvComModuleImp::pauseFromTheReceiveCallback()
 {
     TestPeer peer;
@@ -1850,8 +1852,7 @@ void tst_HvComModuleImp::pauseFromTheReceiveCallback()
     sendManyFromAnotherThread(client, 300, &refused);
     QTRY_COMPARE(framesOfType(peer, 6000), 300);
     QVERIFY(peer.queuedBytes(1) > 0);
-    const int delivered = client.rec.received().size();
-    QVERIFY2(delivered >= 1 && delivered <= 3, qPrintable(QString::number(delivered)));
+    QCOMPARE(client.rec.received().size(), 1);
 
     // Paused twice and resumed once: the last call wins.
     HvComPauseReading(client.module, 1);
@@ -1900,6 +1901,72 @@ void tst_HvComModuleImp::pauseAcrossAReconnect()
     QCOMPARE(client.rec.received().size(), 0);
     HvComPauseReading(client.module, 0);
     QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
+}
+
+void tst_HvComModuleImp::pauseFromAnotherThreadHoldsAtTheNextFrame_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<int>("frameSize");
+    QTest::addColumn<int>("frames");
+    // Many frames whole in each read, or a few with each read ending inside one.
+    QTest::newRow("plain, 4 KiB frames") << false << 4096 << 4000;
+    QTest::newRow("plain, 128 KiB frames") << false << kPauseFrameSize << kPauseFrames;
+    QTest::newRow("tls, 4 KiB frames") << true << 4096 << 4000;
+    QTest::newRow("tls, 128 KiB frames") << true << kPauseFrameSize << kPauseFrames;
+}
+
+// More than the socket buffers hold waits for the client, which reads full chunks. Paused from another thread while
+// the loop thread hands on the third frame, the client hands on nothing more (not the rest of that read, nor a later
+// read) and stops reading. Then pauses and resumes from two threads at once, ending resumed: every frame arrives
+// whole, in order, once.
+void tst_HvComModuleImp::pauseFromAnotherThreadHoldsAtTheNextFrame()
+{
+    QFETCH(bool, tls);
+    QFETCH(int, frameSize);
+    QFETCH(int, frames);
+    const auto body = [frameSize](int i) {
+        QByteArray bytes(frameSize, char('a' + i % 26));
+        bytes.replace(0, 8, QByteArray::number(i).rightJustified(8, '0'));
+        return bytes;
+    };
+    TestPeer peer(tlsOptions(tls));
+    Client client(peer.caFile());
+    std::atomic<int> seen { 0 };
+    client.onReceive = [&client, &seen](const tagRecDataMessage &) {
+        if (++seen == 3)
+            std::thread([&client] { HvComPauseReading(client.module, 1); }).join();
+    };
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+    HvComPauseReading(client.module, 1);
+    QTRY_VERIFY(!client.imp()->isReading());
+    QByteArray wire;
+    for (int i = 0; i < frames; ++i)
+        wire += vextest::encodeFrame(5000, body(i));
+    peer.sendRaw(wire);
+    QTRY_VERIFY(peer.queuedBytes(1) > 0);
+
+    HvComPauseReading(client.module, 0);
+    QTRY_COMPARE(seen.load(), 3);
+    QTRY_VERIFY(!client.imp()->isReading());
+    QCOMPARE(client.rec.received().size(), 3);
+    QVERIFY(peer.queuedBytes(1) > 0);
+
+    {
+        const auto toggle = [&client] {
+            for (int i = 0; i < 500; ++i) {
+                HvComPauseReading(client.module, 1);
+                HvComPauseReading(client.module, 0);
+            }
+        };
+        Background first(toggle);
+        Background second(toggle);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(client.rec.received().size(), frames, 30000);
+    const QList<QByteArray> got = client.rec.received();
+    for (int i = 0; i < frames; ++i)
+        QVERIFY2(got.at(i) == body(i), qPrintable(QStringLiteral("frame %1").arg(i)));
+    QVERIFY(client.imp()->isReading());
 }
 
 void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead_data()

@@ -319,8 +319,8 @@ private slots:
     }
 
     // The reply comes in the same read as an order page many times the queue's bound once parsed, behind a callback
-    // that holds the callback thread: the page takes the queue past twice the bound, where a waiting caller's
-    // reading refuses what comes after it for room, all but the reply the caller waits for.
+    // that holds the callback thread: the page takes the queue past twice the bound, where even a waiting caller's
+    // reading stops. The reply, read once the callbacks go on, comes whole: never refused for room.
     void theAwaitedReplyIsNeverRefusedForRoom()
     {
         QFETCH(QString, kind);
@@ -359,8 +359,8 @@ private slots:
         QCOMPARE(answer.items, kind == QLatin1String("login") ? 1 : 3);
     }
 
-    // A result echoing another request's client sequence id comes first, past twice the bound: it is neither
-    // exempt from the refusals for room nor the caller's answer; the caller's own result, behind it, is both.
+    // A result echoing another request's client sequence id comes first, behind a page that takes the queue past
+    // twice the bound: it is not the caller's answer; the caller's own result, behind it, is, and whole.
     void aResultOfAnotherRequestIsNotTheAnswer_data()
     {
         QTest::addColumn<QString>("kind");
@@ -406,6 +406,56 @@ private slots:
         QCOMPARE(answer.code, qint64(0));
         QCOMPARE(answer.items, ownItems(kind));
         QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 10000);
+    }
+
+    // The same on the GUI thread (the test's main thread), whose wait freezes the screen: it keeps its bound and
+    // ends in a time-out, the reply read but not yet called back counting as not come. Should the wait go on, the
+    // callbacks are let go at once, so that a fault shows quickly.
+    void aGuiThreadWaitEndsAtItsBound_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("re-login") << "login";
+        QTest::newRow("blocking query") << "query";
+        QTest::newRow("fund-account login") << "fund account";
+    }
+
+    void aGuiThreadWaitEndsAtItsBound()
+    {
+        QFETCH(QString, kind);
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        gated()->SetTimeoutMilliseconds(2000); // short, yet ample for the reply to be read on a loaded machine
+        gated()->SetReadReplyGraceMilliseconds(60000);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        std::atomic<int> answered { 0 };
+        gateway.setScript(requestType(kind), [&gateway, kind, &answered](const vextest::KalMessage &request) {
+            QByteArray wire;
+            for (int i = 0; i < 3; ++i)
+                wire += vexgateway::tradeFrame(orderPush(i));
+            gateway.peer().sendRaw(wire + vexgateway::tradeFrame(replyTo(kind, request)));
+            ++answered;
+            return std::optional<vextest::KalMessage>();
+        });
+        previousHandler = qInstallMessageHandler(watchLog);
+        GatedSession *session = gated();
+        const int heldBefore = session->held.load();
+        session->arm();
+        std::atomic<bool> done { false };
+        std::thread opener([&] {
+            static_cast<void>(QTest::qWaitFor([&] { return extendedWaits.load() > 0 || done; }, 30000));
+            session->letGo();
+        });
+        const auto restore = qScopeGuard([&] {
+            done = true;
+            opener.join();
+            session->letGo();
+            qInstallMessageHandler(previousHandler);
+            gateway.setScript(requestType(kind), nullptr);
+        });
+        const Answer answer = ask(kind);
+        QCOMPARE(answered.load(), 1);
+        QCOMPARE(session->held.load(), heldBefore + 1); // the callbacks were held at the first push
+        QCOMPARE(extendedWaits.load(), 0);
+        QCOMPARE(answer.code, qint64(2));
     }
 
     // The reply is read in time, its callback held behind pushes, and the link drops while the wait goes on for

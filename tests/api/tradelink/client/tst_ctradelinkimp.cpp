@@ -125,10 +125,10 @@ public:
 
 // Frames numbered from 0: order pushes (the number as the order's entrustNo), or order query replies of `orders`
 // empty orders each (the number as the reply's clientSeqId).
-QByteArray numberedFrames(int frames, bool pushes, int orders = 0)
+QByteArray numberedFrames(int frames, bool pushes, int orders = 0, int first = 0)
 {
     QByteArray wire;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = first; i < first + frames; ++i) {
         KalMessage envelope;
         if (pushes) {
             envelope.set_messagetype(TrellonTransactionPushMsg);
@@ -1136,8 +1136,8 @@ private slots:
     }
 
     // A caller waiting for a reply keeps reading going past the bound while the callbacks are stuck, up to twice it:
-    // list replies read beyond that are refused as too large ones are (their lists left out, the echo kept), so the
-    // queue stays near the mark and the waiting caller still finds its answer. Nothing is lost or reordered.
+    // the reading stops at the frame after the one that passes the mark, so the queue stays near it and nothing read
+    // needs refusing for room. Nothing is lost or reordered.
     void aWaitingCallerKeepsReadingUpToTwiceTheBound()
     {
         TradeGateway own;
@@ -1163,8 +1163,8 @@ private slots:
         api->connect(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
         constexpr int kReplies = 40;
-        // Small frames, so that the read that takes the queue past twice the bound also brings replies beyond it,
-        // however the reads are cut on a loaded machine.
+        // Small frames, so that the read that takes the queue past twice the bound also brings replies beyond it
+        // (they wait for the reading to go on), however the reads are cut on a loaded machine.
         QByteArray wire = numberedFrames(kReplies, false, 800);
         std::shared_ptr<void> waiting = api->keepReadingForReply();
         QVERIFY(waiting);
@@ -1180,8 +1180,77 @@ private slots:
         stuck.open();
         QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), kReplies, 60000);
         QVERIFY(spi.arrivals.inOrder(kReplies));
-        QVERIFY(spi.refused.load() > 0);
-        QVERIFY(spi.refused.load() < kReplies);
+        QCOMPARE(spi.refused.load(), 0);
+    }
+
+    // 4 KiB order-query replies of 2,000 empty orders each (about half a MiB each once parsed) flood the client behind
+    // callbacks of a few milliseconds, while a caller waits for a reply: reading goes on up to twice the bound. Five
+    // times the wait ends on the caller's thread while the loop thread reads on past the bound: until reading goes
+    // on again the queue holds no more than it did then, or the bound, and one reply, however long the loop thread's
+    // run of reads. Every reply arrives, in order.
+    void aWaitEndingDuringAFloodKeepsTheBound()
+    {
+        TradeGateway own;
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        constexpr std::size_t kBound = std::size_t(4) << 20;
+        api->setCallbackQueueBound(kBound);
+        SlowSpi spi;
+        spi.arrivals.delayUs = 3000; // longer than the loop thread takes to parse one, so the queue grows
+        std::atomic<std::size_t> oneReply { 0 }, peak { 0 };
+        // From the end of a wait until the first callback that finds reading going on again.
+        std::atomic<bool> watching { false };
+        spi.beforeReply = [&] {
+            // Held only grows between two callbacks: the count as one starts is the most since the last one ended.
+            const std::size_t now = CTradelinkImp::callbackQueueBytes();
+            if (oneReply == 0)
+                oneReply = now;
+            if (!watching)
+                return;
+            peak = std::max(peak.load(), now);
+            if (!CTradelinkImp::readingHeldBack())
+                watching = false;
+        };
+        api->registerSpi(&spi);
+        const auto restore = qScopeGuard([&] {
+            api->release();
+            m_api->registerSpi(&m_spi);
+            m_api->init("127.0.0.1", m_gateway->port(), "");
+        });
+        api->init("127.0.0.1", own.port(), "");
+        api->connect(false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        constexpr int kOrders = 2000, kFlood = 600, kWaits = 5;
+        // One reply alone in the queue first: what one counts.
+        own.peer().sendRaw(numberedFrames(1, false, kOrders));
+        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), 1, 5000);
+        QVERIFY(oneReply.load() > (std::size_t(256) << 10));
+        own.peer().sendRaw(numberedFrames(kFlood, false, kOrders, 1));
+
+        for (int i = 0; i < kWaits; ++i) {
+            std::shared_ptr<void> waiting = api->keepReadingForReply();
+            QVERIFY(waiting);
+            QElapsedTimer timer;
+            timer.start();
+            while (!(CTradelinkImp::callbackQueueBytes() > kBound && !CTradelinkImp::readingHeldBack())
+                && timer.elapsed() < 20000)
+                std::this_thread::yield();
+            QVERIFY2(CTradelinkImp::callbackQueueBytes() > kBound, "the queue never went past the bound");
+            waiting.reset();
+            const std::size_t limit = std::max(CTradelinkImp::callbackQueueBytes(), kBound) + 2 * oneReply;
+            peak = 0;
+            watching = true;
+            QTRY_VERIFY_WITH_TIMEOUT(!watching, 20000);
+            QVERIFY2(peak <= limit,
+                qPrintable(QStringLiteral("wait %1: %2 bytes held, %3 at most (one reply: %4)")
+                               .arg(i)
+                               .arg(peak.load())
+                               .arg(limit)
+                               .arg(oneReply.load())));
+        }
+        spi.arrivals.delayUs = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), kFlood + 1, 60000);
+        QVERIFY(spi.arrivals.inOrder(kFlood + 1));
     }
 
     // Released while its reading is held back, the client inited again counts unanswered heartbeats as before: the
