@@ -38,8 +38,9 @@ enum Wire : std::uint32_t {
 
 // The wire read by hand, byte by byte: the scan runs on the receive path of every large frame, and a list of
 // millions of empty entries must take a few nanoseconds each. Each reader says false only for what the parser
-// refuses too: a body that ends inside a field, a tag of more than five bytes or 32 bits or of field 0, a varint
-// of more than ten bytes, a length past the end, wire types 6 and 7, a group not closed by its own end.
+// refuses too: a body that ends inside a field, a tag of more than five bytes or of field 0, a varint of more than
+// ten bytes, a length past the end, wire types 6 and 7, a group not closed by its own end. A tag reads as the parser
+// reads it: its fifth byte may carry bits past 32, which the parser drops, keeping the field the low 32 bits name.
 struct Cursor
 {
     const std::uint8_t *at;
@@ -62,7 +63,7 @@ struct Cursor
             tag = *at++;
         } else {
             std::uint64_t value = 0;
-            if (!varint(value, 5) || value > 0xffffffffu)
+            if (!varint(value, 5))
                 return false;
             tag = std::uint32_t(value);
         }
@@ -612,41 +613,44 @@ bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const
 
 namespace {
 
-std::uint64_t outsideArenaOf(const ReplySchema::Type &type, const std::uint8_t *data, int size, int depth)
+// Adds to `bytes` what the parse of a message of `type` keeps outside the arena it is built in: the characters of its
+// long texts and its undeclared fields, at the scan's figures. False for a body the parser refuses.
+bool outsideArenaOf(const ReplySchema::Type &type, const std::uint8_t *data, int size, int depth, std::uint64_t &bytes)
 {
-    std::uint64_t bytes = 0;
     if (depth > kMaxDepth)
-        return bytes;
+        return false;
     Cursor in { data, data + size };
     while (in.at < in.end) {
         std::uint32_t tag = 0;
         if (!in.tag(tag))
-            break;
+            return false;
         const ReplySchema::Type::Slot &slot = type.slot(int(tag >> 3));
         const std::uint32_t wire = tag & 7;
         std::int64_t inner = 0;
         if (!slot.declares(wire)) {
             const std::uint8_t *begin = in.at;
             if (!in.skip(tag, inner, depth))
-                break;
+                return false;
             bytes += parsecost::undeclared(std::uint64_t(1 + inner), std::uint64_t(in.at - begin));
             continue;
         }
         if (wire != kLengthDelimited || slot.kind == ReplySchema::Type::kNumber) {
             if (!in.skip(tag, inner, depth))
-                break;
+                return false;
             continue;
         }
         const std::uint8_t *at = nullptr;
         int length = 0;
         if (!in.lengthDelimited(at, length))
-            break;
-        if (slot.kind == ReplySchema::Type::kMessage)
-            bytes += outsideArenaOf(*slot.nested, at, length, depth + 1);
-        else
+            return false;
+        if (slot.kind == ReplySchema::Type::kMessage) {
+            if (!outsideArenaOf(*slot.nested, at, length, depth + 1, bytes))
+                return false;
+        } else {
             bytes += parsecost::textCharacters(std::uint64_t(length));
+        }
     }
-    return bytes;
+    return true;
 }
 
 } // namespace
@@ -655,7 +659,13 @@ std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int leng
 {
     if (!body || length <= 0)
         return 0;
-    return outsideArenaOf(schema.root(), reinterpret_cast<const std::uint8_t *>(body), length, 0);
+    std::uint64_t bytes = 0;
+    if (outsideArenaOf(schema.root(), reinterpret_cast<const std::uint8_t *>(body), length, 0, bytes))
+        return bytes;
+    // Never as far as the walk went, as if the body ended there: what follows would be built all the same if the
+    // parser read on. No two bytes on the wire make more than one undeclared field, nor more characters of a long
+    // text than such a field takes.
+    return std::uint64_t(length) * (parsecost::kUndeclaredField / 2);
 }
 
 bool withoutLists(const ReplySchema &schema, const char *body, int length, std::string &out)

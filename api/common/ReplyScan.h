@@ -132,8 +132,9 @@ bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const
     std::string &kept, ReplyCheck &check, ParseEstimate *estimate = nullptr);
 
 // What the parse of a body keeps on the heap outside the arena it builds the message in, as the scan counts it, for
-// a body that needed no scan: a walk over its texts and undeclared fields that builds nothing. A body that is not
-// well-formed is counted as far as it is.
+// a body that needed no scan: a walk over its texts and undeclared fields that builds nothing, reading the wire as
+// the parser does. A body the walk cannot read whole (the parser refuses it too) is counted at the most any body of
+// its length can keep there.
 std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length);
 
 // The body without the entries of any of its lists (and without undeclared fields), for a reply that is refused for

@@ -246,6 +246,23 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds_data()
     QTest::newRow("quote, 100000 undeclared empty texts") << quote << wr::undeclaredFields(0, 100000);
     QTest::newRow("quote, undeclared texts of 16 bytes") << quote << wr::undeclaredFields(16, 50000);
     QTest::newRow("quote, undeclared texts of 1 KB") << quote << wr::undeclaredFields(1024, 1000);
+    // Tags of five bytes whose last carries bits past 32, which the parser takes: read as it reads them, wherever they
+    // are, and what comes after them counted.
+    const auto afterOverlongTag = [](int count) {
+        return wr::overlongTag(127, 2) + std::string(1, '\0') + wr::undeclaredFields(0, count);
+    };
+    std::string group;
+    for (int i = 0; i < 20000; ++i)
+        group += wr::overlongTag(127, 3) + wr::overlongTag(1, 0) + '\1' + wr::overlongTag(2, 2) + '\0'
+            + wr::overlongTag(127, 4);
+    QTest::newRow("trade, every tag over-long, 1000 orders")
+        << trade << wr::withOverlongTags(KalMessage::descriptor(), orders(32, 1000));
+    QTest::newRow("trade, an over-long tag before 100000 undeclared empty texts") << trade << afterOverlongTag(100000);
+    QTest::newRow("quote, every tag over-long, records of texts of 40 bytes")
+        << quote << wr::withOverlongTags(MDMessage::descriptor(), records(40, 2000));
+    QTest::newRow("quote, an over-long tag before 66000 undeclared empty texts and a record")
+        << quote << std::string("\x08\xcd\x01", 3) + afterOverlongTag(66000) + records(32, 1);
+    QTest::newRow("quote, undeclared groups, every tag in them over-long") << quote << group;
 }
 
 void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
