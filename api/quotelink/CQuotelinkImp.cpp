@@ -658,7 +658,7 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     vex::ReplyCheck check;
     // The message shares its arena, so it lives exactly as long as the task.
     std::uint64_t outsideArena = 0;
-    const std::shared_ptr<const MDMessage> message = parseFrame(frame, limits, check, &outsideArena);
+    std::shared_ptr<const MDMessage> message = parseFrame(frame, limits, check, &outsideArena);
     if (!message)
         return false;
     const int type = static_cast<int>(message->messagetype());
@@ -678,8 +678,10 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     // A login reply belongs to the connection it came on; frames of a connection arrive before the
     // notice of its loss, so the connection current now is the one this reply came on.
     const std::uint64_t link = m_link.load();
+    // Moved into the task, so that the callback thread frees the arena: with a copy kept here, this thread, which
+    // reads the link, freed it itself whenever the task had run before it let go.
     dispatcher->post(
-        [this, message, type, link, check] {
+        [this, message = std::move(message), type, link, check = std::move(check)] {
             quotelink::decodeMessage(*message, registeredSpi(), check);
             if (type == model::MDLoginReplyMsg)
                 afterLoginReply(link);
