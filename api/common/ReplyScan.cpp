@@ -798,6 +798,39 @@ std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int leng
     return std::uint64_t(length) * (parsecost::kUndeclaredField / 2);
 }
 
+google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena)
+{
+    // One arena per frame: the loop thread builds the message in a few blocks and the dispatcher frees
+    // them at once, instead of both threads contending on the heap for every field.
+    // The arena keeps its destructor records at the end of each block, so every block size stays a multiple of the
+    // strictest alignment.
+    const auto aligned = [](std::uint64_t bytes) {
+        constexpr std::uint64_t unit = alignof(std::max_align_t);
+        return static_cast<std::size_t>((bytes + unit - 1) / unit * unit);
+    };
+    google::protobuf::ArenaOptions options;
+    if (inArena == 0) {
+        options.start_block_size = aligned(std::max<std::uint64_t>(4096, static_cast<std::uint64_t>(length) * 4));
+        options.max_block_size = std::max<std::size_t>(options.start_block_size, 1 << 20);
+    } else {
+        // A scanned body can be small on the wire and large once parsed, or the reverse (long texts live outside
+        // the arena): blocks of a quarter of its estimate keep what the last block leaves unused to that quarter.
+        options.start_block_size = aligned(std::max<std::uint64_t>(256, inArena / 4));
+        options.max_block_size = options.start_block_size;
+    }
+    return options;
+}
+
+google::protobuf::ArenaOptions frameArena(int length, const ParseEstimate &estimate)
+{
+    return frameArena(length, estimate.bytes - std::min(estimate.bytes, estimate.outsideArena));
+}
+
+std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length, const ParseEstimate &estimate)
+{
+    return estimate.bytes != 0 ? estimate.outsideArena : outsideArena(schema, body, length);
+}
+
 bool withoutLists(const ReplySchema &schema, const char *body, int length, std::string &out)
 {
     ReplyLimits none;
