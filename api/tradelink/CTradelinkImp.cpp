@@ -585,14 +585,10 @@ const vex::ReplySchema &replySchema()
     return schema;
 }
 
-// `body` parsed into an envelope in an arena of its own, which the pointer shares (null when it does not parse), and
-// what the envelope keeps on the heap besides the arena, at most, into `outsideArena` when given. One arena per
-// frame: the loop thread builds the message in a few blocks and the callback thread frees them at once.
-std::shared_ptr<KalMessage> parseInArena(
-    const char *body, int length, const vex::ParseEstimate &estimate, std::uint64_t *outsideArena)
+// `body` parsed into an envelope in an arena of its own, which the pointer shares; null when it does not parse. One
+// arena per frame: the loop thread builds the message in a few blocks and the callback thread frees them at once.
+std::shared_ptr<KalMessage> parseInArena(const char *body, int length, const vex::ParseEstimate &estimate)
 {
-    if (outsideArena)
-        *outsideArena = vex::outsideArena(replySchema(), body, length, estimate);
     auto arena = std::make_shared<google::protobuf::Arena>(vex::frameArena(length, estimate));
     KalMessage *parsed = google::protobuf::Arena::CreateMessage<KalMessage>(arena.get());
     if (!parsed->ParseFromArray(body, length))
@@ -616,12 +612,11 @@ void refuseForRoom(const tagRecDataMessage &message, std::shared_ptr<KalMessage>
     vex::ParseEstimate estimate;
     if (!vex::readBeforeParse(replySchema(), check.limits, body, length, kept, left, &estimate))
         return;
-    std::uint64_t outside = 0;
-    std::shared_ptr<KalMessage> refused = parseInArena(body, length, estimate, &outside);
+    std::shared_ptr<KalMessage> refused = parseInArena(body, length, estimate);
     if (!refused)
         return;
     envelope = std::move(refused);
-    outsideArena = outside;
+    outsideArena = vex::outsideArena(replySchema(), body, length, estimate);
     check.refusal = "the callback queue holds more than twice its bound";
 }
 
@@ -629,9 +624,10 @@ void refuseForRoom(const tagRecDataMessage &message, std::shared_ptr<KalMessage>
 // stays null for envelopes that are dropped. A body that could pass the reply limits is read on the wire first:
 // one with a list past them is parsed without that list and its reply refused through `check`, as its budget
 // would refuse it, so that no body costs more than its limits before it is refused. The envelope shares the arena it
-// is parsed into; `outsideArena`, when given, receives what it holds on the heap besides that arena, at most.
+// is parsed into; `estimate`, when given, receives what the scan found the parse to take (none: the body needed no
+// scan, and was parsed as it came).
 bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits, std::shared_ptr<KalMessage> &envelope,
-    tradelink::detail::Handler &handler, vex::ReplyCheck &check, std::uint64_t *outsideArena = nullptr)
+    tradelink::detail::Handler &handler, vex::ReplyCheck &check, vex::ParseEstimate *estimate = nullptr)
 {
     handler = nullptr;
     if (message.length <= 0 || !message.data)
@@ -639,10 +635,12 @@ bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits
     const char *body = message.data;
     int length = message.length;
     std::string kept;
-    vex::ParseEstimate estimate;
-    if (!vex::readBeforeParse(replySchema(), limits, body, length, kept, check, &estimate))
+    vex::ParseEstimate found;
+    if (!vex::readBeforeParse(replySchema(), limits, body, length, kept, check, &found))
         return false;
-    envelope = parseInArena(body, length, estimate, outsideArena);
+    if (estimate)
+        *estimate = found;
+    envelope = parseInArena(body, length, found);
     if (!envelope)
         return false;
     if (!KalMessageType_IsValid(envelope->messagetype()))
@@ -660,8 +658,8 @@ bool CTradelinkImp::onRecData(
     std::shared_ptr<KalMessage> envelope;
     tradelink::detail::Handler handler = nullptr;
     vex::ReplyCheck check;
-    std::uint64_t outsideArena = 0;
-    if (!parseFrame(message, limits, envelope, handler, check, &outsideArena))
+    vex::ParseEstimate estimate;
+    if (!parseFrame(message, limits, envelope, handler, check, &estimate))
         return false;
     if (watch && envelope->messagetype() == BizHeartbeatMsg)
         watch->answered();
@@ -676,6 +674,9 @@ bool CTradelinkImp::onRecData(
         dispatcher->post(std::move(task), bytes);
         return true;
     }
+    // What the envelope keeps on the heap besides its arena: the scan's figure, or a walk over the body as it came
+    // that builds nothing.
+    std::uint64_t outsideArena = vex::outsideArena(replySchema(), message.data, message.length, estimate);
     // While a caller waits for a reply, reading goes on up to twice the bound; what the last read brings beyond it
     // has a reply's lists left out and the reply refused, as one too large is, so the queue stays near the mark and
     // the waiting caller still finds its answer. The reply a caller waits for is kept whole (one reply past the
@@ -686,9 +687,8 @@ bool CTradelinkImp::onRecData(
         && dispatcher->heldBytes() > 2 * dispatcher->bound() && envelope->messagetype() != TrellonTransactionPushMsg
         && check.refusal.empty())
         refuseForRoom(message, envelope, check, outsideArena);
-    // The arena's blocks and control block, what the envelope keeps outside them (from the scan of the body, or a walk
-    // over it that builds nothing) and what the task captures: no second walk over every parsed field here, on the
-    // thread that reads and writes the link.
+    // The arena's blocks and control block, what the envelope keeps outside them and what the task captures: no second
+    // walk over every parsed field here, on the thread that reads and writes the link.
     bytes = envelope->GetArena()->SpaceAllocated() + outsideArena + sizeof(google::protobuf::Arena)
         + 2 * sizeof(envelope) + sizeof check + check.refusal.capacity();
     // Moved into the task, so that the callback thread frees the arena: with a copy kept here, this thread freed it
