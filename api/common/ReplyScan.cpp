@@ -6,6 +6,8 @@
 #include <google/protobuf/wire_format_lite.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -23,6 +25,10 @@ using google::protobuf::internal::WireFormatLite;
 constexpr int kMaxDepth = 128;
 // Field numbers up to this one are looked up in a table; the rare larger ones by search.
 constexpr int kDirectNumbers = 4096;
+// Of those, the walk over what a parse keeps outside its arena finds the step of these by tag in a small table.
+constexpr std::size_t kTabledNumbers = 256;
+// What of a body the walk asks for before it reads it: about what the first level of cache keeps.
+constexpr int kPrefetchedBytes = 16 << 10;
 using parsecost::kEntryPointer;
 using parsecost::kList;
 using parsecost::kUndeclaredField;
@@ -38,8 +44,9 @@ enum Wire : std::uint32_t {
 
 // The wire read by hand, byte by byte: the scan runs on the receive path of every large frame, and a list of
 // millions of empty entries must take a few nanoseconds each. Each reader says false only for what the parser
-// refuses too: a body that ends inside a field, a tag of more than five bytes or 32 bits or of field 0, a varint
-// of more than ten bytes, a length past the end, wire types 6 and 7, a group not closed by its own end.
+// refuses too: a body that ends inside a field, a tag of more than five bytes or of field 0, a varint of more than
+// ten bytes, a length past the end, wire types 6 and 7, a group not closed by its own end. A tag reads as the parser
+// reads it: its fifth byte may carry bits past 32, which the parser drops, keeping the field the low 32 bits name.
 struct Cursor
 {
     const std::uint8_t *at;
@@ -62,7 +69,7 @@ struct Cursor
             tag = *at++;
         } else {
             std::uint64_t value = 0;
-            if (!varint(value, 5) || value > 0xffffffffu)
+            if (!varint(value, 5))
                 return false;
             tag = std::uint32_t(value);
         }
@@ -83,6 +90,13 @@ struct Cursor
         length = int(value);
         at += length;
         return true;
+    }
+    bool skipVarint()
+    {
+        for (int i = 0; i < 10 && at < end; ++i)
+            if (!(*at++ & 0x80))
+                return true;
+        return false;
     }
     bool skipBytes(std::ptrdiff_t n)
     {
@@ -153,6 +167,17 @@ void putVarint(std::string &out, std::uint64_t value)
 struct ReplySchema::Type
 {
     enum Kind : std::uint8_t { kUndeclared, kMessage, kText, kNumber };
+    // What the walk over what a parse keeps outside its arena does with a field, by its number and wire type.
+    enum Step : std::uint8_t {
+        kSkipVarint,
+        kSkipFixed64,
+        kSkipFixed32,
+        kSkipLength,
+        kCountText,
+        kEnter,
+        kAsUndeclared,
+        kRefused
+    };
     struct Slot
     {
         const FieldDescriptor *field = nullptr;
@@ -164,6 +189,10 @@ struct ReplySchema::Type
         bool utf8 = false; // text the parser checks to be UTF-8, and refuses the body if it is not
         std::uint8_t valueBytes = 0; // of a number, in a list
         int id = -1; // the field's place among all the fields of the schema
+        // By wire type: the field's own encodings step as the field, the others as a field the schema does not
+        // declare; an end of group out of place and wire types 6 and 7 are refused, as the parser refuses them.
+        std::uint8_t steps[8] = { kAsUndeclared, kAsUndeclared, kAsUndeclared, kAsUndeclared, kRefused, kAsUndeclared,
+            kRefused, kRefused };
 
         // Whether the parser takes a field of this number in `tagWire` as this field; otherwise it keeps the
         // field as one it does not know.
@@ -177,6 +206,21 @@ struct ReplySchema::Type
     std::uint64_t objectBytes = 0;
     std::vector<Slot> direct; // by field number
     std::vector<std::pair<int, Slot>> far; // numbers past the table, sorted
+    // The steps of the fields of the smaller numbers, by tag, at hand together for the walk, and by number the
+    // message types those fields enter, with their own steps.
+    std::vector<std::uint8_t> stepByTag;
+    struct Nested
+    {
+        const Type *type = nullptr;
+        const std::uint8_t *steps = nullptr;
+        std::size_t tabled = 0;
+    };
+    std::vector<Nested> nestedByNumber;
+
+    std::uint8_t step(std::uint32_t tag) const
+    {
+        return tag < stepByTag.size() ? stepByTag[tag] : slot(int(tag >> 3)).steps[tag & 7];
+    }
 
     const Slot &slot(int number) const
     {
@@ -238,6 +282,19 @@ ReplySchema::ReplySchema(const Descriptor *root)
                     ? 8
                     : 4;
             }
+            for (std::uint32_t wire = 0; wire < 8; ++wire) {
+                if (!slot.declares(wire))
+                    continue;
+                if (slot.kind == Type::kText)
+                    slot.steps[wire] = Type::kCountText;
+                else if (slot.kind == Type::kMessage)
+                    slot.steps[wire] = Type::kEnter;
+                else
+                    slot.steps[wire] = wire == kVarint ? Type::kSkipVarint
+                        : wire == kFixed64             ? Type::kSkipFixed64
+                        : wire == kFixed32             ? Type::kSkipFixed32
+                                                       : Type::kSkipLength;
+            }
             if (field->number() < kDirectNumbers) {
                 if (type->direct.size() <= std::size_t(field->number()))
                     type->direct.resize(std::size_t(field->number()) + 1);
@@ -246,8 +303,24 @@ ReplySchema::ReplySchema(const Descriptor *root)
                 type->far.emplace_back(field->number(), slot);
             }
         }
+        // Field 0 is refused in every wire type.
+        if (type->direct.empty())
+            type->direct.resize(1);
+        std::fill(std::begin(type->direct[0].steps), std::end(type->direct[0].steps), Type::kRefused);
+        const std::size_t tabled = std::min<std::size_t>(type->direct.size(), kTabledNumbers);
+        type->stepByTag.resize(tabled * 8);
+        for (std::size_t number = 0; number < tabled; ++number)
+            std::copy(std::begin(type->direct[number].steps), std::end(type->direct[number].steps),
+                type->stepByTag.begin() + std::ptrdiff_t(number * 8));
         std::sort(type->far.begin(), type->far.end(),
             [](const std::pair<int, Type::Slot> &a, const std::pair<int, Type::Slot> &b) { return a.first < b.first; });
+    }
+    for (const std::unique_ptr<Type> &type : m_types) {
+        type->nestedByNumber.resize(type->stepByTag.size() / 8);
+        for (std::size_t number = 0; number < type->nestedByNumber.size(); ++number)
+            if (const Type *nested = type->direct[number].nested)
+                type->nestedByNumber[number]
+                    = Type::Nested { nested, nested->stepByTag.data(), nested->stepByTag.size() };
     }
     m_root = byDescriptor.at(root);
     m_fieldCount = fields;
@@ -612,41 +685,98 @@ bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const
 
 namespace {
 
-std::uint64_t outsideArenaOf(const ReplySchema::Type &type, const std::uint8_t *data, int size, int depth)
+// Adds to `bytes` what the parse of a message of `root` keeps outside the arena it is built in: the characters of its
+// long texts and its undeclared fields, at the scan's figures. False for a body the parser refuses. It runs on the
+// receive path of every small frame: per field a byte or two read, a step found by its tag in a table, the messages
+// entered without a call, and only what is rare (long tags and lengths, undeclared fields) left to the cursor.
+bool outsideArenaOf(const ReplySchema::Type &root, const std::uint8_t *data, int size, std::uint64_t &bytes)
 {
-    std::uint64_t bytes = 0;
-    if (depth > kMaxDepth)
-        return bytes;
-    Cursor in { data, data + size };
-    while (in.at < in.end) {
-        std::uint32_t tag = 0;
-        if (!in.tag(tag))
-            break;
-        const ReplySchema::Type::Slot &slot = type.slot(int(tag >> 3));
-        const std::uint32_t wire = tag & 7;
-        std::int64_t inner = 0;
-        if (!slot.declares(wire)) {
-            const std::uint8_t *begin = in.at;
-            if (!in.skip(tag, inner, depth))
-                break;
-            bytes += parsecost::undeclared(std::uint64_t(1 + inner), std::uint64_t(in.at - begin));
+    using Type = ReplySchema::Type;
+    struct Outer
+    {
+        Type::Nested type;
+        const std::uint8_t *end;
+    };
+    Outer outer[kMaxDepth];
+    int depth = 0;
+    Type::Nested current { &root, root.stepByTag.data(), root.stepByTag.size() };
+    const std::uint8_t *at = data;
+    const std::uint8_t *end = data + size;
+    while (true) {
+        if (at >= end) {
+            if (depth == 0)
+                return true;
+            --depth;
+            current = outer[depth].type;
+            end = outer[depth].end;
             continue;
         }
-        if (wire != kLengthDelimited || slot.kind == ReplySchema::Type::kNumber) {
-            if (!in.skip(tag, inner, depth))
-                break;
-            continue;
+        std::uint32_t tag = *at;
+        if (tag < 0x80) {
+            ++at;
+        } else {
+            Cursor in { at, end };
+            if (!in.tag(tag))
+                return false;
+            at = in.at;
         }
-        const std::uint8_t *at = nullptr;
-        int length = 0;
-        if (!in.lengthDelimited(at, length))
-            break;
-        if (slot.kind == ReplySchema::Type::kMessage)
-            bytes += outsideArenaOf(*slot.nested, at, length, depth + 1);
-        else
-            bytes += parsecost::textCharacters(std::uint64_t(length));
+        const std::uint8_t step = tag < current.tabled ? current.steps[tag] : current.type->step(tag);
+        if (step == Type::kSkipVarint) {
+            if (at < end && *at < 0x80) {
+                ++at;
+            } else {
+                Cursor in { at, end };
+                if (!in.skipVarint())
+                    return false;
+                at = in.at;
+            }
+        } else if (step == Type::kSkipFixed64) {
+            if (end - at < 8)
+                return false;
+            at += 8;
+        } else if (step == Type::kSkipFixed32) {
+            if (end - at < 4)
+                return false;
+            at += 4;
+        } else if (step <= Type::kEnter) {
+            std::uint64_t length = 0;
+            if (at < end && *at < 0x80) {
+                length = *at++;
+            } else {
+                Cursor in { at, end };
+                if (!in.varint(length, 5))
+                    return false;
+                at = in.at;
+            }
+            if (length > std::uint64_t(end - at))
+                return false;
+            if (step == Type::kCountText) {
+                bytes += parsecost::textCharacters(length);
+            } else if (step == Type::kEnter && length > 0) {
+                if (depth == kMaxDepth)
+                    return false;
+                outer[depth++] = Outer { current, end };
+                if (tag < current.tabled) {
+                    current = current.type->nestedByNumber[tag >> 3];
+                } else {
+                    const Type *nested = current.type->slot(int(tag >> 3)).nested;
+                    current = Type::Nested { nested, nested->stepByTag.data(), nested->stepByTag.size() };
+                }
+                end = at + length;
+                continue;
+            }
+            at += length;
+        } else if (step == Type::kAsUndeclared) {
+            Cursor in { at, end };
+            std::int64_t inner = 0;
+            if (!in.skip(tag, inner, depth))
+                return false;
+            bytes += parsecost::undeclared(std::uint64_t(1 + inner), std::uint64_t(in.at - at));
+            at = in.at;
+        } else {
+            return false;
+        }
     }
-    return bytes;
 }
 
 } // namespace
@@ -655,7 +785,50 @@ std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int leng
 {
     if (!body || length <= 0)
         return 0;
-    return outsideArenaOf(schema.root(), reinterpret_cast<const std::uint8_t *>(body), length, 0);
+    // The walk is the first to read the body, one field after the other: the lines of a small one are asked for
+    // at once, so that it waits for memory once rather than line by line (and the parse after it finds them all).
+    for (int line = 0; line < length && line < kPrefetchedBytes; line += 64)
+        __builtin_prefetch(body + line);
+    std::uint64_t bytes = 0;
+    if (outsideArenaOf(schema.root(), reinterpret_cast<const std::uint8_t *>(body), length, bytes))
+        return bytes;
+    // Never as far as the walk went, as if the body ended there: what follows would be built all the same if the
+    // parser read on. No two bytes on the wire make more than one undeclared field, nor more characters of a long
+    // text than such a field takes.
+    return std::uint64_t(length) * (parsecost::kUndeclaredField / 2);
+}
+
+google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena)
+{
+    // One arena per frame: the loop thread builds the message in a few blocks and the dispatcher frees
+    // them at once, instead of both threads contending on the heap for every field.
+    // The arena keeps its destructor records at the end of each block, so every block size stays a multiple of the
+    // strictest alignment.
+    const auto aligned = [](std::uint64_t bytes) {
+        constexpr std::uint64_t unit = alignof(std::max_align_t);
+        return static_cast<std::size_t>((bytes + unit - 1) / unit * unit);
+    };
+    google::protobuf::ArenaOptions options;
+    if (inArena == 0) {
+        options.start_block_size = aligned(std::max<std::uint64_t>(4096, static_cast<std::uint64_t>(length) * 4));
+        options.max_block_size = std::max<std::size_t>(options.start_block_size, 1 << 20);
+    } else {
+        // A scanned body can be small on the wire and large once parsed, or the reverse (long texts live outside
+        // the arena): blocks of a quarter of its estimate keep what the last block leaves unused to that quarter.
+        options.start_block_size = aligned(std::max<std::uint64_t>(256, inArena / 4));
+        options.max_block_size = options.start_block_size;
+    }
+    return options;
+}
+
+google::protobuf::ArenaOptions frameArena(int length, const ParseEstimate &estimate)
+{
+    return frameArena(length, estimate.bytes - std::min(estimate.bytes, estimate.outsideArena));
+}
+
+std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length, const ParseEstimate &estimate)
+{
+    return estimate.bytes != 0 ? estimate.outsideArena : outsideArena(schema, body, length);
 }
 
 bool withoutLists(const ReplySchema &schema, const char *body, int length, std::string &out)

@@ -14,6 +14,8 @@
 
 #include "ReplyLimits.h"
 
+#include <google/protobuf/arena.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -132,9 +134,18 @@ bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const
     std::string &kept, ReplyCheck &check, ParseEstimate *estimate = nullptr);
 
 // What the parse of a body keeps on the heap outside the arena it builds the message in, as the scan counts it, for
-// a body that needed no scan: a walk over its texts and undeclared fields that builds nothing. A body that is not
-// well-formed is counted as far as it is.
+// a body that needed no scan: a walk over its texts and undeclared fields that builds nothing, reading the wire as
+// the parser does. A body the walk cannot read whole (the parser refuses it too) is counted at the most any body of
+// its length can keep there.
 std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length);
+
+// What a gateway client parses a received body into (as readBeforeParse left it, with its estimate): an arena of its
+// own, sized from the body or, for one it scanned, from what the scan estimated the parse to build in the arena.
+google::protobuf::ArenaOptions frameArena(int length, const ParseEstimate &estimate);
+google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena);
+// What the message parsed from that body keeps on the heap besides the arena, at most: the scan's figure, or the
+// walk's for a body that needed no scan.
+std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length, const ParseEstimate &estimate);
 
 // The body without the entries of any of its lists (and without undeclared fields), for a reply that is refused for
 // want of room rather than for its size: true with the rest in `out` when there was anything to leave out.

@@ -604,38 +604,14 @@ std::shared_ptr<CQuotelinkImp::MDMessage> CQuotelinkImp::parseFrame(
     if (!vex::readBeforeParse(schema, limits, body, length, kept, check, &estimate))
         return nullptr;
     if (outsideArena)
-        *outsideArena = estimate.bytes != 0 ? estimate.outsideArena : vex::outsideArena(schema, body, length);
-    auto arena = std::make_shared<google::protobuf::Arena>(
-        frameArena(length, estimate.bytes - std::min(estimate.bytes, estimate.outsideArena)));
+        *outsideArena = vex::outsideArena(schema, body, length, estimate);
+    auto arena = std::make_shared<google::protobuf::Arena>(vex::frameArena(length, estimate));
     MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(arena.get());
     if (!parsed->ParseFromArray(body, length))
         return nullptr;
     if (!model::MDGatewayMessageType_IsValid(static_cast<int>(parsed->messagetype())))
         return nullptr;
     return std::shared_ptr<MDMessage>(arena, parsed);
-}
-
-google::protobuf::ArenaOptions CQuotelinkImp::frameArena(int length, std::uint64_t estimate)
-{
-    // One arena per frame: the loop thread builds the message in a few blocks and the dispatcher frees
-    // them at once, instead of both threads contending on the heap for every field.
-    // The arena keeps its destructor records at the end of each block, so every block size stays a multiple of the
-    // strictest alignment.
-    const auto aligned = [](std::uint64_t bytes) {
-        constexpr std::uint64_t unit = alignof(std::max_align_t);
-        return static_cast<std::size_t>((bytes + unit - 1) / unit * unit);
-    };
-    google::protobuf::ArenaOptions options;
-    if (estimate == 0) {
-        options.start_block_size = aligned(std::max<std::uint64_t>(4096, static_cast<std::uint64_t>(length) * 4));
-        options.max_block_size = std::max<std::size_t>(options.start_block_size, 1 << 20);
-    } else {
-        // A scanned body can be small on the wire and large once parsed, or the reverse (long texts live outside
-        // the arena): blocks of a quarter of its estimate keep what the last block leaves unused to that quarter.
-        options.start_block_size = aligned(std::max<std::uint64_t>(256, estimate / 4));
-        options.max_block_size = options.start_block_size;
-    }
-    return options;
 }
 
 bool CQuotelinkImp::handleFrame(const tagRecDataMessage &frame, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)
@@ -658,7 +634,7 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     vex::ReplyCheck check;
     // The message shares its arena, so it lives exactly as long as the task.
     std::uint64_t outsideArena = 0;
-    const std::shared_ptr<const MDMessage> message = parseFrame(frame, limits, check, &outsideArena);
+    std::shared_ptr<const MDMessage> message = parseFrame(frame, limits, check, &outsideArena);
     if (!message)
         return false;
     const int type = static_cast<int>(message->messagetype());
@@ -678,8 +654,10 @@ bool CQuotelinkImp::onRecData(const tagRecDataMessage &frame)
     // A login reply belongs to the connection it came on; frames of a connection arrive before the
     // notice of its loss, so the connection current now is the one this reply came on.
     const std::uint64_t link = m_link.load();
+    // Moved into the task, so that the callback thread frees the arena: with a copy kept here, this thread, which
+    // reads the link, freed it itself whenever the task had run before it let go.
     dispatcher->post(
-        [this, message, type, link, check] {
+        [this, message = std::move(message), type, link, check = std::move(check)] {
             quotelink::decodeMessage(*message, registeredSpi(), check);
             if (type == model::MDLoginReplyMsg)
                 afterLoginReply(link);

@@ -119,9 +119,6 @@ public:
     // holds on the heap besides its arena (long texts' characters, undeclared fields), at most.
     static std::shared_ptr<MDMessage> parseFrame(const tagRecDataMessage &frame, const vex::ReplyLimits &limits,
         vex::ReplyCheck &check, std::uint64_t *outsideArena = nullptr);
-    // The arena a frame body of `length` bytes is parsed into on the receive path, given what the scan of the body
-    // estimated its parse to take in the arena (0: it needed no scan).
-    static google::protobuf::ArenaOptions frameArena(int length, std::uint64_t estimate);
 
 private:
     // Holds reading this client's link back while the dispatcher's queue is full (until m_readingHold stops).

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <RecordTextQt.h>
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/stubs/common.h>
 
 #include <algorithm>
@@ -594,39 +595,63 @@ const vex::ReplySchema &replySchema()
     return schema;
 }
 
-// Parses the body again without its lists into `envelope`, refused through `check`; keeps it as it is when it has
-// no lists to leave out.
-void refuseForRoom(const tagRecDataMessage &message, KalMessage &envelope, vex::ReplyCheck &check)
+// `body` parsed into an envelope in an arena of its own, which the pointer shares; null when it does not parse. One
+// arena per frame: the loop thread builds the message in a few blocks and the callback thread frees them at once.
+std::shared_ptr<KalMessage> parseInArena(const char *body, int length, const vex::ParseEstimate &estimate)
+{
+    auto arena = std::make_shared<google::protobuf::Arena>(vex::frameArena(length, estimate));
+    KalMessage *parsed = google::protobuf::Arena::CreateMessage<KalMessage>(arena.get());
+    if (!parsed->ParseFromArray(body, length))
+        return nullptr;
+    return std::shared_ptr<KalMessage>(arena, parsed);
+}
+
+// Parses the body again without its lists into a new `envelope`, refused through `check`, with what it keeps outside
+// its arena in `outsideArena`; keeps the envelope as it is when it has no lists to leave out.
+void refuseForRoom(const tagRecDataMessage &message, std::shared_ptr<KalMessage> &envelope, vex::ReplyCheck &check,
+    std::uint64_t &outsideArena)
 {
     std::string rest;
     if (!vex::withoutLists(replySchema(), message.data, message.length, rest))
         return;
-    KalMessage refused;
-    if (!refused.ParseFromString(rest))
+    // What is left may still be large (long texts): its arena is sized as a received body's would be.
+    const char *body = rest.data();
+    int length = int(rest.size());
+    std::string kept;
+    vex::ReplyCheck left(check.limits);
+    vex::ParseEstimate estimate;
+    if (!vex::readBeforeParse(replySchema(), check.limits, body, length, kept, left, &estimate))
         return;
-    envelope.Swap(&refused);
+    std::shared_ptr<KalMessage> refused = parseInArena(body, length, estimate);
+    if (!refused)
+        return;
+    envelope = std::move(refused);
+    outsideArena = vex::outsideArena(replySchema(), body, length, estimate);
     check.refusal = "the callback queue holds more than twice its bound";
 }
 
 // A frame body as its envelope and handler; false when the body is no envelope of a known type. The handler
 // stays null for envelopes that are dropped. A body that could pass the reply limits is read on the wire first:
 // one with a list past them is parsed without that list and its reply refused through `check`, as its budget
-// would refuse it, so that no body costs more than its limits before it is refused. `estimate`, when given, receives
-// what the scan found the parse to take (none: the body needed no scan).
+// would refuse it, so that no body costs more than its limits before it is refused. The envelope shares the arena it
+// is parsed into; `estimate`, when given, receives what the scan found the parse to take (none: the body needed no
+// scan, and was parsed as it came).
 bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits, std::shared_ptr<KalMessage> &envelope,
     tradelink::detail::Handler &handler, vex::ReplyCheck &check, vex::ParseEstimate *estimate = nullptr)
 {
     handler = nullptr;
     if (message.length <= 0 || !message.data)
         return false;
-    const vex::ReplySchema &schema = replySchema();
     const char *body = message.data;
     int length = message.length;
     std::string kept;
-    if (!vex::readBeforeParse(schema, limits, body, length, kept, check, estimate))
+    vex::ParseEstimate found;
+    if (!vex::readBeforeParse(replySchema(), limits, body, length, kept, check, &found))
         return false;
-    envelope = std::make_shared<KalMessage>();
-    if (!envelope->ParseFromArray(body, length))
+    if (estimate)
+        *estimate = found;
+    envelope = parseInArena(body, length, found);
+    if (!envelope)
         return false;
     if (!KalMessageType_IsValid(envelope->messagetype()))
         return false;
@@ -659,7 +684,9 @@ bool CTradelinkImp::onRecData(
         dispatcher->post(std::move(task), bytes);
         return true;
     }
-    const bool refusedOnTheWire = !check.refusal.empty();
+    // What the envelope keeps on the heap besides its arena: the scan's figure, or a walk over the body as it came
+    // that builds nothing.
+    std::uint64_t outsideArena = vex::outsideArena(replySchema(), message.data, message.length, estimate);
     // While a caller waits for a reply, reading goes on up to twice the bound; what the last read brings beyond it
     // has a reply's lists left out and the reply refused, as one too large is, so the queue stays near the mark and
     // the waiting caller still finds its answer. The reply a caller waits for is kept whole (one reply past the
@@ -669,15 +696,16 @@ bool CTradelinkImp::onRecData(
     if (!awaited && dispatcher->heldOpen() && dispatcher->bound() != 0
         && dispatcher->heldBytes() > 2 * dispatcher->bound() && envelope->messagetype() != TrellonTransactionPushMsg
         && check.refusal.empty())
-        refuseForRoom(message, *envelope, check);
-    std::shared_ptr<const KalMessage> copy = std::move(envelope);
-    // A scanned body's parse holds at most what the scan estimated, block headers included: the figure comes without
-    // a second walk over every field here, on the thread that reads and writes the link. A reply refused for room
-    // since was parsed anew without its lists, and a body too small to need the scan is quickly walked.
-    const bool asScanned = estimate.bytes != 0 && (refusedOnTheWire || check.refusal.empty());
-    bytes = (asScanned ? estimate.bytes : copy->SpaceUsedLong()) + 2 * sizeof(void *) + sizeof check
-        + check.refusal.capacity();
-    dispatcher->post([handler, copy, check] { handler(*copy, check); }, bytes);
+        refuseForRoom(message, envelope, check, outsideArena);
+    // The arena's blocks and control block, what the envelope keeps outside them and what the task captures: no second
+    // walk over every parsed field here, on the thread that reads and writes the link.
+    bytes = envelope->GetArena()->SpaceAllocated() + outsideArena + sizeof(google::protobuf::Arena)
+        + 2 * sizeof(envelope) + sizeof check + check.refusal.capacity();
+    // Moved into the task, so that the callback thread frees the arena: with a copy kept here, this thread freed it
+    // itself whenever the task had run before it let go.
+    std::shared_ptr<const KalMessage> parsed = std::move(envelope);
+    dispatcher->post(
+        [handler, parsed = std::move(parsed), check = std::move(check)] { handler(*parsed, check); }, bytes);
     return true;
 }
 

@@ -148,4 +148,59 @@ inline std::string undeclaredFields(int text, int count)
     return body;
 }
 
+// The tag of `field` in wire type `wire` written in five bytes, the fifth carrying bits past 32: the parser takes it,
+// keeping the field the low 32 bits name.
+inline std::string overlongTag(int field, int wire)
+{
+    const std::uint32_t tag = std::uint32_t(field) << 3 | std::uint32_t(wire);
+    std::string out;
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char(((tag >> (7 * i)) & 0x7f) | 0x80));
+    out.push_back(char((tag >> 28) | 0x70));
+    return out;
+}
+
+// `body`, a message of `type` without groups, with every tag written over-long (overlongTag), in the records nested in
+// it too.
+inline std::string withOverlongTags(const google::protobuf::Descriptor *type, const std::string &body)
+{
+    using google::protobuf::FieldDescriptor;
+    std::size_t at = 0;
+    const auto varint = [&] {
+        std::uint64_t value = 0;
+        for (int shift = 0; at < body.size(); shift += 7) {
+            const auto byte = std::uint8_t(body[at++]);
+            value |= std::uint64_t(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                break;
+        }
+        return value;
+    };
+    std::string out;
+    while (at < body.size()) {
+        const auto tag = std::uint32_t(varint());
+        const int number = int(tag >> 3);
+        const int wire = int(tag & 7);
+        out += overlongTag(number, wire);
+        const std::size_t begin = at;
+        if (wire == 0) {
+            varint();
+        } else if (wire == 1 || wire == 5) {
+            at += wire == 1 ? 8 : 4;
+        } else if (wire == 2) {
+            const std::size_t length = std::size_t(varint());
+            std::string content = body.substr(at, length);
+            at += length;
+            const FieldDescriptor *field = type->FindFieldByNumber(number);
+            if (field && field->type() == FieldDescriptor::TYPE_MESSAGE)
+                content = withOverlongTags(field->message_type(), content);
+            putVarint(out, content.size());
+            out += content;
+            continue;
+        }
+        out += body.substr(begin, at - begin);
+    }
+    return out;
+}
+
 } // namespace vextest::wirerecords

@@ -7,12 +7,15 @@
 //    through the transport, to the callback.
 // Counters: items_per_second (snapshots per second) and p99_us, the 99th percentile of the delay from
 // handing a frame over (or sending it) to the end of its callback, over every snapshot of the run.
+//  - BM_SnapshotOutsideArena: the part of the receive path that counts what a snapshot's parse keeps outside its
+//    arena, a walk over the body that builds nothing.
 
 #include "BenchLatency.h"
 #include "CQuotelinkImp.h"
 #include "FakeSystemInfo.h"
 #include "IHvComModule.h"
 #include "QuoteGateway.h"
+#include "ReplyScan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,6 +163,16 @@ void BM_SnapshotFrameToCallback(benchmark::State &state)
     link.release();
 }
 BENCHMARK(BM_SnapshotFrameToCallback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SnapshotOutsideArena(benchmark::State &state)
+{
+    static const vex::ReplySchema schema(model::MDMessage::descriptor());
+    const std::string body = pushBody(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vex::outsideArena(schema, body.data(), static_cast<int>(body.size())));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
+}
+BENCHMARK(BM_SnapshotOutsideArena);
 
 void BM_SnapshotFrameToCallbackPaced(benchmark::State &state)
 {

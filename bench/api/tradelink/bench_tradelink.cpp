@@ -2,9 +2,12 @@
 //   BM_PushToCallback   order and execution pushes per second in bursts of 1000, frame sent -> callback
 //                       returned, with the 99th-percentile delay (counter p99_us, queueing in the burst included);
 //   BM_PushOneByOne      the same for one push at a time (p50_us, p99_us);
-//   BM_SecurityListParse one 20,000-item security-list reply, received body -> callback returned;
-//   BM_SecurityListScan  the reading of that body against the reply limits that comes before its parse;
-//   BM_OrderQueryParse   one order-query reply of 1,000 or 10,000 orders, received body -> callback returned;
+//   BM_SecurityListParse one security-list reply of 1,000 or 20,000 items, received body -> callback returned;
+//   BM_SecurityListScan  the reading of the 20,000-item body against the reply limits that comes before its parse;
+//   BM_OrderQueryParse   one order-query reply of 1, 100, 1,000 or 10,000 orders, received body -> callback returned;
+//   BM_SingleOrderReplyParse the reply to one order, received body -> callback returned;
+//                        these four count with loop_us the part of the path on the thread that reads the link (the
+//                        parse and the count before the reply is queued);
 //   BM_SendEntrust       orders per second through sendEntrustReq into a connected transport;
 //   BM_OrderRoundTrip    one order at a time, sendEntrustReq -> the gateway's reply in onSingleEntrustReply (p50_us,
 //                        p99_us), as bench_legacytradeapi measures the standalone client.
@@ -201,12 +204,12 @@ void BM_PushOneByOne(benchmark::State &state)
 }
 BENCHMARK(BM_PushOneByOne)->UseRealTime();
 
-// The 20,000-item security-list reply of BM_SecurityListParse.
-std::string securityListBody()
+// The security-list reply of BM_SecurityListParse.
+std::string securityListBody(int items)
 {
     KalMessage reply;
     reply.set_messagetype(MdcSecurityInfoReplyMsg);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < items; ++i) {
         MdcSecurityInfo *item = reply.mutable_mdcsecurityinforeply()->add_mdcsecurityinfo();
         item->set_securitytype(2);
         item->set_marketcode(i % 2 ? XSHG : XSHE);
@@ -230,23 +233,28 @@ void parseRepeatedly(benchmark::State &state, const std::string &body)
         std::lock_guard<std::mutex> lock(s.spi.mutex);
         target = s.spi.count;
     }
+    Clock::duration onLoop {};
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         CTradelinkImp::onRecData(frame);
+        onLoop += Clock::now() - start;
         s.spi.waitFor(++target);
     }
     state.SetBytesProcessed(state.iterations() * int64_t(body.size()));
+    state.counters["loop_us"] = benchmark::Counter(
+        std::chrono::duration<double, std::micro>(onLoop).count(), benchmark::Counter::kAvgIterations);
 }
 
 void BM_SecurityListParse(benchmark::State &state)
 {
-    parseRepeatedly(state, securityListBody());
+    parseRepeatedly(state, securityListBody(int(state.range(0))));
 }
-BENCHMARK(BM_SecurityListParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SecurityListParse)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The part of BM_SecurityListParse that reads the body against the reply limits before it is parsed.
 void BM_SecurityListScan(benchmark::State &state)
 {
-    const std::string body = securityListBody();
+    const std::string body = securityListBody(20000);
     static const vex::ReplySchema schema(KalMessage::descriptor());
     const vex::ReplyLimits limits;
     if (!schema.needsScan(int(body.size()), limits))
@@ -297,7 +305,39 @@ void BM_OrderQueryParse(benchmark::State &state)
 {
     parseRepeatedly(state, orderQueryBody(int(state.range(0))));
 }
-BENCHMARK(BM_OrderQueryParse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OrderQueryParse)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The reply to one order, as a gateway fills it.
+void BM_SingleOrderReplyParse(benchmark::State &state)
+{
+    KalMessage reply;
+    reply.set_messagetype(EntrustResponseMsg);
+    EntrustResponse *r = reply.mutable_entrustresponse();
+    CommonResponseParams *params = r->mutable_responseparams();
+    params->set_successflag("true");
+    params->set_clientseqid("C50000001");
+    params->set_custid("100200300");
+    params->set_tradeaccount("100200300");
+    params->set_fundaccount("100200300");
+    params->set_stockacc("A123456789");
+    params->set_assetprop("0");
+    r->set_initdate(20261230);
+    r->set_marketcode(XSHG);
+    r->set_securitycode("600000");
+    r->set_entrustno("E10000001");
+    r->set_transacttime(93000000);
+    r->set_timeinforce("DAY");
+    r->set_ordstatus(PARTIAL_FILLED);
+    r->set_entrustprice(10.25);
+    r->set_entrustquantity(1000);
+    r->set_leftqty(1000);
+    r->set_kalorderno("K30000001");
+    r->set_remark("单笔委托");
+    r->set_sequenceno("S20000001");
+    r->set_orderref(1);
+    parseRepeatedly(state, reply.SerializeAsString());
+}
+BENCHMARK(BM_SingleOrderReplyParse)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_OrderRoundTrip(benchmark::State &state)
 {

@@ -4,7 +4,6 @@
 // may take at most half again its estimate at its peak; one refused is parsed without what it was stripped of,
 // and that parse is held to the same bound against the limit.
 
-#include "CQuotelinkImp.h"
 #include "HeapPeak.h"
 #include "KalMDGateway.pb.h"
 #include "ParseCostRows.h"
@@ -75,7 +74,7 @@ BodyMaker undeclared(int text)
 }
 
 // The heap the receive path of `body` takes at its peak, as the client reads it: the scan (and the stripping of a
-// refused body) and the parse, of a trade body on the heap, of a quote body in the arena the client parses it into.
+// refused body) and the parse, in the arena the client parses it into.
 std::int64_t parsePeak(Schema schema, const std::string &body, const vex::ReplyLimits &limits)
 {
     vextest::HeapPeak peak;
@@ -86,14 +85,11 @@ std::int64_t parsePeak(Schema schema, const std::string &body, const vex::ReplyL
     vex::ParseEstimate estimate;
     if (!vex::readBeforeParse(replySchema(schema), limits, data, length, kept, check, &estimate))
         return -1;
-    bool parsed = false;
-    if (schema == Schema::Trade) {
-        auto message = std::make_shared<KalMessage>();
-        parsed = message->ParseFromArray(data, length);
-    } else {
-        google::protobuf::Arena arena(CQuotelinkImp::frameArena(length, estimate.bytes - estimate.outsideArena));
-        parsed = google::protobuf::Arena::CreateMessage<MDMessage>(&arena)->ParseFromArray(data, length);
-    }
+    google::protobuf::Arena arena(vex::frameArena(length, estimate));
+    const bool parsed = google::protobuf::MessageFactory::generated_factory()
+                            ->GetPrototype(rootOf(schema))
+                            ->New(&arena)
+                            ->ParseFromArray(data, length);
     return parsed ? peak.growth() : -1;
 }
 
@@ -193,10 +189,10 @@ void tst_ReplyScanCost::parseTakesAtMostItsEstimate()
     QVERIFY2(past.isEmpty(), qPrintable(past));
 }
 
-// A queue counts a scanned body's parsed message at the estimate, so the estimate must bound what the message holds
-// once parsed, block headers included, and whatever the shape of the body: on the heap (and what the message says
-// of itself), and, for one built in an arena, the arena's blocks with what the message keeps outside them. A body
-// that needs no scan has that outside part walked on its own, to the same figure.
+// The estimate must bound what the message holds once parsed, block headers included, and whatever the shape of the
+// body: on the heap (and what the message says of itself), and, built in an arena as the clients build it, the
+// arena's blocks with what the message keeps outside them, which a queue counts it at. A body that needs no scan
+// has that outside part walked on its own, to the same figure.
 void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds_data()
 {
     QTest::addColumn<Schema>("schema");
@@ -246,6 +242,23 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds_data()
     QTest::newRow("quote, 100000 undeclared empty texts") << quote << wr::undeclaredFields(0, 100000);
     QTest::newRow("quote, undeclared texts of 16 bytes") << quote << wr::undeclaredFields(16, 50000);
     QTest::newRow("quote, undeclared texts of 1 KB") << quote << wr::undeclaredFields(1024, 1000);
+    // Tags of five bytes whose last carries bits past 32, which the parser takes: read as it reads them, wherever they
+    // are, and what comes after them counted.
+    const auto afterOverlongTag = [](int count) {
+        return wr::overlongTag(127, 2) + std::string(1, '\0') + wr::undeclaredFields(0, count);
+    };
+    std::string group;
+    for (int i = 0; i < 20000; ++i)
+        group += wr::overlongTag(127, 3) + wr::overlongTag(1, 0) + '\1' + wr::overlongTag(2, 2) + '\0'
+            + wr::overlongTag(127, 4);
+    QTest::newRow("trade, every tag over-long, 1000 orders")
+        << trade << wr::withOverlongTags(KalMessage::descriptor(), orders(32, 1000));
+    QTest::newRow("trade, an over-long tag before 100000 undeclared empty texts") << trade << afterOverlongTag(100000);
+    QTest::newRow("quote, every tag over-long, records of texts of 40 bytes")
+        << quote << wr::withOverlongTags(MDMessage::descriptor(), records(40, 2000));
+    QTest::newRow("quote, an over-long tag before 66000 undeclared empty texts and a record")
+        << quote << std::string("\x08\xcd\x01", 3) + afterOverlongTag(66000) + records(32, 1);
+    QTest::newRow("quote, undeclared groups, every tag in them over-long") << quote << group;
 }
 
 void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
@@ -276,8 +289,15 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
         QVERIFY2(std::int64_t(estimate) >= said, qPrintable(report("the message by its own account", said, estimate)));
     }
     {
+        // The arena sized as the clients size it (from the body alone when it needs no scan).
+        const char *data = body.data();
+        int length = int(body.size());
+        std::string kept;
+        vex::ReplyCheck check;
+        vex::ParseEstimate found;
+        QVERIFY(vex::readBeforeParse(replySchema(schema), limits, data, length, kept, check, &found));
         vextest::HeapPeak heap;
-        google::protobuf::Arena arena(CQuotelinkImp::frameArena(int(body.size()), estimate - outside));
+        google::protobuf::Arena arena(vex::frameArena(length, found));
         google::protobuf::Message *message
             = google::protobuf::MessageFactory::generated_factory()->GetPrototype(rootOf(schema))->New(&arena);
         QVERIFY(message->ParseFromArray(body.data(), int(body.size())));

@@ -1477,13 +1477,16 @@ void tst_CQuotelinkImp::releasedWhileHeldBackTheClientCountsHeartbeatsAgain()
 void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound_data()
 {
     QTest::addColumn<QByteArray>("push");
-    const auto push = [](int text, int undeclaredTexts) {
+    const auto push = [](int text, int undeclaredTexts, bool overlongTagFirst = false) {
         MDMessage message;
         message.set_messagetype(model::MDRecordPushMsg);
         mdc::SecurityRecord *record = message.mutable_mdrecordpush()->mutable_record();
         *record = stockSnapshot("600000", 101, 100);
         record->set_symbol(std::string(std::size_t(text), 'a'));
         std::string body = message.SerializeAsString();
+        // The same field in a tag of five bytes whose last carries bits past 32, which the parser takes.
+        if (overlongTagFirst)
+            body += std::string("\xfa\x87\x80\x80\x70\x00", 6);
         for (int i = 0; i < undeclaredTexts; ++i)
             body += std::string("\xfa\x07\x00", 3); // field 127, which the schema does not declare: an empty text
         return QByteArray(body.data(), int(body.size()));
@@ -1492,6 +1495,7 @@ void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound_data()
     QTest::newRow("a text of 1 MB") << push(1 << 20, 0);
     // Small enough to be parsed at once.
     QTest::newRow("60000 undeclared empty texts") << push(0, 60000);
+    QTest::newRow("60000 undeclared empty texts behind an over-long tag") << push(0, 60000, true);
 }
 
 void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound()

@@ -6,6 +6,7 @@
 #include "IHvComModule.h"
 #include "KalMDGateway.pb.h"
 #include "ReplyScan.h"
+#include "WireRecords.h"
 
 #include <QtTest>
 
@@ -160,6 +161,25 @@ private slots:
         QTest::newRow("a group that never closes") << QByteArray::fromStdString(whole + std::string("\xfb\x07", 2));
         QTest::newRow("an end of group outside any group")
             << QByteArray::fromStdString(whole + std::string("\xfc\x07", 2));
+        // Tags the parser refuses, however it keeps the low 32 bits of a tag of five bytes.
+        const std::string empty(1, '\0');
+        QTest::newRow("a tag of six bytes")
+            << QByteArray::fromStdString(whole + std::string("\xfa\x87\x80\x80\xf0\x00", 6) + empty);
+        QTest::newRow("a tag of ten bytes")
+            << QByteArray::fromStdString(whole + std::string("\xfa\x87\x80\x80\xf0\x80\x80\x80\x80\x00", 10) + empty);
+        QTest::newRow("a tag of field 0") << QByteArray::fromStdString(whole + std::string("\x02\x00", 2));
+        QTest::newRow("an over-long tag of field 0")
+            << QByteArray::fromStdString(whole + vextest::wirerecords::overlongTag(0, 2) + empty);
+        QTest::newRow("an over-long tag whose low 32 bits are 0")
+            << QByteArray::fromStdString(whole + std::string("\x80\x80\x80\x80\x70", 5) + empty);
+        QTest::newRow("an over-long tag of wire type 7")
+            << QByteArray::fromStdString(whole + vextest::wirerecords::overlongTag(127, 7) + empty);
+        QTest::newRow("an over-long end of group outside any group")
+            << QByteArray::fromStdString(whole + vextest::wirerecords::overlongTag(127, 4));
+        QTest::newRow("a group closed by the over-long end of another")
+            << QByteArray::fromStdString(whole + vextest::wirerecords::overlongTag(127, 3) + vextest::wirerecords::overlongTag(126, 4));
+        QTest::newRow("a length of six bytes")
+            << QByteArray::fromStdString(whole + std::string("\xfa\x07\x80\x80\x80\x80\x80\x00", 8));
         MDMessage text = recordsReply(30);
         text.mutable_mdrecordsqueryreply()->mutable_record(29)->set_securityid(std::string("60\xff\xfe", 4));
         QTest::newRow("a text that is not UTF-8, in a record past the limit") << QByteArray::fromStdString(body(text));
@@ -213,7 +233,7 @@ private slots:
         }
         for (int length : { 1, 1025, 1027, 4097, 40001 }) {
             for (std::uint64_t estimate : { 0ull, 1ull, 1027ull, 4098ull, 1000003ull }) {
-                const auto options = CQuotelinkImp::frameArena(length, estimate);
+                const auto options = vex::frameArena(length, estimate);
                 QVERIFY(options.start_block_size % alignof(std::max_align_t) == 0);
                 QVERIFY(options.max_block_size % alignof(std::max_align_t) == 0);
                 QVERIFY(options.start_block_size >= 256);

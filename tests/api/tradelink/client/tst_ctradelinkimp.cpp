@@ -124,8 +124,9 @@ public:
 };
 
 // Frames numbered from 0: order pushes (the number as the order's entrustNo), or order query replies of `orders`
-// empty orders each (the number as the reply's clientSeqId).
-QByteArray numberedFrames(int frames, bool pushes, int orders = 0, int first = 0)
+// empty orders each (the number as the reply's clientSeqId), each with `undeclared` empty texts of a field the schema
+// does not declare; numbered from `first`.
+QByteArray numberedFrames(int frames, bool pushes, int orders = 0, int undeclared = 0, int first = 0)
 {
     QByteArray wire;
     for (int i = first; i < first + frames; ++i) {
@@ -141,6 +142,8 @@ QByteArray numberedFrames(int frames, bool pushes, int orders = 0, int first = 0
             for (int k = 0; k < orders; ++k)
                 reply->add_innerentrustresponse();
         }
+        for (int k = 0; k < undeclared; ++k)
+            envelope.GetReflection()->MutableUnknownFields(&envelope)->AddLengthDelimited(127, std::string());
         wire += vexgateway::tradeFrame(envelope);
     }
     return wire;
@@ -1057,23 +1060,33 @@ private slots:
         m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
     }
 
-    // A gateway that sends faster than callbacks of a millisecond take: past its bound the client stops reading, so
-    // memory stays near the bound instead of growing with the flood; meanwhile requests and heartbeats, sent from
-    // another thread and from inside the callbacks, still go out at once, and the heartbeats whose answers wait
-    // behind the flood drop no link. Afterwards every push or reply arrives, in order.
+    // A gateway that sends faster than the callbacks take (a millisecond each, or more): past its bound the client
+    // stops reading, so memory stays near the bound instead of growing with the flood; meanwhile requests and
+    // heartbeats, sent from another thread and from inside the callbacks, still go out at once, and the heartbeats
+    // whose answers wait behind the flood drop no link. Afterwards every push or reply arrives, in order.
     void aFloodIsHeldBackWhileRequestsGoOut_data()
     {
         QTest::addColumn<bool>("pushes");
         QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("orders"); // of each reply
+        QTest::addColumn<int>("undeclared"); // empty texts of an undeclared field, in each frame
+        QTest::addColumn<int>("callbackUs");
         QTest::addColumn<int>("bound");
         QTest::addColumn<int>("peakMiB"); // growth allowed; without the bound the flood takes several times more
-        QTest::newRow("order pushes") << true << 100000 << (1 << 20) << 40;
-        QTest::newRow("order query replies of 30,000 orders") << false << 60 << (8 << 20) << 150;
+        QTest::newRow("order pushes") << true << 100000 << 0 << 0 << 1000 << (1 << 20) << 40;
+        QTest::newRow("order query replies of 30,000 orders") << false << 60 << 30000 << 0 << 1000 << (8 << 20) << 150;
+        // Small enough to be parsed at once, and holding most of what they take outside the arena they are parsed
+        // into: the queue still counts each at what it holds. Their callbacks are slower than their parse.
+        QTest::newRow("order query replies of 60,000 undeclared empty texts")
+            << false << 60 << 0 << 60000 << 200000 << (8 << 20) << 40;
     }
     void aFloodIsHeldBackWhileRequestsGoOut()
     {
         QFETCH(bool, pushes);
         QFETCH(int, frames);
+        QFETCH(int, orders);
+        QFETCH(int, undeclared);
+        QFETCH(int, callbackUs);
         QFETCH(int, bound);
         QFETCH(int, peakMiB);
         TradeGateway own;
@@ -1082,6 +1095,7 @@ private slots:
         api->setCallbackQueueBound(std::size_t(bound));
         api->setHeartbeatMissLimit(2, 0); // the third heartbeat unanswered in a row would drop the link
         SlowSpi spi;
+        spi.arrivals.delayUs = callbackUs;
         api->registerSpi(&spi); // process-wide: the test's own callbacks come back at the end
         const auto restore = qScopeGuard([&] {
             api->release();
@@ -1092,7 +1106,7 @@ private slots:
         api->connect(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
 
-        QByteArray wire = numberedFrames(frames, pushes, 30000);
+        QByteArray wire = numberedFrames(frames, pushes, orders, undeclared);
         constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
         std::atomic<int> fromCallbacks { 0 };
         const auto order = zero<TSSingleEntrustField>();
@@ -1225,7 +1239,7 @@ private slots:
         own.peer().sendRaw(numberedFrames(1, false, kOrders));
         QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), 1, 5000);
         QVERIFY(oneReply.load() > (std::size_t(256) << 10));
-        own.peer().sendRaw(numberedFrames(kFlood, false, kOrders, 1));
+        own.peer().sendRaw(numberedFrames(kFlood, false, kOrders, 0, 1));
 
         for (int i = 0; i < kWaits; ++i) {
             std::shared_ptr<void> waiting = api->keepReadingForReply();
