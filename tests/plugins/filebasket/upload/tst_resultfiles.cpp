@@ -557,6 +557,7 @@ private slots:
         QTest::newRow("the suffix of another market") << QVariant(9001u) << QString(kSpot) << "600000.SZ" << false;
         QTest::newRow("another client order number padded") << QVariant("9002 ") << QString(kSpot) << "600000"
                                                             << false;
+        QTest::newRow("the account padded") << QVariant(9001u) << QString(kSpot) + "  " << " 600000" << true;
     }
 
     void replyNamingAnotherOrder()
@@ -583,6 +584,10 @@ private slots:
         QVERIFY(m_orders->dealOrderResult());
         const QByteArray rows = contentOf(path(FILE_ORDER_RESULT)) + contentOf(path(FILE_MARGIN_ORDER_RESULT));
         QCOMPARE(rows.contains("order_g_1,"), written);
+        // The row names the account and security as they mean, without a gateway's padding.
+        if (written && !account.trimmed().isEmpty())
+            QVERIFY2(rows.contains("," + QString(account).trimmed().toUtf8() + ","), rows.constData());
+        QVERIFY2(!rows.contains(" 600000") && !rows.contains("600000 "), rows.constData());
         FileStatistic stat;
         QVERIFY(m_store->GetFileStatistic("501", stat));
         QCOMPARE(stat.successCount, written ? 1 : 0);
