@@ -317,7 +317,7 @@ FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &look
     const int total = done.orders.rows + done.cancels.rows;
     if (total > 0)
         qWarning().noquote() << QStringLiteral(
-            "上次运行中断：已为 %1 笔请求补写结果，未发送 %2 笔，状态未知 %3 笔，均不会自动重发")
+            "上次运行结束前有 %1 笔请求未写入结果，现已补写：未发送 %2 笔，状态未知 %3 笔，均不会自动重发")
                                     .arg(total)
                                     .arg(done.orders.notSent + done.cancels.notSent)
                                     .arg(done.orders.unknown + done.cancels.unknown);

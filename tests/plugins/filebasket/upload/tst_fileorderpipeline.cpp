@@ -77,7 +77,7 @@ private:
     std::atomic<OrderResult *> m_results;
 };
 
-// Counts the log's "上次运行中断" lines while it lives.
+// Counts the log's lines of rows a start wrote for the last run while it lives.
 class InterruptedRunLog
 {
 public:
@@ -92,7 +92,7 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (text.startsWith(QStringLiteral("上次运行中断")))
+        if (text.startsWith(QStringLiteral("上次运行结束前有")))
             ++s_count;
         if (s_previous)
             s_previous(type, context, text);
