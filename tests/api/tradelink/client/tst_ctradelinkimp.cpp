@@ -173,6 +173,35 @@ class tst_CTradelinkImp : public QObject
         return std::unique_ptr<CTradelinkImp>(static_cast<CTradelinkImp *>(CTradelink::createTradeApi()));
     }
 
+    // Points a client of the test's own, with its callbacks, at `own` and connects it. The guard returned first runs
+    // `before` (a gate opened, a thread joined), then releases that client and points the suite's client back at the
+    // suite's gateway: the dispatcher is process-wide, and a release stops it.
+    template <typename Before = void (*)()>
+    auto connectAside(
+        CTradelinkImp &api, CTradeCenterSpi &spi, TradeGateway &own, Before before = [] {})
+    {
+        api.registerSpi(&spi);
+        auto restore = qScopeGuard([this, &api, before] {
+            before();
+            api.release();
+            m_api->registerSpi(&m_spi);
+            m_api->init("127.0.0.1", m_gateway->port(), "");
+        });
+        api.init("127.0.0.1", own.port(), "");
+        api.connect(false, false);
+        return restore;
+    }
+
+    // The first reply's callback waits at `gate` until it opens; the later ones go straight on.
+    static void holdFirstReply(SlowSpi &spi, vextest::Gate &gate)
+    {
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        spi.beforeReply = [first, &gate] {
+            if (first->exchange(false))
+                gate.wait();
+        };
+    }
+
     // Waits for the next envelope the gateway receives after `before` of them.
     std::optional<vextest::ReceivedMessage> next(int before)
     {
@@ -1096,14 +1125,7 @@ private slots:
         api->setHeartbeatMissLimit(2, 0); // the third heartbeat unanswered in a row would drop the link
         SlowSpi spi;
         spi.arrivals.delayUs = callbackUs;
-        api->registerSpi(&spi); // process-wide: the test's own callbacks come back at the end
-        const auto restore = qScopeGuard([&] {
-            api->release();
-            m_api->registerSpi(&m_spi);
-            m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher
-        });
-        api->init("127.0.0.1", own.port(), "");
-        api->connect(false, false);
+        const auto restore = connectAside(*api, spi, own);
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
 
         QByteArray wire = numberedFrames(frames, pushes, orders, undeclared);
@@ -1161,20 +1183,8 @@ private slots:
         SlowSpi spi;
         spi.arrivals.delayUs = 0;
         vextest::Gate stuck;
-        std::atomic<bool> first { true };
-        spi.beforeReply = [&] {
-            if (first.exchange(false))
-                stuck.wait();
-        };
-        api->registerSpi(&spi);
-        const auto restore = qScopeGuard([&] {
-            stuck.open();
-            api->release();
-            m_api->registerSpi(&m_spi);
-            m_api->init("127.0.0.1", m_gateway->port(), "");
-        });
-        api->init("127.0.0.1", own.port(), "");
-        api->connect(false, false);
+        holdFirstReply(spi, stuck);
+        const auto restore = connectAside(*api, spi, own, [&] { stuck.open(); });
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
         constexpr int kReplies = 40;
         // Small frames, so that the read that takes the queue past twice the bound also brings replies beyond it
@@ -1225,14 +1235,7 @@ private slots:
             if (!CTradelinkImp::readingHeldBack())
                 watching = false;
         };
-        api->registerSpi(&spi);
-        const auto restore = qScopeGuard([&] {
-            api->release();
-            m_api->registerSpi(&m_spi);
-            m_api->init("127.0.0.1", m_gateway->port(), "");
-        });
-        api->init("127.0.0.1", own.port(), "");
-        api->connect(false, false);
+        const auto restore = connectAside(*api, spi, own);
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
         constexpr int kOrders = 2000, kFlood = 600, kWaits = 5;
         // One reply alone in the queue first: what one counts.
@@ -1280,23 +1283,13 @@ private slots:
         SlowSpi spi;
         spi.arrivals.delayUs = 0;
         vextest::Gate stuck;
-        std::atomic<bool> first { true };
-        spi.beforeReply = [&] {
-            if (first.exchange(false))
-                stuck.wait();
-        };
-        api->registerSpi(&spi);
+        holdFirstReply(spi, stuck);
         std::thread releasing;
-        const auto restore = qScopeGuard([&] {
+        const auto restore = connectAside(*api, spi, own, [&] {
             stuck.open();
             if (releasing.joinable())
                 releasing.join();
-            api->release();
-            m_api->registerSpi(&m_spi);
-            m_api->init("127.0.0.1", m_gateway->port(), "");
         });
-        api->init("127.0.0.1", own.port(), "");
-        api->connect(false, false);
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
         own.peer().sendRaw(numberedFrames(40, false, 800));
         QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
@@ -1329,20 +1322,8 @@ private slots:
         SlowSpi spi;
         spi.arrivals.delayUs = 0;
         vextest::Gate stuck;
-        std::atomic<bool> first { true };
-        spi.beforeReply = [&] {
-            if (first.exchange(false))
-                stuck.wait();
-        };
-        api->registerSpi(&spi);
-        const auto restore = qScopeGuard([&] {
-            stuck.open();
-            api->release();
-            m_api->registerSpi(&m_spi);
-            m_api->init("127.0.0.1", m_gateway->port(), "");
-        });
-        api->init("127.0.0.1", own.port(), "");
-        api->connect(false, false);
+        holdFirstReply(spi, stuck);
+        const auto restore = connectAside(*api, spi, own, [&] { stuck.open(); });
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
         own.peer().sendRaw(numberedFrames(40, false, 800));
         QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
