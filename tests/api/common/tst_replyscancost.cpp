@@ -244,9 +244,8 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds_data()
     QTest::newRow("quote, undeclared texts of 1 KB") << quote << wr::undeclaredFields(1024, 1000);
     // Tags of five bytes whose last carries bits past 32, which the parser takes: read as it reads them, wherever they
     // are, and what comes after them counted.
-    const auto afterOverlongTag = [](int count) {
-        return wr::overlongTag(127, 2) + std::string(1, '\0') + wr::undeclaredFields(0, count);
-    };
+    const auto afterOverlongTag
+        = [](int count) { return wr::overlongTag(127, 2) + std::string(1, '\0') + wr::undeclaredFields(0, count); };
     std::string group;
     for (int i = 0; i < 20000; ++i)
         group += wr::overlongTag(127, 3) + wr::overlongTag(1, 0) + '\1' + wr::overlongTag(2, 2) + '\0'

@@ -350,12 +350,12 @@ private slots:
         QTest::newRow("push with a padded number and a lower-case suffix")
             << "push"
             << "\tA7 " << kSpot << "600000.sh" << pushTaken << "other";
-        QTest::newRow("reply with the client order number padded") << "reply"
-                                                                   << "A7 " << kSpot << "600000" << replyTaken
-                                                                   << "other";
+        QTest::newRow("reply with the client order number padded")
+            << "reply"
+            << "A7 " << kSpot << "600000" << replyTaken << "other";
         QTest::newRow("reply with the account padded") << "reply"
-                                                       << "A7" << QString(kSpot) + " " << " 600000.SH" << replyTaken
-                                                       << "other";
+                                                       << "A7" << QString(kSpot) + " "
+                                                       << " 600000.SH" << replyTaken << "other";
         QTest::newRow("reply with another market's suffix") << "reply"
                                                             << "A7" << kSpot << "600000.SZ" << ownPush << "own";
     }

@@ -176,8 +176,8 @@ private slots:
             << QByteArray::fromStdString(whole + vextest::wirerecords::overlongTag(127, 7) + empty);
         QTest::newRow("an over-long end of group outside any group")
             << QByteArray::fromStdString(whole + vextest::wirerecords::overlongTag(127, 4));
-        QTest::newRow("a group closed by the over-long end of another")
-            << QByteArray::fromStdString(whole + vextest::wirerecords::overlongTag(127, 3) + vextest::wirerecords::overlongTag(126, 4));
+        QTest::newRow("a group closed by the over-long end of another") << QByteArray::fromStdString(
+            whole + vextest::wirerecords::overlongTag(127, 3) + vextest::wirerecords::overlongTag(126, 4));
         QTest::newRow("a length of six bytes")
             << QByteArray::fromStdString(whole + std::string("\xfa\x07\x80\x80\x80\x80\x80\x00", 8));
         MDMessage text = recordsReply(30);
@@ -220,8 +220,11 @@ private slots:
                 for (int i = 0; i < records % 7; ++i)
                     m.mutable_mdrecordsqueryreply()->mutable_record(i)->set_securityid(std::string(17 + i, 'x'));
                 for (int i = 0; i < records; i += 3)
-                    m.mutable_mdrecordsqueryreply()->mutable_record(i)->GetReflection()->MutableUnknownFields(
-                        m.mutable_mdrecordsqueryreply()->mutable_record(i))->AddVarint(9000 + i, i);
+                    m.mutable_mdrecordsqueryreply()
+                        ->mutable_record(i)
+                        ->GetReflection()
+                        ->MutableUnknownFields(m.mutable_mdrecordsqueryreply()->mutable_record(i))
+                        ->AddVarint(9000 + i, i);
                 std::string bytes = body(m);
                 const tagRecDataMessage frame { &bytes[0], int32_t(bytes.size()), 0, 0 };
                 vex::ReplyCheck check;

@@ -260,7 +260,8 @@ private slots:
         QVERIFY(QFile::rename(path(FILE_ORDER_RESULT), moved));
         row.fileName = "order_m_2";
         QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression("结果文件.*orderresult20261218.csv已被移走或改名，此后的结果写入该路径上重新打开的文件"));
+            QRegularExpression(
+                "结果文件.*orderresult20261218.csv已被移走或改名，此后的结果写入该路径上重新打开的文件"));
         QVERIFY(m_orders->Write(row));
         row.fileName = "order_m_3";
         QVERIFY(m_orders->Write(row));
@@ -551,13 +552,13 @@ private slots:
         QTest::newRow("without order number and security") << QVariant(QString()) << QString(kSpot) << "" << true;
         QTest::newRow("client order number and security padded")
             << QVariant(" 9001\t") << QString(kSpot) << "600000 " << true;
-        QTest::newRow("the security with its market's suffix") << QVariant("9001") << QString(kSpot) << "600000.SH"
-                                                               << true;
+        QTest::newRow("the security with its market's suffix")
+            << QVariant("9001") << QString(kSpot) << "600000.SH" << true;
         QTest::newRow("the suffix in lower case") << QVariant(9001u) << QString(kSpot) << "600000.sh" << true;
         QTest::newRow("the suffix of another market") << QVariant(9001u) << QString(kSpot) << "600000.SZ" << false;
-        QTest::newRow("another client order number padded") << QVariant("9002 ") << QString(kSpot) << "600000"
-                                                            << false;
-        QTest::newRow("the account padded") << QVariant(9001u) << QString(kSpot) + "  " << " 600000" << true;
+        QTest::newRow("another client order number padded") << QVariant("9002 ") << QString(kSpot) << "600000" << false;
+        QTest::newRow("the account padded") << QVariant(9001u) << QString(kSpot) + "  "
+                                            << " 600000" << true;
     }
 
     void replyNamingAnotherOrder()
