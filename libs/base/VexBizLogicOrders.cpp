@@ -112,6 +112,12 @@ template <std::size_t N> QString keyOf(const char (&member)[N])
     return QString::fromUtf8(key.data(), int(key.size()));
 }
 
+// The key of an order's pending cancels: its account and its entrust number, without a gateway's padding.
+QString cancelKey(const QString &fundAccount, const QString &entrustNo)
+{
+    return fundAccount.trimmed() + QLatin1Char('.') + entrustNo.trimmed();
+}
+
 // Whether the answer is the one of this request. The client sequence id is made of the fund account, the
 // millisecond and a counter, so another terminal of the same account draws the same ids at the same moment, and
 // the gateway pushes every order of the account to every session: the id alone does not tell whose order an answer
@@ -260,7 +266,7 @@ void VexBizLogic::sendSingleCancellationReq(const TSSingleCancellationField &req
     if (common.clientSeqId[0] == '\0')
         fillText(common.clientSeqId, QString::number(VexComUtils::GetInstance()->GetClientSeqID()), 31);
     const QString seqId = text(common.clientSeqId);
-    const QString key = text(common.fundAccount) + QLatin1Char('.') + text(request.origEntrustNo);
+    const QString key = cancelKey(text(common.fundAccount), text(request.origEntrustNo));
     qCDebug(vexBase).noquote() << "send cancel. fundAccount:" << text(common.fundAccount)
                                << "stockAcc:" << text(common.stockAcc)
                                << "origEntrustNo:" << text(request.origEntrustNo)
@@ -297,7 +303,7 @@ void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
         QString assetProp = text(header.assetProp);
         if (assetProp.isEmpty())
             assetProp = QStringLiteral("0");
-        const QString seqId = text(header.clientSeqId);
+        const QString seqId = keyOf(header.clientSeqId); // a gateway may pad it
         if (header.errorCode != 0) {
             qCCritical(vexBase).noquote()
                 << "entrust reply error. kalOrderNo:" << text(reply.kalOrderNo) << "clientSeqId:" << seqId
@@ -371,7 +377,7 @@ void VexBizLogic::onSingleCancellationReply(const TSSingleCancellationReplyField
     guarded("onSingleCancellationReply", [&] {
         const TSCommonResponseParamsField &header = reply.responseParams;
         const QString fundAccount = text(header.fundAccount);
-        const QString seqId = text(header.clientSeqId);
+        const QString seqId = keyOf(header.clientSeqId); // a gateway may pad it
         const QString origEntrustNo = text(reply.origEntrustNo);
         const QString assetProp = text(header.assetProp);
         if (header.errorCode != 0) {
@@ -386,7 +392,7 @@ void VexBizLogic::onSingleCancellationReply(const TSSingleCancellationReplyField
         {
             QMutexLocker lock(&pendingMutex);
             inFlightCancels.erase(seqId);
-            const auto it = pendingCancels.find(fundAccount + QLatin1Char('.') + origEntrustNo);
+            const auto it = pendingCancels.find(cancelKey(fundAccount, origEntrustNo));
             if (it != pendingCancels.end()) {
                 it->second.erase(seqId);
                 if (it->second.empty())
@@ -459,7 +465,7 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
             const QString orderNo = keyOf(order.kalOrderNo);
             if (!orderNo.isEmpty())
                 byOrderNo.insert(orderNo, i);
-            byEntrustNo.insert(text(order.entrustNo), i);
+            byEntrustNo.insert(keyOf(order.entrustNo), i);
         }
         qCInfo(vexBase).noquote() << "settling after the link was lost. fundAccount:" << fundAccount
                                   << "orders:" << orders.size() << "cancels:" << cancels.size()
@@ -472,15 +478,23 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
             const QString orderNo = keyOf(request.kalOrderNo);
             // Another terminal of the account may hold an order under the same id or number: only one naming
             // this request's order is its.
-            const auto heldAs = [&](const QMultiHash<QString, int> &index, const QString &key) {
-                for (auto it = index.constFind(key); it != index.cend() && it.key() == key; ++it)
-                    if (answersRequest(request, answeredBy(held.at(it.value()))))
+            // Found under the number alone, an order that carries an id of another request is that request's.
+            const auto heldAs = [&](const QMultiHash<QString, int> &index, const QString &key, bool underNumber) {
+                for (auto it = index.constFind(key); it != index.cend() && it.key() == key; ++it) {
+                    const TSEntrustEntityField &order = held.at(it.value());
+                    if (underNumber) {
+                        const QString itsId = keyOf(order.clientSeqId);
+                        if (!itsId.isEmpty() && itsId != seqId)
+                            continue;
+                    }
+                    if (answersRequest(request, answeredBy(order)))
                         return it.value();
+                }
                 return -1;
             };
-            int at = heldAs(bySeqId, seqId);
+            int at = heldAs(bySeqId, seqId, false);
             if (at < 0 && !orderNo.isEmpty())
-                at = heldAs(byOrderNo, orderNo);
+                at = heldAs(byOrderNo, orderNo, true);
             if (at < 0) {
                 // Without an id of its own in the gateway's records the order cannot be told apart: left pending.
                 if (orderNo.isEmpty() && bySeqId.isEmpty()) {
@@ -526,7 +540,7 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
         for (const auto &entry : cancels) {
             const QString &seqId = entry.first;
             const TSSingleCancellationField &request = entry.second;
-            const int at = byEntrustNo.value(text(request.origEntrustNo), -1);
+            const int at = byEntrustNo.value(keyOf(request.origEntrustNo), -1);
             const int status = at < 0 ? 0 : static_cast<int>(held.at(at).ordStatus);
             if (status != 17 && status != 18) {
                 onSingleCancellationReply(refusedCancel(request, vexbase::linkLostCancelText()));
@@ -535,7 +549,7 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
             {
                 QMutexLocker lock(&pendingMutex);
                 inFlightCancels.erase(seqId);
-                const auto it = pendingCancels.find(fundAccount + QLatin1Char('.') + text(request.origEntrustNo));
+                const auto it = pendingCancels.find(cancelKey(fundAccount, text(request.origEntrustNo)));
                 if (it == pendingCancels.end() || it->second.erase(seqId) == 0)
                     continue;
                 if (it->second.empty())
@@ -655,7 +669,7 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
                 KalDataInit::noteOrderReported(account, entrustNo);
         }
 
-        const QString seqId = text(order.clientSeqId);
+        const QString seqId = keyOf(order.clientSeqId); // a gateway may pad it
         const int status = static_cast<int>(order.ordStatus);
         const AnsweredOrder answered = answeredBy(order);
         Claim claim = Claim::NotPending;
@@ -665,7 +679,7 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
             if (!seqId.isEmpty())
                 claim = claimPending(pendingEntrusts, inFlightEntrusts, seqId, answered);
             if (status == 17 || status == 18) {
-                const auto it = pendingCancels.find(account + QLatin1Char('.') + entrustNo);
+                const auto it = pendingCancels.find(cancelKey(account, entrustNo));
                 if (it != pendingCancels.end()) {
                     cancels = std::move(it->second);
                     pendingCancels.erase(it);

@@ -420,6 +420,66 @@ private slots:
         QCOMPARE(QByteArray(stored(other).entrustNo), other.entrustNo.toLatin1());
     }
 
+    void paddedIdIsTheRequestsOwn_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("id"); // %1: the request's id
+        QTest::addColumn<QString>("announced");
+
+        QTest::newRow("reply, blanks after the id") << "reply"
+                                                    << "%1  "
+                                                    << "reply push=0 status=2 err=0";
+        QTest::newRow("reply, a blank before the id") << "reply"
+                                                      << " %1"
+                                                      << "reply push=0 status=2 err=0";
+        QTest::newRow("push, blanks after the id") << "push"
+                                                   << "%1  "
+                                                   << "reply push=1 status=2 err=0";
+        QTest::newRow("refusal, a tab after the id") << "refusal"
+                                                     << "%1\t"
+                                                     << "reply push=0 status=14 err=30005:资金不足";
+    }
+
+    // A gateway that pads the client sequence id as it pads other texts still answers the request: the answer is
+    // announced under the request's id, and nothing of the order stays pending.
+    void paddedIdIsTheRequestsOwn()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, id);
+        QFETCH(QString, announced);
+
+        static int rows = 0;
+        ++rows;
+        const int before = m_net.gateway.receivedCount(pb::EntrustRequestMsg);
+        TSSingleEntrustField request {};
+        setText(request.requestParams.fundAccount, kSpot);
+        setText(request.securityCode, "600000");
+        setText(request.kalOrderNo, "K1");
+        request.marketCode = TSMarketCode_XSHG;
+        request.entrustQuantity = 1000;
+        session()->sendEntrustReq(request);
+        const QString seqId = QString::fromLatin1(request.requestParams.clientSeqId);
+        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1, 5000));
+
+        const Order answer { QLatin1String(kSpot), QStringLiteral("0"), QStringLiteral("PAD%1").arg(rows),
+            id.arg(seqId) };
+        if (road == QLatin1String("push"))
+            m_net.gateway.pushEntrust(entrustPush(answer, 2, 0));
+        else if (road == QLatin1String("refusal"))
+            m_net.gateway.send(entrustReply(answer, 14, 30005));
+        else
+            m_net.gateway.send(entrustReply(answer, 2, 0));
+
+        QStringList replies;
+        for (const BusPost &post : settledPosts()) {
+            if (post.type != MSG_OMS_ENTRUST_REPLY)
+                continue;
+            QCOMPARE(post.data.value(KEY_CLIENT_SEQ_ID).toString(), seqId);
+            replies << render(post);
+        }
+        QCOMPARE(replies, QStringList { announced });
+    }
+
     // Pushes of two accounts, stock accounts and securities in turn: each order event carries its own push's
     // texts, however often the same ones came before.
     void orderEventsCarryTheirOwnPushsTexts()

@@ -547,6 +547,8 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
         // null: the order's own number, no security.
         const char *heldOrderNo = nullptr;
         const char *heldSecurity = nullptr;
+        // The id the order held under the order's number carries, that of another request; null: none.
+        const char *heldSeqId = nullptr;
     };
     // An order the gateway holds something else under (its id or its number) may have arrived: never not sent.
     const QString unknown
@@ -561,6 +563,7 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
         { "K7", 8, true, QStringLiteral("0 8 push"), nullptr, "K7 ", "600000.SH" },
         { "K8", 8, false, QStringLiteral("0 8 push"), nullptr, "\tK8", "600000 " },
         { "K9", 8, false, unknown, nullptr, nullptr, "600036" },
+        { "KA", 8, false, unknown, nullptr, nullptr, "600000", "999999999999" },
     };
     QStringList seqIds;
     const int before = gateway.receivedCount(3005);
@@ -574,8 +577,9 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
         session->sendEntrustReq(order);
         seqIds << QString::fromLatin1(order.requestParams.clientSeqId);
     }
-    // Two cancels: of an order the gateway has cancelled meanwhile, and of one it still works.
-    const QStringList cancelled { QStringLiteral("Q1"), QStringLiteral("Q2") };
+    // Three cancels: of an order the gateway has cancelled meanwhile, of one it still works, and of one cancelled
+    // that it holds under its number padded.
+    const QStringList cancelled { QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3") };
     QStringList cancelIds;
     for (const QString &entrustNo : cancelled) {
         TSSingleCancellationField cancel {};
@@ -585,7 +589,7 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
         cancelIds << QString::fromLatin1(cancel.requestParams.clientSeqId);
     }
     QVERIFY(gateway.waitForMessage(3005, before + rows.size()));
-    QVERIFY(gateway.waitForMessage(3013, 2));
+    QVERIFY(gateway.waitForMessage(3013, 3));
 
     {
         std::lock_guard<std::mutex> lock(day->mutex);
@@ -609,12 +613,14 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
                 order.set_securitycode(rows[i].heldSecurity);
             if (rows[i].heldBySeqId)
                 order.set_clientseqid(seqIds[i].toStdString());
+            else if (rows[i].heldSeqId)
+                order.set_clientseqid(rows[i].heldSeqId);
             day->held.push_back(order);
         }
         for (const QString &entrustNo : cancelled) {
             model::EntrustEntity order;
-            order.set_entrustno(entrustNo.toStdString());
-            order.set_ordstatus(entrustNo == QLatin1String("Q1") ? model::CANCELED : model::NEW);
+            order.set_entrustno(entrustNo == QLatin1String("Q3") ? "Q3 " : entrustNo.toStdString());
+            order.set_ordstatus(entrustNo == QLatin1String("Q2") ? model::NEW : model::CANCELED);
             day->held.push_back(order);
         }
     }
@@ -659,10 +665,11 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
     QCOMPARE(answersOf(MSG_OMS_CANCEL_REPLY, cancelIds[1]),
         QStringList {
             QStringLiteral("-1 2 ") + QStringLiteral("撤单未生效：交易网关断链，柜台未撤销该委托，不会自动重发") });
+    QCOMPARE(answersOf(MSG_OMS_CANCEL_REPLY, cancelIds[2]), QStringList { QStringLiteral("0 18 ") });
     QVERIFY(answersOf(MSG_OMS_ENTRUST_REPLY, laterId).isEmpty());
     // The order the gateway never got is listed as refused; nothing went out again.
     QCOMPARE(gateway.receivedCount(3005), ordersSent);
-    QCOMPARE(gateway.receivedCount(3013), 2);
+    QCOMPARE(gateway.receivedCount(3013), 3);
 
     for (int type : { 3023, 3027, 3005, 3013 })
         gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
