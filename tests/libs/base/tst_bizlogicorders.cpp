@@ -171,6 +171,23 @@ class TestBizLogicOrders : public QObject
         return record;
     }
 
+    // Sends a spot order of 1,000 600000 under the client order number: the request's id once the gateway has it,
+    // else a null text.
+    QString sendSpotOrder(const char *orderNo)
+    {
+        const int before = m_net.gateway.receivedCount(pb::EntrustRequestMsg);
+        TSSingleEntrustField request {};
+        setText(request.requestParams.fundAccount, kSpot);
+        setText(request.securityCode, "600000");
+        setText(request.kalOrderNo, orderNo);
+        request.marketCode = TSMarketCode_XSHG;
+        request.entrustQuantity = 1000;
+        session()->sendEntrustReq(request);
+        if (!m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1, 5000))
+            return QString();
+        return QString::fromLatin1(request.requestParams.clientSeqId);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -371,16 +388,8 @@ private slots:
 
         static int rows = 0;
         ++rows;
-        const int before = m_net.gateway.receivedCount(pb::EntrustRequestMsg);
-        TSSingleEntrustField request {};
-        setText(request.requestParams.fundAccount, kSpot);
-        setText(request.securityCode, "600000");
-        setText(request.kalOrderNo, "A7");
-        request.marketCode = TSMarketCode_XSHG;
-        request.entrustQuantity = 1000;
-        session()->sendEntrustReq(request);
-        const QString seqId = QString::fromLatin1(request.requestParams.clientSeqId);
-        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1, 5000));
+        const QString seqId = sendSpotOrder("A7");
+        QVERIFY(!seqId.isNull());
 
         const Order own { QLatin1String(kSpot), QStringLiteral("0"), QStringLiteral("OWN%1").arg(rows), seqId };
         const Order other { account.isEmpty() ? QLatin1String(kSpot) : account, QStringLiteral("0"),
@@ -450,16 +459,8 @@ private slots:
 
         static int rows = 0;
         ++rows;
-        const int before = m_net.gateway.receivedCount(pb::EntrustRequestMsg);
-        TSSingleEntrustField request {};
-        setText(request.requestParams.fundAccount, kSpot);
-        setText(request.securityCode, "600000");
-        setText(request.kalOrderNo, "K1");
-        request.marketCode = TSMarketCode_XSHG;
-        request.entrustQuantity = 1000;
-        session()->sendEntrustReq(request);
-        const QString seqId = QString::fromLatin1(request.requestParams.clientSeqId);
-        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1, 5000));
+        const QString seqId = sendSpotOrder("K1");
+        QVERIFY(!seqId.isNull());
 
         const Order answer { QLatin1String(kSpot), QStringLiteral("0"), QStringLiteral("PAD%1").arg(rows),
             id.arg(seqId) };
