@@ -3,6 +3,7 @@
 #include "RunOutcome.h"
 
 #include <VexBizLogic.h>
+#include <VexBusinessData.h>
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -196,13 +198,21 @@ void NewShareDriver::step()
     case Stage::WaitOffer: {
         QAbstractItemModel *model = offers();
         bool withQuantity = false;
-        for (int row = 0; model && row < model->rowCount(); ++row)
+        QSet<QString> listed;
+        for (int row = 0; model && row < model->rowCount(); ++row) {
             withQuantity = withQuantity || model->index(row, kQuantityColumn).data().toInt() > 0;
+            listed << model->index(row, kAccountColumn).data().toString();
+        }
         if (!withQuantity) {
             if (waited > waitMs)
                 fail("newshare-no-offer");
             return;
         }
+        // The page adds each account's rows as its day's issues come in: the offer is whole once every account
+        // that may subscribe is listed (one with nothing offered never is, so the wait is bounded).
+        const QStringList accounts = VexBusinessData::GetInstance()->GetIPOFundAccounts();
+        if (!listed.contains(QSet<QString>(accounts.cbegin(), accounts.cend())) && waited <= waitMs)
+            return;
         report("newshare-offered", QString::number(model->rowCount()));
         reportRows();
         waited = 0;

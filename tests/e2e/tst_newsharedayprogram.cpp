@@ -66,6 +66,23 @@ class tst_NewShareDayProgram : public QObject
         const QStringList all = milestones(m_report, name);
         return all.isEmpty() ? QString() : all.last();
     }
+    // The rows as the page listed them when 申购 was pressed: the page adds each fund account's rows as it logs in,
+    // so the rows seen at the first offer may be fewer.
+    QString rowsWhenPressed() const
+    {
+        QFile report(m_report);
+        if (!report.open(QIODevice::ReadOnly))
+            return QString();
+        QString rows;
+        for (const QByteArray &raw : report.readAll().split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).trimmed().split(QLatin1Char(' '));
+            if (parts.size() >= 2 && parts.at(1) == QLatin1String("newshare-triggered"))
+                return rows;
+            if (parts.size() >= 3 && parts.at(1) == QLatin1String("newshare-rows"))
+                rows = parts.mid(2).join(QLatin1Char(' '));
+        }
+        return QString();
+    }
     bool failed() const
     {
         for (const char *name :
@@ -103,13 +120,15 @@ private slots:
         QVERIFY(start(QStringLiteral("report-frozen"), { QStringLiteral("--subscribe-new-shares"), trigger }));
         QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("newshare-offered")).isNull() || failed(), 60000);
         QVERIFY(reached(QStringLiteral("newshare-offered")).toInt() > 0);
-        const QString before = latest(QStringLiteral("newshare-rows"));
-        QVERIFY2(boughtRows(before).isEmpty(), qPrintable(before));
+        const QString offered = latest(QStringLiteral("newshare-rows"));
+        QVERIFY2(boughtRows(offered).isEmpty(), qPrintable(offered));
 
         QVERIFY(m_gateway.freeze());
         QVERIFY(writeOwnerOnly(trigger, "now"));
         QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("newshare-summary")).isNull() || failed(), 60000);
         const QString summary = reached(QStringLiteral("newshare-summary"));
+        const QString before = rowsWhenPressed();
+        QVERIFY2(!before.isEmpty() && boughtRows(before).isEmpty(), qPrintable(before));
         const QSet<QString> unanswered = unansweredRows(summary);
         QVERIFY2(!unanswered.isEmpty(), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("申购成功数量：0")), qPrintable(summary));
