@@ -143,6 +143,18 @@ std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int leng
 // own, sized from the body or, for one it scanned, from what the scan estimated the parse to build in the arena.
 google::protobuf::ArenaOptions frameArena(int length, const ParseEstimate &estimate);
 google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena);
+// That body parsed into a message of an arena of its own (frameArena's), which the pointer shares: the loop thread
+// builds the message in a few blocks, and whichever thread lets go of it last frees them at once. Null when the
+// body does not parse.
+template <typename Message>
+std::shared_ptr<Message> parseInArena(const char *body, int length, const ParseEstimate &estimate)
+{
+    auto arena = std::make_shared<google::protobuf::Arena>(frameArena(length, estimate));
+    Message *parsed = google::protobuf::Arena::CreateMessage<Message>(arena.get());
+    if (!parsed->ParseFromArray(body, length))
+        return nullptr;
+    return std::shared_ptr<Message>(arena, parsed);
+}
 // What the message parsed from that body keeps on the heap besides the arena, at most: the scan's figure, or the
 // walk's for a body that needed no scan.
 std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length, const ParseEstimate &estimate);

@@ -605,13 +605,10 @@ std::shared_ptr<CQuotelinkImp::MDMessage> CQuotelinkImp::parseFrame(
         return nullptr;
     if (outsideArena)
         *outsideArena = vex::outsideArena(schema, body, length, estimate);
-    auto arena = std::make_shared<google::protobuf::Arena>(vex::frameArena(length, estimate));
-    MDMessage *parsed = google::protobuf::Arena::CreateMessage<MDMessage>(arena.get());
-    if (!parsed->ParseFromArray(body, length))
+    std::shared_ptr<MDMessage> parsed = vex::parseInArena<MDMessage>(body, length, estimate);
+    if (!parsed || !model::MDGatewayMessageType_IsValid(static_cast<int>(parsed->messagetype())))
         return nullptr;
-    if (!model::MDGatewayMessageType_IsValid(static_cast<int>(parsed->messagetype())))
-        return nullptr;
-    return std::shared_ptr<MDMessage>(arena, parsed);
+    return parsed;
 }
 
 bool CQuotelinkImp::handleFrame(const tagRecDataMessage &frame, CQuotesCenterSpi *spi, const vex::ReplyLimits &limits)

@@ -595,17 +595,6 @@ const vex::ReplySchema &replySchema()
     return schema;
 }
 
-// `body` parsed into an envelope in an arena of its own, which the pointer shares; null when it does not parse. One
-// arena per frame: the loop thread builds the message in a few blocks and the callback thread frees them at once.
-std::shared_ptr<KalMessage> parseInArena(const char *body, int length, const vex::ParseEstimate &estimate)
-{
-    auto arena = std::make_shared<google::protobuf::Arena>(vex::frameArena(length, estimate));
-    KalMessage *parsed = google::protobuf::Arena::CreateMessage<KalMessage>(arena.get());
-    if (!parsed->ParseFromArray(body, length))
-        return nullptr;
-    return std::shared_ptr<KalMessage>(arena, parsed);
-}
-
 // Parses the body again without its lists into a new `envelope`, refused through `check`, with what it keeps outside
 // its arena in `outsideArena`; keeps the envelope as it is when it has no lists to leave out.
 void refuseForRoom(const tagRecDataMessage &message, std::shared_ptr<KalMessage> &envelope, vex::ReplyCheck &check,
@@ -622,7 +611,7 @@ void refuseForRoom(const tagRecDataMessage &message, std::shared_ptr<KalMessage>
     vex::ParseEstimate estimate;
     if (!vex::readBeforeParse(replySchema(), check.limits, body, length, kept, left, &estimate))
         return;
-    std::shared_ptr<KalMessage> refused = parseInArena(body, length, estimate);
+    std::shared_ptr<KalMessage> refused = vex::parseInArena<KalMessage>(body, length, estimate);
     if (!refused)
         return;
     envelope = std::move(refused);
@@ -650,7 +639,7 @@ bool parseFrame(const tagRecDataMessage &message, const vex::ReplyLimits &limits
         return false;
     if (estimate)
         *estimate = found;
-    envelope = parseInArena(body, length, found);
+    envelope = vex::parseInArena<KalMessage>(body, length, found);
     if (!envelope)
         return false;
     if (!KalMessageType_IsValid(envelope->messagetype()))
