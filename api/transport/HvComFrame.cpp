@@ -120,15 +120,11 @@ FrameAssembler::Status FrameAssembler::feed(
     const char *data, std::size_t size, const Deliver &deliver, const std::atomic<bool> *hold, std::size_t *taken)
 {
     const char *const start = data;
-    const auto held = [&] {
+    // Ends the feed, telling how much of the chunk it used.
+    const auto finish = [&](Status status) {
         if (taken)
             *taken = static_cast<std::size_t>(data - start);
-        return Status::Held;
-    };
-    const auto done = [&] {
-        if (taken)
-            *taken = static_cast<std::size_t>(data - start);
-        return Status::Ok;
+        return status;
     };
     while (size > 0) {
         if (m_nBodyLength == 0) {
@@ -145,7 +141,7 @@ FrameAssembler::Status FrameAssembler::feed(
                     ReceivedFrame out;
                     if (parseFrame(data, whole, out) && deliver) {
                         if (hold && hold->load(std::memory_order_relaxed))
-                            return held();
+                            return finish(Status::Held);
                         deliver(out);
                     }
                     data += whole;
@@ -157,7 +153,7 @@ FrameAssembler::Status FrameAssembler::feed(
                 std::memcpy(m_header + m_headerCount, data, size);
                 m_headerCount += size;
                 data += size;
-                return done();
+                return finish(Status::Ok);
             }
             const std::size_t take = kFrameHeaderSize - m_headerCount;
             std::memcpy(m_header + m_headerCount, data, take);
@@ -176,17 +172,17 @@ FrameAssembler::Status FrameAssembler::feed(
             m_nBodyLength = length + 4;
         }
         if (size == 0)
-            return done();
+            return finish(Status::Ok);
         const std::size_t offset = static_cast<std::size_t>(m_frame.size() - m_nBodyLength);
         if (size < m_nBodyLength) {
             std::memcpy(m_frame.data() + offset, data, size);
             m_nBodyLength -= size;
             data += size;
-            return done();
+            return finish(Status::Ok);
         }
         // Held before the frame's last bytes are taken: fed again, they complete it then.
         if (hold && hold->load(std::memory_order_relaxed))
-            return held();
+            return finish(Status::Held);
         const std::size_t take = static_cast<std::size_t>(m_nBodyLength);
         std::memcpy(m_frame.data() + offset, data, take);
         data += take;
@@ -204,7 +200,7 @@ FrameAssembler::Status FrameAssembler::feed(
             m_frame.swap(complete);
         }
     }
-    return done();
+    return finish(Status::Ok);
 }
 
 bool FrameAssembler::parseFrame(const char *frame, std::size_t size, ReceivedFrame &out)
