@@ -4,7 +4,6 @@
 #include "FileOrderVocabulary.h"
 #include "FileStatisticStore.h"
 
-#include <AnswerFields.h>
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
 
@@ -18,20 +17,6 @@
 #include <vector>
 
 namespace filebasket {
-
-namespace {
-
-// The text without the blanks a gateway may pad it with, as the reply is matched to its line.
-QString unpadded(const QString &text)
-{
-    const std::u16string_view whole(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
-    const std::u16string_view meant = AnswerFields::trimmed(whole);
-    if (meant.size() == whole.size())
-        return text;
-    return QString(reinterpret_cast<const QChar *>(meant.data()), int(meant.size()));
-}
-
-} // namespace
 
 OrderResult *OrderResult::getInstance()
 {
@@ -204,7 +189,7 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
             continue;
         fields.use(read[std::size_t(i)]);
         // Padded, the account would be found under no type and the line's answer would get no row.
-        const QString fundAccount = unpadded(fields.value(Account).toString());
+        const QString fundAccount = fields.value(Account).toString().trimmed();
         auto type = accountTypes.find(fundAccount);
         if (type == accountTypes.end())
             type = accountTypes.insert(fundAccount, VexBusinessData::GetInstance()->GetFundAccountType(fundAccount));
@@ -217,7 +202,7 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
         record.clientOrderId = fields.value(OrderNo).toULongLong();
         record.custId = fields.value(CustId).toString();
         record.fundAccount = fundAccount;
-        record.securityCode = unpadded(fields.value(Security).toString());
+        record.securityCode = fields.value(Security).toString().trimmed();
         record.marketId = int32_t(fields.value(Market).toLongLong());
         record.orderId = fields.value(EntrustNo).toString();
         record.status = orderStatusToFileCode(orderStatus);
