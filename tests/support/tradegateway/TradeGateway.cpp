@@ -164,6 +164,26 @@ std::optional<KalMessage> TradeGateway::defaultReply(const KalMessage &request)
     return vexgateway::defaultTradeReply(request);
 }
 
+KalMessage TradeGateway::takenOrderReply(const KalMessage &request, const std::string &entrustNo)
+{
+    namespace pb = com::halvanesec::trellon::plenwise::model;
+    const pb::EntrustRequest &order = request.entrustrequest();
+    KalMessage reply;
+    reply.set_messagetype(pb::EntrustResponseMsg);
+    pb::EntrustResponse *body = reply.mutable_entrustresponse();
+    pb::CommonResponseParams *params = body->mutable_responseparams();
+    params->set_clientseqid(order.requestparams().clientseqid());
+    params->set_custid(order.requestparams().fundaccount());
+    params->set_fundaccount(order.requestparams().fundaccount());
+    params->set_assetprop("0");
+    body->set_kalorderno(order.kalorderno());
+    body->set_entrustno(entrustNo);
+    body->set_securitycode(order.securitycode());
+    body->set_marketcode(order.marketcode());
+    body->set_ordstatus(static_cast<pb::OrderStatus>(2));
+    return reply;
+}
+
 void TradeGateway::setScript(int requestType, Script script)
 {
     std::lock_guard<std::mutex> lock(d->mutex);

@@ -55,6 +55,9 @@ public:
     static int replyTypeFor(int requestType);
     // Default answer: reply type, empty body, common part echoing clientSeqId; see vexgateway::defaultTradeReply.
     static std::optional<KalMessage> defaultReply(const KalMessage &request);
+    // An order request's answer as a counter that took it gives it (status 2): the request's id, account, client
+    // order number, security and market, under the entrust number given.
+    static KalMessage takenOrderReply(const KalMessage &request, const std::string &entrustNo);
 
     // A script for one request type; return nullopt to stay silent.
     using Script = std::function<std::optional<KalMessage>(const KalMessage &request)>;

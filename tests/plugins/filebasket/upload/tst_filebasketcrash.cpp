@@ -396,20 +396,7 @@ private slots:
                 if (repeat && m_silentOnRepeats)
                     return std::optional<vextest::KalMessage>();
             }
-            vextest::KalMessage reply;
-            reply.set_messagetype(pb::EntrustResponseMsg);
-            pb::EntrustResponse *body = reply.mutable_entrustresponse();
-            pb::CommonResponseParams *params = body->mutable_responseparams();
-            params->set_clientseqid(order.requestparams().clientseqid());
-            params->set_custid(order.requestparams().fundaccount());
-            params->set_fundaccount(order.requestparams().fundaccount());
-            params->set_assetprop("0");
-            body->set_kalorderno(order.kalorderno());
-            body->set_entrustno(entrustNo);
-            body->set_securitycode(order.securitycode());
-            body->set_marketcode(order.marketcode());
-            body->set_ordstatus(static_cast<pb::OrderStatus>(2));
-            return std::optional<vextest::KalMessage>(reply);
+            return std::optional<vextest::KalMessage>(vextest::TradeGateway::takenOrderReply(request, entrustNo));
         });
         m_gateway.setScript(pb::QueryEntrustRequestMsg, [this](const vextest::KalMessage &request) {
             const pb::QueryEntrustRequest &query = request.queryentrustrequest();

@@ -242,20 +242,8 @@ class tst_FileOrderPipeline : public QObject
             const pb::EntrustRequest &order = request.entrustrequest();
             if (!silentOn.empty() && order.kalorderno() == silentOn)
                 return std::optional<vextest::KalMessage>();
-            vextest::KalMessage reply;
-            reply.set_messagetype(pb::EntrustResponseMsg);
-            pb::EntrustResponse *body = reply.mutable_entrustresponse();
-            pb::CommonResponseParams *params = body->mutable_responseparams();
-            params->set_clientseqid(order.requestparams().clientseqid());
-            params->set_custid(order.requestparams().fundaccount());
-            params->set_fundaccount(order.requestparams().fundaccount());
-            params->set_assetprop("0");
-            body->set_kalorderno(order.kalorderno());
-            body->set_entrustno("E" + order.kalorderno());
-            body->set_securitycode(order.securitycode());
-            body->set_marketcode(order.marketcode());
-            body->set_ordstatus(static_cast<pb::OrderStatus>(2));
-            return std::optional<vextest::KalMessage>(reply);
+            return std::optional<vextest::KalMessage>(
+                vextest::TradeGateway::takenOrderReply(request, "E" + order.kalorderno()));
         });
     }
 
@@ -730,7 +718,8 @@ private slots:
             QVERIFY(m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, before + 1, 10000).has_value());
         else
             QTRY_VERIFY_WITH_TIMEOUT(contentOf(results).contains(QFileInfo(name).completeBaseName().toUtf8()), 10000);
-        renameIn("algocreate_after_" + today() + "100000008.json", algoCreateFile("after", QJsonValue(QJsonValue::Undefined)));
+        renameIn("algocreate_after_" + today() + "100000008.json",
+            algoCreateFile("after", QJsonValue(QJsonValue::Undefined)));
         const int count = before + (sent ? 2 : 1);
         const std::optional<vextest::ReceivedMessage> last
             = m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, count, 10000);
