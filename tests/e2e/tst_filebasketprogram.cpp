@@ -244,7 +244,12 @@ private slots:
 
         // An algo task (the demo user holds the algo right): its result row with the market's task number.
         const QString algo = requestName("algocreate", 5, "json");
+        // A window within today: near midnight now + 30 min would wrap to before the start, which the market
+        // refuses.
         const QTime now = QTime::currentTime();
+        const QTime lastOfDay(23, 59, 59);
+        const QTime start = std::min(now, lastOfDay.addSecs(-60));
+        const QTime end = now.secsTo(lastOfDay) > 1800 ? now.addSecs(1800) : lastOfDay;
         const QJsonObject task { { "algo_name", "TWAP" },
             { "accounts",
                 QJsonArray {
@@ -252,9 +257,8 @@ private slots:
             { "orders",
                 QJsonArray { QJsonObject { { "security_id", "600036" }, { "market_id", 101 }, { "side", "1" },
                     { "algo_qty", 1000 }, { "order_type", 2 }, { "algo_price", 35.0 },
-                    { "time_start", now.toString("hh:mm:ss") },
-                    { "time_end", std::max(now, now.addSecs(1800)).toString("hh:mm:ss") }, { "part_rate", 0.1 },
-                    { "min_amount", 0 }, { "algo_params", QJsonArray {} } } } },
+                    { "time_start", start.toString("hh:mm:ss") }, { "time_end", end.toString("hh:mm:ss") },
+                    { "part_rate", 0.1 }, { "min_amount", 0 }, { "algo_params", QJsonArray {} } } } },
             { "task_name", "e2e" }, { "create_and_run", true }, { "task_client_no", "7100021" } };
         QFile algoFile(requests() + QStringLiteral("/.") + algo + QStringLiteral(".part"));
         QVERIFY(algoFile.open(QIODevice::WriteOnly));
