@@ -438,7 +438,9 @@ bool checkAlgoCmdLine(const QString &line, int lineIndex, const QFileInfo &fileI
     FileAlgoRequest &algo = record.payload.algo;
     fillUtf8(algo.fundAccount, fundAccount);
     fillUtf8(algo.custId, fields.at(0));
-    algo.opType = int32_t(fields.at(3).toUInt());
+    bool opTypeOk = false;
+    const uint opType = fields.at(3).toUInt(&opTypeOk);
+    algo.opType = int32_t(opType);
     algo.origTaskNo = int64_t(result.origTaskNo);
 
     TSAlgoTaskEntityField task {};
@@ -460,7 +462,8 @@ bool checkAlgoCmdLine(const QString &line, int lineIndex, const QFileInfo &fileI
     algo.endTime = task.timeEnd;
     RecordText::fill(algo.params, task.strategyParam, strnlen(task.strategyParam, sizeof task.strategyParam));
 
-    if (fields.at(3).toUInt() > 6) {
+    // A value that is no unsigned decimal ("x", "-1") would read as 0 and be sent as that operation.
+    if (!opTypeOk || opType > 6) {
         rejectWith(result, record, QStringLiteral("operate_type取值不在规定范围内") + fields.at(3));
         return false;
     }

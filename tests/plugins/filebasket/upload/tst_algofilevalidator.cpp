@@ -304,6 +304,12 @@ private slots:
             << 2 << "C001," + spot + ",502,3," << spot + QStringLiteral("资金账号下无此母单，错误母单编号为：502");
         QTest::newRow("op_type 7") << 2 << "C001," + spot + ",501,7,"
                                    << QStringLiteral("operate_type取值不在规定范围内7");
+        QTest::newRow("op_type 0") << 2 << "C001," + spot + ",501,0," << QString();
+        QTest::newRow("op_type 6") << 2 << "C001," + spot + ",501,6," << QString();
+        QTest::newRow("op_type not a number")
+            << 2 << "C001," + spot + ",501,x," << QStringLiteral("operate_type取值不在规定范围内x");
+        QTest::newRow("op_type negative")
+            << 2 << "C001," + spot + ",501,-1," << QStringLiteral("operate_type取值不在规定范围内-1");
         QTest::newRow("task_client_no 0") << 2 << "C001," + spot + ",501,1,0"
                                           << QStringLiteral("client_order_id应为不超过uint64(即18446744073709551616)"
                                                             "的正整数。现在为：0");
