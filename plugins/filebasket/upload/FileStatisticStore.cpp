@@ -345,15 +345,20 @@ void FileStatisticStore::AddFileStatistic(FileStatistic stat, const QString &fil
     for (const FileRequestRecord *record : records) {
         if (!record->errorText[0])
             continue;
-        if (family == FileFamily::Other)
-            continue;
-        const TSCommonRequestParamsField &params
-            = cancelSide ? record->payload.cancel.requestParams : record->payload.entrust.requestParams;
-        const QString account = recordText(params.fundAccount, sizeof params.fundAccount);
+        const bool algo = !cancelSide && (record->kind == FileKindAlgoCreate || record->kind == FileKindAlgoCmd);
+        QString account;
+        if (algo) {
+            account = recordText(record->payload.algo.fundAccount, sizeof record->payload.algo.fundAccount);
+        } else {
+            const TSCommonRequestParamsField &params
+                = cancelSide ? record->payload.cancel.requestParams : record->payload.entrust.requestParams;
+            account = recordText(params.fundAccount, sizeof params.fundAccount);
+        }
         Delta file;
         file.fail = 1;
         Delta processed;
-        if (family == FileFamily::Order)
+        // Processed on the side its registration counted it on: an algo command with the cancels.
+        if (algo ? record->kind == FileKindAlgoCreate : family == FileFamily::Order)
             processed.orderProcessed = 1;
         else
             processed.cancelProcessed = 1;
@@ -382,7 +387,6 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
     const QList<FileRequestRecord *> &records, const QVector<RestoredLine> &lines, qint64 listedAt)
 {
     const qint64 nowMs = currentMSecs();
-    const FileFamily family = familyOf(fileName);
     struct Tally
     {
         AccountStatistic counts;
@@ -410,6 +414,11 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
             const FileRequestRecord &record = *records.at(i);
             const RestoredLine line = i < lines.size() ? lines.at(i) : RestoredLine();
             const bool algo = !cancelSide && (record.kind == FileKindAlgoCreate || record.kind == FileKindAlgoCmd);
+            // A refused create file was never registered in its session (only its row was written): nor now.
+            if (algo && record.kind == FileKindAlgoCreate && record.errorText[0]) {
+                --stat.totalCount;
+                continue;
+            }
             QString id;
             QString account;
             if (algo) {
@@ -455,9 +464,6 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
             }
             qint64 answeredAt = kUnknownTime;
             if (record.errorText[0]) {
-                // An algo command line rejected is never answered, as at its first registration.
-                if (family == FileFamily::Other)
-                    continue;
                 ++stat.failCount;
                 answeredAt = line.registeredAt;
             } else if (line.answered) {
@@ -495,6 +501,8 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
         stat.status = 2;
         stat.progress = stat.totalCount == 0 ? 0 : int(qint64(answered) * 100 / stat.totalCount);
     }
+    if (stat.totalCount == 0 && !records.isEmpty())
+        return;
     {
         QWriteLocker lock(&m_fileLock);
         if (!m_files.contains(fileName)) {

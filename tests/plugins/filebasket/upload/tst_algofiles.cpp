@@ -589,6 +589,77 @@ private slots:
         }
     }
 
+    // Refused algo files on the desk, in their session and after a start alike: a refused create file is not
+    // listed (only an accepted one is registered), a command file's refused line counts as failed at once, and the
+    // account table has no line left that is never processed.
+    void refusedFilesAfterAStart_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("create_and_run false")
+            << QByteArray("\"create_and_run\": true") << QByteArray("\"create_and_run\": false");
+        QTest::newRow("part_rate missing") << QByteArray("\"part_rate\": 0.1,") << QByteArray();
+        QTest::newRow("create_and_run not a boolean")
+            << QByteArray("\"create_and_run\": true") << QByteArray("\"create_and_run\": \"yes\"");
+    }
+    void refusedFilesAfterAStart()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QString create = "algocreate_f_" + today() + "100000006.json";
+        const QString command = "algocmd_f_" + today() + "100000007.csv";
+        const auto shown = [](FileStatisticStore &store) {
+            QStringList lines;
+            QList<FileStatistic> files;
+            store.AllFileStatistics(files);
+            for (const FileStatistic &file : files)
+                lines << QStringLiteral("%1 total %2 success %3 fail %4 status %5 progress %6")
+                             .arg(file.fileName)
+                             .arg(file.totalCount)
+                             .arg(file.successCount)
+                             .arg(file.failCount)
+                             .arg(file.status)
+                             .arg(file.progress);
+            QList<AccountStatisticRow> accounts;
+            store.AllAccountStatistics(accounts);
+            for (const AccountStatisticRow &account : accounts)
+                lines << QStringLiteral("%1 orders %2/%3 cancels %4/%5")
+                             .arg(account.fundAccount)
+                             .arg(account.orderProcessed)
+                             .arg(account.orderTotal)
+                             .arg(account.cancelProcessed)
+                             .arg(account.cancelTotal);
+            return lines;
+        };
+        const QStringList expected { "algocmd_f_" + today()
+                + "100000007 total 1 success 0 fail 1 status 1 progress 100",
+            QString::fromLatin1(kSpot) + " orders 0/0 cancels 1/1" };
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            QByteArray bad = createFile("4712");
+            QVERIFY(bad.contains(from));
+            bad.replace(from, to);
+            drop(requests.path(), create, bad);
+            drop(requests.path(), command,
+                QByteArray("cust_id,fund_account_id,orig_task_no,op_type,task_client_no\nC001,") + kSpot
+                    + ",999,5,4713\n");
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QCOMPARE(rowsOf(desk.results.filePath(OrderResult::AlgoFile)).size(), 1); // the premise: refused
+            QCOMPARE(desk.sender.queuedCount(), 0);
+            QCOMPARE(shown(desk.store), expected);
+        }
+        Desk desk(requests.path(), replies.path(), &journal);
+        desk.recover(journal);
+        QCOMPARE(shown(desk.store), expected);
+        QCOMPARE(rowsOf(desk.results.filePath(OrderResult::AlgoFile)).size(), 1);
+        QCOMPARE(rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile)).size(), 1);
+    }
+
     // Refused lines that carry no task_client_no draw a number at each reading: a create file of an algorithm that
     // does not exist and a command for a task the day does not know (after a line that names its own number and is
     // refused alike), refused and their rows written, and the client killed before the files' read marks, maybe

@@ -254,14 +254,17 @@ private slots:
         FileStatistic stat = fileOf("7001");
         QCOMPARE(stat.fileType, 4);
         QCOMPARE(stat.totalCount, 2);
-        QCOMPARE(stat.failCount, 0); // a rejected command line never counts as answered
+        QCOMPARE(stat.failCount, 1); // a rejected command line fails at once, as a rejected order line does
+        QCOMPARE(stat.status, 2);
+        QCOMPARE(stat.progress, 50);
         QCOMPARE(accountOf(kSpot).cancelTotal, 2);
+        QCOMPARE(accountOf(kSpot).cancelProcessed, 1);
         QCOMPARE(accountOf(kSpot).orderTotal, 0);
         store().OrderProcessed(0, kSpot, "7001", 4);
         stat = fileOf("7001");
-        QCOMPARE(stat.status, 2);
-        QCOMPARE(stat.progress, 50);
-        QCOMPARE(accountOf(kSpot).cancelProcessed, 1);
+        QCOMPARE(stat.status, 1);
+        QCOMPARE(stat.progress, 100);
+        QCOMPARE(accountOf(kSpot).cancelProcessed, 2);
         QCOMPARE(accountOf(kSpot).orderProcessed, 0);
     }
 
@@ -309,16 +312,16 @@ private slots:
         QCOMPARE(commandFile.fileName, QStringLiteral("algocmd_r_1"));
         QCOMPARE(commandFile.fileType, 4);
         QCOMPARE(commandFile.successCount, 2);
-        QCOMPARE(commandFile.failCount, 0); // a rejected command line never counts as answered
-        QCOMPARE(commandFile.status, 2);
-        QCOMPARE(commandFile.progress, 66);
-        QCOMPARE(commandFile.endTime, QString());
+        QCOMPARE(commandFile.failCount, 1); // a rejected command line failed at its registration
+        QCOMPARE(commandFile.status, 1);
+        QCOMPARE(commandFile.progress, 100);
+        QCOMPARE(commandFile.endTime, QStringLiteral("2026-12-18 10:20:00.000"));
         QCOMPARE(fileOf("7003").fileName, QStringLiteral("algocmd_r_1"));
         const AccountStatisticRow account = accountOf(kSpot);
         QCOMPARE(account.orderTotal, 0);
         QCOMPARE(account.orderProcessed, 0);
         QCOMPARE(account.cancelTotal, 5);
-        QCOMPARE(account.cancelProcessed, 4);
+        QCOMPARE(account.cancelProcessed, 5);
         QCOMPARE(account.updateTime, QStringLiteral("2026-12-18 10:20:00.000"));
         QCOMPARE(account.cancelsInFiveMinutes, 2); // the cancels of 10:18; the commands of 10:00 are old
         QList<DetailInfo> details;
