@@ -65,7 +65,8 @@ bool ResultFile::openPath(bool quiet)
     // The header goes only into a file made here: one an outside program emptied in place (as log rotation's
     // copy-and-truncate does) or made empty itself is appended to as it is. O_APPEND puts every write at the file's
     // end as it is then, so rows after a truncation start at its beginning, with no hole before them.
-    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    // Read too: a torn last row is found by its missing line feed.
+    constexpr int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     int fd = -1;
     bool created = false;
     for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
@@ -99,6 +100,10 @@ bool ResultFile::openPath(bool quiet)
     m_fd = fd;
     m_device = info.st_dev;
     m_inode = info.st_ino;
+    if (!created && info.st_size > 0 && !cutTornTail(qint64(info.st_size), &created)) {
+        close();
+        return false;
+    }
     if (created && !writeAll(m_header)) {
         // Left empty, it would never get its header: the next try makes it again.
         struct stat named
@@ -134,6 +139,40 @@ bool ResultFile::stillOurs(const char **gone) const
     return false;
 }
 
+// A last line without its line feed is a row torn by a kill (or a write that failed part-way): cut off, as the
+// spill cuts its own, so that the next row starts a line of its own and every line is one whole row. Outside
+// programs read these lines; the fragment was never a row, and its line gets its whole row again (the answers log
+// records a row only once its write returned). Only a torn header leaves nothing: it is written again (headerAgain).
+bool ResultFile::cutTornTail(qint64 size, bool *headerAgain)
+{
+    char last = 0;
+    if (::pread(m_fd, &last, 1, size - 1) != 1) {
+        qWarning().noquote() << "读取文件失败" << m_path << std::strerror(errno);
+        return false;
+    }
+    if (last == '\n')
+        return true;
+    const qint64 whole = endOfLastLine(m_fd, size);
+    // A row is far shorter: more is no torn row (or could not be read), and is left as it is.
+    constexpr qint64 kLongestFragment = 64 * 1024;
+    if (size - whole > kLongestFragment) {
+        qWarning().noquote() << "结果文件末尾缺少换行，未截去：" << m_path;
+        return true;
+    }
+    if (whole == 0 && size < m_header.size()) {
+        QByteArray start(int(size), Qt::Uninitialized);
+        *headerAgain = ::pread(m_fd, start.data(), std::size_t(size), 0) == size && m_header.startsWith(start);
+    }
+    if (::ftruncate(m_fd, whole) != 0) {
+        qWarning().noquote() << "截去结果文件末尾不完整的一行失败" << m_path << std::strerror(errno);
+        return false;
+    }
+    qWarning().noquote() << QStringLiteral("结果文件%1末尾有一行不完整（程序上次写入时中断），已截去%2字节")
+                                .arg(m_path)
+                                .arg(size - whole);
+    return true;
+}
+
 bool ResultFile::writeAll(const QByteArray &bytes)
 {
     const char *data = bytes.constData();
@@ -144,6 +183,9 @@ bool ResultFile::writeAll(const QByteArray &bytes)
             if (errno == EINTR)
                 continue;
             qWarning().noquote() << "写入文件失败" << m_path << std::strerror(errno);
+            // Part of it may be in the file: opened again before the next write, which cuts that part off.
+            if (data != bytes.constData())
+                close();
             return false;
         }
         data += written;

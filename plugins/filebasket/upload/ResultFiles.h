@@ -46,6 +46,7 @@ public:
 private:
     bool openPath(bool quiet = false);
     bool stillOurs(const char **gone) const;
+    bool cutTornTail(qint64 size, bool *headerAgain);
     bool writeAll(const QByteArray &bytes);
 
     QString m_template;

@@ -297,7 +297,10 @@ class tst_FilebasketCrash : public QObject
         }
         QFile result(replies + "/orderresult" + kDay + ".csv");
         QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(label));
-        const QList<QByteArray> lines = result.readAll().split('\n');
+        const QByteArray text = result.readAll();
+        // Every row a whole line: a row torn by the kill is cut at the start, never glued to the next.
+        QVERIFY2(text.endsWith('\n'), qPrintable(label + ": the last row has no line feed"));
+        const QList<QByteArray> lines = text.split('\n');
         QHash<QString, QList<QList<QByteArray>>> rowsByLine; // "file#client order number"
         for (int i = 1; i < lines.size(); ++i) {
             if (lines.at(i).isEmpty())

@@ -489,6 +489,63 @@ private slots:
             details.first().errorText.contains(QStringLiteral("委托不存在")), qPrintable(details.first().errorText));
     }
 
+    // A kill that tore the last answer's row as it was written (its record in the answers log never written): the
+    // next start cuts the fragment off and gives the line its whole row, once; no line holds two rows.
+    void rowTornByAKillIsWrittenWholeOnce()
+    {
+        answerCancelsNotFound();
+        FileOrderJournal journal;
+        QString resultFile;
+        {
+            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
+                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            CancelReplies replies(m_cancelResults.get());
+            resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
+            pipeline.startAll();
+            pipeline.setPaused(false);
+            renameIn("cancel_torn_" + today() + "100000008.csv",
+                QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                    + ",A1,E903,4403\nC001," + kSpot + ",A1,E904,4404\n");
+            QTRY_COMPARE_WITH_TIMEOUT(contentOf(resultFile).count("委托不存在"), 2, 10000);
+            pipeline.stopAll();
+        }
+        // The kill: the last row cut inside, and the answers log without its record.
+        QByteArray rows = contentOf(resultFile);
+        QVERIFY(rows.endsWith('\n'));
+        const int last = rows.lastIndexOf('\n', rows.size() - 2) + 1;
+        const QByteArray tornRow = rows.mid(last);
+        QVERIFY(tornRow.contains(",4404,"));
+        QVERIFY(QFile::resize(resultFile, last + 40));
+        const QString answers
+            = m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd") + "/fileanswers.log";
+        QByteArray kept;
+        for (const QByteArray &line : contentOf(answers).split('\n')) {
+            if (!line.isEmpty() && !(line.startsWith("W\t") && line.contains(",4404,")))
+                kept += line + '\n';
+        }
+        QFile log(answers);
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(kept);
+        log.close();
+
+        NextStart next(&journal);
+        QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        const FileOrderPipeline::Recovery done = next.pipeline->recover(
+            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        QCOMPARE(done.cancels.answered, 1);
+        QCOMPARE(done.cancels.rows, 1);
+        const QList<QByteArray> lines = contentOf(resultFile).split('\n');
+        QCOMPARE(lines.size(), 4); // the header, a row a line, and nothing after the last line feed
+        QCOMPARE(lines.at(0) + '\n', HEADER_CANCEL_RESULT.toUtf8());
+        QCOMPARE(lines.last(), QByteArray());
+        QCOMPARE(lines.at(1) + '\n', rows.left(last).mid(rows.indexOf('\n') + 1));
+        const int columns = lines.at(0).count(',');
+        QVERIFY2(lines.at(2).count(',') == columns && lines.at(2).contains(",4404,")
+                && lines.at(2).startsWith(("cancel_torn_" + today() + "100000008,").toUtf8()),
+            lines.at(2).constData());
+    }
+
     // The intake's own rows (here of refused lines) made while the result file is a link wait as answers' rows
     // do: the client stopped short and started again with the file still a link writes no row of them twice, and
     // they land, in line order, once the file can be written.

@@ -329,6 +329,35 @@ private slots:
         QVERIFY(!after.contains('\0'));
     }
 
+    // A row torn by a kill (the file's last line without its line feed) is cut off when the file is opened, before
+    // the next row: every line stays one whole row; a torn header is written again whole.
+    void tornLastRowIsCut_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // once the row "b,2" is appended
+        const QByteArray header = "x,y\n";
+        QTest::newRow("a row torn after whole rows") << header + "a,1\nc,3" << header + "a,1\nb,2\n";
+        QTest::newRow("the first row torn") << header + "c," << header + "b,2\n";
+        QTest::newRow("the header torn") << QByteArray("x,") << header + "b,2\n";
+        QTest::newRow("an emptied file's first row torn") << QByteArray("c,3") << QByteArray("b,2\n");
+        QTest::newRow("whole rows are kept") << header + "a,1\n" << header + "a,1\nb,2\n";
+    }
+    void tornLastRowIsCut()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString name = QStringLiteral("torn%1.csv");
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        ResultFileSet files({ { name, QStringLiteral("x,y\n") } },
+            [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); });
+        QVERIFY(files.open(m_dir->path()));
+        QVERIFY(files.append(0, "b,2\n", "test"));
+        QCOMPARE(contentOf(path(name)), after);
+    }
+
     // A directory in the file's place cannot be written: Write says so and keeps the row, which lands, ahead of the
     // next row, in a new file with its header once the way is clear.
     void unwritableFile()
