@@ -23,6 +23,10 @@ const QString kJournalName = QStringLiteral("filejournal.log");
 // of the sends.
 const QString kAnswersName = QStringLiteral("fileanswers.log");
 
+// The last field of a W record of this format: its row is on disk. Older builds wrote none (their W records meant
+// "answered", the row perhaps held in memory only) and read the first six fields alone, so they pass over it.
+const QByteArray kRowOnDisk = QByteArrayLiteral("2");
+
 // A record torn by a crash or a full disk (a last line without its line feed) is ended with this byte and a line
 // feed before the next record is appended, so that the new record starts a line of its own; the reader passes the
 // ended one over. No record holds a raw control byte: fields are percent-encoded.
@@ -346,6 +350,8 @@ bool FileOrderJournal::answerRows(Side side, const QVector<AnswerRow> &rows)
         bytes += field(row.key);
         bytes += '\t' + QByteArray::number(row.file) + '\t' + QByteArray::number(row.errorCode) + '\t';
         bytes += row.row.toPercentEncoding(" ,:;()[]/+=*#@!?&$~'\"");
+        bytes += '\t';
+        bytes += kRowOnDisk;
         bytes += '\n';
     }
     return append(bytes, false, true);
@@ -515,7 +521,8 @@ FileOrderJournal::Day FileOrderJournal::read(const QString &path)
             }
             break;
         case 'W':
-            if (parts.size() > 5) {
+            // An older build's (no mark): its line is judged by the rows on disk.
+            if (parts.size() > 6 && parts.at(6) == kRowOnDisk) {
                 AnswerRow row;
                 row.key = name;
                 row.file = parts.at(3).toInt();

@@ -22,13 +22,15 @@
 //   D side key at        the request's answer was counted at that time, after its row was written; these go to
 //                        "fileanswers.log" beside the journal, unsynced, so that the journal's syncs (which wait
 //                        in front of the sends) never carry them
-//   W side key file errorCode row    the row the line was given is on disk (written to its result file, or kept
-//                        back in the spill until it can be), in "fileanswers.log" too, written right after the row,
-//                        for a reply's row and for one a start wrote (file: the index of its result file on its
+//   W side key file errorCode row 2    the row the line was given is on disk (written to its result file, or
+//                        kept back in the spill until it can be), in "fileanswers.log" too, written right after the
+//                        row, for a reply's row and for one a start wrote (file: the index of its result file on its
 //                        side). A start writes no row for a line that has one: the result files are appended to,
 //                        and a row deleted from one, or a file moved away or emptied by someone, is not written
 //                        again; the start writes only the rows a kill kept from being written. A line without one
-//                        (older journals recorded only the replies' rows) is judged by the rows on disk
+//                        is judged by the rows on disk; so is one with a W record of older builds, which have no
+//                        last field "2" and meant the line was answered, its row perhaps held in memory only (they
+//                        read the first six fields alone, after a downgrade too)
 //   G side file line rest    the row of a line its writer added to the file after it was read (rest 1: of the
 //                        rest of a line the reading cut) is on disk, in "fileanswers.log" too: a start writes it
 //                        no row again

@@ -311,6 +311,37 @@ private slots:
             requests.first().key);
     }
 
+    // A row recorded as on disk carries the mark of this format as its last field, after the six fields older
+    // builds read; an older build's record (no mark) meant only that the line was answered, and reads as no row.
+    void answerRowsOnDiskAreMarked()
+    {
+        QTemporaryDir dir;
+        const QDate day(2026, 3, 2);
+        FileOrderJournal journal([&] { return day; });
+        journal.setRequestDir(dir.path());
+        QVERIFY(journal.claimed(FileOrderJournal::OrderSide, "order_a_1.csv"));
+        QVERIFY(journal.answerRows(FileOrderJournal::OrderSide, { { "11", 1, 0, "order_a_1,C001,10880001,901" } }));
+        const QString answers = dir.path() + "/sourcefiles/2026-03-02/fileanswers.log";
+        QFile file(answers);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> fields = file.readAll().trimmed().split('\t');
+        file.close();
+        QCOMPARE(fields.size(), 7);
+        QCOMPARE(fields.mid(0, 5), QList<QByteArray>({ "W", "o", "11", "1", "0" }));
+        QCOMPARE(QByteArray::fromPercentEncoding(fields.at(5)), QByteArray("order_a_1,C001,10880001,901"));
+        FileOrderJournal::Day read = FileOrderJournal::read(journal.pathFor(day));
+        QCOMPARE(read.answerRows.value(FileOrderJournal::OrderSide).value("11").row,
+            QByteArray("order_a_1,C001,10880001,901"));
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("W\to\t11\t1\t0\torder_a_1,C001,10880001,901\n"
+                   "W\tc\t21\t0\t2001\tcancel_a_2,C001,10880001,951\n");
+        file.close();
+        read = FileOrderJournal::read(journal.pathFor(day));
+        QVERIFY(read.answerRows.value(FileOrderJournal::OrderSide).isEmpty());
+        QVERIFY(read.answerRows.value(FileOrderJournal::CancelSide).isEmpty());
+    }
+
     void neverWritesThroughALink()
     {
         QTemporaryDir dir;

@@ -695,6 +695,79 @@ private slots:
         m_gateway.setScript(pb::EntrustRequestMsg, &vextest::TradeGateway::defaultReply);
     }
 
+    // An older build's journal, whose W records meant "answered" (the row perhaps held in memory only, as when the
+    // result file and the spill could not be written), then a kill before the rows reached the disk: this build
+    // judges such lines by the rows on disk, and gives each its one row.
+    void olderJournalsAnswersAreJudgedByTheRowsOnDisk_data()
+    {
+        QTest::addColumn<bool>("cancels");
+        QTest::newRow("order file") << false;
+        QTest::newRow("cancel file") << true;
+    }
+    void olderJournalsAnswersAreJudgedByTheRowsOnDisk()
+    {
+        QFETCH(bool, cancels);
+        answerCancelsNotFound();
+        answerOrders();
+        FileOrderJournal journal;
+        QString resultFile;
+        {
+            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
+                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            OrderReplies orderReplies(m_orderResults.get());
+            CancelReplies cancelReplies(m_cancelResults.get());
+            resultFile = cancels ? m_cancelResults->filePath(CancelResult::CancelFile)
+                                 : m_orderResults->filePath(OrderResult::OrderFile);
+            pipeline.startAll();
+            pipeline.setPaused(false);
+            QByteArray text = cancels ? QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\n")
+                                      : (orderFileColumns().join(',') + '\n').toUtf8();
+            for (int id = 811; id <= 812; ++id) {
+                const QByteArray number = QByteArray::number(id);
+                text += cancels ? "C001," + QByteArray(kSpot) + ",A1,E" + number + ',' + number + '\n'
+                                : "C001," + QByteArray(kSpot) + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,,"
+                        + number + ",\n";
+            }
+            renameIn((cancels ? "cancel_old_" : "order_old_") + today() + "100000009.csv", text);
+            QTRY_COMPARE_WITH_TIMEOUT(rowsById({ resultFile }).size(), 2, 10000);
+            pipeline.stopAll();
+        }
+        // The older build's: its answers recorded, their rows never on disk.
+        QFile rows(resultFile);
+        QVERIFY(rows.open(QIODevice::ReadWrite));
+        QVERIFY(rows.resize(rows.readLine().size()));
+        rows.close();
+        const QString answers
+            = m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd") + "/fileanswers.log";
+        QByteArray older;
+        int answered = 0;
+        for (const QByteArray &line : contentOf(answers).split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QList<QByteArray> fields = line.split('\t');
+            if (fields.first() == "W") {
+                ++answered;
+                fields = fields.mid(0, 6);
+            }
+            older += fields.join('\t') + '\n';
+        }
+        QCOMPARE(answered, 2);
+        QFile log(answers);
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(older);
+        log.close();
+
+        NextStart next(&journal);
+        QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        const FileOrderPipeline::Recovery done = next.pipeline->recover(
+            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        QCOMPARE(done.orders.rows + done.cancels.rows, 2);
+        const QMap<QByteArray, int> one { { "811", 1 }, { "812", 1 } };
+        QCOMPARE(rowsById({ resultFile }), one);
+        m_gateway.setScript(pb::EntrustRequestMsg, &vextest::TradeGateway::defaultReply);
+    }
+
     // A result file whose header line is gone is read as a file of the kind its name says, its first line a row;
     // a header is told by its text.
     void rowsOfFileWithoutHeader_data()
