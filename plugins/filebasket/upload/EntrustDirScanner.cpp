@@ -114,7 +114,9 @@ void fillCancelColumns(CancelResultRecord &row, const QString &line, int kind)
     row.clientOrderId = fields.at(4).toULongLong();
 }
 
-// The rows of lines written into a taken file after its reading, and of the rest of a line read without its end.
+// The rows of lines written into a taken file after its reading. The rest of a line read without its end gets no
+// row (the line has its one row, of what was read of it): the log says so, and the desk marks the file. Runs
+// before wrote it a row of this form.
 const QString kGrowthRow = QStringLiteral("第%1行 文件被取走后仍在写入，该行未读取，未发送");
 const QString kGrowthRestRow
     = QStringLiteral("第%1行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送");
@@ -894,14 +896,10 @@ void EntrustDirScanner::watchAgain(const QFileInfo &archived, int kind, qint64 r
             const int line = lineOfRow(row.errorInfo, kGrowthRow);
             if (line >= 0)
                 watched.rowedBefore.insert(line);
-            const int rest = lineOfRow(row.errorInfo, kGrowthRestRow);
-            if (rest >= 0)
-                watched.restRowedBefore.insert(rest);
         }
     }
     // Rows the journal records as written are the lines' whatever the result file holds now (moved away, say).
     watched.rowedBefore += journalled.grownRows;
-    watched.restRowedBefore += journalled.grownRests;
     watched.countRowedBefore = countRowedBefore;
     std::lock_guard<std::mutex> lock(m_watchMutex);
     // Read in this run: watched since.
@@ -948,14 +946,8 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
         }
         QFile file(watched.path);
         QByteArray grown;
-        QByteArray cutLine; // what was taken of the line that offset is inside
-        if (file.open(QIODevice::ReadOnly)) {
-            const qint64 from = watched.cutLineStart >= 0 ? watched.cutLineStart : watched.offset;
-            if (file.seek(from)) {
-                cutLine = file.read(watched.offset - from);
-                grown = file.read(size - watched.offset);
-            }
-        }
+        if (file.open(QIODevice::ReadOnly) && file.seek(watched.offset))
+            grown = file.read(size - watched.offset);
         // Only lines that are there whole: up to the last line feed, or all once the writer has been quiet for the
         // longer time (a last line without its line feed is whole then). A tail still being written waits.
         const int end = quietFor >= m_targets.cutLineQuietMs ? grown.size() : grown.lastIndexOf('\n') + 1;
@@ -966,25 +958,26 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
             std::vector<FileRequestRecord> records;
             // The lines whose rows went on disk now: recorded, so that no start writes them again.
             QVector<QPair<int, bool>> rowed;
-            int rowsNow = 0; // of lines, not of rests
+            int rowsNow = 0;
             const QFileInfo archived(watched.path);
             for (int i = 0; i < lines.size(); ++i) {
                 if (i == lines.size() - 1 && lines.at(i).isEmpty())
                     break; // after the last line feed
-                const bool rest = i == 0 && watched.cutLineStart >= 0;
-                QByteArray bytes = rest ? cutLine : lines.at(i);
+                QByteArray bytes = lines.at(i);
+                if (i == 0 && watched.cutLineStart >= 0) {
+                    // The rest of the line offset is inside. A bare line feed (or CR LF) ends the line as it was
+                    // read; a growth row refused it already. Otherwise the line has its row already, of what was
+                    // read of it: its rest is no line of its own and gets none, so that each line keeps one row.
+                    if (watched.cutLineWasRead && !bytes.isEmpty() && bytes != "\r")
+                        qWarning().noquote() << watched.base << restMessage.arg(watched.nextLine - 1);
+                    continue;
+                }
                 if (bytes.endsWith('\r'))
                     bytes.chop(1);
-                if (rest) {
-                    const QByteArray tail = lines.at(0);
-                    // A bare line feed (or CR LF) ends the line as it was read; a growth row refused it already.
-                    if (!watched.cutLineWasRead || tail.isEmpty() || tail == "\r")
-                        continue;
-                }
-                const int index = rest ? watched.nextLine - 1 : watched.nextLine++;
-                const QString why = (rest ? restMessage : message).arg(index);
+                const int index = watched.nextLine++;
+                const QString why = message.arg(index);
                 // A row a run before this start wrote stays the line's one row.
-                const bool rowedBefore = (rest ? watched.restRowedBefore : watched.rowedBefore).remove(index);
+                const bool rowedBefore = watched.rowedBefore.remove(index);
                 LineOutcome outcome;
                 validateLine(QString::fromUtf8(bytes), index, archived, watched.kind, outcome, nullptr);
                 bool written = false;
@@ -1002,10 +995,7 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
                     written = m_targets.results->Write(row);
                 }
                 if (written)
-                    rowed.append({ index, rest });
-                // The rest of a line is not a line of the file: the desk counted the line when it was read.
-                if (rest)
-                    continue;
+                    rowed.append({ index, false });
                 if (rowedBefore && !watched.countRowedBefore)
                     continue;
                 rowsNow += rowedBefore ? 0 : 1;
@@ -1411,8 +1401,8 @@ QVector<FileStatisticStore::RestoredLine> restoredLines(const FileOrderJournal::
         line.entrustNo = answer->reply.entrustNo;
         line.statusText = answer->reply.statusText;
         line.errorText = answer->reply.errorText;
-        line.answeredAt = answer->onDisk ? answeredAt.value(key, FileStatisticStore::kUnknownTime)
-                                         : FileStatisticStore::kNow;
+        line.answeredAt
+            = answer->onDisk ? answeredAt.value(key, FileStatisticStore::kUnknownTime) : FileStatisticStore::kNow;
     }
     return lines;
 }

@@ -251,10 +251,9 @@ private:
         // Where the line at offset began, when offset is inside it; -1: offset begins a line.
         qint64 cutLineStart = -1;
         bool cutLineWasRead = false; // the intake read it (otherwise a growth row refused it already)
-        // Watched again at a start: the lines (and the rests of lines) whose rows a run before wrote. They are not
-        // written twice; the desk counts those lines again where its statistics of the file were made afresh.
+        // Watched again at a start: the lines whose rows a run before wrote. They are not written twice; the desk
+        // counts those lines again where its statistics of the file were made afresh.
         QSet<int> rowedBefore;
-        QSet<int> restRowedBefore;
         bool countRowedBefore = true;
     };
     void watchGrowth(Watched watched);

@@ -31,9 +31,9 @@
 //                        is judged by the rows on disk; so is one with a W record of older builds, which have no
 //                        last field "2" and meant the line was answered, its row perhaps held in memory only (they
 //                        read the first six fields alone, after a downgrade too)
-//   G side file line rest    the row of a line its writer added to the file after it was read (rest 1: of the
-//                        rest of a line the reading cut) is on disk, in "fileanswers.log" too: a start writes it
-//                        no row again
+//   G side file line rest    the row of a line its writer added to the file after it was read is on disk, in
+//                        "fileanswers.log" too: a start writes it no row again (rest 1, of the rest of a line the
+//                        reading cut, comes from older runs: the rest of such a line gets no row now)
 // side is "o" (orders, margin orders, algo files) or "c" (cancels); at is milliseconds since the epoch. Journals
 // written before the times were kept have no P or D records and claims without a time: their times read as
 // unknown. A last line without its line feed is a record torn by a crash and is ignored; the next run ends it with

@@ -224,11 +224,10 @@ private slots:
             << QString("feed") << 1100 << QStringList(all.mid(0, 3))
             << QByteArray("cancel_inplace_20261218100000040,C001,10880001,2700001504,0,0,E904,,-1,"
                           "第4行 文件被取走后仍在写入，该行未读取，未发送\n");
-        QTest::newRow("a pause of 11.5 s inside client_order_id: the cut id read, the rest and the next line refused")
+        QTest::newRow(
+            "a pause of 11.5 s inside client_order_id: the cut id read, its rest no row, the next line refused")
             << QString("id") << 11500 << QStringList { "2700001501", "2700001502", "270000" }
-            << QByteArray("cancel_inplace_20261218100000040,C001,10880001,270000,0,0,E903,,-1,"
-                          "第3行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送\n"
-                          "cancel_inplace_20261218100000040,C001,10880001,2700001504,0,0,E904,,-1,"
+            << QByteArray("cancel_inplace_20261218100000040,C001,10880001,2700001504,0,0,E904,,-1,"
                           "第4行 文件被取走后仍在写入，该行未读取，未发送\n");
     }
     void cancelFileWrittenInPlace()

@@ -166,8 +166,8 @@ class tst_EntrustDirScanner : public QObject
         restarted.setJournal(&journal);
         // The rows the writer still keeps back count as written, as the pipeline's start counts them.
         restarted.recover(FileOrderJournal::read(journal.pathFor(kToday)),
-            FileOrderPipeline::rowsOf({ m_results->filePath(OrderResult::OrderFile) },
-                { m_results->withheldRows(OrderResult::OrderFile) }),
+            FileOrderPipeline::rowsOf(
+                { m_results->filePath(OrderResult::OrderFile) }, { m_results->withheldRows(OrderResult::OrderFile) }),
             lookup);
     }
 
@@ -372,8 +372,6 @@ private slots:
             return QStringLiteral("%1 第%2行 文件被取走后仍在写入，该行未读取，未发送").arg(kSpot).arg(line);
         };
         const QString cutRead = QStringLiteral(" 第2行内容数量有误，应有14，实际为2");
-        const QString restRow
-            = QStringLiteral(" 第2行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送");
         QTest::newRow("a line written after the start")
             << false << QByteArray() << QByteArray() << QByteArray() << line("200") << QStringList { late(2) } << 1;
         QTest::newRow("lines written while the desk was down")
@@ -385,15 +383,15 @@ private slots:
         QTest::newRow("a line half written at the stop: one row, of the whole line")
             << false << QByteArray() << cut << QByteArray() << rest << QStringList { late(2) } << 1;
         QTest::newRow("a line read without its end, its rest written while down")
-            << false << cut << QByteArray() << rest + line("300") << QByteArray()
-            << QStringList { cutRead, restRow, late(3) } << 2;
+            << false << cut << QByteArray() << rest + line("300") << QByteArray() << QStringList { cutRead, late(3) }
+            << 2;
         QTest::newRow("a line read without its end, its rest written before the stop")
-            << false << cut << rest << line("300") << QByteArray() << QStringList { cutRead, restRow, late(3) } << 2;
+            << false << cut << rest << line("300") << QByteArray() << QStringList { cutRead, late(3) } << 2;
         QTest::newRow("a row written before the stop, the result file moved away before each start")
             << true << QByteArray() << line("200") << line("300") << line("400")
             << QStringList { late(2), late(3), late(4) } << 3;
         QTest::newRow("a line read without its end, the result file moved away before each start")
-            << true << cut << rest << line("300") << QByteArray() << QStringList { cutRead, restRow, late(3) } << 2;
+            << true << cut << rest << line("300") << QByteArray() << QStringList { cutRead, late(3) } << 2;
     }
     void growthAfterARestartGetsItsRows()
     {
@@ -632,16 +630,16 @@ private slots:
                 expected << QStringLiteral("%1 第%2行 文件被取走后仍在写入，该行未读取，未发送").arg(90000 + k).arg(k);
                 continue;
             }
-            // Cut inside its price: too few fields for any column.
-            expected << QStringLiteral("0 第%1行内容数量有误，应有14，实际为8").arg(k)
-                     << QStringLiteral(
-                            "0 第%1行 读取时该行尚未写完，已按读取时的内容处理，其后续写的部分未读取，未发送")
-                            .arg(k);
+            // Cut inside its price: too few fields for any column. Its rest gets no row of its own.
+            expected << QStringLiteral("0 第%1行内容数量有误，应有14，实际为8").arg(k);
         }
         QCOMPARE(refused, expected);
 
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(QStringLiteral("新增 0 行")), qPrintable(line));
+        // The rest of a line read cut is told in the log, by its line.
+        if (restOf)
+            QCOMPARE(log.lines().filter(QStringLiteral("第%1行 读取时该行尚未写完").arg(restOf)).size(), 1);
         QList<AccountStatisticRow> accounts;
         m_store->AllAccountStatistics(accounts);
         // A line cut before its columns counts under no account.
