@@ -145,6 +145,14 @@ bool ResultFile::stillOurs(const char **gone) const
 // records a row only once its write returned). Only a torn header leaves nothing: it is written again (headerAgain).
 bool ResultFile::cutTornTail(qint64 size, bool *headerAgain)
 {
+    // Another terminal may append to the same file: a write of it still under way shows a last line without its
+    // line feed too. The fchmod of the open waited for any write under way (both take the file's lock); a size
+    // that moved since the open's fstat is such a writer's, whose rows end whole: nothing is cut then.
+    struct stat now
+    {
+    };
+    if (::fstat(m_fd, &now) != 0 || qint64(now.st_size) != size)
+        return true;
     char last = 0;
     if (::pread(m_fd, &last, 1, size - 1) != 1) {
         qWarning().noquote() << "读取文件失败" << m_path << std::strerror(errno);
