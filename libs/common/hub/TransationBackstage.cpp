@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QReadLocker>
+#include <QStringList>
 #include <QWriteLocker>
 
 #include <cstring>
@@ -202,7 +203,15 @@ void TransationBackstage::slotEntrustResult(QVariantMap data)
             entrustLine.clear();
         if (data.value(KEY_ERROR_CODE).toLongLong() != 0) {
             title = QStringLiteral("无效订单！");
-            content = QStringLiteral("客户订单号：%1\n%2\n%3").arg(orderNo, entrustLine, resultText);
+            // The reason right under the title: the box shows two lines before it scrolls, and below the order's
+            // numbers the reason was out of sight.
+            QStringList lines;
+            if (!resultText.isEmpty())
+                lines << resultText;
+            lines << QStringLiteral("客户订单号：") + orderNo;
+            if (!entrustLine.isEmpty())
+                lines << entrustLine;
+            content = lines.join(QLatin1Char('\n'));
         } else {
             title = QStringLiteral("下单成功！");
             content = QStringLiteral("客户订单号：%1\n%2\n").arg(orderNo, entrustLine);

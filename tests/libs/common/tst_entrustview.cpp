@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -90,6 +91,8 @@ private slots:
     void orderHeaderAndDelegate();
     // Late: it adds an order to the store.
     void updatesOfShownOrdersRedrawTheirRowsInPlace();
+    void anOrderInBothFamiliesShowsOneRecord_data();
+    void anOrderInBothFamiliesShowsOneRecord();
     // Last: its last row takes the trade link down for good.
     void cancelAnswersShowTheirOutcome_data();
     void cancelAnswersShowTheirOutcome();
@@ -713,6 +716,84 @@ void tst_EntrustView::updatesOfShownOrdersRedrawTheirRowsInPlace()
     expected[row] = "-1";
     QCOMPARE(column(model, 0, Qt::UserRole), expected);
     QTRY_VERIFY(!picked.last().at(0).toBool());
+}
+
+void tst_EntrustView::anOrderInBothFamiliesShowsOneRecord_data()
+{
+    QTest::addColumn<QByteArray>("entrustNo");
+    QTest::addColumn<int>("pushed"); // the ordinary account's push
+    QTest::addColumn<int>("read"); // the day's read, whose answer names the credit kind
+    QTest::addColumn<bool>("readFirst");
+    QTest::newRow("working push, then a read holding the cancel") << QByteArray("F1") << 2 << 18 << false;
+    QTest::newRow("read holding the order working, then the cancel pushed") << QByteArray("F2") << 18 << 2 << true;
+    QTest::newRow("cancel pushed, then a read holding it working") << QByteArray("F3") << 18 << 2 << false;
+}
+
+// An order of an ordinary account that a gateway's answers filed in both families (a day's read naming the credit
+// kind): the view of both kinds, with the account chosen, shows it once, from the record of the account's own kind,
+// text and box alike: never a working text without a box, nor a box over a cancelled order's text.
+void tst_EntrustView::anOrderInBothFamiliesShowsOneRecord()
+{
+    QFETCH(QByteArray, entrustNo);
+    QFETCH(int, pushed);
+    QFETCH(int, read);
+    QFETCH(bool, readFirst);
+
+    const OrderSpec order { "1001", entrustNo.constData(), read, 1, 93800000 };
+    m_session.gateway.setScript(viewtest::pb::QueryEntrustRequestMsg, [order](const vextest::KalMessage &request) {
+        const auto &params = request.queryentrustrequest().requestparams();
+        vextest::KalMessage reply;
+        reply.set_messagetype(viewtest::pb::QueryEntrustResponseMsg);
+        auto *body = reply.mutable_queryentrustresponse();
+        auto *header = body->mutable_responseparams();
+        header->set_clientseqid(params.clientseqid());
+        header->set_fundaccount(params.fundaccount());
+        header->set_custid(params.fundaccount());
+        header->set_assetprop("7");
+        *body->add_innerentrustresponse() = ViewSession::entrust(order);
+        return std::optional<vextest::KalMessage>(reply);
+    });
+    const auto restore = qScopeGuard([this] {
+        m_session.gateway.setScript(viewtest::pb::QueryEntrustRequestMsg, &vextest::TradeGateway::defaultReply);
+    });
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const auto readDay = [&] {
+        TSQueryEntrustField request {};
+        fixtures::setText(request.requestParams.fundAccount, "1001");
+        fixtures::setText(request.requestParams.custId, "1001");
+        VexBizLogic::GetInstance()->sendQueryEntrustReq(request);
+        QTRY_VERIFY([&] {
+            TSEntrustEntityField filed {};
+            return store->GetKalCreditOrderByOrderID("1001", "1001", QString(entrustNo), filed) == 1;
+        }());
+    };
+    if (readFirst)
+        readDay();
+    QVERIFY(m_session.pushOrders({ { "1001", entrustNo.constData(), pushed, 1, 93800000 } }));
+    if (!readFirst)
+        readDay();
+    // The premise: one order number, a record in each family, of different states.
+    TSEntrustEntityField ordinary {};
+    TSEntrustEntityField credit {};
+    QVERIFY(store->GetKalOrderByOrderID("1001", "1001", QString(entrustNo), ordinary) == 1);
+    QVERIFY(store->GetKalCreditOrderByOrderID("1001", "1001", QString(entrustNo), credit) == 1);
+    QCOMPARE(int(ordinary.ordStatus), pushed);
+    QCOMPARE(int(credit.ordStatus), read);
+
+    EntrustDetailFilter filter(3);
+    EntrustDetailModel model(&filter);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    prepare(model);
+    model.setFilterConditions({ { "tradeSide", 99 }, { "fundAccount", "1001" } });
+    const auto rowOf = [&] {
+        const QStringList numbers = column(model, EntrustDetailDataSet::ColEntrustNo);
+        return numbers.count(QString(entrustNo)) == 1 ? numbers.indexOf(QString(entrustNo)) : -1;
+    };
+    QTRY_VERIFY(rowOf() >= 0);
+    const int row = rowOf();
+    QCOMPARE(model.data(model.index(row, EntrustDetailDataSet::ColStatus), Qt::UserRole).toInt(), pushed);
+    QTRY_COMPARE(model.data(model.index(row, 0), Qt::UserRole).toInt(), pushed == 18 ? -1 : 0);
+    QCOMPARE(column(model, EntrustDetailDataSet::ColEntrustNo).count(QString(entrustNo)), 1);
 }
 
 void tst_EntrustView::cancelAnswersShowTheirOutcome_data()

@@ -573,7 +573,11 @@ void TestTransationHub::orderReplyToastsOnTheRegisteredWidget()
     emit hub->entrustResult(reply);
     QTRY_COMPARE(toastTitle(orderNo), QStringLiteral("现货交易-") + title);
     const QString content = toastContent(orderNo);
-    QVERIFY2(content.startsWith(QStringLiteral("客户订单号：") + orderNo), qPrintable(content));
+    // A refusal's reason comes first, under the title, where the box shows it without scrolling.
+    const QString numberLine = QStringLiteral("客户订单号：") + orderNo;
+    const QString opening
+        = title == QStringLiteral("无效订单！") ? reason + QLatin1Char('\n') + numberLine : numberLine;
+    QVERIFY2(content.startsWith(opening), qPrintable(content));
     QCOMPARE(content.contains(QStringLiteral("委托编号：123")), showsEntrustNo);
     if (!reason.isEmpty())
         QVERIFY2(content.contains(reason), qPrintable(content));

@@ -106,10 +106,18 @@ void EntrustModelThread::reload()
     } else if (api == 2) {
         credit = only.isEmpty() ? store->GetCreditFundAccounts() : QStringList { only };
     } else if (api == 3) {
+        // Each account in the one family its cells are read from (readOrder): a chosen ordinary account walked
+        // in the credit family too would give an order filed in both one row key, its state from the credit
+        // record and its cells from the ordinary one, a cancelled order shown working.
         spot = store->GetFundAccounts();
-        if (!only.isEmpty())
-            spot = spot.contains(only) ? QStringList { only } : QStringList();
-        credit = only.isEmpty() ? store->GetCreditFundAccounts() : QStringList { only };
+        if (only.isEmpty()) {
+            credit = store->GetCreditFundAccounts();
+        } else if (spot.contains(only)) {
+            spot = QStringList { only };
+        } else {
+            spot.clear();
+            credit = QStringList { only };
+        }
     }
 
     Walk walk;

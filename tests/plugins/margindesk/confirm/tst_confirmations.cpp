@@ -7,12 +7,14 @@
 
 #include <MessageIdentifiers.h>
 #include <SkinChangeInterface.h>
+#include <TransationBackstage.h>
 #include <confirm/AlgoOrderMessageWidget.h>
 #include <confirm/OrderMessageWidget.h>
 
 #include <QDateTime>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,6 +65,7 @@ private slots:
     void orderColours();
     void commitRegistersBeforeEachSendAndSkipsZero();
     void commitReachesTheGateway();
+    void marketRefusalToastsItsReasonFirst();
     void confirmOnlyAndEmptySendNothing();
     void waysOutLeaveItUncommitted_data();
     void waysOutLeaveItUncommitted();
@@ -171,6 +174,53 @@ void tst_Confirmations::commitReachesTheGateway()
     dialog->slotBtnCommitClicked();
     QCOMPARE(calls, (QStringList { "register K11", "send K11", "register K13", "send K13" }));
     entrytest::checkTwoOrdersArrived(m_link.gateway, pb::EntrustRequestMsg, seen, "K11", "K13");
+}
+
+void tst_Confirmations::marketRefusalToastsItsReasonFirst()
+{
+    // Refused as the demo market refuses a margin buy beyond the financing quota: the reason in the header's error
+    // and in the order's rejection text.
+    const std::string reason = "融资额度不足，需要1998149.26元，可用1993097.93元";
+    m_link.gateway.setScript(pb::EntrustRequestMsg, [reason](const vextest::KalMessage &request) {
+        const std::string entrustNo = "9" + request.entrustrequest().kalorderno();
+        vextest::KalMessage reply = vextest::TradeGateway::takenOrderReply(request, entrustNo);
+        pb::EntrustResponse *body = reply.mutable_entrustresponse();
+        pb::CommonResponseParams *header = body->mutable_responseparams();
+        header->set_assetprop("7");
+        header->set_successflag("0");
+        header->set_errorcode(-1);
+        header->set_errormessage(reason);
+        body->set_side(request.entrustrequest().side());
+        body->set_ordstatus(pb::REJECTED);
+        body->set_rejectreasoncode(-1);
+        body->set_ordrejreason(reason);
+        return std::optional<vextest::KalMessage>(reply);
+    });
+    const auto restore = qScopeGuard(
+        [this] { m_link.gateway.setScript(pb::EntrustRequestMsg, &vextest::TradeGateway::defaultReply); });
+    TransationBackstage *hub = TransationBackstage::GetInstance();
+    hub->startTransationThreads();
+    QSignalSpy toasts(hub, &TransationBackstage::toastShown);
+    // A split margin buy: one order per credit account, each refused.
+    auto *dialog = new OrderMessageWidget({ order("R1", 57900), order("R2", 57900) }, &m_page);
+    bool committed = false;
+    ownRelease(dialog, &committed);
+    dialog->show();
+    dialog->slotBtnCommitClicked();
+    const auto refusalOf = [&toasts](const QString &orderNo) {
+        for (const QList<QVariant> &toast : qAsConst(toasts))
+            if (toast.at(0).toString() == orderNo && toast.at(1).toString() == QStringLiteral("无效订单！"))
+                return toast.at(2).toString();
+        return QString();
+    };
+    for (const QString &orderNo : { QStringLiteral("R1"), QStringLiteral("R2") }) {
+        QTRY_VERIFY_WITH_TIMEOUT(!refusalOf(orderNo).isEmpty(), 10000);
+        // The box shows two lines before it scrolls: the reason is the first of them.
+        QCOMPARE(refusalOf(orderNo).split(QLatin1Char('\n')),
+            (QStringList { QString::fromStdString(reason), QStringLiteral("客户订单号：") + orderNo,
+                QStringLiteral("委托编号：9") + orderNo }));
+    }
+    QVERIFY(committed);
 }
 
 void tst_Confirmations::confirmOnlyAndEmptySendNothing()
