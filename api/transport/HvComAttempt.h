@@ -60,7 +60,8 @@ struct HvComModuleImp::Attempt
     hvcom::FrameAssembler assembler;
     std::vector<char> readBuffer;
     // Bytes read but not yet handed on: the pause came first. At most what one read brings, TLS records it held
-    // included; handed on first when the pause ends, before the socket is read again.
+    // included (a handshake read while paused reads only within that); handed on first when the pause ends, before
+    // the socket is read again.
     std::vector<char> heldBytes;
     bool feedingHeld = false;
     std::chrono::steady_clock::time_point lastDrain {}; // the loop thread last took the ring's frames

@@ -215,15 +215,18 @@ void HvComModuleImp::applyReadPause(Attempt *a)
         if (closed())
             return;
     }
-    // A TLS handshake reads what it needs whatever the pause: a held handshake would only end in its time-out.
-    const bool wanted = (!m_readPaused && a->heldBytes.empty()) || (m_ssl && !a->tlsConnected);
+    // A TLS handshake reads what it needs whatever the pause: a held first handshake would only end in its
+    // time-out, and a later one the server asks for holds every write until it is done. Application data read
+    // meanwhile is held like any other, and a later handshake reads only while that stays within the bound.
+    const bool handshake = m_ssl && (!a->tlsConnected || (a->ssl && SSL_in_init(a->ssl) && heldRoom(a) > 0));
+    const bool wanted = (!m_readPaused && a->heldBytes.empty()) || handshake;
     auto *stream = reinterpret_cast<uv_stream_t *>(&a->socket);
     if (wanted && !a->reading) {
         const int rc = uv_read_start(
             stream,
             [](uv_handle_t *h, size_t, uv_buf_t *buf) {
                 auto *at = static_cast<Attempt *>(h->data);
-                *buf = uv_buf_init(at->readBuffer.data(), static_cast<unsigned>(at->readBuffer.size()));
+                *buf = uv_buf_init(at->readBuffer.data(), static_cast<unsigned>(at->module->readSize(at)));
             },
             &HvComModuleImp::onRead);
         a->reading = rc == 0;
@@ -238,6 +241,22 @@ void HvComModuleImp::applyReadPause(Attempt *a)
         m_socketReading = false;
         logger().debug("[on_read] reading paused");
     }
+}
+
+std::size_t HvComModuleImp::heldRoom(Attempt *a) const
+{
+    // Each byte still to be decrypted (a record cut by the last read) may yet join the held plaintext.
+    const std::size_t held = a->heldBytes.size() + (a->netToTls ? BIO_ctrl_pending(a->netToTls) : 0);
+    return held < a->readBuffer.size() ? a->readBuffer.size() - held : 0;
+}
+
+std::size_t HvComModuleImp::readSize(Attempt *a) const
+{
+    // Paused, a TLS connection reads on only for a handshake, in reads that keep what it holds within one full read.
+    // Never empty: libuv takes an empty buffer for a failure to allocate.
+    if (!m_ssl || !a->tlsConnected || !m_readPaused.load(std::memory_order_relaxed))
+        return a->readBuffer.size();
+    return std::max<std::size_t>(heldRoom(a), 1);
 }
 
 void HvComModuleImp::feedHeld(Attempt *a)

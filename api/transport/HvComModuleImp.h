@@ -82,6 +82,9 @@ private:
     // Loop thread: starts or stops reading the connected socket as the caller's pause asks, handing on first what
     // a pause held back.
     void applyReadPause(Attempt *a);
+    // Loop thread, TLS: how many more bytes a pause may hold, within one full read, before reading waits too.
+    std::size_t heldRoom(Attempt *a) const;
+    std::size_t readSize(Attempt *a) const;
     void feedHeld(Attempt *a);
     static void onGuardTimer(uv_timer_t *handle);
     void startGuard(Attempt *a, int timeoutMs);

@@ -121,7 +121,9 @@ HVCOM_EXPORT int HvComIsConnected(IHvComModule *module);
 // kernel holds waits there, and TCP makes the peer wait) while writing, the send ring, timers, connects and
 // reconnects go on. It holds from the next frame on, whichever thread asks: frames read and not yet delivered wait,
 // and come first, in order, once paused == 0 reads again. The last call wins, and the pause holds across
-// reconnects: a new connection reads only while no pause is in force (a TLS connection reads its handshake
-// regardless). Returns 1, or 0 for a null module.
+// reconnects: a new connection reads only while no pause is in force. A TLS connection reads its handshakes
+// regardless, the first and any later one the server asks for, so that writing goes on; frames that come meanwhile
+// wait with the others, and once they fill about one full read the later handshake too waits for the resume.
+// Returns 1, or 0 for a null module.
 HVCOM_EXPORT int HvComPauseReading(IHvComModule *module, int paused);
 }

@@ -393,6 +393,8 @@ private slots:
     void pauseAcrossAReconnect();
     void pauseFromAnotherThreadHoldsAtTheNextFrame_data();
     void pauseFromAnotherThreadHoldsAtTheNextFrame();
+    void renegotiationWhilePausedLetsWritesGo_data();
+    void renegotiationWhilePausedLetsWritesGo();
     void requestsLeaveWhileAFloodIsRead_data();
     void requestsLeaveWhileAFloodIsRead();
     void resetMidFloodRefusesWhatFollows_data();
@@ -1967,6 +1969,101 @@ void tst_HvComModuleImp::pauseFromAnotherThreadHoldsAtTheNextFrame()
     for (int i = 0; i < frames; ++i)
         QVERIFY2(got.at(i) == body(i), qPrintable(QStringLiteral("frame %1").arg(i)));
     QVERIFY(client.imp()->isReading());
+}
+
+void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo_data()
+{
+    QTest::addColumn<bool>("fromCallback"); // else from another thread while that callback runs
+    QTest::addColumn<int>("behind"); // frames the server sends behind its request for a new handshake
+    QTest::addColumn<int>("behindSize");
+    QTest::newRow("sent from the callback that paused") << true << 3 << 1024;
+    QTest::newRow("sent from another thread while it runs") << false << 3 << 1024;
+    // More than the held bytes may grow by: reading stops at the bound, and the handshake waits for the resume.
+    QTest::newRow("a flood behind the request") << true << kPauseFrames << kPauseFrameSize;
+}
+
+// A TLS 1.2 server's frame and its request for a new handshake come in one read, and the frame's callback pauses
+// reading. The frames the client sends meanwhile reach the server while reading is still paused: the client reads
+// the handshake regardless, and nothing else of what it reads is handed on before the resume. Resumed, the rest
+// follows whole and in order. A flood behind the request is read only up to the bound of what a pause holds.
+void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
+{
+    QFETCH(bool, fromCallback);
+    QFETCH(int, behind);
+    QFETCH(int, behindSize);
+    const bool flood = behind * behindSize > 4 * 1024 * 1024;
+    const auto behindBody = [behindSize](int i) {
+        QByteArray body(behindSize, char('a' + i % 26));
+        body.replace(0, 8, QByteArray::number(i).rightJustified(8, '0'));
+        return body;
+    };
+    constexpr int kWrites = 20;
+    TestPeer::Options options = tlsOptions(true);
+    options.tls12Only = true;
+    TestPeer peer(options);
+    Client client(peer.caFile());
+    std::atomic<int> taken { 0 };
+    const auto sendAll = [&client, &taken] {
+        for (int i = 0; i < kWrites; ++i)
+            taken += client.send(7000, QByteArray::number(i));
+    };
+    std::atomic<int> seen { 0 };
+    const int waitingBefore = g_log->count("frames wait for it");
+    client.onReceive = [&](const tagRecDataMessage &) {
+        if (++seen != 1)
+            return;
+        HvComPauseReading(client.module, 1);
+        if (fromCallback)
+            sendAll();
+        else
+            std::thread(sendAll).join();
+    };
+    client.connect(peer.port(), true);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    // Paused first, so that the frame, the request and what follows wait in the kernel for a single read.
+    HvComPauseReading(client.module, 1);
+    QTRY_VERIFY(!client.imp()->isReading());
+    peer.sendFrame(5999, "first");
+    peer.renegotiate();
+    for (int i = 0; i < behind; ++i)
+        peer.sendFrame(5000 + i, behindBody(i));
+    // The server runs what it was asked before it takes a frame that came after: once it has this one, the bytes
+    // above have left it (those the kernel had room for).
+    QCOMPARE(client.send(6999, "mark"), 1);
+    QVERIFY(peer.waitForFrames(1));
+    QCOMPARE(peer.queuedBytes(1) > 0, flood);
+
+    HvComPauseReading(client.module, 0); // the first frame's callback pauses again and sends
+    QTRY_COMPARE(seen.load(), 1);
+    QCOMPARE(taken.load(), kWrites);
+    if (flood) {
+        QTRY_VERIFY(!client.imp()->isReading());
+        QVERIFY(peer.queuedBytes(1) > 0);
+        QCOMPARE(peer.renegotiationCount(), 0);
+    } else {
+        QTRY_COMPARE(framesOfType(peer, 7000), kWrites);
+        QCOMPARE(peer.renegotiationCount(), 1);
+        QTRY_VERIFY(!client.imp()->isReading());
+    }
+    QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore); // the frames met the handshake under way
+    QCOMPARE(client.rec.received().size(), 1);
+
+    HvComPauseReading(client.module, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(client.rec.received().size(), 1 + behind, 20000);
+    const QList<QByteArray> got = client.rec.received();
+    QCOMPARE(got.at(0), QByteArray("first"));
+    for (int i = 0; i < behind; ++i)
+        QVERIFY2(got.at(1 + i) == behindBody(i), qPrintable(QStringLiteral("frame %1").arg(i)));
+    QTRY_COMPARE(peer.renegotiationCount(), 1);
+    QTRY_COMPARE(framesOfType(peer, 7000), kWrites);
+    QList<QByteArray> written;
+    for (const vextest::PeerFrame &f : peer.frames())
+        written << f.body;
+    QCOMPARE(written.size(), 1 + kWrites);
+    for (int i = 0; i < kWrites; ++i)
+        QCOMPARE(written.at(1 + i), QByteArray::number(i));
+    QCOMPARE(client.rec.codes(), kConnected);
 }
 
 void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead_data()
