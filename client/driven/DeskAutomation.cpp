@@ -423,8 +423,11 @@ void DeskAutomation::tellResting(const QString &no)
         return;
     // Taken by the market and working there (a limit away from the quotes): what was asked is done, and the
     // picture may show it in the desk's lists; a final state that follows is still reported.
-    restingTold = true;
     const StoredOrder order = storedOrder(QString(), no);
+    // Ended already: its update, on its way, tells how.
+    if (order.found && isFinalStatus(order.status))
+        return;
+    restingTold = true;
     report("order-resting",
         QStringLiteral("%1 %2 %3")
             .arg(no, order.found ? QString::number(order.status) : QStringLiteral("?"), order.filled));
