@@ -157,8 +157,9 @@ void DemoMarket::openContract(Account &account, const Order &o, qint64 amount, q
     touchContract(account, int(it - account.contracts.begin()));
 }
 
-qint64 DemoMarket::repayFinancing(Account &account, qint64 amount)
+qint64 DemoMarket::repayFinancing(Account &account, qint64 amount, bool bySale)
 {
+    const int day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
     qint64 repaid = 0;
     for (Contract &c : account.contracts) { // oldest first
         if (c.kind != 1 || repaid >= amount)
@@ -166,6 +167,14 @@ qint64 DemoMarket::repayFinancing(Account &account, qint64 amount)
         const qint64 part = std::min(c.amountLeft(), amount - repaid);
         const qint64 qtyBefore = c.repaidQty;
         c.repaidAmount += part;
+        if (part != 0) {
+            if (c.repaidDay != day) {
+                c.repaidDay = day;
+                c.repaidBySaleOnDay = 0;
+                c.repaidInCashOnDay = 0;
+            }
+            (bySale ? c.repaidBySaleOnDay : c.repaidInCashOnDay) += part;
+        }
         if (c.amountLeft() == 0)
             c.repaidQty = c.openingQty;
         repaid += part;
@@ -267,7 +276,7 @@ void DemoMarket::placeDirect(Order &o, Account &account, PlaceResult &result)
             return reject(QStringLiteral("可用资金不足，还款%1元，可用%2元")
                               .arg(QString::number(double(o.qty) / 1000.0, 'f', 2),
                                   QString::number(double(account.available()) / 1000.0, 'f', 2)));
-        const qint64 repaid = repayFinancing(account, o.qty);
+        const qint64 repaid = repayFinancing(account, o.qty, false);
         if (repaid == 0)
             return reject(QStringLiteral("没有需要偿还的融资负债"));
         account.balance -= repaid;

@@ -845,7 +845,7 @@ void DemoMarket::fill(Order &o, qint64 price, qint64 qty, Changes &changes)
         p.total -= qty;
         qint64 proceeds = amount - fee;
         if (o.side == wire::SellToRepay)
-            proceeds -= repayFinancing(account, proceeds);
+            proceeds -= repayFinancing(account, proceeds, true);
         account.balance += proceeds;
         moveExchangePart(account, def.market, proceeds);
     }
@@ -981,7 +981,9 @@ QJsonObject contractRecord(const Contract &c)
         { QStringLiteral("market"), num(c.market) }, { QStringLiteral("kind"), num(c.kind) },
         { QStringLiteral("openingAmount"), num(c.openingAmount) }, { QStringLiteral("openingQty"), num(c.openingQty) },
         { QStringLiteral("repaidAmount"), num(c.repaidAmount) }, { QStringLiteral("repaidQty"), num(c.repaidQty) },
-        { QStringLiteral("commission"), num(c.commission) }, { QStringLiteral("openingDate"), num(c.openingDate) } };
+        { QStringLiteral("commission"), num(c.commission) }, { QStringLiteral("openingDate"), num(c.openingDate) },
+        { QStringLiteral("repaidDay"), num(c.repaidDay) }, { QStringLiteral("repaidBySale"), num(c.repaidBySaleOnDay) },
+        { QStringLiteral("repaidInCash"), num(c.repaidInCashOnDay) } };
 }
 
 // An account's figures and positions, with the contracts named in `contracts` (every one when null).
@@ -1532,8 +1534,15 @@ bool DemoMarket::restoreState(
                 c.repaidQty = cr.num("repaidQty");
                 c.commission = cr.num("commission");
                 c.openingDate = cr.integer("openingDate");
+                // States written before the day's repayments were kept have none.
+                if (co.contains(QStringLiteral("repaidDay"))) {
+                    c.repaidDay = cr.integer("repaidDay");
+                    c.repaidBySaleOnDay = cr.num("repaidBySale");
+                    c.repaidInCashOnDay = cr.num("repaidInCash");
+                }
                 if (!it->isCredit() || indexOf(c.code, c.market) < 0 || (c.kind != 1 && c.kind != 2)
-                    || c.repaidAmount > c.openingAmount || c.repaidQty > c.openingQty)
+                    || c.repaidAmount > c.openingAmount || c.repaidQty > c.openingQty
+                    || c.repaidBySaleOnDay + c.repaidInCashOnDay > c.repaidAmount)
                     ok = false;
                 it->contracts.append(c);
             }

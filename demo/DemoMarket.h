@@ -163,7 +163,13 @@ struct Contract
     qint64 repaidQty = 0;
     qint64 commission = 0;
     int openingDate = 0; // yyyyMMdd
+    // What was repaid of a financing contract on `repaidDay` (yyyyMMdd), by selling securities and in cash.
+    int repaidDay = 0;
+    qint64 repaidBySaleOnDay = 0;
+    qint64 repaidInCashOnDay = 0;
     qint64 amountLeft() const { return openingAmount - repaidAmount; }
+    qint64 repaidBySale(int day) const { return repaidDay == day ? repaidBySaleOnDay : 0; }
+    qint64 repaidInCash(int day) const { return repaidDay == day ? repaidInCashOnDay : 0; }
     qint64 qtyLeft() const { return openingQty - repaidQty; }
 };
 
@@ -595,7 +601,8 @@ private:
     void appendOrder(const Order &order);
     // What a fill of a credit side does to the account besides cash and position.
     void openContract(Account &account, const Order &order, qint64 amount, qint64 qty, qint64 fee);
-    qint64 repayFinancing(Account &account, qint64 amount);
+    // `bySale`: from the proceeds of a sale to repay, else a cash repayment.
+    qint64 repayFinancing(Account &account, qint64 amount, bool bySale);
     qint64 returnShares(Account &account, const QString &code, int market, qint64 qty);
     // The algo tasks' records of the state file; both run under the lock.
     QJsonArray saveAlgoTasks() const;

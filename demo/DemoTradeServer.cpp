@@ -1003,6 +1003,7 @@ struct DemoTradeServer::Private
         reply.set_messagetype(pb::CreditContractInfoQueryResponseMsg);
         pb::CreditContractInfoQueryResponse *m = reply.mutable_creditcontractinfoqueryresponse();
         if (const std::optional<Account> a = header(r.requestparams(), *m->mutable_responseparams())) {
+            const int day = today();
             for (const Contract &c : a->contracts) {
                 if (r.creditidentification() != pb::CREDIT_ALL && int(r.creditidentification()) != c.kind)
                     continue;
@@ -1021,8 +1022,8 @@ struct DemoTradeServer::Private
                                              .toString(QStringLiteral("yyyyMMdd"))
                                              .toLongLong());
                 info->set_commission(money(c.commission));
-                info->set_creditamountpayback(money(c.amountLeft()));
-                info->set_fundamountpayback(money(c.amountLeft()));
+                info->set_creditamountpayback(money(c.repaidBySale(day)));
+                info->set_fundamountpayback(money(c.repaidInCash(day)));
                 info->set_timestamp(nextTimestamp());
             }
         }

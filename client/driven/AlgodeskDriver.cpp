@@ -30,6 +30,8 @@ constexpr int kRowQuantity = 4;
 constexpr int kConfirmAccount = 1;
 constexpr int kConfirmCode = 2;
 constexpr int kConfirmQuantity = 6;
+// The task table's column of the task number.
+constexpr int kTaskNo = 3;
 
 QString cell(const QAbstractItemModel *model, int row, int column)
 {
@@ -117,6 +119,7 @@ void AlgodeskDriver::finish()
     if (stage == Stage::Done)
         return;
     stage = Stage::Done;
+    showOwnTasks();
     emit settled();
 }
 
@@ -165,6 +168,7 @@ void AlgodeskDriver::step()
     case Stage::Follow:
         for (const QString &taskNo : qAsConst(tasks))
             checkTask(taskNo);
+        showOwnTasks();
         if (answered < built.size() && waited > waitMs)
             fail("algo-no-reply");
         // The tasks end with their window at the latest; a minute more for the last pushes.
@@ -391,6 +395,51 @@ void AlgodeskDriver::onTaskReply(const QVariantMap &reply)
         finish();
 }
 
+// The task table lists every task of the day oldest first: those of an earlier run fill its first rows. Its sort
+// order stays; the view is scrolled so that the first row of this run's tasks is its top row, again whenever the
+// table's rows change (the picture is taken a while after the last answer).
+void AlgodeskDriver::showOwnTasks()
+{
+    if (tasks.isEmpty() || !window)
+        return;
+    if (!taskTable) {
+        taskTable = window->findChild<QTableView *>(QStringLiteral("tableView_algoTask"));
+        if (!taskTable || !taskTable->model())
+            return;
+        const QAbstractItemModel *model = taskTable->model();
+        connect(model, &QAbstractItemModel::modelReset, this, &AlgodeskDriver::showOwnTasks, Qt::QueuedConnection);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &AlgodeskDriver::showOwnTasks, Qt::QueuedConnection);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &AlgodeskDriver::showOwnTasks, Qt::QueuedConnection);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &AlgodeskDriver::showOwnTasks, Qt::QueuedConnection);
+    }
+    const QAbstractItemModel *model = taskTable->model();
+    int first = -1;
+    QVector<bool> own(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        own[row] = tasks.contains(cell(model, row, kTaskNo));
+        if (own[row] && first < 0)
+            first = row;
+    }
+    if (first < 0)
+        return;
+    taskTable->scrollTo(model->index(first, kTaskNo), QAbstractItemView::PositionAtTop);
+    // What the table shows now: this run's rows in full view, all of this run's rows, the other rows in view.
+    int shown = 0, all = 0, others = 0;
+    const int height = taskTable->viewport()->height();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const int top = taskTable->rowViewportPosition(row);
+        const bool inView = top >= 0 && top + taskTable->rowHeight(row) <= height;
+        all += own[row] ? 1 : 0;
+        shown += own[row] && inView ? 1 : 0;
+        others += !own[row] && inView ? 1 : 0;
+    }
+    const QString seen = QStringLiteral("%1 %2 %3").arg(shown).arg(all).arg(others);
+    if (seen != lastShown) {
+        lastShown = seen;
+        report("algo-tasks-in-view", seen);
+    }
+}
+
 void AlgodeskDriver::onTaskUpdate(const QVariantMap &update)
 {
     const QString taskNo = update.value(KEY_ALGO_TASK_NO).toString();
@@ -408,6 +457,7 @@ void AlgodeskDriver::checkTask(const QString &taskNo)
     filling = filling || task.cumQty > 0;
     if (!runningSent && filling && answered >= built.size()) {
         runningSent = true;
+        showOwnTasks();
         report("algo-tasks-running", QString());
         emit running();
     }

@@ -14,6 +14,7 @@
 #include <optional>
 
 class DriverEndpoint;
+class QTableView;
 class QTimeEdit;
 class QWidget;
 
@@ -31,6 +32,9 @@ class QWidget;
 //   algo-task-created TASKNO CODE      the gateway took one task; algo-task-refused CODE TEXT: it refused one
 //   algo-task-final TASKNO STATUS QTY  a task ended, with its filled quantity as stored
 //   algo-tasks-running                 every task was answered and one of them filled something
+//   algo-tasks-in-view SHOWN OWN OTHERS    the task table scrolled to this run's tasks (it keeps its order, oldest
+//                                      first): SHOWN of its OWN rows in full view, beside OTHERS rows of earlier
+//                                      tasks; told again whenever that changes
 //   algo-box TEXT                      a message box came up (answered "cancel")
 //   algo-desk-not-found, algo-desk-not-ready WHAT, algo-no-reply    a step could not be done in time
 class AlgodeskDriver : public QObject
@@ -76,6 +80,7 @@ private:
     void answerBoxes();
     void clickHours(QTimeEdit *edit);
     void checkTask(const QString &taskNo);
+    void showOwnTasks();
     void fail(const char *milestone, const QString &detail = QString());
     void finish();
 
@@ -97,5 +102,7 @@ private:
     bool runningSent = false;
     QTime typedBegin; // the window as typed
     QTime typedEnd;
+    QPointer<QTableView> taskTable;
+    QString lastShown; // the last algo-tasks-in-view told
     int timeStep = 4; // of typing the window: a click and the digits, start and end
 };

@@ -22,6 +22,19 @@ namespace {
 const QString kEndpointId = QStringLiteral("deskAutomation");
 constexpr int kRetypeMs = 2000;
 constexpr int kProposalWaitMs = 3000;
+// How long an order the gateway took may stay working before the run counts it as resting at the market.
+constexpr int kRestingMs = 5000;
+// The quick desk keeps the text of its last refusal (a toast the trader reads) in this property of its panel.
+const char *const kRefusalProperty = "lastRefusal";
+
+// The order panel of the desk around one of its fields.
+QWidget *orderPanel(QWidget *field)
+{
+    for (QWidget *w = field; w != nullptr; w = w->parentWidget())
+        if (w->objectName() == QLatin1String("EntrustWidget"))
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
@@ -293,11 +306,21 @@ void DeskAutomation::step()
         // Moved on before the key: whatever the Return starts, this step never sends the order again.
         stage = Stage::WaitReply;
         waitedMs = 0;
+        // A refusal the desk tells from now on is this order's.
+        panel = orderPanel(quantity);
+        if (panel)
+            panel->setProperty(kRefusalProperty, QVariant());
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(quantity, &enter);
+        if (deskRefused())
+            finish();
         return;
     }
     if (stage == Stage::WaitReply) {
+        if (deskRefused()) {
+            finish();
+            return;
+        }
         // With confirmations switched on the desk asks first; the answer is a trader's Return, given once. The
         // dialog's own "ask again" choice stays as it is.
         auto *confirmation = window->findChild<QWidget *>(QStringLiteral("TradeConfirmForm"));
@@ -313,10 +336,15 @@ void DeskAutomation::step()
             const bool ours = shownQuantity == QString::number(plan.quantity)
                 && (plan.price.isEmpty() || qFuzzyCompare(shownPrice.toDouble(), plan.price.toDouble()));
             const QString shown = QStringLiteral("%1@%2").arg(shownQuantity, shownPrice);
-            report(ours ? "order-confirmed" : "order-confirmation-refused", shown);
+            if (ours)
+                report("order-confirmed", shown);
+            else
+                RunOutcome::report(report, "order-confirmation-refused", shown);
             QKeyEvent key(QEvent::KeyPress, ours ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(confirmation->window(), &key);
             if (!ours)
+                finish();
+            else if (deskRefused())
                 finish();
             return;
         }
@@ -325,6 +353,15 @@ void DeskAutomation::step()
             finish();
         }
     }
+}
+
+bool DeskAutomation::deskRefused()
+{
+    const QString refusal = panel ? panel->property(kRefusalProperty).toString() : QString();
+    if (refusal.isEmpty())
+        return false;
+    RunOutcome::report(report, "order-refused-by-desk", refusal);
+    return true;
 }
 
 void DeskAutomation::typeInto(QLineEdit *field, const QString &text, bool thenReturn)
@@ -367,12 +404,49 @@ void DeskAutomation::onOrderReply(const QVariantMap &reply)
         return;
     }
     entrustNo = reply.value(KEY_ENTRUST_NO).toString();
+    orderFundAccount = reply.value(KEY_FUND_ACCOUNT).toString();
+    orderCredit = reply.value(KEY_ASSET_PROP).toString() == QLatin1String("7");
+    restingTold = false;
     report("order-sent", entrustNo);
     stage = Stage::WaitFinal;
     // From here on the bus tells what happens; the link milestones need no polling.
     timer->stop();
     // A fill may have been announced before the reply came through.
     onOrderUpdate(reply);
+    if (stage == Stage::WaitFinal)
+        QTimer::singleShot(kRestingMs, this, [this, no = entrustNo] { tellResting(no); });
+}
+
+void DeskAutomation::tellResting(const QString &no)
+{
+    if (stage != Stage::WaitFinal || no != entrustNo || restingTold)
+        return;
+    // Taken by the market and working there (a limit away from the quotes): what was asked is done, and the
+    // picture may show it in the desk's lists; a final state that follows is still reported.
+    const StoredOrder order = storedOrder(QString(), no);
+    // Ended already: its update, on its way, tells how.
+    if (order.found && isFinalStatus(order.status))
+        return;
+    restingTold = true;
+    report("order-resting",
+        QStringLiteral("%1 %2 %3")
+            .arg(no, order.found ? QString::number(order.status) : QStringLiteral("?"), order.filled));
+    emit settled();
+}
+
+DeskAutomation::StoredOrder DeskAutomation::storedOrder(const QString &fundAccountOrEmpty, const QString &no) const
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    StoredOrder out;
+    const QString fundAccount = fundAccountOrEmpty.isEmpty() ? orderFundAccount : fundAccountOrEmpty;
+    const QString tradeAccount = store->GetTradeAccountByFundAccount(fundAccount);
+    TSEntrustEntityField order {};
+    const int found = orderCredit ? store->GetKalCreditOrderByOrderID(tradeAccount, fundAccount, no, order)
+                                  : store->GetKalOrderByOrderID(tradeAccount, fundAccount, no, order);
+    out.found = found == 1;
+    out.status = out.found ? int(order.ordStatus) : -1;
+    out.filled = out.found ? QString::number(order.cumQty, 'f', 0) : QStringLiteral("?");
+    return out;
 }
 
 void DeskAutomation::onOrderUpdate(const QVariantMap &update)
@@ -383,18 +457,15 @@ void DeskAutomation::onOrderUpdate(const QVariantMap &update)
     if (!isFinalStatus(status))
         return;
     // The filled quantity as the store holds it: the check that exactly the typed order went out.
-    VexBusinessData *store = VexBusinessData::GetInstance();
-    const QString fundAccount = update.value(KEY_FUND_ACCOUNT).toString();
-    const QString tradeAccount = store->GetTradeAccountByFundAccount(fundAccount);
-    TSEntrustEntityField order {};
-    const int found = update.value(KEY_ASSET_PROP).toString() == QLatin1String("7")
-        ? store->GetKalCreditOrderByOrderID(tradeAccount, fundAccount, entrustNo, order)
-        : store->GetKalOrderByOrderID(tradeAccount, fundAccount, entrustNo, order);
-    const QString filled = found == 1 ? QString::number(order.cumQty, 'f', 0) : QStringLiteral("?");
+    orderCredit = update.value(KEY_ASSET_PROP).toString() == QLatin1String("7");
+    const StoredOrder order = storedOrder(update.value(KEY_FUND_ACCOUNT).toString(), entrustNo);
     if (status == 8)
-        report("order-filled", QStringLiteral("%1 %2").arg(entrustNo, filled));
+        report("order-filled", QStringLiteral("%1 %2").arg(entrustNo, order.filled));
+    else if (status == 9) // refused at the market after the gateway took it
+        RunOutcome::report(
+            report, "order-ended", QStringLiteral("%1 %2 %3").arg(entrustNo).arg(status).arg(order.filled));
     else
-        report("order-ended", QStringLiteral("%1 %2 %3").arg(entrustNo).arg(status).arg(filled));
+        report("order-ended", QStringLiteral("%1 %2 %3").arg(entrustNo).arg(status).arg(order.filled));
     finish();
 }
 

@@ -23,11 +23,16 @@ class QWidget;
 //   desk-no-quote CODE (WHY)  no quote filled the price in time (no order is typed without a price)
 //   desk-not-found, desk-security-not-taken CODE (WHY)    the desk, or its taking the code (one it does not
 //                             know is never taken), did not come in time
-// Those three, order-refused, order-no-reply and order-not-typed are failures of the run (RunOutcome).
+// Those three, order-refused, order-refused-by-desk, order-confirmation-refused, order-no-reply, order-not-typed
+// and an order-ended in status 9 (refused at the market) are failures of the run (RunOutcome).
 //   order-confirmed QTY@PRICE the desk asked for a confirmation of the typed order and got a Return; a
 //                             confirmation of anything else gets Escape: order-confirmation-refused QTY@PRICE
 //   order-sent ENTRUST_NO     the gateway took the order (order-no-reply: no answer in time)
 //   order-refused CODE TEXT   the gateway refused it
+//   order-refused-by-desk TEXT    the desk refused it itself (its toast's text) and sent nothing
+//   order-resting ENTRUST_NO STATUS QTY    taken and still working at the market 5 s after the answer (a
+//                             limit away from the quotes): the run counts it as done; a final state after it is
+//                             still reported
 //   order-not-typed           the quantity field did not take the focus or the quantity in time
 //   order-filled ENTRUST_NO QTY    fully filled, QTY as stored; any other final state:
 //                                  order-ended ENTRUST_NO STATUS QTY
@@ -86,7 +91,18 @@ private:
     enum class Stage { FindDesk, WaitQuote, WaitProposal, PressReturn, WaitReply, WaitFinal, Delegated, Done };
     class Endpoint;
 
+    struct StoredOrder
+    {
+        bool found = false;
+        int status = -1;
+        QString filled; // the filled quantity as the store holds it, "?" when it holds no such order
+    };
+
     void finish();
+    // Whether the desk refused the typed order itself (a toast, nothing sent); reported as a failure.
+    bool deskRefused();
+    void tellResting(const QString &no);
+    StoredOrder storedOrder(const QString &fundAccountOrEmpty, const QString &no) const;
 
     QPointer<QWidget> window;
     Plan plan;
@@ -99,6 +115,10 @@ private:
     bool confirmed = false;
     int waitMs = 20000;
     QString entrustNo;
+    QString orderFundAccount;
+    bool orderCredit = false;
+    bool restingTold = false;
+    QPointer<QWidget> panel; // the desk's order panel the order was typed into
     bool tradeDown = false;
     bool quoteDown = false;
     bool quoteBack = false;

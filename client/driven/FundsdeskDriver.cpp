@@ -258,7 +258,16 @@ bool FundsdeskDriver::stepAllocation()
     cashBefore = counterCash(plan.account, 0);
     typeInto(allocationPage->findChild<QLineEdit *>(QStringLiteral("lineEdit_transAmount")), plan.allocation);
     stage = Stage::WaitAllocation;
-    allocationPage->findChild<QPushButton *>(QStringLiteral("btnCommon1"))->click();
+    auto *button = allocationPage->findChild<QPushButton *>(QStringLiteral("btnCommon1"));
+    button->click();
+    // The page holds its button while an allocation is under way; one it would not send (more than the counter
+    // can give, say) leaves it free, with the reason under the amount.
+    if (stage == Stage::WaitAllocation && button->isEnabled()) {
+        const auto *why = allocationPage->findChild<QLabel *>(QStringLiteral("label_chinShow"));
+        const QString text = why != nullptr ? why->text() : QString();
+        RunOutcome::report(report, "allocation-refused-by-desk", text.isEmpty() ? QStringLiteral("not sent") : text);
+        finish();
+    }
     return true;
 }
 
@@ -266,7 +275,15 @@ void FundsdeskDriver::onTransferReply(const QVariantMap &reply)
 {
     if (stage != Stage::WaitTransfer || reply.value(KEY_FUND_ACCOUNT).toString() != plan.account)
         return;
-    report("transfer-answered", QString::number(reply.value(KEY_ERROR_CODE).toInt()));
+    const int code = reply.value(KEY_ERROR_CODE).toInt();
+    report("transfer-answered", QString::number(code));
+    if (code != 0) {
+        // Nothing moved: the allocation after it would not be what was asked either.
+        RunOutcome::report(report, "transfer-refused",
+            QStringLiteral("%1 %2").arg(code).arg(reply.value(KEY_ERROR_MESSAGE).toString()));
+        finish();
+        return;
+    }
     waited = 0;
     stage = Stage::TransferCash;
 }
@@ -277,6 +294,12 @@ void FundsdeskDriver::onAllocationReply(const QVariantMap &reply)
         return;
     const int code = reply.contains(KEY_ERROR_CODE) ? reply.value(KEY_ERROR_CODE).toInt() : 0;
     report("allocation-answered", QString::number(code));
+    if (code != 0) {
+        RunOutcome::report(report, "allocation-refused",
+            QStringLiteral("%1 %2").arg(code).arg(reply.value(KEY_ERROR_MESSAGE).toString()));
+        finish();
+        return;
+    }
     waited = 0;
     stage = Stage::AllocationCash;
 }

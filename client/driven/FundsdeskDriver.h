@@ -20,11 +20,16 @@ class QWidget;
 // owner-only auto-login file ("bank_password=" line), never from the command line or the environment.
 // Milestones:
 //   funds-desk-ready ACCOUNT           the bank transfer page offers the account and its banks
-//   transfer-answered CODE             the gateway answered the transfer (0: done); transfer-no-reply: none in time
+//   transfer-answered CODE             the gateway answered the transfer (0: done); transfer-no-reply: none in time;
+//                                      transfer-refused CODE TEXT: it refused it (the run ends there)
 //   transfer-cash BEFORE AFTER         the centralised counter's available cash before and after
-//   allocation-answered CODE           the gateway answered the allocation; allocation-no-reply: none in time
+//   allocation-answered CODE           the gateway answered the allocation; allocation-no-reply: none in time;
+//                                      allocation-refused CODE TEXT: it refused it; allocation-refused-by-desk
+//                                      TEXT: the page would not send it (its reason under the amount)
 //   allocation-cash BEFORE AFTER       the fast counter's available cash before and after
-//   funds-desk-not-found, funds-desk-not-ready, transfer-not-confirmed    a step could not be done
+//   funds-desk-not-found, funds-desk-not-ready, transfer-not-confirmed    a step could not be done (the last:
+//                                      a box that did not ask for what was typed, answered "cancel")
+// The refusals, the missing replies and the desk not found or not ready are failures of the run (RunOutcome).
 class FundsdeskDriver : public QObject
 {
     Q_OBJECT

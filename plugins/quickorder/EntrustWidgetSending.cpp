@@ -24,6 +24,8 @@ const QString kKind = QStringLiteral("提示");
 void EntrustWidget::refuse(const QString &text)
 {
     lastRefusal = text;
+    // Read by unattended runs, which tell why the order they typed was not sent.
+    setProperty("lastRefusal", text);
     qInfo().noquote() << "order refused:" << text;
     HVToolTips::popup1(this, kSource, kKind, text);
 }

@@ -1211,6 +1211,27 @@ void tst_DemoGateway::marginBuyOpensDebtTheCreditBalanceShows()
     QVERIFY(debt > 0);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(credit().CreditFundDebt - debt) < 0.005, 5000);
     QCOMPARE(available(kCredit), cashBefore);
+
+    // Its contract owes the whole debt; nothing of it was repaid today, by a sale or in cash.
+    TSQueryCreditContractInfoField query {};
+    put(query.requestParams.custId, kCredit);
+    put(query.requestParams.fundAccount, kCredit);
+    put(query.requestParams.clientSeqId, QString::number(++m_seq));
+    put(query.requestParams.assetProp, QStringLiteral("7"));
+    query.creditIdentification = TSCreditIdentificationEnum(1);
+    VexBizLogic::GetInstance()->sendQueryCreditContractInfoReq(query);
+    const auto contract = [store, &entrustNo] {
+        QList<TSContractInfoField> contracts;
+        store->GetKalFContractInfosByAccount(QString(), kCredit, contracts);
+        for (const TSContractInfoField &c : qAsConst(contracts))
+            if (text(c.openingSerialNum) == entrustNo)
+                return c;
+        return TSContractInfoField {};
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(contract().openingAmt > 0, 5000);
+    QVERIFY(qAbs(contract().openingAmt - debt) < 0.005);
+    QCOMPARE(contract().creditAmountPayBack, 0.0);
+    QCOMPARE(contract().fundAmountPayBack, 0.0);
 }
 
 void tst_DemoGateway::algoStrategiesAndTasksAreAnswered()

@@ -1446,6 +1446,11 @@ void tst_DemoMarket::marginBuysOpenFinancingThatRepaymentsReduce()
     QVERIFY(m.cancelOrder(a, resting.order.entrustNo).accepted);
     QCOMPARE(m.account(a)->creditFrozen, 0);
 
+    // Nothing of it repaid today.
+    const int today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+    QCOMPARE(acc.contracts[0].repaidBySale(today), 0);
+    QCOMPARE(acc.contracts[0].repaidInCash(today), 0);
+
     // Part of the debt repaid in cash, the rest by selling another holding; what is left over is cash.
     const PlaceResult repay = m.placeOrder(request("98800003", "", 101, 21, 2, 0, 10000000));
     QVERIFY2(repay.accepted, qPrintable(repay.errorText));
@@ -1453,6 +1458,8 @@ void tst_DemoMarket::marginBuysOpenFinancingThatRepaymentsReduce()
     QCOMPARE(acc.balance, cash - 10000000);
     QCOMPARE(acc.financingDebt(), 35210000 + 10563 - 10000000);
     QCOMPARE(m.order(a, repay.order.entrustNo)->status, 8);
+    QCOMPARE(acc.contracts[0].repaidInCash(today), 10000000);
+    QCOMPARE(acc.contracts[0].repaidBySale(today), 0);
 
     const qint64 bid = m.quote(m.indexOf(QStringLiteral("601318"), 101)).bids[0].price;
     const PlaceResult sale = m.placeOrder(request("98800003", "601318", 101, 15, 2, bid, 1000));
@@ -1463,6 +1470,16 @@ void tst_DemoMarket::marginBuysOpenFinancingThatRepaymentsReduce()
     QCOMPARE(acc.financingDebt(), 0);
     QCOMPARE(acc.balance, cash - 10000000 + proceeds - (35210000 + 10563 - 10000000));
     QCOMPARE(acc.positions.value(QStringLiteral("601318.101")).total, 1000);
+    QCOMPARE(acc.contracts[0].repaidBySale(today), 35210000 + 10563 - 10000000);
+    QCOMPARE(acc.contracts[0].repaidInCash(today), 10000000);
+    // Another day's figures are not today's; the state keeps the day's.
+    QCOMPARE(acc.contracts[0].repaidBySale(today + 1), 0);
+    QCOMPARE(acc.contracts[0].repaidInCash(today + 1), 0);
+    DemoMarket again(fixedBook());
+    QString error;
+    QVERIFY2(again.restoreState(m.saveState(), &error), qPrintable(error));
+    QCOMPARE(again.account(a)->contracts[0].repaidBySale(today), 35210000 + 10563 - 10000000);
+    QCOMPARE(again.account(a)->contracts[0].repaidInCash(today), 10000000);
 }
 
 void tst_DemoMarket::shortSalesOpenLendingThatReturnsReduce()

@@ -98,10 +98,20 @@ int main(int argc, char **argv)
     SkinChangeInterface::getInstance()->skinKind = light ? 1 : 0;
     app.setStyleSheet(SkinChangeInterface::styleSheet(light ? 1 : 0));
     const QString skin = light ? QStringLiteral("light") : QStringLiteral("dark");
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const QString out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath()).absolutePath();
     QTemporaryDir config;
-    QTemporaryDir downloads;
     ClientConfig::setFilePath(config.filePath(QStringLiteral("config.ini")));
+    // The desk's folders as the pictures show them: the same names on every machine and run (relative to a
+    // temporary working folder, where they are made), not the temporary folder's random name.
+    QTemporaryDir work;
+    const QString downloads = QStringLiteral("filebasket/downloads");
+    const QString requests = QStringLiteral("filebasket/requests");
+    const QString replies = QStringLiteral("filebasket/replies");
+    if (!work.isValid() || !QDir::setCurrent(work.path()))
+        return 1;
+    for (const QString &folder : { downloads, requests, replies })
+        if (!QDir().mkpath(folder))
+            return 1;
 
     seedStore();
     addFundAccount("10880002", "0");
@@ -115,18 +125,16 @@ int main(int argc, char **argv)
         QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("file_download_trader01/user_option"),
             QStringLiteral("10880001:0/1/2/3;10880002:2/3;98800003:0/1/2/3/4/5;98800004:4/5"));
-        settings.setValue(QStringLiteral("file_download_trader01/download_dir"), downloads.path());
+        settings.setValue(QStringLiteral("file_download_trader01/download_dir"), downloads);
         settings.setValue(QStringLiteral("file_download_trader01/refresh_time"), QStringLiteral("500"));
         settings.setValue(QStringLiteral("file_download_trader01/algo_status_download"), QStringLiteral("true"));
     }
 
     // The file upload page, set up for key-mode scans and not started.
-    QTemporaryDir requests;
-    QTemporaryDir replies;
     {
         QSettings settings(ClientConfig::filePath(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("file_upload_trader01/request_dir"), requests.path());
-        settings.setValue(QStringLiteral("file_upload_trader01/reply_dir"), replies.path());
+        settings.setValue(QStringLiteral("file_upload_trader01/request_dir"), requests);
+        settings.setValue(QStringLiteral("file_upload_trader01/reply_dir"), replies);
         settings.setValue(QStringLiteral("file_upload_trader01/refresh_mode"), QStringLiteral("2"));
         settings.setValue(QStringLiteral("file_upload_trader01/auto_download"), QStringLiteral("1"));
     }
