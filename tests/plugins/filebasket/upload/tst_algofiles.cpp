@@ -487,6 +487,93 @@ private slots:
             qPrintable(commands.first().join(',')));
     }
 
+    // A create and a command answered while the desk runs, the answers' sequence ids and accounts padded as some
+    // gateways pad them: each line gets its answer's row at once (the account as it means, of the ordinary
+    // account's type), and a clean start after writes no other.
+    void paddedAnswersWhileRunning_data()
+    {
+        QTest::addColumn<QString>("id"); // %1: the request's own
+        QTest::addColumn<QString>("account");
+        QTest::newRow("ids padded") << " %1  " << QString(kSpot);
+        QTest::newRow("ids and account padded") << "%1\t" << QString(kSpot) + "   ";
+        QTest::newRow("ids with a line end") << "%1\r\n" << QString(kSpot) + "\r";
+    }
+    void paddedAnswersWhileRunning()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, account);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QString create = "algocreate_w_" + today() + "100000012.json";
+        const QString command = "algocmd_w_" + today() + "100000013.csv";
+        addTask(TSAlgoTaskStatus_TASK_RUNNING, "12348");
+        const auto checkRows = [](Desk &desk) {
+            const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
+            QCOMPARE(creates.size(), 1);
+            const QStringList &created = creates.first();
+            QVERIFY2(created.at(3) == QLatin1String(kSpot) && created.at(5) == QString::number(kTask)
+                    && created.at(8) == "0" && created.at(9) == "0",
+                qPrintable(created.join(',')));
+            const QList<QStringList> commands = rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile));
+            QCOMPARE(commands.size(), 1);
+            const QStringList &commanded = commands.first();
+            QVERIFY2(commanded.at(3) == QLatin1String(kSpot) && commanded.at(4) == "4714" && commanded.at(6) == "0"
+                    && commanded.at(7) == "0",
+                qPrintable(commanded.join(',')));
+        };
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            const auto sendAll = [&desk, &journal](int lines) {
+                QVector<FileRequestRecord> sent;
+                QVector<FileRequestRecord> batch;
+                QString queue;
+                while (desk.sender.takeBatch(batch, &queue)) {
+                    sent += batch;
+                    batch.clear();
+                    desk.sender.finishBatch(queue);
+                }
+                if (sent.size() != lines)
+                    return QString();
+                if (!journal.taking(FileOrderJournal::OrderSide, sent)
+                    || !journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size()))
+                    return QString();
+                return QString::number(sent.first().payload.algo.clientSeqNo);
+            };
+            drop(requests.path(), create, createFile("12348"));
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            const QString createId = sendAll(1);
+            QVERIFY(!createId.isEmpty());
+            desk.form->slotAlgoTaskReply(
+                { { KEY_ORDER_NO, "12348" }, { KEY_FUND_ACCOUNT, account }, { KEY_CUST_ID, "C001" },
+                    { KEY_ALGO_TASK_NO, QString::number(kTask) }, { KEY_CLIENT_SEQ_ID, id.arg(createId) } });
+            drop(requests.path(), command,
+                QStringLiteral("cust_id,fund_account_id,orig_task_no,op_type,task_client_no\nC001,%1,%2,5,4714\n")
+                    .arg(kSpot)
+                    .arg(kTask)
+                    .toUtf8());
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            const QString commandId = sendAll(1);
+            QVERIFY(!commandId.isEmpty());
+            desk.form->slotAlgoOperateReply(
+                { { KEY_ORDER_NO, "4714" }, { KEY_FUND_ACCOUNT, account }, { KEY_CUST_ID, "C001" },
+                    { KEY_ALGO_TASK_NO, QString::number(kTask) }, { KEY_CLIENT_SEQ_ID, id.arg(commandId) } });
+            QList<FileStatistic> stats;
+            desk.store.AllFileStatistics(stats);
+            QCOMPARE(stats.size(), 2);
+            for (const FileStatistic &stat : qAsConst(stats))
+                QCOMPARE(qMakePair(stat.successCount, stat.progress), qMakePair(1, 100));
+            checkRows(desk);
+        }
+        // A clean start: both lines are answered.
+        Desk desk(requests.path(), replies.path(), &journal);
+        desk.recover(journal);
+        checkRows(desk);
+    }
+
     // Two create files with one task_client_no: each file gets the answer of its own request, by the request's
     // sequence id where the answer carries it, else by the number in the order the requests went; a later start
     // keeps one row a file.
