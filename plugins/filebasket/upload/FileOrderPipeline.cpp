@@ -281,7 +281,8 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
     const auto holdingOf = [&text](const TSEntrustEntityField &order) {
         GatewayHolding holding;
         holding.found = true;
-        holding.entrustNo = text(order.entrustNo);
+        // As the live path's row gives it, so that a row on disk is found by it.
+        holding.entrustNo = RecordText::toQString(order.entrustNo);
         holding.orderStatus = order.ordStatus;
         holding.errorCode = order.rejectReasonCode;
         holding.errorInfo = RecordText::toQString(order.ordRejReason);

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -205,7 +206,7 @@ class tst_FilebasketCrash : public QObject
     bool m_cancels = false; // the child waits for the rows of the cancel result file
     int m_answered = -1; // orders and cancels answered before the gateway goes silent (it still takes them); -1: all
     // How the day's order query pads its answers, as some gateways do: "number", "id", "account", "entrust" (the
-    // order's number), "all" (every one of them, and the security with its own market's suffix), "suffix" (the
+    // order's number), "all" (the three first, and the security with its own market's suffix), "suffix" (the
     // security with another market's suffix); empty: as taken.
     QByteArray m_padding;
 
@@ -415,7 +416,9 @@ private slots:
             params->set_assetprop("0");
             std::lock_guard<std::mutex> lock(m_heldMutex);
             const auto padded = [this](const char *field, const std::string &text) {
-                return m_padding == field || m_padding == "all" ? " " + text + "\t " : text;
+                return m_padding == field || (m_padding == "all" && std::strcmp(field, "entrust") != 0)
+                    ? " " + text + "\t "
+                    : text;
             };
             for (const HeldOrder &held : m_heldOrders) {
                 pb::EntrustEntity *order = body->add_innerentrustresponse();
