@@ -807,21 +807,24 @@ void FileProcessForm::onRefreshStatistics()
         m_pendingCancelReplies.clear();
     }
     ++m_refreshCount;
-    auto keyOf = [](const QVariantMap &reply) {
-        return QStringLiteral("%1_%2").arg(
-            reply.value(KEY_FUND_ACCOUNT).toString(), reply.value(KEY_CLIENT_SEQ_ID).toString());
-    };
+    // The lines and accounts as they were counted: a gateway may pad the answer's texts.
+    const auto accountOf
+        = [](const QVariantMap &reply) { return AnswerFields::trimmedText(reply.value(KEY_FUND_ACCOUNT).toString()); };
+    const auto idOf
+        = [](const QVariantMap &reply) { return AnswerFields::trimmedText(reply.value(KEY_CLIENT_SEQ_ID).toString()); };
     QSet<QString> touchedAccounts;
     QStringList touchedIds;
     for (const QVariantMap &reply : qAsConst(m_orderRepliesInWork)) {
-        touchedAccounts.insert(reply.value(KEY_FUND_ACCOUNT).toString());
-        touchedIds.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
-        m_parts.store->FinishDetail(keyOf(reply), FileStatisticStore::replyDetail(reply, false));
+        touchedAccounts.insert(accountOf(reply));
+        touchedIds.append(idOf(reply));
+        m_parts.store->FinishDetail(FileStatisticStore::detailKey(accountOf(reply), idOf(reply)),
+            FileStatisticStore::replyDetail(reply, false));
     }
     for (const QVariantMap &reply : qAsConst(m_cancelRepliesInWork)) {
-        touchedAccounts.insert(reply.value(KEY_FUND_ACCOUNT).toString());
-        touchedIds.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
-        m_parts.store->FinishDetail(keyOf(reply), FileStatisticStore::replyDetail(reply, true));
+        touchedAccounts.insert(accountOf(reply));
+        touchedIds.append(idOf(reply));
+        m_parts.store->FinishDetail(
+            FileStatisticStore::detailKey(accountOf(reply), idOf(reply)), FileStatisticStore::replyDetail(reply, true));
     }
 
     QList<FileStatistic> files;
