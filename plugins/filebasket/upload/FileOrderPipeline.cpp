@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QSet>
 
 namespace filebasket {
 
@@ -258,6 +259,8 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
     if (!cancelSide && (kind == FileKindAlgoCreate || kind == FileKindAlgoCmd)) {
         const QStringList accounts = accountsMeaning(
             fundAccount, store->GetKalAlgTaskAccounts(), sizeof TSAlgoTaskEntityField::fundAccount - 1);
+        // One task filed under two spellings of its account (the day read padded, a push not) is one.
+        QSet<int> seen;
         for (const QString &account : accounts) {
             QList<TSAlgoTaskEntityField> tasks;
             store->GetKalAlgTasksByAccount(QString(), account, tasks);
@@ -266,6 +269,9 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
                 if (kind == FileKindAlgoCmd ? QString::number(task.algoTaskNo) != asked
                                             : text(task.kalOrderNo) != asked)
                     continue;
+                if (seen.contains(task.algoTaskNo))
+                    continue;
+                seen.insert(task.algoTaskNo);
                 GatewayHolding holding;
                 holding.found = true;
                 holding.entrustNo = QString::number(task.algoTaskNo);
@@ -321,6 +327,8 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
         return held;
     }
     for (const bool creditSide : { false, true }) {
+        // One order filed under two spellings of its account (the day read padded, a push not) is one.
+        QSet<QString> seen;
         for (const QString &account : accountsMeaning(fundAccount, store->GetKalOrderAccounts(creditSide), room)) {
             QList<TSEntrustEntityField> orders;
             if (creditSide)
@@ -328,8 +336,13 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
             else
                 store->GetKalOrdersByAccount(QString(), account, orders);
             for (const TSEntrustEntityField &order : qAsConst(orders)) {
-                if (text(order.kalOrderNo) == asked)
-                    held.append(holdingOf(order));
+                if (text(order.kalOrderNo) != asked)
+                    continue;
+                const QString number = text(order.entrustNo);
+                if (!number.isEmpty() && seen.contains(number))
+                    continue;
+                seen.insert(number);
+                held.append(holdingOf(order));
             }
         }
     }

@@ -431,6 +431,8 @@ private slots:
         QTest::newRow("task client number padded")
             << " " + number + "\t" << QByteArray(kSpot) << QByteArray("600000") << "0|";
         QTest::newRow("account padded") << number << QByteArray(kSpot) + "  " << QByteArray("600000") << "0|";
+        QTest::newRow("account padded in the day read, plain in a push")
+            << number << QByteArray(kSpot) + "\t" << QByteArray("600000") << "0|";
         QTest::newRow("the security with a line end")
             << number << QByteArray(kSpot) << QByteArray("600000.SH\r\n") << "0|";
         QTest::newRow("the security with another market's suffix")
@@ -472,6 +474,9 @@ private slots:
         }
         init();
         addTask(TSAlgoTaskStatus_TASK_SUSPEND, clientNo, account, security);
+        // The same task filed under the account as sent too.
+        if (account.endsWith('\t'))
+            addTask(TSAlgoTaskStatus_TASK_SUSPEND, clientNo, kSpot, security);
         Desk desk(requests.path(), replies.path(), &journal);
         desk.recover(journal);
         const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
