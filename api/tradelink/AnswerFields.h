@@ -2,7 +2,9 @@
 
 // Whether an answer (a reply or a push) names the order a request sent, field by field, as the fields mean: a
 // gateway may pad a text with blanks, or write a security code with its market's suffix ("600000.SH"). Works on
-// bytes (the records' texts) and on UTF-16 code units (QString's) alike. Header-only, for every layer.
+// bytes (the records' texts) and on UTF-16 code units (QString's) alike. Header-only, for every layer: whatever
+// matches, keys or writes an answer's texts trims them with this one set of blanks, so that a text one layer takes
+// as its order's is the same text for every other.
 
 #include <cstddef>
 #include <string_view>
@@ -13,12 +15,15 @@ namespace AnswerFields {
 constexpr int kShanghai = 101;
 constexpr int kShenzhen = 102;
 
+// The ASCII white space and NUL: a code unit of a multi-byte character is never one of them, so a text trims alike
+// as bytes and as UTF-16.
 template <typename Char> constexpr bool isBlank(Char c) noexcept
 {
-    return c == Char(' ') || c == Char('\t') || c == Char('\0');
+    return c == Char(' ') || c == Char('\t') || c == Char('\n') || c == Char('\v') || c == Char('\f') || c == Char('\r')
+        || c == Char('\0');
 }
 
-// The text without the blanks (spaces, tabs, NUL padding) at either end.
+// The text without the blanks (spaces, tabs, line ends, NUL padding) at either end.
 template <typename Char> constexpr std::basic_string_view<Char> trimmed(std::basic_string_view<Char> text) noexcept
 {
     std::size_t begin = 0;

@@ -4,6 +4,7 @@
 #include "VexBizLogic.h"
 #include "VexReplyChecks.h"
 
+#include "AnswerFieldsQt.h"
 #include "MessageIdentifiers.h"
 #include "VexBusinessData.h"
 
@@ -30,7 +31,8 @@ void VexBizLogic::onAlgoTaskReply(const TSAlgoTaskReplyFiled &reply)
     const int rejectCode = reply.rejectReasonCode;
     const int marketCode = static_cast<int>(reply.marketCode);
     const int errorCode = effectiveErrorCode(header);
-    forgetInFlight(InFlightKind::AlgoTask, text(header.clientSeqId));
+    const QString seqId = AnswerFields::trimmedText(header.clientSeqId); // a gateway may pad it
+    forgetInFlight(InFlightKind::AlgoTask, seqId);
     qCDebug(vexBase).noquote() << "recv create algo task reply. " + accountsText(header)
             + " errorCode: " + QString::number(errorCode) + " errorMessage: " + effectiveErrorText(header)
             + " algoTaskNo: " + QString::number(replyTaskNo) + " securityCode: " + text(reply.securityCode)
@@ -73,7 +75,7 @@ void VexBizLogic::onAlgoTaskReply(const TSAlgoTaskReplyFiled &reply)
     }
 
     QVariantMap payload;
-    payload.insert(KEY_CLIENT_SEQ_ID, text(header.clientSeqId));
+    payload.insert(KEY_CLIENT_SEQ_ID, seqId);
     payload.insert(KEY_ERROR_CODE, errorCode);
     payload.insert(KEY_ERROR_MESSAGE, effectiveErrorText(header));
     payload.insert(KEY_REJECT_REASON_CODE, rejectCode);
@@ -94,7 +96,8 @@ void VexBizLogic::onAlgoOperateReply(const TSAlgoOperateReplyField &reply)
     const int taskNo = reply.algoTaskNo;
     const int rejectCode = reply.rejectReasonCode;
     const int errorCode = effectiveErrorCode(header);
-    forgetInFlight(InFlightKind::AlgoOperation, text(header.clientSeqId));
+    const QString seqId = AnswerFields::trimmedText(header.clientSeqId); // a gateway may pad it
+    forgetInFlight(InFlightKind::AlgoOperation, seqId);
     qCDebug(vexBase).noquote() << "recv kal algo operate task reply. " + accountsText(header)
             + " errorCode: " + QString::number(errorCode) + " errorMessage: " + effectiveErrorText(header)
             + " uniqSeqId: " + text(reply.uniqSeqId) + " algoTaskNo: " + QString::number(taskNo) + " operateType: "
@@ -102,7 +105,7 @@ void VexBizLogic::onAlgoOperateReply(const TSAlgoOperateReplyField &reply)
             + " rejectReasonCode: " + QString::number(rejectCode) + " ordRejReason: " + text(reply.ordRejReason);
 
     QVariantMap payload;
-    payload.insert(KEY_CLIENT_SEQ_ID, text(header.clientSeqId));
+    payload.insert(KEY_CLIENT_SEQ_ID, seqId);
     payload.insert(KEY_ERROR_CODE, errorCode);
     payload.insert(KEY_ERROR_MESSAGE, effectiveErrorText(header));
     payload.insert(KEY_REJECT_REASON_CODE, rejectCode);

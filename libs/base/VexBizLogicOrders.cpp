@@ -1,4 +1,4 @@
-#include "AnswerFields.h"
+#include "AnswerFieldsQt.h"
 #include "KalDataInit.h"
 #include "MessageIdentifiers.h"
 #include "RecentTexts.h"
@@ -115,7 +115,7 @@ template <std::size_t N> QString keyOf(const char (&member)[N])
 // The key of an order's pending cancels: its account and its entrust number, without a gateway's padding.
 QString cancelKey(const QString &fundAccount, const QString &entrustNo)
 {
-    return fundAccount.trimmed() + QLatin1Char('.') + entrustNo.trimmed();
+    return AnswerFields::trimmedText(fundAccount) + QLatin1Char('.') + AnswerFields::trimmedText(entrustNo);
 }
 
 // Whether the answer is the one of this request. The client sequence id is made of the fund account, the

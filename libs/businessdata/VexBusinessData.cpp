@@ -262,6 +262,11 @@ int VexBusinessData::GetKalOrdersByAccount(
     return 1;
 }
 
+QStringList VexBusinessData::GetKalOrderAccounts(bool credit)
+{
+    return cache().orders(credit).accounts();
+}
+
 int VexBusinessData::VisitKalOrdersByAccount(
     const QString &, const QString &fundAccount, const std::function<void(const TSEntrustEntityField &)> &visit)
 {
@@ -815,6 +820,11 @@ int VexBusinessData::GetKalAlgTasksByAccount(
 {
     cache().algoTasks().allRecords(fundAccount, out);
     return 1;
+}
+
+QStringList VexBusinessData::GetKalAlgTaskAccounts()
+{
+    return cache().algoTasks().accounts();
 }
 
 int VexBusinessData::GetKalAlgoTaskCountByAlgoName(const QString &, const QString &fundAccount, const QString &algoName)

@@ -71,6 +71,9 @@ public:
     int GetKalOrderCountByAccount(const QString &tradeAccount, const QString &fundAccount);
     int GetKalOrdersByAccount(
         const QString &tradeAccount, const QString &fundAccount, QList<TSEntrustEntityField> &out);
+    // The accounts orders are filed under, as the answers named them (a gateway may pad an account); credit: those
+    // of the orders of credit accounts.
+    QStringList GetKalOrderAccounts(bool credit);
     // Hands each order GetKalOrdersByAccount would append, in the same order, to `visit` without copying it; the
     // records of one group are read under that group's read lock, so `visit` must not call the store. Returns
     // how many it visited.
@@ -234,6 +237,8 @@ public:
         const QString &tradeAccount, const QString &fundAccount, const QString &taskNo, TSAlgoTaskEntityField &out);
     int GetKalAlgTasksByAccount(
         const QString &tradeAccount, const QString &fundAccount, QList<TSAlgoTaskEntityField> &out);
+    // The accounts algo tasks are filed under, as the answers named them.
+    QStringList GetKalAlgTaskAccounts();
     int GetKalAlgoTaskCountByAlgoName(const QString &tradeAccount, const QString &fundAccount, const QString &algoName);
     int GetKalAlgoTaskGroupCountByAccount(const QString &tradeAccount, const QString &fundAccount);
     int GetKalAlgoTaskGroupDataByAccount(

@@ -273,6 +273,13 @@ public:
         return m_accounts.size();
     }
 
+    // The accounts held, as their records were filed.
+    QStringList accounts() const
+    {
+        QReadLocker familyLock(&m_lock);
+        return m_accounts.keys();
+    }
+
 private:
     struct RecordGroup
     {

@@ -12,7 +12,9 @@
 #include "OrderResult.h"
 #include "ResultFiles.h"
 
+#include <AnswerFieldsQt.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <TradeApiConvert.h>
 #include <VexBusinessData.h>
 
@@ -1287,21 +1289,58 @@ QPair<int, QString> cancelOutcome(const GatewayHolding &order)
     }
 }
 
+// What a line's request names of its order, against which the gateway's orders under its number are told apart,
+// compared as the live path compares an answer with its request.
+struct LineNames
+{
+    QString key; // the request's client sequence id
+    QString securityCode; // empty: not compared
+    int market = 0;
+};
+
+LineNames lineNamesOf(const FileRequestRecord &record, const QString &key)
+{
+    LineNames names;
+    names.key = key;
+    if (record.kind == FileKindOrder || record.kind == FileKindMarginOrder) {
+        names.securityCode = RecordText::toQString(record.payload.entrust.securityCode);
+        names.market = int(record.payload.entrust.marketCode);
+    } else if (record.kind == FileKindAlgoCreate) {
+        names.securityCode = RecordText::toQString(record.payload.algo.securityId);
+        names.market = record.payload.algo.marketId;
+    }
+    return names;
+}
+
 // Which of the gateway's orders under a line's client order number is the line's own: the one that carries the
 // line's request's client sequence number. One that carries no sequence number is taken only where it is the one
-// order under an id no other journalled line has; one that carries another is never the line's. uncertain tells
-// whether an order without a sequence number, or a second order that carries the line's (another terminal of the
+// order under an id no other journalled line has; one that carries another is never the line's, nor is one of
+// another security (another market's suffix, say). uncertain tells whether an order without a sequence number, one
+// of another security that carries the line's, or a second order that carries the line's (another terminal of the
 // account draws sequence numbers of its own), leaves the line's own unknown; twice, the latter.
 const GatewayHolding *ownOrderOf(
-    const QVector<GatewayHolding> &held, const QString &key, bool repeated, bool *uncertain, bool *twice = nullptr)
+    const QVector<GatewayHolding> &held, const LineNames &line, bool repeated, bool *uncertain, bool *twice = nullptr)
 {
     *uncertain = false;
     if (twice)
         *twice = false;
+    const std::u16string_view key = AnswerFields::trimmed(AnswerFields::viewOf(line.key));
+    const auto idOf = [](const GatewayHolding &holding) {
+        return AnswerFields::trimmed(AnswerFields::viewOf(holding.clientSeqId));
+    };
+    const auto sameSecurity = [&line](const GatewayHolding &holding) {
+        return AnswerFields::sameSecurityOrUnsaid(
+            AnswerFields::viewOf(line.securityCode), AnswerFields::viewOf(holding.securityCode), line.market);
+    };
     const GatewayHolding *carrying = nullptr;
+    bool carriedElsewhere = false; // the line's id on an order of another security
     for (const GatewayHolding &holding : held) {
-        if (!holding.found || holding.clientSeqId != key)
+        if (!holding.found || key.empty() || idOf(holding) != key)
             continue;
+        if (!sameSecurity(holding)) {
+            carriedElsewhere = true;
+            continue;
+        }
         if (carrying) {
             *uncertain = true;
             if (twice)
@@ -1312,9 +1351,10 @@ const GatewayHolding *ownOrderOf(
     }
     if (carrying)
         return carrying;
+    *uncertain = carriedElsewhere;
     for (const GatewayHolding &holding : held)
-        *uncertain = *uncertain || (holding.found && holding.clientSeqId.isEmpty());
-    if (*uncertain && !repeated && held.size() == 1) {
+        *uncertain = *uncertain || (holding.found && idOf(holding).empty());
+    if (*uncertain && !carriedElsewhere && !repeated && held.size() == 1 && sameSecurity(held.first())) {
         *uncertain = false;
         return &held.first();
     }
@@ -1536,13 +1576,16 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         // again), so that a reply's row of the same client order number is left to the line it answers.
         QSet<int> refusedOnDisk;
         QHash<int, QString> accountOf; // of each journalled line of a repeated number
+        QHash<int, LineNames> namesOf; // the same
         validateLines(input, info, kind, readTo, [&](const LineOutcome &outcome) {
             const auto journalled = byLine.constFind(outcome.index);
             if (journalled != byLine.constEnd()) {
-                if (journalledTimes.value(requests.at(*journalled).clientOrderNo) > 1) {
+                const FileOrderJournal::Request &entry = requests.at(*journalled);
+                if (journalledTimes.value(entry.clientOrderNo) > 1) {
                     FileRequestRecord record = outcome.record;
                     record.kind = kind;
                     accountOf.insert(outcome.index, queueKey(record));
+                    namesOf.insert(outcome.index, lineNamesOf(record, entry.key));
                 }
                 return;
             }
@@ -1595,7 +1638,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             const QVector<GatewayHolding> &held = *cached;
             heldFor.insert(entry.line, held);
             bool uncertain = false;
-            const GatewayHolding *holding = ownOrderOf(held, entry.key, true, &uncertain);
+            const GatewayHolding *holding = ownOrderOf(held, namesOf.value(entry.line), true, &uncertain);
             if (!holding)
                 continue;
             ownOrder.insert(entry.line, *holding);
@@ -1733,11 +1776,12 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 if (own != ownOrder.constEnd()) {
                     holding = *own;
                 } else if (repeated) {
-                    ownOrderOf(heldFor.value(outcome.index), entry.key, true, &uncertain, &twice);
+                    ownOrderOf(heldFor.value(outcome.index), lineNamesOf(record, entry.key), true, &uncertain, &twice);
                     uncertain = uncertain || !lookup;
                 } else if (lookup) {
                     const QVector<GatewayHolding> held = lookup(m_cancelSide, kind, account, entry.clientOrderNo);
-                    if (const GatewayHolding *found = ownOrderOf(held, entry.key, false, &uncertain))
+                    if (const GatewayHolding *found
+                        = ownOrderOf(held, lineNamesOf(record, entry.key), false, &uncertain))
                         holding = *found;
                 }
                 if (holding.found) {

@@ -64,6 +64,7 @@ struct GatewayHolding
     int errorCode = 0;
     QString errorInfo;
     QString clientSeqId; // of the request the order came from; empty where the gateway does not keep it
+    QString securityCode; // as the gateway gives it (maybe with its market's suffix); empty where it says none
 };
 // Every order (or algo task) the gateway holds under the client order number, in the store's order; for an algo
 // command (kind 4), the task of that task number; on the cancel side the order the cancel names, by the order

@@ -7,11 +7,14 @@
 #include "FileOrderVocabulary.h"
 #include "OrderResult.h"
 
+#include <AnswerFieldsQt.h>
 #include <RecordText.h>
+#include <RecordTextQt.h>
 #include <VexBusinessData.h>
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QSet>
 
 namespace filebasket {
 
@@ -224,59 +227,124 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
     return keys;
 }
 
+namespace {
+
+// The accounts of the store's that are the given one as it means: the answers the store was filled from may name
+// it padded, and the store files a record under the account as its answer named it. room: the characters the
+// answers' account field holds (a longer account arrives cut to them).
+QStringList accountsMeaning(const QString &fundAccount, const QStringList &held, std::size_t room)
+{
+    QStringList same;
+    const std::u16string_view meant = AnswerFields::trimmed(AnswerFields::viewOf(fundAccount));
+    for (const QString &account : held) {
+        const std::u16string_view said = AnswerFields::trimmed(AnswerFields::viewOf(account));
+        if (!said.empty() && AnswerFields::sameOrUnsaid(meant, said, room))
+            same.append(account);
+    }
+    if (same.isEmpty())
+        same.append(fundAccount);
+    return same;
+}
+
+} // namespace
+
 QVector<GatewayHolding> FileOrderPipeline::storedHolding(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
     QVector<GatewayHolding> held;
-    const auto text
-        = [](const char *value, std::size_t width) { return QString::fromUtf8(value, int(strnlen(value, width))); };
+    // Compared and told as they mean, as the live path takes the answers: a gateway pads the texts.
+    const auto text = [](const auto &member) { return AnswerFields::trimmedText(member); };
+    const QString asked = AnswerFields::trimmedText(clientOrderNo);
     if (!cancelSide && (kind == FileKindAlgoCreate || kind == FileKindAlgoCmd)) {
-        QList<TSAlgoTaskEntityField> tasks;
-        store->GetKalAlgTasksByAccount(QString(), fundAccount, tasks);
-        for (const TSAlgoTaskEntityField &task : tasks) {
-            // A command is asked for by its task's number.
-            if (kind == FileKindAlgoCmd ? QString::number(task.algoTaskNo) != clientOrderNo
-                                        : text(task.kalOrderNo, sizeof task.kalOrderNo) != clientOrderNo)
-                continue;
-            GatewayHolding holding;
-            holding.found = true;
-            holding.entrustNo = QString::number(task.algoTaskNo);
-            holding.orderStatus = task.taskStatus;
-            holding.errorCode = task.rejectReasonCode;
-            holding.errorInfo = text(task.ordRejReason, sizeof task.ordRejReason);
-            held.append(holding);
+        const QStringList accounts = accountsMeaning(
+            fundAccount, store->GetKalAlgTaskAccounts(), sizeof TSAlgoTaskEntityField::fundAccount - 1);
+        // One task filed under two spellings of its account (the day read padded, a push not) is one.
+        QSet<int> seen;
+        for (const QString &account : accounts) {
+            QList<TSAlgoTaskEntityField> tasks;
+            store->GetKalAlgTasksByAccount(QString(), account, tasks);
+            for (const TSAlgoTaskEntityField &task : tasks) {
+                // A command is asked for by its task's number.
+                if (kind == FileKindAlgoCmd ? QString::number(task.algoTaskNo) != asked
+                                            : text(task.kalOrderNo) != asked)
+                    continue;
+                if (seen.contains(task.algoTaskNo))
+                    continue;
+                seen.insert(task.algoTaskNo);
+                GatewayHolding holding;
+                holding.found = true;
+                holding.entrustNo = QString::number(task.algoTaskNo);
+                holding.orderStatus = task.taskStatus;
+                holding.errorCode = task.rejectReasonCode;
+                holding.errorInfo = RecordText::toQString(task.ordRejReason);
+                holding.securityCode = text(task.securityCode);
+                held.append(holding);
+            }
         }
         return held;
     }
     const auto holdingOf = [&text](const TSEntrustEntityField &order) {
         GatewayHolding holding;
         holding.found = true;
-        holding.entrustNo = text(order.entrustNo, sizeof order.entrustNo);
+        // As the live path's row gives it, so that a row on disk is found by it.
+        holding.entrustNo = RecordText::toQString(order.entrustNo);
         holding.orderStatus = order.ordStatus;
         holding.errorCode = order.rejectReasonCode;
-        holding.errorInfo = text(order.ordRejReason, sizeof order.ordRejReason);
-        holding.clientSeqId = text(order.clientSeqId, sizeof order.clientSeqId);
+        holding.errorInfo = RecordText::toQString(order.ordRejReason);
+        holding.clientSeqId = text(order.clientSeqId);
+        holding.securityCode = text(order.securityCode);
         return holding;
     };
+    const bool credit = kind == (cancelSide ? int(CancelFileKindMarginCancel) : int(FileKindMarginOrder));
+    // An order's account is its custId as the answer gave it.
+    constexpr std::size_t room = sizeof TSEntrustEntityField::custId - 1;
     if (cancelSide) {
-        // The order the cancel names, by its number.
-        TSEntrustEntityField order {};
-        const bool found = kind == CancelFileKindMarginCancel
-            ? store->GetKalCreditOrderByOrderID(QString(), fundAccount, clientOrderNo, order) > 0
-            : store->GetKalOrderByOrderID(QString(), fundAccount, clientOrderNo, order) > 0;
-        if (found)
-            held.append(holdingOf(order));
+        // The order the cancel names, by its number: filed under it as the answer gave it, found as it means where
+        // the gateway padded it.
+        for (const QString &account : accountsMeaning(fundAccount, store->GetKalOrderAccounts(credit), room)) {
+            TSEntrustEntityField order {};
+            const bool found = credit ? store->GetKalCreditOrderByOrderID(QString(), account, clientOrderNo, order) > 0
+                                      : store->GetKalOrderByOrderID(QString(), account, clientOrderNo, order) > 0;
+            if (found) {
+                held.append(holdingOf(order));
+                return held;
+            }
+        }
+        for (const QString &account : accountsMeaning(fundAccount, store->GetKalOrderAccounts(credit), room)) {
+            QList<TSEntrustEntityField> orders;
+            if (credit)
+                store->GetKalCreditOrdersByAccount(QString(), account, orders);
+            else
+                store->GetKalOrdersByAccount(QString(), account, orders);
+            for (const TSEntrustEntityField &order : qAsConst(orders)) {
+                if (text(order.entrustNo) == asked) {
+                    held.append(holdingOf(order));
+                    return held;
+                }
+            }
+        }
         return held;
     }
-    QList<TSEntrustEntityField> orders;
-    store->GetKalOrdersByAccount(QString(), fundAccount, orders);
-    QList<TSEntrustEntityField> credit;
-    store->GetKalCreditOrdersByAccount(QString(), fundAccount, credit);
-    orders += credit;
-    for (const TSEntrustEntityField &order : orders) {
-        if (text(order.kalOrderNo, sizeof order.kalOrderNo) == clientOrderNo)
-            held.append(holdingOf(order));
+    for (const bool creditSide : { false, true }) {
+        // One order filed under two spellings of its account (the day read padded, a push not) is one.
+        QSet<QString> seen;
+        for (const QString &account : accountsMeaning(fundAccount, store->GetKalOrderAccounts(creditSide), room)) {
+            QList<TSEntrustEntityField> orders;
+            if (creditSide)
+                store->GetKalCreditOrdersByAccount(QString(), account, orders);
+            else
+                store->GetKalOrdersByAccount(QString(), account, orders);
+            for (const TSEntrustEntityField &order : qAsConst(orders)) {
+                if (text(order.kalOrderNo) != asked)
+                    continue;
+                const QString number = text(order.entrustNo);
+                if (!number.isEmpty() && seen.contains(number))
+                    continue;
+                seen.insert(number);
+                held.append(holdingOf(order));
+            }
+        }
     }
     return held;
 }
@@ -285,10 +353,17 @@ int FileOrderPipeline::storedTaskState(const QString &fundAccount, qint64 taskNo
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
     TSAlgoTaskEntityField task {};
-    if (!store->GetKalAlgTaskByTaskNo(
-            store->GetTradeAccountByFundAccount(fundAccount), fundAccount, QString::number(taskNo), task))
-        return -1;
-    return int(task.taskStatus);
+    const QString tradeAccount = store->GetTradeAccountByFundAccount(fundAccount);
+    if (store->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, QString::number(taskNo), task))
+        return int(task.taskStatus);
+    // Filed under the account as a gateway padded it.
+    for (const QString &account :
+        accountsMeaning(fundAccount, store->GetKalAlgTaskAccounts(), sizeof TSAlgoTaskEntityField::fundAccount - 1)) {
+        if (account != fundAccount
+            && store->GetKalAlgTaskByTaskNo(tradeAccount, account, QString::number(taskNo), task))
+            return int(task.taskStatus);
+    }
+    return -1;
 }
 
 FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &lookup)

@@ -10,6 +10,7 @@
 #include "OrderResult.h"
 #include "StatisticsModels.h"
 
+#include <AnswerFieldsQt.h>
 #include <ClientConfig.h>
 #include <HVCommonDelegate.h>
 #include <HVHorizontalHeaderView.h>
@@ -725,17 +726,21 @@ void FileProcessForm::slotAlgoOperateReply(const QVariantMap &data)
 // is a failed task or command.
 void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
 {
-    const QString orderNo = data.value(KEY_ORDER_NO, QStringLiteral("0")).toString();
+    // Read as they mean, as the order replies are: a gateway may pad them.
+    const QString orderNo = AnswerFields::trimmedText(data.value(KEY_ORDER_NO, QStringLiteral("0")).toString());
     // To the line that sent it, by its request's own sequence id; by the task client number where the answer
     // does not carry it (lines of several files may share a number). An answer whose sequence id is no line
     // waiting (another's, or one answered already) writes no row.
     const int kind = operation ? FileKindAlgoCmd : FileKindAlgoCreate;
     QString fileName;
-    const QString key = m_parts.store->TakeAlgoLine(kind, orderNo, data.value(KEY_CLIENT_SEQ_ID).toString(), &fileName);
+    const QString key = m_parts.store->TakeAlgoLine(
+        kind, orderNo, AnswerFields::trimmedText(data.value(KEY_CLIENT_SEQ_ID).toString()), &fileName);
     if (fileName.isEmpty())
         return;
     VexBusinessData *business = VexBusinessData::GetInstance();
-    const QString fundAccount = data.value(KEY_FUND_ACCOUNT).toString();
+    // The row and the account's type take the account as it means; the task is filed as the answers named it.
+    const QString answeredAccount = data.value(KEY_FUND_ACCOUNT).toString();
+    const QString fundAccount = AnswerFields::trimmedText(answeredAccount);
     const int errorCode = data.value(KEY_ERROR_CODE, 0).toInt();
 
     OrderResultRecord record;
@@ -749,15 +754,20 @@ void FileProcessForm::algoReply(const QVariantMap &data, bool operation)
 
     const QString tradeAccount = business->GetTradeAccountByFundAccount(fundAccount);
     TSAlgoTaskEntityField task {};
+    const auto findTask = [&](const QString &taskNo) {
+        if (!business->GetKalAlgTaskByTaskNo(tradeAccount, answeredAccount, taskNo, task)
+            && answeredAccount != fundAccount)
+            business->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, taskNo, task);
+    };
     if (operation) {
         record.origTaskNo = data.value(KEY_ALGO_TASK_NO).toString().toULongLong();
-        business->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, QString::number(record.origTaskNo), task);
+        findTask(QString::number(record.origTaskNo));
         record.algoName = RecordText::toQString(task.strategyName);
     } else {
-        record.orderId = data.value(KEY_ALGO_TASK_NO).toString();
+        record.orderId = AnswerFields::trimmedText(data.value(KEY_ALGO_TASK_NO).toString());
         record.assetProp = QString::number(int(business->GetFundAccountType(fundAccount)));
         if (errorCode == 0) {
-            business->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, record.orderId, task);
+            findTask(record.orderId);
             record.algoName = RecordText::toQString(task.strategyName);
             record.taskName = RecordText::toQString(task.algoTaskName);
             record.status = int(task.taskStatus);
@@ -797,21 +807,24 @@ void FileProcessForm::onRefreshStatistics()
         m_pendingCancelReplies.clear();
     }
     ++m_refreshCount;
-    auto keyOf = [](const QVariantMap &reply) {
-        return QStringLiteral("%1_%2").arg(
-            reply.value(KEY_FUND_ACCOUNT).toString(), reply.value(KEY_CLIENT_SEQ_ID).toString());
-    };
+    // The lines and accounts as they were counted: a gateway may pad the answer's texts.
+    const auto accountOf
+        = [](const QVariantMap &reply) { return AnswerFields::trimmedText(reply.value(KEY_FUND_ACCOUNT).toString()); };
+    const auto idOf
+        = [](const QVariantMap &reply) { return AnswerFields::trimmedText(reply.value(KEY_CLIENT_SEQ_ID).toString()); };
     QSet<QString> touchedAccounts;
     QStringList touchedIds;
     for (const QVariantMap &reply : qAsConst(m_orderRepliesInWork)) {
-        touchedAccounts.insert(reply.value(KEY_FUND_ACCOUNT).toString());
-        touchedIds.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
-        m_parts.store->FinishDetail(keyOf(reply), FileStatisticStore::replyDetail(reply, false));
+        touchedAccounts.insert(accountOf(reply));
+        touchedIds.append(idOf(reply));
+        m_parts.store->FinishDetail(FileStatisticStore::detailKey(accountOf(reply), idOf(reply)),
+            FileStatisticStore::replyDetail(reply, false));
     }
     for (const QVariantMap &reply : qAsConst(m_cancelRepliesInWork)) {
-        touchedAccounts.insert(reply.value(KEY_FUND_ACCOUNT).toString());
-        touchedIds.append(reply.value(KEY_CLIENT_SEQ_ID).toString());
-        m_parts.store->FinishDetail(keyOf(reply), FileStatisticStore::replyDetail(reply, true));
+        touchedAccounts.insert(accountOf(reply));
+        touchedIds.append(idOf(reply));
+        m_parts.store->FinishDetail(
+            FileStatisticStore::detailKey(accountOf(reply), idOf(reply)), FileStatisticStore::replyDetail(reply, true));
     }
 
     QList<FileStatistic> files;

@@ -4,6 +4,7 @@
 #include "FileOrderVocabulary.h"
 #include "FileStatisticStore.h"
 
+#include <AnswerFieldsQt.h>
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
 
@@ -189,7 +190,7 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
             continue;
         fields.use(read[std::size_t(i)]);
         // Padded, the account would be found under no type and the line's answer would get no row.
-        const QString fundAccount = fields.value(Account).toString().trimmed();
+        const QString fundAccount = AnswerFields::trimmedText(fields.value(Account).toString());
         auto type = accountTypes.find(fundAccount);
         if (type == accountTypes.end())
             type = accountTypes.insert(fundAccount, VexBusinessData::GetInstance()->GetFundAccountType(fundAccount));
@@ -202,7 +203,7 @@ void OrderResult::writeReplies(const QList<QVariantMap> &replies)
         record.clientOrderId = fields.value(OrderNo).toULongLong();
         record.custId = fields.value(CustId).toString();
         record.fundAccount = fundAccount;
-        record.securityCode = fields.value(Security).toString().trimmed();
+        record.securityCode = AnswerFields::trimmedText(fields.value(Security).toString());
         record.marketId = int32_t(fields.value(Market).toLongLong());
         record.orderId = fields.value(EntrustNo).toString();
         record.status = orderStatusToFileCode(orderStatus);

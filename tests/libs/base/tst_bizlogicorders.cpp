@@ -373,6 +373,9 @@ private slots:
         QTest::newRow("reply with the account padded") << "reply"
                                                        << "A7" << QString(kSpot) + " "
                                                        << " 600000.SH" << replyTaken << "other";
+        QTest::newRow("reply with a line end after the security") << "reply"
+                                                                  << "A7" << kSpot << "600000\r\n"
+                                                                  << replyTaken << "other";
         QTest::newRow("reply with another market's suffix") << "reply"
                                                             << "A7" << kSpot << "600000.SZ" << ownPush << "own";
     }

@@ -847,6 +847,33 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
     const QList<int> swallowed { 3401, 3403, 3466, 2503 };
     for (int type : swallowed)
         gateway.setScript(type, [](const KalMessage &) { return std::optional<KalMessage>(); });
+    // A task and a command answered before the drop, their ids and account padded as some gateways pad them: they
+    // are no longer in flight, and the settle tells nothing of them.
+    gateway.setScript(3401, [](const KalMessage &request) {
+        const auto &asked = request.algotaskrequest();
+        if (asked.kalorderno() != "AT3")
+            return std::optional<KalMessage>();
+        KalMessage reply;
+        reply.set_messagetype(model::AlgoTaskResponseMsg);
+        auto *body = reply.mutable_algotaskresponse();
+        body->mutable_responseparams()->set_clientseqid(asked.requestparams().clientseqid() + "  ");
+        body->mutable_responseparams()->set_fundaccount("H2 ");
+        body->set_algotaskno(78);
+        body->set_kalorderno("AT3");
+        return std::optional<KalMessage>(reply);
+    });
+    gateway.setScript(3403, [](const KalMessage &request) {
+        const auto &asked = request.algooperaterequest();
+        if (asked.requestparams().clientseqid() != "cmd-2")
+            return std::optional<KalMessage>();
+        KalMessage reply;
+        reply.set_messagetype(model::AlgoOperateResponseMsg);
+        auto *body = reply.mutable_algooperateresponse();
+        body->mutable_responseparams()->set_clientseqid("\tcmd-2 ");
+        body->mutable_responseparams()->set_fundaccount("H2 ");
+        body->set_algotaskno(77);
+        return std::optional<KalMessage>(reply);
+    });
     gateway.setScript(3405, [](const KalMessage &request) {
         const auto &params = request.queryalgotaskrequest().requestparams();
         if (params.fundaccount() != "H2")
@@ -869,7 +896,7 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
         sentBefore[type] = gateway.receivedCount(type);
 
     QStringList taskIds;
-    for (const char *orderNo : { "AT1", "AT2" }) {
+    for (const char *orderNo : { "AT1", "AT2", "AT3" }) {
         TSAlgoTaskField task {};
         qstrncpy(task.requestParams.fundAccount, "H2", sizeof task.requestParams.fundAccount);
         qstrncpy(task.requestParams.clientSeqId, QByteArray("algo-").append(orderNo).constData(),
@@ -884,6 +911,8 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
     command.algoTaskNo = 77;
     command.operateType = TSAlgoOperateTypeEnum(2);
     session->sendAlgoOperateReq(command);
+    qstrncpy(command.requestParams.clientSeqId, "cmd-2", sizeof command.requestParams.clientSeqId);
+    session->sendAlgoOperateReq(command);
     TSBankSecTransferReqField bank {};
     qstrncpy(bank.requestParams.fundAccount, "H2", sizeof bank.requestParams.fundAccount);
     qstrncpy(bank.requestParams.clientSeqId, "bank-1", sizeof bank.requestParams.clientSeqId);
@@ -896,8 +925,17 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
     qstrncpy(move.requestParams.clientSeqId, "move-1", sizeof move.requestParams.clientSeqId);
     move.transferAmount = 300;
     session->sendTransferReq(move);
+    const auto sentOf = [](int type) { return type == 3401 ? 3 : type == 3403 ? 2 : 1; };
     for (int type : swallowed)
-        QVERIFY(gateway.waitForMessage(type, sentBefore[type] + (type == 3401 ? 2 : 1)));
+        QVERIFY(gateway.waitForMessage(type, sentBefore[type] + sentOf(type)));
+    const auto answeredOf = [&](const QString &type, const QString &id) {
+        int answers = 0;
+        for (const Posting &p : m_session->bus.of(type))
+            answers += p.payload.value(KEY_CLIENT_SEQ_ID).toString() == id ? 1 : 0;
+        return answers;
+    };
+    QTRY_COMPARE(answeredOf(MSG_ALGO_TASK_REPLY, taskIds[2]), 1);
+    QTRY_COMPARE(answeredOf(MSG_ALGO_OPERATE_REPLY, QStringLiteral("cmd-2")), 1);
 
     gateway.dropConnections();
     QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
@@ -938,8 +976,10 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
         QStringList { unknown.arg(QStringLiteral("银证转账")) });
     QCOMPARE(answersOf(MSG_TRANSFER_REPLY, QStringLiteral("move-1")),
         QStringList { unknown.arg(QStringLiteral("资金调拨")) });
+    QCOMPARE(answersOf(MSG_ALGO_TASK_REPLY, taskIds[2]), QStringList { QStringLiteral("0 78") });
+    QCOMPARE(answersOf(MSG_ALGO_OPERATE_REPLY, QStringLiteral("cmd-2")), QStringList { QStringLiteral("0 77") });
     for (int type : swallowed)
-        QCOMPARE(gateway.receivedCount(type), sentBefore[type] + (type == 3401 ? 2 : 1));
+        QCOMPARE(gateway.receivedCount(type), sentBefore[type] + sentOf(type));
 
     for (int type : swallowed + QList<int> { 3405, 3023, 3027 })
         gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });

@@ -19,6 +19,19 @@ void sendOperate(VexBizLogic *logic)
 {
     logic->sendAlgoOperateReq(TSAlgoOperateFiled {});
 }
+// The requests under an id of their own, which the gateway's answer pads.
+void sendCreateAs(VexBizLogic *logic, const char *seqId)
+{
+    TSAlgoTaskField request {};
+    setText(request.requestParams.clientSeqId, seqId);
+    logic->sendAlgoTaskReq(request);
+}
+void sendOperateAs(VexBizLogic *logic, const char *seqId)
+{
+    TSAlgoOperateFiled request {};
+    setText(request.requestParams.clientSeqId, seqId);
+    logic->sendAlgoOperateReq(request);
+}
 void sendQuery(VexBizLogic *logic)
 {
     logic->sendQueryAlgoTaskReq(TSQueryAlgoTaskField {});
@@ -137,6 +150,23 @@ void tst_VexBizLogicAlgo::replies_data()
                QCOMPARE(textOf(record.value<TSAlgoOperateReplyField>().uniqSeqId), QStringLiteral("op1"));
                QCOMPARE(tasksOf("A03").size(), 0);
            });
+    // A gateway pads the id as it pads other texts: the desk finds the answer's line by the request's id.
+    QTest::newRow("creation reply with a padded id posts the request's id")
+        << none
+        << ask(3401,
+               "MessageType: AlgoTaskResponseMsg AlgoTaskResponse { responseParams { fundAccount: 'A10' "
+               "clientSeqId: 'PADC1  ' } algoTaskNo: 79 kalOrderNo: 'K79' }",
+               [](VexBizLogic *logic) { sendCreateAs(logic, "PADC1"); })
+        << 1 << MSG_ALGO_TASK_REPLY
+        << QVariantMap { { KEY_CLIENT_SEQ_ID, "PADC1" }, { KEY_ALGO_TASK_NO, "79" }, { KEY_ERROR_CODE, 0 } } << none;
+    QTest::newRow("operate reply with a padded id posts the request's id")
+        << none
+        << ask(3403,
+               "MessageType: AlgoOperateResponseMsg AlgoOperateResponse { responseParams { fundAccount: 'A10' "
+               "clientSeqId: ' PADO1\\r' } algoTaskNo: 79 kalOrderNo: 'K80' }",
+               [](VexBizLogic *logic) { sendOperateAs(logic, "PADO1"); })
+        << 1 << MSG_ALGO_OPERATE_REPLY
+        << QVariantMap { { KEY_CLIENT_SEQ_ID, "PADO1" }, { KEY_ALGO_TASK_NO, 79 }, { KEY_ERROR_CODE, 0 } } << none;
     QTest::newRow("operate reply without a body is a failure")
         << none << ask(3403, "MessageType: AlgoOperateResponseMsg AlgoOperateResponse { }", sendOperate) << 1
         << MSG_ALGO_OPERATE_REPLY << QVariantMap { { KEY_ERROR_CODE, -1 } } << none;

@@ -124,15 +124,17 @@ class tst_AlgoFiles : public QObject
         file.flush();
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     }
-    static void addTask(int status, const QByteArray &clientNo = QByteArray())
+    // account, security: as the answers that filled the store gave them.
+    static void addTask(int status, const QByteArray &clientNo = QByteArray(), const QByteArray &account = kSpot,
+        const QByteArray &security = "600000")
     {
         static qint64 time = 0;
         TSAlgoTaskEntityField task {};
         setText(task.kalOrderNo, clientNo);
-        setText(task.fundAccount, kSpot);
+        setText(task.fundAccount, account);
         task.algoTaskNo = kTask;
         setText(task.strategyName, "TWAP");
-        setText(task.securityCode, "600000");
+        setText(task.securityCode, security);
         task.marketCode = TSMarketCode_XSHG;
         task.taskStatus = TSAlgoTaskStatusEnum(status);
         task.transactTime = ++time; // each a later state of the task
@@ -413,6 +415,168 @@ private slots:
         const QStringList want = row.split('|');
         for (const QStringList &got : rows)
             QVERIFY2(got.at(7) == want.at(0) && got.at(8).contains(want.at(1)), qPrintable(got.join(',')));
+    }
+
+    // The file's lines sent, the client killed before their answers, and the day read giving their task padded
+    // as some gateways pad it: the create's row names the task, and the command is judged by the task's state, as
+    // with the texts as sent. A task of the create's number whose security carries another market's suffix is not
+    // taken for the create's: its row says unknown.
+    void paddedTaskAtTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("clientNo");
+        QTest::addColumn<QByteArray>("account");
+        QTest::addColumn<QByteArray>("security");
+        QTest::addColumn<QString>("createRow"); // "error code|text it starts with"
+        const QByteArray number = "12347";
+        QTest::newRow("task client number padded")
+            << " " + number + "\t" << QByteArray(kSpot) << QByteArray("600000") << "0|";
+        QTest::newRow("account padded") << number << QByteArray(kSpot) + "  " << QByteArray("600000") << "0|";
+        QTest::newRow("account padded in the day read, plain in a push")
+            << number << QByteArray(kSpot) + "\t" << QByteArray("600000") << "0|";
+        QTest::newRow("the security with a line end")
+            << number << QByteArray(kSpot) << QByteArray("600000.SH\r\n") << "0|";
+        QTest::newRow("the security with another market's suffix")
+            << number << QByteArray(kSpot) << QByteArray("600000.SZ") << QStringLiteral("-1|状态未知");
+    }
+    void paddedTaskAtTheStart()
+    {
+        QFETCH(QByteArray, clientNo);
+        QFETCH(QByteArray, account);
+        QFETCH(QByteArray, security);
+        QFETCH(QString, createRow);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        // The task as the intake read it, then the day read of the next start, padded.
+        addTask(TSAlgoTaskStatus_TASK_RUNNING);
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            drop(requests.path(), "algocreate_p_" + today() + "100000010.json", createFile("12347"));
+            drop(requests.path(), "algocmd_p_" + today() + "100000011.csv",
+                QStringLiteral("cust_id,fund_account_id,orig_task_no,op_type,task_client_no\nC001,%1,%2,5,4713\n")
+                    .arg(kSpot)
+                    .arg(kTask)
+                    .toUtf8());
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QVector<FileRequestRecord> sent;
+            QVector<FileRequestRecord> batch;
+            QString queue;
+            while (desk.sender.takeBatch(batch, &queue)) {
+                sent += batch;
+                batch.clear();
+                desk.sender.finishBatch(queue);
+            }
+            QCOMPARE(sent.size(), 2);
+            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
+            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size()));
+        }
+        init();
+        addTask(TSAlgoTaskStatus_TASK_SUSPEND, clientNo, account, security);
+        // The same task filed under the account as sent too.
+        if (account.endsWith('\t'))
+            addTask(TSAlgoTaskStatus_TASK_SUSPEND, clientNo, kSpot, security);
+        Desk desk(requests.path(), replies.path(), &journal);
+        desk.recover(journal);
+        const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
+        QCOMPARE(creates.size(), 1);
+        const QStringList want = createRow.split('|');
+        QVERIFY2(creates.first().at(9) == want.at(0) && creates.first().at(10).startsWith(want.at(1)),
+            qPrintable(creates.first().join(',')));
+        if (want.at(0) == QLatin1String("0"))
+            QCOMPARE(creates.first().at(5), QString::number(kTask));
+        const QList<QStringList> commands = rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile));
+        QCOMPARE(commands.size(), 1);
+        QVERIFY2(commands.first().at(7) == "0" && commands.first().at(8).contains(QStringLiteral("与本指令相符")),
+            qPrintable(commands.first().join(',')));
+    }
+
+    // A create and a command answered while the desk runs, the answers' sequence ids and accounts padded as some
+    // gateways pad them: each line gets its answer's row at once (the account as it means, of the ordinary
+    // account's type), and a clean start after writes no other.
+    void paddedAnswersWhileRunning_data()
+    {
+        QTest::addColumn<QString>("id"); // %1: the request's own
+        QTest::addColumn<QString>("account");
+        QTest::newRow("ids padded") << " %1  " << QString(kSpot);
+        QTest::newRow("ids and account padded") << "%1\t" << QString(kSpot) + "   ";
+        QTest::newRow("ids with a line end") << "%1\r\n" << QString(kSpot) + "\r";
+    }
+    void paddedAnswersWhileRunning()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, account);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        FileOrderJournal journal;
+        journal.setRequestDir(requests.path());
+        const QString create = "algocreate_w_" + today() + "100000012.json";
+        const QString command = "algocmd_w_" + today() + "100000013.csv";
+        addTask(TSAlgoTaskStatus_TASK_RUNNING, "12348");
+        const auto checkRows = [](Desk &desk) {
+            const QList<QStringList> creates = rowsOf(desk.results.filePath(OrderResult::AlgoFile));
+            QCOMPARE(creates.size(), 1);
+            const QStringList &created = creates.first();
+            QVERIFY2(created.at(3) == QLatin1String(kSpot) && created.at(5) == QString::number(kTask)
+                    && created.at(8) == "0" && created.at(9) == "0",
+                qPrintable(created.join(',')));
+            const QList<QStringList> commands = rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile));
+            QCOMPARE(commands.size(), 1);
+            const QStringList &commanded = commands.first();
+            QVERIFY2(commanded.at(3) == QLatin1String(kSpot) && commanded.at(4) == "4714" && commanded.at(6) == "0"
+                    && commanded.at(7) == "0",
+                qPrintable(commanded.join(',')));
+        };
+        {
+            Desk desk(requests.path(), replies.path(), &journal);
+            const auto sendAll = [&desk, &journal](int lines) {
+                QVector<FileRequestRecord> sent;
+                QVector<FileRequestRecord> batch;
+                QString queue;
+                while (desk.sender.takeBatch(batch, &queue)) {
+                    sent += batch;
+                    batch.clear();
+                    desk.sender.finishBatch(queue);
+                }
+                if (sent.size() != lines)
+                    return QString();
+                if (!journal.taking(FileOrderJournal::OrderSide, sent)
+                    || !journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size()))
+                    return QString();
+                return QString::number(sent.first().payload.algo.clientSeqNo);
+            };
+            drop(requests.path(), create, createFile("12348"));
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            const QString createId = sendAll(1);
+            QVERIFY(!createId.isEmpty());
+            desk.form->slotAlgoTaskReply(
+                { { KEY_ORDER_NO, "12348" }, { KEY_FUND_ACCOUNT, account }, { KEY_CUST_ID, "C001" },
+                    { KEY_ALGO_TASK_NO, QString::number(kTask) }, { KEY_CLIENT_SEQ_ID, id.arg(createId) } });
+            drop(requests.path(), command,
+                QStringLiteral("cust_id,fund_account_id,orig_task_no,op_type,task_client_no\nC001,%1,%2,5,4714\n")
+                    .arg(kSpot)
+                    .arg(kTask)
+                    .toUtf8());
+            desk.scanner->scanOnce();
+            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            const QString commandId = sendAll(1);
+            QVERIFY(!commandId.isEmpty());
+            desk.form->slotAlgoOperateReply(
+                { { KEY_ORDER_NO, "4714" }, { KEY_FUND_ACCOUNT, account }, { KEY_CUST_ID, "C001" },
+                    { KEY_ALGO_TASK_NO, QString::number(kTask) }, { KEY_CLIENT_SEQ_ID, id.arg(commandId) } });
+            QList<FileStatistic> stats;
+            desk.store.AllFileStatistics(stats);
+            QCOMPARE(stats.size(), 2);
+            for (const FileStatistic &stat : qAsConst(stats))
+                QCOMPARE(qMakePair(stat.successCount, stat.progress), qMakePair(1, 100));
+            checkRows(desk);
+        }
+        // A clean start: both lines are answered.
+        Desk desk(requests.path(), replies.path(), &journal);
+        desk.recover(journal);
+        checkRows(desk);
     }
 
     // Two create files with one task_client_no: each file gets the answer of its own request, by the request's

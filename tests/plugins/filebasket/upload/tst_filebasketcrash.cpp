@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -203,6 +204,11 @@ class tst_FilebasketCrash : public QObject
     QStringList m_cancelsTaken; // the order numbers cancels named, in arrival order
     bool m_silentOnRepeats = false; // no answer to an order whose client order number was taken before
     bool m_cancels = false; // the child waits for the rows of the cancel result file
+    int m_answered = -1; // orders and cancels answered before the gateway goes silent (it still takes them); -1: all
+    // How the day's order query pads its answers, as some gateways do: "number", "id", "account", "entrust" (the
+    // order's number), "all" (the three first, and the security with its own market's suffix), "suffix" (the
+    // security with another market's suffix); empty: as taken.
+    QByteArray m_padding;
 
     struct Run
     {
@@ -396,7 +402,7 @@ private slots:
                     entrustNo += "-" + order.requestparams().clientseqid();
                 m_held.append(QString::fromStdString(order.kalorderno()));
                 m_heldOrders.push_back({ order.kalorderno(), order.requestparams().clientseqid(), entrustNo });
-                if (repeat && m_silentOnRepeats)
+                if ((repeat && m_silentOnRepeats) || (m_answered >= 0 && m_held.size() > m_answered))
                     return std::optional<vextest::KalMessage>();
             }
             return std::optional<vextest::KalMessage>(vextest::TradeGateway::takenOrderReply(request, entrustNo));
@@ -412,14 +418,23 @@ private slots:
             params->set_tradeaccount(query.requestparams().fundaccount());
             params->set_assetprop("0");
             std::lock_guard<std::mutex> lock(m_heldMutex);
+            const auto padded = [this](const char *field, const std::string &text) {
+                return m_padding == field || (m_padding == "all" && std::strcmp(field, "entrust") != 0)
+                    ? " " + text + "\t "
+                    : text;
+            };
             for (const HeldOrder &held : m_heldOrders) {
                 pb::EntrustEntity *order = body->add_innerentrustresponse();
-                order->set_custid(query.requestparams().fundaccount());
-                order->set_kalorderno(held.clientOrderNo);
-                order->set_entrustno(held.entrustNo);
+                order->set_custid(m_padding == "account" || m_padding == "all"
+                        ? query.requestparams().fundaccount() + "  "
+                        : query.requestparams().fundaccount());
+                order->set_kalorderno(padded("number", held.clientOrderNo));
+                order->set_entrustno(padded("entrust", held.entrustNo));
                 order->set_sequenceno("S" + held.entrustNo);
                 order->set_ordstatus(static_cast<pb::OrderStatus>(held.status));
-                order->set_clientseqid(held.clientSeqId);
+                order->set_clientseqid(padded("id", held.clientSeqId));
+                if (m_padding == "all" || m_padding == "suffix")
+                    order->set_securitycode(m_padding == "all" ? "600000.SH\r" : "600000.SZ");
             }
             body->mutable_pageparams()->set_number(m_held.size() + 1);
             body->mutable_pageparams()->set_returnnum(m_held.size());
@@ -446,11 +461,19 @@ private slots:
                 params->set_errorcode(-1);
                 params->set_errormessage("委托不存在或不能撤单");
             }
+            if (m_answered >= 0 && m_cancelsTaken.size() > m_answered)
+                return std::optional<vextest::KalMessage>();
             return reply;
         });
     }
 
-    void cleanup() { m_cancels = false; }
+    void cleanup()
+    {
+        m_cancels = false;
+        std::lock_guard<std::mutex> lock(m_heldMutex);
+        m_answered = -1;
+        m_padding.clear();
+    }
 
     // others: a second terminal of the same user, whose files carry the same client_order_ids as the first one's
     // orders at the gateway; no row of its lines may name an order of the first terminal.
@@ -656,6 +679,181 @@ private slots:
         QCOMPARE(rows, expected);
         delete first;
         delete second;
+    }
+
+    // Orders the gateway took but never answered, and the client killed; at the start the day's query lists them
+    // with their texts padded as some gateways pad them. Each line's row names its own order, as the live path
+    // takes such answers; an order of the line's number and id whose security carries another market's suffix is
+    // not taken for the line's: the line is told unknown.
+    void paddedAnswersAtTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("padding");
+        QTest::addColumn<bool>("own"); // whether the recovered lines' rows name their orders
+        QTest::newRow("client order number padded") << QByteArray("number") << true;
+        QTest::newRow("client sequence id padded") << QByteArray("id") << true;
+        QTest::newRow("account padded") << QByteArray("account") << true;
+        QTest::newRow("all padded, the security with its market's suffix and a line end") << QByteArray("all") << true;
+        QTest::newRow("the security with another market's suffix") << QByteArray("suffix") << false;
+    }
+    void paddedAnswersAtTheStart()
+    {
+        QFETCH(QByteArray, padding);
+        QFETCH(bool, own);
+        constexpr int kLines = 6;
+        constexpr int kAnswered = 2;
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_held.clear();
+            m_heldOrders.clear();
+            m_answered = kAnswered;
+        }
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString name = "order_p_" + kDay + "093000004.csv";
+        QByteArray text = orderFileColumns().join(',').toUtf8() + '\n';
+        for (int n = 1; n <= kLines; ++n)
+            text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,,"
+                + QByteArray::number(7000 + n) + ",\n";
+        QFile file(requests.path() + "/." + name + ".part");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + name));
+        const QString resultFile = replies.path() + "/orderresult" + kDay + ".csv";
+        const auto heldCount = [this] {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            return int(m_heldOrders.size());
+        };
+
+        std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), "none", 0, false, kLines));
+        QVERIFY(first->waitForStarted());
+        // Killed with every order at the gateway and only the first ones answered.
+        QTRY_VERIFY_WITH_TIMEOUT(heldCount() == kLines && dataRows(resultFile) == kAnswered, 30000);
+        first->kill();
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(dataRows(resultFile), kAnswered);
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_padding = padding;
+        }
+        std::unique_ptr<QProcess> second(startChild(requests.path(), replies.path(), "none", 0, true, kLines));
+        QVERIFY(second->waitForStarted());
+        QVERIFY(second->waitForFinished(60000));
+        const QByteArray out = second->readAllStandardOutput();
+        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+
+        QHash<QString, QString> entrustOf; // by client order number
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            QCOMPARE(int(m_heldOrders.size()), kLines); // nothing sent again
+            for (const HeldOrder &held : m_heldOrders)
+                entrustOf.insert(QString::fromStdString(held.clientOrderNo), QString::fromStdString(held.entrustNo));
+        }
+        QFile result(resultFile);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QHash<QString, QList<QByteArray>> rowOf; // by client order number
+        const QList<QByteArray> lines = result.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            if (lines.at(i).isEmpty())
+                continue;
+            const QList<QByteArray> fields = lines.at(i).split(',');
+            QVERIFY2(fields.size() == 11, lines.at(i).constData());
+            const QString no = QString::fromUtf8(fields.at(3));
+            QVERIFY2(!rowOf.contains(no), lines.at(i).constData());
+            rowOf.insert(no, fields);
+        }
+        QCOMPARE(rowOf.size(), kLines);
+        int told = 0; // recovered lines whose rows say what the gateway holds
+        for (int n = kAnswered + 1; n <= kLines; ++n) {
+            const QString no = QString::number(7000 + n);
+            const QList<QByteArray> &row = rowOf.value(no);
+            const QString shown = QString::fromUtf8(row.join(','));
+            if (own) {
+                QVERIFY2(row.at(9) == "0" && QString::fromUtf8(row.at(6)) == entrustOf.value(no), qPrintable(shown));
+            } else {
+                QVERIFY2(row.at(9) == "-1" && QString::fromUtf8(row.at(10)).startsWith(QStringLiteral("状态未知"))
+                        && (row.at(6).isEmpty() || row.at(6) == "0"),
+                    qPrintable(shown));
+            }
+            ++told;
+        }
+        QCOMPARE(told, kLines - kAnswered);
+    }
+
+    // Resting orders, a cancel file naming them, and the gateway cancelling each but answering only the first
+    // before the kill; at the start the day's query lists the orders padded. Each cancel's row says its order was
+    // cancelled.
+    void paddedAnswersOfCancelledOrdersAtTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("padding");
+        QTest::newRow("account padded") << QByteArray("account");
+        QTest::newRow("the order's number padded") << QByteArray("entrust");
+        QTest::newRow("all padded") << QByteArray("all");
+    }
+    void paddedAnswersOfCancelledOrdersAtTheStart()
+    {
+        QFETCH(QByteArray, padding);
+        constexpr int kLines = 4;
+        m_cancels = true;
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_held.clear();
+            m_heldOrders.clear();
+            m_cancelsTaken.clear();
+            m_answered = 1;
+            for (int n = 1; n <= kLines; ++n)
+                m_heldOrders.push_back(
+                    { std::to_string(6100 + n), "rest-" + std::to_string(n), std::to_string(200000 + n) });
+        }
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString name = "cancel_p_" + kDay + "093000005.csv";
+        QByteArray text = "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
+        for (int n = 1; n <= kLines; ++n)
+            text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(200000 + n) + ','
+                + QByteArray::number(6100 + n) + '\n';
+        QFile file(requests.path() + "/." + name + ".part");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + name));
+        const QString resultFile = replies.path() + "/cancelorderresult" + kDay + ".csv";
+        const auto cancelsTaken = [this] {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            return int(m_cancelsTaken.size());
+        };
+
+        std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), "none", 0, false, kLines));
+        QVERIFY(first->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(cancelsTaken() == kLines && dataRows(resultFile) == 1, 30000);
+        first->kill();
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(dataRows(resultFile), 1);
+        {
+            std::lock_guard<std::mutex> lock(m_heldMutex);
+            m_padding = padding;
+        }
+        std::unique_ptr<QProcess> second(startChild(requests.path(), replies.path(), "none", 0, true, kLines));
+        QVERIFY(second->waitForStarted());
+        QVERIFY(second->waitForFinished(60000));
+        const QByteArray out = second->readAllStandardOutput();
+        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+        QCOMPARE(cancelsTaken(), kLines); // nothing sent again
+
+        QFile result(resultFile);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = result.readAll().split('\n');
+        QSet<QString> named;
+        for (int i = 1; i < lines.size(); ++i) {
+            if (lines.at(i).isEmpty())
+                continue;
+            const QList<QByteArray> fields = lines.at(i).split(',');
+            QVERIFY2(fields.size() == 10 && fields.at(8) == "0", lines.at(i).constData());
+            named.insert(QString::fromUtf8(fields.at(6)));
+        }
+        QCOMPARE(named.size(), kLines);
     }
 
     // Seeded kill moments anywhere on the road; a failing seed is printed with the run.

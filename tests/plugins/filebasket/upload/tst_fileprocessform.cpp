@@ -602,6 +602,32 @@ private slots:
         qInstallMessageHandler(previous);
     }
 
+    // An answer whose account and id a gateway padded finishes its line's detail, and refreshes its account's row,
+    // as the line and the account were counted.
+    void paddedAnswerFinishesItsLine()
+    {
+        FileRequestRecord request;
+        std::memset(&request, 0, sizeof request);
+        request.kind = FileKindOrder;
+        setText(request.payload.entrust.requestParams.fundAccount, kSpot);
+        setText(request.payload.entrust.requestParams.clientSeqId, "6001");
+        const QString file = "order_p_" + today() + "1.csv";
+        m_store->AddOrderFile(file, { &request });
+        makeForm();
+        QList<DetailInfo> details;
+        m_store->DetailsOf(file, details);
+        QVERIFY(details.isEmpty() || details.first().entrustNo.isEmpty()); // no answer yet
+
+        m_form->on_orderReply({ { KEY_FUND_ACCOUNT, QString(kSpot) + "  " }, { KEY_CLIENT_SEQ_ID, " 6001\t" },
+            { KEY_ENTRUST_NO, "E601" } });
+        m_form->onRefreshStatistics();
+        details.clear();
+        m_store->DetailsOf(file, details);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.first().entrustNo, QStringLiteral("E601"));
+        QCOMPARE(m_form->accountModel()->rowCount(), 1);
+    }
+
     void burstOfRepliesIsOneRefresh()
     {
         makeForm();

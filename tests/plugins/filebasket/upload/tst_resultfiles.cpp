@@ -588,6 +588,9 @@ private slots:
         QTest::newRow("another client order number padded") << QVariant("9002 ") << QString(kSpot) << "600000" << false;
         QTest::newRow("the account padded") << QVariant(9001u) << QString(kSpot) + "  "
                                             << " 600000" << true;
+        QTest::newRow("line ends after the security and the account") << QVariant(9001u) << QString(kSpot) + "\r"
+                                                                      << "600000\r\n"
+                                                                      << true;
     }
 
     void replyNamingAnotherOrder()
@@ -617,7 +620,7 @@ private slots:
         // The row names the account and security as they mean, without a gateway's padding.
         if (written && !account.trimmed().isEmpty())
             QVERIFY2(rows.contains("," + QString(account).trimmed().toUtf8() + ","), rows.constData());
-        QVERIFY2(!rows.contains(" 600000") && !rows.contains("600000 "), rows.constData());
+        QVERIFY2(!rows.contains(" 600000") && !rows.contains("600000 ") && !rows.contains('\r'), rows.constData());
         FileStatistic stat;
         QVERIFY(m_store->GetFileStatistic("501", stat));
         QCOMPARE(stat.successCount, written ? 1 : 0);
