@@ -10,6 +10,7 @@
 #include <MessageIdentifiers.h>
 #include <SkinChangeInterface.h>
 #include <TransationBackstage.h>
+#include <VexComUtils.h>
 #include <VexCommonMetaTypes.h>
 
 #include <QAbstractItemModelTester>
@@ -93,6 +94,8 @@ private slots:
     void updatesOfShownOrdersRedrawTheirRowsInPlace();
     void anOrderInBothFamiliesShowsOneRecord_data();
     void anOrderInBothFamiliesShowsOneRecord();
+    void aCancelledOrderOfOneFamilyNeverShowsWorking_data();
+    void aCancelledOrderOfOneFamilyNeverShowsWorking();
     // Last: its last row takes the trade link down for good.
     void cancelAnswersShowTheirOutcome_data();
     void cancelAnswersShowTheirOutcome();
@@ -794,6 +797,143 @@ void tst_EntrustView::anOrderInBothFamiliesShowsOneRecord()
     QCOMPARE(model.data(model.index(row, EntrustDetailDataSet::ColStatus), Qt::UserRole).toInt(), pushed);
     QTRY_COMPARE(model.data(model.index(row, 0), Qt::UserRole).toInt(), pushed == 18 ? -1 : 0);
     QCOMPARE(column(model, EntrustDetailDataSet::ColEntrustNo).count(QString(entrustNo)), 1);
+}
+
+void tst_EntrustView::aCancelledOrderOfOneFamilyNeverShowsWorking_data()
+{
+    QTest::addColumn<QByteArray>("entrustNo");
+    QTest::addColumn<bool>("readBefore"); // the day's read holds the order working before the cancel
+    QTest::addColumn<bool>("readAfter"); // a read again (a re-login's) still holds it working after the cancel
+    QTest::addColumn<bool>("childPush"); // it came first as another terminal's algo child order, without an id
+    QTest::addColumn<int>("bookAfter"); // orders of the account that arrive after it, before the cancel
+    QTest::newRow("read working, then the cancel pushed") << QByteArray("V1") << true << false << false << 0;
+    QTest::newRow("cancel pushed, then a read holding it working") << QByteArray("V2") << false << true << false << 0;
+    QTest::newRow("read working, cancel pushed, read again working") << QByteArray("V3") << true << true << false << 0;
+    QTest::newRow("algo child push, read, cancel, read again") << QByteArray("V4") << true << true << true << 0;
+    // More than a group of the store: the order is in a closed group when the cancel reaches it.
+    QTest::newRow("in a closed group of a large book") << QByteArray("V5") << true << true << true << 300;
+}
+
+// The ordinary accounts' view (the multi-account desk's order page): an order cancelled after the day's read shows
+// 已撤 without a box, its text and its box from the same state, also when its row was read while it was working and
+// whatever a later read of the day still says of it.
+void tst_EntrustView::aCancelledOrderOfOneFamilyNeverShowsWorking()
+{
+    QFETCH(QByteArray, entrustNo);
+    QFETCH(bool, readBefore);
+    QFETCH(bool, readAfter);
+    QFETCH(bool, childPush);
+    QFETCH(int, bookAfter);
+
+    const QByteArray account("1003");
+    addAccount(account, "0", "产品C");
+    const OrderSpec working { "1003", entrustNo.constData(), 2, 1, 93900000, "600036", 101, 400, 34 };
+    // Each read ends with an order of its own, named after the request: once the store holds it, the page is in.
+    const auto sentinelOf = [](const std::string &number, const std::string &seqId) { return number + "-R" + seqId; };
+    m_session.gateway.setScript(viewtest::pb::QueryEntrustRequestMsg,
+        [working, sentinelOf, number = entrustNo.toStdString()](const vextest::KalMessage &request) {
+            const auto &params = request.queryentrustrequest().requestparams();
+            vextest::KalMessage reply;
+            reply.set_messagetype(viewtest::pb::QueryEntrustResponseMsg);
+            auto *body = reply.mutable_queryentrustresponse();
+            auto *header = body->mutable_responseparams();
+            header->set_clientseqid(params.clientseqid());
+            header->set_fundaccount(params.fundaccount());
+            header->set_custid(params.fundaccount());
+            header->set_assetprop("0");
+            *body->add_innerentrustresponse() = ViewSession::entrust(working);
+            const std::string sentinel = sentinelOf(number, params.clientseqid());
+            *body->add_innerentrustresponse() = ViewSession::entrust({ "1003", sentinel.c_str(), 8, 1, 94000000 });
+            return std::optional<vextest::KalMessage>(reply);
+        });
+    const auto restore = qScopeGuard([this] {
+        m_session.gateway.setScript(viewtest::pb::QueryEntrustRequestMsg, &vextest::TradeGateway::defaultReply);
+    });
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const auto readDay = [&] {
+        const QByteArray seqId = QByteArray::number(VexComUtils::GetInstance()->GetClientSeqID());
+        const QString sentinel = QString::fromStdString(sentinelOf(entrustNo.toStdString(), seqId.toStdString()));
+        TSQueryEntrustField request {};
+        fixtures::setText(request.requestParams.fundAccount, account);
+        fixtures::setText(request.requestParams.custId, account);
+        fixtures::setText(request.requestParams.clientSeqId, seqId);
+        VexBizLogic::GetInstance()->sendQueryEntrustReq(request);
+        TSEntrustEntityField out {};
+        QTRY_VERIFY(store->GetKalOrderByOrderID("1003", "1003", sentinel, out) == 1);
+    };
+
+    EntrustDetailFilter filter(1);
+    EntrustDetailModel model(&filter);
+    prepare(model);
+    model.setFilterConditions({ { "tradeSide", 99 }, { "fundAccount", QString(account) } });
+    const auto rowOf = [&] { return column(model, EntrustDetailDataSet::ColEntrustNo).indexOf(QString(entrustNo)); };
+    // The order's row in the view, text and box alike, shows the status.
+    const auto shownIn = [&](const EntrustDetailModel &view, int status) {
+        const int row = column(view, EntrustDetailDataSet::ColEntrustNo).indexOf(QString(entrustNo));
+        return row >= 0 && view.data(view.index(row, EntrustDetailDataSet::ColStatus), Qt::UserRole).toInt() == status
+            && view.data(view.index(row, 0), Qt::UserRole).toInt() == (status == 18 ? -1 : 0);
+    };
+    const auto shown = [&](int status) { return shownIn(model, status); };
+
+    if (childPush) {
+        pb::EntrustEntity child = ViewSession::entrust(working);
+        child.set_kalorderno("");
+        child.set_clientseqid("");
+        child.set_algotaskno(880003);
+        m_session.gateway.pushEntrust(child);
+        QTRY_VERIFY(shown(2));
+    }
+    if (readBefore) {
+        readDay();
+        QTRY_VERIFY(shown(2));
+    }
+    if (bookAfter > 0) {
+        QList<OrderSpec> book;
+        QList<QByteArray> numbers;
+        for (int i = 0; i < bookAfter; ++i)
+            numbers << entrustNo + "-B" + QByteArray::number(i);
+        for (const QByteArray &number : qAsConst(numbers))
+            book.append({ "1003", number.constData(), 2, 1, 94100000 });
+        QVERIFY(m_session.pushOrders(book));
+        // The premise: the order is no longer in the account's open group.
+        const int groups = store->GetKalNormalOrderGroupCountByAccount("1003", "1003");
+        QVERIFY(groups >= 2);
+        QList<TSEntrustEntityField> open;
+        QVERIFY(store->GetKalNormalOrderGroupDataByAccount("1003", "1003", unsigned(groups - 1), open) == 1);
+        for (const TSEntrustEntityField &order : qAsConst(open))
+            QVERIFY(QByteArray(order.entrustNo) != entrustNo);
+        QTRY_VERIFY(shown(2));
+    }
+    // The row was read while working; the cancel changes the order in place, the rows stay where they are, and
+    // the row read alone (its record is the one last read) shows the cancel, its box and its text alike.
+    const bool held = readBefore || childPush;
+    int row = -1;
+    if (held) {
+        // Every order of the account in, so that no row moves any more.
+        QTRY_COMPARE(model.rowCount(), store->GetKalOrderCountByAccount("1003", "1003"));
+        row = rowOf();
+        QCOMPARE(model.data(model.index(row, EntrustDetailDataSet::ColStatus), Qt::UserRole).toInt(), 2);
+    }
+    QVERIFY(m_session.pushOrders({ { "1003", entrustNo.constData(), 18, 1, 93900000, "600036", 101, 400, 34 } }));
+    if (held) {
+        QTRY_COMPARE(model.data(model.index(row, 0), Qt::UserRole).toInt(), -1);
+        QCOMPARE(model.data(model.index(row, EntrustDetailDataSet::ColStatus), Qt::UserRole).toInt(), 18);
+    }
+    QTRY_VERIFY(shown(18));
+    if (readAfter) {
+        readDay();
+        QTRY_VERIFY(shown(18));
+        // A second view of the kind, loaded now, agrees.
+        EntrustDetailFilter again(1);
+        EntrustDetailModel fresh(&again);
+        prepare(fresh);
+        fresh.setFilterConditions({ { "tradeSide", 99 }, { "fundAccount", QString(account) } });
+        QTRY_VERIFY(shownIn(fresh, 18));
+    }
+    QCOMPARE(column(model, EntrustDetailDataSet::ColEntrustNo).count(QString(entrustNo)), 1);
+    TSEntrustEntityField filed {};
+    QVERIFY(store->GetKalOrderByOrderID("1003", "1003", QString(entrustNo), filed) == 1);
+    QCOMPARE(int(filed.ordStatus), 18);
 }
 
 void tst_EntrustView::cancelAnswersShowTheirOutcome_data()
