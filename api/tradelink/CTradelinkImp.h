@@ -134,6 +134,8 @@ public:
     static bool readingHeldBack();
     // The bytes the callback queue holds now, as it counts them against its bound.
     static std::size_t callbackQueueBytes();
+    // How many replies have been read off the links of the process (pushes not counted).
+    static std::uint64_t repliesRead();
 
     // Transport callbacks. A watch given is told of heartbeat answers and of new connections.
     static bool onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits(),
