@@ -369,6 +369,9 @@ private:
     bool linkUp() const;
     // linkUp() for a request about to go out; a refusal it leads to is counted for handsOver().
     bool handOver() const;
+    // Whether the gateway client's connection is up, whether or not the session on it has logged in; false without a
+    // transport.
+    bool transportUp() const;
     // Runs send, the hand-over of a request to the gateway client; true when it was handed over. A request the
     // transport dropped on a live link (the gateway took no data for the transport's whole send wait) never reached
     // the gateway: it is logged and counted for handsOver() like a refusal on the spot, and false comes back, so

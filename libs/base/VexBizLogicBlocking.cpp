@@ -130,8 +130,12 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
             // The reply comes behind whatever the callbacks still have to take: reading must not stop for it, nor
             // may the reply be refused for the room those take.
             const std::shared_ptr<CTradelinkReplyWait> wait = api().keepReadingForReply(awaitedReplyType(code), seqId);
-            // Refused on the spot while the link is up, the transport dropped it: no reply will come to wait for.
-            notSent = !handsOver(send) && isTradeLinkUp();
+            // Refused on the spot, the transport dropped it: no reply will come to wait for. Its hand-over may have
+            // met the link's failure (its own write found the connection reset), which took the link down under it:
+            // a wait that ends with the link ends with that drop, which its caller tells from a refusal; any other
+            // is refused at once rather than waiting out its bound.
+            const bool handedOver = handsOver(send);
+            notSent = !handedOver && (!endsWithLink || transportUp());
             const int bound = waitMilliseconds.load();
             taken = !notSent && semaphore->tryAcquire(1, bound);
             if (!taken && !notSent && wait && wait->replyRead() && !onGuiThread()) {
@@ -167,10 +171,11 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
     }
 
     if (notSent) {
-        // Dropped on a live link: refused at once, and with what happened rather than the transport's own words.
+        // Dropped by the transport: refused at once, and with what happened rather than the transport's own words.
         reply.RetCode = -1;
         const QString what = QStringLiteral("请求");
-        const QByteArray why = (isTradeLinkUp() ? vexbase::notSentText(what) : vexbase::linkDownText(what)).toUtf8();
+        // The connection, not the session on it: a login is sent while the session is not yet logged in.
+        const QByteArray why = (transportUp() ? vexbase::notSentText(what) : vexbase::linkDownText(what)).toUtf8();
         RecordText::fill(reply.RetErrorInfo, why.constData(), std::size_t(why.size()), 255);
     }
 

@@ -2,6 +2,7 @@
 #include "KalDataInit.h"
 #include "SessionFixture.h"
 #include "TradeProtocol.h"
+#include "VexReplyChecks.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -11,11 +12,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 // Blocking requests whose reply comes behind callbacks that are slow to run, against the loopback trade gateway,
 // with a callback queue bound small enough for a few replies to fill it.
@@ -82,6 +85,13 @@ public:
         return m_changed.wait_for(
             lock, std::chrono::milliseconds(kStuck), [&] { return m_replies.value(kind) >= count; });
     }
+    // Runs on the caller's thread just before a security-info request is handed over; null: nothing.
+    void setBeforeSecurityInfo(std::function<void()> hook)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_beforeSecurityInfo = std::move(hook);
+    }
+
     void onQueryEntrustReply(const TSQueryEntrustReplyField &reply) override
     {
         holdHere(RecordText::toStdString(reply.responseParams.clientSeqId));
@@ -109,6 +119,17 @@ public:
     {
         VexBizLogic::onValidateFundAccPwdReply(reply);
         count(QStringLiteral("password check"));
+    }
+    void sendMDCSecurityInfo(const TSQueryMdcSecurityInfoField &request) override
+    {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            hook = m_beforeSecurityInfo;
+        }
+        if (hook)
+            hook();
+        VexBizLogic::sendMDCSecurityInfo(request);
     }
 
 private:
@@ -139,6 +160,7 @@ private:
     std::string m_inside;
     quint64 m_generation = 0;
     QHash<QString, int> m_replies;
+    std::function<void()> m_beforeSecurityInfo;
 };
 
 GatedSession *gated()
@@ -443,6 +465,22 @@ class TestBizLogicBlocking : public QObject
             qWarning("the post-login worker never came round");
     }
 
+    // The gateway reads nothing, and a request larger than the transport's send budget waits to go out: the next
+    // request waits for room (as vextest::freezeTradeLink does for the process session).
+    void freeze()
+    {
+        m_net.gateway.peer().setReading(false);
+        std::vector<TSInstanceIdSlot> ids(400000);
+        for (TSInstanceIdSlot &id : ids) {
+            std::memset(id, 'i', sizeof id - 1);
+            id[sizeof id - 1] = '\0';
+        }
+        TSPortfolioDetailParamField fill {};
+        fill.portfolioDetailId = ids.data();
+        fill.portfolioDetailIdCount = int32_t(ids.size());
+        gated()->sendPortfolioDetailManagerReq(fill, TSProtfolioOperaterEnum(2));
+    }
+
     // Brings the link up again after a row that dropped it.
     void reconnect()
     {
@@ -635,6 +673,50 @@ private slots:
         QCOMPARE(session->timesHeld(key), 1); // the callbacks were held at the row's own first push
         QCOMPARE(extendedWaits.load(), 0);
         QCOMPARE(answer.code, qint64(2));
+    }
+
+    // A blocking request whose hand-over the link's failure cut short (its write met the connection's end): no reply
+    // can come, and it is refused at once with what happened, not left to wait out its bound. The gateway reads
+    // nothing, so that the request waits for room to go out; the connection drops meanwhile.
+    void aRequestTheLinksFailureCutShortIsRefusedAtOnce()
+    {
+        GatedSession *session = gated();
+        constexpr int kBound = 10000;
+        session->SetTimeoutMilliseconds(kBound);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        const auto restore = qScopeGuard([&] {
+            session->setBeforeSecurityInfo(nullptr);
+            reconnect();
+        });
+        // The premise (the drop comes while the request waits to go out) rests on the drop being noticed within the
+        // transport's send wait: tried again the few times it does not hold.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0)
+                reconnect();
+            freeze();
+            std::atomic<bool> handingOver { false };
+            session->setBeforeSecurityInfo([&] { handingOver = true; });
+            Answer answer;
+            bool handedOver = true;
+            QElapsedTimer clock;
+            std::thread caller(
+                [&] { handedOver = VexBizLogic::handsOver([&] { answer = ask(QStringLiteral("query")); }); });
+            const bool dropping = QTest::qWaitFor([&] { return handingOver.load(); }, kStuck);
+            clock.start();
+            gateway.dropConnections();
+            caller.join();
+            session->setBeforeSecurityInfo(nullptr);
+            QVERIFY(dropping);
+            if (handedOver)
+                continue; // the drop came before the hand-over: the request went as on a down link
+            if (QString::fromUtf8(answer.text) == vexbase::notSentText(QStringLiteral("请求")))
+                continue; // the send wait ran out on the live link before the drop was noticed
+            QCOMPARE(QString::fromUtf8(answer.text), vexbase::linkDownText(QStringLiteral("请求")));
+            QCOMPARE(answer.code, qint64(-1));
+            QVERIFY(clock.elapsed() < kBound);
+            return;
+        }
+        QFAIL("the premise never held: the drop never came while the request waited to go out");
     }
 
     // The reply is read in time, its callback held behind pushes, and the link drops while the wait goes on for
