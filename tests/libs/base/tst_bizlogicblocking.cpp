@@ -283,21 +283,24 @@ vextest::KalMessage resultFor(const QString &kind, const std::string &seqId, boo
     return reply;
 }
 
-// The caller's own reply to `request`.
-vextest::KalMessage replyTo(const QString &kind, const vextest::KalMessage &request)
+// The caller's own reply to `request`; `second`, for the kinds that echo no id, one that tells itself from the first
+// by its items.
+vextest::KalMessage replyTo(const QString &kind, const vextest::KalMessage &request, bool second = false)
 {
     if (echoesSeqId(kind))
         return resultFor(kind, seqIdOf(request), false);
-    return kind == QLatin1String("query") ? securityInfoReply(3) : loginReply(1);
+    return kind == QLatin1String("query") ? securityInfoReply(second ? 5 : 3) : loginReply(second ? 2 : 1);
 }
 
 // What a caller's own reply holds in the answer's items: the accounts of a login, the items of a query, the stock
 // accounts of a fund-account login.
-int ownItems(const QString &kind)
+int ownItems(const QString &kind, bool second = false)
 {
     if (kind == QLatin1String("password check"))
         return -1;
-    return kind == QLatin1String("query") ? 3 : kind == QLatin1String("fund account") ? 2 : 1;
+    if (kind == QLatin1String("fund account"))
+        return 2;
+    return kind == QLatin1String("query") ? (second ? 5 : 3) : (second ? 2 : 1);
 }
 
 // The answer to a blocking request, as the caller gets it.
@@ -673,6 +676,72 @@ private slots:
         QCOMPARE(session->timesHeld(key), 1); // the callbacks were held at the row's own first push
         QCOMPARE(extendedWaits.load(), 0);
         QCOMPARE(answer.code, qint64(2));
+    }
+
+    // On the GUI thread a request whose reply echoes no id times out, its reply R1 read and queued behind held
+    // callbacks; the same request sent again at once is answered by its own reply R2, read after it went out, never
+    // by R1, which its callback stores as the late answer of the first. R2 comes behind R1 and a second held push, so
+    // that the retry is still waiting when R1 is called back.
+    void aRetryOnTheGuiThreadGetsItsOwnAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("login") << "login";
+        QTest::newRow("security info") << "query";
+    }
+
+    void aRetryOnTheGuiThreadGetsItsOwnAnswer()
+    {
+        QFETCH(QString, kind);
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        constexpr int kBound = 2000; // short, yet ample for the reply to be read on a loaded machine
+        gated()->SetTimeoutMilliseconds(kBound);
+        gated()->SetReadReplyGraceMilliseconds(60000);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        const std::string first = freshKey();
+        const std::string second = freshKey();
+        std::atomic<int> requests { 0 };
+        gateway.setScript(
+            requestType(kind), [&gateway, kind, first, second, &requests](const vextest::KalMessage &request) {
+                const bool retry = requests++ > 0;
+                const QByteArray ahead = retry ? vexgateway::tradeFrame(orderPush(second)) : pushesFrom(first);
+                gateway.peer().sendRaw(ahead + vexgateway::tradeFrame(replyTo(kind, request, retry)));
+                return std::optional<vextest::KalMessage>();
+            });
+        GatedSession *session = gated();
+        session->holdAt(first);
+        session->holdAt(second);
+        std::thread opener;
+        std::atomic<bool> done { false };
+        const auto restore = qScopeGuard([&] {
+            done = true;
+            if (opener.joinable())
+                opener.join();
+            gateway.setScript(requestType(kind), nullptr);
+            settle();
+        });
+
+        ReadWatch read(CTradelinkImp::repliesRead(), kBound);
+        const Answer timedOut = ask(kind);
+        QVERIFY2(read.stop(), "the premise failed: the first reply was not read while its wait went on");
+        QCOMPARE(timedOut.code, qint64(2));
+        QVERIFY(session->waitHeldAt(first)); // R1 waits behind the held push
+
+        // The retry: once R2 is read, the callbacks run up to the second held push, past R1, and then on to R2.
+        gated()->SetTimeoutMilliseconds(20000);
+        const std::uint64_t readBefore = CTradelinkImp::repliesRead();
+        opener = std::thread([&] {
+            if (!pollUntil([&] { return CTradelinkImp::repliesRead() > readBefore; }, [&] { return done.load(); }))
+                return;
+            session->letGo();
+            if (session->waitHeldAt(second))
+                session->letGo();
+        });
+        const Answer retried = ask(kind);
+        QCOMPARE(requests.load(), 2);
+        QCOMPARE(session->timesHeld(second), 1);
+        QCOMPARE(QString::fromUtf8(retried.text), QString());
+        QCOMPARE(retried.code, qint64(0));
+        QCOMPARE(retried.items, ownItems(kind, true));
     }
 
     // A blocking request whose hand-over the link's failure cut short (its write met the connection's end): no reply
