@@ -182,6 +182,12 @@ CTradelinkImp::CTradelinkImp()
     , m_cipher(StringCipher::fromSettings())
 {
     vex::installProtobufLogHandler();
+    const int sendWaitMs = QSettings().value(QStringLiteral("tradelink/sendWaitMs")).toInt();
+    if (sendWaitMs > 0) {
+        tagHvComSettings settings {};
+        settings.sendWaitMs = sendWaitMs;
+        m_transportSettings = std::make_shared<const tagHvComSettings>(settings);
+    }
     std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
     ++globals().liveClients;
 }

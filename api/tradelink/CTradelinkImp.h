@@ -118,7 +118,8 @@ public:
     // How far one reply may expand into records; a reply past them is refused whole. Takes effect for
     // the transport that the next init creates, so set it before init.
     void setReplyLimits(const vex::ReplyLimits &limits);
-    // Transport settings (trusted CA file, send budget and wait, ...), applied when init creates the transport.
+    // Transport settings (trusted CA file, send budget and wait, ...), applied when init creates the transport. By
+    // default the transport's own, but for the send wait the setting "tradelink/sendWaitMs" gives, when above 0.
     void setTransportSettings(const tagHvComSettings &settings);
     // Heartbeats that may go unanswered in a row before the next one treats the link as dropped (it disconnects,
     // and the client hears code 1 as for any lost link). By default the setting "tradelink/heartbeatMissLimit",

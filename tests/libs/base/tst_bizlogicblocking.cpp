@@ -502,6 +502,9 @@ private slots:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         QSettings settings;
         settings.setValue(QStringLiteral("tradelink/callbackQueueBytes"), kQueueBound);
+        // Far longer than a loaded machine takes to notice a dropped connection: a request waiting for room to go
+        // out is let go by the drop, not by the end of its wait.
+        settings.setValue(QStringLiteral("tradelink/sendWaitMs"), kStuck * 2);
         settings.sync();
         QVERIFY(m_net.start(gated()));
     }
@@ -757,8 +760,8 @@ private slots:
             session->setBeforeSecurityInfo(nullptr);
             reconnect();
         });
-        // The premise (the drop comes while the request waits to go out) rests on the drop being noticed within the
-        // transport's send wait: tried again the few times it does not hold.
+        // The premise (the drop comes while the request waits to go out) fails only when the drop is noticed before
+        // the request is handed over, or, past the long send wait, not at all: tried again the few times it fails.
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (attempt > 0)
                 reconnect();
