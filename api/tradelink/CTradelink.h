@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,9 @@ public:
     virtual ~CTradelinkReplyWait() = default;
     // Whether the awaited reply has been read off the link; its callback may still be queued behind others.
     virtual bool replyRead() const = 0;
+    // How many replies had been read off the link when the wait began (CTradelink::calledBackReadMark): a reply of a
+    // mark at or below it was read before the request went out, and is never its answer. 0: nothing told.
+    virtual std::uint64_t readMark() const { return 0; }
 };
 
 // Request interface of the trade gateway client. Calling order: createTradeApi, registerSpi, init (or
@@ -48,6 +52,9 @@ class CTradelink
 public:
     // A new client, owned by the caller: release, then delete (deleting alone also releases it).
     static CTradelink *createTradeApi();
+    // Replies are numbered as they are read off the link, 1 on; this is the number of the reply whose callback runs
+    // on the calling thread, 0 outside such a callback (or for a reply handed on without being read off a link).
+    static std::uint64_t calledBackReadMark();
 
     virtual void getUserCfgInfo(QString &userName, QString &mac, QString &internetIp) = 0;
     virtual QString getClientFeatureCode() = 0;
@@ -112,9 +119,11 @@ public:
     std::shared_ptr<void> keepReadingForReply() { return keepReadingForReply(0, std::string()); }
     // The same, awaiting a reply of the given message type (0: none in particular): the first one read while the
     // result is held is queued for its callback whatever the queue holds, never refused for room, and the result
-    // tells once it has been read. With a client sequence id, and for a reply type that carries one (the
-    // fund-account login and password check results), only the reply echoing that id is the awaited one; one of
-    // another id (the late answer to an earlier request) is treated as any other reply.
+    // tells once it has been read. Take it just before the request goes out: a reply read before it was taken (the
+    // late answer to an earlier request of the kind, read and still queued) is not the awaited one. With a client
+    // sequence id, and for a reply type that carries one (the fund-account login and password check results), only the
+    // reply echoing that id is the awaited one; one of another id (the late answer to an earlier request) is treated as
+    // any other reply.
     std::shared_ptr<CTradelinkReplyWait> keepReadingForReply(int replyType)
     {
         return keepReadingForReply(replyType, std::string());

@@ -48,6 +48,8 @@ struct Globals
     std::mutex awaitedMutex;
     std::vector<AwaitedReply *> awaited; // guarded by awaitedMutex
     std::atomic<int> awaitedCount { 0 };
+    // Replies read so far: each reply's number tells whether it was read before a waiting request went out.
+    std::atomic<std::uint64_t> repliesRead { 0 };
 };
 
 Globals &globals()
@@ -73,13 +75,17 @@ struct AwaitedReply final : CTradelinkReplyWait
     const std::shared_ptr<CRingDispatch> dispatcher;
     const int type;
     const std::string seqId; // empty: any reply of the type
+    const std::uint64_t from; // replies read before the wait began: none of them is the awaited one
     std::atomic<bool> read { false };
+
+    std::uint64_t readMark() const override { return from; }
 };
 
 AwaitedReply::AwaitedReply(std::shared_ptr<CRingDispatch> on, int replyType, std::string clientSeqId)
     : dispatcher(std::move(on))
     , type(replyType)
     , seqId(std::move(clientSeqId))
+    , from(globals().repliesRead.load())
 {
     dispatcher->holdOpen(1);
     if (type == 0)
@@ -114,17 +120,18 @@ const std::string *replySeqId(const KalMessage &envelope)
     }
 }
 
-// Whether a reply, just read, is one a caller waits for; it is then told read, and a later one is not taken for it.
-// A wait that names a client sequence id takes only the reply echoing it, where the reply type carries one (a reply
-// that echoes no id is taken by its type, as before the gateways echoed it).
-bool takeAwaited(const KalMessage &envelope)
+// Whether a reply, just read as number `mark`, is one a caller waits for; it is then told read, and a later one is not
+// taken for it. A wait that names a client sequence id takes only the reply echoing it, where the reply type carries
+// one (a reply that echoes no id is taken by its type, as before the gateways echoed it). A reply read before the
+// wait began answers an earlier request.
+bool takeAwaited(const KalMessage &envelope, std::uint64_t mark)
 {
     if (globals().awaitedCount.load() == 0)
         return false;
     const int type = envelope.messagetype();
     std::lock_guard<std::mutex> lock(globals().awaitedMutex);
     for (AwaitedReply *wait : globals().awaited) {
-        if (wait->type != type || wait->read)
+        if (wait->type != type || wait->read || mark <= wait->from)
             continue;
         if (!wait->seqId.empty()) {
             const std::string *seqId = replySeqId(envelope);
@@ -136,6 +143,23 @@ bool takeAwaited(const KalMessage &envelope)
     }
     return false;
 }
+
+// The number of the reply whose callback runs on this thread.
+thread_local std::uint64_t t_calledBackMark = 0;
+
+struct CalledBack
+{
+    explicit CalledBack(std::uint64_t mark)
+        : previous(t_calledBackMark)
+    {
+        t_calledBackMark = mark;
+    }
+    ~CalledBack() { t_calledBackMark = previous; }
+    CalledBack(const CalledBack &) = delete;
+    CalledBack &operator=(const CalledBack &) = delete;
+
+    const std::uint64_t previous;
+};
 
 bool takeStale()
 {
@@ -158,6 +182,12 @@ CTradelinkImp::CTradelinkImp()
     , m_cipher(StringCipher::fromSettings())
 {
     vex::installProtobufLogHandler();
+    const int sendWaitMs = QSettings().value(QStringLiteral("tradelink/sendWaitMs")).toInt();
+    if (sendWaitMs > 0) {
+        tagHvComSettings settings {};
+        settings.sendWaitMs = sendWaitMs;
+        m_transportSettings = std::make_shared<const tagHvComSettings>(settings);
+    }
     std::lock_guard<std::mutex> lock(globals().dispatcherMutex);
     ++globals().liveClients;
 }
@@ -564,6 +594,16 @@ std::shared_ptr<CTradelinkReplyWait> CTradelinkImp::keepReadingForReply(int repl
     return std::make_shared<AwaitedReply>(std::move(dispatcher), replyType, clientSeqId);
 }
 
+std::uint64_t CTradelinkImp::repliesRead()
+{
+    return globals().repliesRead.load();
+}
+
+std::uint64_t CTradelink::calledBackReadMark()
+{
+    return t_calledBackMark;
+}
+
 bool CTradelinkImp::readingHeldBack()
 {
     const std::shared_ptr<CRingDispatch> dispatcher = currentDispatcher();
@@ -681,7 +721,8 @@ bool CTradelinkImp::onRecData(
     // the waiting caller still finds its answer. The reply a caller waits for is kept whole (one reply past the
     // mark, as large as the reply limits let it be). Pushes have no reply to carry a refusal and are kept, as is
     // every frame already read when no caller waits.
-    const bool awaited = takeAwaited(*envelope);
+    const std::uint64_t mark = globals().repliesRead.fetch_add(1, std::memory_order_relaxed) + 1;
+    const bool awaited = takeAwaited(*envelope, mark);
     if (!awaited && dispatcher->heldOpen() && dispatcher->bound() != 0
         && dispatcher->heldBytes() > 2 * dispatcher->bound() && envelope->messagetype() != TrellonTransactionPushMsg
         && check.refusal.empty())
@@ -694,7 +735,11 @@ bool CTradelinkImp::onRecData(
     // itself whenever the task had run before it let go.
     std::shared_ptr<const KalMessage> parsed = std::move(envelope);
     dispatcher->post(
-        [handler, parsed = std::move(parsed), check = std::move(check)] { handler(*parsed, check); }, bytes);
+        [handler, parsed = std::move(parsed), check = std::move(check), mark] {
+            const CalledBack callback(mark);
+            handler(*parsed, check);
+        },
+        bytes);
     return true;
 }
 

@@ -118,7 +118,8 @@ public:
     // How far one reply may expand into records; a reply past them is refused whole. Takes effect for
     // the transport that the next init creates, so set it before init.
     void setReplyLimits(const vex::ReplyLimits &limits);
-    // Transport settings (trusted CA file, send budget and wait, ...), applied when init creates the transport.
+    // Transport settings (trusted CA file, send budget and wait, ...), applied when init creates the transport. By
+    // default the transport's own, but for the send wait the setting "tradelink/sendWaitMs" gives, when above 0.
     void setTransportSettings(const tagHvComSettings &settings);
     // Heartbeats that may go unanswered in a row before the next one treats the link as dropped (it disconnects,
     // and the client hears code 1 as for any lost link). By default the setting "tradelink/heartbeatMissLimit",
@@ -134,6 +135,8 @@ public:
     static bool readingHeldBack();
     // The bytes the callback queue holds now, as it counts them against its bound.
     static std::size_t callbackQueueBytes();
+    // How many replies have been read off the links of the process (pushes not counted).
+    static std::uint64_t repliesRead();
 
     // Transport callbacks. A watch given is told of heartbeat answers and of new connections.
     static bool onRecData(const tagRecDataMessage &message, const vex::ReplyLimits &limits = vex::ReplyLimits(),

@@ -297,6 +297,17 @@ bool VexBizLogic::isTradeLinkUp() const
     }
 }
 
+bool VexBizLogic::transportUp() const
+{
+    if (!inited)
+        return false;
+    try {
+        return api().isLinkUp();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 TSCommonResponseParamsField VexBizLogic::refusalHeader(const TSCommonRequestParamsField &request, const QString &why)
 {
     TSCommonResponseParamsField header {};

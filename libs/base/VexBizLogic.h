@@ -344,7 +344,8 @@ private:
     // With seqId (the request's client sequence id, for a reply that echoes it), only the reply of that id answers:
     // one of another id is neither exempt from the refusals for room nor kept as this wait's reply.
     // A wait going on past its bound for a reply already read (the grace) ends with a drop of the link, whatever
-    // endsWithLink says.
+    // endsWithLink says. A reply read off the link before the request went out (the late answer to an earlier request
+    // of the code) is stored as any late reply, but never ends the wait.
     template <typename Reply, typename Send, typename Take>
     void blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take,
         bool endsWithLink = false, const std::string &seqId = std::string());
@@ -352,11 +353,15 @@ private:
     void endWaitsOnDrop();
     void loginRequest(const TSLoginParamField &request, TSLoginReplyField &reply, bool endsWithLink);
     void fundAccLoginRequest(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply, bool endsWithLink);
-    // Keeps copy as the stored reply of the code and wakes its waiting caller; waitMutex must be held.
+    // Keeps copy as the stored reply of the code and wakes its waiting caller, unless the reply was read before that
+    // caller's request went out (the late answer to an earlier request, kept as ever); waitMutex must be held.
     // The same, taking waitMutex itself.
     void keepReply(int code, std::shared_ptr<void> copy);
     void keepReplyLocked(int code, std::shared_ptr<void> copy);
     bool isWaitingLocked(int code) const;
+    // Whether the reply being called back on this thread was read after the open wait of the code sent its request
+    // (true too when either side has no read mark); waitMutex must be held.
+    bool readAfterRequestLocked(int code) const;
     // Whether a reply echoing seqId answers the open wait of the code; waitMutex must be held. A reply of another id
     // than the waiting request's is logged and not taken (the late answer of a request that timed out). An empty
     // id on either side: any reply of the code answers.
@@ -369,6 +374,9 @@ private:
     bool linkUp() const;
     // linkUp() for a request about to go out; a refusal it leads to is counted for handsOver().
     bool handOver() const;
+    // Whether the gateway client's connection is up, whether or not the session on it has logged in; false without a
+    // transport.
+    bool transportUp() const;
     // Runs send, the hand-over of a request to the gateway client; true when it was handed over. A request the
     // transport dropped on a live link (the gateway took no data for the transport's whole send wait) never reached
     // the gateway: it is logged and counted for handsOver() like a refusal on the spot, and false comes back, so
@@ -421,6 +429,9 @@ private:
     std::map<int, std::string> awaitedSeqIds; // the client sequence id each open wait takes; guarded by waitMutex
     std::set<int> graceCodes; // codes waiting on past their bound for a reply read; guarded by waitMutex
     std::set<int> graceEndedByDrop; // codes of graceCodes the drop of the link ended; guarded by waitMutex
+    // For each open wait, the replies read off the link before its request went out (CTradelinkReplyWait::readMark):
+    // none of them answers it; guarded by waitMutex.
+    std::map<int, quint64> awaitedReadMarks;
     mutable QMutex waitMutex;
     QMutex pendingMutex;
     QList<int> replyCodes;

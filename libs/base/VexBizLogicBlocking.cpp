@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <limits>
 
 // Blocking requests. The wait is armed (stale permits dropped, waiting flag set) before the request goes out,
 // so a reply that overtakes the caller is not lost; a per-kind mutex keeps one request of a kind outstanding,
@@ -116,6 +117,8 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
         dropPermits(*semaphore);
         waitingFlags[code] = true;
         awaitedSeqIds[code] = seqId;
+        // Until the request goes out, no reply read off the link is its answer.
+        awaitedReadMarks[code] = std::numeric_limits<quint64>::max();
         link = linkGeneration.load();
         if (endsWithLink) {
             linkBoundCodes.insert(code);
@@ -130,8 +133,18 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
             // The reply comes behind whatever the callbacks still have to take: reading must not stop for it, nor
             // may the reply be refused for the room those take.
             const std::shared_ptr<CTradelinkReplyWait> wait = api().keepReadingForReply(awaitedReplyType(code), seqId);
-            // Refused on the spot while the link is up, the transport dropped it: no reply will come to wait for.
-            notSent = !handsOver(send) && isTradeLinkUp();
+            {
+                // A reply of the kind read before now (the late answer to an earlier request, already queued) is not
+                // this request's: without an id to tell them apart, when it was read does.
+                QMutexLocker lock(&waitMutex);
+                awaitedReadMarks[code] = wait ? wait->readMark() : 0;
+            }
+            // Refused on the spot, the transport dropped it: no reply will come to wait for. Its hand-over may have
+            // met the link's failure (its own write found the connection reset), which took the link down under it:
+            // a wait that ends with the link ends with that drop, which its caller tells from a refusal; any other
+            // is refused at once rather than waiting out its bound.
+            const bool handedOver = handsOver(send);
+            notSent = !handedOver && (!endsWithLink || transportUp());
             const int bound = waitMilliseconds.load();
             taken = !notSent && semaphore->tryAcquire(1, bound);
             if (!taken && !notSent && wait && wait->replyRead() && !onGuiThread()) {
@@ -167,10 +180,11 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
     }
 
     if (notSent) {
-        // Dropped on a live link: refused at once, and with what happened rather than the transport's own words.
+        // Dropped by the transport: refused at once, and with what happened rather than the transport's own words.
         reply.RetCode = -1;
         const QString what = QStringLiteral("请求");
-        const QByteArray why = (isTradeLinkUp() ? vexbase::notSentText(what) : vexbase::linkDownText(what)).toUtf8();
+        // The connection, not the session on it: a login is sent while the session is not yet logged in.
+        const QByteArray why = (transportUp() ? vexbase::notSentText(what) : vexbase::linkDownText(what)).toUtf8();
         RecordText::fill(reply.RetErrorInfo, why.constData(), std::size_t(why.size()), 255);
     }
 
@@ -179,6 +193,7 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
         QMutexLocker lock(&waitMutex);
         waitingFlags[code] = false;
         awaitedSeqIds.erase(code);
+        awaitedReadMarks.erase(code);
         graceCodes.erase(code);
         // A wait in its grace that the drop of the link ended has no answer, whatever came since.
         dropped = graceEndedByDrop.erase(code) != 0 || dropped;
@@ -239,6 +254,17 @@ bool VexBizLogic::answersWaitLocked(int code, const char *seqId) const
     return false;
 }
 
+bool VexBizLogic::readAfterRequestLocked(int code) const
+{
+    const quint64 mark = CTradelink::calledBackReadMark();
+    const auto it = awaitedReadMarks.find(code);
+    if (mark == 0 || it == awaitedReadMarks.end() || mark > it->second)
+        return true;
+    qCInfo(vexBase).noquote() << "reply" << code
+                              << "read before the request waiting for one went out: kept, not taken as its answer";
+    return false;
+}
+
 void VexBizLogic::keepReply(int code, std::shared_ptr<void> copy)
 {
     QMutexLocker lock(&waitMutex);
@@ -251,7 +277,7 @@ void VexBizLogic::keepReplyLocked(int code, std::shared_ptr<void> copy)
     if (semaphore == replySemaphores.end())
         return;
     storedReplies[code] = std::move(copy);
-    if (isWaitingLocked(code))
+    if (isWaitingLocked(code) && readAfterRequestLocked(code))
         semaphore->second->release();
 }
 

@@ -1,15 +1,24 @@
 #include "CTradelinkImp.h"
+#include "KalDataInit.h"
 #include "SessionFixture.h"
 #include "TradeProtocol.h"
+#include "VexReplyChecks.h"
 
+#include <QHash>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 // Blocking requests whose reply comes behind callbacks that are slow to run, against the loopback trade gateway,
 // with a callback queue bound small enough for a few replies to fill it.
@@ -17,46 +26,141 @@
 namespace {
 
 constexpr int kQueueBound = 16 << 10;
+constexpr int kStuck = 30000; // only ends a test that is stuck
 
-// The session with one callback that can be made to hold the callback thread: once armed, the next order page or
-// order push waits until the session is let go. Neither reaches the store (nothing here is about them).
+// The session with callbacks that can hold the callback thread at the order page (by client sequence id) or order
+// push (by entrust number) of a key armed with holdAt(), once each; neither reaches the store (nothing here is about
+// them). The gate is edge-triggered: letGo() moves a generation on and the thread inside waits for it to move past the
+// one it came in with, so a release is never lost to a key armed meanwhile, and arming never shuts in a thread that is
+// already inside. It also counts the replies of the blocking requests called back.
 class GatedSession : public VexBizLogic
 {
 public:
-    std::atomic<int> held { 0 };
-
-    void arm()
+    void holdAt(const std::string &key)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-        m_armed = true;
+        m_keys.insert(key);
     }
+    // Lets the thread inside go on; the keys still armed stay so.
     void letGo()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = false;
-        m_armed = false;
-        m_opened.notify_all();
+        ++m_generation;
+        m_changed.notify_all();
     }
-
-    void onQueryEntrustReply(const TSQueryEntrustReplyField &) override { holdHere(); }
-    void onEntrustPush(const TSEntrustEntityField &) override { holdHere(); }
-
-private:
-    void holdHere()
+    // Disarms every key and lets the thread inside go on.
+    void openAll()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_keys.clear();
+        ++m_generation;
+        m_changed.notify_all();
+    }
+    // The key the callback thread is held at now; empty when it is not held.
+    std::string heldAt() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_inside;
+    }
+    int timesHeld(const std::string &key) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_held.find(key);
+        return it == m_held.end() ? 0 : it->second;
+    }
+    bool waitHeldAt(const std::string &key)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_armed)
-            return;
-        m_armed = false;
-        ++held;
-        m_opened.wait(lock, [this] { return !m_closed; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kStuck), [&] { return m_inside == key; });
+    }
+    // Replies called back, by the kinds of ask().
+    int calledBack(const QString &kind) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_replies.value(kind);
+    }
+    bool waitCalledBack(const QString &kind, int count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(
+            lock, std::chrono::milliseconds(kStuck), [&] { return m_replies.value(kind) >= count; });
+    }
+    // Runs on the caller's thread just before a security-info request is handed over; null: nothing.
+    void setBeforeSecurityInfo(std::function<void()> hook)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_beforeSecurityInfo = std::move(hook);
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_armed = false;
-    bool m_closed = false;
+    void onQueryEntrustReply(const TSQueryEntrustReplyField &reply) override
+    {
+        holdHere(RecordText::toStdString(reply.responseParams.clientSeqId));
+    }
+    void onEntrustPush(const TSEntrustEntityField &order) override
+    {
+        holdHere(RecordText::toStdString(order.entrustNo));
+    }
+    void onLoginReply(const TSLoginReplyField &reply) override
+    {
+        VexBizLogic::onLoginReply(reply);
+        count(QStringLiteral("login"));
+    }
+    void onQueryMDCSecurityInfoReply(const TSQueryMdcSecurityInfoReplyField &reply) override
+    {
+        VexBizLogic::onQueryMDCSecurityInfoReply(reply);
+        count(QStringLiteral("query"));
+    }
+    void onFundAccLoginReply(const TSFundAccLoginReplyField &reply) override
+    {
+        VexBizLogic::onFundAccLoginReply(reply);
+        count(QStringLiteral("fund account"));
+    }
+    void onValidateFundAccPwdReply(const TSValidateFundAccPwdReplyField &reply) override
+    {
+        VexBizLogic::onValidateFundAccPwdReply(reply);
+        count(QStringLiteral("password check"));
+    }
+    void sendMDCSecurityInfo(const TSQueryMdcSecurityInfoField &request) override
+    {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            hook = m_beforeSecurityInfo;
+        }
+        if (hook)
+            hook();
+        VexBizLogic::sendMDCSecurityInfo(request);
+    }
+
+private:
+    void holdHere(const std::string &key)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_keys.erase(key) == 0)
+            return;
+        ++m_held[key];
+        m_inside = key;
+        const quint64 entered = m_generation;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_generation != entered; });
+        m_inside.clear();
+        m_changed.notify_all();
+    }
+    void count(const QString &kind)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_replies[kind];
+        m_changed.notify_all();
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::set<std::string> m_keys;
+    std::map<std::string, int> m_held;
+    std::string m_inside;
+    quint64 m_generation = 0;
+    QHash<QString, int> m_replies;
+    std::function<void()> m_beforeSecurityInfo;
 };
 
 GatedSession *gated()
@@ -66,7 +170,14 @@ GatedSession *gated()
     return session;
 }
 
-vextest::KalMessage orderPage(const char *seqId, int orders)
+// A key of its own for each gate a row arms, so that nothing left of an earlier row is taken for it.
+std::string freshKey()
+{
+    static int keys = 0;
+    return "g" + std::to_string(++keys);
+}
+
+vextest::KalMessage orderPage(const std::string &seqId, int orders)
 {
     vextest::KalMessage page;
     page.set_messagetype(pb::QueryEntrustResponseMsg);
@@ -77,33 +188,44 @@ vextest::KalMessage orderPage(const char *seqId, int orders)
     return page;
 }
 
-vextest::KalMessage orderPush(int n)
+vextest::KalMessage orderPush(const std::string &entrustNo)
 {
     vextest::KalMessage push;
     push.set_messagetype(pb::TrellonTransactionPushMsg);
     push.mutable_trellontransactionpush()->set_messagetype(pb::Entrust);
-    push.mutable_trellontransactionpush()->mutable_entrustentity()->set_entrustno(std::to_string(n));
+    push.mutable_trellontransactionpush()->mutable_entrustentity()->set_entrustno(entrustNo);
     return push;
 }
 
-vextest::KalMessage loginReply()
+// Three order pushes, the first of them of entrust number `key`.
+QByteArray pushesFrom(const std::string &key)
+{
+    QByteArray wire;
+    for (const char *suffix : { "", "b", "c" })
+        wire += vexgateway::tradeFrame(orderPush(key + suffix));
+    return wire;
+}
+
+vextest::KalMessage loginReply(int accounts)
 {
     vextest::KalMessage reply;
     reply.set_messagetype(pb::LoginReplyMsg);
     pb::LoginReply *body = reply.mutable_loginreply();
     body->mutable_userinfo()->set_username("trader01");
-    pb::FundAccountInfo *account = body->add_fundaccounts();
-    account->set_fundaccount("100200300400");
-    account->set_assetprop("0");
+    for (int i = 0; i < accounts; ++i) {
+        pb::FundAccountInfo *account = body->add_fundaccounts();
+        account->set_fundaccount(std::to_string(100200300400LL + i));
+        account->set_assetprop("0");
+    }
     return reply;
 }
 
-vextest::KalMessage securityInfoReply()
+vextest::KalMessage securityInfoReply(int items)
 {
     vextest::KalMessage reply;
     reply.set_messagetype(pb::MdcSecurityInfoReplyMsg);
     pb::MdcSecurityInfoReply *body = reply.mutable_mdcsecurityinforeply();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < items; ++i) {
         pb::MdcSecurityInfo *item = body->add_mdcsecurityinfo();
         item->set_stockcode(std::to_string(600000 + i));
         item->set_securitytype(2);
@@ -161,21 +283,24 @@ vextest::KalMessage resultFor(const QString &kind, const std::string &seqId, boo
     return reply;
 }
 
-// The caller's own reply to `request`.
-vextest::KalMessage replyTo(const QString &kind, const vextest::KalMessage &request)
+// The caller's own reply to `request`; `second`, for the kinds that echo no id, one that tells itself from the first
+// by its items.
+vextest::KalMessage replyTo(const QString &kind, const vextest::KalMessage &request, bool second = false)
 {
     if (echoesSeqId(kind))
         return resultFor(kind, seqIdOf(request), false);
-    return kind == QLatin1String("query") ? securityInfoReply() : loginReply();
+    return kind == QLatin1String("query") ? securityInfoReply(second ? 5 : 3) : loginReply(second ? 2 : 1);
 }
 
 // What a caller's own reply holds in the answer's items: the accounts of a login, the items of a query, the stock
 // accounts of a fund-account login.
-int ownItems(const QString &kind)
+int ownItems(const QString &kind, bool second = false)
 {
     if (kind == QLatin1String("password check"))
         return -1;
-    return kind == QLatin1String("query") ? 3 : kind == QLatin1String("fund account") ? 2 : 1;
+    if (kind == QLatin1String("fund account"))
+        return 2;
+    return kind == QLatin1String("query") ? (second ? 5 : 3) : (second ? 2 : 1);
 }
 
 // The answer to a blocking request, as the caller gets it.
@@ -241,6 +366,53 @@ void watchLog(QtMsgType type, const QMessageLogContext &context, const QString &
     previousHandler(type, context, text);
 }
 
+// Polls `condition` on a thread of the test's own until it holds or `stop` does; true when it held.
+bool pollUntil(const std::function<bool()> &condition, const std::function<bool()> &stop)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStuck);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        if (stop())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Watches, on a thread of its own, for a reply read off the link after `before` replies while the blocking request
+// started at `start` still had to wait within its bound: what makes a reply "read in time" whatever the machine's
+// speed.
+class ReadWatch
+{
+public:
+    ReadWatch(std::uint64_t before, int boundMs)
+        : m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs))
+        , m_thread([this, before] {
+            m_seen = pollUntil(
+                [before] { return CTradelinkImp::repliesRead() > before; }, [this] { return m_stop.load(); });
+            m_inBound = m_seen && std::chrono::steady_clock::now() < m_deadline;
+        })
+    {
+    }
+    ~ReadWatch() { stop(); }
+    // Ends the watch; whether the reply was read within the bound.
+    bool stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_inBound;
+    }
+
+private:
+    const std::chrono::steady_clock::time_point m_deadline;
+    std::atomic<bool> m_stop { false };
+    bool m_seen = false;
+    bool m_inBound = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestBizLogicBlocking : public QObject
@@ -250,21 +422,11 @@ class TestBizLogicBlocking : public QObject
     QTemporaryDir m_dir;
     GatewaySession m_net;
 
-    // Sends the request of `kind` on a thread of its own, the gateway answering it with `ahead` and the reply in
-    // one write; the callback thread is held at the first of `ahead` until `openWhen` holds, or the caller has its
-    // answer.
-    Answer askBehind(const QString &kind, const QByteArray &ahead, const std::function<bool()> &openWhen)
-    {
-        return askBehind(
-            kind,
-            [kind, ahead](
-                const vextest::KalMessage &request) { return ahead + vexgateway::tradeFrame(replyTo(kind, request)); },
-            openWhen);
-    }
-
-    // The same, the gateway answering the request with what `wireFor` makes of it.
+    // Sends the request of `kind` on a thread of its own, the gateway answering it with what `wireFor` makes of it;
+    // the callback thread, held at `key`, is let go once it is held there and `openWhen` holds, or the caller has its
+    // answer. Ends only once nothing of it is left for the callbacks.
     Answer askBehind(const QString &kind, const std::function<QByteArray(const vextest::KalMessage &)> &wireFor,
-        const std::function<bool()> &openWhen, const char *seqId = "")
+        const std::string &key, const std::function<bool()> &openWhen, const char *seqId = "")
     {
         vextest::TradeGateway &gateway = m_net.gateway;
         gateway.setScript(requestType(kind), [&gateway, wireFor](const vextest::KalMessage &request) {
@@ -272,23 +434,65 @@ class TestBizLogicBlocking : public QObject
             return std::optional<vextest::KalMessage>();
         });
         GatedSession *session = gated();
-        session->arm();
-        const auto restore = qScopeGuard([&] {
-            session->letGo();
-            gateway.setScript(requestType(kind), nullptr);
-        });
+        session->holdAt(key);
         std::atomic<bool> done { false };
         Answer answer;
         std::thread caller([&] {
             answer = ask(kind, seqId);
             done = true;
         });
-        const bool opened = QTest::qWaitFor([&] { return done || openWhen(); }, 30000);
+        const bool opened = QTest::qWaitFor([&] { return done || (session->heldAt() == key && openWhen()); }, kStuck);
         session->letGo();
         caller.join();
         if (!opened)
             qWarning("the condition to let the callbacks run never held");
+        gateway.setScript(requestType(kind), nullptr);
+        settle();
         return answer;
+    }
+
+    // What a row leaves once it is done: nothing queued for the callbacks, no thread in the gate, and the work the
+    // session's callbacks handed to the post-login worker done, so that none of it reaches the next row (nor logs
+    // once the test has ended).
+    static void settle()
+    {
+        GatedSession *session = gated();
+        session->openAll();
+        if (!QTest::qWaitFor(
+                [&] { return CTradelinkImp::callbackQueueBytes() == 0 && session->heldAt().empty(); }, kStuck))
+            qWarning("the callbacks never drained");
+        std::atomic<bool> fenced { false };
+        QMetaObject::invokeMethod(
+            KalDataInit::GetInstance(), [&] { fenced = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&] { return fenced.load(); }, kStuck))
+            qWarning("the post-login worker never came round");
+    }
+
+    // The gateway reads nothing, and a request larger than the transport's send budget waits to go out: the next
+    // request waits for room (as vextest::freezeTradeLink does for the process session).
+    void freeze()
+    {
+        m_net.gateway.peer().setReading(false);
+        std::vector<TSInstanceIdSlot> ids(400000);
+        for (TSInstanceIdSlot &id : ids) {
+            std::memset(id, 'i', sizeof id - 1);
+            id[sizeof id - 1] = '\0';
+        }
+        TSPortfolioDetailParamField fill {};
+        fill.portfolioDetailId = ids.data();
+        fill.portfolioDetailIdCount = int32_t(ids.size());
+        gated()->sendPortfolioDetailManagerReq(fill, TSProtfolioOperaterEnum(2));
+    }
+
+    // Brings the link up again after a row that dropped it.
+    void reconnect()
+    {
+        GatedSession *session = gated();
+        m_net.gateway.peer().setReading(true);
+        static_cast<void>(QTest::qWaitFor([&] { return !session->GetConnectStatus(); }, kStuck));
+        session->connect();
+        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, kStuck))
+            qWarning("the trade link did not come back");
     }
 
 private slots:
@@ -298,6 +502,9 @@ private slots:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         QSettings settings;
         settings.setValue(QStringLiteral("tradelink/callbackQueueBytes"), kQueueBound);
+        // Far longer than a loaded machine takes to notice a dropped connection: a request waiting for room to go
+        // out is let go by the drop, not by the end of its wait.
+        settings.setValue(QStringLiteral("tradelink/sendWaitMs"), kStuck * 2);
         settings.sync();
         QVERIFY(m_net.start(gated()));
     }
@@ -324,14 +531,19 @@ private slots:
     void theAwaitedReplyIsNeverRefusedForRoom()
     {
         QFETCH(QString, kind);
+        const std::string key = freshKey();
         const QByteArray ahead
-            = vexgateway::tradeFrame(orderPage("held", 0)) + vexgateway::tradeFrame(orderPage("large", 2000));
-        const Answer answer = askBehind(kind, ahead, [] { return CTradelinkImp::readingHeldBack(); });
-        QVERIFY(gated()->held.load() > 0);
+            = vexgateway::tradeFrame(orderPage(key, 0)) + vexgateway::tradeFrame(orderPage("large", 2000));
+        const Answer answer = askBehind(
+            kind,
+            [kind, ahead](
+                const vextest::KalMessage &request) { return ahead + vexgateway::tradeFrame(replyTo(kind, request)); },
+            key, [] { return CTradelinkImp::readingHeldBack(); });
+        QCOMPARE(gated()->timesHeld(key), 1);
         QCOMPARE(QString::fromUtf8(answer.text), QString());
         QCOMPARE(answer.code, qint64(0));
-        QCOMPARE(answer.items, kind == QLatin1String("login") ? 1 : 3);
-        QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 10000);
+        QCOMPARE(answer.items, ownItems(kind));
+        QVERIFY(!CTradelinkImp::readingHeldBack());
     }
 
     // A short bound on the wait: the reply is read in time, but its callback comes behind pushes that hold the
@@ -348,15 +560,19 @@ private slots:
         QFETCH(QString, kind);
         gated()->SetTimeoutMilliseconds(2000); // short, yet ample for the reply to be read on a loaded machine
         gated()->SetReadReplyGraceMilliseconds(60000);
-        QByteArray ahead;
-        for (int i = 0; i < 3; ++i) // few, so that reading is not held back before the reply
-            ahead += vexgateway::tradeFrame(orderPush(i));
+        const std::string key = freshKey();
+        const QByteArray ahead = pushesFrom(key); // few, so that reading is not held back before the reply
         previousHandler = qInstallMessageHandler(watchLog);
         const auto restore = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
-        const Answer answer = askBehind(kind, ahead, [] { return extendedWaits.load() > 0; });
+        const Answer answer = askBehind(
+            kind,
+            [kind, ahead](
+                const vextest::KalMessage &request) { return ahead + vexgateway::tradeFrame(replyTo(kind, request)); },
+            key, [] { return extendedWaits.load() > 0; });
+        QCOMPARE(gated()->timesHeld(key), 1);
         QCOMPARE(answer.code, qint64(0));
         QCOMPARE(extendedWaits.load(), 1);
-        QCOMPARE(answer.items, kind == QLatin1String("login") ? 1 : 3);
+        QCOMPARE(answer.items, ownItems(kind));
     }
 
     // A result echoing another request's client sequence id comes first, behind a page that takes the queue past
@@ -391,21 +607,22 @@ private slots:
             seqId = "71002";
         }
         const bool echo = ahead != QLatin1String("no id");
+        const std::string key = freshKey();
         const Answer answer = askBehind(
             kind,
-            [kind, earlier, echo](const vextest::KalMessage &request) {
+            [kind, earlier, echo, key](const vextest::KalMessage &request) {
                 QByteArray wire
-                    = vexgateway::tradeFrame(orderPage("held", 0)) + vexgateway::tradeFrame(orderPage("large", 2000));
+                    = vexgateway::tradeFrame(orderPage(key, 0)) + vexgateway::tradeFrame(orderPage("large", 2000));
                 if (echo)
                     wire += vexgateway::tradeFrame(resultFor(kind, earlier, true));
                 return wire + vexgateway::tradeFrame(resultFor(kind, echo ? seqIdOf(request) : std::string(), false));
             },
-            [] { return CTradelinkImp::readingHeldBack(); }, seqId);
-        QVERIFY(gated()->held.load() > 0);
+            key, [] { return CTradelinkImp::readingHeldBack(); }, seqId);
+        QCOMPARE(gated()->timesHeld(key), 1);
         QCOMPARE(QString::fromUtf8(answer.text), QString());
         QCOMPARE(answer.code, qint64(0));
         QCOMPARE(answer.items, ownItems(kind));
-        QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 10000);
+        QVERIFY(!CTradelinkImp::readingHeldBack());
     }
 
     // The same on the GUI thread (the test's main thread), whose wait freezes the screen: it keeps its bound and
@@ -423,39 +640,155 @@ private slots:
     {
         QFETCH(QString, kind);
         QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
-        gated()->SetTimeoutMilliseconds(2000); // short, yet ample for the reply to be read on a loaded machine
+        constexpr int kBound = 2000; // short, yet ample for the reply to be read on a loaded machine
+        gated()->SetTimeoutMilliseconds(kBound);
         gated()->SetReadReplyGraceMilliseconds(60000);
         vextest::TradeGateway &gateway = m_net.gateway;
+        const std::string key = freshKey();
         std::atomic<int> answered { 0 };
-        gateway.setScript(requestType(kind), [&gateway, kind, &answered](const vextest::KalMessage &request) {
-            QByteArray wire;
-            for (int i = 0; i < 3; ++i)
-                wire += vexgateway::tradeFrame(orderPush(i));
-            gateway.peer().sendRaw(wire + vexgateway::tradeFrame(replyTo(kind, request)));
+        gateway.setScript(requestType(kind), [&gateway, kind, key, &answered](const vextest::KalMessage &request) {
+            gateway.peer().sendRaw(pushesFrom(key) + vexgateway::tradeFrame(replyTo(kind, request)));
             ++answered;
             return std::optional<vextest::KalMessage>();
         });
         previousHandler = qInstallMessageHandler(watchLog);
         GatedSession *session = gated();
-        const int heldBefore = session->held.load();
-        session->arm();
+        const int repliesBefore = session->calledBack(kind);
+        session->holdAt(key);
         std::atomic<bool> done { false };
         std::thread opener([&] {
-            static_cast<void>(QTest::qWaitFor([&] { return extendedWaits.load() > 0 || done; }, 30000));
+            static_cast<void>(pollUntil([] { return extendedWaits.load() > 0; }, [&] { return done.load(); }));
             session->letGo();
         });
         const auto restore = qScopeGuard([&] {
             done = true;
             opener.join();
-            session->letGo();
             qInstallMessageHandler(previousHandler);
             gateway.setScript(requestType(kind), nullptr);
+            // The late reply is called back (and for the fund-account login, hands the account to the post-login
+            // worker) before the row ends.
+            session->openAll();
+            if (!session->waitCalledBack(kind, repliesBefore + 1))
+                qWarning("the late reply was never called back");
+            settle();
         });
+        ReadWatch read(CTradelinkImp::repliesRead(), kBound);
         const Answer answer = ask(kind);
+        QVERIFY2(read.stop(), "the premise failed: the reply was not read while the wait went on");
         QCOMPARE(answered.load(), 1);
-        QCOMPARE(session->held.load(), heldBefore + 1); // the callbacks were held at the first push
+        QCOMPARE(session->timesHeld(key), 1); // the callbacks were held at the row's own first push
         QCOMPARE(extendedWaits.load(), 0);
         QCOMPARE(answer.code, qint64(2));
+    }
+
+    // On the GUI thread a request whose reply echoes no id times out, its reply R1 read and queued behind held
+    // callbacks; the same request sent again at once is answered by its own reply R2, read after it went out, never
+    // by R1, which its callback stores as the late answer of the first. R2 comes behind R1 and a second held push, so
+    // that the retry is still waiting when R1 is called back.
+    void aRetryOnTheGuiThreadGetsItsOwnAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("login") << "login";
+        QTest::newRow("security info") << "query";
+    }
+
+    void aRetryOnTheGuiThreadGetsItsOwnAnswer()
+    {
+        QFETCH(QString, kind);
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        constexpr int kBound = 2000; // short, yet ample for the reply to be read on a loaded machine
+        gated()->SetTimeoutMilliseconds(kBound);
+        gated()->SetReadReplyGraceMilliseconds(60000);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        const std::string first = freshKey();
+        const std::string second = freshKey();
+        std::atomic<int> requests { 0 };
+        gateway.setScript(
+            requestType(kind), [&gateway, kind, first, second, &requests](const vextest::KalMessage &request) {
+                const bool retry = requests++ > 0;
+                const QByteArray ahead = retry ? vexgateway::tradeFrame(orderPush(second)) : pushesFrom(first);
+                gateway.peer().sendRaw(ahead + vexgateway::tradeFrame(replyTo(kind, request, retry)));
+                return std::optional<vextest::KalMessage>();
+            });
+        GatedSession *session = gated();
+        session->holdAt(first);
+        session->holdAt(second);
+        std::thread opener;
+        std::atomic<bool> done { false };
+        const auto restore = qScopeGuard([&] {
+            done = true;
+            if (opener.joinable())
+                opener.join();
+            gateway.setScript(requestType(kind), nullptr);
+            settle();
+        });
+
+        ReadWatch read(CTradelinkImp::repliesRead(), kBound);
+        const Answer timedOut = ask(kind);
+        QVERIFY2(read.stop(), "the premise failed: the first reply was not read while its wait went on");
+        QCOMPARE(timedOut.code, qint64(2));
+        QVERIFY(session->waitHeldAt(first)); // R1 waits behind the held push
+
+        // The retry: once R2 is read, the callbacks run up to the second held push, past R1, and then on to R2.
+        gated()->SetTimeoutMilliseconds(20000);
+        const std::uint64_t readBefore = CTradelinkImp::repliesRead();
+        opener = std::thread([&] {
+            if (!pollUntil([&] { return CTradelinkImp::repliesRead() > readBefore; }, [&] { return done.load(); }))
+                return;
+            session->letGo();
+            if (session->waitHeldAt(second))
+                session->letGo();
+        });
+        const Answer retried = ask(kind);
+        QCOMPARE(requests.load(), 2);
+        QCOMPARE(session->timesHeld(second), 1);
+        QCOMPARE(QString::fromUtf8(retried.text), QString());
+        QCOMPARE(retried.code, qint64(0));
+        QCOMPARE(retried.items, ownItems(kind, true));
+    }
+
+    // A blocking request whose hand-over the link's failure cut short (its write met the connection's end): no reply
+    // can come, and it is refused at once with what happened, not left to wait out its bound. The gateway reads
+    // nothing, so that the request waits for room to go out; the connection drops meanwhile.
+    void aRequestTheLinksFailureCutShortIsRefusedAtOnce()
+    {
+        GatedSession *session = gated();
+        constexpr int kBound = 10000;
+        session->SetTimeoutMilliseconds(kBound);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        const auto restore = qScopeGuard([&] {
+            session->setBeforeSecurityInfo(nullptr);
+            reconnect();
+        });
+        // The premise (the drop comes while the request waits to go out) fails only when the drop is noticed before
+        // the request is handed over, or, past the long send wait, not at all: tried again the few times it fails.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0)
+                reconnect();
+            freeze();
+            std::atomic<bool> handingOver { false };
+            session->setBeforeSecurityInfo([&] { handingOver = true; });
+            Answer answer;
+            bool handedOver = true;
+            QElapsedTimer clock;
+            std::thread caller(
+                [&] { handedOver = VexBizLogic::handsOver([&] { answer = ask(QStringLiteral("query")); }); });
+            const bool dropping = QTest::qWaitFor([&] { return handingOver.load(); }, kStuck);
+            clock.start();
+            gateway.dropConnections();
+            caller.join();
+            session->setBeforeSecurityInfo(nullptr);
+            QVERIFY(dropping);
+            if (handedOver)
+                continue; // the drop came before the hand-over: the request went as on a down link
+            if (QString::fromUtf8(answer.text) == vexbase::notSentText(QStringLiteral("请求")))
+                continue; // the send wait ran out on the live link before the drop was noticed
+            QCOMPARE(QString::fromUtf8(answer.text), vexbase::linkDownText(QStringLiteral("请求")));
+            QCOMPARE(answer.code, qint64(-1));
+            QVERIFY(clock.elapsed() < kBound);
+            return;
+        }
+        QFAIL("the premise never held: the drop never came while the request waited to go out");
     }
 
     // The reply is read in time, its callback held behind pushes, and the link drops while the wait goes on for
@@ -475,16 +808,14 @@ private slots:
         gated()->SetTimeoutMilliseconds(2000); // short, yet ample for the reply to be read on a loaded machine
         gated()->SetReadReplyGraceMilliseconds(120000);
         vextest::TradeGateway &gateway = m_net.gateway;
-        gateway.setScript(requestType(kind), [&gateway, kind](const vextest::KalMessage &request) {
-            QByteArray wire;
-            for (int i = 0; i < 3; ++i)
-                wire += vexgateway::tradeFrame(orderPush(i));
-            gateway.peer().sendRaw(wire + vexgateway::tradeFrame(replyTo(kind, request)));
+        const std::string key = freshKey();
+        gateway.setScript(requestType(kind), [&gateway, kind, key](const vextest::KalMessage &request) {
+            gateway.peer().sendRaw(pushesFrom(key) + vexgateway::tradeFrame(replyTo(kind, request)));
             return std::optional<vextest::KalMessage>();
         });
         previousHandler = qInstallMessageHandler(watchLog);
         GatedSession *session = gated();
-        session->arm();
+        session->holdAt(key);
         std::atomic<bool> done { false };
         Answer answer;
         std::thread caller([&] {
@@ -492,20 +823,20 @@ private slots:
             done = true;
         });
         const auto restore = qScopeGuard([&] {
-            session->letGo();
+            session->openAll();
             caller.join();
             qInstallMessageHandler(previousHandler);
             gateway.setScript(requestType(kind), nullptr);
-            // Up again for what follows, whatever this case came to.
-            static_cast<void>(QTest::qWaitFor([&] { return !session->GetConnectStatus(); }, 10000));
-            session->connect();
-            static_cast<void>(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 15000));
+            settle();
+            reconnect();
         });
-        QVERIFY(QTest::qWaitFor([&] { return extendedWaits.load() > 0 || done; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return extendedWaits.load() > 0 || done; }, kStuck));
         QVERIFY(!done);
+        QCOMPARE(session->heldAt(), key);
         gateway.dropConnections();
         // Ended while the callbacks are still held: the grace is far longer than this.
-        QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return done.load(); }, kStuck));
+        QCOMPARE(session->heldAt(), key);
         QCOMPARE(answer.code, qint64(2));
         QCOMPARE(QString::fromUtf8(answer.text), QStringLiteral("交易网关断链，未收到应答！"));
     }
