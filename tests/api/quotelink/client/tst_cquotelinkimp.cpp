@@ -185,6 +185,7 @@ class SlowQuoteSpi : public CQuotesCenterSpi
 public:
     vextest::Arrivals arrivals;
     std::function<void()> afterSnapshot; // runs inside each snapshot callback
+    std::function<void()> beforeReply; // runs first in each records reply callback
     std::atomic<int> issueReplies { 0 }, ups { 0 }, drops { 0 };
 
     int onSnapshotRecord(const SSnapshotRecord &r) override
@@ -196,6 +197,8 @@ public:
     }
     int onRecordsQryReply(const SMDRecordsQueryReply &r) override
     {
+        if (beforeReply)
+            beforeReply();
         arrivals.take(std::atoi(r.user_id));
         return 0;
     }
@@ -1335,7 +1338,17 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
     QFETCH(int, peakMiB);
     QuoteGateway gateway(QuoteGateway::Options { false, true });
     SlowQuoteSpi spi;
+    // The callbacks stop here until the requests went out: however fast they are, the flood is still held back.
+    vextest::Gate held;
+    constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
+    std::atomic<int> fromCallbacks { 0 };
+    QCQueryIssueConstantReq issue {};
+    std::strcpy(issue.KPMRSecurityID, "600000.SH");
     CQuotelinkImp link;
+    const auto restore = qScopeGuard([&] {
+        held.open();
+        link.release();
+    });
     link.setSystemInfo(fakeMachine());
     link.setUseTls(false);
     link.setCallbackQueueBound(std::size_t(bound));
@@ -1360,15 +1373,19 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
         }
         wire += vexgateway::quoteFrame(message);
     }
-    constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
-    std::atomic<int> fromCallbacks { 0 };
-    QCQueryIssueConstantReq issue {};
-    std::strcpy(issue.KPMRSecurityID, "600000.SH");
+    // Snapshots send from their callbacks while reading is held back, and stop after the last of those; replies
+    // stop at the first.
     spi.afterSnapshot = [&] {
         if (fromCallbacks < kFromCallbacks && CQuotelinkImp::readingHeldBack()) {
-            ++fromCallbacks;
             link.sendIssueContantQryReq(issue);
+            if (++fromCallbacks == kFromCallbacks)
+                held.wait();
         }
+    };
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    spi.beforeReply = [first, &held] {
+        if (first->exchange(false))
+            held.wait();
     };
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
@@ -1392,12 +1409,13 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
     QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, kHeartbeats, 10000));
     if (pushes)
         QVERIFY(gateway.waitForMessage(model::QueryIssueConstantReqMsg, kFromCallbacks, 10000));
-    // Long enough for the loop thread to have parsed the whole flood, had nothing held it back.
-    QTest::qWait(1500);
-    QVERIFY2(spi.arrivals.count() < frames, "the flood was not held back long enough to see the requests go out");
+    QTRY_VERIFY2_WITH_TIMEOUT(held.holding(), "the callbacks never reached the gate", 10000);
+    QVERIFY2(CQuotelinkImp::readingHeldBack() && spi.arrivals.count() < frames,
+        "the requests went out after the flood was no longer held back");
     const long peak = vextest::peakResidentMiB();
     QVERIFY2(peak - before < peakMiB, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 
+    held.open();
     spi.arrivals.delayUs = 0;
     QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
     QVERIFY(spi.arrivals.inOrder(frames));

@@ -1125,19 +1125,26 @@ private slots:
         api->setHeartbeatMissLimit(2, 0); // the third heartbeat unanswered in a row would drop the link
         SlowSpi spi;
         spi.arrivals.delayUs = callbackUs;
-        const auto restore = connectAside(*api, spi, own);
-        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
-
-        QByteArray wire = numberedFrames(frames, pushes, orders, undeclared);
+        // The callbacks stop here until the requests went out: however fast they are, the flood is still held back.
+        vextest::Gate held;
         constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
         std::atomic<int> fromCallbacks { 0 };
         const auto order = zero<TSSingleEntrustField>();
+        const auto restore = connectAside(*api, spi, own, [&] { held.open(); });
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+
+        QByteArray wire = numberedFrames(frames, pushes, orders, undeclared);
+        // Pushes send from their callbacks while reading is held back, and stop after the last of those; replies
+        // stop at the first.
         spi.afterPush = [&] {
             if (fromCallbacks < kFromCallbacks && CTradelinkImp::readingHeldBack()) {
-                ++fromCallbacks;
                 api->sendEntrustReq(order);
+                if (++fromCallbacks == kFromCallbacks)
+                    held.wait();
             }
         };
+        if (!pushes)
+            holdFirstReply(spi, held);
         vextest::resetPeakResident();
         const long before = vextest::peakResidentMiB();
         own.peer().sendRaw(wire);
@@ -1154,13 +1161,14 @@ private slots:
         const int expected = kFromThread + (pushes ? kFromCallbacks : 0);
         QVERIFY(own.waitForMessage(EntrustRequestMsg, expected, 10000));
         QVERIFY(own.waitForMessage(BizHeartbeatMsg, kHeartbeats, 10000));
-        // Long enough for the loop thread to have parsed the whole flood, had nothing held it back.
-        QTest::qWait(1500);
-        QVERIFY2(spi.arrivals.count() < frames, "the flood was not held back long enough to see the requests go out");
+        QTRY_VERIFY2_WITH_TIMEOUT(held.holding(), "the callbacks never reached the gate", 10000);
+        QVERIFY2(CTradelinkImp::readingHeldBack() && spi.arrivals.count() < frames,
+            "the requests went out after the flood was no longer held back");
         const long peak = vextest::peakResidentMiB();
         QVERIFY2(
             peak - before < peakMiB, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 
+        held.open();
         spi.arrivals.delayUs = 0;
         QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
         QVERIFY(spi.arrivals.inOrder(frames));
