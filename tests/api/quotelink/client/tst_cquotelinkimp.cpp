@@ -4,6 +4,7 @@
 #include "HostileBodies.h"
 #include "HvComModuleImp.h"
 #include "IHvComModule.h"
+#include "QtLogCapture.h"
 #include "QuoteDecoders.h"
 #include "QuoteGateway.h"
 #include "QuoteProtocol.h"
@@ -610,6 +611,8 @@ void tst_CQuotelinkImp::subscriptionCounts()
 
 void tst_CQuotelinkImp::subscriptionLogLinesReportTheCounts()
 {
+    // The callback thread logs the replies meanwhile: the lines are caught by a handler that takes any thread.
+    vextest::QtLogCapture log;
     Session s(*m_gateway, false);
     QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
     const auto call = [&](int type, const char *text) {
@@ -620,22 +623,29 @@ void tst_CQuotelinkImp::subscriptionLogLinesReportTheCounts()
         req.subscribeType = type;
         s.link->sendSubReq(req);
     };
-    // Each expected line must come; a missing one fails the test.
-    const auto expect = [](const QString &pattern) {
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")));
-    };
     const QString key = QStringLiteral("000001\\.102\\.1");
+    const auto stillUsed = [&](int left) {
+        return QStringLiteral("\\[quotelink\\] sendSubReq, security_id: %1 +is be used!! +count: +%2")
+            .arg(key)
+            .arg(left);
+    };
+    // The level-two-plus map names itself.
+    const QString plusHeld
+        = QStringLiteral("\\[quotelink\\] sendSubReq plus, security_id: 000001\\.102\\.8 +is subscribed!!");
+    for (int left = 2; left >= 1; --left)
+        log.expect(QtDebugMsg, stillUsed(left));
+    log.expect(QtDebugMsg, plusHeld);
     for (int page = 0; page < 3; ++page)
         call(1, "000001.102.1");
     for (int left = 2; left >= 1; --left) {
-        expect(
-            QStringLiteral("\\[quotelink\\] sendSubReq, security_id: %1 +is be used!! +count: +%2").arg(key).arg(left));
         call(2, "000001.102.1");
+        QCOMPARE(log.count(QtDebugMsg, stillUsed(left)), 1);
     }
-    // The level-two-plus map names itself.
     call(1, "000001.102.8");
-    expect(QStringLiteral("\\[quotelink\\] sendSubReq plus, security_id: 000001\\.102\\.8 +is subscribed!!"));
+    QCOMPARE(log.count(QtDebugMsg, plusHeld), 0);
     call(1, "000001.102.8");
+    QCOMPARE(log.count(QtDebugMsg, plusHeld), 1);
+    s.link->release();
 }
 
 void tst_CQuotelinkImp::concurrentSubscribersAreCountedExactly()
@@ -1000,6 +1010,7 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
 {
     // The gateway answers records queries with empty records, 2 bytes each on the wire: 600 kB of them
     // are refused under the default limits, and a client's own limits hold as set.
+    vextest::QtLogCapture log; // the refusals are logged on the client's own threads
     QuoteGateway gateway;
     std::atomic<int> records { 0 };
     gateway.setScript(model::MDRecordsQueryReqMsg, [&records](const MDMessage &request) {
@@ -1016,10 +1027,12 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
     query.items = &item;
 
     records = 300000;
-    QTest::ignoreMessage(
-        QtWarningMsg, "[quotelink] reply 207 refused: a list of 300000 items, above the limit of 200000");
+    const QString refused300000
+        = QStringLiteral("\\[quotelink\\] reply 207 refused: a list of 300000 items, above the limit of 200000");
+    log.expect(QtWarningMsg, refused300000);
     s.link->sendRecordsQryReq(query);
     QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused300000), 1, 5000);
     QVERIFY(s.spi.at(s.spi.queryReplies, 0).records.isEmpty());
     QCOMPARE(+s.spi.at(s.spi.queryReplies, 0).ret_value, 0u);
     QCOMPARE(QByteArray(s.spi.at(s.spi.queryReplies, 0).err_message), QByteArray(vex::kReplyRefusedText));
@@ -1032,9 +1045,12 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
     QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(2), 5000);
     QCOMPARE(s.spi.at(s.spi.queryReplies, 1).records.size(), 3);
     records = 4;
-    QTest::ignoreMessage(QtWarningMsg, "[quotelink] reply 207 refused: a list of 4 items, above the limit of 3");
+    const QString refused4
+        = QStringLiteral("\\[quotelink\\] reply 207 refused: a list of 4 items, above the limit of 3");
+    log.expect(QtWarningMsg, refused4);
     s.link->sendRecordsQryReq(query);
     QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(3), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused4), 1, 5000);
     QVERIFY(s.spi.at(s.spi.queryReplies, 2).records.isEmpty());
     s.link->release();
 }
@@ -1067,12 +1083,14 @@ void tst_CQuotelinkImp::aListPastTheLimitIsRefusedBeforeItIsParsed()
     vextest::wire::putVarint(body, quint64(entries) * 2);
     body += QByteArray(vextest::wire::tag(listField, 2) + QByteArray(1, '\0')).repeated(entries);
 
+    vextest::QtLogCapture log; // the refusal is logged on the client's own threads
     QuoteGateway gateway;
     Session s(gateway, false);
     QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
-    QTest::ignoreMessage(QtWarningMsg,
-        qPrintable(QStringLiteral("[quotelink] reply 207 refused: a list of %1 items, above the limit of 200000")
-                       .arg(entries)));
+    const QString refused
+        = QStringLiteral("\\[quotelink\\] reply 207 refused: a list of %1 items, above the limit of 200000")
+              .arg(entries);
+    log.expect(QtWarningMsg, refused);
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
     gateway.sendBody(model::MDRecordsQueryReplyMsg, body);
@@ -1084,6 +1102,7 @@ void tst_CQuotelinkImp::aListPastTheLimitIsRefusedBeforeItIsParsed()
     QCOMPARE(+reply.ret_value, 0u);
     QCOMPARE(QByteArray(reply.err_message), QByteArray(vex::kReplyRefusedText));
     QCOMPARE(QByteArray(reply.user_id), QByteArray("u-1"));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused), 1, 5000);
     // The frame's copies come to a few times its size; the records parsed would be gigabytes.
     QVERIFY2(peak - before < 8 * mebibytes + 100,
         qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));

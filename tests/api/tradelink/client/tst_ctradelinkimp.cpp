@@ -2,6 +2,7 @@
 #include "FakeSystemInfo.h"
 #include "HostileBodies.h"
 #include "HvComModuleImp.h"
+#include "QtLogCapture.h"
 #include "RecordText.h"
 #include "RecordingSpi.h"
 #include "SlowCallbacks.h"
@@ -658,9 +659,13 @@ private slots:
         auto lastOrders = [this] { return m_spi.last(QStringLiteral("onQueryEntrustReply")); };
 
         m_spi.clear();
-        QTest::ignoreMessage(QtWarningMsg, "reply 3024 refused: a list of 524288 items, above the limit of 200000");
+        vextest::QtLogCapture log; // the refusals are logged on the client's own threads
+        const QString refusedAtTheDefault
+            = QStringLiteral("reply 3024 refused: a list of 524288 items, above the limit of 200000");
+        log.expect(QtWarningMsg, refusedAtTheDefault);
         m_gateway->send(orders(512 * 1024));
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refusedAtTheDefault), 1, 5000);
         QVERIFY(lastOrders().items.isEmpty());
         QCOMPARE(int(lastOrders().as<TSQueryEntrustReplyField>().responseParams.errorCode), vex::kReplyRefusedCode);
         QCOMPARE(QByteArray(lastOrders().as<TSQueryEntrustReplyField>().responseParams.clientSeqId), QByteArray("q-1"));
@@ -675,9 +680,11 @@ private slots:
         own.send(orders(10));
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 2, 5000);
         QCOMPARE(lastOrders().items.size(), 10);
-        QTest::ignoreMessage(QtWarningMsg, "reply 3024 refused: a list of 11 items, above the limit of 10");
+        const QString refusedAtTheOwn = QStringLiteral("reply 3024 refused: a list of 11 items, above the limit of 10");
+        log.expect(QtWarningMsg, refusedAtTheOwn);
         own.send(orders(11));
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refusedAtTheOwn), 1, 5000);
         QVERIFY(lastOrders().items.isEmpty());
         QCOMPARE(int(lastOrders().as<TSQueryEntrustReplyField>().responseParams.errorCode), vex::kReplyRefusedCode);
         api->release();
@@ -711,9 +718,10 @@ private slots:
         body += QByteArray(vextest::wire::tag(listField, 2) + QByteArray(1, '\0')).repeated(entries);
 
         m_spi.clear();
-        QTest::ignoreMessage(QtWarningMsg,
-            qPrintable(
-                QStringLiteral("reply 3024 refused: a list of %1 items, above the limit of 200000").arg(entries)));
+        vextest::QtLogCapture log; // the refusal is logged on the client's own threads
+        const QString refused
+            = QStringLiteral("reply 3024 refused: a list of %1 items, above the limit of 200000").arg(entries);
+        log.expect(QtWarningMsg, refused);
         vextest::resetPeakResident();
         const long before = vextest::peakResidentMiB();
         m_gateway->sendMalformed(QueryEntrustResponseMsg, body);
@@ -726,6 +734,7 @@ private slots:
         QCOMPARE(int(record.responseParams.errorCode), vex::kReplyRefusedCode);
         QCOMPARE(QByteArray(record.responseParams.errorMessage), QByteArray(vex::kReplyRefusedText));
         QCOMPARE(QByteArray(record.responseParams.clientSeqId), QByteArray("q-2"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused), 1, 5000);
         // The frame's copies come to a few times its size; the list parsed would be gigabytes.
         QVERIFY2(peak - before < 8 * mebibytes + 100,
             qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
