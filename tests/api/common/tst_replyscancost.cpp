@@ -40,6 +40,12 @@ const Descriptor *rootOf(Schema schema)
     return schema == Schema::Trade ? KalMessage::descriptor() : MDMessage::descriptor();
 }
 
+// The size of the message a body of the schema is parsed into, as the clients give it to the arena.
+std::uint64_t rootBytes(Schema schema)
+{
+    return google::protobuf::MessageFactory::generated_factory()->GetPrototype(rootOf(schema))->SpaceUsedLong();
+}
+
 const vex::ReplySchema &replySchema(Schema schema)
 {
     static const vex::ReplySchema trade(KalMessage::descriptor());
@@ -85,7 +91,7 @@ std::int64_t parsePeak(Schema schema, const std::string &body, const vex::ReplyL
     vex::ParseEstimate estimate;
     if (!vex::readBeforeParse(replySchema(schema), limits, data, length, kept, check, &estimate))
         return -1;
-    google::protobuf::Arena arena(vex::frameArena(length, estimate));
+    google::protobuf::Arena arena(vex::frameArena(length, estimate, rootBytes(schema)));
     const bool parsed = google::protobuf::MessageFactory::generated_factory()
                             ->GetPrototype(rootOf(schema))
                             ->New(&arena)
@@ -258,6 +264,14 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds_data()
     QTest::newRow("quote, an over-long tag before 66000 undeclared empty texts and a record")
         << quote << std::string("\x08\xcd\x01", 3) + afterOverlongTag(66000) + records(32, 1);
     QTest::newRow("quote, undeclared groups, every tag in them over-long") << quote << group;
+    // Replies of a few bytes, whose arena starts small.
+    QTest::newRow("trade, a reply of its type alone") << trade << std::string("\x08\x01", 2);
+    QTest::newRow("trade, an empty order query reply")
+        << trade << emptyEntries(KalMessage::descriptor(), "QueryEntrustResponse", "EntrustEntity", 0);
+    QTest::newRow("trade, ten empty orders")
+        << trade << emptyEntries(KalMessage::descriptor(), "QueryEntrustResponse", "EntrustEntity", 10);
+    QTest::newRow("trade, one order, every field set") << trade << orders(8, 1);
+    QTest::newRow("quote, one record, every field set") << quote << records(8, 1);
 }
 
 void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
@@ -296,7 +310,7 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
         vex::ParseEstimate found;
         QVERIFY(vex::readBeforeParse(replySchema(schema), limits, data, length, kept, check, &found));
         vextest::HeapPeak heap;
-        google::protobuf::Arena arena(vex::frameArena(length, found));
+        google::protobuf::Arena arena(vex::frameArena(length, found, rootBytes(schema)));
         google::protobuf::Message *message
             = google::protobuf::MessageFactory::generated_factory()->GetPrototype(rootOf(schema))->New(&arena);
         QVERIFY(message->ParseFromArray(body.data(), int(body.size())));

@@ -1287,6 +1287,34 @@ private slots:
         QVERIFY(spi.arrivals.inOrder(kFlood + 1));
     }
 
+    // A reply of a few bytes is counted at what it holds, and holds little: a desk's flood of small replies behind
+    // slow callbacks takes the queue's bound in replies, not in pages kept for each.
+    void aSmallReplyIsCountedAtLittleMoreThanItsMessage_data()
+    {
+        QTest::addColumn<int>("orders");
+        QTest::addColumn<int>("bytes"); // counted at most
+        QTest::newRow("an empty order query reply") << 0 << 1536;
+    }
+    void aSmallReplyIsCountedAtLittleMoreThanItsMessage()
+    {
+        QFETCH(int, orders);
+        QFETCH(int, bytes);
+        TradeGateway own;
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        SlowSpi spi;
+        spi.arrivals.delayUs = 0;
+        // The reply is counted until its callback returns; nothing else is queued meanwhile.
+        std::atomic<std::size_t> counted { 0 };
+        spi.beforeReply = [&] { counted = CTradelinkImp::callbackQueueBytes(); };
+        const auto restore = connectAside(*api, spi, own);
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        own.peer().sendRaw(numberedFrames(1, false, orders));
+        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), 1, 5000);
+        QVERIFY2(counted > 0 && counted <= std::size_t(bytes),
+            qPrintable(QStringLiteral("counted at %1 bytes").arg(counted.load())));
+    }
+
     // Released while its reading is held back, the client inited again counts unanswered heartbeats as before: the
     // hold it no longer hears does not stay on its heartbeat watch.
     void releasedWhileHeldBackTheClientCountsHeartbeatsAgain()
