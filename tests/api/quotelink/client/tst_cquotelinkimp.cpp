@@ -1246,11 +1246,12 @@ void tst_CQuotelinkImp::releaseLetsASenderHeldByADeafGatewayGo()
         20000));
     QVERIFY(!done);
 
+    // The sender would wait ten minutes: seconds, on a loaded machine, show that release ended the wait.
     QElapsedTimer took;
     took.start();
     link->release();
-    QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
     flood.join();
     link.reset();
     gateway.peer().setReading(true); // a peer that reads nothing doesn't see the close either
