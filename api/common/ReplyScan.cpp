@@ -29,6 +29,9 @@ constexpr int kDirectNumbers = 4096;
 constexpr std::size_t kTabledNumbers = 256;
 // What of a body the walk asks for before it reads it: about what the first level of cache keeps.
 constexpr int kPrefetchedBytes = 16 << 10;
+// What an arena keeps in its first block besides the messages: the block's header, its thread's record and the
+// options it was given, and the cleanup entries of a few strings.
+constexpr std::uint64_t kArenaRecords = 256;
 using parsecost::kEntryPointer;
 using parsecost::kList;
 using parsecost::kUndeclaredField;
@@ -798,7 +801,7 @@ std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int leng
     return std::uint64_t(length) * (parsecost::kUndeclaredField / 2);
 }
 
-google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena)
+google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena, std::uint64_t rootBytes)
 {
     // One arena per frame: the loop thread builds the message in a few blocks and the dispatcher frees
     // them at once, instead of both threads contending on the heap for every field.
@@ -810,7 +813,13 @@ google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena)
     };
     google::protobuf::ArenaOptions options;
     if (inArena == 0) {
-        options.start_block_size = aligned(std::max<std::uint64_t>(4096, static_cast<std::uint64_t>(length) * 4));
+        // Most replies and pushes are a few dozen bytes that build their root and a message or two: the first block
+        // holds the root, the arena's own records and some bytes for each byte of the body, rather than a page each
+        // frame keeps for as long as its callback waits. A larger body starts at four times its length; what does
+        // not fit goes on in blocks twice as large.
+        const std::uint64_t bytes = static_cast<std::uint64_t>(length);
+        options.start_block_size
+            = aligned(std::min(std::max<std::uint64_t>(4096, bytes * 4), rootBytes + kArenaRecords + bytes * 16));
         options.max_block_size = std::max<std::size_t>(options.start_block_size, 1 << 20);
     } else {
         // A scanned body can be small on the wire and large once parsed, or the reverse (long texts live outside
@@ -821,9 +830,9 @@ google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena)
     return options;
 }
 
-google::protobuf::ArenaOptions frameArena(int length, const ParseEstimate &estimate)
+google::protobuf::ArenaOptions frameArena(int length, const ParseEstimate &estimate, std::uint64_t rootBytes)
 {
-    return frameArena(length, estimate.bytes - std::min(estimate.bytes, estimate.outsideArena));
+    return frameArena(length, estimate.bytes - std::min(estimate.bytes, estimate.outsideArena), rootBytes);
 }
 
 std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length, const ParseEstimate &estimate)

@@ -140,16 +140,17 @@ bool readBeforeParse(const ReplySchema &schema, const ReplyLimits &limits, const
 std::uint64_t outsideArena(const ReplySchema &schema, const char *body, int length);
 
 // What a gateway client parses a received body into (as readBeforeParse left it, with its estimate): an arena of its
-// own, sized from the body or, for one it scanned, from what the scan estimated the parse to build in the arena.
-google::protobuf::ArenaOptions frameArena(int length, const ParseEstimate &estimate);
-google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena);
+// own, sized from the body and the size of the message it is parsed into (`rootBytes`) or, for one it scanned, from
+// what the scan estimated the parse to build in the arena.
+google::protobuf::ArenaOptions frameArena(int length, const ParseEstimate &estimate, std::uint64_t rootBytes);
+google::protobuf::ArenaOptions frameArena(int length, std::uint64_t inArena, std::uint64_t rootBytes);
 // That body parsed into a message of an arena of its own (frameArena's), which the pointer shares: the loop thread
 // builds the message in a few blocks, and whichever thread lets go of it last frees them at once. Null when the
 // body does not parse.
 template <typename Message>
 std::shared_ptr<Message> parseInArena(const char *body, int length, const ParseEstimate &estimate)
 {
-    auto arena = std::make_shared<google::protobuf::Arena>(frameArena(length, estimate));
+    auto arena = std::make_shared<google::protobuf::Arena>(frameArena(length, estimate, sizeof(Message)));
     Message *parsed = google::protobuf::Arena::CreateMessage<Message>(arena.get());
     if (!parsed->ParseFromArray(body, length))
         return nullptr;

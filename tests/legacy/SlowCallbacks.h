@@ -12,7 +12,7 @@
 
 namespace vextest {
 
-// Closed until the test opens it.
+// Closed until the test opens it, and never closed again: a thread that came to it is let go once and for all.
 class Gate
 {
 public:
@@ -25,13 +25,22 @@ public:
     void wait()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_inside;
         m_cond.wait(lock, [this] { return m_open; });
+        --m_inside;
+    }
+    // Whether a thread waits at it now: what the test holds is held.
+    bool holding() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_inside > 0;
     }
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_open = false;
+    int m_inside = 0;
 };
 
 // The numbers callbacks were handed, in their order; each callback first takes delayUs.

@@ -4,7 +4,8 @@
 //   BM_PushOneByOne      the same for one push at a time (p50_us, p99_us);
 //   BM_SecurityListParse one security-list reply of 1,000 or 20,000 items, received body -> callback returned;
 //   BM_SecurityListScan  the reading of the 20,000-item body against the reply limits that comes before its parse;
-//   BM_OrderQueryParse   one order-query reply of 1, 100, 1,000 or 10,000 orders, received body -> callback returned;
+//   BM_OrderQueryParse   one order-query reply of 0 (a reply of a few bytes), 1, 100, 1,000 or 10,000 orders,
+//                        received body -> callback returned;
 //   BM_SingleOrderReplyParse the reply to one order, received body -> callback returned;
 //                        these four count with loop_us the part of the path on the thread that reads the link (the
 //                        parse and the count before the reply is queued);
@@ -305,7 +306,14 @@ void BM_OrderQueryParse(benchmark::State &state)
 {
     parseRepeatedly(state, orderQueryBody(int(state.range(0))));
 }
-BENCHMARK(BM_OrderQueryParse)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OrderQueryParse)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The reply to one order, as a gateway fills it.
 void BM_SingleOrderReplyParse(benchmark::State &state)

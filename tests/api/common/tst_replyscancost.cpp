@@ -40,6 +40,12 @@ const Descriptor *rootOf(Schema schema)
     return schema == Schema::Trade ? KalMessage::descriptor() : MDMessage::descriptor();
 }
 
+// The size of the message a body of the schema is parsed into, as the clients give it to the arena.
+std::uint64_t rootBytes(Schema schema)
+{
+    return google::protobuf::MessageFactory::generated_factory()->GetPrototype(rootOf(schema))->SpaceUsedLong();
+}
+
 const vex::ReplySchema &replySchema(Schema schema)
 {
     static const vex::ReplySchema trade(KalMessage::descriptor());
@@ -85,7 +91,7 @@ std::int64_t parsePeak(Schema schema, const std::string &body, const vex::ReplyL
     vex::ParseEstimate estimate;
     if (!vex::readBeforeParse(replySchema(schema), limits, data, length, kept, check, &estimate))
         return -1;
-    google::protobuf::Arena arena(vex::frameArena(length, estimate));
+    google::protobuf::Arena arena(vex::frameArena(length, estimate, rootBytes(schema)));
     const bool parsed = google::protobuf::MessageFactory::generated_factory()
                             ->GetPrototype(rootOf(schema))
                             ->New(&arena)
@@ -114,6 +120,8 @@ private slots:
     void parseTakesAtMostItsEstimate();
     void estimateBoundsWhatTheParsedBodyHolds_data();
     void estimateBoundsWhatTheParsedBodyHolds();
+    void aBodyTheWalkCannotReadIsCountedAtTheMostItsLengthHolds_data();
+    void aBodyTheWalkCannotReadIsCountedAtTheMostItsLengthHolds();
 };
 
 void tst_ReplyScanCost::parseTakesAtMostItsEstimate_data()
@@ -258,6 +266,14 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds_data()
     QTest::newRow("quote, an over-long tag before 66000 undeclared empty texts and a record")
         << quote << std::string("\x08\xcd\x01", 3) + afterOverlongTag(66000) + records(32, 1);
     QTest::newRow("quote, undeclared groups, every tag in them over-long") << quote << group;
+    // Replies of a few bytes, whose arena starts small.
+    QTest::newRow("trade, a reply of its type alone") << trade << std::string("\x08\x01", 2);
+    QTest::newRow("trade, an empty order query reply")
+        << trade << emptyEntries(KalMessage::descriptor(), "QueryEntrustResponse", "EntrustEntity", 0);
+    QTest::newRow("trade, ten empty orders")
+        << trade << emptyEntries(KalMessage::descriptor(), "QueryEntrustResponse", "EntrustEntity", 10);
+    QTest::newRow("trade, one order, every field set") << trade << orders(8, 1);
+    QTest::newRow("quote, one record, every field set") << quote << records(8, 1);
 }
 
 void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
@@ -296,7 +312,7 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
         vex::ParseEstimate found;
         QVERIFY(vex::readBeforeParse(replySchema(schema), limits, data, length, kept, check, &found));
         vextest::HeapPeak heap;
-        google::protobuf::Arena arena(vex::frameArena(length, found));
+        google::protobuf::Arena arena(vex::frameArena(length, found, rootBytes(schema)));
         google::protobuf::Message *message
             = google::protobuf::MessageFactory::generated_factory()->GetPrototype(rootOf(schema))->New(&arena);
         QVERIFY(message->ParseFromArray(body.data(), int(body.size())));
@@ -307,6 +323,51 @@ void tst_ReplyScanCost::estimateBoundsWhatTheParsedBodyHolds()
         const std::uint64_t counted = arena.SpaceAllocated() + outside + 256 + std::uint64_t(held) / 1000;
         QVERIFY2(std::int64_t(counted) >= held, qPrintable(report("the message in an arena", held, counted)));
     }
+}
+
+void tst_ReplyScanCost::aBodyTheWalkCannotReadIsCountedAtTheMostItsLengthHolds_data()
+{
+    QTest::addColumn<Schema>("schema");
+    QTest::addColumn<std::string>("body");
+    // Undeclared empty texts keep the most outside an arena for each byte on the wire.
+    const std::string half = wr::undeclaredFields(0, 25000);
+    const std::string wireType7(1, '\x0f');
+    // A text whose length runs past the end of the body.
+    const std::string pastTheEnd("\xfa\x07\xff\xff\xff\xff\x07", 7);
+    for (const Schema schema : { Schema::Trade, Schema::Quote }) {
+        const char *name = schema == Schema::Trade ? "trade" : "quote";
+        QTest::newRow(qPrintable(QStringLiteral("%1, wire type 7 first").arg(name)))
+            << schema << wireType7 + half + half;
+        QTest::newRow(qPrintable(QStringLiteral("%1, wire type 7 halfway").arg(name)))
+            << schema << half + wireType7 + half;
+        QTest::newRow(qPrintable(QStringLiteral("%1, a length past the end halfway").arg(name)))
+            << schema << half + pastTheEnd + half;
+    }
+}
+
+// The walk over what a parse keeps outside its arena reads the wire as the parser does, so what it cannot read the
+// parser refuses too. Should they ever part, a body the walk stops in is counted at the most any well-formed body
+// of its length keeps outside the arena, never at what came before the fault: the parser would build the rest.
+void tst_ReplyScanCost::aBodyTheWalkCannotReadIsCountedAtTheMostItsLengthHolds()
+{
+    QFETCH(Schema, schema);
+    QFETCH(std::string, body);
+    // The same length, or less, of what keeps the most outside an arena.
+    const std::string worst = wr::undeclaredFields(0, int(body.size()) / 3);
+    QVERIFY(worst.size() <= body.size());
+    vextest::HeapPeak heap;
+    google::protobuf::Arena arena(vex::frameArena(int(worst.size()), vex::ParseEstimate(), rootBytes(schema)));
+    QVERIFY(google::protobuf::MessageFactory::generated_factory()
+                ->GetPrototype(rootOf(schema))
+                ->New(&arena)
+                ->ParseFromArray(worst.data(), int(worst.size())));
+    const std::int64_t outside = heap.held() - std::int64_t(arena.SpaceAllocated());
+    QVERIFY(outside > 0);
+    const std::uint64_t counted = vex::outsideArena(replySchema(schema), body.data(), int(body.size()));
+    QVERIFY2(std::int64_t(counted) >= outside,
+        qPrintable(QStringLiteral("counted at %1, while a body of its length keeps %2 outside the arena")
+                       .arg(counted)
+                       .arg(outside)));
 }
 
 QTEST_GUILESS_MAIN(tst_ReplyScanCost)

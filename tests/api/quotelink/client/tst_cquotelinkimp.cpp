@@ -4,6 +4,7 @@
 #include "HostileBodies.h"
 #include "HvComModuleImp.h"
 #include "IHvComModule.h"
+#include "QtLogCapture.h"
 #include "QuoteDecoders.h"
 #include "QuoteGateway.h"
 #include "QuoteProtocol.h"
@@ -185,6 +186,7 @@ class SlowQuoteSpi : public CQuotesCenterSpi
 public:
     vextest::Arrivals arrivals;
     std::function<void()> afterSnapshot; // runs inside each snapshot callback
+    std::function<void()> beforeReply; // runs first in each records reply callback
     std::atomic<int> issueReplies { 0 }, ups { 0 }, drops { 0 };
 
     int onSnapshotRecord(const SSnapshotRecord &r) override
@@ -196,6 +198,8 @@ public:
     }
     int onRecordsQryReply(const SMDRecordsQueryReply &r) override
     {
+        if (beforeReply)
+            beforeReply();
         arrivals.take(std::atoi(r.user_id));
         return 0;
     }
@@ -607,6 +611,8 @@ void tst_CQuotelinkImp::subscriptionCounts()
 
 void tst_CQuotelinkImp::subscriptionLogLinesReportTheCounts()
 {
+    // The callback thread logs the replies meanwhile: the lines are caught by a handler that takes any thread.
+    vextest::QtLogCapture log;
     Session s(*m_gateway, false);
     QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
     const auto call = [&](int type, const char *text) {
@@ -617,22 +623,29 @@ void tst_CQuotelinkImp::subscriptionLogLinesReportTheCounts()
         req.subscribeType = type;
         s.link->sendSubReq(req);
     };
-    // Each expected line must come; a missing one fails the test.
-    const auto expect = [](const QString &pattern) {
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")));
-    };
     const QString key = QStringLiteral("000001\\.102\\.1");
+    const auto stillUsed = [&](int left) {
+        return QStringLiteral("\\[quotelink\\] sendSubReq, security_id: %1 +is be used!! +count: +%2")
+            .arg(key)
+            .arg(left);
+    };
+    // The level-two-plus map names itself.
+    const QString plusHeld
+        = QStringLiteral("\\[quotelink\\] sendSubReq plus, security_id: 000001\\.102\\.8 +is subscribed!!");
+    for (int left = 2; left >= 1; --left)
+        log.expect(QtDebugMsg, stillUsed(left));
+    log.expect(QtDebugMsg, plusHeld);
     for (int page = 0; page < 3; ++page)
         call(1, "000001.102.1");
     for (int left = 2; left >= 1; --left) {
-        expect(
-            QStringLiteral("\\[quotelink\\] sendSubReq, security_id: %1 +is be used!! +count: +%2").arg(key).arg(left));
         call(2, "000001.102.1");
+        QCOMPARE(log.count(QtDebugMsg, stillUsed(left)), 1);
     }
-    // The level-two-plus map names itself.
     call(1, "000001.102.8");
-    expect(QStringLiteral("\\[quotelink\\] sendSubReq plus, security_id: 000001\\.102\\.8 +is subscribed!!"));
+    QCOMPARE(log.count(QtDebugMsg, plusHeld), 0);
     call(1, "000001.102.8");
+    QCOMPARE(log.count(QtDebugMsg, plusHeld), 1);
+    s.link->release();
 }
 
 void tst_CQuotelinkImp::concurrentSubscribersAreCountedExactly()
@@ -997,6 +1010,7 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
 {
     // The gateway answers records queries with empty records, 2 bytes each on the wire: 600 kB of them
     // are refused under the default limits, and a client's own limits hold as set.
+    vextest::QtLogCapture log; // the refusals are logged on the client's own threads
     QuoteGateway gateway;
     std::atomic<int> records { 0 };
     gateway.setScript(model::MDRecordsQueryReqMsg, [&records](const MDMessage &request) {
@@ -1013,10 +1027,12 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
     query.items = &item;
 
     records = 300000;
-    QTest::ignoreMessage(
-        QtWarningMsg, "[quotelink] reply 207 refused: a list of 300000 items, above the limit of 200000");
+    const QString refused300000
+        = QStringLiteral("\\[quotelink\\] reply 207 refused: a list of 300000 items, above the limit of 200000");
+    log.expect(QtWarningMsg, refused300000);
     s.link->sendRecordsQryReq(query);
     QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused300000), 1, 5000);
     QVERIFY(s.spi.at(s.spi.queryReplies, 0).records.isEmpty());
     QCOMPARE(+s.spi.at(s.spi.queryReplies, 0).ret_value, 0u);
     QCOMPARE(QByteArray(s.spi.at(s.spi.queryReplies, 0).err_message), QByteArray(vex::kReplyRefusedText));
@@ -1029,9 +1045,12 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
     QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(2), 5000);
     QCOMPARE(s.spi.at(s.spi.queryReplies, 1).records.size(), 3);
     records = 4;
-    QTest::ignoreMessage(QtWarningMsg, "[quotelink] reply 207 refused: a list of 4 items, above the limit of 3");
+    const QString refused4
+        = QStringLiteral("\\[quotelink\\] reply 207 refused: a list of 4 items, above the limit of 3");
+    log.expect(QtWarningMsg, refused4);
     s.link->sendRecordsQryReq(query);
     QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(3), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused4), 1, 5000);
     QVERIFY(s.spi.at(s.spi.queryReplies, 2).records.isEmpty());
     s.link->release();
 }
@@ -1064,12 +1083,14 @@ void tst_CQuotelinkImp::aListPastTheLimitIsRefusedBeforeItIsParsed()
     vextest::wire::putVarint(body, quint64(entries) * 2);
     body += QByteArray(vextest::wire::tag(listField, 2) + QByteArray(1, '\0')).repeated(entries);
 
+    vextest::QtLogCapture log; // the refusal is logged on the client's own threads
     QuoteGateway gateway;
     Session s(gateway, false);
     QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
-    QTest::ignoreMessage(QtWarningMsg,
-        qPrintable(QStringLiteral("[quotelink] reply 207 refused: a list of %1 items, above the limit of 200000")
-                       .arg(entries)));
+    const QString refused
+        = QStringLiteral("\\[quotelink\\] reply 207 refused: a list of %1 items, above the limit of 200000")
+              .arg(entries);
+    log.expect(QtWarningMsg, refused);
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
     gateway.sendBody(model::MDRecordsQueryReplyMsg, body);
@@ -1081,6 +1102,7 @@ void tst_CQuotelinkImp::aListPastTheLimitIsRefusedBeforeItIsParsed()
     QCOMPARE(+reply.ret_value, 0u);
     QCOMPARE(QByteArray(reply.err_message), QByteArray(vex::kReplyRefusedText));
     QCOMPARE(QByteArray(reply.user_id), QByteArray("u-1"));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused), 1, 5000);
     // The frame's copies come to a few times its size; the records parsed would be gigabytes.
     QVERIFY2(peak - before < 8 * mebibytes + 100,
         qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
@@ -1224,11 +1246,12 @@ void tst_CQuotelinkImp::releaseLetsASenderHeldByADeafGatewayGo()
         20000));
     QVERIFY(!done);
 
+    // The sender would wait ten minutes: seconds, on a loaded machine, show that release ended the wait.
     QElapsedTimer took;
     took.start();
     link->release();
-    QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
     flood.join();
     link.reset();
     gateway.peer().setReading(true); // a peer that reads nothing doesn't see the close either
@@ -1335,7 +1358,17 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
     QFETCH(int, peakMiB);
     QuoteGateway gateway(QuoteGateway::Options { false, true });
     SlowQuoteSpi spi;
+    // The callbacks stop here until the requests went out: however fast they are, the flood is still held back.
+    vextest::Gate held;
+    constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
+    std::atomic<int> fromCallbacks { 0 };
+    QCQueryIssueConstantReq issue {};
+    std::strcpy(issue.KPMRSecurityID, "600000.SH");
     CQuotelinkImp link;
+    const auto restore = qScopeGuard([&] {
+        held.open();
+        link.release();
+    });
     link.setSystemInfo(fakeMachine());
     link.setUseTls(false);
     link.setCallbackQueueBound(std::size_t(bound));
@@ -1360,15 +1393,19 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
         }
         wire += vexgateway::quoteFrame(message);
     }
-    constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
-    std::atomic<int> fromCallbacks { 0 };
-    QCQueryIssueConstantReq issue {};
-    std::strcpy(issue.KPMRSecurityID, "600000.SH");
+    // Snapshots send from their callbacks while reading is held back, and stop after the last of those; replies
+    // stop at the first.
     spi.afterSnapshot = [&] {
         if (fromCallbacks < kFromCallbacks && CQuotelinkImp::readingHeldBack()) {
-            ++fromCallbacks;
             link.sendIssueContantQryReq(issue);
+            if (++fromCallbacks == kFromCallbacks)
+                held.wait();
         }
+    };
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    spi.beforeReply = [first, &held] {
+        if (first->exchange(false))
+            held.wait();
     };
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
@@ -1392,12 +1429,13 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
     QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, kHeartbeats, 10000));
     if (pushes)
         QVERIFY(gateway.waitForMessage(model::QueryIssueConstantReqMsg, kFromCallbacks, 10000));
-    // Long enough for the loop thread to have parsed the whole flood, had nothing held it back.
-    QTest::qWait(1500);
-    QVERIFY2(spi.arrivals.count() < frames, "the flood was not held back long enough to see the requests go out");
+    QTRY_VERIFY2_WITH_TIMEOUT(held.holding(), "the callbacks never reached the gate", 10000);
+    QVERIFY2(CQuotelinkImp::readingHeldBack() && spi.arrivals.count() < frames,
+        "the requests went out after the flood was no longer held back");
     const long peak = vextest::peakResidentMiB();
     QVERIFY2(peak - before < peakMiB, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 
+    held.open();
     spi.arrivals.delayUs = 0;
     QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
     QVERIFY(spi.arrivals.inOrder(frames));

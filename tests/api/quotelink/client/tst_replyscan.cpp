@@ -236,10 +236,12 @@ private slots:
         }
         for (int length : { 1, 1025, 1027, 4097, 40001 }) {
             for (std::uint64_t estimate : { 0ull, 1ull, 1027ull, 4098ull, 1000003ull }) {
-                const auto options = vex::frameArena(length, estimate);
-                QVERIFY(options.start_block_size % alignof(std::max_align_t) == 0);
-                QVERIFY(options.max_block_size % alignof(std::max_align_t) == 0);
-                QVERIFY(options.start_block_size >= 256);
+                for (std::uint64_t root : { 1ull, 272ull, 697ull }) {
+                    const auto options = vex::frameArena(length, estimate, root);
+                    QVERIFY(options.start_block_size % alignof(std::max_align_t) == 0);
+                    QVERIFY(options.max_block_size % alignof(std::max_align_t) == 0);
+                    QVERIFY(options.start_block_size >= 256);
+                }
             }
         }
     }

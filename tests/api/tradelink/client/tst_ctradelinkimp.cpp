@@ -2,6 +2,7 @@
 #include "FakeSystemInfo.h"
 #include "HostileBodies.h"
 #include "HvComModuleImp.h"
+#include "QtLogCapture.h"
 #include "RecordText.h"
 #include "RecordingSpi.h"
 #include "SlowCallbacks.h"
@@ -658,9 +659,13 @@ private slots:
         auto lastOrders = [this] { return m_spi.last(QStringLiteral("onQueryEntrustReply")); };
 
         m_spi.clear();
-        QTest::ignoreMessage(QtWarningMsg, "reply 3024 refused: a list of 524288 items, above the limit of 200000");
+        vextest::QtLogCapture log; // the refusals are logged on the client's own threads
+        const QString refusedAtTheDefault
+            = QStringLiteral("reply 3024 refused: a list of 524288 items, above the limit of 200000");
+        log.expect(QtWarningMsg, refusedAtTheDefault);
         m_gateway->send(orders(512 * 1024));
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refusedAtTheDefault), 1, 5000);
         QVERIFY(lastOrders().items.isEmpty());
         QCOMPARE(int(lastOrders().as<TSQueryEntrustReplyField>().responseParams.errorCode), vex::kReplyRefusedCode);
         QCOMPARE(QByteArray(lastOrders().as<TSQueryEntrustReplyField>().responseParams.clientSeqId), QByteArray("q-1"));
@@ -675,9 +680,11 @@ private slots:
         own.send(orders(10));
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 2, 5000);
         QCOMPARE(lastOrders().items.size(), 10);
-        QTest::ignoreMessage(QtWarningMsg, "reply 3024 refused: a list of 11 items, above the limit of 10");
+        const QString refusedAtTheOwn = QStringLiteral("reply 3024 refused: a list of 11 items, above the limit of 10");
+        log.expect(QtWarningMsg, refusedAtTheOwn);
         own.send(orders(11));
         QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refusedAtTheOwn), 1, 5000);
         QVERIFY(lastOrders().items.isEmpty());
         QCOMPARE(int(lastOrders().as<TSQueryEntrustReplyField>().responseParams.errorCode), vex::kReplyRefusedCode);
         api->release();
@@ -711,9 +718,10 @@ private slots:
         body += QByteArray(vextest::wire::tag(listField, 2) + QByteArray(1, '\0')).repeated(entries);
 
         m_spi.clear();
-        QTest::ignoreMessage(QtWarningMsg,
-            qPrintable(
-                QStringLiteral("reply 3024 refused: a list of %1 items, above the limit of 200000").arg(entries)));
+        vextest::QtLogCapture log; // the refusal is logged on the client's own threads
+        const QString refused
+            = QStringLiteral("reply 3024 refused: a list of %1 items, above the limit of 200000").arg(entries);
+        log.expect(QtWarningMsg, refused);
         vextest::resetPeakResident();
         const long before = vextest::peakResidentMiB();
         m_gateway->sendMalformed(QueryEntrustResponseMsg, body);
@@ -726,6 +734,7 @@ private slots:
         QCOMPARE(int(record.responseParams.errorCode), vex::kReplyRefusedCode);
         QCOMPARE(QByteArray(record.responseParams.errorMessage), QByteArray(vex::kReplyRefusedText));
         QCOMPARE(QByteArray(record.responseParams.clientSeqId), QByteArray("q-2"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused), 1, 5000);
         // The frame's copies come to a few times its size; the list parsed would be gigabytes.
         QVERIFY2(peak - before < 8 * mebibytes + 100,
             qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
@@ -1125,19 +1134,26 @@ private slots:
         api->setHeartbeatMissLimit(2, 0); // the third heartbeat unanswered in a row would drop the link
         SlowSpi spi;
         spi.arrivals.delayUs = callbackUs;
-        const auto restore = connectAside(*api, spi, own);
-        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
-
-        QByteArray wire = numberedFrames(frames, pushes, orders, undeclared);
+        // The callbacks stop here until the requests went out: however fast they are, the flood is still held back.
+        vextest::Gate held;
         constexpr int kFromCallbacks = 30, kFromThread = 100, kHeartbeats = 10;
         std::atomic<int> fromCallbacks { 0 };
         const auto order = zero<TSSingleEntrustField>();
+        const auto restore = connectAside(*api, spi, own, [&] { held.open(); });
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+
+        QByteArray wire = numberedFrames(frames, pushes, orders, undeclared);
+        // Pushes send from their callbacks while reading is held back, and stop after the last of those; replies
+        // stop at the first.
         spi.afterPush = [&] {
             if (fromCallbacks < kFromCallbacks && CTradelinkImp::readingHeldBack()) {
-                ++fromCallbacks;
                 api->sendEntrustReq(order);
+                if (++fromCallbacks == kFromCallbacks)
+                    held.wait();
             }
         };
+        if (!pushes)
+            holdFirstReply(spi, held);
         vextest::resetPeakResident();
         const long before = vextest::peakResidentMiB();
         own.peer().sendRaw(wire);
@@ -1154,13 +1170,14 @@ private slots:
         const int expected = kFromThread + (pushes ? kFromCallbacks : 0);
         QVERIFY(own.waitForMessage(EntrustRequestMsg, expected, 10000));
         QVERIFY(own.waitForMessage(BizHeartbeatMsg, kHeartbeats, 10000));
-        // Long enough for the loop thread to have parsed the whole flood, had nothing held it back.
-        QTest::qWait(1500);
-        QVERIFY2(spi.arrivals.count() < frames, "the flood was not held back long enough to see the requests go out");
+        QTRY_VERIFY2_WITH_TIMEOUT(held.holding(), "the callbacks never reached the gate", 10000);
+        QVERIFY2(CTradelinkImp::readingHeldBack() && spi.arrivals.count() < frames,
+            "the requests went out after the flood was no longer held back");
         const long peak = vextest::peakResidentMiB();
         QVERIFY2(
             peak - before < peakMiB, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
 
+        held.open();
         spi.arrivals.delayUs = 0;
         QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
         QVERIFY(spi.arrivals.inOrder(frames));
@@ -1268,6 +1285,34 @@ private slots:
         spi.arrivals.delayUs = 0;
         QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), kFlood + 1, 60000);
         QVERIFY(spi.arrivals.inOrder(kFlood + 1));
+    }
+
+    // A reply of a few bytes is counted at what it holds, and holds little: a desk's flood of small replies behind
+    // slow callbacks takes the queue's bound in replies, not in pages kept for each.
+    void aSmallReplyIsCountedAtLittleMoreThanItsMessage_data()
+    {
+        QTest::addColumn<int>("orders");
+        QTest::addColumn<int>("bytes"); // counted at most
+        QTest::newRow("an empty order query reply") << 0 << 1536;
+    }
+    void aSmallReplyIsCountedAtLittleMoreThanItsMessage()
+    {
+        QFETCH(int, orders);
+        QFETCH(int, bytes);
+        TradeGateway own;
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        SlowSpi spi;
+        spi.arrivals.delayUs = 0;
+        // The reply is counted until its callback returns; nothing else is queued meanwhile.
+        std::atomic<std::size_t> counted { 0 };
+        spi.beforeReply = [&] { counted = CTradelinkImp::callbackQueueBytes(); };
+        const auto restore = connectAside(*api, spi, own);
+        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        own.peer().sendRaw(numberedFrames(1, false, orders));
+        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), 1, 5000);
+        QVERIFY2(counted > 0 && counted <= std::size_t(bytes),
+            qPrintable(QStringLiteral("counted at %1 bytes").arg(counted.load())));
     }
 
     // Released while its reading is held back, the client inited again counts unanswered heartbeats as before: the
