@@ -470,7 +470,9 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
     const long before = vextest::peakResidentMiB();
     gw.send(body, 3024);
     body.clear();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 60000);
+    // 60 MiB to carry and scan: on a loaded machine in a sanitised build that took 106 s once; the bound only ends
+    // a stuck test.
+    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 300000);
     QCOMPARE(spi.events().filter("entrusts:").value(0), QString("entrusts:0:null"));
     QCOMPARE(int(spi.entrustsHead.errorCode), -1);
     QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
