@@ -32,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -477,6 +478,37 @@ void BM_IdlePipelineCpu(benchmark::State &state)
 }
 BENCHMARK(BM_IdlePipelineCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The session's connection notices come on the bus: the benchmarks start once the trade link is up, as a
+// test waits for it, not once the gateway has taken the connection (the client may be still shaking hands).
+class TradeLinkWatch : public IMsgProcInterface
+{
+public:
+    TradeLinkWatch()
+    {
+        IMsgProcInterface::Reg(QStringLiteral("bench.link"), this);
+        IMsgProcInterface::SubEvent(QStringLiteral("bench.link"), EVT_TRADE_CONNECTION_STATUS, 1);
+    }
+    ~TradeLinkWatch() override { IMsgProcInterface::UnReg(QStringLiteral("bench.link"), this); }
+
+    bool waitUntilUp(std::chrono::seconds bound)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, bound, [] { return VexBizLogic::GetInstance()->isTradeLinkUp(); });
+    }
+
+    void ProcEvent(const QString &, const QVariant &, QVariant &) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_changed.notify_all();
+    }
+    void ProcMsg(const QString &, const QVariant &, QVariant &) override { }
+    void ProcQuote(const QString &, const QVariant &, QVariant &) override { }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -487,9 +519,12 @@ int main(int argc, char **argv)
     g_gateway = &gateway;
     qputenv("SSL_CERT_FILE", gateway.caFile().toLocal8Bit());
     VexBizLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
+    TradeLinkWatch link;
     VexBizLogic::GetInstance()->connect();
-    if (!gateway.waitForConnections(1, 10000))
+    if (!link.waitUntilUp(std::chrono::seconds(30))) {
+        std::fprintf(stderr, "the trade link did not come up\n");
         return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,6 +14,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -65,6 +66,24 @@ QByteArray ordersPush(int parts)
     return vextest::wire::body(LegacyTradeGateway::envelope(
                                    "MessageType: TrellonTransactionPushMsg TrellonTransactionPush { messageType: 2 }"),
         { WirePiece { { kPush }, 3, true, 2 * parts } });
+}
+
+// What one frame costs once queued, by the queue's own count: each task counts what it holds parsed and its own
+// cost (128 bytes). An order push is split, each of its orders a task of its own; anything else is one task.
+quint64 queuedCost(const QByteArray &body)
+{
+    constexpr quint64 kTaskCost = 128;
+    const std::unique_ptr<google::protobuf::Message> envelope = LegacyTradeGateway::parse(body);
+    const google::protobuf::Reflection *r = envelope->GetReflection();
+    const google::protobuf::FieldDescriptor *pushField = envelope->GetDescriptor()->FindFieldByNumber(57);
+    if (!pushField || !r->HasField(*envelope, pushField))
+        return quint64(envelope->SpaceUsedLong()) + kTaskCost;
+    const google::protobuf::Message &push = r->GetMessage(*envelope, pushField);
+    const google::protobuf::FieldDescriptor *orders = push.GetDescriptor()->FindFieldByNumber(3);
+    quint64 cost = 0;
+    for (int i = 0; i < push.GetReflection()->FieldSize(push, orders); ++i)
+        cost += quint64(push.GetReflection()->GetRepeatedMessage(push, orders, i).SpaceUsedLong()) + kTaskCost;
+    return cost;
 }
 
 // Opens the gate of a held callback thread and joins a thread left running, however the test ends.
@@ -451,7 +470,9 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
     const long before = vextest::peakResidentMiB();
     gw.send(body, 3024);
     body.clear();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 60000);
+    // 60 MiB to carry and scan: on a loaded machine in a sanitised build that took 106 s once; the bound only ends
+    // a stuck test.
+    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 300000);
     QCOMPARE(spi.events().filter("entrusts:").value(0), QString("entrusts:0:null"));
     QCOMPARE(int(spi.entrustsHead.errorCode), -1);
     QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
@@ -623,6 +644,9 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
     // what a task of this kind counts at least, beside what it holds
     const quint64 parsed = quint64(LegacyTradeGateway::parse(sample)->SpaceUsedLong()) + 128;
     QVERIFY2(parsed < bound / 2 && parsed * quint64(frames) > 10 * bound, qPrintable(QString::number(parsed)));
+    // The frame read while the queue was still under its bound is queued whole: for a push, every order of it is a
+    // task with its own cost.
+    const quint64 oneFrame = std::max(parsed, queuedCost(sample));
     Unblock unblock { spi };
     if (held) {
         spi.closeGate();
@@ -645,7 +669,7 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
     const quint64 keptAtMost = perRead * quint64(sample.size() + 128);
     if (held) {
         QTRY_VERIFY_WITH_TIMEOUT(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1, 20000);
-        QVERIFY2(state.queuedBytes <= bound + parsed + keptAtMost, qPrintable(QString::number(state.queuedBytes)));
+        QVERIFY2(state.queuedBytes <= bound + oneFrame + keptAtMost, qPrintable(QString::number(state.queuedBytes)));
         spi.open();
     }
     if (kind == "pushes") {
@@ -663,7 +687,12 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
         vextest::peakResidentMiB(), before);
     QVERIFY2(heap.growthMiB() < 48, qPrintable(QString("heap grew by %1 MiB").arg(heap.growthMiB())));
     QVERIFY(getTradeApiQueueState(api.get(), &state));
-    QVERIFY2(state.peakQueuedBytes <= bound + parsed + keptAtMost, qPrintable(QString::number(state.peakQueuedBytes)));
+    QVERIFY2(state.peakQueuedBytes <= bound + oneFrame + keptAtMost,
+        qPrintable(QString("%1 queued at the peak, over %2 and one frame of %3 and %4 kept")
+                       .arg(state.peakQueuedBytes)
+                       .arg(bound)
+                       .arg(oneFrame)
+                       .arg(keptAtMost)));
     QCOMPARE(state.refusedReplies, quint64(0));
     QCOMPARE(state.droppedPushes, quint64(0));
     spi.callbackMs = 0;
@@ -775,11 +804,23 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
     capture();
     const quint64 bound = 1u << 20;
     QVERIFY(setTradeApiQueueBound(api.get(), bound));
-    QVERIFY(setTradeApiReplyWait(api.get(), 3000));
+    // The most the interface allows: the reply is read behind part of the flood, and a loaded machine takes its time.
+    QVERIFY(setTradeApiReplyWait(api.get(), 0));
     std::atomic<int> result { 1 };
     std::atomic<qint64> tookMs { -1 };
+    std::atomic<bool> queueFull { false };
     spi.duringEntrusts = [&](const TCQueryEntrustReply &r) {
         if (std::strcmp(r.head.custId, "R1") != 0)
+            return;
+        // The premise: the replies behind this one have filled the queue and the reading is held back. The bound
+        // only ends a stuck test.
+        TCQueueState state {};
+        QElapsedTimer waited;
+        waited.start();
+        while (!(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1) && waited.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        queueFull = state.heldBack >= 1;
+        if (!queueFull)
             return;
         QElapsedTimer took;
         took.start();
@@ -796,18 +837,37 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
         }
         tookMs = took.elapsed();
     };
-    const int frames = 200;
+    // The first replies fill the queue; once the request is at the gateway, the rest of the flood goes out ahead of
+    // its reply. So the reply is behind a known part of the flood, far more than the queue has room for, however
+    // fast either side is, and the wait reads through no more of it than the test means.
+    const int filling = 8;
+    const int behind = 36;
+    const int frames = filling + behind;
     const int items = 2000;
     const quint64 parsed = quint64(LegacyTradeGateway::parse(entrustsReply(1, items))->SpaceUsedLong());
-    QVERIFY2(parsed < bound && parsed * frames > 64 * bound, qPrintable(QString::number(parsed)));
+    // kept with their lists, the replies behind would be twice what the heap may grow by
+    const long heapMiB = 12;
+    QVERIFY2(parsed < bound && parsed * behind > 2 * (quint64(heapMiB) << 20), qPrintable(QString::number(parsed)));
+    QList<QByteArray> rest;
+    for (int i = filling + 1; i <= frames; ++i)
+        rest << entrustsReply(i, items);
+    gw.setScript(login ? 2002 : 2503, [&gw, rest](const google::protobuf::Message &request) {
+        for (const QByteArray &reply : rest)
+            gw.send(reply, 3024);
+        return gw.defaultReply(request);
+    });
     const int refusedLines = linesWith("[OnMsgDataReceived]reply 3024 (sequence");
     vextest::resetPeakResident();
     const long before = vextest::peakResidentMiB();
     const vextest::WarningsOnly quiet;
     vextest::HeapSampler heap;
-    for (int i = 1; i <= frames; ++i)
+    TCQueueState state {};
+    QVERIFY(getTradeApiQueueState(api.get(), &state));
+    QCOMPARE(state.heldBack, quint64(0));
+    for (int i = 1; i <= filling; ++i)
         gw.send(entrustsReply(i, items), 3024);
     QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 60000);
+    QVERIFY2(queueFull, "the queue was not full when the blocking request was to be made");
     qInfo("%s from a callback: %d in %lld ms; heap grew by %ld MiB at most; peak resident %ld MiB, %ld MiB before",
         login ? "login" : "transfer", result.load(), static_cast<long long>(tookMs.load()), heap.growthMiB(),
         vextest::peakResidentMiB(), before);
@@ -824,16 +884,15 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
             QVERIFY(linesWith(QString("[OnMsgDataReceived]reply 3024 (sequence %1) refused").arg(i + 1)) >= 1);
         }
     }
-    QVERIFY(refused > 0);
+    QVERIFY2(refused >= behind, qPrintable(QString::number(refused)));
     QCOMPARE(linesWith("[OnMsgDataReceived]reply 3024 (sequence") - refusedLines, refused);
-    TCQueueState state {};
     QVERIFY(getTradeApiQueueState(api.get(), &state));
     QCOMPARE(state.refusedReplies, quint64(refused));
     // twice the bound and one reply past it, the refused replies' heads and the frames read before the wait
     QVERIFY2(
         state.peakQueuedBytes <= 2 * bound + parsed + (1u << 20), qPrintable(QString::number(state.peakQueuedBytes)));
     // what was refused holds nothing of its lists: the process stays near twice the bound, not near the flood
-    QVERIFY2(heap.growthMiB() < 32, qPrintable(QString("heap grew by %1 MiB").arg(heap.growthMiB())));
+    QVERIFY2(heap.growthMiB() < heapMiB, qPrintable(QString("heap grew by %1 MiB").arg(heap.growthMiB())));
     // the session goes on, held back again as before
     spi.duringEntrusts = nullptr;
     QVERIFY(deliver(gw, spi, QByteArray()));

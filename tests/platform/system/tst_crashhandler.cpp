@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 // Grows the stack until it overflows; the base case is never reached.
@@ -18,19 +19,37 @@ extern "C" Q_DECL_EXPORT Q_NEVER_INLINE int vexRecurse(int depth)
     return vexRecurse(depth + 1) + frame[depth % 4096];
 }
 
-// The child: installs the handler with the report folder it is given, then fails as asked.
+namespace {
+
+[[noreturn]] void throwUncaught()
+{
+    throw std::runtime_error("order book out of range");
+}
+
+volatile int g_afterFailure = 0;
+
+} // namespace
+
+// The child: installs the handler with the report folder it is given, then fails as asked. Each failure is called
+// through a pointer the optimiser cannot see through, and a store follows the calls: in an optimised build none of
+// them becomes a tail call or a call known not to return (whose path would be split off into an unnamed cold
+// section), so this function's own frame stays on the stack in every build type.
 extern "C" Q_DECL_EXPORT Q_NEVER_INLINE void vexCrashInChild(const QByteArray &how)
 {
+    int (*volatile raiseSignal)(int) = &::raise;
+    void (*volatile abortNow)() = &::abort;
+    void (*volatile throwNow)() = &throwUncaught;
     if (how == "segv")
-        std::raise(SIGSEGV);
+        raiseSignal(SIGSEGV);
     else if (how == "fpe")
-        std::raise(SIGFPE);
+        raiseSignal(SIGFPE);
     else if (how == "abort")
-        std::abort();
+        abortNow();
     else if (how == "overflow")
         vexRecurse(1);
     else if (how == "exception")
-        throw std::runtime_error("order book out of range");
+        throwNow();
+    g_afterFailure = g_afterFailure + 1;
 }
 
 static int runChild()

@@ -1406,19 +1406,22 @@ void tst_EntrustWidget::pushAnswerLeavesTheTypedQuantity()
     QTest::keyClicks(field, QStringLiteral("30"));
     emit QuickorderSignalCenter::GetInstance()->sig_fundPush(
         { { KEY_FUND_ACCOUNT, QString::fromLatin1(kSpot) }, { KEY_MSG_TYPE, EVT_OMS_FUND_UPDATED } });
-    drainEngine();
-    // The counter answers the buy column's query of the push.
+    // The push reaches the panel through the engine and its re-ask goes back to the engine to be filed; the focus on
+    // the quantity field has asked too, for a proposal. The counter answers the buy column's re-ask of the push, told
+    // by its kind, once the engine has filed it.
     uint64_t pushed = 0;
-    {
+    const auto reAskFiled = [&] {
         std::lock_guard<std::mutex> lock(agwOrderMutex);
         for (auto &entry : panel.worker->maxQtyRequests) {
-            if (!before.count(entry.first) && entry.second.side == 1) {
+            if (!before.count(entry.first) && entry.second.side == 1 && entry.second.labelsOnly) {
                 pushed = entry.first;
                 entry.second.quantity = 32200;
+                return true;
             }
         }
-    }
-    QVERIFY(pushed != 0);
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(reAskFiled(), "the push's re-ask of the buy column was never filed", 10000);
     panel.SlotMaxOrderUpdated(int64_t(pushed));
     QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("32200"));
     QTest::keyClicks(field, QStringLiteral("00"));
@@ -1497,11 +1500,18 @@ void tst_EntrustWidget::pushFloodHoldsTheCap()
     for (int i = 0; i < 2000; ++i)
         emit hub->sig_fundPush(
             { { KEY_FUND_ACCOUNT, QString::fromLatin1(kSpot) }, { KEY_MSG_TYPE, EVT_OMS_FUND_UPDATED } });
+    // Every push has reached the panel, and every query it asked has come back to the engine and been filed.
     drainEngine();
+    const auto onTheWay = [&] {
+        std::lock_guard<std::mutex> lock(agwOrderMutex);
+        return panel.worker->queriesOnTheWay;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(onTheWay(), 0, 10000);
     std::lock_guard<std::mutex> lock(agwOrderMutex);
     QVERIFY2(
         panel.worker->maxQtyRequests.size() <= 12, QByteArray::number(qulonglong(panel.worker->maxQtyRequests.size())));
-    QVERIFY(panel.worker->maxQtyRequests.size() >= 11);
+    QVERIFY2(
+        panel.worker->maxQtyRequests.size() >= 11, QByteArray::number(qulonglong(panel.worker->maxQtyRequests.size())));
 }
 
 void tst_EntrustWidget::enteringAPriceTakesTheMemory()
