@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -230,12 +231,8 @@ class tst_FilebasketCrash : public QObject
                 text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ",600000,101,1,2," + price + ",100,,,,"
                     + QByteArray::number(f * 1000 + n) + ",\n";
             }
-            QFile file(dir + "/." + it.key() + ".part");
-            if (!file.open(QIODevice::WriteOnly))
+            if (!putWhole(dir, it.key(), text))
                 return {};
-            file.write(text);
-            file.close();
-            QFile::rename(file.fileName(), dir + '/' + it.key());
         }
         return files;
     }
@@ -262,6 +259,40 @@ class tst_FilebasketCrash : public QObject
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child->start(QCoreApplication::applicationFilePath(), QStringList());
         return child;
+    }
+
+    // A first start killed once the gateway took what taken() waits for and resultFile holds answered rows, no
+    // more: the rest of the lines are at the gateway, their answers not yet read.
+    void killedWhileAnswering(const QString &requests, const QString &replies, int rows,
+        const std::function<bool()> &taken, const QString &resultFile, int answered)
+    {
+        std::unique_ptr<QProcess> first(startChild(requests, replies, "none", 0, false, rows));
+        QVERIFY(first->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(taken() && dataRows(resultFile) == answered, 30000);
+        first->kill();
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(dataRows(resultFile), answered);
+    }
+
+    // The next start, recovering the day: it must end by itself, cleanly.
+    void recoveredToTheEnd(const QString &requests, const QString &replies, int rows)
+    {
+        std::unique_ptr<QProcess> second(startChild(requests, replies, "none", 0, true, rows));
+        QVERIFY(second->waitForStarted());
+        QVERIFY(second->waitForFinished(60000));
+        const QByteArray out = second->readAllStandardOutput();
+        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+    }
+
+    // A request file written under a hidden name and renamed in, as outside programs should: never read half.
+    static bool putWhole(const QString &dir, const QString &name, const QByteArray &text)
+    {
+        QFile file(dir + "/." + name + ".part");
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(text);
+        file.close();
+        return QFile::rename(file.fileName(), dir + '/' + name);
     }
 
     // Runs the child until it stops at its kill point (then SIGKILL) or finishes; returns the point, or empty.
@@ -546,11 +577,7 @@ private slots:
             for (int n = 1; n <= kOrders; ++n)
                 text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(100000 + n) + ','
                     + QByteArray::number((ordersOwnIds ? 6000 : 8000) + n) + '\n';
-            QFile file(requests.path() + "/." + name + ".part");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text);
-            file.close();
-            QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + name));
+            QVERIFY(putWhole(requests.path(), name, text));
 
             std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), point, at, false, kOrders));
             QVERIFY(first->waitForStarted());
@@ -616,13 +643,8 @@ private slots:
             { "order_a_" + kDay + "093000001.csv", header + line("5001") + line("5001") + line("5002") + line("5001") },
             { "order_b_" + kDay + "093000002.csv", header + line("5002") }
         };
-        for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            QFile file(requests.path() + "/." + it.key() + ".part");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(it.value());
-            file.close();
-            QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + it.key()));
-        }
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(putWhole(requests.path(), it.key(), it.value()));
         constexpr int kLines = 5;
         const QString resultFile = replies.path() + "/orderresult" + kDay + ".csv";
         const auto heldCount = [this] {
@@ -630,19 +652,15 @@ private slots:
             return int(m_heldOrders.size());
         };
 
-        QProcess *first = startChild(requests.path(), replies.path(), "none", 0, false, kLines);
-        QVERIFY(first->waitForStarted());
         // Killed between the answers: the two first orders answered, the three others at the gateway unanswered.
-        QTRY_VERIFY_WITH_TIMEOUT(heldCount() == kLines && dataRows(resultFile) == 2, 30000);
-        first->kill();
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(dataRows(resultFile), 2);
+        killedWhileAnswering(
+            requests.path(), replies.path(), kLines, [&] { return heldCount() == kLines; }, resultFile, 2);
+        if (QTest::currentTestFailed())
+            return;
 
-        QProcess *second = startChild(requests.path(), replies.path(), "none", 0, true, kLines);
-        QVERIFY(second->waitForStarted());
-        QVERIFY(second->waitForFinished(60000));
-        const QByteArray out = second->readAllStandardOutput();
-        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+        recoveredToTheEnd(requests.path(), replies.path(), kLines);
+        if (QTest::currentTestFailed())
+            return;
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_silentOnRepeats = false;
@@ -677,8 +695,6 @@ private slots:
             rows.insert(key, QString::fromUtf8(fields.at(3)));
         }
         QCOMPARE(rows, expected);
-        delete first;
-        delete second;
     }
 
     // Orders the gateway took but never answered, and the client killed; at the start the day's query lists them
@@ -715,33 +731,25 @@ private slots:
         for (int n = 1; n <= kLines; ++n)
             text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,,"
                 + QByteArray::number(7000 + n) + ",\n";
-        QFile file(requests.path() + "/." + name + ".part");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
-        QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + name));
+        QVERIFY(putWhole(requests.path(), name, text));
         const QString resultFile = replies.path() + "/orderresult" + kDay + ".csv";
         const auto heldCount = [this] {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             return int(m_heldOrders.size());
         };
 
-        std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), "none", 0, false, kLines));
-        QVERIFY(first->waitForStarted());
         // Killed with every order at the gateway and only the first ones answered.
-        QTRY_VERIFY_WITH_TIMEOUT(heldCount() == kLines && dataRows(resultFile) == kAnswered, 30000);
-        first->kill();
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(dataRows(resultFile), kAnswered);
+        killedWhileAnswering(
+            requests.path(), replies.path(), kLines, [&] { return heldCount() == kLines; }, resultFile, kAnswered);
+        if (QTest::currentTestFailed())
+            return;
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_padding = padding;
         }
-        std::unique_ptr<QProcess> second(startChild(requests.path(), replies.path(), "none", 0, true, kLines));
-        QVERIFY(second->waitForStarted());
-        QVERIFY(second->waitForFinished(60000));
-        const QByteArray out = second->readAllStandardOutput();
-        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+        recoveredToTheEnd(requests.path(), replies.path(), kLines);
+        if (QTest::currentTestFailed())
+            return;
 
         QHash<QString, QString> entrustOf; // by client order number
         {
@@ -814,32 +822,24 @@ private slots:
         for (int n = 1; n <= kLines; ++n)
             text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(200000 + n) + ','
                 + QByteArray::number(6100 + n) + '\n';
-        QFile file(requests.path() + "/." + name + ".part");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
-        QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + name));
+        QVERIFY(putWhole(requests.path(), name, text));
         const QString resultFile = replies.path() + "/cancelorderresult" + kDay + ".csv";
         const auto cancelsTaken = [this] {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             return int(m_cancelsTaken.size());
         };
 
-        std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), "none", 0, false, kLines));
-        QVERIFY(first->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(cancelsTaken() == kLines && dataRows(resultFile) == 1, 30000);
-        first->kill();
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(dataRows(resultFile), 1);
+        killedWhileAnswering(
+            requests.path(), replies.path(), kLines, [&] { return cancelsTaken() == kLines; }, resultFile, 1);
+        if (QTest::currentTestFailed())
+            return;
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_padding = padding;
         }
-        std::unique_ptr<QProcess> second(startChild(requests.path(), replies.path(), "none", 0, true, kLines));
-        QVERIFY(second->waitForStarted());
-        QVERIFY(second->waitForFinished(60000));
-        const QByteArray out = second->readAllStandardOutput();
-        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+        recoveredToTheEnd(requests.path(), replies.path(), kLines);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(cancelsTaken(), kLines); // nothing sent again
 
         QFile result(resultFile);
