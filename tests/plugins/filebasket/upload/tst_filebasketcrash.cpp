@@ -284,6 +284,43 @@ class tst_FilebasketCrash : public QObject
         QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
     }
 
+    // The gateway's book emptied of the earlier runs, then holding count resting orders: client order numbers
+    // clientBase + n, order numbers orderBase + n.
+    void restingOrders(int count, int clientBase, int orderBase)
+    {
+        std::lock_guard<std::mutex> lock(m_heldMutex);
+        m_held.clear();
+        m_heldOrders.clear();
+        m_cancelsTaken.clear();
+        for (int n = 1; n <= count; ++n)
+            m_heldOrders.push_back(
+                { std::to_string(clientBase + n), "rest-" + std::to_string(n), std::to_string(orderBase + n) });
+    }
+
+    // A cancel file of count lines, line n naming the order orderBase + n under client order number clientBase + n.
+    static QByteArray cancelsOf(int count, int orderBase, int clientBase)
+    {
+        QByteArray text = "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
+        for (int n = 1; n <= count; ++n)
+            text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(orderBase + n) + ','
+                + QByteArray::number(clientBase + n) + '\n';
+        return text;
+    }
+
+    // A result file's rows after its header, each split into its fields; false if it cannot be read.
+    static bool rowsIn(const QString &path, QList<QList<QByteArray>> &rows)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            if (!lines.at(i).isEmpty())
+                rows.append(lines.at(i).split(','));
+        }
+        return true;
+    }
+
     // A request file written under a hidden name and renamed in, as outside programs should: never read half.
     static bool putWhole(const QString &dir, const QString &name, const QByteArray &text)
     {
@@ -560,24 +597,12 @@ private slots:
             const QString label = QStringLiteral("%1, killed at %2 %3")
                                       .arg(QString::fromLatin1(QTest::currentDataTag()), QString::fromLatin1(point))
                                       .arg(at);
-            {
-                std::lock_guard<std::mutex> lock(m_heldMutex);
-                m_held.clear();
-                m_heldOrders.clear();
-                m_cancelsTaken.clear();
-                for (int n = 1; n <= kOrders; ++n)
-                    m_heldOrders.push_back(
-                        { std::to_string(6000 + n), "rest-" + std::to_string(n), std::to_string(100000 + n) });
-            }
+            restingOrders(kOrders, 6000, 100000);
             QTemporaryDir requests;
             QTemporaryDir replies;
             QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             const QString name = "cancel_c_" + kDay + "093000003.csv";
-            QByteArray text = "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
-            for (int n = 1; n <= kOrders; ++n)
-                text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(100000 + n) + ','
-                    + QByteArray::number((ordersOwnIds ? 6000 : 8000) + n) + '\n';
-            QVERIFY(putWhole(requests.path(), name, text));
+            QVERIFY(putWhole(requests.path(), name, cancelsOf(kOrders, 100000, ordersOwnIds ? 6000 : 8000)));
 
             std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), point, at, false, kOrders));
             QVERIFY(first->waitForStarted());
@@ -597,17 +622,13 @@ private slots:
                 for (const HeldOrder &order : m_heldOrders)
                     statusOf.insert(QString::fromStdString(order.entrustNo), order.status);
             }
-            QFile result(replies.path() + "/cancelorderresult" + kDay + ".csv");
-            QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(label));
+            QList<QList<QByteArray>> rows;
+            QVERIFY2(rowsIn(replies.path() + "/cancelorderresult" + kDay + ".csv", rows), qPrintable(label));
             QHash<QString, QList<QByteArray>> rowOf; // by the order the cancel names
-            const QList<QByteArray> lines = result.readAll().split('\n');
-            for (int i = 1; i < lines.size(); ++i) {
-                if (lines.at(i).isEmpty())
-                    continue;
-                const QList<QByteArray> fields = lines.at(i).split(',');
-                QVERIFY2(fields.size() == 10, lines.at(i).constData());
+            for (const QList<QByteArray> &fields : qAsConst(rows)) {
+                QVERIFY2(fields.size() == 10, fields.join(',').constData());
                 const QString order = QString::fromUtf8(fields.at(6));
-                QVERIFY2(!rowOf.contains(order), qPrintable(label + ": two rows: " + lines.at(i)));
+                QVERIFY2(!rowOf.contains(order), qPrintable(label + ": two rows: " + fields.join(',')));
                 rowOf.insert(order, fields);
             }
             QCOMPARE(rowOf.size(), kOrders);
@@ -681,17 +702,13 @@ private slots:
             expected.insert(
                 QFileInfo(request.file).completeBaseName() + '#' + entrustOf.value(request.key), request.clientOrderNo);
         QCOMPARE(expected.size(), kLines);
-        QFile result(resultFile);
-        QVERIFY(result.open(QIODevice::ReadOnly));
+        QList<QList<QByteArray>> written;
+        QVERIFY(rowsIn(resultFile, written));
         QMap<QString, QString> rows;
-        const QList<QByteArray> lines = result.readAll().split('\n');
-        for (int i = 1; i < lines.size(); ++i) {
-            if (lines.at(i).isEmpty())
-                continue;
-            const QList<QByteArray> fields = lines.at(i).split(',');
-            QVERIFY2(fields.size() == 11 && fields.at(9) == "0", lines.at(i).constData());
+        for (const QList<QByteArray> &fields : qAsConst(written)) {
+            QVERIFY2(fields.size() == 11 && fields.at(9) == "0", fields.join(',').constData());
             const QString key = QString::fromUtf8(fields.at(0) + '#' + fields.at(6));
-            QVERIFY2(!rows.contains(key), lines.at(i).constData());
+            QVERIFY2(!rows.contains(key), fields.join(',').constData());
             rows.insert(key, QString::fromUtf8(fields.at(3)));
         }
         QCOMPARE(rows, expected);
@@ -758,17 +775,13 @@ private slots:
             for (const HeldOrder &held : m_heldOrders)
                 entrustOf.insert(QString::fromStdString(held.clientOrderNo), QString::fromStdString(held.entrustNo));
         }
-        QFile result(resultFile);
-        QVERIFY(result.open(QIODevice::ReadOnly));
+        QList<QList<QByteArray>> rows;
+        QVERIFY(rowsIn(resultFile, rows));
         QHash<QString, QList<QByteArray>> rowOf; // by client order number
-        const QList<QByteArray> lines = result.readAll().split('\n');
-        for (int i = 1; i < lines.size(); ++i) {
-            if (lines.at(i).isEmpty())
-                continue;
-            const QList<QByteArray> fields = lines.at(i).split(',');
-            QVERIFY2(fields.size() == 11, lines.at(i).constData());
+        for (const QList<QByteArray> &fields : qAsConst(rows)) {
+            QVERIFY2(fields.size() == 11, fields.join(',').constData());
             const QString no = QString::fromUtf8(fields.at(3));
-            QVERIFY2(!rowOf.contains(no), lines.at(i).constData());
+            QVERIFY2(!rowOf.contains(no), fields.join(',').constData());
             rowOf.insert(no, fields);
         }
         QCOMPARE(rowOf.size(), kLines);
@@ -804,25 +817,16 @@ private slots:
         QFETCH(QByteArray, padding);
         constexpr int kLines = 4;
         m_cancels = true;
+        restingOrders(kLines, 6100, 200000);
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
-            m_held.clear();
-            m_heldOrders.clear();
-            m_cancelsTaken.clear();
             m_answered = 1;
-            for (int n = 1; n <= kLines; ++n)
-                m_heldOrders.push_back(
-                    { std::to_string(6100 + n), "rest-" + std::to_string(n), std::to_string(200000 + n) });
         }
         QTemporaryDir requests;
         QTemporaryDir replies;
         QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString name = "cancel_p_" + kDay + "093000005.csv";
-        QByteArray text = "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
-        for (int n = 1; n <= kLines; ++n)
-            text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(200000 + n) + ','
-                + QByteArray::number(6100 + n) + '\n';
-        QVERIFY(putWhole(requests.path(), name, text));
+        QVERIFY(putWhole(requests.path(), name, cancelsOf(kLines, 200000, 6100)));
         const QString resultFile = replies.path() + "/cancelorderresult" + kDay + ".csv";
         const auto cancelsTaken = [this] {
             std::lock_guard<std::mutex> lock(m_heldMutex);
@@ -842,15 +846,11 @@ private slots:
             return;
         QCOMPARE(cancelsTaken(), kLines); // nothing sent again
 
-        QFile result(resultFile);
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = result.readAll().split('\n');
+        QList<QList<QByteArray>> rows;
+        QVERIFY(rowsIn(resultFile, rows));
         QSet<QString> named;
-        for (int i = 1; i < lines.size(); ++i) {
-            if (lines.at(i).isEmpty())
-                continue;
-            const QList<QByteArray> fields = lines.at(i).split(',');
-            QVERIFY2(fields.size() == 10 && fields.at(8) == "0", lines.at(i).constData());
+        for (const QList<QByteArray> &fields : qAsConst(rows)) {
+            QVERIFY2(fields.size() == 10 && fields.at(8) == "0", fields.join(',').constData());
             named.insert(QString::fromUtf8(fields.at(6)));
         }
         QCOMPARE(named.size(), kLines);
