@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace filebasket;
@@ -248,6 +249,22 @@ class tst_FileOrderPipeline : public QObject
         QCOMPARE(file.write(text), qint64(text.size()));
         file.close();
         QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+    }
+
+    // One run of the journalled pipeline over a cancel file renamed in, stopped once the cancel result file's text
+    // is answered(); resultFile: that file.
+    void runCancelFile(FileOrderJournal &journal, const QString &name, const QByteArray &text,
+        const std::function<bool(const QByteArray &)> &answered, QString &resultFile)
+    {
+        FileOrderPipeline pipeline(partsWith(&journal));
+        QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        CancelReplies replies(m_cancelResults.get());
+        resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
+        pipeline.startAll();
+        pipeline.setPaused(false);
+        renameIn(name, text);
+        QTRY_VERIFY_WITH_TIMEOUT(answered(contentOf(resultFile)), 10000);
+        pipeline.stopAll();
     }
 
     // The gateway answers every cancel that it holds no such order (2001, 委托不存在), but keeps silent on a
@@ -484,19 +501,13 @@ private slots:
         answerCancelsNotFound();
         FileOrderJournal journal;
         QString resultFile;
-        {
-            FileOrderPipeline pipeline(partsWith(&journal));
-            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
-            CancelReplies replies(m_cancelResults.get());
-            resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
-            pipeline.startAll();
-            pipeline.setPaused(false);
-            renameIn("cancel_del_" + today() + "100000006.csv",
-                QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
-                    + ",A1,E902,4402\n");
-            QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 10000);
-            pipeline.stopAll();
-        }
+        runCancelFile(
+            journal, "cancel_del_" + today() + "100000006.csv",
+            QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,E902,4402\n",
+            [](const QByteArray &rows) { return rows.contains("委托不存在"); }, resultFile);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(rewrite(resultFile, HEADER_CANCEL_RESULT.toUtf8()));
 
         NextStart next(&journal);
@@ -525,19 +536,13 @@ private slots:
         answerCancelsNotFound();
         FileOrderJournal journal;
         QString resultFile;
-        {
-            FileOrderPipeline pipeline(partsWith(&journal));
-            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
-            CancelReplies replies(m_cancelResults.get());
-            resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
-            pipeline.startAll();
-            pipeline.setPaused(false);
-            renameIn("cancel_torn_" + today() + "100000008.csv",
-                QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
-                    + ",A1,E903,4403\nC001," + kSpot + ",A1,E904,4404\n");
-            QTRY_COMPARE_WITH_TIMEOUT(contentOf(resultFile).count("委托不存在"), 2, 10000);
-            pipeline.stopAll();
-        }
+        runCancelFile(
+            journal, "cancel_torn_" + today() + "100000008.csv",
+            QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,E903,4403\nC001," + kSpot + ",A1,E904,4404\n",
+            [](const QByteArray &rows) { return rows.count("委托不存在") == 2; }, resultFile);
+        if (QTest::currentTestFailed())
+            return;
         // The kill: the last row cut inside, and the answers log without its record.
         QByteArray rows = contentOf(resultFile);
         QVERIFY(rows.endsWith('\n'));
