@@ -297,6 +297,14 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
         return holding;
     };
     const bool credit = kind == (cancelSide ? int(CancelFileKindMarginCancel) : int(FileKindMarginOrder));
+    const auto ordersOf = [store](bool creditSide, const QString &account) {
+        QList<TSEntrustEntityField> orders;
+        if (creditSide)
+            store->GetKalCreditOrdersByAccount(QString(), account, orders);
+        else
+            store->GetKalOrdersByAccount(QString(), account, orders);
+        return orders;
+    };
     // An order's account is its custId as the answer gave it.
     constexpr std::size_t room = sizeof TSEntrustEntityField::custId - 1;
     if (cancelSide) {
@@ -312,12 +320,8 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
             }
         }
         for (const QString &account : accountsMeaning(fundAccount, store->GetKalOrderAccounts(credit), room)) {
-            QList<TSEntrustEntityField> orders;
-            if (credit)
-                store->GetKalCreditOrdersByAccount(QString(), account, orders);
-            else
-                store->GetKalOrdersByAccount(QString(), account, orders);
-            for (const TSEntrustEntityField &order : qAsConst(orders)) {
+            const QList<TSEntrustEntityField> orders = ordersOf(credit, account);
+            for (const TSEntrustEntityField &order : orders) {
                 if (text(order.entrustNo) == asked) {
                     held.append(holdingOf(order));
                     return held;
@@ -330,12 +334,8 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
         // One order filed under two spellings of its account (the day read padded, a push not) is one.
         QSet<QString> seen;
         for (const QString &account : accountsMeaning(fundAccount, store->GetKalOrderAccounts(creditSide), room)) {
-            QList<TSEntrustEntityField> orders;
-            if (creditSide)
-                store->GetKalCreditOrdersByAccount(QString(), account, orders);
-            else
-                store->GetKalOrdersByAccount(QString(), account, orders);
-            for (const TSEntrustEntityField &order : qAsConst(orders)) {
+            const QList<TSEntrustEntityField> orders = ordersOf(creditSide, account);
+            for (const TSEntrustEntityField &order : orders) {
                 if (text(order.kalOrderNo) != asked)
                     continue;
                 const QString number = text(order.entrustNo);

@@ -46,6 +46,21 @@ TSEntrustEntityField record(int side, int status, int insertTime, double quantit
     return order;
 }
 
+// The gateway's answer to a day's order read, to the request's id and account, of the asset kind assetProp; the
+// orders are the caller's to add.
+vextest::KalMessage entrustReadReply(const vextest::KalMessage &request, const char *assetProp)
+{
+    const auto &params = request.queryentrustrequest().requestparams();
+    vextest::KalMessage reply;
+    reply.set_messagetype(viewtest::pb::QueryEntrustResponseMsg);
+    auto *header = reply.mutable_queryentrustresponse()->mutable_responseparams();
+    header->set_clientseqid(params.clientseqid());
+    header->set_fundaccount(params.fundaccount());
+    header->set_custid(params.fundaccount());
+    header->set_assetprop(assetProp);
+    return reply;
+}
+
 // A page whose confirmation and save dialogs answer as the test says.
 class ScriptedEntrustWidget : public EntrustDetailWidget
 {
@@ -744,16 +759,8 @@ void tst_EntrustView::anOrderInBothFamiliesShowsOneRecord()
 
     const OrderSpec order { "1001", entrustNo.constData(), read, 1, 93800000 };
     m_session.gateway.setScript(viewtest::pb::QueryEntrustRequestMsg, [order](const vextest::KalMessage &request) {
-        const auto &params = request.queryentrustrequest().requestparams();
-        vextest::KalMessage reply;
-        reply.set_messagetype(viewtest::pb::QueryEntrustResponseMsg);
-        auto *body = reply.mutable_queryentrustresponse();
-        auto *header = body->mutable_responseparams();
-        header->set_clientseqid(params.clientseqid());
-        header->set_fundaccount(params.fundaccount());
-        header->set_custid(params.fundaccount());
-        header->set_assetprop("7");
-        *body->add_innerentrustresponse() = ViewSession::entrust(order);
+        vextest::KalMessage reply = entrustReadReply(request, "7");
+        *reply.mutable_queryentrustresponse()->add_innerentrustresponse() = ViewSession::entrust(order);
         return std::optional<vextest::KalMessage>(reply);
     });
     const auto restore = qScopeGuard([this] {
@@ -832,17 +839,11 @@ void tst_EntrustView::aCancelledOrderOfOneFamilyNeverShowsWorking()
     const auto sentinelOf = [](const std::string &number, const std::string &seqId) { return number + "-R" + seqId; };
     m_session.gateway.setScript(viewtest::pb::QueryEntrustRequestMsg,
         [working, sentinelOf, number = entrustNo.toStdString()](const vextest::KalMessage &request) {
-            const auto &params = request.queryentrustrequest().requestparams();
-            vextest::KalMessage reply;
-            reply.set_messagetype(viewtest::pb::QueryEntrustResponseMsg);
+            vextest::KalMessage reply = entrustReadReply(request, "0");
             auto *body = reply.mutable_queryentrustresponse();
-            auto *header = body->mutable_responseparams();
-            header->set_clientseqid(params.clientseqid());
-            header->set_fundaccount(params.fundaccount());
-            header->set_custid(params.fundaccount());
-            header->set_assetprop("0");
             *body->add_innerentrustresponse() = ViewSession::entrust(working);
-            const std::string sentinel = sentinelOf(number, params.clientseqid());
+            const std::string sentinel
+                = sentinelOf(number, request.queryentrustrequest().requestparams().clientseqid());
             *body->add_innerentrustresponse() = ViewSession::entrust({ "1003", sentinel.c_str(), 8, 1, 94000000 });
             return std::optional<vextest::KalMessage>(reply);
         });

@@ -99,6 +99,19 @@ struct Desk
         form.reset();
         scanner->setJournal(nullptr);
     }
+    // Every batch queued, each taken and finished as the sender's thread does; the lines as they were taken.
+    QVector<FileRequestRecord> takeAll()
+    {
+        QVector<FileRequestRecord> taken;
+        QVector<FileRequestRecord> batch;
+        QString account;
+        while (sender.takeBatch(batch, &account)) {
+            taken += batch;
+            batch.clear();
+            sender.finishBatch(account);
+        }
+        return taken;
+    }
     void recover(FileOrderJournal &journal)
     {
         scanner->recover(FileOrderJournal::read(journal.pathFor(QDate::currentDate())),
@@ -107,6 +120,13 @@ struct Desk
             FileOrderPipeline::storedHolding);
     }
 };
+
+// The lines journalled as a sender journals what it sends: taken, then sent, all of them.
+bool journalSent(FileOrderJournal &journal, const QVector<FileRequestRecord> &sent)
+{
+    return journal.taking(FileOrderJournal::OrderSide, sent)
+        && journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size());
+}
 
 } // namespace
 
@@ -216,17 +236,9 @@ private slots:
             drop(requests.path(), create, createFile(createNumber));
             desk.scanner->scanOnce();
             QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
-            QVector<FileRequestRecord> sent;
-            QVector<FileRequestRecord> batch;
-            QString account;
-            while (desk.sender.takeBatch(batch, &account)) {
-                sent += batch;
-                batch.clear();
-                desk.sender.finishBatch(account);
-            }
+            QVector<FileRequestRecord> sent = desk.takeAll();
             QCOMPARE(sent.size(), 1);
-            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
-            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, 1));
+            QVERIFY(journalSent(journal, sent));
             const QString number = QString::number(sent.first().payload.algo.taskClientNo);
             if (!createNumber.isEmpty())
                 QCOMPARE(number, createNumber);
@@ -250,15 +262,10 @@ private slots:
                     + '\n');
             desk.scanner->scanOnce();
             QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
-            while (desk.sender.takeBatch(batch, &account)) {
-                sent += batch;
-                batch.clear();
-                desk.sender.finishBatch(account);
-            }
+            sent += desk.takeAll();
             QCOMPARE(sent.size(), 5);
             sent.removeFirst();
-            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
-            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size()));
+            QVERIFY(journalSent(journal, sent));
             for (int i = 1; i <= answeredCommands; ++i) {
                 reply = base;
                 reply.insert(KEY_ORDER_NO, QString::number(sent.at(i - 1).payload.algo.taskClientNo));
@@ -394,17 +401,9 @@ private slots:
             drop(requests.path(), command, text);
             desk.scanner->scanOnce();
             QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
-            QVector<FileRequestRecord> sent;
-            QVector<FileRequestRecord> batch;
-            QString account;
-            while (desk.sender.takeBatch(batch, &account)) {
-                sent += batch;
-                batch.clear();
-                desk.sender.finishBatch(account);
-            }
+            const QVector<FileRequestRecord> sent = desk.takeAll();
             QCOMPARE(sent.size(), lines);
-            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
-            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size()));
+            QVERIFY(journalSent(journal, sent));
         }
         if (after != before)
             addTask(after);
@@ -460,17 +459,9 @@ private slots:
                     .toUtf8());
             desk.scanner->scanOnce();
             QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
-            QVector<FileRequestRecord> sent;
-            QVector<FileRequestRecord> batch;
-            QString queue;
-            while (desk.sender.takeBatch(batch, &queue)) {
-                sent += batch;
-                batch.clear();
-                desk.sender.finishBatch(queue);
-            }
+            const QVector<FileRequestRecord> sent = desk.takeAll();
             QCOMPARE(sent.size(), 2);
-            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
-            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size()));
+            QVERIFY(journalSent(journal, sent));
         }
         init();
         addTask(TSAlgoTaskStatus_TASK_SUSPEND, clientNo, account, security);
@@ -531,18 +522,8 @@ private slots:
         {
             Desk desk(requests.path(), replies.path(), &journal);
             const auto sendAll = [&desk, &journal](int lines) {
-                QVector<FileRequestRecord> sent;
-                QVector<FileRequestRecord> batch;
-                QString queue;
-                while (desk.sender.takeBatch(batch, &queue)) {
-                    sent += batch;
-                    batch.clear();
-                    desk.sender.finishBatch(queue);
-                }
-                if (sent.size() != lines)
-                    return QString();
-                if (!journal.taking(FileOrderJournal::OrderSide, sent)
-                    || !journal.sent(FileOrderJournal::OrderSide, sent, 0, sent.size()))
+                const QVector<FileRequestRecord> sent = desk.takeAll();
+                if (sent.size() != lines || !journalSent(journal, sent))
                     return QString();
                 return QString::number(sent.first().payload.algo.clientSeqNo);
             };
@@ -608,17 +589,10 @@ private slots:
                 drop(requests.path(), name, createFile("12345"));
                 desk.scanner->scanOnce();
                 QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
-                QVector<FileRequestRecord> batch;
-                QString account;
-                while (desk.sender.takeBatch(batch, &account)) {
-                    sent += batch;
-                    batch.clear();
-                    desk.sender.finishBatch(account);
-                }
+                sent += desk.takeAll();
             }
             QCOMPARE(sent.size(), 2);
-            QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
-            QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, 2));
+            QVERIFY(journalSent(journal, sent));
             for (int i = 0; i < 2; ++i) {
                 const int at = answeredInReverse ? 1 - i : i;
                 const QString task = QString::number(kTask + at);
@@ -678,17 +652,10 @@ private slots:
             drop(requests.path(), name, createFile("12345"));
             desk->scanner->scanOnce();
             QTRY_COMPARE_WITH_TIMEOUT(desk->scanner->filesInWork(), 0, 5000);
-            QVector<FileRequestRecord> batch;
-            QString account;
-            while (desk->sender.takeBatch(batch, &account)) {
-                sent += batch;
-                batch.clear();
-                desk->sender.finishBatch(account);
-            }
+            sent += desk->takeAll();
         }
         QCOMPARE(sent.size(), 2);
-        QVERIFY(journal.taking(FileOrderJournal::OrderSide, sent));
-        QVERIFY(journal.sent(FileOrderJournal::OrderSide, sent, 0, 2));
+        QVERIFY(journalSent(journal, sent));
         // What each file must end with: the row of its own answer, or the one its restart wrote.
         QHash<QString, QStringList> want;
         QMap<QString, QPair<int, int>> counts; // success and fail, by file

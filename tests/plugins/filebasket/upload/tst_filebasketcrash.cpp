@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -230,12 +231,8 @@ class tst_FilebasketCrash : public QObject
                 text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ",600000,101,1,2," + price + ",100,,,,"
                     + QByteArray::number(f * 1000 + n) + ",\n";
             }
-            QFile file(dir + "/." + it.key() + ".part");
-            if (!file.open(QIODevice::WriteOnly))
+            if (!putWhole(dir, it.key(), text))
                 return {};
-            file.write(text);
-            file.close();
-            QFile::rename(file.fileName(), dir + '/' + it.key());
         }
         return files;
     }
@@ -262,6 +259,77 @@ class tst_FilebasketCrash : public QObject
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child->start(QCoreApplication::applicationFilePath(), QStringList());
         return child;
+    }
+
+    // A first start killed once the gateway took what taken() waits for and resultFile holds answered rows, no
+    // more: the rest of the lines are at the gateway, their answers not yet read.
+    void killedWhileAnswering(const QString &requests, const QString &replies, int rows,
+        const std::function<bool()> &taken, const QString &resultFile, int answered)
+    {
+        std::unique_ptr<QProcess> first(startChild(requests, replies, "none", 0, false, rows));
+        QVERIFY(first->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(taken() && dataRows(resultFile) == answered, 30000);
+        first->kill();
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(dataRows(resultFile), answered);
+    }
+
+    // The next start, recovering the day: it must end by itself, cleanly.
+    void recoveredToTheEnd(const QString &requests, const QString &replies, int rows)
+    {
+        std::unique_ptr<QProcess> second(startChild(requests, replies, "none", 0, true, rows));
+        QVERIFY(second->waitForStarted());
+        QVERIFY(second->waitForFinished(60000));
+        const QByteArray out = second->readAllStandardOutput();
+        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+    }
+
+    // The gateway's book emptied of the earlier runs, then holding count resting orders: client order numbers
+    // clientBase + n, order numbers orderBase + n.
+    void restingOrders(int count, int clientBase, int orderBase)
+    {
+        std::lock_guard<std::mutex> lock(m_heldMutex);
+        m_held.clear();
+        m_heldOrders.clear();
+        m_cancelsTaken.clear();
+        for (int n = 1; n <= count; ++n)
+            m_heldOrders.push_back(
+                { std::to_string(clientBase + n), "rest-" + std::to_string(n), std::to_string(orderBase + n) });
+    }
+
+    // A cancel file of count lines, line n naming the order orderBase + n under client order number clientBase + n.
+    static QByteArray cancelsOf(int count, int orderBase, int clientBase)
+    {
+        QByteArray text = "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
+        for (int n = 1; n <= count; ++n)
+            text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(orderBase + n) + ','
+                + QByteArray::number(clientBase + n) + '\n';
+        return text;
+    }
+
+    // A result file's rows after its header, each split into its fields; false if it cannot be read.
+    static bool rowsIn(const QString &path, QList<QList<QByteArray>> &rows)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            if (!lines.at(i).isEmpty())
+                rows.append(lines.at(i).split(','));
+        }
+        return true;
+    }
+
+    // A request file written under a hidden name and renamed in, as outside programs should: never read half.
+    static bool putWhole(const QString &dir, const QString &name, const QByteArray &text)
+    {
+        QFile file(dir + "/." + name + ".part");
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(text);
+        file.close();
+        return QFile::rename(file.fileName(), dir + '/' + name);
     }
 
     // Runs the child until it stops at its kill point (then SIGKILL) or finishes; returns the point, or empty.
@@ -529,28 +597,12 @@ private slots:
             const QString label = QStringLiteral("%1, killed at %2 %3")
                                       .arg(QString::fromLatin1(QTest::currentDataTag()), QString::fromLatin1(point))
                                       .arg(at);
-            {
-                std::lock_guard<std::mutex> lock(m_heldMutex);
-                m_held.clear();
-                m_heldOrders.clear();
-                m_cancelsTaken.clear();
-                for (int n = 1; n <= kOrders; ++n)
-                    m_heldOrders.push_back(
-                        { std::to_string(6000 + n), "rest-" + std::to_string(n), std::to_string(100000 + n) });
-            }
+            restingOrders(kOrders, 6000, 100000);
             QTemporaryDir requests;
             QTemporaryDir replies;
             QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             const QString name = "cancel_c_" + kDay + "093000003.csv";
-            QByteArray text = "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
-            for (int n = 1; n <= kOrders; ++n)
-                text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(100000 + n) + ','
-                    + QByteArray::number((ordersOwnIds ? 6000 : 8000) + n) + '\n';
-            QFile file(requests.path() + "/." + name + ".part");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text);
-            file.close();
-            QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + name));
+            QVERIFY(putWhole(requests.path(), name, cancelsOf(kOrders, 100000, ordersOwnIds ? 6000 : 8000)));
 
             std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), point, at, false, kOrders));
             QVERIFY(first->waitForStarted());
@@ -570,17 +622,13 @@ private slots:
                 for (const HeldOrder &order : m_heldOrders)
                     statusOf.insert(QString::fromStdString(order.entrustNo), order.status);
             }
-            QFile result(replies.path() + "/cancelorderresult" + kDay + ".csv");
-            QVERIFY2(result.open(QIODevice::ReadOnly), qPrintable(label));
+            QList<QList<QByteArray>> rows;
+            QVERIFY2(rowsIn(replies.path() + "/cancelorderresult" + kDay + ".csv", rows), qPrintable(label));
             QHash<QString, QList<QByteArray>> rowOf; // by the order the cancel names
-            const QList<QByteArray> lines = result.readAll().split('\n');
-            for (int i = 1; i < lines.size(); ++i) {
-                if (lines.at(i).isEmpty())
-                    continue;
-                const QList<QByteArray> fields = lines.at(i).split(',');
-                QVERIFY2(fields.size() == 10, lines.at(i).constData());
+            for (const QList<QByteArray> &fields : qAsConst(rows)) {
+                QVERIFY2(fields.size() == 10, fields.join(',').constData());
                 const QString order = QString::fromUtf8(fields.at(6));
-                QVERIFY2(!rowOf.contains(order), qPrintable(label + ": two rows: " + lines.at(i)));
+                QVERIFY2(!rowOf.contains(order), qPrintable(label + ": two rows: " + fields.join(',')));
                 rowOf.insert(order, fields);
             }
             QCOMPARE(rowOf.size(), kOrders);
@@ -616,13 +664,8 @@ private slots:
             { "order_a_" + kDay + "093000001.csv", header + line("5001") + line("5001") + line("5002") + line("5001") },
             { "order_b_" + kDay + "093000002.csv", header + line("5002") }
         };
-        for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            QFile file(requests.path() + "/." + it.key() + ".part");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(it.value());
-            file.close();
-            QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + it.key()));
-        }
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(putWhole(requests.path(), it.key(), it.value()));
         constexpr int kLines = 5;
         const QString resultFile = replies.path() + "/orderresult" + kDay + ".csv";
         const auto heldCount = [this] {
@@ -630,19 +673,15 @@ private slots:
             return int(m_heldOrders.size());
         };
 
-        QProcess *first = startChild(requests.path(), replies.path(), "none", 0, false, kLines);
-        QVERIFY(first->waitForStarted());
         // Killed between the answers: the two first orders answered, the three others at the gateway unanswered.
-        QTRY_VERIFY_WITH_TIMEOUT(heldCount() == kLines && dataRows(resultFile) == 2, 30000);
-        first->kill();
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(dataRows(resultFile), 2);
+        killedWhileAnswering(
+            requests.path(), replies.path(), kLines, [&] { return heldCount() == kLines; }, resultFile, 2);
+        if (QTest::currentTestFailed())
+            return;
 
-        QProcess *second = startChild(requests.path(), replies.path(), "none", 0, true, kLines);
-        QVERIFY(second->waitForStarted());
-        QVERIFY(second->waitForFinished(60000));
-        const QByteArray out = second->readAllStandardOutput();
-        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+        recoveredToTheEnd(requests.path(), replies.path(), kLines);
+        if (QTest::currentTestFailed())
+            return;
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_silentOnRepeats = false;
@@ -663,22 +702,16 @@ private slots:
             expected.insert(
                 QFileInfo(request.file).completeBaseName() + '#' + entrustOf.value(request.key), request.clientOrderNo);
         QCOMPARE(expected.size(), kLines);
-        QFile result(resultFile);
-        QVERIFY(result.open(QIODevice::ReadOnly));
+        QList<QList<QByteArray>> written;
+        QVERIFY(rowsIn(resultFile, written));
         QMap<QString, QString> rows;
-        const QList<QByteArray> lines = result.readAll().split('\n');
-        for (int i = 1; i < lines.size(); ++i) {
-            if (lines.at(i).isEmpty())
-                continue;
-            const QList<QByteArray> fields = lines.at(i).split(',');
-            QVERIFY2(fields.size() == 11 && fields.at(9) == "0", lines.at(i).constData());
+        for (const QList<QByteArray> &fields : qAsConst(written)) {
+            QVERIFY2(fields.size() == 11 && fields.at(9) == "0", fields.join(',').constData());
             const QString key = QString::fromUtf8(fields.at(0) + '#' + fields.at(6));
-            QVERIFY2(!rows.contains(key), lines.at(i).constData());
+            QVERIFY2(!rows.contains(key), fields.join(',').constData());
             rows.insert(key, QString::fromUtf8(fields.at(3)));
         }
         QCOMPARE(rows, expected);
-        delete first;
-        delete second;
     }
 
     // Orders the gateway took but never answered, and the client killed; at the start the day's query lists them
@@ -715,33 +748,25 @@ private slots:
         for (int n = 1; n <= kLines; ++n)
             text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,,"
                 + QByteArray::number(7000 + n) + ",\n";
-        QFile file(requests.path() + "/." + name + ".part");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
-        QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + name));
+        QVERIFY(putWhole(requests.path(), name, text));
         const QString resultFile = replies.path() + "/orderresult" + kDay + ".csv";
         const auto heldCount = [this] {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             return int(m_heldOrders.size());
         };
 
-        std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), "none", 0, false, kLines));
-        QVERIFY(first->waitForStarted());
         // Killed with every order at the gateway and only the first ones answered.
-        QTRY_VERIFY_WITH_TIMEOUT(heldCount() == kLines && dataRows(resultFile) == kAnswered, 30000);
-        first->kill();
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(dataRows(resultFile), kAnswered);
+        killedWhileAnswering(
+            requests.path(), replies.path(), kLines, [&] { return heldCount() == kLines; }, resultFile, kAnswered);
+        if (QTest::currentTestFailed())
+            return;
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_padding = padding;
         }
-        std::unique_ptr<QProcess> second(startChild(requests.path(), replies.path(), "none", 0, true, kLines));
-        QVERIFY(second->waitForStarted());
-        QVERIFY(second->waitForFinished(60000));
-        const QByteArray out = second->readAllStandardOutput();
-        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+        recoveredToTheEnd(requests.path(), replies.path(), kLines);
+        if (QTest::currentTestFailed())
+            return;
 
         QHash<QString, QString> entrustOf; // by client order number
         {
@@ -750,17 +775,13 @@ private slots:
             for (const HeldOrder &held : m_heldOrders)
                 entrustOf.insert(QString::fromStdString(held.clientOrderNo), QString::fromStdString(held.entrustNo));
         }
-        QFile result(resultFile);
-        QVERIFY(result.open(QIODevice::ReadOnly));
+        QList<QList<QByteArray>> rows;
+        QVERIFY(rowsIn(resultFile, rows));
         QHash<QString, QList<QByteArray>> rowOf; // by client order number
-        const QList<QByteArray> lines = result.readAll().split('\n');
-        for (int i = 1; i < lines.size(); ++i) {
-            if (lines.at(i).isEmpty())
-                continue;
-            const QList<QByteArray> fields = lines.at(i).split(',');
-            QVERIFY2(fields.size() == 11, lines.at(i).constData());
+        for (const QList<QByteArray> &fields : qAsConst(rows)) {
+            QVERIFY2(fields.size() == 11, fields.join(',').constData());
             const QString no = QString::fromUtf8(fields.at(3));
-            QVERIFY2(!rowOf.contains(no), lines.at(i).constData());
+            QVERIFY2(!rowOf.contains(no), fields.join(',').constData());
             rowOf.insert(no, fields);
         }
         QCOMPARE(rowOf.size(), kLines);
@@ -796,61 +817,40 @@ private slots:
         QFETCH(QByteArray, padding);
         constexpr int kLines = 4;
         m_cancels = true;
+        restingOrders(kLines, 6100, 200000);
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
-            m_held.clear();
-            m_heldOrders.clear();
-            m_cancelsTaken.clear();
             m_answered = 1;
-            for (int n = 1; n <= kLines; ++n)
-                m_heldOrders.push_back(
-                    { std::to_string(6100 + n), "rest-" + std::to_string(n), std::to_string(200000 + n) });
         }
         QTemporaryDir requests;
         QTemporaryDir replies;
         QFile::setPermissions(requests.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString name = "cancel_p_" + kDay + "093000005.csv";
-        QByteArray text = "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
-        for (int n = 1; n <= kLines; ++n)
-            text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ',' + QByteArray::number(200000 + n) + ','
-                + QByteArray::number(6100 + n) + '\n';
-        QFile file(requests.path() + "/." + name + ".part");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
-        QVERIFY(QFile::rename(file.fileName(), requests.path() + '/' + name));
+        QVERIFY(putWhole(requests.path(), name, cancelsOf(kLines, 200000, 6100)));
         const QString resultFile = replies.path() + "/cancelorderresult" + kDay + ".csv";
         const auto cancelsTaken = [this] {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             return int(m_cancelsTaken.size());
         };
 
-        std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), "none", 0, false, kLines));
-        QVERIFY(first->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(cancelsTaken() == kLines && dataRows(resultFile) == 1, 30000);
-        first->kill();
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(dataRows(resultFile), 1);
+        killedWhileAnswering(
+            requests.path(), replies.path(), kLines, [&] { return cancelsTaken() == kLines; }, resultFile, 1);
+        if (QTest::currentTestFailed())
+            return;
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
             m_padding = padding;
         }
-        std::unique_ptr<QProcess> second(startChild(requests.path(), replies.path(), "none", 0, true, kLines));
-        QVERIFY(second->waitForStarted());
-        QVERIFY(second->waitForFinished(60000));
-        const QByteArray out = second->readAllStandardOutput();
-        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
+        recoveredToTheEnd(requests.path(), replies.path(), kLines);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(cancelsTaken(), kLines); // nothing sent again
 
-        QFile result(resultFile);
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = result.readAll().split('\n');
+        QList<QList<QByteArray>> rows;
+        QVERIFY(rowsIn(resultFile, rows));
         QSet<QString> named;
-        for (int i = 1; i < lines.size(); ++i) {
-            if (lines.at(i).isEmpty())
-                continue;
-            const QList<QByteArray> fields = lines.at(i).split(',');
-            QVERIFY2(fields.size() == 10 && fields.at(8) == "0", lines.at(i).constData());
+        for (const QList<QByteArray> &fields : qAsConst(rows)) {
+            QVERIFY2(fields.size() == 10 && fields.at(8) == "0", fields.join(',').constData());
             named.insert(QString::fromUtf8(fields.at(6)));
         }
         QCOMPARE(named.size(), kLines);

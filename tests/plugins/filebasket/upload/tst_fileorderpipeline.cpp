@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace filebasket;
@@ -126,6 +127,19 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A file's whole content replaced, as someone (or a kill, or an older build) left it.
+bool rewrite(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The start's recovery with the gateway holding none of the lines.
+FileOrderPipeline::Recovery recoverHoldingNothing(FileOrderPipeline &pipeline)
+{
+    return pipeline.recover([](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+}
+
 // The client's next start: a pipeline of its own over the same directories and journal.
 struct NextStart
 {
@@ -202,6 +216,30 @@ class tst_FileOrderPipeline : public QObject
     std::unique_ptr<FileOrderPipeline> m_pipeline;
 
     QString today() const { return QDate::currentDate().toString("yyyyMMdd"); }
+    // The test's own parts, journalled in journal.
+    FileOrderPipeline::Parts partsWith(FileOrderJournal *journal) const
+    {
+        return { m_orderScanner.get(), m_orderSender.get(), m_orderResults.get(), m_cancelScanner.get(),
+            m_cancelSender.get(), m_cancelResults.get(), journal };
+    }
+    // The day's answers log beside the journal.
+    QString answersLog() const
+    {
+        return m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd") + "/fileanswers.log";
+    }
+    // A cancel file (or an order file) of a line a number, from first to last, each line's order number its own.
+    static QByteArray linesNumbered(bool cancels, int first, int last)
+    {
+        QByteArray text = cancels ? QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\n")
+                                  : (orderFileColumns().join(',') + '\n').toUtf8();
+        for (int id = first; id <= last; ++id) {
+            const QByteArray number = QByteArray::number(id);
+            text += cancels
+                ? "C001," + QByteArray(kSpot) + ",A1,E" + number + ',' + number + '\n'
+                : "C001," + QByteArray(kSpot) + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,," + number + ",\n";
+        }
+        return text;
+    }
 
     // Writes a request file under another name and renames it in, as outside programs should.
     void renameIn(const QString &name, const QByteArray &text)
@@ -211,6 +249,22 @@ class tst_FileOrderPipeline : public QObject
         QCOMPARE(file.write(text), qint64(text.size()));
         file.close();
         QVERIFY(QFile::rename(file.fileName(), m_requests->path() + '/' + name));
+    }
+
+    // One run of the journalled pipeline over a cancel file renamed in, stopped once the cancel result file's text
+    // is answered(); resultFile: that file.
+    void runCancelFile(FileOrderJournal &journal, const QString &name, const QByteArray &text,
+        const std::function<bool(const QByteArray &)> &answered, QString &resultFile)
+    {
+        FileOrderPipeline pipeline(partsWith(&journal));
+        QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        CancelReplies replies(m_cancelResults.get());
+        resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
+        pipeline.startAll();
+        pipeline.setPaused(false);
+        renameIn(name, text);
+        QTRY_VERIFY_WITH_TIMEOUT(answered(contentOf(resultFile)), 10000);
+        pipeline.stopAll();
     }
 
     // The gateway answers every cancel that it holds no such order (2001, 委托不存在), but keeps silent on a
@@ -335,8 +389,7 @@ private slots:
     void batchTheJournalRefusesGetsItsRows()
     {
         FileOrderJournal journal;
-        FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
-            m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+        FileOrderPipeline pipeline(partsWith(&journal));
         QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 2, 1));
         const QString name = "order_jr_" + today() + "100000003.csv";
         QFile file(m_requests->path() + '/' + name);
@@ -389,8 +442,7 @@ private slots:
         QFETCH(bool, restoredWhileRunning);
         answerCancelsNotFound();
         FileOrderJournal journal;
-        FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
-            m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+        FileOrderPipeline pipeline(partsWith(&journal));
         QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 2, 1));
         CancelReplies replies(m_cancelResults.get());
         const QString resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
@@ -427,8 +479,7 @@ private slots:
         NextStart next(&journal);
         FileOrderPipeline &restarted = *next.pipeline;
         QVERIFY(restarted.init(m_requests->path(), 10, m_replies->path(), 1, 1));
-        const FileOrderPipeline::Recovery done
-            = restarted.recover([](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        const FileOrderPipeline::Recovery done = recoverHoldingNothing(restarted);
         QCOMPARE(done.cancels.files, 1);
         QCOMPARE(done.cancels.answered, 1);
         QCOMPARE(done.cancels.rows, 0);
@@ -450,29 +501,18 @@ private slots:
         answerCancelsNotFound();
         FileOrderJournal journal;
         QString resultFile;
-        {
-            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
-                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
-            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
-            CancelReplies replies(m_cancelResults.get());
-            resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
-            pipeline.startAll();
-            pipeline.setPaused(false);
-            renameIn("cancel_del_" + today() + "100000006.csv",
-                QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
-                    + ",A1,E902,4402\n");
-            QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 10000);
-            pipeline.stopAll();
-        }
-        QFile rewritten(resultFile);
-        QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        rewritten.write(HEADER_CANCEL_RESULT.toUtf8());
-        rewritten.close();
+        runCancelFile(
+            journal, "cancel_del_" + today() + "100000006.csv",
+            QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,E902,4402\n",
+            [](const QByteArray &rows) { return rows.contains("委托不存在"); }, resultFile);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(rewrite(resultFile, HEADER_CANCEL_RESULT.toUtf8()));
 
         NextStart next(&journal);
         QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
-        const FileOrderPipeline::Recovery done = next.pipeline->recover(
-            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        const FileOrderPipeline::Recovery done = recoverHoldingNothing(*next.pipeline);
         QCOMPARE(done.cancels.answered, 1);
         QCOMPARE(done.cancels.rows, 0);
         QCOMPARE(contentOf(resultFile), HEADER_CANCEL_RESULT.toUtf8());
@@ -496,20 +536,13 @@ private slots:
         answerCancelsNotFound();
         FileOrderJournal journal;
         QString resultFile;
-        {
-            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
-                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
-            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
-            CancelReplies replies(m_cancelResults.get());
-            resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
-            pipeline.startAll();
-            pipeline.setPaused(false);
-            renameIn("cancel_torn_" + today() + "100000008.csv",
-                QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
-                    + ",A1,E903,4403\nC001," + kSpot + ",A1,E904,4404\n");
-            QTRY_COMPARE_WITH_TIMEOUT(contentOf(resultFile).count("委托不存在"), 2, 10000);
-            pipeline.stopAll();
-        }
+        runCancelFile(
+            journal, "cancel_torn_" + today() + "100000008.csv",
+            QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,E903,4403\nC001," + kSpot + ",A1,E904,4404\n",
+            [](const QByteArray &rows) { return rows.count("委托不存在") == 2; }, resultFile);
+        if (QTest::currentTestFailed())
+            return;
         // The kill: the last row cut inside, and the answers log without its record.
         QByteArray rows = contentOf(resultFile);
         QVERIFY(rows.endsWith('\n'));
@@ -517,22 +550,17 @@ private slots:
         const QByteArray tornRow = rows.mid(last);
         QVERIFY(tornRow.contains(",4404,"));
         QVERIFY(QFile::resize(resultFile, last + 40));
-        const QString answers
-            = m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd") + "/fileanswers.log";
+        const QString answers = answersLog();
         QByteArray kept;
         for (const QByteArray &line : contentOf(answers).split('\n')) {
             if (!line.isEmpty() && !(line.startsWith("W\t") && line.contains(",4404,")))
                 kept += line + '\n';
         }
-        QFile log(answers);
-        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        log.write(kept);
-        log.close();
+        QVERIFY(rewrite(answers, kept));
 
         NextStart next(&journal);
         QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
-        const FileOrderPipeline::Recovery done = next.pipeline->recover(
-            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        const FileOrderPipeline::Recovery done = recoverHoldingNothing(*next.pipeline);
         QCOMPARE(done.cancels.answered, 1);
         QCOMPARE(done.cancels.rows, 1);
         const QList<QByteArray> lines = contentOf(resultFile).split('\n');
@@ -557,8 +585,7 @@ private slots:
         const QString archive = m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd");
         QString target;
         {
-            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
-                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+            FileOrderPipeline pipeline(partsWith(&journal));
             QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
             resultFile = m_orderResults->filePath(OrderResult::OrderFile);
             target = linkInPlaceOf(resultFile);
@@ -584,8 +611,7 @@ private slots:
 
         NextStart next(&journal);
         QVERIFY(!next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1)); // the link is refused
-        const FileOrderPipeline::Recovery done = next.pipeline->recover(
-            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        const FileOrderPipeline::Recovery done = recoverHoldingNothing(*next.pipeline);
         QCOMPARE(done.orders.files, 1);
         QCOMPARE(done.orders.rows, 0);
         next.pipeline->startAll();
@@ -629,8 +655,7 @@ private slots:
         FileOrderJournal journal;
         QString resultFile;
         {
-            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
-                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+            FileOrderPipeline pipeline(partsWith(&journal));
             QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
             OrderReplies orderReplies(m_orderResults.get());
             CancelReplies cancelReplies(m_cancelResults.get());
@@ -640,15 +665,8 @@ private slots:
             const int before = m_gateway.receivedCount(type);
             pipeline.startAll();
             pipeline.setPaused(false);
-            QByteArray text = cancels ? QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\n")
-                                      : (orderFileColumns().join(',') + '\n').toUtf8();
-            for (int id = 801; id <= 803; ++id) {
-                const QByteArray number = QByteArray::number(id);
-                text += cancels ? "C001," + QByteArray(kSpot) + ",A1,E" + number + ',' + number + '\n'
-                                : "C001," + QByteArray(kSpot) + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,,"
-                        + number + ",\n";
-            }
-            renameIn((cancels ? "cancel_take_" : "order_take_") + today() + "100000007.csv", text);
+            renameIn((cancels ? "cancel_take_" : "order_take_") + today() + "100000007.csv",
+                linesNumbered(cancels, 801, 803));
             QVERIFY(m_gateway.waitForMessage(type, before + 3, 10000).has_value());
             QTRY_COMPARE_WITH_TIMEOUT(rowsById({ resultFile }).size(), unanswered ? 2 : 3, 10000);
             pipeline.stopAll();
@@ -678,8 +696,7 @@ private slots:
             InterruptedRunLog log;
             NextStart next(&journal);
             QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
-            const FileOrderPipeline::Recovery done = next.pipeline->recover(
-                [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+            const FileOrderPipeline::Recovery done = recoverHoldingNothing(*next.pipeline);
             const int written = unanswered && start == 1 ? 1 : 0;
             QCOMPARE(done.orders.rows + done.cancels.rows, written);
             QCOMPARE(log.count(), written);
@@ -712,8 +729,7 @@ private slots:
         FileOrderJournal journal;
         QString resultFile;
         {
-            FileOrderPipeline pipeline(FileOrderPipeline::Parts { m_orderScanner.get(), m_orderSender.get(),
-                m_orderResults.get(), m_cancelScanner.get(), m_cancelSender.get(), m_cancelResults.get(), &journal });
+            FileOrderPipeline pipeline(partsWith(&journal));
             QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
             OrderReplies orderReplies(m_orderResults.get());
             CancelReplies cancelReplies(m_cancelResults.get());
@@ -721,15 +737,8 @@ private slots:
                                  : m_orderResults->filePath(OrderResult::OrderFile);
             pipeline.startAll();
             pipeline.setPaused(false);
-            QByteArray text = cancels ? QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\n")
-                                      : (orderFileColumns().join(',') + '\n').toUtf8();
-            for (int id = 811; id <= 812; ++id) {
-                const QByteArray number = QByteArray::number(id);
-                text += cancels ? "C001," + QByteArray(kSpot) + ",A1,E" + number + ',' + number + '\n'
-                                : "C001," + QByteArray(kSpot) + ',' + kSpotShanghai + ",600000,101,1,2,10.5,100,,,,"
-                        + number + ",\n";
-            }
-            renameIn((cancels ? "cancel_old_" : "order_old_") + today() + "100000009.csv", text);
+            renameIn(
+                (cancels ? "cancel_old_" : "order_old_") + today() + "100000009.csv", linesNumbered(cancels, 811, 812));
             QTRY_COMPARE_WITH_TIMEOUT(rowsById({ resultFile }).size(), 2, 10000);
             pipeline.stopAll();
         }
@@ -738,8 +747,7 @@ private slots:
         QVERIFY(rows.open(QIODevice::ReadWrite));
         QVERIFY(rows.resize(rows.readLine().size()));
         rows.close();
-        const QString answers
-            = m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd") + "/fileanswers.log";
+        const QString answers = answersLog();
         QByteArray older;
         int answered = 0;
         for (const QByteArray &line : contentOf(answers).split('\n')) {
@@ -753,15 +761,11 @@ private slots:
             older += fields.join('\t') + '\n';
         }
         QCOMPARE(answered, 2);
-        QFile log(answers);
-        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        log.write(older);
-        log.close();
+        QVERIFY(rewrite(answers, older));
 
         NextStart next(&journal);
         QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
-        const FileOrderPipeline::Recovery done = next.pipeline->recover(
-            [](bool, int, const QString &, const QString &) { return QVector<GatewayHolding>(); });
+        const FileOrderPipeline::Recovery done = recoverHoldingNothing(*next.pipeline);
         QCOMPARE(done.orders.rows + done.cancels.rows, 2);
         const QMap<QByteArray, int> one { { "811", 1 }, { "812", 1 } };
         QCOMPARE(rowsById({ resultFile }), one);

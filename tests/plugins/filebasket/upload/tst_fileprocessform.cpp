@@ -42,6 +42,21 @@
 using namespace filebasket;
 using namespace fbtest;
 
+namespace {
+
+// A line of an order file of the ordinary account, as the intake hands it on: zeroed, then named by its id.
+FileRequestRecord spotOrderLine(const char *clientSeqId)
+{
+    FileRequestRecord request;
+    std::memset(&request, 0, sizeof request);
+    request.kind = FileKindOrder;
+    setText(request.payload.entrust.requestParams.fundAccount, kSpot);
+    setText(request.payload.entrust.requestParams.clientSeqId, clientSeqId);
+    return request;
+}
+
+} // namespace
+
 class tst_FileProcessForm : public QObject
 {
     Q_OBJECT
@@ -436,11 +451,7 @@ private slots:
     // copy of each order; a second click replaces it, closing it lets the form forget it.
     void detailsDialog()
     {
-        FileRequestRecord request;
-        std::memset(&request, 0, sizeof request);
-        request.kind = FileKindOrder;
-        setText(request.payload.entrust.requestParams.fundAccount, kSpot);
-        setText(request.payload.entrust.requestParams.clientSeqId, "5001");
+        FileRequestRecord request = spotOrderLine("5001");
         setText(request.payload.entrust.securityCode, "600000");
         request.payload.entrust.marketCode = TSMarketCode_XSHG;
         request.payload.entrust.orderType = TSOrderType_LIMIT;
@@ -512,11 +523,7 @@ private slots:
         // The line was sent and answered before the kill, and its answer's row names another id (202).
         FileOrderJournal journal;
         journal.setRequestDir(requests.path());
-        FileRequestRecord request;
-        std::memset(&request, 0, sizeof request);
-        request.kind = FileKindOrder;
-        setText(request.payload.entrust.requestParams.fundAccount, kSpot);
-        setText(request.payload.entrust.requestParams.clientSeqId, "7101");
+        FileRequestRecord request = spotOrderLine("7101");
         setText(request.payload.entrust.kalOrderNo, "101");
         QVERIFY(journal.claimed(FileOrderJournal::OrderSide, name));
         QVERIFY(journal.accepted(FileOrderJournal::OrderSide, name, { { 1, &request } }));
@@ -606,11 +613,7 @@ private slots:
     // as the line and the account were counted.
     void paddedAnswerFinishesItsLine()
     {
-        FileRequestRecord request;
-        std::memset(&request, 0, sizeof request);
-        request.kind = FileKindOrder;
-        setText(request.payload.entrust.requestParams.fundAccount, kSpot);
-        setText(request.payload.entrust.requestParams.clientSeqId, "6001");
+        FileRequestRecord request = spotOrderLine("6001");
         const QString file = "order_p_" + today() + "1.csv";
         m_store->AddOrderFile(file, { &request });
         makeForm();
