@@ -227,26 +227,7 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
     return keys;
 }
 
-namespace {
-
-// The accounts of the store's that are the given one as it means: the answers the store was filled from may name
-// it padded, and the store files a record under the account as its answer named it. room: the characters the
-// answers' account field holds (a longer account arrives cut to them).
-QStringList accountsMeaning(const QString &fundAccount, const QStringList &held, std::size_t room)
-{
-    QStringList same;
-    const std::u16string_view meant = AnswerFields::trimmed(AnswerFields::viewOf(fundAccount));
-    for (const QString &account : held) {
-        const std::u16string_view said = AnswerFields::trimmed(AnswerFields::viewOf(account));
-        if (!said.empty() && AnswerFields::sameOrUnsaid(meant, said, room))
-            same.append(account);
-    }
-    if (same.isEmpty())
-        same.append(fundAccount);
-    return same;
-}
-
-} // namespace
+using AnswerFields::accountsMeaning;
 
 QVector<GatewayHolding> FileOrderPipeline::storedHolding(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)
