@@ -330,21 +330,27 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
     return held;
 }
 
-int FileOrderPipeline::storedTaskState(const QString &fundAccount, qint64 taskNo)
+bool FileOrderPipeline::storedTask(const QString &fundAccount, const QString &taskNo, TSAlgoTaskEntityField &task)
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
-    TSAlgoTaskEntityField task {};
     const QString tradeAccount = store->GetTradeAccountByFundAccount(fundAccount);
-    if (store->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, QString::number(taskNo), task))
-        return int(task.taskStatus);
+    if (store->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, taskNo, task))
+        return true;
     // Filed under the account as a gateway padded it.
     for (const QString &account :
         accountsMeaning(fundAccount, store->GetKalAlgTaskAccounts(), sizeof TSAlgoTaskEntityField::fundAccount - 1)) {
-        if (account != fundAccount
-            && store->GetKalAlgTaskByTaskNo(tradeAccount, account, QString::number(taskNo), task))
-            return int(task.taskStatus);
+        if (account != fundAccount && store->GetKalAlgTaskByTaskNo(tradeAccount, account, taskNo, task))
+            return true;
     }
-    return -1;
+    return false;
+}
+
+int FileOrderPipeline::storedTaskState(const QString &fundAccount, qint64 taskNo)
+{
+    TSAlgoTaskEntityField task {};
+    if (!storedTask(fundAccount, QString::number(taskNo), task))
+        return -1;
+    return int(task.taskStatus);
 }
 
 FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &lookup)
