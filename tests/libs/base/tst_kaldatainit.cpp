@@ -380,6 +380,7 @@ struct PagedDay
     int executions = 0;
     std::vector<model::EntrustEntity> held; // orders of the account after the numbered ones
     std::string recordAccount; // the account as the records name it (a gateway may pad it); empty: as asked
+    bool paddedHeader = false; // the answers' header names the account as the records do, and the id padded
     bool refuseLaterPages = false; // every order page after the first is refused
     std::mutex mutex;
 
@@ -403,11 +404,13 @@ struct PagedDay
             return vextest::TradeGateway::defaultReply(request);
         const std::string account8 = account.toStdString();
         const std::string named = recordAccount.empty() ? account8 : recordAccount;
+        const std::string headerAccount = paddedHeader ? named : account8;
+        const std::string headerId = paddedHeader ? " " + params.clientseqid() + "\t" : params.clientseqid();
         if (orderQuery) {
             reply.set_messagetype(model::QueryEntrustResponseMsg);
             model::QueryEntrustResponse *body = reply.mutable_queryentrustresponse();
-            body->mutable_responseparams()->set_clientseqid(params.clientseqid());
-            body->mutable_responseparams()->set_fundaccount(account8);
+            body->mutable_responseparams()->set_clientseqid(headerId);
+            body->mutable_responseparams()->set_fundaccount(headerAccount);
             if (refuseLaterPages && !request.queryentrustrequest().pageparams().index().empty()) {
                 body->mutable_responseparams()->set_errorcode(1);
                 body->mutable_responseparams()->set_errormessage("busy");
@@ -430,8 +433,8 @@ struct PagedDay
         } else {
             reply.set_messagetype(model::QueryExecutionResponseMsg);
             model::QueryExecutionResponse *body = reply.mutable_queryexecutionresponse();
-            body->mutable_responseparams()->set_clientseqid(params.clientseqid());
-            body->mutable_responseparams()->set_fundaccount(account8);
+            body->mutable_responseparams()->set_clientseqid(headerId);
+            body->mutable_responseparams()->set_fundaccount(headerAccount);
             const int n = page(request.queryexecutionrequest().pageparams().index(), executions, [&](int sequence) {
                 model::ExecutionEntity *deal = body->add_innerexecutionresponse();
                 deal->set_custid(named);
@@ -526,16 +529,19 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending_data()
 {
     QTest::addColumn<QString>("account");
     QTest::addColumn<QByteArray>("recordAccount"); // as the day's records name it; empty: as asked
+    QTest::addColumn<bool>("paddedHeader"); // the answers' header names it so too, and the read's id padded
 
-    QTest::newRow("the records name the account as asked") << "H1" << QByteArray();
+    QTest::newRow("the records name the account as asked") << "H1" << QByteArray() << false;
     // The store files the records under the account as they name it.
-    QTest::newRow("the records name the account padded") << "H3" << QByteArray(" H3\t ");
+    QTest::newRow("the records name the account padded") << "H3" << QByteArray(" H3\t ") << false;
+    QTest::newRow("the answers name the account and the id padded") << "H4" << QByteArray("H4  ") << true;
 }
 
 void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
 {
     QFETCH(QString, account);
     QFETCH(QByteArray, recordAccount);
+    QFETCH(bool, paddedHeader);
     const QByteArray account8 = account.toUtf8();
     addAccount(account, "0");
     VexBizLogic *session = VexBizLogic::GetInstance();
@@ -543,6 +549,7 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
     auto day = std::make_shared<PagedDay>();
     day->account = account;
     day->recordAccount = recordAccount.toStdString();
+    day->paddedHeader = paddedHeader;
     day->orders = 1500; // what the gateway holds of the requests is on the second page
     for (int type : { 3023, 3027 })
         gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
@@ -856,8 +863,8 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
 }
 
 // Algo tasks, algo commands and transfers unanswered when the link dropped are answered after the re-login: a task
-// by what the gateway's task list holds, a command and a transfer, which no read can confirm, as of unknown outcome
-// (never as not sent). Nothing goes out again.
+// by what the gateway's task list holds (its texts taken as they mean, padded or not), a command and a transfer,
+// which no read can confirm, as of unknown outcome (never as not sent). Nothing goes out again.
 void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
 {
     const QString account = QStringLiteral("H2");
@@ -905,8 +912,9 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
         KalMessage reply;
         reply.set_messagetype(model::QueryAlgoTaskResponseMsg);
         auto *body = reply.mutable_queryalgotaskresponse();
-        body->mutable_responseparams()->set_clientseqid(params.clientseqid());
-        body->mutable_responseparams()->set_fundaccount("H2");
+        // The header padded as some gateways pad it.
+        body->mutable_responseparams()->set_clientseqid(params.clientseqid() + " ");
+        body->mutable_responseparams()->set_fundaccount("\tH2 ");
         auto *task = body->add_inneralgotaskresponse();
         task->set_fundaccount("H2");
         task->set_algotaskno(77);
