@@ -7,6 +7,7 @@
 #include "RecordText.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string_view>
 
@@ -38,6 +39,26 @@ template <std::size_t N> inline QString trimmedText(const char (&member)[N])
 inline bool sameText(const QString &a, const QString &b) noexcept
 {
     return trimmed(viewOf(a)) == trimmed(viewOf(b));
+}
+
+// The accounts of `held` that are `fundAccount` as it means: a store files a record under the account as its answer
+// named it, and a gateway may pad it. room: the characters the answers' account field holds (a longer account
+// arrives cut to them). The account itself where none is, or where it is blank (which would say nothing, so be
+// every account).
+inline QStringList accountsMeaning(const QString &fundAccount, const QStringList &held, std::size_t room)
+{
+    QStringList same;
+    const std::u16string_view meant = trimmed(viewOf(fundAccount));
+    if (meant.empty())
+        return { fundAccount };
+    for (const QString &account : held) {
+        const std::u16string_view said = trimmed(viewOf(account));
+        if (!said.empty() && sameOrUnsaid(meant, said, room))
+            same.append(account);
+    }
+    if (same.isEmpty())
+        same.append(fundAccount);
+    return same;
 }
 
 } // namespace AnswerFields

@@ -146,7 +146,9 @@ void VexBizLogic::onQueryAlgoTaskReply(const TSQueryAlgoTaskReplyField &reply)
 {
     const TSCommonResponseParamsField &header = reply.responseParams;
     const QString tradeAccount = text(header.tradeAccount);
-    const QString fundAccount = text(header.fundAccount);
+    // Matched with the login's query as the live path matches an answer: a gateway may pad them.
+    const QString fundAccount = AnswerFields::trimmedText(header.fundAccount);
+    const QString seqId = AnswerFields::trimmedText(header.clientSeqId);
     const int recordNum = reply.recordNum;
     const qint64 lastIndex = reply.lastIndex;
     qCDebug(vexBase).noquote() << "[oms]recv kal algo task query reply. tradeAccount: " + tradeAccount
@@ -174,14 +176,13 @@ void VexBizLogic::onQueryAlgoTaskReply(const TSQueryAlgoTaskReplyField &reply)
     }
 
     QVariantMap payload;
-    payload.insert(KEY_CLIENT_SEQ_ID, text(header.clientSeqId));
+    payload.insert(KEY_CLIENT_SEQ_ID, seqId);
     payload.insert(KEY_ALGO_RECORD_NUM, recordNum);
     payload.insert(KEY_LAST_INDEX, lastIndex);
     postMsg(QString(), MSG_ALGO_TASK_QUERY_REPLY, std::move(payload));
 
     // The login's query lists every task of the account: what the drop left unanswered is settled against it.
-    if (effectiveErrorCode(header) == 0
-        && KalDataInit::GetInstance()->takeLoginAlgoTaskQuery(fundAccount, text(header.clientSeqId)))
+    if (effectiveErrorCode(header) == 0 && KalDataInit::GetInstance()->takeLoginAlgoTaskQuery(fundAccount, seqId))
         settleAlgoInFlight(fundAccount, held);
 }
 

@@ -2,6 +2,7 @@
 // refusal, and their settlement once the account is logged in again. Orders and cancels settle in
 // VexBizLogicOrders.cpp.
 
+#include "AnswerFieldsQt.h"
 #include "VexBizLogic.h"
 #include "VexReplyChecks.h"
 
@@ -152,7 +153,8 @@ void VexBizLogic::settleAlgoInFlight(const QString &fundAccount, const QList<TSA
 
         for (const auto &entry : tasks) {
             const TSAlgoTaskField &request = entry.second;
-            const QString orderNo = text(request.kalOrderNo);
+            // Compared as the numbers mean: a gateway may pad the one it lists.
+            const QString orderNo = AnswerFields::trimmedText(request.kalOrderNo);
             if (orderNo.isEmpty()) {
                 // Without its own number the task cannot be looked for; it may well run.
                 onAlgoTaskReply(refusedAlgoTask(
@@ -161,7 +163,7 @@ void VexBizLogic::settleAlgoInFlight(const QString &fundAccount, const QList<TSA
             }
             const TSAlgoTaskEntityField *found = nullptr;
             for (const TSAlgoTaskEntityField &task : held) {
-                if (text(task.kalOrderNo) == orderNo) {
+                if (AnswerFields::trimmedText(task.kalOrderNo) == orderNo) {
                     found = &task;
                     break;
                 }

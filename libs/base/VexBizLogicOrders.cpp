@@ -143,6 +143,25 @@ AnsweredOrder answeredBy(const TSEntrustEntityField &order)
     return { viewOf(order.kalOrderNo), viewOf(order.custId), sizeof order.custId - 1, viewOf(order.securityCode) };
 }
 
+// The order of the number as the store holds it: filed under the account as an answer named it, which a gateway
+// may pad. The account as given is looked under first.
+bool storedOrder(bool credit, const QString &fundAccount, const QString &entrustNo, TSEntrustEntityField &out)
+{
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    const auto find = [&](const QString &account) {
+        return credit ? store->GetKalCreditOrderByOrderID(account, account, entrustNo, out) > 0
+                      : store->GetKalOrderByOrderID(account, account, entrustNo, out) > 0;
+    };
+    if (find(fundAccount))
+        return true;
+    for (const QString &account : AnswerFields::accountsMeaning(
+             fundAccount, store->GetKalOrderAccounts(credit), sizeof TSEntrustEntityField::custId - 1)) {
+        if (account != fundAccount && find(account))
+            return true;
+    }
+    return false;
+}
+
 enum class Claim { NotPending, Taken, OtherOrder };
 
 // Under the pending mutex: takes the pending order of the id when the answer is its own. An answer naming another
@@ -404,11 +423,7 @@ void VexBizLogic::onSingleCancellationReply(const TSSingleCancellationReplyField
         if (!credit && assetProp != QLatin1String("0"))
             return;
         TSEntrustEntityField order {};
-        VexBusinessData *store = VexBusinessData::GetInstance();
-        if (credit)
-            store->GetKalCreditOrderByOrderID(fundAccount, fundAccount, origEntrustNo, order);
-        else
-            store->GetKalOrderByOrderID(fundAccount, fundAccount, origEntrustNo, order);
+        storedOrder(credit, fundAccount, origEntrustNo, order);
 
         const QString identifier = credit ? MSG_CREDIT_CANCEL_REPLY : MSG_OMS_CANCEL_REPLY;
         QVariantMap payload;
@@ -450,11 +465,32 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
             return;
 
         VexBusinessData *store = VexBusinessData::GetInstance();
+        // The store files the day's records under the account as the answers named it, and a gateway may pad it:
+        // each spelling is read, and an order filed under two of them (the read padded, a reply plain) is one, in
+        // its later state.
         QList<TSEntrustEntityField> held;
-        store->GetKalOrdersByAccount(QString(), fundAccount, held);
-        QList<TSEntrustEntityField> credit;
-        store->GetKalCreditOrdersByAccount(QString(), fundAccount, credit);
-        held += credit;
+        for (const bool creditSide : { false, true }) {
+            QHash<QString, int> heldAt; // by entrust number
+            for (const QString &account : AnswerFields::accountsMeaning(
+                     fundAccount, store->GetKalOrderAccounts(creditSide), sizeof TSEntrustEntityField::custId - 1)) {
+                QList<TSEntrustEntityField> orders;
+                if (creditSide)
+                    store->GetKalCreditOrdersByAccount(QString(), account, orders);
+                else
+                    store->GetKalOrdersByAccount(QString(), account, orders);
+                for (const TSEntrustEntityField &order : qAsConst(orders)) {
+                    const QString number = keyOf(order.entrustNo);
+                    const auto same = number.isEmpty() ? heldAt.end() : heldAt.find(number);
+                    if (same == heldAt.end()) {
+                        if (!number.isEmpty())
+                            heldAt.insert(number, held.size());
+                        held.append(order);
+                    } else if (VexBusinessData::isNewerOrderState(order, held.at(same.value()))) {
+                        held[same.value()] = order;
+                    }
+                }
+            }
+        }
         QMultiHash<QString, int> bySeqId, byOrderNo;
         QHash<QString, int> byEntrustNo;
         for (int i = 0; i < held.size(); ++i) {

@@ -1,3 +1,4 @@
+#include "AnswerFieldsQt.h"
 #include "KalDataInit.h"
 #include "MessageIdentifiers.h"
 #include "VexBizLogic.h"
@@ -103,12 +104,13 @@ void VexBizLogic::onQueryEntrustReply(const TSQueryEntrustReplyField &reply)
 {
     guarded("onQueryEntrustReply", [&] {
         const TSCommonResponseParamsField &header = reply.responseParams;
-        const QString fundAccount = text(header.fundAccount);
+        // Matched with the read that asked as the live path matches an answer: a gateway may pad them.
+        const QString fundAccount = AnswerFields::trimmedText(header.fundAccount);
+        const QString seqId = AnswerFields::trimmedText(header.clientSeqId);
         if (header.errorCode != 0) {
             qCCritical(vexBase).noquote()
                 << "recv query entrust, fundAccount: " << fundAccount << text(header.errorMessage);
-            KalDataInit::GetInstance()->pageRefused(
-                true, positionKey(fundAccount, reply.marketCode), text(header.clientSeqId));
+            KalDataInit::GetInstance()->pageRefused(true, positionKey(fundAccount, reply.marketCode), seqId);
             return;
         }
         const int count = recordCount(reply.innerEntrustResponse, reply.count);
@@ -117,12 +119,11 @@ void VexBizLogic::onQueryEntrustReply(const TSQueryEntrustReplyField &reply)
         if (count >= 1) {
             const QString key = positionKey(fundAccount, reply.marketCode);
             KalDataInit *worker = KalDataInit::GetInstance();
-            if (text(header.clientSeqId) == worker->entrustQuerySeqId(key))
+            if (seqId == worker->entrustQuerySeqId(key))
                 worker->setEntrustPosition(key, text(reply.innerEntrustResponse[count - 1].SequenceNo));
         }
         const QStringList entrustNos = storeOrderPage(reply, replyKind(header));
 
-        const QString seqId = text(header.clientSeqId);
         // After the store has the page: the last page of a day's read may settle what the drop left pending.
         KalDataInit::GetInstance()->entrustPageArrived(positionKey(fundAccount, reply.marketCode), seqId, entrustNos,
             count >= 1 && reply.innerEntrustResponse[count - 1].SequenceNo[0] != '\0'
@@ -176,12 +177,13 @@ void VexBizLogic::onQueryExecutionReply(const TSQueryExecutionReplyField &reply)
 {
     guarded("onQueryExecutionReply", [&] {
         const TSCommonResponseParamsField &header = reply.responseParams;
-        const QString fundAccount = text(header.fundAccount);
+        // Matched with the read that asked as the live path matches an answer: a gateway may pad them.
+        const QString fundAccount = AnswerFields::trimmedText(header.fundAccount);
+        const QString seqId = AnswerFields::trimmedText(header.clientSeqId);
         if (header.errorCode != 0) {
             qCCritical(vexBase).noquote()
                 << "recv query execution, fundAccount: " << fundAccount << text(header.errorMessage);
-            KalDataInit::GetInstance()->pageRefused(
-                false, positionKey(fundAccount, reply.marketCode), text(header.clientSeqId));
+            KalDataInit::GetInstance()->pageRefused(false, positionKey(fundAccount, reply.marketCode), seqId);
             return;
         }
         const int count = recordCount(reply.innerExecutionResponse, reply.count);
@@ -193,7 +195,7 @@ void VexBizLogic::onQueryExecutionReply(const TSQueryExecutionReplyField &reply)
         if (count >= 1) {
             const QString key = positionKey(fundAccount, reply.marketCode);
             KalDataInit *worker = KalDataInit::GetInstance();
-            if (text(header.clientSeqId) == worker->executionQuerySeqId(key))
+            if (seqId == worker->executionQuerySeqId(key))
                 worker->setExecutionPosition(key, text(reply.innerExecutionResponse[count - 1].SequenceNo));
         }
         const bool credit = static_cast<int>(type) == 7;
@@ -226,7 +228,6 @@ void VexBizLogic::onQueryExecutionReply(const TSQueryExecutionReplyField &reply)
             postEvent(fundAccount + QLatin1Char('.') + text(deal.custId), identifier, std::move(payload));
         }
 
-        const QString seqId = text(header.clientSeqId);
         KalDataInit::GetInstance()->executionPageArrived(positionKey(fundAccount, reply.marketCode), seqId, count,
             count >= 1 && reply.innerExecutionResponse[count - 1].SequenceNo[0] != '\0'
                 ? text(reply.innerExecutionResponse[count - 1].SequenceNo)

@@ -86,6 +86,11 @@ bool VexBusinessData::isFinishStatus(TSOrderStatusEnum status)
     return BusinessDataCache::isFinishStatus(static_cast<int>(status));
 }
 
+bool VexBusinessData::isNewerOrderState(const TSEntrustEntityField &incoming, const TSEntrustEntityField &stored)
+{
+    return BusinessDataCache::orderIsNewer(incoming, stored);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Fund accounts
 

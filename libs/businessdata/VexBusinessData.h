@@ -28,6 +28,9 @@ public:
     void ClearAll();
     unsigned long long getAlgoBatchNo();
     bool isFinishStatus(TSOrderStatusEnum status);
+    // Whether `incoming` is a later state of the order than `stored`, by the rule the store merges an order's
+    // answers with.
+    static bool isNewerOrderState(const TSEntrustEntityField &incoming, const TSEntrustEntityField &stored);
 
     // Fund accounts, stock accounts, login user and functions.
     void AddFundAccount(const TSFundAccountField &account);

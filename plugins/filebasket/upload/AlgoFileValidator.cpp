@@ -1,6 +1,7 @@
 #include "AlgoFileValidator.h"
 
 #include "FileCodes.h"
+#include "FileOrderPipeline.h"
 #include "FileOrderVocabulary.h"
 #include "OrderFileValidator.h"
 
@@ -444,8 +445,7 @@ bool checkAlgoCmdLine(const QString &line, int lineIndex, const QFileInfo &fileI
     algo.origTaskNo = int64_t(result.origTaskNo);
 
     TSAlgoTaskEntityField task {};
-    if (!store->GetKalAlgTaskByTaskNo(
-            store->GetTradeAccountByFundAccount(fundAccount), fundAccount, fields.at(2), task)) {
+    if (!FileOrderPipeline::storedTask(fundAccount, fields.at(2), task)) {
         rejectWith(
             result, record, QStringLiteral("%1资金账号下无此母单，错误母单编号为：").arg(fundAccount) + fields.at(2));
         return false;

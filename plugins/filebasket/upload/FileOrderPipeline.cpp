@@ -227,26 +227,7 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
     return keys;
 }
 
-namespace {
-
-// The accounts of the store's that are the given one as it means: the answers the store was filled from may name
-// it padded, and the store files a record under the account as its answer named it. room: the characters the
-// answers' account field holds (a longer account arrives cut to them).
-QStringList accountsMeaning(const QString &fundAccount, const QStringList &held, std::size_t room)
-{
-    QStringList same;
-    const std::u16string_view meant = AnswerFields::trimmed(AnswerFields::viewOf(fundAccount));
-    for (const QString &account : held) {
-        const std::u16string_view said = AnswerFields::trimmed(AnswerFields::viewOf(account));
-        if (!said.empty() && AnswerFields::sameOrUnsaid(meant, said, room))
-            same.append(account);
-    }
-    if (same.isEmpty())
-        same.append(fundAccount);
-    return same;
-}
-
-} // namespace
+using AnswerFields::accountsMeaning;
 
 QVector<GatewayHolding> FileOrderPipeline::storedHolding(
     bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo)
@@ -349,21 +330,27 @@ QVector<GatewayHolding> FileOrderPipeline::storedHolding(
     return held;
 }
 
-int FileOrderPipeline::storedTaskState(const QString &fundAccount, qint64 taskNo)
+bool FileOrderPipeline::storedTask(const QString &fundAccount, const QString &taskNo, TSAlgoTaskEntityField &task)
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
-    TSAlgoTaskEntityField task {};
     const QString tradeAccount = store->GetTradeAccountByFundAccount(fundAccount);
-    if (store->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, QString::number(taskNo), task))
-        return int(task.taskStatus);
+    if (store->GetKalAlgTaskByTaskNo(tradeAccount, fundAccount, taskNo, task))
+        return true;
     // Filed under the account as a gateway padded it.
     for (const QString &account :
         accountsMeaning(fundAccount, store->GetKalAlgTaskAccounts(), sizeof TSAlgoTaskEntityField::fundAccount - 1)) {
-        if (account != fundAccount
-            && store->GetKalAlgTaskByTaskNo(tradeAccount, account, QString::number(taskNo), task))
-            return int(task.taskStatus);
+        if (account != fundAccount && store->GetKalAlgTaskByTaskNo(tradeAccount, account, taskNo, task))
+            return true;
     }
-    return -1;
+    return false;
+}
+
+int FileOrderPipeline::storedTaskState(const QString &fundAccount, qint64 taskNo)
+{
+    TSAlgoTaskEntityField task {};
+    if (!storedTask(fundAccount, QString::number(taskNo), task))
+        return -1;
+    return int(task.taskStatus);
 }
 
 FileOrderPipeline::Recovery FileOrderPipeline::recover(const HoldingLookup &lookup)

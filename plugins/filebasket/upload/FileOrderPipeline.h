@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TSAlgoTaskEntityField;
+
 namespace filebasket {
 
 class CancelResult;
@@ -56,6 +58,9 @@ public:
     Recovery recover(const HoldingLookup &lookup = storedHolding);
     static QVector<GatewayHolding> storedHolding(
         bool cancelSide, int kind, const QString &fundAccount, const QString &clientOrderNo);
+    // The algo task of the number as the queries and pushes left it in the store, filed under the account as the
+    // answers named it (a gateway may pad it); false where it holds no such task.
+    static bool storedTask(const QString &fundAccount, const QString &taskNo, TSAlgoTaskEntityField &task);
     // The algo task's state as the queries and pushes left it in the store; -1 where it holds no such task.
     static int storedTaskState(const QString &fundAccount, qint64 taskNo);
     // The rows of the given result files, per request file and client order number; withheld: for each path, the

@@ -115,6 +115,7 @@ private slots:
     void initAllBizDataTwice();
     void dayReadTakesEveryPage_data();
     void dayReadTakesEveryPage();
+    void reloginSettlesWhatTheDropLeftPending_data();
     void reloginSettlesWhatTheDropLeftPending();
     void completeReadDropsWhatTheGatewayNoLongerReports_data();
     void completeReadDropsWhatTheGatewayNoLongerReports();
@@ -378,6 +379,8 @@ struct PagedDay
     int orders = 0;
     int executions = 0;
     std::vector<model::EntrustEntity> held; // orders of the account after the numbered ones
+    std::string recordAccount; // the account as the records name it (a gateway may pad it); empty: as asked
+    bool paddedHeader = false; // the answers' header names the account as the records do, and the id padded
     bool refuseLaterPages = false; // every order page after the first is refused
     std::mutex mutex;
 
@@ -400,11 +403,14 @@ struct PagedDay
         if (QString::fromStdString(params.fundaccount()) != account)
             return vextest::TradeGateway::defaultReply(request);
         const std::string account8 = account.toStdString();
+        const std::string named = recordAccount.empty() ? account8 : recordAccount;
+        const std::string headerAccount = paddedHeader ? named : account8;
+        const std::string headerId = paddedHeader ? " " + params.clientseqid() + "\t" : params.clientseqid();
         if (orderQuery) {
             reply.set_messagetype(model::QueryEntrustResponseMsg);
             model::QueryEntrustResponse *body = reply.mutable_queryentrustresponse();
-            body->mutable_responseparams()->set_clientseqid(params.clientseqid());
-            body->mutable_responseparams()->set_fundaccount(account8);
+            body->mutable_responseparams()->set_clientseqid(headerId);
+            body->mutable_responseparams()->set_fundaccount(headerAccount);
             if (refuseLaterPages && !request.queryentrustrequest().pageparams().index().empty()) {
                 body->mutable_responseparams()->set_errorcode(1);
                 body->mutable_responseparams()->set_errormessage("busy");
@@ -415,7 +421,7 @@ struct PagedDay
                 model::EntrustEntity *order = body->add_innerentrustresponse();
                 if (sequence > orders)
                     *order = held.at(std::size_t(sequence - orders - 1));
-                order->set_custid(account8);
+                order->set_custid(named);
                 if (order->entrustno().empty())
                     order->set_entrustno("P" + std::to_string(sequence));
                 order->set_sequenceno(std::to_string(sequence));
@@ -427,11 +433,11 @@ struct PagedDay
         } else {
             reply.set_messagetype(model::QueryExecutionResponseMsg);
             model::QueryExecutionResponse *body = reply.mutable_queryexecutionresponse();
-            body->mutable_responseparams()->set_clientseqid(params.clientseqid());
-            body->mutable_responseparams()->set_fundaccount(account8);
+            body->mutable_responseparams()->set_clientseqid(headerId);
+            body->mutable_responseparams()->set_fundaccount(headerAccount);
             const int n = page(request.queryexecutionrequest().pageparams().index(), executions, [&](int sequence) {
                 model::ExecutionEntity *deal = body->add_innerexecutionresponse();
-                deal->set_custid(account8);
+                deal->set_custid(named);
                 deal->set_dealno("D" + std::to_string(sequence));
                 deal->set_entrustno("X" + std::to_string(sequence));
                 deal->set_sequenceno(std::to_string(sequence));
@@ -519,14 +525,31 @@ void tst_KalDataInit::dayReadTakesEveryPage()
 
 // Orders and cancels unanswered when the link dropped are settled once the re-read after the new login has its last
 // page: by what the gateway holds, never by sending anything again; what was sent after the drop stays pending.
+void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QByteArray>("recordAccount"); // as the day's records name it; empty: as asked
+    QTest::addColumn<bool>("paddedHeader"); // the answers' header names it so too, and the read's id padded
+
+    QTest::newRow("the records name the account as asked") << "H1" << QByteArray() << false;
+    // The store files the records under the account as they name it.
+    QTest::newRow("the records name the account padded") << "H3" << QByteArray(" H3\t ") << false;
+    QTest::newRow("the answers name the account and the id padded") << "H4" << QByteArray("H4  ") << true;
+}
+
 void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
 {
-    const QString account = QStringLiteral("H1");
+    QFETCH(QString, account);
+    QFETCH(QByteArray, recordAccount);
+    QFETCH(bool, paddedHeader);
+    const QByteArray account8 = account.toUtf8();
     addAccount(account, "0");
     VexBizLogic *session = VexBizLogic::GetInstance();
     vextest::TradeGateway &gateway = m_session->gateway;
     auto day = std::make_shared<PagedDay>();
     day->account = account;
+    day->recordAccount = recordAccount.toStdString();
+    day->paddedHeader = paddedHeader;
     day->orders = 1500; // what the gateway holds of the requests is on the second page
     for (int type : { 3023, 3027 })
         gateway.setScript(type, [day](const KalMessage &request) { return day->answer(request); });
@@ -567,9 +590,10 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
     };
     QStringList seqIds;
     const int before = gateway.receivedCount(3005);
+    const int cancelsBefore = gateway.receivedCount(3013);
     for (const Row &row : rows) {
         TSSingleEntrustField order {};
-        qstrncpy(order.requestParams.fundAccount, "H1", sizeof order.requestParams.fundAccount);
+        qstrncpy(order.requestParams.fundAccount, account8.constData(), sizeof order.requestParams.fundAccount);
         qstrncpy(order.securityCode, "600000", sizeof order.securityCode);
         qstrncpy(order.kalOrderNo, row.orderNo, sizeof order.kalOrderNo);
         order.marketCode = TSMarketCode_XSHG;
@@ -583,13 +607,20 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
     QStringList cancelIds;
     for (const QString &entrustNo : cancelled) {
         TSSingleCancellationField cancel {};
-        qstrncpy(cancel.requestParams.fundAccount, "H1", sizeof cancel.requestParams.fundAccount);
+        qstrncpy(cancel.requestParams.fundAccount, account8.constData(), sizeof cancel.requestParams.fundAccount);
         qstrncpy(cancel.origEntrustNo, entrustNo.toLatin1().constData(), sizeof cancel.origEntrustNo);
         session->sendSingleCancellationReq(cancel);
         cancelIds << QString::fromLatin1(cancel.requestParams.clientSeqId);
     }
     QVERIFY(gateway.waitForMessage(3005, before + rows.size()));
-    QVERIFY(gateway.waitForMessage(3013, 3));
+    QVERIFY(gateway.waitForMessage(3013, cancelsBefore + 3));
+    // An answer before the drop filed the first cancel's order, still open, under the account as asked; the day's
+    // read lists it cancelled.
+    TSEntrustEntityField open {};
+    qstrncpy(open.custId, account8.constData(), sizeof open.custId);
+    qstrncpy(open.entrustNo, "Q1", sizeof open.entrustNo);
+    open.ordStatus = TSOrderStatusEnum(2);
+    VexBusinessData::GetInstance()->AddKalOrder(open);
 
     {
         std::lock_guard<std::mutex> lock(day->mutex);
@@ -631,7 +662,7 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
     session->connect();
     QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
     TSSingleEntrustField later {};
-    qstrncpy(later.requestParams.fundAccount, "H1", sizeof later.requestParams.fundAccount);
+    qstrncpy(later.requestParams.fundAccount, account8.constData(), sizeof later.requestParams.fundAccount);
     qstrncpy(later.kalOrderNo, "K5", sizeof later.kalOrderNo);
     session->sendEntrustReq(later);
     const QString laterId = QString::fromLatin1(later.requestParams.clientSeqId);
@@ -669,7 +700,7 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
     QVERIFY(answersOf(MSG_OMS_ENTRUST_REPLY, laterId).isEmpty());
     // The order the gateway never got is listed as refused; nothing went out again.
     QCOMPARE(gateway.receivedCount(3005), ordersSent);
-    QCOMPARE(gateway.receivedCount(3013), 3);
+    QCOMPARE(gateway.receivedCount(3013), cancelsBefore + 3);
 
     for (int type : { 3023, 3027, 3005, 3013 })
         gateway.setScript(type, [](const KalMessage &request) { return vextest::TradeGateway::defaultReply(request); });
@@ -832,8 +863,8 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
 }
 
 // Algo tasks, algo commands and transfers unanswered when the link dropped are answered after the re-login: a task
-// by what the gateway's task list holds, a command and a transfer, which no read can confirm, as of unknown outcome
-// (never as not sent). Nothing goes out again.
+// by what the gateway's task list holds (its texts taken as they mean, padded or not), a command and a transfer,
+// which no read can confirm, as of unknown outcome (never as not sent). Nothing goes out again.
 void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
 {
     const QString account = QStringLiteral("H2");
@@ -881,14 +912,21 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
         KalMessage reply;
         reply.set_messagetype(model::QueryAlgoTaskResponseMsg);
         auto *body = reply.mutable_queryalgotaskresponse();
-        body->mutable_responseparams()->set_clientseqid(params.clientseqid());
-        body->mutable_responseparams()->set_fundaccount("H2");
+        // The header padded as some gateways pad it.
+        body->mutable_responseparams()->set_clientseqid(params.clientseqid() + " ");
+        body->mutable_responseparams()->set_fundaccount("\tH2 ");
         auto *task = body->add_inneralgotaskresponse();
         task->set_fundaccount("H2");
         task->set_algotaskno(77);
         task->set_kalorderno("AT1");
         task->set_taskstatus(model::AlgoTaskStatus(2));
-        body->set_recordnum(1);
+        // A task the gateway lists with its number and account padded.
+        task = body->add_inneralgotaskresponse();
+        task->set_fundaccount(" H2\t");
+        task->set_algotaskno(79);
+        task->set_kalorderno("AT4 \t");
+        task->set_taskstatus(model::AlgoTaskStatus(2));
+        body->set_recordnum(2);
         return std::optional<KalMessage>(reply);
     });
     QMap<int, int> sentBefore;
@@ -896,7 +934,7 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
         sentBefore[type] = gateway.receivedCount(type);
 
     QStringList taskIds;
-    for (const char *orderNo : { "AT1", "AT2", "AT3" }) {
+    for (const char *orderNo : { "AT1", "AT2", "AT3", "AT4" }) {
         TSAlgoTaskField task {};
         qstrncpy(task.requestParams.fundAccount, "H2", sizeof task.requestParams.fundAccount);
         qstrncpy(task.requestParams.clientSeqId, QByteArray("algo-").append(orderNo).constData(),
@@ -925,7 +963,7 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
     qstrncpy(move.requestParams.clientSeqId, "move-1", sizeof move.requestParams.clientSeqId);
     move.transferAmount = 300;
     session->sendTransferReq(move);
-    const auto sentOf = [](int type) { return type == 3401 ? 3 : type == 3403 ? 2 : 1; };
+    const auto sentOf = [](int type) { return type == 3401 ? 4 : type == 3403 ? 2 : 1; };
     for (int type : swallowed)
         QVERIFY(gateway.waitForMessage(type, sentBefore[type] + sentOf(type)));
     const auto answeredOf = [&](const QString &type, const QString &id) {
@@ -977,6 +1015,7 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
     QCOMPARE(answersOf(MSG_TRANSFER_REPLY, QStringLiteral("move-1")),
         QStringList { unknown.arg(QStringLiteral("资金调拨")) });
     QCOMPARE(answersOf(MSG_ALGO_TASK_REPLY, taskIds[2]), QStringList { QStringLiteral("0 78") });
+    QCOMPARE(answersOf(MSG_ALGO_TASK_REPLY, taskIds[3]), QStringList { QStringLiteral("0 79") });
     QCOMPARE(answersOf(MSG_ALGO_OPERATE_REPLY, QStringLiteral("cmd-2")), QStringList { QStringLiteral("0 77") });
     for (int type : swallowed)
         QCOMPARE(gateway.receivedCount(type), sentBefore[type] + sentOf(type));

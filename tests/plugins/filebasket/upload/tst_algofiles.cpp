@@ -560,6 +560,48 @@ private slots:
         checkRows(desk);
     }
 
+    // A command for a task the day's answers filed under its account padded, as some gateways pad it: the line is
+    // taken and sent with what the task holds, as for a task filed under the account as the line names it.
+    void commandForATaskFiledPadded_data()
+    {
+        QTest::addColumn<QByteArray>("account"); // as the answers that filled the store gave it
+        QTest::newRow("filed as the line names it") << QByteArray(kSpot);
+        QTest::newRow("filed padded") << QByteArray(kSpot) + "  ";
+        QTest::newRow("filed padded on both ends, with a line end") << "\t" + QByteArray(kSpot) + "\r\n";
+    }
+    void commandForATaskFiledPadded()
+    {
+        QFETCH(QByteArray, account);
+        QTemporaryDir requests;
+        QTemporaryDir replies;
+        addTask(TSAlgoTaskStatus_TASK_RUNNING, "12350", account);
+        Desk desk(requests.path(), replies.path(), nullptr);
+        drop(requests.path(), "algocmd_q_" + today() + "100000014.csv",
+            QStringLiteral("cust_id,fund_account_id,orig_task_no,op_type,task_client_no\nC001,%1,%2,2,4715\n")
+                .arg(kSpot)
+                .arg(kTask)
+                .toUtf8());
+        desk.scanner->scanOnce();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+        QVector<FileRequestRecord> sent;
+        QVector<FileRequestRecord> batch;
+        QString queue;
+        while (desk.sender.takeBatch(batch, &queue)) {
+            sent += batch;
+            batch.clear();
+            desk.sender.finishBatch(queue);
+        }
+        const QList<QStringList> refused = rowsOf(desk.results.filePath(OrderResult::AlgoCmdFile));
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.value(0).join(',')));
+        QCOMPARE(sent.size(), 1);
+        const FileAlgoRequest &algo = sent.first().payload.algo;
+        QCOMPARE(algo.origTaskNo, int64_t(kTask));
+        QCOMPARE(algo.opType, 2);
+        QCOMPARE(QString::fromUtf8(algo.fundAccount), QString(kSpot)); // sent for the account as the line names it
+        QCOMPARE(QString::fromUtf8(algo.securityId), QStringLiteral("600000"));
+        QCOMPARE(algo.marketId, int(TSMarketCode_XSHG));
+    }
+
     // Two create files with one task_client_no: each file gets the answer of its own request, by the request's
     // sequence id where the answer carries it, else by the number in the order the requests went; a later start
     // keeps one row a file.

@@ -82,6 +82,10 @@ private slots:
         order.side = TSSide_SELL;
         order.businessType = TSBusinessType_CASH_AUCTION;
         VexBusinessData::GetInstance()->AddKalOrder(order);
+        // One the day's answers named under the account padded, as some gateways pad it.
+        setText(order.custId, QByteArray(kSpot) + "  ");
+        setText(order.entrustNo, "E902");
+        VexBusinessData::GetInstance()->AddKalOrder(order);
     }
 
     void lines_data()
@@ -151,6 +155,12 @@ private slots:
         QCOMPARE(textOf(c.requestParams.traderName), QString::fromLatin1(kTrader));
         QVERIFY(textOf(c.kalOrderNo).toULongLong() != 0);
         QVERIFY(textOf(c.kalOrderNo) != textOf(c.requestParams.clientSeqId));
+
+        // An order filed under the account padded is the line's all the same.
+        QVERIFY(checkCancelLine(QStringLiteral("C001,%1,A1,E902,").arg(kSpot), 1, m_cancel, result, record, 1));
+        QCOMPARE(int(record.payload.cancel.marketCode), 102);
+        QCOMPARE(int(record.payload.cancel.side), 2);
+        QCOMPARE(int(record.payload.cancel.businessType), 1);
 
         // An order the store does not hold leaves market, side and business type at 0.
         QVERIFY(checkCancelLine(QStringLiteral("C001,%1,A1,E404,42").arg(kSpot), 1, m_cancel, result, record, 1));
