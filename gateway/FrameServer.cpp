@@ -137,6 +137,9 @@ struct FrameServer::Private
     bool quit = false;
     std::deque<std::function<void()>> commands;
     bool reading = true;
+    // setReading's asks, and the last one the I/O thread has taken in (it reads no more after taking in an off).
+    quint64 readingAsked = 0;
+    quint64 readingTaken = 0;
     Callback<FrameHandler> frameHandler;
     Callback<CloseHandler> closeHandler;
     Callback<DrainHandler> drainHandler;
@@ -321,6 +324,10 @@ void FrameServer::Private::run()
             if (quit)
                 break;
             readingNow = reading;
+            if (readingTaken != readingAsked) {
+                readingTaken = readingAsked;
+                callbackDone.notify_all();
+            }
         }
         const bool pacedNow = hooks->writeChunk() > 0;
         runCommands();
@@ -803,13 +810,19 @@ bool FrameServer::resumeListening()
     return ok;
 }
 
-void FrameServer::setReading(bool on)
+void FrameServer::setReading(bool on, bool waitTaken)
 {
-    {
-        std::lock_guard<std::mutex> lock(d->mutex);
-        d->reading = on;
-    }
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->reading = on;
+    const quint64 asked = ++d->readingAsked;
+    lock.unlock();
     d->wake();
+    // With waitTaken, returns once the I/O thread took it in: what a caller sends after stopping the reading is
+    // then never read. Not by default: a caller may hold the I/O thread in a handler meanwhile.
+    if (!waitTaken || std::this_thread::get_id() == d->ioThread.load())
+        return;
+    lock.lock();
+    d->callbackDone.wait(lock, [&] { return d->quit || d->readingTaken >= asked; });
 }
 
 void FrameServer::setFrameHandler(FrameHandler handler)

@@ -101,8 +101,9 @@ public:
     // Refuse new connections (the port is closed) or take them again on the same port.
     void stopListening();
     bool resumeListening();
-    // Stop reading from the connections (their writes back up) or read again.
-    void setReading(bool on);
+    // Stop reading from the connections (their writes back up) or read again; waitTaken: return only once the I/O
+    // thread took it in (never on the I/O thread itself).
+    void setReading(bool on, bool waitTaken = false);
     // Makes the I/O thread ask the hooks again at once.
     void poke();
 

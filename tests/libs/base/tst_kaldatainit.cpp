@@ -1066,7 +1066,7 @@ void tst_KalDataInit::resetMidFloodLeavesEveryOrderToldOnce()
     QVERIFY(gateway.waitForMessage(3005, ordersBefore + 1));
     QVERIFY(gateway.waitForMessage(3013, cancelsBefore + 1));
     // Handed over while the gateway reads nothing: lost with the connection.
-    gateway.peer().setReading(false);
+    gateway.peer().setReading(false, true);
     const QString lost = sendOrder("R2");
     const QString cancelLost = sendCancel("Q4");
     {

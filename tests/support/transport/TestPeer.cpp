@@ -241,9 +241,9 @@ void TestPeer::setHoldHandshake(bool on)
     d->server->poke();
 }
 
-void TestPeer::setReading(bool on)
+void TestPeer::setReading(bool on, bool waitTaken)
 {
-    d->server->setReading(on);
+    d->server->setReading(on, waitTaken);
 }
 
 // The server's setter waits for a call of the handler it replaces, and so this one does.

@@ -94,8 +94,9 @@ public:
     void setDribble(bool on);
     // TLS: accept TCP connections but hold the handshake until released.
     void setHoldHandshake(bool on);
-    // Stop reading from the connections (the client's writes back up) or read again.
-    void setReading(bool on);
+    // Stop reading from the connections (the client's writes back up) or read again; waitTaken: return only once
+    // the peer's I/O thread took it in, so that nothing the client sends after an off is read.
+    void setReading(bool on, bool waitTaken = false);
     using FrameHandler = std::function<void(TestPeer &peer, const PeerFrame &frame)>;
     // The handler setters return once no call of a handler they replace is under way (unless called on the I/O
     // thread, from a handler): after setFrameHandler(nullptr) the owner may free what the old handler used.
