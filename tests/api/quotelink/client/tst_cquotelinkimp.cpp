@@ -1560,16 +1560,18 @@ void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound()
     const int connection = gateway.peer().connectionCount(); // the id of the first and only one
     vextest::HeapPeak heap;
     // A push at a time, each once the one before has left the gateway, until the client stops reading and its
-    // socket fills (without the bound the pushes would take many times the bound).
+    // socket fills or the pushes would take many times the bound without it. A push that left the gateway may
+    // still lie in the loopback socket's buffers, which take tens of megabytes: all of them can be sent before
+    // the client has read the first, so the hold is waited for once they are out.
     int sent = 0;
-    for (; sent < 100; ++sent) {
+    for (; sent < 40; ++sent) {
         QTRY_VERIFY_WITH_TIMEOUT(
-            gateway.peer().queuedBytes(connection) == 0 || CQuotelinkImp::readingHeldBack(), 10000);
+            gateway.peer().queuedBytes(connection) == 0 || CQuotelinkImp::readingHeldBack(), 30000);
         if (CQuotelinkImp::readingHeldBack() && gateway.peer().queuedBytes(connection) > 0)
             break;
         gateway.sendBody(model::MDRecordPushMsg, push);
     }
-    QVERIFY2(CQuotelinkImp::readingHeldBack(), "the flood was never held back");
+    QTRY_VERIFY2_WITH_TIMEOUT(CQuotelinkImp::readingHeldBack(), "the flood was never held back", 30000);
     // Long enough for the loop thread to parse what it read before it was held back.
     QTest::qWait(500);
     const std::int64_t grown = heap.growth();
