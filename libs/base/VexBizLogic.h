@@ -224,6 +224,9 @@ public:
     bool needsLogin() const { return awaitingLogin.load(); }
     // How often the trade link has dropped since the start.
     quint64 linkDrops() const { return linkGeneration.load(); }
+    // Blocking requests of the code (one whose reply echoes no id) that ended before their answer was read off the
+    // current link: the next that many replies of the code read are theirs.
+    int answersOwed(int code) const;
     // Bound of every blocking wait; 0 or a negative value changes nothing. Before any call the bound is 0 ms.
     void SetTimeoutSeconds(int seconds);
     void SetTimeoutMilliseconds(int milliseconds);

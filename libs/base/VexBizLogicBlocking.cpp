@@ -299,6 +299,13 @@ void VexBizLogic::keepReplyLocked(int code, std::shared_ptr<void> copy)
         semaphore->second->release();
 }
 
+int VexBizLogic::answersOwed(int code) const
+{
+    QMutexLocker lock(&waitMutex);
+    const auto it = owedAnswers.find(code);
+    return it == owedAnswers.end() || it->second.link != linkGeneration.load() ? 0 : it->second.count;
+}
+
 bool VexBizLogic::takesOwedAnswerLocked(int code)
 {
     if (CTradelink::calledBackReadMark() == 0)
