@@ -224,6 +224,9 @@ public:
     bool needsLogin() const { return awaitingLogin.load(); }
     // How often the trade link has dropped since the start.
     quint64 linkDrops() const { return linkGeneration.load(); }
+    // Blocking requests of the code (one whose reply echoes no id) that ended before their answer was read off the
+    // current link: the next that many replies of the code read are theirs.
+    int answersOwed(int code) const;
     // Bound of every blocking wait; 0 or a negative value changes nothing. Before any call the bound is 0 ms.
     void SetTimeoutSeconds(int seconds);
     void SetTimeoutMilliseconds(int milliseconds);
@@ -343,13 +346,16 @@ private:
     // With endsWithLink, a drop of the trade link also ends the wait, without a reply.
     // With seqId (the request's client sequence id, for a reply that echoes it), only the reply of that id answers:
     // one of another id is neither exempt from the refusals for room nor kept as this wait's reply.
-    // A wait going on past its bound for a reply already read (the grace) ends with a drop of the link, whatever
-    // endsWithLink says. A reply read off the link before the request went out (the late answer to an earlier request
-    // of the code) is stored as any late reply, but never ends the wait.
+    // A wait whose request has gone out ends with a drop of the link it went out on, whatever endsWithLink says (the
+    // answer would come on that connection only). A reply read off the link before the request went out (the late
+    // answer to an earlier request of the code) is stored as any late reply, but never ends the wait; nor, for a reply
+    // that echoes no id, does the next one read on the link while an earlier request of the code that ended before
+    // its answer was read is owed it (owedAnswers).
     template <typename Reply, typename Send, typename Take>
     void blockingRequest(int code, Reply &reply, const char *timeoutText, Send &&send, Take &&take,
         bool endsWithLink = false, const std::string &seqId = std::string());
-    // Wakes the waits that end with the link, and those in their grace; called once the drop is counted.
+    // Wakes the waits that end with the link and every other whose request went out on it; called once the drop is
+    // counted.
     void endWaitsOnDrop();
     void loginRequest(const TSLoginParamField &request, TSLoginReplyField &reply, bool endsWithLink);
     void fundAccLoginRequest(const TSFundAccLoginField &request, TSFundAccLoginReplyField &reply, bool endsWithLink);
@@ -362,6 +368,9 @@ private:
     // Whether the reply being called back on this thread was read after the open wait of the code sent its request
     // (true too when either side has no read mark); waitMutex must be held.
     bool readAfterRequestLocked(int code) const;
+    // Whether the reply being called back on this thread is the late answer of a request of the code that ended
+    // before it was read (owedAnswers), which it then settles; waitMutex must be held.
+    bool takesOwedAnswerLocked(int code);
     // Whether a reply echoing seqId answers the open wait of the code; waitMutex must be held. A reply of another id
     // than the waiting request's is logged and not taken (the late answer of a request that timed out). An empty
     // id on either side: any reply of the code answers.
@@ -428,7 +437,15 @@ private:
     std::set<int> linkBoundCodes; // codes whose wait ends with the link; guarded by waitMutex
     std::map<int, std::string> awaitedSeqIds; // the client sequence id each open wait takes; guarded by waitMutex
     std::set<int> graceCodes; // codes waiting on past their bound for a reply read; guarded by waitMutex
-    std::set<int> graceEndedByDrop; // codes of graceCodes the drop of the link ended; guarded by waitMutex
+    std::set<int> endedByDrop; // codes of the open waits the drop of the link ended; guarded by waitMutex
+    // Requests of a code whose reply echoes no id that went out on the link and ended before their answer was read
+    // off it: that many replies of the code read next on the link are theirs, not a later request's.
+    struct OwedAnswers
+    {
+        quint64 link = 0; // linkGeneration they went out on
+        int count = 0;
+    };
+    std::map<int, OwedAnswers> owedAnswers; // guarded by waitMutex
     // For each open wait, the replies read off the link before its request went out (CTradelinkReplyWait::readMark):
     // none of them answers it; guarded by waitMutex.
     std::map<int, quint64> awaitedReadMarks;

@@ -128,11 +128,13 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
 
     bool taken = false;
     bool notSent = false;
+    // Kept until the wait's end is recorded, so that whether its reply was read by then is known.
+    std::shared_ptr<CTradelinkReplyWait> wait;
     try {
         if (!dropped) {
             // The reply comes behind whatever the callbacks still have to take: reading must not stop for it, nor
             // may the reply be refused for the room those take.
-            const std::shared_ptr<CTradelinkReplyWait> wait = api().keepReadingForReply(awaitedReplyType(code), seqId);
+            wait = api().keepReadingForReply(awaitedReplyType(code), seqId);
             {
                 // A reply of the kind read before now (the late answer to an earlier request, already queued) is not
                 // this request's: without an id to tell them apart, when it was read does.
@@ -157,7 +159,7 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
                     QMutexLocker lock(&waitMutex);
                     linkGone = linkGeneration.load() != link;
                     if (linkGone)
-                        graceEndedByDrop.insert(code);
+                        endedByDrop.insert(code);
                     else
                         graceCodes.insert(code);
                 }
@@ -195,8 +197,8 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
         awaitedSeqIds.erase(code);
         awaitedReadMarks.erase(code);
         graceCodes.erase(code);
-        // A wait in its grace that the drop of the link ended has no answer, whatever came since.
-        dropped = graceEndedByDrop.erase(code) != 0 || dropped;
+        // A wait that the drop of the link ended has no answer, whatever came since.
+        dropped = endedByDrop.erase(code) != 0 || dropped;
         if (endsWithLink) {
             linkBoundCodes.erase(code);
             // A reply that came on a link that has died since answers for a session that is gone with it.
@@ -206,7 +208,18 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
         dropPermits(*semaphore);
         if (taken && !dropped)
             stored = storedReplies[code];
+        // Gone out and ended before its answer was even read off the link: the gateway answers in order, so the next
+        // reply of the kind read on this link is that answer, not the next request's. Replies that echo the
+        // request's id are told apart by it.
+        if (!taken && reply.RetCode == 2 && !dropped && seqId.empty() && wait && !wait->replyRead()
+            && linkGeneration.load() == link) {
+            OwedAnswers &owed = owedAnswers[code];
+            if (owed.link != link)
+                owed = OwedAnswers { link, 0 };
+            ++owed.count;
+        }
     }
+    wait.reset();
     if (dropped) {
         qCWarning(vexBase).noquote() << "blocking request" << code << "ended: the trade link dropped";
         if (reply.RetCode == 2)
@@ -220,17 +233,22 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
 void VexBizLogic::endWaitsOnDrop()
 {
     QMutexLocker lock(&waitMutex);
+    // The answers owed came on the connection that is gone.
+    owedAnswers.clear();
     for (int code : linkBoundCodes) {
         if (isWaitingLocked(code))
             replySemaphores.at(code)->release();
     }
-    // A wait in its grace has had its reply read, and waits only for the callbacks before it: not for a session
-    // that is gone. One whose answer has come already keeps it.
-    for (int code : graceCodes) {
-        QSemaphore &semaphore = *replySemaphores.at(code);
-        if (!isWaitingLocked(code) || semaphore.available() > 0 || graceEndedByDrop.count(code) != 0)
+    // An answer comes only on the connection its request went out on: every other wait whose request has gone out
+    // (in its grace or not) ends now rather than at its bound. One whose answer has come already keeps it.
+    for (const auto &awaited : awaitedReadMarks) {
+        const int code = awaited.first;
+        if (awaited.second == std::numeric_limits<quint64>::max() || linkBoundCodes.count(code) != 0)
             continue;
-        graceEndedByDrop.insert(code);
+        QSemaphore &semaphore = *replySemaphores.at(code);
+        if (!isWaitingLocked(code) || semaphore.available() > 0 || endedByDrop.count(code) != 0)
+            continue;
+        endedByDrop.insert(code);
         semaphore.release();
     }
 }
@@ -277,8 +295,29 @@ void VexBizLogic::keepReplyLocked(int code, std::shared_ptr<void> copy)
     if (semaphore == replySemaphores.end())
         return;
     storedReplies[code] = std::move(copy);
-    if (isWaitingLocked(code) && readAfterRequestLocked(code))
+    if (!takesOwedAnswerLocked(code) && isWaitingLocked(code) && readAfterRequestLocked(code))
         semaphore->second->release();
+}
+
+int VexBizLogic::answersOwed(int code) const
+{
+    QMutexLocker lock(&waitMutex);
+    const auto it = owedAnswers.find(code);
+    return it == owedAnswers.end() || it->second.link != linkGeneration.load() ? 0 : it->second.count;
+}
+
+bool VexBizLogic::takesOwedAnswerLocked(int code)
+{
+    if (CTradelink::calledBackReadMark() == 0)
+        return false;
+    const auto it = owedAnswers.find(code);
+    if (it == owedAnswers.end() || it->second.count == 0 || it->second.link != linkGeneration.load())
+        return false;
+    --it->second.count;
+    qCInfo(vexBase).noquote() << "reply" << code
+                              << "is the late answer of a request that timed out before it was read: kept, not taken "
+                                 "as the answer of the request waiting";
+    return true;
 }
 
 // ---- Requests ---------------------------------------------------------------------------------------------

@@ -215,6 +215,12 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(events().size(), expected.size(), 5000);
         QCOMPARE(events(), expected);
+        if (retCode < 0) {
+            // The gateway answers late: the answer is the timed-out login's, and none is owed to the next row's.
+            QCOMPARE(VexBizLogic::GetInstance()->answersOwed(2003), 1);
+            m_gateway.send(loginReply(1005, 0, 0));
+            QTRY_COMPARE(VexBizLogic::GetInstance()->answersOwed(2003), 0);
+        }
         if (logouts > 0)
             QVERIFY(m_gateway.waitForMessage(pb::LogoutMsg, logoutBefore + 1, 2000).has_value());
         QCOMPARE(m_gateway.receivedCount(pb::LogoutMsg) - logoutBefore, logouts);

@@ -276,6 +276,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("登录失败:2 超时，未获取到登录响应！"), 8000);
         QVERIFY(buttonsUsable());
         QVERIFY(!m_view->isLoggedIn());
+        // The gateway answers late: the answer is the timed-out login's, and none is owed to the next row's.
+        QCOMPARE(VexBizLogic::GetInstance()->answersOwed(2003), 1);
+        m_trade.send(loginReply(1005));
+        QTRY_COMPARE(VexBizLogic::GetInstance()->answersOwed(2003), 0);
     }
 
     void loginReachesTheMainWindowHandOver()

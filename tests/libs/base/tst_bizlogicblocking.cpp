@@ -357,12 +357,16 @@ Answer ask(const QString &kind, const char *seqId = "")
 
 // The waits the log told of going on past their bound, since the test began watching.
 std::atomic<int> extendedWaits { 0 };
+// The replies the log told of kept as the late answer of a request that ended before they were read.
+std::atomic<int> owedAnswersKept { 0 };
 QtMessageHandler previousHandler = nullptr;
 
 void watchLog(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (text.contains(QLatin1String("read its reply in time; waiting on")))
         ++extendedWaits;
+    if (text.contains(QLatin1String("is the late answer of a request that timed out before it was read")))
+        ++owedAnswersKept;
     previousHandler(type, context, text);
 }
 
@@ -514,6 +518,7 @@ private slots:
         gated()->SetTimeoutMilliseconds(20000);
         gated()->SetReadReplyGraceMilliseconds(0);
         extendedWaits = 0;
+        owedAnswersKept = 0;
     }
 
     void cleanupTestCase() { gated()->shutdown(); }
@@ -745,6 +750,121 @@ private slots:
         QCOMPARE(QString::fromUtf8(retried.text), QString());
         QCOMPARE(retried.code, qint64(0));
         QCOMPARE(retried.items, ownItems(kind, true));
+    }
+
+    // A request whose reply echoes no id times out before its answer R1 is even read: the gateway holds R1 until the
+    // same request, sent again, has reached it, and sends the retry's own R2 only once R1 was called back and either
+    // kept as the first's late answer or taken by the retry (so that R2 can never overtake R1 in what the retry
+    // takes). R1, read after the retry went out, is the first request's late answer (the gateway answers in order):
+    // the retry is answered by R2.
+    void aRetryIsNotAnsweredByTheFirstsUnreadAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("onGuiThread");
+        QTest::newRow("login, GUI thread") << "login" << true;
+        QTest::newRow("security info, GUI thread") << "query" << true;
+        QTest::newRow("login, worker thread") << "login" << false;
+        QTest::newRow("security info, worker thread") << "query" << false;
+    }
+
+    void aRetryIsNotAnsweredByTheFirstsUnreadAnswer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, onGuiThread);
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        vextest::TradeGateway &gateway = m_net.gateway;
+        GatedSession *session = gated();
+        const int type = requestType(kind);
+        const int requestsBefore = gateway.receivedCount(type);
+        const int repliesBefore = session->calledBack(kind);
+        gateway.setScript(type, [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+        previousHandler = qInstallMessageHandler(watchLog);
+        std::thread answering;
+        std::atomic<bool> retryDone { false };
+        const auto restore = qScopeGuard([&] {
+            retryDone = true;
+            if (answering.joinable())
+                answering.join();
+            qInstallMessageHandler(previousHandler);
+            gateway.setScript(type, nullptr);
+            // Both replies are called back before the row ends.
+            if (!session->waitCalledBack(kind, repliesBefore + 2))
+                qWarning("the replies were never called back");
+            settle();
+        });
+        const auto askOn = [&](bool guiThread) {
+            if (guiThread)
+                return ask(kind);
+            Answer answer;
+            std::thread caller([&] { answer = ask(kind); });
+            caller.join();
+            return answer;
+        };
+
+        gated()->SetTimeoutMilliseconds(300);
+        const Answer timedOut = askOn(onGuiThread);
+        QCOMPARE(timedOut.code, qint64(2));
+        const std::optional<vextest::ReceivedMessage> first = gateway.waitForMessage(type, requestsBefore + 1, kStuck);
+        QVERIFY(first);
+        QCOMPARE(session->calledBack(kind), repliesBefore);
+
+        gated()->SetTimeoutMilliseconds(kStuck);
+        answering = std::thread([&] {
+            const std::optional<vextest::ReceivedMessage> retry
+                = gateway.waitForMessage(type, requestsBefore + 2, kStuck);
+            if (!retry)
+                return;
+            gateway.peer().sendRaw(vexgateway::tradeFrame(replyTo(kind, first->envelope)));
+            if (!session->waitCalledBack(kind, repliesBefore + 1))
+                return;
+            // The log line comes before the count, in R1's callback: once R1 is counted, either it was kept or it
+            // woke the retry.
+            if (owedAnswersKept.load() == 0)
+                static_cast<void>(pollUntil([] { return false; }, [&] { return retryDone.load(); }));
+            gateway.peer().sendRaw(vexgateway::tradeFrame(replyTo(kind, retry->envelope, true)));
+        });
+        const Answer retried = askOn(onGuiThread);
+        retryDone = true;
+        QCOMPARE(gateway.receivedCount(type), requestsBefore + 2);
+        QCOMPARE(QString::fromUtf8(retried.text), QString());
+        QCOMPARE(retried.code, qint64(0));
+        QCOMPARE(retried.items, ownItems(kind, true));
+        QCOMPARE(owedAnswersKept.load(), 1);
+    }
+
+    // The connection drops as the gateway reads the request: its answer could come only on that connection, so the
+    // wait ends at once with the drop, whether or not the request is one that ends with the link, rather than at its
+    // long bound as a time-out.
+    void aDropEndsAWaitWhoseRequestWentOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("login") << "login";
+        QTest::newRow("security info") << "query";
+        QTest::newRow("password check") << "password check";
+    }
+
+    void aDropEndsAWaitWhoseRequestWentOut()
+    {
+        QFETCH(QString, kind);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        const int type = requestType(kind);
+        const int requestsBefore = gateway.receivedCount(type);
+        gateway.setScript(type, [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+        gated()->SetTimeoutMilliseconds(kStuck);
+        std::thread dropper([&] {
+            if (gateway.waitForMessage(type, requestsBefore + 1, kStuck))
+                gateway.dropConnections();
+        });
+        const auto restore = qScopeGuard([&] {
+            dropper.join();
+            gateway.setScript(type, nullptr);
+            settle();
+            reconnect();
+        });
+        const Answer answer = ask(kind);
+        QCOMPARE(gateway.receivedCount(type), requestsBefore + 1);
+        QCOMPARE(QString::fromUtf8(answer.text), QStringLiteral("交易网关断链，未收到应答！"));
+        QCOMPARE(answer.code, qint64(2));
     }
 
     // A blocking request whose hand-over the link's failure cut short (its write met the connection's end): no reply

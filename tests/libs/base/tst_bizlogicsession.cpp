@@ -18,6 +18,7 @@ public:
     std::function<void()> afterSend;
     std::atomic<int> loginReplies { 0 };
     std::atomic<int> fundAccReplies { 0 };
+    std::atomic<int> portfolioAddReplies { 0 };
 
     void sendLoginReq(const TSLoginParamField &request) override
     {
@@ -40,6 +41,11 @@ public:
     {
         VexBizLogic::onFundAccLoginReply(reply);
         ++fundAccReplies;
+    }
+    void onPortfolioInfoReplyAdd(const TSPMReply &reply) override
+    {
+        VexBizLogic::onPortfolioInfoReplyAdd(reply);
+        ++portfolioAddReplies;
     }
 };
 
@@ -214,7 +220,21 @@ private slots:
         }
         QCOMPARE(code, qint64(2));
         QCOMPARE(QString::fromUtf8(message), text);
-        QVERIFY(m_net.gateway.waitForMessage(wireType, before + 1, 2000)); // sent all the same
+        const std::optional<vextest::ReceivedMessage> request
+            = m_net.gateway.waitForMessage(wireType, before + 1, 2000);
+        QVERIFY(request); // sent all the same
+        // Unanswered when its wait ended, the request is owed the next reply of its kind on the link: the gateway
+        // answers it late, so that no answer of the row is owed when the next begins. The fund-account login's
+        // result echoes its id, and is owed nothing.
+        if (kind == QLatin1String("login")) {
+            const int replies = probe()->loginReplies;
+            m_net.gateway.send(loginReply(0, "trader01", 0, 0));
+            QTRY_VERIFY(probe()->loginReplies > replies);
+        } else if (kind == QLatin1String("portfolio")) {
+            const int replies = probe()->portfolioAddReplies;
+            m_net.gateway.send(*vextest::TradeGateway::defaultReply(request->envelope));
+            QTRY_VERIFY(probe()->portfolioAddReplies > replies);
+        }
     }
 
     // The reply is fully handled before the caller starts waiting: it must still be taken.
