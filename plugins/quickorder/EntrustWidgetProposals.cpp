@@ -318,12 +318,15 @@ void EntrustWidget::SlotMaxOrderUpdated(int64_t client_seq_id)
     if (column < 0)
         return;
     showMaxQuantity(column, request.quantity, request.labelsOnly);
-    // Return in the price waits for the answer to its own query, which proposes the quantity sent.
-    if (request.labelsOnly)
+    // Return in the price waits for its column's answer, which proposes the quantity sent. The other column's
+    // answer (the security switch asks for both) leaves it waiting: taking it would swallow the key.
+    if (request.labelsOnly || !priceField(column)->hasFocus())
         return;
-    if (swjgzjfswt == 1 && priceField(column)->hasFocus() && sendAfterMaxQuantity)
-        sendDecision(column);
+    const bool send = swjgzjfswt == 1 && sendAfterMaxQuantity;
+    // Cleared before the send, which may open a box with an event loop of its own: a later answer must not send again.
     sendAfterMaxQuantity = false;
+    if (send)
+        sendDecision(column);
 }
 
 void EntrustWidget::SlotMaxOrderUnanswered(int side, QString securityCode, int marketCode)

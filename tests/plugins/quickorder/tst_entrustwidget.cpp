@@ -40,7 +40,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -89,6 +92,23 @@ class tst_EntrustWidget : public QObject
     static QLineEdit *price(EntrustWidget &w, int side) { return w.priceField(side); }
     static QLineEdit *quantity(EntrustWidget &w, int side) { return w.quantityField(side); }
     static QLabel *maximum(EntrustWidget &w, int side) { return w.maxLabel(side); }
+
+    // A fresh panel has asked its engine for the account change (which empties the engine's book and query table
+    // and then the panel), the fund and the orders. Returns once the engine has run all of that and the panel has
+    // applied every answer: a call queued behind them on the engine's thread returns when they are done, and the
+    // answers they posted back here are then delivered. Again while those answers made the panel ask more.
+    static bool settle(EntrustWidget &panel)
+    {
+        for (int round = 0; round < 8; ++round) {
+            QMetaObject::invokeMethod(
+                panel.worker, [] {}, Qt::BlockingQueuedConnection);
+            QCoreApplication::sendPostedEvents();
+            std::lock_guard<std::mutex> lock(agwOrderMutex);
+            if (panel.worker->queriesOnTheWay == 0)
+                return true;
+        }
+        return false;
+    }
 
     // Right-clicks a row of the order table; while the menu is open, `during` runs, then the action named `choose`
     // is taken (none: the menu is dismissed). Returns the texts of the enabled actions, or null when no menu opened.
@@ -235,6 +255,7 @@ void tst_EntrustWidget::defaultsAreWrittenForMissingKeys()
 {
     QFile::remove(ClientConfig::filePath());
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     const QList<QPair<QString, QString>> expected { { "maxwtsl", "2000" }, { "zdsxjg", "0" }, { "tradeTip", "1" },
         { "cancelLock", "0" }, { "yxmmgp", "1" }, { "zdsxkwtsl", "1" }, { "swjgzjfswt", "1" }, { "bljgxsws", "2" },
         { "mrgdje", "0" }, { "mrgdsl", "500" }, { "mcgdsl", "500" }, { "mrgdslShen", "500" }, { "mcgdslShen", "500" },
@@ -275,6 +296,7 @@ void tst_EntrustWidget::hotKeysAndSecurityQuantities()
         { "t0para/securityBSInfo",
             "ayxt600000.101yxt300yxtb__zyxt600000.101yxt200.7yxts__broken__qyxt000001.102yxt5yxtx____" } });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     QCOMPARE(panel.hotKeyActions.value(5), 3); // the later setting wins
     QVERIFY(!panel.hotKeyActions.values().contains(17));
     QVERIFY(!panel.hotKeyActions.values().contains(16)); // text that does not convert counts as 0
@@ -310,6 +332,7 @@ void tst_EntrustWidget::securitySwitchSubscribes()
 
     qotest::writeSettings({ { "Login/quote", quoteSetting } });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     takeSubscriptions();
     panel.SlotSecurityIdBuyChanged(first);
     QCOMPARE(takeSubscriptions(), firstSent);
@@ -330,6 +353,7 @@ void tst_EntrustWidget::securitySwitchSubscribes()
 void tst_EntrustWidget::choosingInOneColumnSetsBoth()
 {
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdSellChanged(QStringLiteral("600000.101"));
     QCOMPARE(panel.ui.lineEdit_zqdm->text(), QStringLiteral("600000"));
     QCOMPARE(panel.ui.lineEdit_zqdm2->text(), QStringLiteral("600000"));
@@ -379,6 +403,7 @@ void tst_EntrustWidget::unitsAndPriceValidators()
 
     qotest::writeSettings({ { "t0para/huBondUnit", huBondUnit }, { "t0para/shenBondUnit", shenBondUnit } });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(key);
     QCOMPARE(panel.ui.label_buyPice->text(), unit);
     QCOMPARE(panel.ui.label_sellPice->text(), unit);
@@ -400,6 +425,7 @@ void tst_EntrustWidget::pricesComeFromTheFirstQuoteOnly()
 {
     storeStockQuote(QStringLiteral("600000.101"), { 10.01, 10.00 }, { 10.02, 10.03 });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     QSignalSpy queries(&panel, &EntrustWidget::sig_reqMaxEntrust);
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     QCOMPARE(price(panel, 0)->text(), QStringLiteral("10.01"));
@@ -434,6 +460,7 @@ void tst_EntrustWidget::unknownCodeClearsAndSendsNothing()
     QFETCH(bool, typed);
     storeStockQuote(QStringLiteral("600000.101"), { 10.01, 10.00 }, { 10.02, 10.03 });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.fundAccount = QStringLiteral("100200300401");
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     QCOMPARE(panel.ui.labelSecurityCode_buy->text(), QStringLiteral("浦发银行"));
@@ -488,6 +515,7 @@ void tst_EntrustWidget::erasedCodeNamesTheMissingSecurity()
     EntrustWidget panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(settle(panel));
     QTRY_COMPARE(panel.ui.comboBox_fundAccountId->currentText(), QString::fromLatin1(kSpot));
     QMetaObject::invokeMethod(
         panel.worker, [] {}, Qt::BlockingQueuedConnection);
@@ -621,6 +649,7 @@ void tst_EntrustWidget::maximumAnswerReachesTheColumn()
 {
     qotest::writeSettings({ { "t0para/huBondUnit", 1 } });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("019666.101"));
     auto answer = [&](uint64_t id, int side, const char *code, int64_t quantity) {
         {
@@ -668,6 +697,7 @@ void tst_EntrustWidget::removedPositionAsksTheMaximaAgain()
     QFETCH(bool, asked);
     storeStockQuote(QStringLiteral("600000.101"), { 10.01 }, { 10.02 });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     price(panel, 1)->setText(QStringLiteral("10.20")); // typed: the column asks at its own price
     QSignalSpy queries(&panel, &EntrustWidget::sig_reqMaxEntrust);
@@ -728,6 +758,7 @@ void tst_EntrustWidget::accountPushesAskTheMaximaAgain()
     qotest::writeSettings({ { "t0para/zdsxkwtsl", autoRefresh } });
     storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     // Everything the engine was asked is done and its answers are on screen.
     const auto drainEngine = [&] {
         QMetaObject::invokeMethod(
@@ -785,6 +816,7 @@ void tst_EntrustWidget::accountPushesAskTheMaximaAgain()
 void tst_EntrustWidget::quantityValidatorAcceptsOneDigit()
 {
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     const QValidator *validator = quantity(panel, 0)->validator();
     for (const char *ok : { "5", "10", "123456" }) {
         QString text = QString::fromLatin1(ok);
@@ -801,6 +833,7 @@ void tst_EntrustWidget::quantityValidatorAcceptsOneDigit()
 void tst_EntrustWidget::fundFiguresAndAccountKinds()
 {
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     // Accounts: ordinary first, then credit.
     QCOMPARE(panel.ui.comboBox_fundAccountId->count(), 2);
     QCOMPARE(panel.fundAccount, QString::fromLatin1(kSpot));
@@ -832,6 +865,7 @@ void tst_EntrustWidget::fundFiguresAndAccountKinds()
 void tst_EntrustWidget::bondUnitsFollowTheSetting()
 {
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("019666.101"));
     quantity(panel, 0)->setText(QStringLiteral("50"));
     maximum(panel, 0)->setText(QStringLiteral("120"));
@@ -883,6 +917,7 @@ void tst_EntrustWidget::returnInQuantitySendsOneOrder()
     QFETCH(bool, sent);
 
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     price(panel, side)->setText(priceText);
     quantity(panel, side)->setText(quantityText);
@@ -980,6 +1015,7 @@ void tst_EntrustWidget::checksRefuseOrders()
     // Confirmation on: a refused order must not even be offered for confirming.
     qotest::writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/yxmmgp", yxmmgp } });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(security);
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
     panel.codeField(side)->setText(code);
@@ -1048,6 +1084,7 @@ void tst_EntrustWidget::splitByMaximumOrderQuantity()
 
     qotest::writeSettings(settings);
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(security);
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
     price(panel, side)->setText(QStringLiteral("10.5"));
@@ -1088,6 +1125,7 @@ void tst_EntrustWidget::confirmationSendsWhatWasConfirmed()
 
     qotest::writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/maxwtsl", 1000 } });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
     price(panel, 0)->setText(QStringLiteral("10.50"));
@@ -1175,6 +1213,7 @@ void tst_EntrustWidget::confirmationRefusedWhenTheDeskChanged()
 
     qotest::writeSettings({ { "t0para/tradeTip", 1 }, { "t0para/maxwtsl", 1000 } });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
     price(panel, 0)->setText(QStringLiteral("10.50"));
@@ -1213,6 +1252,7 @@ void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
     EntrustWidget panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
     price(panel, 0)->setFocus(Qt::OtherFocusReason);
@@ -1255,6 +1295,7 @@ void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce()
     EntrustWidget panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(settle(panel));
     QMetaObject::invokeMethod(
         panel.worker, [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::processEvents(); // the opening account change has emptied the panel
@@ -1288,6 +1329,7 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends_data()
 {
     QTest::addColumn<QString>("link");
     QTest::newRow("the counter answers: sent with the proposal") << "answers";
+    QTest::newRow("the other column's answer comes after the Return: sent with the proposal") << "other after";
     QTest::newRow("frozen link, the query not handed over: sent, refused, listed") << "frozen";
     QTest::newRow("the link drops while the answer is awaited: sent, refused, listed") << "drops";
 }
@@ -1302,8 +1344,35 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
     QuickorderController bus(QStringLiteral("Quickorder"));
     storeStockQuote(QStringLiteral("600000.101"), { 10.49 }, { 10.51 });
     vextest::TradeGateway &gateway = m_link.gateway;
-    if (link == QLatin1String("answers")) {
-        gateway.setScript(pb::MaxOrderQtyQueryRequestMsg, [](const pb::KalMessage &request) {
+    // For "other after": the first sell query's answer is held until the Return has been pressed in the buy
+    // price, so that it reaches the panel between the Return and the buy column's answers queued behind it.
+    struct Hold
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool armed = false;
+        bool held = false;
+        int generation = 0;
+    };
+    const auto hold = std::make_shared<Hold>();
+    hold->armed = link == QLatin1String("other after");
+    const auto letGo = [hold] {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        ++hold->generation;
+        hold->changed.notify_all();
+    };
+    if (link != QLatin1String("frozen") && link != QLatin1String("drops")) {
+        gateway.setScript(pb::MaxOrderQtyQueryRequestMsg, [hold](const pb::KalMessage &request) {
+            if (request.maxorderqtyqueryreq().side() == pb::SELL) {
+                std::unique_lock<std::mutex> lock(hold->mutex);
+                if (hold->armed) {
+                    hold->armed = false;
+                    hold->held = true;
+                    const int entered = hold->generation;
+                    hold->changed.notify_all();
+                    hold->changed.wait(lock, [&] { return hold->generation != entered; });
+                }
+            }
             pb::KalMessage reply;
             reply.set_messagetype(pb::MaxOrderQtyQueryResponseMsg);
             const auto &asked = request.maxorderqtyqueryreq();
@@ -1316,20 +1385,31 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
         });
     }
     const auto silence = qScopeGuard([&] {
+        letGo();
         gateway.setScript(
             pb::MaxOrderQtyQueryRequestMsg, [](const pb::KalMessage &) { return std::optional<pb::KalMessage>(); });
     });
     EntrustWidget panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(settle(panel));
     const auto drainEngine = [&] {
         QMetaObject::invokeMethod(
             panel.worker, [] {}, Qt::BlockingQueuedConnection);
         QCoreApplication::processEvents();
     };
-    drainEngine(); // the opening account change has emptied the panel
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     drainEngine();
+    if (link == QLatin1String("other after")) {
+        // The switch asked both columns; the buy answer before the held sell one is on screen.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                std::lock_guard<std::mutex> lock(hold->mutex);
+                return hold->held;
+            }(),
+            10000);
+        QTRY_COMPARE_WITH_TIMEOUT(maximum(panel, 0)->text(), QStringLiteral("4200"), 10000);
+    }
     quantity(panel, 0)->setText(QStringLiteral("300"));
 
     int fills = 0;
@@ -1347,7 +1427,8 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
     field->setText(QStringLiteral("10.50"));
     QTest::keyClick(field, Qt::Key_Return);
 
-    if (link == QLatin1String("answers")) {
+    if (link == QLatin1String("answers") || link == QLatin1String("other after")) {
+        letGo();
         QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
         QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("4200"));
         QVERIFY(sent.at(0).at(4).toString() != QLatin1String("300"));
@@ -1385,6 +1466,7 @@ void tst_EntrustWidget::pushAnswerLeavesTheTypedQuantity()
     EntrustWidget panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(settle(panel));
     const auto drainEngine = [&] {
         QMetaObject::invokeMethod(
             panel.worker, [] {}, Qt::BlockingQueuedConnection);
@@ -1436,6 +1518,7 @@ void tst_EntrustWidget::queriesLostWithTheLinkLeaveNoCapBehind()
     QuickorderController bus(QStringLiteral("Quickorder"));
     storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     const auto drainEngine = [&] {
         QMetaObject::invokeMethod(
             panel.worker, [] {}, Qt::BlockingQueuedConnection);
@@ -1488,6 +1571,7 @@ void tst_EntrustWidget::pushFloodHoldsTheCap()
     qotest::writeSettings({ { "t0para/zdsxkwtsl", 1 } });
     storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     const auto drainEngine = [&] {
         QMetaObject::invokeMethod(
             panel.worker, [] {}, Qt::BlockingQueuedConnection);
@@ -1519,6 +1603,7 @@ void tst_EntrustWidget::enteringAPriceTakesTheMemory()
     EntrustWidget panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     // Choosing the security from the code field moved the focus on; start from the other code field.
     panel.codeField(1)->setFocus(Qt::OtherFocusReason);
@@ -1684,6 +1769,7 @@ void tst_EntrustWidget::keysAtThePanel()
     panel.priceDecimals = 2;
     panel.show();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(settle(panel));
     QWidget *start = panel.findChild<QWidget *>(focus);
     QVERIFY(start);
     start->setFocus(Qt::OtherFocusReason);
@@ -1717,6 +1803,7 @@ void tst_EntrustWidget::tablesShowTheNewestOrders()
         storeOrder(spec);
     }
     EntrustWidget panel;
+    QVERIFY(settle(panel));
     QTableWidget *open = panel.ui.tableWidget_entrust;
     QTRY_COMPARE_WITH_TIMEOUT(open->rowCount(), 10, 5000);
     QCOMPARE(open->item(0, 1)->text(), QStringLiteral("N10"));
@@ -1774,6 +1861,7 @@ void tst_EntrustWidget::orderTableMenu()
     EntrustWidget panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(settle(panel));
     QTableWidget *t = panel.ui.tableWidget_entrust;
     QTRY_COMPARE_WITH_TIMEOUT(t->rowCount(), 5, 5000);
     QCOMPARE(t->item(2, 1)->text(), QStringLiteral("M2"));
