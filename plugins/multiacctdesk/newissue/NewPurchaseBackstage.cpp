@@ -206,8 +206,7 @@ void NewPurchaseBackstage::slotQueryAllFundsQuoto()
 
 void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
 {
-    m_replyCount = 0;
-    m_queryCount = 0;
+    m_awaitedInfo.clear();
     m_errorTexts.clear();
     for (const QString &fa : m_ipoFundAccounts) {
         if (!loggedIn(fa))
@@ -218,8 +217,9 @@ void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
         fillCommon(request, fa, seq);
         fillMember(request.cust_id, fa, 15);
         request.securityType = type;
+        // Awaited before it is sent: its reply comes through this thread's queue, after this slot.
+        m_awaitedInfo.insert(seq);
         VexBizLogic::GetInstance()->sendNewSharesInfoReq(request);
-        ++m_queryCount;
     }
 }
 
@@ -291,11 +291,19 @@ void NewPurchaseBackstage::reclamp(const QString &fundAccount, const StockFundAc
 
 void NewPurchaseBackstage::slotOnQueryStockInfo(QVariantMap data)
 {
-    ++m_replyCount;
     const int type = data.value(KEY_SECURITY_TYPE).toInt();
     if (data.value(KEY_MSG_TYPE).toString() != MSG_NEW_SHARES_INFO_REPLY)
         return;
     const QString fa = data.value(KEY_FUND_ACCOUNT).toString();
+    if (!m_awaitedInfo.remove(data.value(KEY_CLIENT_SEQ_ID).toString())) {
+        // Not of the newest round (an earlier query's late answer, or one sent elsewhere): its issues are in the
+        // store for the round's own answers to read; it neither counts nor warns.
+        if (data.contains(KEY_ERROR_CODE) || data.contains(KEY_RESULT_CODE))
+            logReply("NewSharesInfo", data);
+        else
+            buildLists(fa, type);
+        return;
+    }
     if (data.contains(KEY_ERROR_CODE)) {
         logReply("NewSharesInfo", data);
         m_errorTexts << QStringLiteral("查询资金账户%1打新证券信息失败!失败原因：%2。")
@@ -306,7 +314,7 @@ void NewPurchaseBackstage::slotOnQueryStockInfo(QVariantMap data)
     } else {
         buildLists(fa, type);
     }
-    if (m_replyCount == m_queryCount) {
+    if (m_awaitedInfo.isEmpty()) {
         if (!m_errorTexts.isEmpty()) {
             emit SignalCenter::GetInstance()->signalNspMessageBox(
                 QVariantMap { { QStringLiteral("icon"), 2 }, { QStringLiteral("title"), QStringLiteral("警告") },

@@ -94,8 +94,9 @@ private:
     QMap<QString, StockFundAccountInfo> m_mapFundAccountInfo;
     QMap<QString, QList<StockInfo>> m_mapStockInfo;
     QMap<QString, QList<StockInfo>> m_mapBondInfo;
-    int m_replyCount = 0;
-    int m_queryCount = 0;
+    // Sequence ids of the newest round of issue queries still unanswered. A reply of an older round is not one of
+    // them: it must not complete this round, or the round's own answers would find the lists already kept.
+    QSet<QString> m_awaitedInfo;
     QStringList m_errorTexts;
     bool m_stockFirstTime = true;
     bool m_bondFirstTime = true;

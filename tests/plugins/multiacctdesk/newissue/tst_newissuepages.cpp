@@ -76,6 +76,27 @@ QStringList comboItems(const QComboBox *combo)
     return items;
 }
 
+// The gateway's answer to a new-issue query: Shanghai stocks but the last, which is Shenzhen.
+vextest::KalMessage issuesReply(const vextest::KalMessage &query, const QStringList &codes)
+{
+    vextest::KalMessage reply = *vextest::TradeGateway::defaultReply(query);
+    auto *m = reply.mutable_newsharesinforeply();
+    m->mutable_responseparams()->set_fundaccount(query.newsharesinfoquery().requestparams().fundaccount());
+    m->set_securitytype(query.newsharesinfoquery().securitytype());
+    for (int i = 0; i < codes.size(); ++i) {
+        auto *item = m->add_newsharesinfoitem();
+        item->set_securitycode(codes.at(i).toStdString());
+        item->set_securityname("新" + codes.at(i).toStdString());
+        item->set_marketcode(pb::MarketCode(i + 1 < codes.size() ? 101 : 102));
+        item->set_maxvolume(9000);
+        item->set_minvolume(500);
+        item->set_price(10.5);
+        item->set_issuedate(20261218);
+        item->set_securitytype(pb::SecurityType(2));
+    }
+    return reply;
+}
+
 QVariantMap login(const QString &account, int error = 0)
 {
     return { { KEY_ERROR_CODE, error }, { KEY_FUND_ACCOUNT, account } };
@@ -117,6 +138,7 @@ private slots:
     void guideToPage();
     void newIssuePagesBuiltOnce();
     void subscribeOverTheGateway();
+    void lateAnswerOfAnEarlierQuery();
     void answersKeepTicksAndQuantities_data();
     void answersKeepTicksAndQuantities();
 };
@@ -383,6 +405,8 @@ void tst_NewIssuePages::subscribeOverTheGateway()
     const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(page->stockModel()->index(1, 0)));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
     const int before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
+    QSignalSpy infoReplies(hub(), &SignalCenter::signalOnQueryAllStockInfo);
+    QSignalSpy quotaReplies(hub(), &SignalCenter::signalOnQueryAllFundsQuoto);
     answerNextBox("btnLeft");
     QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 2, kSettle);
@@ -399,8 +423,42 @@ void tst_NewIssuePages::subscribeOverTheGateway()
     QCOMPARE(sent, QStringList({ "732001 101 5000", "301001 102 400" }));
     QTRY_COMPARE_WITH_TIMEOUT(summaries.size(), 1, kSettle);
     QCOMPARE(summaries.first().first().toString(), QStringLiteral("申购成功数量：2；\n申购失败数量：0。"));
+    // The summary's re-queries are answered before the row ends (the quotas come one market at a time): their
+    // answers belong to no later row.
+    QTRY_VERIFY_WITH_TIMEOUT(!infoReplies.isEmpty() && quotaReplies.size() >= 2, kSettle);
     for (int type : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
         m_link.gateway.setScript(type, {});
+}
+
+// An earlier query's answer that comes in late, during the page's own query, must not stand for the page's own
+// answer: the page ends showing the newest one.
+void tst_NewIssuePages::lateAnswerOfAnEarlierQuery()
+{
+    matest::addIpoAccount("10880001", "0");
+    m_link.gateway.setScript(
+        pb::NewSharesInfoQueryMsg, [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+    NspModuleControllor nsp(QStringLiteral("NewSecuritiesPurchase"));
+    nsp.init();
+    QObject::disconnect(hub(), &SignalCenter::signalNspMessageBox, &nsp, nullptr);
+    QSignalSpy infoReplies(hub(), &SignalCenter::signalOnQueryAllStockInfo);
+    const int queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    MulAccountTransWidget desk;
+    desk.slotGuideTypeChanged(8);
+    NewStock *page = desk.newStockPage();
+    QVERIFY(page);
+    const auto query = m_link.gateway.waitForMessage(pb::NewSharesInfoQueryMsg, queries + 1, kSettle);
+    QVERIFY(query);
+    // The earlier query's answer (three issues) first, shown while the page's own query is out.
+    vextest::KalMessage late = issuesReply(query->envelope, { "732001", "787001", "301001" });
+    const long long seq = std::stoll(query->envelope.newsharesinfoquery().requestparams().clientseqid());
+    late.mutable_newsharesinforeply()->mutable_responseparams()->set_clientseqid(std::to_string(seq - 1));
+    m_link.gateway.send(late);
+    QTRY_COMPARE_WITH_TIMEOUT(page->stockModel()->rowCount(), 3, kSettle);
+    // Then the page's own answer, four issues.
+    m_link.gateway.send(issuesReply(query->envelope, { "732001", "732002", "787001", "301001" }));
+    QTRY_COMPARE_WITH_TIMEOUT(infoReplies.size(), 2, kSettle);
+    QTRY_COMPARE_WITH_TIMEOUT(page->stockModel()->rowCount(), 4, kSettle);
+    m_link.gateway.setScript(pb::NewSharesInfoQueryMsg, {});
 }
 
 void tst_NewIssuePages::answersKeepTicksAndQuantities_data()
@@ -556,6 +614,8 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
     QCOMPARE(ticks(), QStringLiteral("xx-x"));
     before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
+    const int infoRepliesAfter = infoReplies.size();
+    QSignalSpy quotaReplies(hub(), &SignalCenter::signalOnQueryAllFundsQuoto);
     answerNextBox("btnLeft");
     QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(summaries.size(), 2, kSettle);
@@ -563,6 +623,8 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
     QCOMPARE(sentSince(before, 1), QStringList { codes.at(3) + " " + cell(codes.at(3), 5) });
     QVERIFY2(summaries.last().first().toString().contains(QStringLiteral("未发送数量：2")),
         qPrintable(summaries.last().first().toString()));
+    // The row ends when that summary's re-queries are answered (the quotas come one market at a time).
+    QTRY_VERIFY_WITH_TIMEOUT(infoReplies.size() > infoRepliesAfter && quotaReplies.size() >= 2, kSettle);
     for (int t : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
         m_link.gateway.setScript(t, {});
 }

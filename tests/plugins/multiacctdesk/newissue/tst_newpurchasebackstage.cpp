@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace multiacctdesk;
@@ -65,9 +66,10 @@ void addOrder(const QByteArray &account, const QByteArray &code, int market, int
     VexBusinessData::GetInstance()->AddKalOrder(order);
 }
 
-QVariantMap infoReply(const QString &account, int type)
+QVariantMap infoReply(const QString &account, int type, const QString &seq = QString())
 {
-    return { { KEY_MSG_TYPE, MSG_NEW_SHARES_INFO_REPLY }, { KEY_FUND_ACCOUNT, account }, { KEY_SECURITY_TYPE, type } };
+    return { { KEY_MSG_TYPE, MSG_NEW_SHARES_INFO_REPLY }, { KEY_FUND_ACCOUNT, account }, { KEY_SECURITY_TYPE, type },
+        { KEY_CLIENT_SEQ_ID, seq } };
 }
 
 QVariantMap quotaReply(const QString &account, int market, double quota, double star = 0)
@@ -234,12 +236,29 @@ void tst_NewPurchaseBackstage::purchasedStatuses()
 void tst_NewPurchaseBackstage::bondsAndFirstTimeFlags()
 {
     emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880001", 101, 10));
+    const int before = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
     emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(4));
-    emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 4));
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg), before + 2);
+    // The round's own answers name its queries.
+    QMap<QString, QString> seqOf;
+    for (int n = before + 1; n <= before + 2; ++n) {
+        const auto query = m_link.gateway.waitForMessage(pb::NewSharesInfoQueryMsg, n);
+        QVERIFY(query);
+        const auto &params = query->envelope.newsharesinfoquery().requestparams();
+        seqOf.insert(QString::fromStdString(params.fundaccount()), QString::fromStdString(params.clientseqid()));
+    }
+    emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 4, seqOf.value("10880001")));
     // A bond asks for its maximum volume whatever the quotas.
     QCOMPARE(rowsText(published("10880001", true)), QStringLiteral("783001:债券:1000"));
     QSignalSpy warned(hub(), &SignalCenter::signalNspMessageBox);
-    QVariantMap empty = infoReply("10880002", 4);
+    // An earlier query's late answer (a failure, for the other account) neither completes the round nor warns.
+    const QList<QString> seqs = seqOf.values();
+    QVariantMap late
+        = infoReply("10880002", 4, QString::number(std::min(seqs.first().toLongLong(), seqs.last().toLongLong()) - 1));
+    late.insert(KEY_ERROR_CODE, 1001);
+    late.insert(KEY_ERROR_MESSAGE, QStringLiteral("超时"));
+    emit hub()->signalOnQueryAllStockInfo(late);
+    QVariantMap empty = infoReply("10880002", 4, seqOf.value("10880002"));
     empty.insert(KEY_RESULT_CODE, 1);
     emit hub()->signalOnQueryAllStockInfo(empty);
     // The cycle is complete: one warning naming the empty account, and the bond lists are kept from now on.
