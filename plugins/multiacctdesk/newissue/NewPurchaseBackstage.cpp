@@ -3,6 +3,7 @@
 #include "MulAccountTradeSignalCenter.h"
 #include "SignalCenter.h"
 
+#include <AnswerFieldsQt.h>
 #include <KalDataInit.h>
 #include <MessageIdentifiers.h>
 #include <RecordText.h>
@@ -295,7 +296,8 @@ void NewPurchaseBackstage::slotOnQueryStockInfo(QVariantMap data)
     if (data.value(KEY_MSG_TYPE).toString() != MSG_NEW_SHARES_INFO_REPLY)
         return;
     const QString fa = data.value(KEY_FUND_ACCOUNT).toString();
-    if (!m_awaitedInfo.remove(data.value(KEY_CLIENT_SEQ_ID).toString())) {
+    // A gateway may pad the id it echoes.
+    if (!m_awaitedInfo.remove(AnswerFields::trimmedText(data.value(KEY_CLIENT_SEQ_ID).toString()))) {
         // Not of the newest round (an earlier query's late answer, or one sent elsewhere): its issues are in the
         // store for the round's own answers to read; it neither counts nor warns.
         if (data.contains(KEY_ERROR_CODE) || data.contains(KEY_RESULT_CODE))

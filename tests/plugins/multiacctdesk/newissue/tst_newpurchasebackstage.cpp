@@ -258,7 +258,8 @@ void tst_NewPurchaseBackstage::bondsAndFirstTimeFlags()
     late.insert(KEY_ERROR_CODE, 1001);
     late.insert(KEY_ERROR_MESSAGE, QStringLiteral("超时"));
     emit hub()->signalOnQueryAllStockInfo(late);
-    QVariantMap empty = infoReply("10880002", 4, seqOf.value("10880002"));
+    // The round's last own answer, its id padded as a gateway may echo it.
+    QVariantMap empty = infoReply("10880002", 4, seqOf.value("10880002") + QStringLiteral(" \t"));
     empty.insert(KEY_RESULT_CODE, 1);
     emit hub()->signalOnQueryAllStockInfo(empty);
     // The cycle is complete: one warning naming the empty account, and the bond lists are kept from now on.
