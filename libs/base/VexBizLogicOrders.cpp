@@ -2,6 +2,7 @@
 #include "KalDataInit.h"
 #include "MessageIdentifiers.h"
 #include "RecentTexts.h"
+#include "StoredOrder.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
 #include "VexComUtils.h"
@@ -141,25 +142,6 @@ AnsweredOrder answeredBy(const TSSingleEntrustReplyField &reply)
 AnsweredOrder answeredBy(const TSEntrustEntityField &order)
 {
     return { viewOf(order.kalOrderNo), viewOf(order.custId), sizeof order.custId - 1, viewOf(order.securityCode) };
-}
-
-// The order of the number as the store holds it: filed under the account as an answer named it, which a gateway
-// may pad. The account as given is looked under first.
-bool storedOrder(bool credit, const QString &fundAccount, const QString &entrustNo, TSEntrustEntityField &out)
-{
-    VexBusinessData *store = VexBusinessData::GetInstance();
-    const auto find = [&](const QString &account) {
-        return credit ? store->GetKalCreditOrderByOrderID(account, account, entrustNo, out) > 0
-                      : store->GetKalOrderByOrderID(account, account, entrustNo, out) > 0;
-    };
-    if (find(fundAccount))
-        return true;
-    for (const QString &account : AnswerFields::accountsMeaning(
-             fundAccount, store->GetKalOrderAccounts(credit), sizeof TSEntrustEntityField::custId - 1)) {
-        if (account != fundAccount && find(account))
-            return true;
-    }
-    return false;
 }
 
 enum class Claim { NotPending, Taken, OtherOrder };
@@ -423,7 +405,7 @@ void VexBizLogic::onSingleCancellationReply(const TSSingleCancellationReplyField
         if (!credit && assetProp != QLatin1String("0"))
             return;
         TSEntrustEntityField order {};
-        storedOrder(credit, fundAccount, origEntrustNo, order);
+        storedOrderOfAccount(credit, fundAccount, origEntrustNo, order);
 
         const QString identifier = credit ? MSG_CREDIT_CANCEL_REPLY : MSG_OMS_CANCEL_REPLY;
         QVariantMap payload;

@@ -2,8 +2,8 @@
 
 #include "OrderFileValidator.h"
 
-#include <AnswerFieldsQt.h>
 #include <RecordText.h>
+#include <StoredOrder.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
@@ -134,21 +134,9 @@ void completeCancelRequest(TSSingleCancellationField &request)
         int(strnlen(request.requestParams.fundAccount, sizeof request.requestParams.fundAccount)));
     const QString entrustNo
         = QString::fromUtf8(request.origEntrustNo, int(strnlen(request.origEntrustNo, sizeof request.origEntrustNo)));
-    const QString tradeAccount = store->GetTradeAccountByFundAccount(fundAccount);
     TSEntrustEntityField order {};
     const bool credit = store->GetFundAccountType(fundAccount) != TSFundAccountType_SPOT;
-    const auto find = [&](const QString &account) {
-        return credit ? store->GetKalCreditOrderByOrderID(tradeAccount, account, entrustNo, order) > 0
-                      : store->GetKalOrderByOrderID(tradeAccount, account, entrustNo, order) > 0;
-    };
-    if (!find(fundAccount)) {
-        // Filed under the account as a gateway padded it.
-        for (const QString &account : AnswerFields::accountsMeaning(
-                 fundAccount, store->GetKalOrderAccounts(credit), sizeof TSEntrustEntityField::custId - 1)) {
-            if (account != fundAccount && find(account))
-                break;
-        }
-    }
+    storedOrderOfAccount(credit, fundAccount, entrustNo, order);
     const QByteArray feature = VexBizLogic::GetInstance()->getClientFeatureCode().toUtf8();
     RecordText::fill(request.requestParams.clientFeatureCode, feature.constData(), std::size_t(feature.size()));
     const TSTradingUserInfoField &user = store->GetLoginAccount();
