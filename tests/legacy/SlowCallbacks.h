@@ -43,6 +43,33 @@ private:
     int m_inside = 0;
 };
 
+// Shut and opened as often as the test likes: a thread that comes to it while it is shut waits until it opens.
+class Valve
+{
+public:
+    void shut()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = false;
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cond.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_open = true;
+};
+
 // The numbers callbacks were handed, in their order; each callback first takes delayUs.
 class Arrivals
 {

@@ -1224,7 +1224,7 @@ private slots:
         QCOMPARE(spi.refused.load(), 0);
     }
 
-    // 4 KiB order-query replies of 2,000 empty orders each (about half a MiB each once parsed) flood the client behind
+    // 4 KiB order-query replies of 2,000 empty orders each (about a MiB each once parsed) flood the client behind
     // callbacks of a few milliseconds, while a caller waits for a reply: reading goes on up to twice the bound. Five
     // times the wait ends on the caller's thread while the loop thread reads on past the bound: until reading goes
     // on again the queue holds no more than it did then, or the bound, and one reply, however long the loop thread's
@@ -1237,22 +1237,30 @@ private slots:
         constexpr std::size_t kBound = std::size_t(4) << 20;
         api->setCallbackQueueBound(kBound);
         SlowSpi spi;
-        spi.arrivals.delayUs = 3000; // longer than the loop thread takes to parse one, so the queue grows
+        spi.arrivals.delayUs = 3000;
+        // Reading going on again is told by the line the client logs as it lets its transport read: logged on the
+        // thread that drained the queue, before anything more is read and before the next callback starts. A
+        // callback that looks whether reading is held back may miss a short run of reads between two holds.
+        vextest::QtLogCapture log;
+        const QString goesOn = QStringLiteral(".*callback queue drained, reading goes on");
+        log.expect(QtInfoMsg, goesOn);
+        log.expect(QtInfoMsg, QStringLiteral(".*callback queue full, reading held back"));
+        // Shut while the test brings the queue past the bound: then it only grows, and only while reading goes on.
+        vextest::Valve callbacks;
         std::atomic<std::size_t> oneReply { 0 }, peak { 0 };
-        // From the end of a wait until the first callback that finds reading going on again.
-        std::atomic<bool> watching { false };
+        // From the end of a wait until reading goes on again: the lines told when the wait ended.
+        std::atomic<int> watchedFrom { -1 };
         spi.beforeReply = [&] {
+            callbacks.wait();
             // Held only grows between two callbacks: the count as one starts is the most since the last one ended.
             const std::size_t now = CTradelinkImp::callbackQueueBytes();
             if (oneReply == 0)
                 oneReply = now;
-            if (!watching)
-                return;
-            peak = std::max(peak.load(), now);
-            if (!CTradelinkImp::readingHeldBack())
-                watching = false;
+            const int from = watchedFrom;
+            if (from >= 0 && log.count(QtInfoMsg, goesOn) == from)
+                peak = std::max(peak.load(), now);
         };
-        const auto restore = connectAside(*api, spi, own);
+        const auto restore = connectAside(*api, spi, own, [&] { callbacks.open(); });
         QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
         constexpr int kOrders = 2000, kFlood = 600, kWaits = 5;
         // One reply alone in the queue first: what one counts.
@@ -1264,17 +1272,35 @@ private slots:
         for (int i = 0; i < kWaits; ++i) {
             std::shared_ptr<void> waiting = api->keepReadingForReply();
             QVERIFY(waiting);
+            // The wait is to end while the loop thread reads on past the bound. Below it the callbacks are held,
+            // so that reading takes the queue past it; once reading stops at twice the bound they drain the queue
+            // to where reading goes on, one and a half times the bound: past it either way, whichever thread is
+            // the faster.
             QElapsedTimer timer;
             timer.start();
-            while (!(CTradelinkImp::callbackQueueBytes() > kBound && !CTradelinkImp::readingHeldBack())
-                && timer.elapsed() < 20000)
+            bool past = false;
+            while (!past && timer.elapsed() < 60000) {
+                const std::size_t bytes = CTradelinkImp::callbackQueueBytes();
+                const bool held = CTradelinkImp::readingHeldBack();
+                past = bytes > kBound && !held;
+                if (held)
+                    callbacks.open();
+                else if (bytes <= kBound)
+                    callbacks.shut();
                 std::this_thread::yield();
-            QVERIFY2(CTradelinkImp::callbackQueueBytes() > kBound, "the queue never went past the bound");
+            }
+            QVERIFY2(past,
+                qPrintable(QStringLiteral("wait %1: the queue never went past the bound (%2 of %3 replies called back)")
+                               .arg(i)
+                               .arg(spi.arrivals.count())
+                               .arg(kFlood + 1)));
             waiting.reset();
             const std::size_t limit = std::max(CTradelinkImp::callbackQueueBytes(), kBound) + 2 * oneReply;
             peak = 0;
-            watching = true;
-            QTRY_VERIFY_WITH_TIMEOUT(!watching, 20000);
+            watchedFrom = log.count(QtInfoMsg, goesOn);
+            callbacks.open();
+            QTRY_VERIFY_WITH_TIMEOUT(log.count(QtInfoMsg, goesOn) > watchedFrom, 60000);
+            watchedFrom = -1;
             QVERIFY2(peak <= limit,
                 qPrintable(QStringLiteral("wait %1: %2 bytes held, %3 at most (one reply: %4)")
                                .arg(i)
