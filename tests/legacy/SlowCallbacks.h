@@ -12,10 +12,19 @@
 
 namespace vextest {
 
-// Closed until the test opens it, and never closed again: a thread that came to it is let go once and for all.
-class Gate
+// Shut and opened as often as the test likes: a thread that comes to it while it is shut waits until it opens.
+class Valve
 {
 public:
+    explicit Valve(bool open = true)
+        : m_open(open)
+    {
+    }
+    void shut()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = false;
+    }
     void open()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -39,35 +48,21 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
-    bool m_open = false;
+    bool m_open;
     int m_inside = 0;
 };
 
-// Shut and opened as often as the test likes: a thread that comes to it while it is shut waits until it opens.
-class Valve
+// Closed until the test opens it, and never closed again: a thread that came to it is let go once and for all.
+class Gate : public Valve
 {
 public:
-    void shut()
+    Gate()
+        : Valve(false)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = false;
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_cond.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait(lock, [this] { return m_open; });
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_open = true;
+    using Valve::shut;
 };
 
 // The numbers callbacks were handed, in their order; each callback first takes delayUs.
