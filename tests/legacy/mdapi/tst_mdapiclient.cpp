@@ -918,7 +918,8 @@ void tst_mdapiclient::hostileFrames()
     gw.send(body, frameType);
     body.clear();
     gw.send(sentinel());
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("logout:end"), 1, 60000);
+    // A 64 MiB body takes about a minute to read under the sanitizers on a loaded machine: the bound ends a stuck run.
+    QTRY_COMPARE_WITH_TIMEOUT(spi.count("logout:end"), 1, 300000);
     QStringList expected { "connected" };
     if (!event.isEmpty())
         expected << event;
