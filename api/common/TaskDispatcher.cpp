@@ -100,7 +100,7 @@ std::size_t TaskDispatcher::heldBytes() const
 
 bool TaskDispatcher::holdingBack() const
 {
-    return m_state->holding;
+    return m_state->told;
 }
 
 void TaskDispatcher::holdOpen(int delta)
@@ -163,6 +163,7 @@ void TaskDispatcher::State::settle()
         holding = hold;
         for (const auto &listener : listeners)
             listener.second(hold);
+        told = hold;
     }
 }
 

@@ -52,7 +52,8 @@ public:
     std::size_t bound() const;
     // What the queued tasks hold, the running one included, each counted at least at its own slot.
     std::size_t heldBytes() const;
-    // Whether producers are being told to hold back now.
+    // Whether producers have been told to hold back: true once every listener has heard it, until they are told
+    // to go on.
     bool holdingBack() const;
     // A caller begins (+1) or ends (-1) a wait for a reply; while any waits, holding back starts at twice
     // the bound, so that its reply, coming behind what is queued, is read.
@@ -94,6 +95,8 @@ private:
         std::atomic<std::size_t> bound { 0 };
         std::atomic<int> openers { 0 };
         std::atomic<bool> holding { false };
+        // What the listeners were last told, set once each of them has been: `holding` changes before they are.
+        std::atomic<bool> told { false };
         std::mutex holdMutex; // serialises the changes of `holding` and the calls of the listeners
         std::vector<std::pair<const void *, HoldListener>> listeners; // guarded by holdMutex
 

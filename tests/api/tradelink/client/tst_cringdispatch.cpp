@@ -285,6 +285,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dispatch.holdingBack(), 5000);
     }
 
+    // Holding back reads as such only once every listener has heard it: whoever sees it may count on what the
+    // listeners do (a transport paused, a heartbeat watch told that answers wait behind the queue) being done.
+    void holdingBackReadsOnlyOnceEveryListenerHeardIt()
+    {
+        vex::TaskDispatcher dispatch("test");
+        dispatch.setBound(1000);
+        Gate inListener, listenerGoesOn, started, release;
+        dispatch.addHoldListener(this, [&](bool hold) {
+            if (!hold)
+                return;
+            inListener.open();
+            listenerGoesOn.wait();
+        });
+        dispatch.post(
+            [&] {
+                started.open();
+                release.wait();
+            },
+            500);
+        started.wait();
+        std::thread producer([&] { dispatch.post([] {}, 1000); }); // past the bound: the listener is told
+        inListener.wait();
+        QVERIFY(!dispatch.holdingBack());
+        listenerGoesOn.open();
+        producer.join();
+        QVERIFY(dispatch.holdingBack());
+        release.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!dispatch.holdingBack(), 5000);
+        dispatch.removeHoldListener(this);
+    }
+
     // A stop drops the queue and with it what the queue held: a client held back by it is let go.
     void stopLetsAHeldQueueGo()
     {
