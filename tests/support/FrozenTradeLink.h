@@ -35,8 +35,9 @@ inline auto takeTradeLinkDown(TradeGateway &gateway)
     });
 }
 
-// Returns the number of filling requests the gateway will have received once it has read this one.
-inline int freezeTradeLink(TradeGateway &gateway)
+// Returns the number of filling requests the gateway will have received once it has read this one. The filling
+// request goes out through `session` (the process trade session when none is given).
+inline int freezeTradeLink(TradeGateway &gateway, VexBizLogic *session = nullptr)
 {
     const int fills = gateway.receivedCount(kFrozenFillType) + 1;
     gateway.peer().setReading(false);
@@ -48,7 +49,7 @@ inline int freezeTradeLink(TradeGateway &gateway)
     TSPortfolioDetailParamField fill {};
     fill.portfolioDetailId = ids.data();
     fill.portfolioDetailIdCount = int32_t(ids.size());
-    VexBizLogic::GetInstance()->sendPortfolioDetailManagerReq(fill, TSProtfolioOperaterEnum(2));
+    (session ? session : VexBizLogic::GetInstance())->sendPortfolioDetailManagerReq(fill, TSProtfolioOperaterEnum(2));
     return fills;
 }
 

@@ -1,4 +1,5 @@
 #include "CTradelinkImp.h"
+#include "FrozenTradeLink.h"
 #include "KalDataInit.h"
 #include "SessionFixture.h"
 #include "TradeProtocol.h"
@@ -18,7 +19,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <vector>
 
 // Blocking requests whose reply comes behind callbacks that are slow to run, against the loopback trade gateway,
 // with a callback queue bound small enough for a few replies to fill it.
@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kQueueBound = 16 << 10;
 constexpr int kStuck = 30000; // only ends a test that is stuck
+// The bound of the rows whose waits end at it: short, yet ample for the reply to be read on a loaded machine.
+constexpr int kShortBound = 2000;
 
 // The session with callbacks that can hold the callback thread at the order page (by client sequence id) or order
 // push (by entrust number) of a key armed with holdAt(), once each; neither reaches the store (nothing here is about
@@ -455,6 +457,13 @@ class TestBizLogicBlocking : public QObject
         return answer;
     }
 
+    // Waits of kShortBound, and a grace past it that only a reply never called back would see end.
+    static void shortWaits()
+    {
+        gated()->SetTimeoutMilliseconds(kShortBound);
+        gated()->SetReadReplyGraceMilliseconds(60000);
+    }
+
     // What a row leaves once it is done: nothing queued for the callbacks, no thread in the gate, and the work the
     // session's callbacks handed to the post-login worker done, so that none of it reaches the next row (nor logs
     // once the test has ended).
@@ -470,22 +479,6 @@ class TestBizLogicBlocking : public QObject
             KalDataInit::GetInstance(), [&] { fenced = true; }, Qt::QueuedConnection);
         if (!QTest::qWaitFor([&] { return fenced.load(); }, kStuck))
             qWarning("the post-login worker never came round");
-    }
-
-    // The gateway reads nothing, and a request larger than the transport's send budget waits to go out: the next
-    // request waits for room (as vextest::freezeTradeLink does for the process session).
-    void freeze()
-    {
-        m_net.gateway.peer().setReading(false);
-        std::vector<TSInstanceIdSlot> ids(400000);
-        for (TSInstanceIdSlot &id : ids) {
-            std::memset(id, 'i', sizeof id - 1);
-            id[sizeof id - 1] = '\0';
-        }
-        TSPortfolioDetailParamField fill {};
-        fill.portfolioDetailId = ids.data();
-        fill.portfolioDetailIdCount = int32_t(ids.size());
-        gated()->sendPortfolioDetailManagerReq(fill, TSProtfolioOperaterEnum(2));
     }
 
     // Brings the link up again after a row that dropped it.
@@ -563,8 +556,7 @@ private slots:
     void aReplyReadInTimeIsWaitedFor()
     {
         QFETCH(QString, kind);
-        gated()->SetTimeoutMilliseconds(2000); // short, yet ample for the reply to be read on a loaded machine
-        gated()->SetReadReplyGraceMilliseconds(60000);
+        shortWaits();
         const std::string key = freshKey();
         const QByteArray ahead = pushesFrom(key); // few, so that reading is not held back before the reply
         previousHandler = qInstallMessageHandler(watchLog);
@@ -645,9 +637,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
-        constexpr int kBound = 2000; // short, yet ample for the reply to be read on a loaded machine
-        gated()->SetTimeoutMilliseconds(kBound);
-        gated()->SetReadReplyGraceMilliseconds(60000);
+        shortWaits();
         vextest::TradeGateway &gateway = m_net.gateway;
         const std::string key = freshKey();
         std::atomic<int> answered { 0 };
@@ -677,7 +667,7 @@ private slots:
                 qWarning("the late reply was never called back");
             settle();
         });
-        ReadWatch read(CTradelinkImp::repliesRead(), kBound);
+        ReadWatch read(CTradelinkImp::repliesRead(), kShortBound);
         const Answer answer = ask(kind);
         QVERIFY2(read.stop(), "the premise failed: the reply was not read while the wait went on");
         QCOMPARE(answered.load(), 1);
@@ -701,9 +691,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
-        constexpr int kBound = 2000; // short, yet ample for the reply to be read on a loaded machine
-        gated()->SetTimeoutMilliseconds(kBound);
-        gated()->SetReadReplyGraceMilliseconds(60000);
+        shortWaits();
         vextest::TradeGateway &gateway = m_net.gateway;
         const std::string first = freshKey();
         const std::string second = freshKey();
@@ -728,7 +716,7 @@ private slots:
             settle();
         });
 
-        ReadWatch read(CTradelinkImp::repliesRead(), kBound);
+        ReadWatch read(CTradelinkImp::repliesRead(), kShortBound);
         const Answer timedOut = ask(kind);
         QVERIFY2(read.stop(), "the premise failed: the first reply was not read while its wait went on");
         QCOMPARE(timedOut.code, qint64(2));
@@ -885,7 +873,9 @@ private slots:
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (attempt > 0)
                 reconnect();
-            freeze();
+            // The gateway reads nothing, and a request larger than the send budget waits to go out: the next
+            // request waits for room.
+            static_cast<void>(vextest::freezeTradeLink(gateway, session));
             std::atomic<bool> handingOver { false };
             session->setBeforeSecurityInfo([&] { handingOver = true; });
             Answer answer;
