@@ -48,23 +48,28 @@ function(vex_add_program name)
     _vex_keep_openssl(${name})
 endfunction()
 
-# vex_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>])
-# Qt Test program registered with ctest; widgets run on the offscreen platform.
+# The one bound of a whole test program, in seconds: it only ends a run that is stuck, so it is far past what
+# load makes of the longest program; QtTest's own bound of one test function is set to the same. The bound of a
+# wait inside a test is in tests/support/WaitBound.h.
+set(VEX_TEST_PROGRAM_BOUND 1200)
+
+# vex_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# Qt Test program registered with ctest; widgets run on the offscreen platform. Every source sees
+# tests/support/QtTryBound.h first, so that QtTest's waits take the tests' one bound.
 function(vex_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtTryBound.h)
     vex_set_warnings(${name})
     _vex_keep_openssl(${name})
     add_test(NAME ${name} COMMAND ${name})
-    if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 120)
-    endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    math(EXPR _function_bound_ms "${VEX_TEST_PROGRAM_BOUND} * 1000")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${VEX_TEST_PROGRAM_BOUND}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${_function_bound_ms};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
 # vex_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

@@ -155,7 +155,7 @@ void tst_DemoGateway::initTestCase()
     session->SetTimeoutMilliseconds(5000);
     session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway->tradePort()), QString());
     session->connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 10000);
+    QTRY_VERIFY(session->GetConnectStatus());
 }
 
 void tst_DemoGateway::cleanupTestCase()
@@ -232,14 +232,14 @@ void tst_DemoGateway::loginAsDemoUser()
 
     // The queries after login fill the store with each account's cash and positions.
     session->InitAllBizData();
-    QTRY_COMPARE_WITH_TIMEOUT(available(kCash), 1000000.0, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(held(kCash, QStringLiteral("600519.101")), 100.0, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(held(kCredit, QStringLiteral("601318.101")), 2000.0, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(available(kCredit), 800000.0, 5000);
+    QTRY_COMPARE(available(kCash), 1000000.0);
+    QTRY_COMPARE(held(kCash, QStringLiteral("600519.101")), 100.0);
+    QTRY_COMPARE(held(kCredit, QStringLiteral("601318.101")), 2000.0);
+    QTRY_COMPARE(available(kCredit), 800000.0);
     // Shanghai bonds are held in hands of ten pieces, priced per piece: 200 hands at 101.250 are worth 202,500.
     TSShareEntityField bondHeld {};
-    QTRY_COMPARE_WITH_TIMEOUT(
-        VexBusinessData::GetInstance()->GetKalShareBySymbol(kCash, QStringLiteral("019740.101"), bondHeld), 1, 5000);
+    QTRY_COMPARE(
+        VexBusinessData::GetInstance()->GetKalShareBySymbol(kCash, QStringLiteral("019740.101"), bondHeld), 1);
     // The record is packed: its figures are read by value.
     const double bondQty = bondHeld.totalQuantity, bondValue = bondHeld.marketValue, bondCost = bondHeld.costPrice;
     QCOMPARE(bondQty, 200.0);
@@ -247,7 +247,7 @@ void tst_DemoGateway::loginAsDemoUser()
     QVERIFY(qAbs(bondCost - 100.8) < 1e-9);
     // The account's market value is what the client's own valuation makes of the same holdings at the same prices:
     // 100 x 1,650 + 5,000 x 10.80 + 20,000 x 3.850 + 200 x 101.250 x 10.
-    QTRY_COMPARE_WITH_TIMEOUT(marketValue(kCash), 165000.0 + 54000.0 + 77000.0 + 202500.0, 5000);
+    QTRY_COMPARE(marketValue(kCash), 165000.0 + 54000.0 + 77000.0 + 202500.0);
 }
 
 QVariantMap tst_DemoGateway::send(const TSSingleEntrustField &request)
@@ -276,11 +276,11 @@ void tst_DemoGateway::marketableBuyFillsAndMovesFundsAndPosition()
     const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
     QVERIFY(!entrustNo.isEmpty());
 
-    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, entrustNo), int(TSOrderStatus_FILLED), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(held(kCash, QStringLiteral("600036.101")), 1500.0, 5000);
+    QTRY_COMPARE(storedStatus(kCash, entrustNo), int(TSOrderStatus_FILLED));
+    QTRY_COMPARE(held(kCash, QStringLiteral("600036.101")), 1500.0);
     const double amount = 35.21 * 1000 + 35.22 * 500;
     const double fees = 10.563 + 5.283; // 0.03% of each fill
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(available(kCash) - (cashBefore - amount - fees)) < 0.005, 5000);
+    QTRY_VERIFY(qAbs(available(kCash) - (cashBefore - amount - fees)) < 0.005);
     // The order desk shows the cash per exchange: one pool, so the same figure for both.
     VexKalFund fund {};
     QCOMPARE(VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, fund), 1);
@@ -292,8 +292,8 @@ void tst_DemoGateway::marketableBuyFillsAndMovesFundsAndPosition()
     for (const TSExecutionEntityField &d : deals)
         dealt += text(d.entrustNo) == entrustNo ? d.dealQuantity : 0;
     QCOMPARE(dealt, 1500.0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(EVT_OMS_DEAL_UPDATED).isEmpty(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(EVT_OMS_POSITION_UPDATED).isEmpty(), 5000);
+    QTRY_VERIFY(!m_bus->of(EVT_OMS_DEAL_UPDATED).isEmpty());
+    QTRY_VERIFY(!m_bus->of(EVT_OMS_POSITION_UPDATED).isEmpty());
 
     // Market value and total assets follow the buy, and then the walk, not only the login's query.
     const auto assetsShown = [this] {
@@ -303,12 +303,12 @@ void tst_DemoGateway::marketableBuyFillsAndMovesFundsAndPosition()
         return qAbs(f.MarketValue - assets.marketValue / 1000.0) < 0.005
             && qAbs(f.TotalAssets - assets.total / 1000.0) < 0.005;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(assetsShown(), 5000);
+    QTRY_VERIFY(assetsShown());
     VexKalFund before {};
     VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, before);
     const int moutai = m_gateway->market().indexOf(QStringLiteral("600519"), 101);
     m_gateway->moveTo(moutai, m_gateway->market().quote(moutai).last + 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(assetsShown(), 5000);
+    QTRY_VERIFY(assetsShown());
     VexKalFund after {};
     VexBusinessData::GetInstance()->GetKalFundByFundAccount(kCash, 0, after);
     QVERIFY(qAbs(after.MarketValue - before.MarketValue - 100 * 5.0) < 0.005);
@@ -322,7 +322,7 @@ void tst_DemoGateway::repoFillShowsItsRateAsTheDealPrice()
     const QVariantMap answer = send(order(kCash, "204001", 101, 2, rate / 1000.0, 1, QString::number(++m_seq)));
     QCOMPARE(answer.value(KEY_ERROR_CODE).toInt(), 0);
     const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
-    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, entrustNo), int(TSOrderStatus_FILLED), 5000);
+    QTRY_COMPARE(storedStatus(kCash, entrustNo), int(TSOrderStatus_FILLED));
     TSEntrustEntityField stored {};
     QCOMPARE(VexBusinessData::GetInstance()->GetKalOrderByOrderID(kCash, kCash, entrustNo, stored), 1);
     const double dealPrice = stored.dealPrice;
@@ -352,18 +352,18 @@ void tst_DemoGateway::restingOrderFillsWhenReachedOrIsCancelled()
         = send(order(kCash, "600036", 101, 1, (last - 100) / 1000.0, 500, QString::number(++m_seq)));
     QCOMPARE(resting.value(KEY_ERROR_CODE).toInt(), 0);
     const QString restingNo = resting.value(KEY_ENTRUST_NO).toString();
-    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, restingNo), int(TSOrderStatus_NEW), 5000);
+    QTRY_COMPARE(storedStatus(kCash, restingNo), int(TSOrderStatus_NEW));
     // Its cash is frozen while it rests.
-    QTRY_VERIFY_WITH_TIMEOUT(available(kCash) < cashBefore - 17000, 5000);
+    QTRY_VERIFY(available(kCash) < cashBefore - 17000);
     m_gateway->moveTo(cmb, last - 110);
-    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, restingNo), int(TSOrderStatus_FILLED), 5000);
+    QTRY_COMPARE(storedStatus(kCash, restingNo), int(TSOrderStatus_FILLED));
 
     // Far below: cancelled, and its cash comes back.
     const double beforeCancel = available(kCash);
     const QVariantMap far
         = send(order(kCash, "600036", 101, 1, (last - 1000) / 1000.0, 1000, QString::number(++m_seq)));
     const QString farNo = far.value(KEY_ENTRUST_NO).toString();
-    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, farNo), int(TSOrderStatus_NEW), 5000);
+    QTRY_COMPARE(storedStatus(kCash, farNo), int(TSOrderStatus_NEW));
     TSSingleCancellationField cancel {};
     put(cancel.requestParams.custId, kCash);
     put(cancel.requestParams.fundAccount, kCash);
@@ -371,16 +371,16 @@ void tst_DemoGateway::restingOrderFillsWhenReachedOrIsCancelled()
     put(cancel.origEntrustNo, farNo);
     cancel.marketCode = TSMarketCode_XSHG;
     VexBizLogic::GetInstance()->sendSingleCancellationReq(cancel);
-    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, farNo), int(TSOrderStatus_CANCELED), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(available(kCash) - beforeCancel) < 0.005, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_bus->of(MSG_OMS_CANCEL_REPLY).isEmpty(), 5000);
+    QTRY_COMPARE(storedStatus(kCash, farNo), int(TSOrderStatus_CANCELED));
+    QTRY_VERIFY(qAbs(available(kCash) - beforeCancel) < 0.005);
+    QTRY_VERIFY(!m_bus->of(MSG_OMS_CANCEL_REPLY).isEmpty());
     QCOMPARE(m_bus->of(MSG_OMS_CANCEL_REPLY).last().payload.value(KEY_ERROR_CODE).toInt(), 0);
 
     // A second cancel of the finished order is refused with the gateway's text.
     put(cancel.requestParams.clientSeqId, QString::number(++m_seq));
     const int replies = m_bus->of(MSG_OMS_CANCEL_REPLY).size();
     VexBizLogic::GetInstance()->sendSingleCancellationReq(cancel);
-    QTRY_COMPARE_WITH_TIMEOUT(m_bus->of(MSG_OMS_CANCEL_REPLY).size(), replies + 1, 5000);
+    QTRY_COMPARE(m_bus->of(MSG_OMS_CANCEL_REPLY).size(), replies + 1);
     const QVariantMap refused = m_bus->of(MSG_OMS_CANCEL_REPLY).last().payload;
     QVERIFY(refused.value(KEY_ERROR_CODE).toInt() != 0);
     QCOMPARE(refused.value(KEY_ERROR_MESSAGE).toString(), QStringLiteral("委托已是最终状态，不能撤单"));
@@ -399,18 +399,18 @@ void tst_DemoGateway::fillWhileTheLinkIsDownShowsAfterTheLogin()
         = send(order(kCash, "600036", 101, 1, (last - 200) / 1000.0, 300, QString::number(++m_seq)));
     QCOMPARE(resting.value(KEY_ERROR_CODE).toInt(), 0);
     const QString restingNo = resting.value(KEY_ENTRUST_NO).toString();
-    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, restingNo), int(TSOrderStatus_NEW), 5000);
+    QTRY_COMPARE(storedStatus(kCash, restingNo), int(TSOrderStatus_NEW));
 
     VexBizLogic *session = VexBizLogic::GetInstance();
     m_gateway->dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
+    QTRY_VERIFY(!session->GetConnectStatus());
     // Filled while nobody listens: its pushes reach no one.
     m_gateway->moveTo(cmb, last - 210);
     QCOMPARE(market.order(kCash, restingNo)->status, int(demo::wire::Filled));
     QCOMPARE(storedStatus(kCash, restingNo), int(TSOrderStatus_NEW));
 
     session->connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 10000);
+    QTRY_VERIFY(session->GetConnectStatus());
     TSLoginParamField param {};
     put(param.UserName, QStringLiteral("demo"));
     put(param.PassWord, QStringLiteral("demo123"));
@@ -427,8 +427,8 @@ void tst_DemoGateway::fillWhileTheLinkIsDownShowsAfterTheLogin()
     session->FunAccReq(request, answer);
     QCOMPARE(answer.RetCode, 0);
     session->reInitFundAccount(kCash);
-    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(kCash, restingNo), int(TSOrderStatus_FILLED), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(held(kCash, QStringLiteral("600036.101")), 1500.0 + 500 + 300, 5000);
+    QTRY_COMPARE(storedStatus(kCash, restingNo), int(TSOrderStatus_FILLED));
+    QTRY_COMPARE(held(kCash, QStringLiteral("600036.101")), 1500.0 + 500 + 300);
 }
 
 void tst_DemoGateway::uncoveredOrdersAreRejectedWithTheGatewayText_data()
@@ -559,14 +559,14 @@ void tst_DemoGateway::clientSeesEveryOrderEndAsTheMarketEndedIt()
     }
     QVERIFY(numbers.size() >= 20);
     for (const QString &no : numbers) {
-        QTRY_VERIFY_WITH_TIMEOUT(isFinal(no), 5000);
+        QTRY_VERIFY(isFinal(no));
         const demo::Order ended = *market.order(account, no);
-        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(account, no), ended.status, 5000);
+        QTRY_COMPARE(storedStatus(account, no), ended.status);
         TSEntrustEntityField stored {};
         VexBusinessData::GetInstance()->GetKalOrderByOrderID(account, account, no, stored);
         QCOMPARE(qint64(stored.cumQty), ended.cumQty);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(available(account) - market.account(account)->available() / 1000.0) < 0.005, 5000);
+    QTRY_VERIFY(qAbs(available(account) - market.account(account)->available() / 1000.0) < 0.005);
 }
 
 void tst_DemoGateway::quotesArriveAtTheSetRate()
@@ -591,7 +591,7 @@ void tst_DemoGateway::quotesArriveAtTheSetRate()
         VexQuoteLogic session(link.get());
         session.init(QStringLiteral("127.0.0.1"), QString::number(ticking.quotePort()), QString());
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.GetConnectStatus(), 10000);
+        QTRY_VERIFY(session.GetConnectStatus());
         SMDLoginReq login {};
         std::strcpy(login.userId, "demo");
         session.sendLoginReq(login);
@@ -618,10 +618,10 @@ void tst_DemoGateway::quotesArriveAtTheSetRate()
                 n += p.source == key;
             return n;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(count(QUOTE_SNAPSHOT_UPDATED, QStringLiteral("600519.101")) >= 25, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(count(QUOTE_TICK_UPDATED, QStringLiteral("600519.101")) >= 10, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(count(QUOTE_SNAPSHOT_UPDATED, QStringLiteral("510300.101")) >= 10, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(count(QUOTE_SNAPSHOT_UPDATED, QStringLiteral("019740.101")) >= 10, 10000);
+        QTRY_VERIFY(count(QUOTE_SNAPSHOT_UPDATED, QStringLiteral("600519.101")) >= 25);
+        QTRY_VERIFY(count(QUOTE_TICK_UPDATED, QStringLiteral("600519.101")) >= 10);
+        QTRY_VERIFY(count(QUOTE_SNAPSHOT_UPDATED, QStringLiteral("510300.101")) >= 10);
+        QTRY_VERIFY(count(QUOTE_SNAPSHOT_UPDATED, QStringLiteral("019740.101")) >= 10);
 
         const demo::SecurityDef &moutai
             = ticking.market().securities()[ticking.market().indexOf(QStringLiteral("600519"), 101)];
@@ -668,7 +668,7 @@ void tst_DemoGateway::requestsBeforeLoginAreRefused()
     const std::string body = request.SerializeAsString();
     socket.write(vextest::encodeFrame(pb::EntrustRequestMsg, QByteArray(body.data(), int(body.size())), 2));
     QByteArray in;
-    QTRY_VERIFY_WITH_TIMEOUT((in += socket.readAll()).size() >= 24, 5000);
+    QTRY_VERIFY((in += socket.readAll()).size() >= 24);
     QCOMPARE(qFromBigEndian<qint32>(in.constData() + 8), int(pb::NoLoginMsg));
     QVERIFY(plain.market().orders(kCash).isEmpty());
 }
@@ -892,7 +892,7 @@ void tst_DemoGateway::wrongPasswordsAreSlowed()
         client.send(loginRequest("demo123"));
         return client.next(&answer) && answer.loginreply().retcode() == 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(logsIn(), 5000);
+    QTRY_VERIFY(logsIn());
 }
 
 void tst_DemoGateway::transfersMoveCashBetweenBankAndCounters()
@@ -928,14 +928,14 @@ void tst_DemoGateway::transfersMoveCashBetweenBankAndCounters()
         session->sendBankSecTransferReq(r);
         return reply(MSG_BANK_TRANSFER_REPLY, KEY_ORDER_NO, orderNo);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(counter(1) > 0, 5000);
+    QTRY_VERIFY(counter(1) > 0);
     const double central = counter(1);
     const double fast = counter(0);
 
     // Into the centralised counter from the bank, over the encrypted link, with the bank password.
     const QVariantMap accepted = bankTransfer(QStringLiteral("91001"), demo::DemoMarket::Options().bankPassword);
     QCOMPARE(accepted.value(KEY_ERROR_CODE).toInt(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(counter(1), central + 10000, 5000);
+    QTRY_COMPARE(counter(1), central + 10000);
     const QVariantMap refused = bankTransfer(QStringLiteral("91002"), QStringLiteral("000000"));
     QVERIFY(refused.value(KEY_ERROR_CODE).toInt() != 0);
     QCOMPARE(refused.value(KEY_ERROR_MESSAGE).toString(), QStringLiteral("银行密码错误"));
@@ -952,8 +952,8 @@ void tst_DemoGateway::transfersMoveCashBetweenBankAndCounters()
     const QVariantMap done = reply(MSG_TRANSFER_REPLY, KEY_CLIENT_SEQ_ID, QStringLiteral("92001"));
     QVERIFY(!done.isEmpty());
     QVERIFY(!done.contains(KEY_ERROR_CODE));
-    QTRY_COMPARE_WITH_TIMEOUT(counter(0), fast + 1000, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(counter(1), central + 9000, 5000);
+    QTRY_COMPARE(counter(0), fast + 1000);
+    QTRY_COMPARE(counter(1), central + 9000);
 }
 
 // The demo user starts with one basket of ten securities; a basket added under another user's name in the
@@ -1051,7 +1051,7 @@ void tst_DemoGateway::newIssuesQuotasAndSubscriptions()
     TSQueryNewSharesPurchaseQuotaField quota {};
     seq = common(quota.requestParams, kCash);
     session->sendNewSharesPurchaseQuotaReq(quota);
-    QTRY_COMPARE_WITH_TIMEOUT(m_bus->of(MSG_NEW_SHARES_QUOTA_REPLY).size(), 2, 5000);
+    QTRY_COMPARE(m_bus->of(MSG_NEW_SHARES_QUOTA_REPLY).size(), 2);
     QMap<int, QPair<double, double>> quotas;
     for (const Posting &p : m_bus->of(MSG_NEW_SHARES_QUOTA_REPLY))
         quotas.insert(p.payload.value(KEY_MARKET_CODE).toInt(),
@@ -1177,13 +1177,13 @@ void tst_DemoGateway::marginBuyOpensDebtTheCreditBalanceShows()
         store->GetFundAccRelationByFundAccount(account, relations);
         return relations.isEmpty() ? QString() : text(relations.first().RelativeFundAccount);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(relatedTo(kCredit), QStringLiteral("10880002"), 5000);
+    QTRY_COMPARE(relatedTo(kCredit), QStringLiteral("10880002"));
     const auto credit = [store] {
         TSCreditBalanceInfoField info {};
         store->GetKalCreditFundByFundAccount(kCredit, info);
         return info;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(credit().FundLimit, 2000000.0, 5000);
+    QTRY_COMPARE(credit().FundLimit, 2000000.0);
     const double cashBefore = available(kCredit);
 
     // A margin buy fills without spending cash; the pushed credit balance shows the new debt.
@@ -1196,20 +1196,19 @@ void tst_DemoGateway::marginBuyOpensDebtTheCreditBalanceShows()
     const QString seq = text(buy.requestParams.clientSeqId);
     VexBizLogic::GetInstance()->sendEntrustReq(buy);
     QVariantMap answer;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    QTRY_VERIFY(
         [&] {
             for (const Posting &p : m_bus->of(MSG_CREDIT_ENTRUST_REPLY))
                 if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
                     answer = p.payload;
             return !answer.isEmpty();
-        }(),
-        5000);
+        }());
     QCOMPARE(answer.value(KEY_ERROR_CODE).toInt(), 0);
     const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
-    QTRY_COMPARE_WITH_TIMEOUT(m_gateway->market().order(kCredit, entrustNo)->status, 8, 5000);
+    QTRY_COMPARE(m_gateway->market().order(kCredit, entrustNo)->status, 8);
     const double debt = m_gateway->market().account(kCredit)->financingDebt() / 1000.0;
     QVERIFY(debt > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(credit().CreditFundDebt - debt) < 0.005, 5000);
+    QTRY_VERIFY(qAbs(credit().CreditFundDebt - debt) < 0.005);
     QCOMPARE(available(kCredit), cashBefore);
 
     // Its contract owes the whole debt; nothing of it was repaid today, by a sale or in cash.
@@ -1228,7 +1227,7 @@ void tst_DemoGateway::marginBuyOpensDebtTheCreditBalanceShows()
                 return c;
         return TSContractInfoField {};
     };
-    QTRY_VERIFY_WITH_TIMEOUT(contract().openingAmt > 0, 5000);
+    QTRY_VERIFY(contract().openingAmt > 0);
     QVERIFY(qAbs(contract().openingAmt - debt) < 0.005);
     QCOMPARE(contract().creditAmountPayBack, 0.0);
     QCOMPARE(contract().fundAmountPayBack, 0.0);

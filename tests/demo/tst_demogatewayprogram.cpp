@@ -104,7 +104,7 @@ void tst_DemoGatewayProgram::startsWritesItsFilesAndStopsOnSignal()
             QStringLiteral("0"), QStringLiteral("--quote-port"), QStringLiteral("0"), QStringLiteral("--rate"),
             QStringLiteral("20"), QStringLiteral("--ready-file"), ready, QStringLiteral("--client-config"), config });
     QVERIFY(gateway.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 10000);
+    QTRY_VERIFY(QFile::exists(ready));
 
     QFile readyFile(ready);
     QVERIFY(readyFile.open(QIODevice::ReadOnly));

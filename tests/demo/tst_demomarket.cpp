@@ -1279,7 +1279,7 @@ void tst_DemoMarket::gatewayKeepsItsStateFile()
             DemoMarket kept;
             return readKept(options.stateFile, kept) && kept.order(a, entrustNo).has_value();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(saved(), 2000);
+        QTRY_VERIFY(saved());
     }
     {
         DemoGateway gateway(options);

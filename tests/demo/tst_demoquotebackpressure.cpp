@@ -308,7 +308,7 @@ void tst_DemoQuoteBackPressure::slowReaderIsHeldBackWhileAnotherKeepsUp()
     // Reading again, the slow one ends on the newest round of every security, having skipped the held rounds.
     slow.setReading(true);
     QVERIFY(slow.waitForRound(m_round, count, 10000));
-    QTRY_COMPARE_WITH_TIMEOUT(server->stalledConnections(), 0, 5000);
+    QTRY_COMPARE(server->stalledConnections(), 0);
     QVERIFY2(slow.snapshots() <= heldFrom * count, qPrintable(QString::number(slow.snapshots())));
     QVERIFY(!slow.roundsSeen().contains(heldFrom + 100));
 

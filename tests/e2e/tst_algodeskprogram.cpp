@@ -65,7 +65,7 @@ private slots:
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                 QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
         QVERIFY(m_display.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_display.canReadLine(), 20000);
+        QTRY_VERIFY(m_display.canReadLine());
         display.insert(
             QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(m_display.readLine().trimmed()));
         display.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -100,14 +100,13 @@ private slots:
 
     void basketBecomesAlgoTasksThatEndFilled()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("algo-desk-ready")), kAccount, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("algo-confirmed")).isNull()
+        QTRY_VERIFY(!reached(QStringLiteral("logged-in")).isNull());
+        QTRY_COMPARE(reached(QStringLiteral("algo-desk-ready")), kAccount);
+        QTRY_VERIFY(!reached(QStringLiteral("algo-confirmed")).isNull()
                 || !reached(QStringLiteral("algo-confirmation-refused")).isNull()
                 || !reached(QStringLiteral("algo-times-not-typed")).isNull()
                 || !reached(QStringLiteral("algo-times-not-focused")).isNull()
-                || !reached(QStringLiteral("algo-desk-not-ready")).isNull(),
-            40000);
+                || !reached(QStringLiteral("algo-desk-not-ready")).isNull());
         QCOMPARE(reached(QStringLiteral("algo-times-not-focused")), QString());
         QCOMPARE(reached(QStringLiteral("algo-rows")), QString::number(kExpected.size()));
         // The window was typed into the two time edits, digit by digit after a click on the hours, and they show it.
@@ -121,10 +120,9 @@ private slots:
         QCOMPARE(reached(QStringLiteral("algo-confirmed")), QString::number(kExpected.size()));
 
         // One task per row, each answered.
-        QTRY_VERIFY_WITH_TIMEOUT(
+        QTRY_VERIFY(
             all(QStringLiteral("algo-task-created")).size() + all(QStringLiteral("algo-task-refused")).size()
-                >= kExpected.size(),
-            30000);
+                >= kExpected.size());
         QCOMPARE(all(QStringLiteral("algo-task-refused")), QStringList());
         QMap<QString, QString> codeOf; // task number -> security
         for (const QString &created : all(QStringLiteral("algo-task-created"))) {
@@ -136,9 +134,8 @@ private slots:
         QCOMPARE(QSet<QString>(codeOf.begin(), codeOf.end()).size(), kExpected.size());
 
         // Each ends filled, with the row's quantity.
-        QTRY_VERIFY_WITH_TIMEOUT(all(QStringLiteral("algo-task-final")).size() >= kExpected.size()
-                || !reached(QStringLiteral("algo-tasks-not-final")).isNull(),
-            90000);
+        QTRY_VERIFY(all(QStringLiteral("algo-task-final")).size() >= kExpected.size()
+                || !reached(QStringLiteral("algo-tasks-not-final")).isNull());
         QVERIFY(!reached(QStringLiteral("algo-tasks-running")).isNull());
         const QStringList finals = all(QStringLiteral("algo-task-final"));
         QCOMPARE(finals.size(), kExpected.size());

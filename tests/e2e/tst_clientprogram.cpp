@@ -98,18 +98,18 @@ private slots:
 
     void typedOrderFills()
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), qPrintable(clientLog()), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("desk-security")), kCode, 20000);
+        QTRY_VERIFY2(!reached(QStringLiteral("logged-in")).isNull(), qPrintable(clientLog()));
+        QTRY_COMPARE(reached(QStringLiteral("desk-security")), kCode);
         // The desk filled its buy price from the book before the order was typed.
-        QTRY_VERIFY2_WITH_TIMEOUT(reached(QStringLiteral("desk-quote")).toDouble() > 0, qPrintable(clientLog()), 15000);
+        QTRY_VERIFY2(reached(QStringLiteral("desk-quote")).toDouble() > 0, qPrintable(clientLog()));
         // The desk asks first, as it does for a trader with the default settings.
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("order-confirmed")).isNull(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("order-sent")).isNull() || refused(), 15000);
+        QTRY_VERIFY(!reached(QStringLiteral("order-confirmed")).isNull());
+        QTRY_VERIFY(!reached(QStringLiteral("order-sent")).isNull() || refused());
         QVERIFY2(!refused(), qPrintable(reached(QStringLiteral("order-refused"))));
         const QString entrustNo = reached(QStringLiteral("order-sent"));
         QVERIFY(!entrustNo.isEmpty());
         // Exactly the typed quantity, filled once.
-        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("order-filled")), entrustNo + QStringLiteral(" 100"), 15000);
+        QTRY_COMPARE(reached(QStringLiteral("order-filled")), entrustNo + QStringLiteral(" 100"));
         QCOMPARE(details(QStringLiteral("order-sent")).size(), 1);
         QVERIFY(reached(QStringLiteral("order-ended")).isNull());
     }
@@ -117,15 +117,15 @@ private slots:
     void droppedGatewayLogsInAgainAndQuotesFlow()
     {
         m_gateway.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(details(QStringLiteral("link-lost")), QStringList({ "quote", "trade" }), 15000);
+        QTRY_COMPARE(details(QStringLiteral("link-lost")), QStringList({ "quote", "trade" }));
         // Typed and confirmed while the link is down: refused at once, like any refusal, instead of vanishing.
-        QTRY_VERIFY2_WITH_TIMEOUT(refused(), qPrintable(clientLog()), 20000);
+        QTRY_VERIFY2(refused(), qPrintable(clientLog()));
         QCOMPARE(reached(QStringLiteral("order-refused")), QStringLiteral("-1 未发送：交易网关未连接，委托未发送"));
         QVERIFY(m_gateway.start());
 
-        QTRY_VERIFY2_WITH_TIMEOUT(!reached(QStringLiteral("relogin")).isNull(), qPrintable(clientLog()), 20000);
-        QTRY_VERIFY2_WITH_TIMEOUT(reached(QStringLiteral("quote-after-relogin")).startsWith(kCode + QLatin1Char('.')),
-            qPrintable(clientLog()), 20000);
+        QTRY_VERIFY2(!reached(QStringLiteral("relogin")).isNull(), qPrintable(clientLog()));
+        QTRY_VERIFY2(reached(QStringLiteral("quote-after-relogin")).startsWith(kCode + QLatin1Char('.')),
+            qPrintable(clientLog()));
         QCOMPARE(m_client.state(), QProcess::Running);
         // Nothing of the refused order went out after the re-login.
         QCOMPARE(details(QStringLiteral("order-sent")).size(), 1);

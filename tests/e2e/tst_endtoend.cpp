@@ -216,30 +216,30 @@ private slots:
         QSignalSpy done(m_view, &UserLoginView::sigLoginDone);
         m_view->show();
         m_view->loginAs(QStringLiteral("demo"), QStringLiteral("demo123"));
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+        QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("demo"));
         m_window = MainWindow::openAfterLogin(QStringLiteral("demo"), {});
         QVERIFY(m_window);
         m_controller = std::make_unique<QuickorderController>(QStringLiteral("Quickorder"));
         m_pages = std::make_unique<DetailPages>();
         // The queries after login fill the store: the demo account's cash.
-        QTRY_VERIFY_WITH_TIMEOUT(available() > 0, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(VexQuoteLogic::GetInstance()->GetConnectStatus(), 15000);
+        QTRY_VERIFY(available() > 0);
+        QTRY_VERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
     }
 
     void buyAtTheAskFills()
     {
         m_desk = std::make_unique<EntrustWidget>();
         m_desk->show();
-        QTRY_COMPARE_WITH_TIMEOUT(child<QComboBox>("comboBox_fundAccountId")->currentText(), kAccount, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>("label_shFund")->text().toDouble() > 0, 10000);
+        QTRY_COMPARE(child<QComboBox>("comboBox_fundAccountId")->currentText(), kAccount);
+        QTRY_VERIFY(child<QLabel>("label_shFund")->text().toDouble() > 0);
         const double cashBefore = child<QLabel>("label_shFund")->text().toDouble();
         const double heldBefore = held(kKey);
 
         // The security as the desk's lookup hands it over (the typed road is pictured by scripts/run). At the
         // upper limit the buy is marketable whatever the walk did: it fills at the asks of the book.
         QVERIFY(QMetaObject::invokeMethod(m_desk.get(), "SlotSecurityIdBuyChanged", Q_ARG(QString, kKey)));
-        QTRY_COMPARE_WITH_TIMEOUT(field("lineEdit_zqdm")->text(), kCode, 10000);
+        QTRY_COMPARE(field("lineEdit_zqdm")->text(), kCode);
         const double price = kUpperLimit;
         QLineEdit *priceField = field("lineEdit_wtjg");
         priceField->setText(QString::number(price, 'f', 2));
@@ -248,8 +248,8 @@ private slots:
         typeReturnIn(quantity);
 
         QString entrustNo;
-        QTRY_VERIFY_WITH_TIMEOUT(!(entrustNo = orderAt(price)).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_FILLED), 10000);
+        QTRY_VERIFY(!(entrustNo = orderAt(price)).isEmpty());
+        QTRY_COMPARE(storedStatus(entrustNo), int(TSOrderStatus_FILLED));
         QList<TSExecutionEntityField> deals;
         VexBusinessData::GetInstance()->GetKalDealsByAccount(tradeAccount(), kAccount, deals);
         double dealt = 0;
@@ -257,29 +257,29 @@ private slots:
             if (text(d.entrustNo) == entrustNo)
                 dealt += d.dealQuantity;
         QCOMPARE(dealt, 100.0);
-        QTRY_COMPARE_WITH_TIMEOUT(held(kKey), heldBefore + 100, 10000);
+        QTRY_COMPARE(held(kKey), heldBefore + 100);
         // The account's cash figures show what the fill took: filled at or below the limit, at no less than the
         // lower limit; fees are a few yuan.
-        QTRY_VERIFY_WITH_TIMEOUT(available() < cashBefore - 100 * kLowerLimit, 10000);
+        QTRY_VERIFY(available() < cashBefore - 100 * kLowerLimit);
         QVERIFY(available() >= cashBefore - 100 * price - 10);
         // The desk's own figure follows the fund push.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            child<QLabel>("label_shFund")->text().toDouble() < cashBefore - 100 * kLowerLimit, 10000);
+        QTRY_VERIFY(
+            child<QLabel>("label_shFund")->text().toDouble() < cashBefore - 100 * kLowerLimit);
 
         // The pages the trader reads: the order filled, its execution, the position grown by the fill.
         const QMap<QString, QString> order { { QStringLiteral("委托编号"), entrustNo } };
-        QTRY_COMPARE_WITH_TIMEOUT(
-            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已成交"), 10000);
+        QTRY_COMPARE(
+            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已成交"));
         QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("成交数量")), QStringLiteral("100"));
         QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("证券代码")), kCode);
         QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("委托方向")), QStringLiteral("买入"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            cellsOf(&m_pages->deals, order, QStringLiteral("成交数量")), QStringList { QStringLiteral("100") }, 10000);
+        QTRY_COMPARE(
+            cellsOf(&m_pages->deals, order, QStringLiteral("成交数量")), QStringList { QStringLiteral("100") });
         QCOMPARE(cellOf(&m_pages->deals, order, QStringLiteral("证券代码")), kCode);
         const QMap<QString, QString> position { { QStringLiteral("资金账户"), kAccount },
             { QStringLiteral("证券代码"), kCode } };
-        QTRY_COMPARE_WITH_TIMEOUT(cellOf(&m_pages->positions, position, QStringLiteral("持仓数量")),
-            QString::number(heldBefore + 100), 10000);
+        QTRY_COMPARE(cellOf(&m_pages->positions, position, QStringLiteral("持仓数量")),
+            QString::number(heldBefore + 100));
     }
 
     void restingOrderIsCancelled()
@@ -291,17 +291,17 @@ private slots:
         quantity->setText(QStringLiteral("100"));
         typeReturnIn(quantity);
         QString entrustNo;
-        QTRY_VERIFY_WITH_TIMEOUT(!(entrustNo = orderAt(price)).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_NEW), 10000);
+        QTRY_VERIFY(!(entrustNo = orderAt(price)).isEmpty());
+        QTRY_COMPARE(storedStatus(entrustNo), int(TSOrderStatus_NEW));
 
         const QMap<QString, QString> order { { QStringLiteral("委托编号"), entrustNo } };
-        QTRY_COMPARE_WITH_TIMEOUT(
-            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已报"), 10000);
+        QTRY_COMPARE(
+            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已报"));
 
         emit m_desk->sig_cancelOrder(101, entrustNo);
-        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_CANCELED), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已撤"), 10000);
+        QTRY_COMPARE(storedStatus(entrustNo), int(TSOrderStatus_CANCELED));
+        QTRY_COMPARE(
+            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已撤"));
         QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("成交数量")), QStringLiteral("0"));
     }
 
@@ -319,7 +319,7 @@ private slots:
             QuickorderSignalCenter::GetInstance(), &QuickorderSignalCenter::sig_quoteUpdate, &counter,
             [&quotes](const QVariantMap &quote) { quotes += quote.value(KEY_SECURITY).toString() == kKey ? 1 : 0; },
             Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(quotes > 0, 10000);
+        QTRY_VERIFY(quotes > 0);
 
         // An order resting across the restart: the gateway keeps it, as a broker's does.
         field("lineEdit_wtjg")->setText(QString::number(kLowerLimit, 'f', 2));
@@ -327,15 +327,15 @@ private slots:
         QString entrustNo;
         const QStringList before = ordersAt(kLowerLimit);
         typeReturnIn(field("lineEdit_wtsl"));
-        QTRY_VERIFY_WITH_TIMEOUT(ordersAt(kLowerLimit).size() == before.size() + 1, 10000);
+        QTRY_VERIFY(ordersAt(kLowerLimit).size() == before.size() + 1);
         for (const QString &number : ordersAt(kLowerLimit))
             if (!before.contains(number))
                 entrustNo = number;
-        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_NEW), 10000);
+        QTRY_COMPARE(storedStatus(entrustNo), int(TSOrderStatus_NEW));
 
         m_gateway.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 10000);
+        QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
+        QTRY_VERIFY(!VexQuoteLogic::GetInstance()->GetConnectStatus());
         // Whatever arrives from here on comes from the new gateway process.
         QCoreApplication::processEvents();
         quotes = 0;
@@ -343,16 +343,16 @@ private slots:
         qputenv("SSL_CERT_FILE", m_gateway.caFile.toLocal8Bit());
 
         // The main window sees the links drop and its reconnect services log in again.
-        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(VexQuoteLogic::GetInstance()->GetConnectStatus(), 20000);
+        QTRY_VERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
+        QTRY_VERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
         QCOMPARE(tradeFailed.count(), 0);
         QCOMPARE(quoteFailed.count(), 0);
         // The subscription is renewed on the new link: the snapshots stream again, not just one.
-        QTRY_VERIFY_WITH_TIMEOUT(quotes >= 3, 20000);
+        QTRY_VERIFY(quotes >= 3);
 
         // The order rested through the restart and is cancelled on the new gateway.
         emit m_desk->sig_cancelOrder(101, entrustNo);
-        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(entrustNo), int(TSOrderStatus_CANCELED), 10000);
+        QTRY_COMPARE(storedStatus(entrustNo), int(TSOrderStatus_CANCELED));
     }
 
     // The re-read after a re-login keeps the day's record: the market, restarted, lists its refusals as a counter
@@ -367,8 +367,8 @@ private slots:
         field("lineEdit_wtsl")->setText(QStringLiteral("100"));
         typeReturnIn(field("lineEdit_wtsl"));
         QString refused;
-        QTRY_VERIFY_WITH_TIMEOUT(!(refused = orderAt(refusedPrice)).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(refused), int(TSOrderStatus_REJECTED), 10000);
+        QTRY_VERIFY(!(refused = orderAt(refusedPrice)).isEmpty());
+        QTRY_COMPARE(storedStatus(refused), int(TSOrderStatus_REJECTED));
         QVERIFY2(!refused.startsWith(QLatin1Char('-')), qPrintable(refused));
         const QString filled = orderAt(kUpperLimit);
         QCOMPARE(storedStatus(filled), int(TSOrderStatus_FILLED));
@@ -377,27 +377,27 @@ private slots:
         field("lineEdit_wtjg")->setText(QString::number(openPrice, 'f', 2));
         typeReturnIn(field("lineEdit_wtsl"));
         QString open;
-        QTRY_VERIFY_WITH_TIMEOUT(!(open = orderAt(openPrice)).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(storedStatus(open), int(TSOrderStatus_NEW), 10000);
+        QTRY_VERIFY(!(open = orderAt(openPrice)).isEmpty());
+        QTRY_COMPARE(storedStatus(open), int(TSOrderStatus_NEW));
         const auto row = [this](const QString &entrustNo, const QString &column) {
             return cellOf(&m_pages->orders, { { QStringLiteral("委托编号"), entrustNo } }, column);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(row(refused, QStringLiteral("备注")).contains(QStringLiteral("涨跌停")), 10000);
+        QTRY_VERIFY(row(refused, QStringLiteral("备注")).contains(QStringLiteral("涨跌停")));
         const QString refusedStatus = row(refused, QStringLiteral("委托状态"));
 
         QSignalSpy reads(KalDataInit::GetInstance(), &KalDataInit::dayReadFinished);
         m_gateway.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+        QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
         QVERIFY(m_gateway.start());
         qputenv("SSL_CERT_FILE", m_gateway.caFile.toLocal8Bit());
-        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 20000);
+        QTRY_VERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
         const auto readOf = [&reads] {
             for (const QList<QVariant> &read : reads)
                 if (read.value(0).toString() == kAccount)
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(readOf(), 20000);
+        QTRY_VERIFY(readOf());
         QCOMPARE(storedStatus(refused), int(TSOrderStatus_REJECTED));
         QCOMPARE(storedStatus(filled), int(TSOrderStatus_FILLED));
         QCOMPARE(storedStatus(open), int(TSOrderStatus_NEW));

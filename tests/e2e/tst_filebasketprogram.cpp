@@ -214,14 +214,14 @@ private slots:
 
     void droppedFilesBecomeOrdersAndReplies()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("filebasket-started")), requests(), 30000);
+        QTRY_VERIFY(!reached(QStringLiteral("logged-in")).isNull());
+        QTRY_COMPARE(reached(QStringLiteral("filebasket-started")), requests());
 
         // One order above the asks fills; one far below them rests, to be cancelled.
         const QString orders = requestName("order", 1);
         QVERIFY(drop(requests(), orders,
             { kOrderHeader, buyLine(QStringLiteral("38.00"), 7100001), buyLine(QStringLiteral("32.00"), 7100002) }));
-        QTRY_VERIFY_WITH_TIMEOUT(!orderRow(7100001).isEmpty() && !orderRow(7100002).isEmpty(), 30000);
+        QTRY_VERIFY(!orderRow(7100001).isEmpty() && !orderRow(7100002).isEmpty());
         const QStringList filling = orderRow(7100001);
         const QStringList resting = orderRow(7100002);
         QCOMPARE(filling.at(2), kAccount);
@@ -230,16 +230,15 @@ private slots:
         const QString restingNo = resting.at(6);
         QVERIFY(!fillingNo.isEmpty() && !restingNo.isEmpty());
         // The source file moved into the day's archive.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(requests() + QStringLiteral("/sourcefiles/")
-                                     + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + '/' + orders),
-            10000);
+        QTRY_VERIFY(QFile::exists(requests() + QStringLiteral("/sourcefiles/")
+                                     + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + '/' + orders));
 
         // A margin buy on the credit account opens a financing contract in the market.
         const QString margin = requestName("marginorder", 1);
         QVERIFY(drop(requests(), margin,
             { kOrderHeader + QStringLiteral(",asset_prop,cash_margin"),
                 QStringLiteral("98800004,98800004,E100000004,600036,101,B,2,38.00,100,,,,7100011,,7,") }));
-        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("margin_orderresult"), margin).size(), 1, 30000);
+        QTRY_COMPARE(rowsOfFile(QStringLiteral("margin_orderresult"), margin).size(), 1);
         QCOMPARE(rowsOfFile(QStringLiteral("margin_orderresult"), margin).first().at(9), QStringLiteral("0"));
 
         // An algo task (the demo user holds the algo right): its result row with the market's task number.
@@ -265,7 +264,7 @@ private slots:
         algoFile.write(QJsonDocument(task).toJson());
         algoFile.close();
         QVERIFY(QFile::rename(algoFile.fileName(), requests() + QLatin1Char('/') + algo));
-        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("algo_result"), algo).size(), 1, 30000);
+        QTRY_COMPARE(rowsOfFile(QStringLiteral("algo_result"), algo).size(), 1);
         const QStringList algoRow = rowsOfFile(QStringLiteral("algo_result"), algo).first();
         QVERIFY2(algoRow.at(9) == QStringLiteral("0") && !algoRow.at(5).isEmpty(), qPrintable(algoRow.join(',')));
 
@@ -273,19 +272,19 @@ private slots:
         QVERIFY(drop(requests(), cancels,
             { QStringLiteral("cust_id,fund_account_id,account_id,origOrdID,client_order_id"),
                 QStringLiteral("%1,%1,%2,%3,7100003").arg(kAccount, kShanghai, restingNo) }));
-        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("cancelorderresult"), cancels).size(), 1, 30000);
+        QTRY_COMPARE(rowsOfFile(QStringLiteral("cancelorderresult"), cancels).size(), 1);
         const QStringList cancelRow = rowsOfFile(QStringLiteral("cancelorderresult"), cancels).first();
         QCOMPARE(cancelRow.at(6), restingNo); // orig_order_id
         QCOMPARE(cancelRow.at(8), QStringLiteral("0")); // error code
 
         // The download directory follows the account: the filled order with its execution, funds and positions.
-        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("execution_")).contains(fillingNo.toUtf8()), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("order_")).contains(restingNo.toUtf8()), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("fund_")).contains(kAccount.toUtf8()), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("position_")).contains(kAccount.toUtf8()), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_fund_")).contains("98800004"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_position_")).contains("98800004"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_quota_")).contains("98800004"), 30000);
+        QTRY_VERIFY(downloaded(QStringLiteral("execution_")).contains(fillingNo.toUtf8()));
+        QTRY_VERIFY(downloaded(QStringLiteral("order_")).contains(restingNo.toUtf8()));
+        QTRY_VERIFY(downloaded(QStringLiteral("fund_")).contains(kAccount.toUtf8()));
+        QTRY_VERIFY(downloaded(QStringLiteral("position_")).contains(kAccount.toUtf8()));
+        QTRY_VERIFY(downloaded(QStringLiteral("margin_fund_")).contains("98800004"));
+        QTRY_VERIFY(downloaded(QStringLiteral("margin_position_")).contains("98800004"));
+        QTRY_VERIFY(downloaded(QStringLiteral("margin_quota_")).contains("98800004"));
         qInfo() << "download files:" << QDir(downloads()).entryList(QDir::Files);
     }
 
@@ -298,14 +297,14 @@ private slots:
         QVERIFY(drop(requests(), name, lines));
         // Killed as soon as the first answer of the file is written, and started again on the same ports: lines in
         // flight lose their answers, lines sent while it is down are refused at once.
-        QTRY_VERIFY_WITH_TIMEOUT(!rowsOfFile(QStringLiteral("orderresult"), name).isEmpty(), 30000);
+        QTRY_VERIFY(!rowsOfFile(QStringLiteral("orderresult"), name).isEmpty());
         const int reloginsBefore = milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size();
         m_gateway.kill();
         const int beforeRestart = rowsOfFile(QStringLiteral("orderresult"), name).size();
         QVERIFY(m_gateway.start());
 
         // The client logs in again by itself and settles the rest against the market's orders: one row a line.
-        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("orderresult"), name).size(), kLostLinkLines, 120000);
+        QTRY_COMPARE(rowsOfFile(QStringLiteral("orderresult"), name).size(), kLostLinkLines);
         QCOMPARE(m_client.state(), QProcess::Running);
         qInfo() << "rows of the file before the gateway came back:" << beforeRestart;
 
@@ -313,8 +312,8 @@ private slots:
         // refused at once), and the re-login's milestone is written some time after the login itself: counted
         // before it is in, it would be taken below for the re-login after the next stop, and the next test would
         // send its file on a dead link. So the session is back from this restart before the market is stopped.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsBefore, 60000);
+        QTRY_VERIFY(
+            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsBefore);
 
         // Read the market as it stands: stopped, it has written all it holds. The session is back at the first
         // re-login after this stop.
@@ -345,8 +344,8 @@ private slots:
         qInfo() << "rows by result:" << texts;
 
         // The next tests need the session back.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsAtStop, 60000);
+        QTRY_VERIFY(
+            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsAtStop);
     }
 
     void killedWhileSendingSendsNothingTwice()
@@ -358,7 +357,7 @@ private slots:
         QVERIFY(drop(requests(), name, lines));
         // Killed as soon as the first answer of the file is written (the rest may be sent or not by then). A first
         // row that is no answer means the file met no session, and nothing here would test a kill while sending.
-        QTRY_VERIFY_WITH_TIMEOUT(!rowsOfFile(QStringLiteral("orderresult"), name).isEmpty(), 30000);
+        QTRY_VERIFY(!rowsOfFile(QStringLiteral("orderresult"), name).isEmpty());
         const QStringList first = rowsOfFile(QStringLiteral("orderresult"), name).first();
         QVERIFY2(first.at(9) == QLatin1String("0"), qPrintable(first.join(',') + QStringLiteral(": no session")));
         ::kill(pid_t(m_client.processId()), SIGKILL);
@@ -366,11 +365,11 @@ private slots:
         const int beforeRestart = rowsOfFile(QStringLiteral("orderresult"), name).size();
 
         QVERIFY(startClient());
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("filebasket-started")).isNull(), 60000);
+        QTRY_VERIFY(!reached(QStringLiteral("filebasket-started")).isNull());
         // Every line gets exactly one result row: answered before the kill, answered after it, or told as not sent.
-        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("orderresult"), name).size(), kLongFileLines, 60000);
+        QTRY_COMPARE(rowsOfFile(QStringLiteral("orderresult"), name).size(), kLongFileLines);
         // The restarted client's first queries bring the contract of the margin buy into its download file.
-        QTRY_VERIFY_WITH_TIMEOUT(downloaded(QStringLiteral("margin_contractinfo_")).contains(",600036,"), 30000);
+        QTRY_VERIFY(downloaded(QStringLiteral("margin_contractinfo_")).contains(",600036,"));
         QMap<QString, int> rowsPerLine;
         for (const QStringList &row : rowsOfFile(QStringLiteral("orderresult"), name))
             ++rowsPerLine[row.at(3)];
@@ -399,17 +398,17 @@ private slots:
     {
         QVERIFY(m_gateway.start());
         QVERIFY(startClient());
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("filebasket-started")).isNull(), 60000);
+        QTRY_VERIFY(!reached(QStringLiteral("filebasket-started")).isNull());
         const QString positions = QStringLiteral("position_") + kAccount;
-        QTRY_VERIFY_WITH_TIMEOUT(downloaded(positions).contains(",600036,"), 60000);
+        QTRY_VERIFY(downloaded(positions).contains(",600036,"));
         const int relogins = milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size();
         m_gateway.stop();
         m_gateway.extraArguments = QStringList { QStringLiteral("--fresh") };
         QVERIFY(m_gateway.start());
         m_gateway.extraArguments.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size(), relogins + 1, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!downloaded(positions).contains(",600036,"), 60000);
+        QTRY_COMPARE(
+            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size(), relogins + 1);
+        QTRY_VERIFY(!downloaded(positions).contains(",600036,"));
         QVERIFY(downloaded(positions).contains(",600519,")); // what the set-up holds stays
         QCOMPARE(m_client.state(), QProcess::Running);
     }
@@ -428,7 +427,7 @@ private slots:
                               .arg(kFirstId + i);
         const QString orders = requestName("order", 4);
         QVERIFY(drop(requests(), orders, orderLines));
-        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("orderresult"), orders).size(), kOrders, 60000);
+        QTRY_COMPARE(rowsOfFile(QStringLiteral("orderresult"), orders).size(), kOrders);
         QStringList cancelLines { QStringLiteral("cust_id,fund_account_id,account_id,origOrdID,client_order_id") };
         for (const QStringList &row : rowsOfFile(QStringLiteral("orderresult"), orders)) {
             QVERIFY2(row.at(9) == QLatin1String("0") && !row.at(6).isEmpty(), qPrintable(row.join(',')));
@@ -438,14 +437,14 @@ private slots:
         }
         const QString cancels = requestName("cancel", 4);
         QVERIFY(drop(requests(), cancels, cancelLines));
-        QTRY_VERIFY_WITH_TIMEOUT(!rowsOfFile(QStringLiteral("cancelorderresult"), cancels).isEmpty(), 30000);
+        QTRY_VERIFY(!rowsOfFile(QStringLiteral("cancelorderresult"), cancels).isEmpty());
         ::kill(pid_t(m_client.processId()), SIGKILL);
         QVERIFY(m_client.waitForFinished(10000));
         const int beforeRestart = rowsOfFile(QStringLiteral("cancelorderresult"), cancels).size();
 
         QVERIFY(startClient());
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("filebasket-started")).isNull(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(rowsOfFile(QStringLiteral("cancelorderresult"), cancels).size(), kOrders, 60000);
+        QTRY_VERIFY(!reached(QStringLiteral("filebasket-started")).isNull());
+        QTRY_COMPARE(rowsOfFile(QStringLiteral("cancelorderresult"), cancels).size(), kOrders);
         qInfo() << "cancel rows before the restart:" << beforeRestart;
 
         // The market as it stands: stopped, it has written all it holds. (The last test: nothing needs it later.)

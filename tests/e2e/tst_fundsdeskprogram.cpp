@@ -73,22 +73,20 @@ private slots:
 
     void moneyMovesFromTheBankAndBetweenCounters()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("funds-desk-ready")), kAccount, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("transfer-answered")).isNull()
+        QTRY_VERIFY(!reached(QStringLiteral("logged-in")).isNull());
+        QTRY_COMPARE(reached(QStringLiteral("funds-desk-ready")), kAccount);
+        QTRY_VERIFY(!reached(QStringLiteral("transfer-answered")).isNull()
                 || !reached(QStringLiteral("transfer-no-reply")).isNull()
-                || !reached(QStringLiteral("transfer-not-confirmed")).isNull(),
-            20000);
+                || !reached(QStringLiteral("transfer-not-confirmed")).isNull());
         QCOMPARE(reached(QStringLiteral("transfer-answered")), QStringLiteral("0"));
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("transfer-cash")).isNull(), 10000);
+        QTRY_VERIFY(!reached(QStringLiteral("transfer-cash")).isNull());
         QCOMPARE(rise(reached(QStringLiteral("transfer-cash"))), 10000.0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("allocation-answered")).isNull()
+        QTRY_VERIFY(!reached(QStringLiteral("allocation-answered")).isNull()
                 || !reached(QStringLiteral("allocation-no-reply")).isNull()
-                || !reached(QStringLiteral("funds-desk-not-ready")).isNull(),
-            30000);
+                || !reached(QStringLiteral("funds-desk-not-ready")).isNull());
         QCOMPARE(reached(QStringLiteral("allocation-answered")), QStringLiteral("0"));
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("allocation-cash")).isNull(), 10000);
+        QTRY_VERIFY(!reached(QStringLiteral("allocation-cash")).isNull());
         QCOMPARE(rise(reached(QStringLiteral("allocation-cash"))), 1000.0);
     }
 

@@ -74,8 +74,8 @@ class tst_MargindeskProgram : public QObject
     // The answer line the order page shows for a cancel of the ready order, and its toast read in full.
     void checkCancelAnswers(const QStringList &expected)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            all(QStringLiteral("cancel-answer")).size() >= expected.size() || cancelGaveUp(), 30000);
+        QTRY_VERIFY(
+            all(QStringLiteral("cancel-answer")).size() >= expected.size() || cancelGaveUp());
         QVERIFY(!cancelGaveUp());
         const QString entrustNo = all(QStringLiteral("cancel-ready")).value(0);
         QVERIFY(!entrustNo.isEmpty());
@@ -89,7 +89,7 @@ class tst_MargindeskProgram : public QObject
         }
         QCOMPARE(answers, expected);
         // Each answer's toast, long as it is, can be read in its box.
-        QTRY_COMPARE_WITH_TIMEOUT(all(QStringLiteral("cancel-toast")).size(), expected.size(), 10000);
+        QTRY_COMPARE(all(QStringLiteral("cancel-toast")).size(), expected.size());
         for (const QString &toast : all(QStringLiteral("cancel-toast")))
             QVERIFY2(toast.startsWith(QStringLiteral("readable ")), qPrintable(toast));
     }
@@ -111,9 +111,9 @@ private slots:
         QVERIFY(startClient(QStringLiteral("buy"),
             { QStringLiteral("--desk-security"), kCode, QStringLiteral("--order-price"), kMarketablePrice,
                 QStringLiteral("--place-order"), QStringLiteral("400") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(all(QStringLiteral("desk-security")), QStringList { kCode }, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(all(QStringLiteral("order-filled")).size() == 2 || gaveUp(), 40000);
+        QTRY_VERIFY(!all(QStringLiteral("logged-in")).isEmpty());
+        QTRY_COMPARE(all(QStringLiteral("desk-security")), QStringList { kCode });
+        QTRY_VERIFY(all(QStringLiteral("order-filled")).size() == 2 || gaveUp());
         QVERIFY(!gaveUp());
 
         // Confirmed: one order per credit account, the whole 400 at the typed price.
@@ -157,8 +157,8 @@ private slots:
         QVERIFY(startClient(QStringLiteral("transfer"),
             { QStringLiteral("--margin-page"), QStringLiteral("transfer-in"), QStringLiteral("--desk-security"), kCode,
                 QStringLiteral("--place-order"), QStringLiteral("100") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("transfer-position")).isEmpty() || gaveUp(), 60000);
+        QTRY_VERIFY(!all(QStringLiteral("logged-in")).isEmpty());
+        QTRY_VERIFY(!all(QStringLiteral("transfer-position")).isEmpty() || gaveUp());
         QVERIFY(!gaveUp());
 
         QCOMPARE(all(QStringLiteral("desk-security")), QStringList { kCode });
@@ -187,8 +187,8 @@ private slots:
             { QStringLiteral("--desk-security"), kCode, QStringLiteral("--order-price"), kRestingPrice,
                 QStringLiteral("--place-order"), QStringLiteral("200"), QStringLiteral("--cancel-orders"),
                 QStringLiteral("twice") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp(), 60000);
+        QTRY_VERIFY(!all(QStringLiteral("logged-in")).isEmpty());
+        QTRY_VERIFY(!all(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp());
         checkCancelAnswers(
             { QStringLiteral("撤单请求提交成功！"), QStringLiteral("撤单请求提交失败！委托已是最终状态，不能撤单") });
     }
@@ -201,13 +201,13 @@ private slots:
             { QStringLiteral("--desk-security"), kCode, QStringLiteral("--order-price"), kRestingPrice,
                 QStringLiteral("--place-order"), QStringLiteral("200"), QStringLiteral("--cancel-orders"),
                 QStringLiteral("while-down") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("logged-in")).isEmpty(), 30000);
+        QTRY_VERIFY(!all(QStringLiteral("logged-in")).isEmpty());
         // The desk's buy rests in the book before the link goes.
-        QTRY_VERIFY_WITH_TIMEOUT(all(QStringLiteral("order-sent")).size() == 2 || cancelGaveUp(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp(), 30000);
+        QTRY_VERIFY(all(QStringLiteral("order-sent")).size() == 2 || cancelGaveUp());
+        QTRY_VERIFY(!all(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp());
         QVERIFY(!cancelGaveUp());
         m_gateway.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!all(QStringLiteral("cancel-link-down")).isEmpty(), 20000);
+        QTRY_VERIFY(!all(QStringLiteral("cancel-link-down")).isEmpty());
         checkCancelAnswers({ QStringLiteral("撤单请求提交失败！未发送：交易网关未连接，撤单未发送") });
     }
 };

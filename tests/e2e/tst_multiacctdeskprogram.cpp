@@ -61,8 +61,8 @@ class tst_MultiacctdeskProgram : public QObject
     // The answer lines the order page shows for the ready order, and each answer's toast read in full.
     void checkCancelAnswers(const QStringList &expected)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            secondAll(QStringLiteral("cancel-answer")).size() >= expected.size() || cancelGaveUp(), 30000);
+        QTRY_VERIFY(
+            secondAll(QStringLiteral("cancel-answer")).size() >= expected.size() || cancelGaveUp());
         QVERIFY(!cancelGaveUp());
         const QString entrustNo = secondAll(QStringLiteral("cancel-ready")).value(0);
         QVERIFY(!entrustNo.isEmpty());
@@ -74,7 +74,7 @@ class tst_MultiacctdeskProgram : public QObject
             answers << match.captured(1);
         }
         QCOMPARE(answers, expected);
-        QTRY_COMPARE_WITH_TIMEOUT(secondAll(QStringLiteral("cancel-toast")).size(), expected.size(), 10000);
+        QTRY_COMPARE(secondAll(QStringLiteral("cancel-toast")).size(), expected.size());
         for (const QString &toast : secondAll(QStringLiteral("cancel-toast")))
             QVERIFY2(toast.startsWith(QStringLiteral("readable ")), qPrintable(toast));
     }
@@ -112,8 +112,8 @@ private slots:
 
     void splitBuyIsSentFilledAndShown()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("order-confirmed")).isNull() || failed(), 40000);
+        QTRY_VERIFY(!reached(QStringLiteral("logged-in")).isNull());
+        QTRY_VERIFY(!reached(QStringLiteral("order-confirmed")).isNull() || failed());
         QCOMPARE(reached(QStringLiteral("multi-security")), QStringLiteral("600036"));
         QVERIFY(reached(QStringLiteral("multi-quote")).toDouble() > 0);
         // Even over the three first accounts of the split table: 100 each, and only that is confirmed.
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(reached(QStringLiteral("order-confirmed")).startsWith(QStringLiteral("3 x ")));
         QVERIFY(reached(QStringLiteral("order-confirmation-refused")).isNull());
 
-        QTRY_VERIFY_WITH_TIMEOUT(reachedAll(QStringLiteral("order-filled")).size() == 3 || failed(), 30000);
+        QTRY_VERIFY(reachedAll(QStringLiteral("order-filled")).size() == 3 || failed());
         QCOMPARE(reachedAll(QStringLiteral("order-sent")).size(), 3);
         QVERIFY(reachedAll(QStringLiteral("order-refused")).isEmpty());
         QSet<QString> numbers;
@@ -135,7 +135,7 @@ private slots:
         const QStringList sent = reachedAll(QStringLiteral("order-sent"));
         QCOMPARE(numbers, QSet<QString>(sent.begin(), sent.end()));
         // The account overview's available funds moved for each of the three accounts.
-        QTRY_COMPARE_WITH_TIMEOUT(reached(QStringLiteral("overview-followed")), QStringLiteral("3"), 20000);
+        QTRY_COMPARE(reached(QStringLiteral("overview-followed")), QStringLiteral("3"));
     }
 
     // A resting buy cancelled twice in a row on the desk's order page: the gateway takes the first cancel and
@@ -143,7 +143,7 @@ private slots:
     void cancelAnswersShowOnTheOrderPage()
     {
         QVERIFY(startCancelRun(QStringLiteral("cancel"), QStringLiteral("twice")));
-        QTRY_VERIFY_WITH_TIMEOUT(!secondAll(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp(), 60000);
+        QTRY_VERIFY(!secondAll(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp());
         checkCancelAnswers(
             { QStringLiteral("撤单请求提交成功！"), QStringLiteral("撤单请求提交失败！委托已是最终状态，不能撤单") });
     }
@@ -154,11 +154,11 @@ private slots:
     {
         QVERIFY(startCancelRun(QStringLiteral("cancel-down"), QStringLiteral("while-down")));
         // The desk's buys rest in the book before the link goes.
-        QTRY_VERIFY_WITH_TIMEOUT(secondAll(QStringLiteral("order-sent")).size() == 3 || cancelGaveUp(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!secondAll(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp(), 30000);
+        QTRY_VERIFY(secondAll(QStringLiteral("order-sent")).size() == 3 || cancelGaveUp());
+        QTRY_VERIFY(!secondAll(QStringLiteral("cancel-ready")).isEmpty() || cancelGaveUp());
         QVERIFY(!cancelGaveUp());
         m_gateway.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!secondAll(QStringLiteral("cancel-link-down")).isEmpty(), 20000);
+        QTRY_VERIFY(!secondAll(QStringLiteral("cancel-link-down")).isEmpty());
         checkCancelAnswers({ QStringLiteral("撤单请求提交失败！未发送：交易网关未连接，撤单未发送") });
     }
 };

@@ -118,14 +118,14 @@ private slots:
     {
         const QString trigger = path(QStringLiteral("subscribe-now"));
         QVERIFY(start(QStringLiteral("report-frozen"), { QStringLiteral("--subscribe-new-shares"), trigger }));
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("newshare-offered")).isNull() || failed(), 60000);
+        QTRY_VERIFY(!reached(QStringLiteral("newshare-offered")).isNull() || failed());
         QVERIFY(reached(QStringLiteral("newshare-offered")).toInt() > 0);
         const QString offered = latest(QStringLiteral("newshare-rows"));
         QVERIFY2(boughtRows(offered).isEmpty(), qPrintable(offered));
 
         QVERIFY(m_gateway.freeze());
         QVERIFY(writeOwnerOnly(trigger, "now"));
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("newshare-summary")).isNull() || failed(), 60000);
+        QTRY_VERIFY(!reached(QStringLiteral("newshare-summary")).isNull() || failed());
         const QString summary = reached(QStringLiteral("newshare-summary"));
         const QString before = rowsWhenPressed();
         QVERIFY2(!before.isEmpty() && boughtRows(before).isEmpty(), qPrintable(before));
@@ -136,10 +136,10 @@ private slots:
         // The market takes what waited for it (the demo's quotas allow every row the page ticked); the answers that
         // were lost with the link, the day read after the login again brings back.
         QVERIFY(m_gateway.thaw());
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("relogin")).isNull(), 120000);
-        QTRY_COMPARE_WITH_TIMEOUT(boughtRows(latest(QStringLiteral("newshare-rows"))), unanswered, 30000);
+        QTRY_VERIFY(!reached(QStringLiteral("relogin")).isNull());
+        QTRY_COMPARE(boughtRows(latest(QStringLiteral("newshare-rows"))), unanswered);
         // 现货申购委托 lists those of the ordinary accounts.
-        QTRY_VERIFY_WITH_TIMEOUT(latest(QStringLiteral("newshare-subscription-orders")).toInt() > 0, 30000);
+        QTRY_VERIFY(latest(QStringLiteral("newshare-subscription-orders")).toInt() > 0);
         QVERIFY(latest(QStringLiteral("newshare-subscription-orders")).toInt() <= unanswered.size());
         m_bought = unanswered;
         QCOMPARE(ticks(latest(QStringLiteral("newshare-rows"))), ticks(before));
@@ -150,9 +150,9 @@ private slots:
         if (m_bought.isEmpty())
             QSKIP("nothing was bought before the restart");
         QVERIFY(start(QStringLiteral("report-restarted"), { QStringLiteral("--look-at-new-shares") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("newshare-offered")).isNull() || failed(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(boughtRows(latest(QStringLiteral("newshare-rows"))), m_bought, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(latest(QStringLiteral("newshare-subscription-orders")).toInt() > 0, 30000);
+        QTRY_VERIFY(!reached(QStringLiteral("newshare-offered")).isNull() || failed());
+        QTRY_COMPARE(boughtRows(latest(QStringLiteral("newshare-rows"))), m_bought);
+        QTRY_VERIFY(latest(QStringLiteral("newshare-subscription-orders")).toInt() > 0);
     }
 };
 

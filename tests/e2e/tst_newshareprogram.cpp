@@ -50,11 +50,11 @@ private slots:
 
     void subscriptionWithTheLinkDownFailsAtOnce()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("logged-in")).isNull(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("newshare-offered")).isNull() || failed(), 40000);
+        QTRY_VERIFY(!reached(QStringLiteral("logged-in")).isNull());
+        QTRY_VERIFY(!reached(QStringLiteral("newshare-offered")).isNull() || failed());
         QVERIFY(reached(QStringLiteral("newshare-offered")).toInt() > 0);
         m_gateway.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!reached(QStringLiteral("newshare-summary")).isNull() || failed(), 40000);
+        QTRY_VERIFY(!reached(QStringLiteral("newshare-summary")).isNull() || failed());
         const QString summary = reached(QStringLiteral("newshare-summary"));
         QVERIFY2(!summary.isNull(), "no summary");
         // Answered at once, not after the page's 30 s wait for answers that would never come.

@@ -194,16 +194,16 @@ private slots:
         QVERIFY(m_client.waitForStarted(10000));
 
         const QString report = path(QStringLiteral("report"));
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        QTRY_VERIFY2(
             !firstMilestone(report, QStringLiteral("logged-in")).isNull() || m_client.state() == QProcess::NotRunning,
-            qPrintable(clientLog().right(4000)), 60000);
+            qPrintable(clientLog().right(4000)));
         QVERIFY2(m_client.state() == QProcess::Running,
             qPrintable(QStringLiteral("ended with %1: %2").arg(m_client.exitCode()).arg(clientLog().right(4000))));
         const int plugins = QDir(install() + QStringLiteral("/plugins")).entryList(QDir::Files).size();
         QVERIFY(plugins > 0);
         // The log is written out each second.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            clientLog().count(QRegularExpression(QStringLiteral("plug-in \\S+ \\S+ loaded"))), plugins, 5000);
+        QTRY_COMPARE(
+            clientLog().count(QRegularExpression(QStringLiteral("plug-in \\S+ \\S+ loaded"))), plugins);
         QVERIFY2(!clientLog().contains(QLatin1String("not loaded")), qPrintable(clientLog().right(4000)));
     }
 };

@@ -304,7 +304,7 @@ void tst_FrameServer::clearingAHandlerWaitsForItsCallUnderWay()
     // However long it is given, the setter waits for the call; the handler is then let go and it returns.
     QVERIFY(!QTest::qWaitFor([&] { return cleared.load(); }, 300));
     gate.release();
-    QTRY_VERIFY_WITH_TIMEOUT(cleared.load(), 10000);
+    QTRY_VERIFY(cleared.load());
     QVERIFY(!clearedWhileRunning.load());
 }
 
@@ -335,7 +335,7 @@ void tst_FrameServer::handlersReplaceThemselvesWithoutWaiting()
     QVERIFY(fd >= 0);
     QVERIFY(sendAll(
         fd, vexgateway::encodeFrame(1, "a") + vexgateway::encodeFrame(2, "b") + vexgateway::encodeFrame(3, "c")));
-    QTRY_COMPARE_WITH_TIMEOUT(hooks.cut.load(), 3, 10000);
+    QTRY_COMPARE(hooks.cut.load(), 3);
     QCOMPARE(first.load(), 1);
     QCOMPARE(second.load(), 1);
 
@@ -343,7 +343,7 @@ void tst_FrameServer::handlersReplaceThemselvesWithoutWaiting()
     QVERIFY(other >= 0);
     ::close(fd);
     ::close(other);
-    QTRY_COMPARE_WITH_TIMEOUT(hooks.closes.load(), 2, 10000);
+    QTRY_COMPARE(hooks.closes.load(), 2);
     QCOMPARE(closes.load(), 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <MsgCenter.h>
 
+#include "WaitBound.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -50,7 +51,8 @@ public:
 
     // Publishes on `queue` ("event", "msg", else the quote queue of 600000.101), then the marker, and returns what
     // the hub said before the marker arrived ("marker lost" when it did not within `waitMsec`).
-    QList<Heard> publish(const QString &queue, const QString &type, const QVariantMap &data, int waitMsec = 5000)
+    QList<Heard> publish(
+        const QString &queue, const QString &type, const QVariantMap &data, int waitMsec = vextest::waitBound())
     {
         heard.clear();
         MsgCenter *bus = MsgCenter::GetInstance();

@@ -156,7 +156,7 @@ private slots:
         QSignalSpy done(&manager, &UpdateManager::sigAllDownloaded);
         QSignalSpy failed(&manager, &UpdateManager::sigUpdateFailed);
         manager.setPackages(packages);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count() + failed.count(), 1, 30000);
+        QTRY_COMPARE(done.count() + failed.count(), 1);
         if (!downloaded.isEmpty() && !m_boxes.isEmpty())
             qWarning().noquote() << "unexpected box:" << m_boxes.at(0).text;
 
@@ -198,8 +198,8 @@ private slots:
         QSignalSpy failed(&manager, &UpdateManager::sigUpdateFailed);
         manager.setPackages({ { "a", QUrl(QStringLiteral("http://127.0.0.1:%1/pfx/a.zip").arg(updates.port())),
             hex(content("a", 100), QCryptographicHash::Md5), QString() } });
-        QTRY_VERIFY_WITH_TIMEOUT(
-            manager.findChild<QLabel *>("downloadLabel")->text().contains(QStringLiteral("bytes of 100 bytes")), 10000);
+        QTRY_VERIFY(
+            manager.findChild<QLabel *>("downloadLabel")->text().contains(QStringLiteral("bytes of 100 bytes")));
         QVERIFY(QFile::exists(install.path("download/a.part")));
         manager.close();
         QCOMPARE(failed.count(), 1);
@@ -237,7 +237,7 @@ private slots:
             QSignalSpy failed(&manager, &UpdateManager::sigUpdateFailed);
             // Nothing answers on port 9.
             manager.setPackages({ { name, QUrl("http://127.0.0.1:9/a.zip"), "m", "s" } });
-            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+            QTRY_COMPARE(failed.count(), 1);
         }
         restore.dismiss();
         updater::removeLogHandler();

@@ -376,7 +376,7 @@ private slots:
         QVERIFY2(rerun.code == exitCode, log.constData());
         QVERIFY2(log.contains(logged), log.constData());
         QVERIFY(!QFileInfo::exists(install.path("download/install.journal")));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 20000);
+        QTRY_VERIFY(QFileInfo::exists(record));
         const QStringList lines = QString::fromUtf8(Install::read(record)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines,
             (QStringList {
@@ -402,19 +402,19 @@ private slots:
             client->start(install->path("HalvaneKal"), QStringList());
             QVERIFY(client->waitForStarted(10000));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(
-            ClientStopper::findClients(mine.path()), (QList<pid_t> { pid_t(myClient.processId()) }), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            ClientStopper::findClients(other.path()), (QList<pid_t> { pid_t(otherClient.processId()) }), 60000);
+        QTRY_COMPARE(
+            ClientStopper::findClients(mine.path()), (QList<pid_t> { pid_t(myClient.processId()) }));
+        QTRY_COMPARE(
+            ClientStopper::findClients(other.path()), (QList<pid_t> { pid_t(otherClient.processId()) }));
 
         ClientStopper stopper(mine.path());
         stopper.setIntervals(20, 10000, 10000);
         QSignalSpy stopped(&stopper, &ClientStopper::stopped);
         QSignalSpy failed(&stopper, &ClientStopper::failed);
         stopper.start();
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 30000);
+        QTRY_COMPARE(stopped.count(), 1);
         QCOMPARE(failed.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(myClient.state(), QProcess::NotRunning, 10000);
+        QTRY_COMPARE(myClient.state(), QProcess::NotRunning);
         QCOMPARE(otherClient.state(), QProcess::Running);
         QVERIFY(stopper.holdsLock());
         vex::SingleInstanceLock late(mine.path("HalvaneKal.lock"));

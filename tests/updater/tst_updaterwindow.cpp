@@ -134,7 +134,7 @@ private slots:
         QSignalSpy handed(UpdateManager::instance(), &UpdateManager::packagesSet);
         window.start();
         if (fetched) {
-            QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 1, 10000);
+            QTRY_COMPARE(handed.count(), 1);
             QCOMPARE(ended.count(), 0);
             QCOMPARE(boxTexts(), QStringList());
             QCOMPARE(packageLines(),
@@ -143,7 +143,7 @@ private slots:
                                   .arg(updates.port()) });
             QCOMPARE(window.currentVersion(), QStringLiteral("1.0"));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+            QTRY_COMPARE(ended.count(), 1);
             QCOMPARE(ended.at(0).at(0).toInt(), int(Window::Failed));
             QCOMPARE(handed.count(), 0);
             QCOMPARE(boxTexts(), QStringList { QStringLiteral("文件下载失败，请稍后重试！！") });
@@ -183,7 +183,7 @@ private slots:
         QSignalSpy ended(&window, &Window::runEnded);
         QSignalSpy handed(UpdateManager::instance(), &UpdateManager::packagesSet);
         window.start();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toInt(), int(Window::Failed));
         QCOMPARE(handed.count(), 0);
         QCOMPARE(
@@ -294,7 +294,7 @@ private slots:
         qputenv("PATH", path);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toInt(), int(Window::Success));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 5000);
+        QTRY_VERIFY(QFile::exists(record));
         const QStringList lines = QString::fromUtf8(Install::read(record)).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines,
             (QStringList {
@@ -372,7 +372,7 @@ private slots:
         QTest::mouseClick(window.findChild<QPushButton *>("pushButton"), Qt::LeftButton);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).toInt(), exitCode);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 5000);
+        QTRY_VERIFY(QFile::exists(record));
         QCOMPARE(QString::fromUtf8(Install::read(record)).split('\n', Qt::SkipEmptyParts).value(0),
             QDir(install.path()).absoluteFilePath("HalvaneKal"));
     }
@@ -406,7 +406,7 @@ private slots:
         updater::setQuestionHook(nullptr);
         QCOMPARE(asked, QStringList { QStringLiteral("确认进行整包更新？") });
         if (confirmed) {
-            QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 1, 10000);
+            QTRY_COMPARE(handed.count(), 1);
             QVERIFY(window.wholePackageMode());
             QCOMPARE(packageLines(),
                 QStringList {

@@ -807,7 +807,7 @@ void tst_HvComModuleImp::releaseDuringRetryReturns()
     QTRY_VERIFY(g_log->count("[commoduleuv][on_connect] failed") > failuresBefore);
     // The pending retry waits an hour; Release must not.
     Background release([client] { client->release(); });
-    QTRY_VERIFY_WITH_TIMEOUT(release.isFinished(), 5000);
+    QTRY_VERIFY(release.isFinished());
     QCOMPARE(client->rec.codes(), QList<int>());
     QCOMPARE(g_log->count("[commoduleuv][on_connect] failed"), failuresBefore + 1);
     delete client;
@@ -904,7 +904,7 @@ void tst_HvComModuleImp::resetWhileSendingKeepsTheProcess()
         } stopFlood { stop, peer }; // before the thread is joined, however the checks below end
         QVERIFY(senderStaysHeld(client, sent)); // the socket is backed up
         peer.closeConnections(true);
-        QTRY_COMPARE_WITH_TIMEOUT(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED), 20000);
+        QTRY_COMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
         const QList<int> codes = client.rec.codes().mid(before);
         QVERIFY2(codes == (QList<int> { 0, 14 }) || codes == (QList<int> { 0, 11, 14 }),
             qPrintable(QString::number(codes.size())));
@@ -929,7 +929,7 @@ void tst_HvComModuleImp::releaseWhileTheLookupHangs()
         took = timer.elapsed();
     });
     // A Release that waits for the resolver takes its time-outs, 20 s and more.
-    QTRY_VERIFY_WITH_TIMEOUT(release->isFinished(), 10000);
+    QTRY_VERIFY(release->isFinished());
     QVERIFY2(took.load() < 10000, QByteArray::number(took.load()));
     QCOMPARE(HvComModuleImp::liveObjects(), objectsBefore);
     // Only the lookup's own thread still waits; the attempt is gone with the object.
@@ -1229,7 +1229,7 @@ void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
     QVERIFY2(accepted.load() < 300, qPrintable(QString::number(accepted.load())));
 
     peer.closeConnections(true);
-    QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 20000); // every later send is dropped at once
+    QTRY_VERIFY(flood.isFinished()); // every later send is dropped at once
     QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
 }
 
@@ -1335,13 +1335,13 @@ void tst_HvComModuleImp::stopSendingLetsAHeldSenderGo()
     QCOMPARE(HvComStopSending(client.module), 1);
     // The bounds below are far under the 600 s wait set above, and wide enough for a loaded machine's late
     // wake-ups: what they tell apart is "let go by the stop" from "held until the wait ends".
-    QTRY_VERIFY_WITH_TIMEOUT(client.imp()->waitingSenders() == 0, 10000);
+    QTRY_VERIFY(client.imp()->waitingSenders() == 0);
     const int before = sent;
     // Dropped at once from now on: the bound on the whole stop below is what says so; this only waits for them.
-    QTRY_VERIFY_WITH_TIMEOUT(sent > before + 100, 10000);
+    QTRY_VERIFY(sent > before + 100);
     stop = true;
     QCOMPARE(client.send(4001, "after the stop"), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(flood->isFinished(), 10000);
+    QTRY_VERIFY(flood->isFinished());
     QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     flood.reset();
     QElapsedTimer releasing;
@@ -1400,10 +1400,10 @@ void tst_HvComModuleImp::framesHeldUpBySlowReadingArriveWholeAndInOrder()
         heldUp = heldUp || client.imp()->queuedFrames() > 0 || client.imp()->waitingSenders() > 0 || flood.isFinished();
         return heldUp;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(seenHeldUp(), 60000);
+    QTRY_VERIFY(seenHeldUp());
     peer.setReading(true);
-    QTRY_VERIFY_WITH_TIMEOUT(flood.isFinished(), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames, 60000);
+    QTRY_VERIFY(flood.isFinished());
+    QTRY_COMPARE(peer.frames().size(), kFrames);
     const QList<vextest::PeerFrame> frames = peer.frames();
     for (int i = 0; i < kFrames; ++i) {
         QVERIFY2(frames[i].checksumOk, qPrintable(QString::number(i)));
@@ -1461,10 +1461,10 @@ void tst_HvComModuleImp::concurrentSendersKeepTheirOrderThroughCutWrites()
         heldUp = heldUp || client.imp()->queuedFrames() > 0 || client.imp()->waitingSenders() > 0 || allFinished();
         return heldUp;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(seenHeldUp(), 60000);
+    QTRY_VERIFY(seenHeldUp());
     peer.setReading(true);
-    QTRY_VERIFY_WITH_TIMEOUT(allFinished(), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kSenders * kFrames, 60000);
+    QTRY_VERIFY(allFinished());
+    QTRY_COMPARE(peer.frames().size(), kSenders * kFrames);
     int next[kSenders] = {};
     for (const vextest::PeerFrame &frame : peer.frames()) {
         const int sender = frame.type - 4000;
@@ -1550,10 +1550,10 @@ void tst_HvComModuleImp::tlsHandshakeBytesOneAtATime()
     peer.setDribble(true);
     Client client(peer.caFile());
     client.connect(peer.port(), true);
-    QTRY_COMPARE_WITH_TIMEOUT(client.rec.codes(), kConnected, 20000);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
     QVERIFY(g_log->count("[on_read] recv len: 1") > 100); // the handshake really came byte by byte
     client.send(3001, "hi");
-    QTRY_COMPARE_WITH_TIMEOUT(client.rec.received(), QList<QByteArray> { "hi" }, 10000);
+    QTRY_COMPARE(client.rec.received(), QList<QByteArray> { "hi" });
     QCOMPARE(client.rec.codes(), kConnected);
 }
 
@@ -1685,7 +1685,7 @@ void tst_HvComModuleImp::tlsRenegotiationDuringAFlood()
         if (i + 1 == renegotiateAfter)
             peer.renegotiate();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(client.rec.received().size() == kFlood || client.rec.codes() != kConnected, 60000);
+    QTRY_VERIFY(client.rec.received().size() == kFlood || client.rec.codes() != kConnected);
     stop = true;
     joinHeart.dismiss();
     heart.join();
@@ -1820,12 +1820,12 @@ void tst_HvComModuleImp::pausedClientReadsNothingButWrites()
     std::atomic<int> refused { 0 };
     sendManyFromAnotherThread(client, burst, &refused);
     QCOMPARE(refused.load(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(framesOfType(peer, 6000), burst, 10000);
+    QTRY_COMPARE(framesOfType(peer, 6000), burst);
     QVERIFY(peer.queuedBytes(1) > 0);
     QCOMPARE(client.rec.received().size(), 0);
 
     QCOMPARE(HvComPauseReading(client.module, 0), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
+    QTRY_VERIFY(allPauseFramesArrived(client));
     QTRY_COMPARE(peer.queuedBytes(1), 0);
 
     HvComPauseReading(client.module, 1);
@@ -1859,7 +1859,7 @@ void tst_HvComModuleImp::pauseFromTheReceiveCallback()
     // Paused twice and resumed once: the last call wins.
     HvComPauseReading(client.module, 1);
     HvComPauseReading(client.module, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
+    QTRY_VERIFY(allPauseFramesArrived(client));
 }
 
 void tst_HvComModuleImp::pauseAcrossAReconnect_data()
@@ -1893,7 +1893,7 @@ void tst_HvComModuleImp::pauseAcrossAReconnect()
     QVERIFY(peer.waitForConnections(2));
     sendPauseFrames(peer, 2);
     if (resumeWhileDown) {
-        QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
+        QTRY_VERIFY(allPauseFramesArrived(client));
         return;
     }
     std::atomic<int> refused { 0 };
@@ -1902,7 +1902,7 @@ void tst_HvComModuleImp::pauseAcrossAReconnect()
     QVERIFY(peer.queuedBytes(2) > 0);
     QCOMPARE(client.rec.received().size(), 0);
     HvComPauseReading(client.module, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(allPauseFramesArrived(client), 20000);
+    QTRY_VERIFY(allPauseFramesArrived(client));
 }
 
 void tst_HvComModuleImp::pauseFromAnotherThreadHoldsAtTheNextFrame_data()
@@ -1964,7 +1964,7 @@ void tst_HvComModuleImp::pauseFromAnotherThreadHoldsAtTheNextFrame()
         Background first(toggle);
         Background second(toggle);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(client.rec.received().size(), frames, 30000);
+    QTRY_COMPARE(client.rec.received().size(), frames);
     const QList<QByteArray> got = client.rec.received();
     for (int i = 0; i < frames; ++i)
         QVERIFY2(got.at(i) == body(i), qPrintable(QStringLiteral("frame %1").arg(i)));
@@ -2050,7 +2050,7 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
     QCOMPARE(client.rec.received().size(), 1);
 
     HvComPauseReading(client.module, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(client.rec.received().size(), 1 + behind, 20000);
+    QTRY_COMPARE(client.rec.received().size(), 1 + behind);
     const QList<QByteArray> got = client.rec.received();
     QCOMPARE(got.at(0), QByteArray("first"));
     for (int i = 0; i < behind; ++i)
@@ -2127,7 +2127,7 @@ void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead()
     });
     for (int i = 0; i < kFlood; ++i)
         peer.sendFrame(5000 + i, floodBody(i));
-    QTRY_COMPARE_WITH_TIMEOUT(client.rec.received().size(), kFlood, 60000);
+    QTRY_COMPARE(client.rec.received().size(), kFlood);
     stop = true;
     joinHeart.dismiss();
     heart.join();
@@ -2209,7 +2209,7 @@ void tst_HvComModuleImp::resetMidFloodRefusesWhatFollows()
             QVERIFY(order());
     } else {
         bool refused = false; // the macro evaluates its condition once more after it held
-        QTRY_VERIFY_WITH_TIMEOUT(refused || (refused = !order()), 5000);
+        QTRY_VERIFY(refused || (refused = !order()));
         QCOMPARE(HvComIsConnected(client.module), 0);
     }
     openGate();

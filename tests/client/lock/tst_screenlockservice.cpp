@@ -82,7 +82,7 @@ private slots:
         service()->setLockScreen(true);
         service()->setIdleInterval(30);
         QSignalSpy locked(service(), &ScreenLockService::sigLocked);
-        QTRY_COMPARE_WITH_TIMEOUT(locked.count(), 1, 2000);
+        QTRY_COMPARE(locked.count(), 1);
         ScreenLockDialog *dialog = service()->lockDialog();
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);

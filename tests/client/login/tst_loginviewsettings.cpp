@@ -144,7 +144,7 @@ private slots:
         });
         open({});
         QVERIFY(!QTest::currentTestFailed());
-        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+        QTRY_VERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
     }
 
     void cleanupTestCase()
@@ -211,9 +211,9 @@ private slots:
         // With a remembered password the attempt starts from the constructor, no code asked for.
         open({ { "Login/autoLogin", "1" }, { "Login/rememberPassword", "1" }, { "Login/userName", "trader01" },
             { "Login/password", enciphered("secret1") } });
-        QTRY_VERIFY_WITH_TIMEOUT(m_trade.receivedCount(pb::LoginMsg) > logins, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            child<QLabel>("label_loginTip")->text(), QStringLiteral("登录失败:1005 密码错误"), 5000);
+        QTRY_VERIFY(m_trade.receivedCount(pb::LoginMsg) > logins);
+        QTRY_COMPARE(
+            child<QLabel>("label_loginTip")->text(), QStringLiteral("登录失败:1005 密码错误"));
         // A failed attempt keeps what the file held.
         QCOMPARE(config().value("Login/password").toString(), enciphered("secret1"));
     }
@@ -247,7 +247,7 @@ private slots:
         }
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
         // The window's part of the attempt runs on this thread: keep its events flowing while waiting.
-        QTRY_VERIFY_WITH_TIMEOUT(m_trade.receivedCount(pb::LoginMsg) > logins, 5000);
+        QTRY_VERIFY(m_trade.receivedCount(pb::LoginMsg) > logins);
         const auto login = m_trade.waitForMessage(pb::LoginMsg, logins + 1, 100);
         QVERIFY(login.has_value());
         QCOMPARE(QString::fromStdString(login->envelope.loginrequest().username()), account);
@@ -344,7 +344,7 @@ private slots:
             answers,
             [&] {
                 emit m_view->updateService()->sigFinishInterruptedUpdate();
-                QTRY_COMPARE_WITH_TIMEOUT(m_texts.size(), answers.size(), 10000);
+                QTRY_COMPARE(m_texts.size(), answers.size());
             },
             &ended);
         QVERIFY(!QTest::currentTestFailed());

@@ -71,7 +71,7 @@ private slots:
         // Nothing set up yet: the link never comes up and the wait gives up at its bound.
         m_service->setLinkWait(5, 60);
         m_service->on_UnderLinkConnectStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(link.count(), 1, 2000);
+        QTRY_COMPARE(link.count(), 1);
         QCOMPARE(link.at(0).at(0).toBool(), false);
 
         // As the window does: set up and connect on this thread, then hand the service to its worker.
@@ -86,9 +86,9 @@ private slots:
         m_thread.start();
 
         QMetaObject::invokeMethod(m_service, "on_UnderLinkConnectStatus", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(link.count(), 2, 10000);
+        QTRY_COMPARE(link.count(), 2);
         QCOMPARE(link.at(1).at(0).toBool(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty() && status.last().at(0).toBool(), 2000);
+        QTRY_VERIFY(!status.isEmpty() && status.last().at(0).toBool());
 
         QObject::connect(
             m_service, &UserLoginService::sigReplyLogin, this,
@@ -213,7 +213,7 @@ private slots:
         QMetaObject::invokeMethod(m_service, "requestLogin", Qt::QueuedConnection, Q_ARG(TSLoginParamField, param),
             Q_ARG(TSLoginReplyField, TSLoginReplyField {}));
 
-        QTRY_COMPARE_WITH_TIMEOUT(events().size(), expected.size(), 5000);
+        QTRY_COMPARE(events().size(), expected.size());
         QCOMPARE(events(), expected);
         if (retCode < 0) {
             // The gateway answers late: the answer is the timed-out login's, and none is owed to the next row's.

@@ -203,13 +203,13 @@ private slots:
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
         QCOMPARE(tip(), QStringLiteral("登录中..."));
         QVERIFY(!buttonsUsable());
-        QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("连接失败，请重试！"), 5000);
+        QTRY_COMPARE(tip(), QStringLiteral("连接失败，请重试！"));
         QVERIFY(buttonsUsable());
         // From the first error on, the professional edition asks for the verification code too.
         QVERIFY(child<QWidget>("widget_identifyCode")->isVisible());
 
         m_trade.refuseConnections(false);
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接成功  "), 20000);
+        QTRY_COMPARE(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接成功  "));
     }
 
     void emptyFieldsStopTheAttempt()
@@ -234,7 +234,7 @@ private slots:
         // Enter in the code field starts the attempt.
         type("lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode().toLower());
         QTest::keyClick(child<QLineEdit>("lineEdit_identifyCode"), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("登录失败:1005 密码错误"), 5000);
+        QTRY_COMPARE(tip(), QStringLiteral("登录失败:1005 密码错误"));
         QVERIFY(buttonsUsable());
         QCOMPARE(m_trade.receivedCount(pb::LoginMsg), 1);
         QVERIFY(!m_view->isLoggedIn());
@@ -253,17 +253,17 @@ private slots:
     void lostLinkComesBackOnTheNextAttempt()
     {
         m_trade.dropConnections();
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接中... "), 10000);
+        QTRY_COMPARE(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接中... "));
         typeCredentials("trader01", "wrong12");
         type("lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode());
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接成功  "), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(buttonsUsable(), 10000);
+        QTRY_COMPARE(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接成功  "));
+        QTRY_VERIFY(buttonsUsable());
 
         const int logins = m_trade.receivedCount(pb::LoginMsg);
         type("lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode());
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("登录失败:1005 密码错误"), 5000);
+        QTRY_COMPARE(tip(), QStringLiteral("登录失败:1005 密码错误"));
         QCOMPARE(m_trade.receivedCount(pb::LoginMsg), logins + 1);
     }
 
@@ -273,7 +273,7 @@ private slots:
         typeCredentials("trader01", "secret1");
         type("lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode());
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(tip(), QStringLiteral("登录失败:2 超时，未获取到登录响应！"), 8000);
+        QTRY_COMPARE(tip(), QStringLiteral("登录失败:2 超时，未获取到登录响应！"));
         QVERIFY(buttonsUsable());
         QVERIFY(!m_view->isLoggedIn());
         // The gateway answers late: the answer is the timed-out login's, and none is owed to the next row's.
@@ -299,7 +299,7 @@ private slots:
         typeCredentials("trader01", "secret1");
         type("lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode());
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 8000);
+        QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("trader01"));
         QVERIFY(m_view->isLoggedIn());
         QVERIFY(!m_view->isVisible());
@@ -320,8 +320,8 @@ private slots:
         QCOMPARE(stored.password, QStringLiteral("secret1"));
         QVERIFY(settings.value("Login/password").toString() != QStringLiteral("secret1"));
         // The security list was cached and the day noted.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            config().value("Login/SecurityInfoUpdateTime").toString(), QDate::currentDate().toString("yyyyMMdd"), 5000);
+        QTRY_COMPARE(
+            config().value("Login/SecurityInfoUpdateTime").toString(), QDate::currentDate().toString("yyyyMMdd"));
         QVERIFY(QFileInfo(m_dir.filePath("config/security_info.csv")).size() > 0);
     }
 
@@ -334,7 +334,7 @@ private slots:
         logout.set_messagetype(pb::LogoutReplyMsg);
         logout.mutable_logoutreply()->set_retcode(-1);
         m_trade.send(logout);
-        QTRY_COMPARE_WITH_TIMEOUT(kicked.count(), 1, 5000);
+        QTRY_COMPARE(kicked.count(), 1);
         QCOMPARE(kicked.at(0).at(0).toMap().value(KEY_RESULT_CODE).toInt(), -1);
         endpoint->unregisterFromBus();
     }
@@ -349,7 +349,7 @@ private slots:
 
         m_trade.dropConnections();
         m_quote.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
         trade->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
         trade->reconnectTradeGate();
         QCOMPARE(failed.count(), 0);
@@ -362,7 +362,7 @@ private slots:
         // The quote client logs in again by itself once its link is back.
         QCReconnectService *quote = QCReconnectService::GetInstance();
         quote->setPolling(20, 500, 3);
-        QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!VexQuoteLogic::GetInstance()->GetConnectStatus());
         quote->onQCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
         quote->reconnectQuoteGate();
         QVERIFY(m_quote.waitForMessage(md::MDLoginReqMsg, quoteLogins + 1, 5000).has_value());

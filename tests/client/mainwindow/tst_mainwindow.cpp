@@ -385,14 +385,14 @@ private slots:
         QSignalSpy quoteDown(&window, &MainWindow::sigQuoteGateDisconnected);
 
         link.quote.reset();
-        QTRY_VERIFY_WITH_TIMEOUT((window.upDateConnectStatus(), !window.quoteLamp()->isConnected()), 10000);
+        QTRY_VERIFY((window.upDateConnectStatus(), !window.quoteLamp()->isConnected()));
         window.upDateConnectStatus();
         QCOMPARE(quoteDown.size(), 1);
         QCOMPARE(tradeDown.size(), 0);
 
         link.trade.refuseConnections(true);
         link.trade.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT((window.upDateConnectStatus(), !window.tradeLamp()->isConnected()), 10000);
+        QTRY_VERIFY((window.upDateConnectStatus(), !window.tradeLamp()->isConnected()));
         QCOMPARE(tradeDown.size(), 1);
 
         // A window built while a link is down shows it off and raises nothing until it was up again.

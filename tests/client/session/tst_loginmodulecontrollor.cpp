@@ -93,8 +93,8 @@ private slots:
             postMsg(type, payload);
         // A marker behind the notice: once it is through, the notice was handled.
         postEvent(EVT_QUOTE_CONNECTION_STATUS, QVariantMap { { QStringLiteral("marker"), true } });
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !quote.isEmpty() && quote.last().at(0).toMap().contains(QStringLiteral("marker")), 3000);
+        QTRY_VERIFY(
+            !quote.isEmpty() && quote.last().at(0).toMap().contains(QStringLiteral("marker")));
         for (auto it = spies.cbegin(); it != spies.cend(); ++it) {
             const int expected = (it.key() == signal ? 1 : 0) + (it.key() == QLatin1String("quote") ? 1 : 0);
             QCOMPARE(it.value()->count(), expected);
@@ -113,7 +113,7 @@ private slots:
         Witness witness;
         postEvent(EVT_KICKED_OFF, QVariantMap { { KEY_RESULT_CODE, -1 } });
         postEvent(EVT_TRADE_CONNECTION_STATUS, QVariantMap { { KEY_CONNECTED, true } });
-        QTRY_COMPARE_WITH_TIMEOUT(witness.seen.load(), 2, 3000);
+        QTRY_COMPARE(witness.seen.load(), 2);
         QCOMPARE(trade.count(), 0);
         QCOMPARE(kick.count(), 0);
         endpoint->registerOnBus();

@@ -156,7 +156,7 @@ private slots:
             return std::optional<vextest::KalMessage>(reply);
         });
         m_net.trade.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
         // The disconnected notice from the bus asks the trade client to connect again.
         service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
 
@@ -172,7 +172,7 @@ private slots:
             QStringLiteral("secret1"));
         QCOMPARE(m_net.trade.receivedCount(pb::FundAccLoginReqMsg), fundLogins + 1);
         // The account's figures are asked for again at once, not at the next lost-message check.
-        QTRY_VERIFY_WITH_TIMEOUT(m_net.trade.receivedCount(pb::QueryBalanceRequestMsg) >= balances + 2, 3000);
+        QTRY_VERIFY(m_net.trade.receivedCount(pb::QueryBalanceRequestMsg) >= balances + 2);
     }
 
     // Each re-login reads the account's day once, also when the day was read before the drop: the fund-account
@@ -197,7 +197,7 @@ private slots:
             const int balances = m_net.trade.receivedCount(pb::QueryBalanceRequestMsg);
             QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
             m_net.trade.dropConnections();
-            QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
+            QTRY_VERIFY(!session->GetConnectStatus());
             service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
             service->reconnectTradeGate();
             QCOMPARE(again.count(), 1);
@@ -234,7 +234,7 @@ private slots:
         }
         QVERIFY(VexBizLogic::GetInstance()->GetConnectStatus()); // TCP alone says nothing is wrong
         LinkEvents::sendTradeHeartbeat(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
         QCOMPARE(m_net.trade.receivedCount(pb::BizHeartbeatMsg), beats + 3);
 
         m_net.trade.setScript(pb::BizHeartbeatMsg, nullptr); // the gateway answers again
@@ -288,7 +288,7 @@ private slots:
             return droppedUnder == pb::LoginMsg ? loginReply(r) : fundLoginAccepted(r);
         });
         m_net.trade.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!session->GetConnectStatus());
         service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
 
         QElapsedTimer run;
@@ -377,7 +377,7 @@ private slots:
             qInstallMessageHandler(previous);
         });
         m_net.trade.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!session->GetConnectStatus());
         service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
 
         service->reconnectTradeGate();
@@ -413,7 +413,7 @@ private slots:
             return std::optional<vextest::KalMessage>(reply);
         });
         m_net.trade.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
         // The disconnected notice from the bus asks the trade client to connect again.
         service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
 
@@ -432,7 +432,7 @@ private slots:
         const int before = LinkFixture::storedTypes().size();
         m_net.trade.refuseConnections(true);
         m_net.trade.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
         // The disconnected notice from the bus asks the trade client to connect again.
         service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
 
@@ -441,7 +441,7 @@ private slots:
         QCOMPARE(newRows(before, 5), (QList<int> { 3, 3, 3, 3, 5 }));
         m_net.trade.refuseConnections(false);
         service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
-        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+        QTRY_VERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
     }
 
     // The quote client logs in again by itself; the run only waits for the link.
@@ -452,7 +452,7 @@ private slots:
         QSignalSpy failed(service, &QCReconnectService::sigQuoteGateReconnectedFailed);
         const int before = LinkFixture::storedTypes().size();
         m_net.quote->dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!VexQuoteLogic::GetInstance()->GetConnectStatus());
         // The disconnected notice from the bus asks the quote client to connect again.
         service->onQCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
 
@@ -475,7 +475,7 @@ private slots:
         }
         QVERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
         LinkEvents::sendQuoteHeartbeat();
-        QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!VexQuoteLogic::GetInstance()->GetConnectStatus());
 
         m_net.quote->setScript(
             208, [](const vextest::MDMessage &request) { return vextest::QuoteGateway::defaultReply(request); });
@@ -493,7 +493,7 @@ private slots:
         QSignalSpy failed(service, &QCReconnectService::sigQuoteGateReconnectedFailed);
         const int before = LinkFixture::storedTypes().size();
         m_net.quote.reset(); // the gateway is gone for good
-        QTRY_VERIFY_WITH_TIMEOUT(!VexQuoteLogic::GetInstance()->GetConnectStatus(), 5000);
+        QTRY_VERIFY(!VexQuoteLogic::GetInstance()->GetConnectStatus());
 
         service->reconnectQuoteGate();
         QCOMPARE(failed.count(), 1);

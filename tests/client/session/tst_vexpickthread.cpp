@@ -78,8 +78,8 @@ private slots:
                 total += m_net.trade.receivedCount(type);
             return total;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(
-            queries() == 5 * (m_net.trade.receivedCount(pb::BizHeartbeatMsg) - tradeBeats) && queries() >= 15, 5000);
+        QTRY_VERIFY(
+            queries() == 5 * (m_net.trade.receivedCount(pb::BizHeartbeatMsg) - tradeBeats) && queries() >= 15);
         QVERIFY(m_net.trade.receivedCount(pb::QueryCreditBalanceMsg) >= 3);
     }
 

@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(button.knobPosition(), 14);
         button.slotTimeout();
         QTest::mouseRelease(&button, Qt::LeftButton, Qt::NoModifier, QPoint(35, 25));
-        QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, 2000);
+        QTRY_COMPARE(clicked.size(), 1);
         QCOMPARE(clicked.at(0).at(0).toBool(), false);
         QCOMPARE(button.knobPosition(), 14);
         button.setChecked(true);

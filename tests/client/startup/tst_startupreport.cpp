@@ -153,7 +153,7 @@ void tst_StartupReport::windowAndFundsMilestones()
     QVERIFY(reportLines(path).isEmpty()); // show() has not been called: nothing is on the screen
     window.show();
     stranger.show();
-    QTRY_COMPARE_WITH_TIMEOUT(thenCalls, 1, 2000);
+    QTRY_COMPARE(thenCalls, 1);
     funds->repaint(); // the empty funds label is painted
     QCoreApplication::processEvents();
     QStringList lines = reportLines(path);
@@ -169,7 +169,7 @@ void tst_StartupReport::windowAndFundsMilestones()
     }
 
     funds->setText(QStringLiteral("1234567.890"));
-    QTRY_COMPARE_WITH_TIMEOUT(reportLines(path).size(), 2, 2000);
+    QTRY_COMPARE(reportLines(path).size(), 2);
     QVERIFY2(reportLines(path).at(1).endsWith(QLatin1String(" main-window-data funds 1234567.890")),
         qPrintable(reportLines(path).at(1)));
 
@@ -186,7 +186,7 @@ void tst_StartupReport::windowAndFundsMilestones()
     // A window already on the screen is reported from the event loop, so that `then` may end the loop.
     startupMilestoneWhenPainted(&window, "already-shown", [&thenCalls] { ++thenCalls; });
     QCOMPARE(thenCalls, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(thenCalls, 2, 2000);
+    QTRY_COMPARE(thenCalls, 2);
     QVERIFY(reportLines(path).last().endsWith(QLatin1String(" already-shown")));
 }
 

@@ -231,7 +231,7 @@ private slots:
         QSignalSpy handed(&service, &HalvaneUpdateService::sigTerminateHalvaneKal);
         QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
         service.startDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(handed.count() + end.count(), 1, 10000);
+        QTRY_COMPARE(handed.count() + end.count(), 1);
 
         if (packages.isEmpty()) {
             QCOMPARE(handed.count(), 0);
@@ -292,7 +292,7 @@ private slots:
         QSignalSpy handed(&service, &HalvaneUpdateService::sigTerminateHalvaneKal);
         QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
         service.startDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(end.count(), 1, 20000);
+        QTRY_COMPARE(end.count(), 1);
         QVERIFY2(end.at(0).at(0).toString().startsWith(reasonStart), qPrintable(end.at(0).at(0).toString()));
         QCOMPARE(handed.count(), 0);
         // Aborted near the cap, not after the server's whole stream.
@@ -341,7 +341,7 @@ private slots:
         QSignalSpy finish(&service, &HalvaneUpdateService::sigFinishInterruptedUpdate);
         QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
         service.startDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(handed.count() + finish.count() + end.count(), 1, 10000);
+        QTRY_COMPARE(handed.count() + finish.count() + end.count(), 1);
         QVERIFY(written);
         QCOMPARE(handed.count(), 0);
         QCOMPARE(finish.count(), updaterRuns ? 0 : 1);
@@ -379,7 +379,7 @@ private slots:
         QSignalSpy finish(&service, &HalvaneUpdateService::sigFinishInterruptedUpdate);
         QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
         service.startDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(handed.count() + finish.count() + end.count(), 1, 10000);
+        QTRY_COMPARE(handed.count() + finish.count() + end.count(), 1);
         QVERIFY(updater.isLocked());
         QCOMPARE(end.count(), 1);
         QVERIFY2(end.at(0).at(0).toString().contains("an updater of this install runs"),
@@ -420,7 +420,7 @@ private slots:
         running.start(updaterPath, { "HalvaneKal;/HalvaneKal.zip" });
         QVERIFY(running.waitForStarted(10000));
         QVERIFY(updates.waitForRequests(1, 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(program.filePath("download/HalvaneKal.part")), 20000);
+        QTRY_VERIFY(QFileInfo::exists(program.filePath("download/HalvaneKal.part")));
         const QStringList downloading = filesUnder(program, "download").keys();
         QCOMPARE(downloading, (QStringList { "download/HalvaneKal.part", "download/updateConfig.json" }));
 
@@ -430,7 +430,7 @@ private slots:
         QSignalSpy end(&service, &HalvaneUpdateService::sigCheckEnded);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("plain HTTP"));
         service.startDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(handed.count() + end.count(), 1, 20000);
+        QTRY_COMPARE(handed.count() + end.count(), 1);
         QVERIFY2(end.count() == 1 && end.at(0).at(0).toString().contains("an updater of this install runs"),
             readFile(program.filePath("halvaneupdate.log")).constData());
         QCOMPARE(updates.requestLines().size(), 2);

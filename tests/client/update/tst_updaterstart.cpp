@@ -125,7 +125,7 @@ private slots:
         const QStringList packages { "a.zip;https://upd.example/a.zip", "b.zip;https://upd.example/b.zip" };
         QString error;
         QVERIFY2(UpdaterStart::start(packages, dir.path(), &error), qPrintable(error));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 5000);
+        QTRY_VERIFY(QFile::exists(out));
         QFile args(out);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts), packages);

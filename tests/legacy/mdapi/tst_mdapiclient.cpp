@@ -191,7 +191,7 @@ void tst_mdapiclient::addresses()
         return;
     }
     client->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count(outcome), 1, 5000);
+    QTRY_COMPARE(spi.count(outcome), 1);
     QCOMPARE(spi.events().size(), 1);
 }
 
@@ -589,7 +589,7 @@ void tst_mdapiclient::untrustedCertificate()
     client->registerSpi(&spi);
     client->init("127.0.0.1", gw.port());
     client->connect(false, true); // the test CA is not trusted: no settings call
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("disconnected"), 1, 10000);
+    QTRY_COMPARE(spi.count("disconnected"), 1);
     const SMDGwLoginReq req = loginReq("secure", "demo123");
     client->login(&req);
     QCOMPARE(spi.count("connected"), 0);
@@ -622,12 +622,12 @@ void tst_mdapiclient::boundedQueue()
     // Each queued push counts what its parsed message takes; one more is held by the blocked callback.
     const quint64 held = bound / quint64(LegacyMdGateway::parse(body)->SpaceUsedLong()) + 2;
     SMDGwDropCounts counts {};
-    QTRY_VERIFY_WITH_TIMEOUT(
-        getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held, 60000);
+    QTRY_VERIFY(
+        getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held);
     spi.blockSnapshots = false;
     spi.gate.release(1);
     // The reply was never dropped; the snapshots held were at most what the bound allows.
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("subscribe:late"), 1, 10000);
+    QTRY_COMPARE(spi.count("subscribe:late"), 1);
     QVERIFY(getQuotelinkDropCounts(client.get(), &counts));
     QVERIFY(quint64(spi.count("snapshot:")) <= held);
     QCOMPARE(quint64(spi.count("snapshot:")) + counts.queueFull, quint64(frames));
@@ -665,11 +665,11 @@ void tst_mdapiclient::queueBoundCountsParsedSize()
     // one held by the blocked callback, at most the bound's worth queued behind it
     const quint64 held = bound / parsed + 2;
     SMDGwDropCounts counts {};
-    QTRY_VERIFY_WITH_TIMEOUT(
-        getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held, 30000);
+    QTRY_VERIFY(
+        getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held);
     spi.blockSnapshots = false;
     spi.gate.release(1);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("subscribe:late"), 1, 10000);
+    QTRY_COMPARE(spi.count("subscribe:late"), 1);
     QVERIFY(getQuotelinkDropCounts(client.get(), &counts));
     QVERIFY(quint64(spi.count("snapshot:600000")) <= held);
     QCOMPARE(quint64(spi.count("snapshot:600000")) + counts.queueFull, quint64(frames));
@@ -726,7 +726,7 @@ void tst_mdapiclient::replyFloodsWaitWithinTheQueueBound()
         gw.send(subscribeReply(i, items), 304);
     SMDGwQueueState state {};
     if (held) {
-        QTRY_VERIFY_WITH_TIMEOUT(getQuotelinkQueueState(client.get(), &state) && state.heldBack >= 1, 20000);
+        QTRY_VERIFY(getQuotelinkQueueState(client.get(), &state) && state.heldBack >= 1);
         QVERIFY(state.queuedBytes <= bound + parsed);
         // an unbounded queue would hold every reply parsed: ten times the bound and more
         const long peak = vextest::peakResidentMiB();
@@ -734,7 +734,7 @@ void tst_mdapiclient::replyFloodsWaitWithinTheQueueBound()
         spi.blockSnapshots = false;
         spi.gate.release(1);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("subscribe:"), frames, 60000);
+    QTRY_COMPARE(spi.count("subscribe:"), frames);
     const QStringList replies = spi.events().filter("subscribe:");
     for (int i = 0; i < frames; ++i)
         QCOMPARE(replies.at(i), QString("subscribe:r%1").arg(i + 1));
@@ -762,7 +762,7 @@ void tst_mdapiclient::releaseWhileTheReadingIsHeldBack()
     for (int i = 1; i <= frames; ++i)
         gw.send(subscribeReply(i, 20000), 304);
     SMDGwQueueState state {};
-    QTRY_VERIFY_WITH_TIMEOUT(getQuotelinkQueueState(client.get(), &state) && state.heldBack >= 1, 20000);
+    QTRY_VERIFY(getQuotelinkQueueState(client.get(), &state) && state.heldBack >= 1);
     std::thread releaser([&] { client->release(); });
     struct Unblock
     {
@@ -777,7 +777,7 @@ void tst_mdapiclient::releaseWhileTheReadingIsHeldBack()
         }
     } unblock { spi, releaser };
     // The transport stops while the callback still holds its thread: its loop thread waits for room no longer.
-    QTRY_COMPARE_WITH_TIMEOUT(gw.peer().openConnections(), 0, 5000);
+    QTRY_COMPARE(gw.peer().openConnections(), 0);
     spi.blockSnapshots = false;
     spi.gate.release(1);
     releaser.join();
@@ -813,7 +813,7 @@ void tst_mdapiclient::requestsFromACallbackWhileTheReadingIsHeldBack()
     const int frames = 40;
     for (int i = 1; i <= frames; ++i)
         gw.send(subscribeReply(i, 20000), 304);
-    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+    QTRY_VERIFY(done);
     gw.waitForRequest(305, kRequests, 20000);
     qInfo("requests at the gateway %d of %d", int(gw.received(305).size()), kRequests);
     QCOMPARE(notSent.load(), 0);
@@ -821,7 +821,7 @@ void tst_mdapiclient::requestsFromACallbackWhileTheReadingIsHeldBack()
     SMDGwQueueState state {};
     QVERIFY(getQuotelinkQueueState(client.get(), &state));
     QVERIFY(state.heldBack >= 1);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("subscribe:r"), frames, 60000);
+    QTRY_COMPARE(spi.count("subscribe:r"), frames);
     const QStringList replies = spi.events().filter("subscribe:r");
     for (int i = 0; i < frames; ++i)
         QCOMPARE(replies.at(i), QString("subscribe:r%1").arg(i + 1));
@@ -919,7 +919,7 @@ void tst_mdapiclient::hostileFrames()
     body.clear();
     gw.send(sentinel());
     // A 64 MiB body takes about a minute to read under the sanitizers on a loaded machine: the bound ends a stuck run.
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("logout:end"), 1, 300000);
+    QTRY_COMPARE(spi.count("logout:end"), 1);
     QStringList expected { "connected" };
     if (!event.isEmpty())
         expected << event;

@@ -82,8 +82,8 @@ void tst_standalonepair::sideBySide()
     md->init("127.0.0.1", mdGw.port());
     trade->connect(false, false);
     md->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(tradeSpi.count("notify:0"), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(mdSpi.count("connected"), 1, 5000);
+    QTRY_COMPARE(tradeSpi.count("notify:0"), 1);
+    QTRY_COMPARE(mdSpi.count("connected"), 1);
 
     // Both logins at once: the trade client's blocking conversation while the market-data client's goes on.
     const SMDGwLoginReq mdReq = mdLogin();
@@ -92,7 +92,7 @@ void tst_standalonepair::sideBySide()
     QCOMPARE(trade->login(tradeLogin(), &out), int32_t(TC_OK));
     QCOMPARE(out.tradeAccountCount, 1);
     freeLoginAccountInfo(&out);
-    QTRY_COMPARE_WITH_TIMEOUT(mdSpi.count("login:md1"), 1, 5000);
+    QTRY_COMPARE(mdSpi.count("login:md1"), 1);
 
     // Pushes and replies of both, interleaved, each reaching its own callback object in order.
     for (int i = 0; i < 20; ++i) {
@@ -101,8 +101,8 @@ void tst_standalonepair::sideBySide()
             QString("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"b%1\" }").arg(i)));
     }
     QCOMPARE(trade->sendBizHeartBeatReq("trader1"), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(mdSpi.count("snapshot:"), 20, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(tradeSpi.count("heartbeat:trader1"), 1, 10000);
+    QTRY_COMPARE(mdSpi.count("snapshot:"), 20);
+    QTRY_COMPARE(tradeSpi.count("heartbeat:trader1"), 1);
     QStringList beats = tradeSpi.events().filter("heartbeat:b");
     QCOMPARE(beats.size(), 20);
     QCOMPARE(beats.first(), QString("heartbeat:b0"));
@@ -117,12 +117,12 @@ void tst_standalonepair::sideBySide()
     if (tradeFirst) {
         destroyTradeApi(trade);
         mdGw.send(LegacyMdGateway::envelope("MessageType: MDGwLogoutReplyMsg MDGwLogoutReply { userId: \"end\" }"));
-        QTRY_COMPARE_WITH_TIMEOUT(mdSpi.count("logout:end"), 1, 5000);
+        QTRY_COMPARE(mdSpi.count("logout:end"), 1);
         destroyQuotelink(md);
     } else {
         destroyQuotelink(md);
         QCOMPARE(trade->sendBizHeartBeatReq("after"), int32_t(TC_OK));
-        QTRY_COMPARE_WITH_TIMEOUT(tradeSpi.count("heartbeat:after"), 1, 5000);
+        QTRY_COMPARE(tradeSpi.count("heartbeat:after"), 1);
         destroyTradeApi(trade);
     }
 }

@@ -243,7 +243,7 @@ void tst_ReuseOrderView::plainSideShowsItsColumns()
     store->orders = { plainOrder("A", 21), plainOrder("A", 22, 2) };
     fillSources();
     TransationMoudle_PRE_OMS::EntrustDetailWidget view;
-    QTRY_COMPARE_WITH_TIMEOUT(view.model()->rowCount(), 2, 5000);
+    QTRY_COMPARE(view.model()->rowCount(), 2);
     auto *table = view.findChild<QTableView *>(QStringLiteral("tableViewEntrust"));
     QCOMPARE(view.objectName(), QStringLiteral("EntrustDetailWidget"));
     QVERIFY(table->isColumnHidden(16));

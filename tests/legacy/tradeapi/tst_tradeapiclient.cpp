@@ -154,14 +154,14 @@ void tst_tradeapiclient::lifecycle()
     api->init("127.0.0.1", gw.port());
     api->init("127.0.0.1", gw.port()); // a second init only replaces the address
     api->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:0"), 1);
     QCOMPARE(api->sendBizHeartBeatReq("u"), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("heartbeat:u"), 1, 5000);
+    QTRY_COMPARE(spi.count("heartbeat:u"), 1);
 
     // destroy with queued tasks: the callback thread is held, more replies queue behind it
     spi.closeGate();
     QCOMPARE(api->sendBizHeartBeatReq("u"), int32_t(TC_OK));
-    QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
+    QTRY_VERIFY(spi.holding());
     gw.send(sentinel());
     gw.send(sentinel());
     QVERIFY(gw.peer().waitForFrames(2));
@@ -191,7 +191,7 @@ void tst_tradeapiclient::lifecycle()
     // init again after destroy: a new transport and new threads
     api->init("127.0.0.1", gw.port());
     api->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 2, 5000);
+    QTRY_COMPARE(spi.count("notify:0"), 2);
     QVERIFY(deliver(gw, spi, QByteArray()));
 }
 
@@ -348,7 +348,7 @@ void tst_tradeapiclient::loginNotHeldByCallbacks()
     QVERIFY(api);
     spi.closeGate();
     gw.send(sentinel());
-    QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
+    QTRY_VERIFY(spi.holding());
     TCLoginAccountInfo out {};
     QCOMPARE(api->login(loginReq(), &out), int32_t(TC_OK)); // the callback thread is still held
     QVERIFY(spi.holding());
@@ -357,7 +357,7 @@ void tst_tradeapiclient::loginNotHeldByCallbacks()
     freeLoginAccountInfo(&out);
     // logged in: requests that need it leave
     QCOMPARE(api->sendMDCSecurityInfo(TCUserReq {}), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("mdc:1"), 1, 5000);
+    QTRY_COMPARE(spi.count("mdc:1"), 1);
     // a no-login notice clears the flag
     QVERIFY(deliver(gw, spi, LegacyTradeGateway::envelope("MessageType: NoLoginMsg NoLogin { userName: \"x\" }")));
     QCOMPARE(api->sendMDCSecurityInfo(TCUserReq {}), int32_t(TC_NOT_LOGGED_IN));
@@ -372,7 +372,7 @@ void tst_tradeapiclient::notices()
         api->init("127.0.0.1", vextest::TestPeer::unusedPort());
         api->registerSpi(&spi);
         api->connect(false, false);
-        QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:10"), 1, 5000);
+        QTRY_COMPARE(spi.count("notify:10"), 1);
         QCOMPARE(api->sendBizHeartBeatReq("u"), int32_t(TC_NOT_CONNECTED));
     }
     // 0 then 14 when the gateway drops the link; no retry without reconnect
@@ -382,15 +382,15 @@ void tst_tradeapiclient::notices()
     QVERIFY(api);
     QCOMPARE(api->sendBizHeartBeatReq("u"), int32_t(TC_OK));
     gw.drop();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:14"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:14"), 1);
     QCOMPARE(api->sendBizHeartBeatReq("u"), int32_t(TC_NOT_CONNECTED));
     QCOMPARE(gw.peer().connectionCount(), 1);
     // 1: the link closed in order; it clears the flag too, so requests say so instead of vanishing
     api->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 2, 5000);
+    QTRY_COMPARE(spi.count("notify:0"), 2);
     QCOMPARE(api->sendBizHeartBeatReq("u"), int32_t(TC_OK));
     gw.peer().closeConnections(false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:1") + spi.count("notify:14"), 2, 5000);
+    QTRY_COMPARE(spi.count("notify:1") + spi.count("notify:14"), 2);
     QCOMPARE(api->sendBizHeartBeatReq("u"), int32_t(TC_NOT_CONNECTED));
     QCOMPARE(gw.peer().connectionCount(), 2);
 }
@@ -406,13 +406,13 @@ void tst_tradeapiclient::reconnect()
     freeLoginAccountInfo(&out);
     gw.peer().stopListening();
     gw.drop();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:14"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:14"), 1);
     QCOMPARE(api->sendMDCSecurityInfo(TCUserReq {}), int32_t(TC_NOT_CONNECTED));
     QVERIFY(gw.peer().resumeListening());
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 2, 10000);
+    QTRY_COMPARE(spi.count("notify:0"), 2);
     // still logged in: requests flow without a new login
     QCOMPARE(api->sendMDCSecurityInfo(TCUserReq {}), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("mdc:1"), 1, 5000);
+    QTRY_COMPARE(spi.count("mdc:1"), 1);
 }
 
 void tst_tradeapiclient::login_data()
@@ -693,7 +693,7 @@ void tst_tradeapiclient::requestsOnTheWire()
     QCOMPARE(at(gw, 2025, "MdcSecurityInfoRequest.RoleType"), QString("13"));
     QCOMPARE(at(gw, 2025, "MdcSecurityInfoRequest.TermiParam.ClientType"), QString("3"));
     QCOMPARE(at(gw, 2025, "MdcSecurityInfoRequest.TermiParam.IpAddress"), QString(""));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("mdc:1"), 1, 5000);
+    QTRY_COMPARE(spi.count("mdc:1"), 1);
     QCOMPARE(QString::fromUtf8(spi.firstMdcItem.stockName), QString("浦发银行"));
 
     // a logout reply with code 1 clears the logged-in flag
@@ -718,7 +718,7 @@ void tst_tradeapiclient::logoutPassword()
     for (const QString &line : capture()->lines())
         said = said || line.contains("without its password");
     QVERIFY(said);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("logout:1"), 1, 5000);
+    QTRY_COMPARE(spi.count("logout:1"), 1);
 }
 
 void tst_tradeapiclient::tls()
@@ -755,7 +755,7 @@ void tst_tradeapiclient::untrustedCertificate()
     api->init("127.0.0.1", gw.port());
     api->registerSpi(&spi);
     api->connect(false, true);
-    QTRY_VERIFY_WITH_TIMEOUT(spi.count("notify:14") + spi.count("notify:10") >= 1, 10000);
+    QTRY_VERIFY(spi.count("notify:14") + spi.count("notify:10") >= 1);
     QCOMPARE(spi.count("notify:0"), 0);
     TCLoginAccountInfo out {};
     QCOMPARE(api->login(loginReq(), &out), int32_t(TC_NOT_CONNECTED));
@@ -776,7 +776,7 @@ void tst_tradeapiclient::noSecretsLogged()
     QCOMPARE(api->login(loginReq("trader1", "123456"), &out), int32_t(TC_OK));
     freeLoginAccountInfo(&out);
     QCOMPARE(api->sendLogoutReq(loginReq("trader1", "123456")), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("logout:1"), 1, 5000);
+    QTRY_COMPARE(spi.count("logout:1"), 1);
     const QStringList lines = capture()->lines();
     QVERIFY(lines.size() > 5);
     for (const QString &line : lines) {

@@ -415,7 +415,7 @@ void tst_tradeapiorders::replyLimits()
     api->init("127.0.0.1", gw.port());
     api->registerSpi(&spi);
     api->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:0"), 1);
     QString four;
     for (int i = 0; i < 4; ++i)
         four += QString(" innerQueryStockResponse { securityCode: \"%1\" }").arg(i);
@@ -448,7 +448,7 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
     api->init("127.0.0.1", gw.port());
     api->registerSpi(&spi);
     api->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:0"), 1);
     capture();
     // An order query reply announcing 2^31-1 orders, followed by 60 MiB of empty entries (two bytes each, about
     // 31 million): parsed, each would be a whole order message.
@@ -472,7 +472,7 @@ void tst_tradeapiorders::hostileReplyRefusedBeforeParsing()
     body.clear();
     // 60 MiB to carry and scan: on a loaded machine in a sanitised build that took 106 s once; the bound only ends
     // a stuck test.
-    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 300000);
+    QTRY_COMPARE(spi.countPrefix("entrusts:"), 1);
     QCOMPARE(spi.events().filter("entrusts:").value(0), QString("entrusts:0:null"));
     QCOMPARE(int(spi.entrustsHead.errorCode), -1);
     QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
@@ -523,7 +523,7 @@ void tst_tradeapiorders::hostileBodiesScannedWhole()
     api->init("127.0.0.1", gw.port());
     api->registerSpi(&spi);
     api->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:0"), 1);
     QByteArray body = vextest::wire::body(
         LegacyTradeGateway::envelope("MessageType: QueryEntrustResponseMsg QueryEntrustResponse { recordNum: 1"
                                      " responseParams { errorCode: 0 } }"),
@@ -533,14 +533,14 @@ void tst_tradeapiorders::hostileBodiesScannedWhole()
     gw.send(body, 3024);
     body.clear();
     if (refused) {
-        QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), 1, 60000);
+        QTRY_COMPARE(spi.countPrefix("entrusts:"), 1);
         QCOMPARE(spi.events().filter("entrusts:").value(0), QString("entrusts:0:null"));
         QCOMPARE(int(spi.entrustsHead.errorCode), -1);
         QCOMPARE(QString::fromUtf8(spi.entrustsHead.errorMessage), QString("应答数据超出客户端上限，已拒收"));
     }
     // the session goes on behind it
     gw.send(sentinel());
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("heartbeat:end"), 1, 60000);
+    QTRY_COMPARE(spi.count("heartbeat:end"), 1);
     QCOMPARE(spi.countPrefix("entrusts:"), refused ? 1 : 0);
     // the frame's own copies (the gateway's and the client's) and nothing like the parsed lists
     const long peak = vextest::peakResidentMiB();
@@ -558,14 +558,14 @@ void tst_tradeapiorders::slowCallbacksHoldNothingElse()
     api->init("127.0.0.1", gw.port());
     api->registerSpi(&spi);
     api->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:0"), 1);
     capture();
     const QString sizeLine = "[hv_asyn_thd]callback queue holds 101 tasks";
     const int linesBefore = linesWith("callback queue holds");
     // The caller's callback blocks (for as long as the gate stays shut) while the gateway pushes 1000 orders.
     spi.closeGate();
     gw.send(LegacyTradeGateway::envelope("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"slow\" }"));
-    QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
+    QTRY_VERIFY(spi.holding());
     for (int i = 1; i <= 500; ++i)
         gw.send(orderPush(i));
     // login and transfer still get their replies
@@ -580,7 +580,7 @@ void tst_tradeapiorders::slowCallbacksHoldNothingElse()
     QCOMPARE(uint64_t(transferred.clientSeqId), uint64_t(77));
     for (int i = 501; i <= 1000; ++i)
         gw.send(orderPush(i));
-    QTRY_COMPARE_WITH_TIMEOUT(linesWith(sizeLine), 1, 5000);
+    QTRY_COMPARE(linesWith(sizeLine), 1);
     QVERIFY(spi.holding());
     QCOMPARE(spi.countPrefix("entrustpush:"), 0);
     // once it resumes, every push arrives, in order, and the size was said once
@@ -636,7 +636,7 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
     api->init("127.0.0.1", gw.port());
     api->registerSpi(&spi);
     api->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:0"), 1);
     const QByteArray notice = LegacyTradeGateway::envelope("MessageType: NoLoginMsg");
     const QByteArray sample = kind == "pushes" ? ordersPush(items)
         : kind == "notices"                    ? notice
@@ -651,7 +651,7 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
     if (held) {
         spi.closeGate();
         gw.send(LegacyTradeGateway::envelope("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"slow\" }"));
-        QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
+        QTRY_VERIFY(spi.holding());
     }
     spi.callbackMs = callbackMs;
     vextest::resetPeakResident();
@@ -668,16 +668,16 @@ void tst_tradeapiorders::floodsWaitWithinTheQueueBound()
     const quint64 perRead = (256u << 10) / quint64(sample.size() + 24) + 2;
     const quint64 keptAtMost = perRead * quint64(sample.size() + 128);
     if (held) {
-        QTRY_VERIFY_WITH_TIMEOUT(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1, 20000);
+        QTRY_VERIFY(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1);
         QVERIFY2(state.queuedBytes <= bound + oneFrame + keptAtMost, qPrintable(QString::number(state.queuedBytes)));
         spi.open();
     }
     if (kind == "pushes") {
-        QTRY_COMPARE_WITH_TIMEOUT(spi.pushCount.load(), frames * items, 120000);
+        QTRY_COMPARE(spi.pushCount.load(), frames * items);
     } else if (kind == "notices") {
-        QTRY_COMPARE_WITH_TIMEOUT(spi.noLoginCount.load(), frames, 120000);
+        QTRY_COMPARE(spi.noLoginCount.load(), frames);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 120000);
+        QTRY_COMPARE(spi.countPrefix("entrusts:"), frames);
         const QStringList tags = spi.tags();
         for (int i = 0; i < frames; ++i)
             QCOMPARE(tags.at(i), QString("R%1:0:%2:items").arg(i + 1).arg(items));
@@ -754,8 +754,8 @@ void tst_tradeapiorders::ordersFromACallbackWhileTheReadingIsHeldBack()
     const int items = 2000;
     for (int i = 1; i <= frames; ++i)
         gw.send(entrustsReply(i, items), 3024);
-    QTRY_VERIFY_WITH_TIMEOUT(ordersDone, 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 60000);
+    QTRY_VERIFY(ordersDone);
+    QTRY_COMPARE(spi.countPrefix("entrusts:"), frames);
     stop = true;
     joinHeart.dismiss();
     heart.join();
@@ -777,7 +777,7 @@ void tst_tradeapiorders::ordersFromACallbackWhileTheReadingIsHeldBack()
     const QStringList tags = spi.tags();
     for (int i = 0; i < frames; ++i)
         QCOMPARE(tags.at(i), QString("R%1:0:%2:items").arg(i + 1).arg(items));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrust:"), kOrders, 20000);
+    QTRY_COMPARE(spi.countPrefix("entrust:"), kOrders);
     const auto replies = spi.copyOf(spi.entrustReplies);
     for (int i = 0; i < kOrders; ++i)
         QCOMPARE(QByteArray(replies[std::size_t(i)].kalOrderNo), "O" + QByteArray::number(i));
@@ -866,7 +866,7 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
     QCOMPARE(state.heldBack, quint64(0));
     for (int i = 1; i <= filling; ++i)
         gw.send(entrustsReply(i, items), 3024);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.countPrefix("entrusts:"), frames, 60000);
+    QTRY_COMPARE(spi.countPrefix("entrusts:"), frames);
     QVERIFY2(queueFull, "the queue was not full when the blocking request was to be made");
     qInfo("%s from a callback: %d in %lld ms; heap grew by %ld MiB at most; peak resident %ld MiB, %ld MiB before",
         login ? "login" : "transfer", result.load(), static_cast<long long>(tookMs.load()), heap.growthMiB(),
@@ -935,11 +935,11 @@ void tst_tradeapiorders::ordersLeaveWhileAFloodIsReadOverTls()
     for (int i = 1; i <= frames; ++i)
         gw.send(entrustsReply(i, 5000), 3024);
     for (int i = 0; i < kOrders; ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(handled >= 10 * (i + 1), 60000);
+        QTRY_VERIFY(handled >= 10 * (i + 1));
         const int handledAtSend = handled;
         const QByteArray no = "O" + QByteArray::number(i);
         QCOMPARE(api->sendKalEntrustReq(order(1, no.constData())), int32_t(TC_OK));
-        QTRY_COMPARE_WITH_TIMEOUT(arrived().size(), i + 1, 120000);
+        QTRY_COMPARE(arrived().size(), i + 1);
         const int later = arrived().at(i) - handledAtSend;
         QVERIFY2(later <= 10, qPrintable(QStringLiteral("order %1 arrived %2 replies later").arg(i).arg(later)));
     }
@@ -975,23 +975,23 @@ void tst_tradeapiorders::destroyWhileTheReadingIsHeldBack()
     api->init("127.0.0.1", gw.port());
     api->registerSpi(&spi);
     api->connect(false, false);
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:0"), 1);
     capture();
     spi.closeGate();
     gw.send(LegacyTradeGateway::envelope("MessageType: BizHeartbeatMsg bizHeartbeat { UserName: \"slow\" }"));
-    QTRY_VERIFY_WITH_TIMEOUT(spi.holding(), 5000);
+    QTRY_VERIFY(spi.holding());
     const int frames = 40;
     for (int i = 1; i <= frames; ++i)
         gw.send(entrustsReply(i, 2000), 3024);
     TCQueueState state {};
-    QTRY_VERIFY_WITH_TIMEOUT(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1, 20000);
+    QTRY_VERIFY(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1);
     const int released = linesWith("[destroy] release hvcommodule res");
     std::thread stopper([&] { api->destroy(); });
     Unblock unblock { spi, &stopper };
     // The transport stops while the callback still holds its thread: its loop thread waits for room no longer.
-    QTRY_COMPARE_WITH_TIMEOUT(linesWith("[destroy] release hvcommodule res"), released + 1, 5000);
+    QTRY_COMPARE(linesWith("[destroy] release hvcommodule res"), released + 1);
     QVERIFY(spi.holding());
-    QTRY_COMPARE_WITH_TIMEOUT(gw.peer().openConnections(), 0, 5000);
+    QTRY_COMPARE(gw.peer().openConnections(), 0);
     spi.open();
     stopper.join();
     // the callback that ran finished; what was still queued was dropped
@@ -1135,7 +1135,7 @@ void tst_tradeapiorders::transferLateAndConcurrent()
         api->init("127.0.0.1", gw.port());
         api->registerSpi(&spi);
         api->connect(false, false);
-        QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 1, 5000);
+        QTRY_COMPARE(spi.count("notify:0"), 1);
         TCTransferReply out {};
         QCOMPARE(api->transfer(transferReq(1), &out), int32_t(TC_NOT_LOGGED_IN));
         QVERIFY(gw.received(2503).isEmpty());
@@ -1175,7 +1175,7 @@ void tst_tradeapiorders::endToEndOverTls()
     Api api = loggedIn(gw, spi, true, true);
     QVERIFY(api);
     QCOMPARE(api->sendKalEntrustReq(order(1, "E2E-1")), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrust:E2E-1"), 1, 5000);
+    QTRY_COMPARE(spi.count("entrust:E2E-1"), 1);
     const TCEntrustReply reply = spi.copyOf(spi.entrustReplies).at(0);
     QCOMPARE(int(reply.ordStatus), 2);
     QCOMPARE(QByteArray(reply.head.fundAccount), QByteArray("F001"));
@@ -1185,16 +1185,16 @@ void tst_tradeapiorders::endToEndOverTls()
                 " ExecutionPush { entrustNo: %1 dealQuantity: 300 } EntrustPush { entrustNo: %1 ordStatus: FILLED }"
                 " FundPush { fundAccount: \"F001\" availableT1: 1 } }")
             .arg(number)));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("fundpush:F001"), 1, 5000);
+    QTRY_COMPARE(spi.count("fundpush:F001"), 1);
     QCOMPARE(spi.count(QString("executionpush:%1").arg(number)), 1);
     QCOMPARE(spi.count(QString("entrustpush:%1").arg(number)), 1);
     TCSingleCancellationReq cancel {};
     cancel.entrustNo = number;
     QCOMPARE(api->sendKalSingleCancellationReq(cancel), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count(QString("cancel:%1").arg(number)), 1, 5000);
+    QTRY_COMPARE(spi.count(QString("cancel:%1").arg(number)), 1);
     TCQueryFundReq fund {};
     QCOMPARE(api->sendKalQueryFundReq(fund), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("fund"), 1, 5000);
+    QTRY_COMPARE(spi.count("fund"), 1);
     // a query of 10,000 orders
     gw.setScript(3023, [](const google::protobuf::Message &) {
         QString list;
@@ -1204,26 +1204,26 @@ void tst_tradeapiorders::endToEndOverTls()
             QString("MessageType: QueryEntrustResponseMsg QueryEntrustResponse { recordNum: 10000%1 }").arg(list));
     });
     QCOMPARE(api->sendKalQueryEntrustReq(TCQueryEntrustReq {}), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrusts:10000:items"), 1, 10000);
+    QTRY_COMPARE(spi.count("entrusts:10000:items"), 1);
     // the gateway restarts: the link drops, nothing listens for a while, then the client is back by itself
     gw.peer().stopListening();
     gw.drop();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:14") + spi.count("notify:1"), 1, 5000);
+    QTRY_COMPARE(spi.count("notify:14") + spi.count("notify:1"), 1);
     QCOMPARE(api->sendKalEntrustReq(order(1, "E2E-LOST")), int32_t(TC_NOT_CONNECTED));
     QVERIFY(gw.peer().resumeListening());
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("notify:0"), 2, 15000);
+    QTRY_COMPARE(spi.count("notify:0"), 2);
     QCOMPARE(api->sendKalEntrustReq(order(2, "E2E-2")), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("entrust:E2E-2"), 1, 5000);
+    QTRY_COMPARE(spi.count("entrust:E2E-2"), 1);
     QCOMPARE(spi.count("entrust:E2E-LOST"), 0);
     gw.send(LegacyTradeGateway::envelope("MessageType: TrellonTransactionPushMsg TrellonTransactionPush {"
                                          " messageType: 1 ExecutionPush { entrustNo: 1001 dealQuantity: 100 } }"));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("executionpush:1001"), 1, 5000);
+    QTRY_COMPARE(spi.count("executionpush:1001"), 1);
     TCTransferReply out {};
     QCOMPARE(api->transfer(transferReq(9), &out), int32_t(TC_OK));
     TCLoginReq logout {};
     std::strcpy(logout.userName, "trader1");
     QCOMPARE(api->sendLogoutReq(logout), int32_t(TC_OK));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.count("logout:1"), 1, 5000);
+    QTRY_COMPARE(spi.count("logout:1"), 1);
     QCOMPARE(api->sendKalEntrustReq(order(1)), int32_t(TC_NOT_LOGGED_IN));
 }
 

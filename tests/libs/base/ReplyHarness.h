@@ -294,7 +294,7 @@ inline void runRow(RecordingEndpoint &recorder, const Check &seed, const Action 
         return posts;
     };
     // A push travels on the gateway's own send path and may land just after the fence's answer on a busy machine.
-    QTRY_VERIFY_WITH_TIMEOUT(familyPosts().size() >= count, 3000);
+    QTRY_VERIFY(familyPosts().size() >= count);
     const QList<Posted> family = familyPosts();
     QStringList types;
     for (const Posted &p : family)

@@ -11,6 +11,7 @@
 
 #include <QtTest>
 
+#include "WaitBound.h"
 #include <cstring>
 #include <memory>
 
@@ -58,7 +59,7 @@ public:
         return sync();
     }
 
-    bool sync(int timeoutMs = 5000)
+    bool sync(int timeoutMs = vextest::waitBound())
     {
         const QString marker = QStringLiteral("sync-%1").arg(++m_syncs);
         KalMessage reply;

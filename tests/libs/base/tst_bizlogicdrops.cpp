@@ -123,7 +123,7 @@ class TestBizLogicDrops : public QObject
             handedOver = VexBizLogic::handsOver(send);
             ran = true;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(ran, 10000); }();
+        [&] { QTRY_VERIFY(ran); }();
         return handedOver;
     }
 
@@ -264,12 +264,11 @@ private slots:
 
         QVERIFY(!sendFrom(from, send));
         QList<BusPost> replies;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        QTRY_VERIFY(
             [&] {
                 replies = m_bus.posts(replyType);
                 return !replies.isEmpty();
-            }(),
-            5000);
+            }());
         QCOMPARE(replies.size(), 1);
         const QVariantMap &reply = replies.first().data;
         // The bank transfer reply names its request by the message's source.
@@ -350,7 +349,7 @@ private slots:
         QVERIFY(vextest::thawTradeLink(m_net.gateway, m_fills));
 
         emit worker->fundAccountLogined(QString::fromLatin1(kDay));
-        QTRY_VERIFY_WITH_TIMEOUT(worker->dayRead(QString::fromLatin1(kDay)), 20000);
+        QTRY_VERIFY(worker->dayRead(QString::fromLatin1(kDay)));
         // Read on the same link: no drop of it made the account due.
         QCOMPARE(session()->linkDrops(), m_drops);
     }

@@ -702,7 +702,7 @@ private slots:
         if (session()->GetConnectStatus()) {
             m_net.gateway.refuseConnections(true);
             m_net.gateway.dropConnections();
-            QTRY_VERIFY_WITH_TIMEOUT(!session()->GetConnectStatus(), 10000);
+            QTRY_VERIFY(!session()->GetConnectStatus());
         }
         const int before = m_net.gateway.received().size();
         static int rows = 0;
@@ -764,15 +764,14 @@ private slots:
         }
 
         QList<BusPost> replies;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        QTRY_VERIFY(
             [&] {
                 replies.clear();
                 for (const BusPost &post : m_bus.posts())
                     if (post.type == replyType)
                         replies << post;
                 return !replies.isEmpty();
-            }(),
-            5000);
+            }());
         QCOMPARE(replies.size(), 1);
         const QVariantMap &reply = replies.first().data;
         // The bank transfer reply names its request by the message's source.
@@ -823,7 +822,7 @@ private slots:
         setText(marker.requestParams.fundAccount, kIpo);
         setText(marker.requestParams.clientSeqId, "LDMARK");
         session()->sendNewSharesPurchaseReq(marker);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_bus.posts().isEmpty(), 5000);
+        QTRY_VERIFY(!m_bus.posts().isEmpty());
         const QList<BusPost> posts = m_bus.posts();
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts[0].type, MSG_NEW_SHARES_PURCHASE_REPLY);
@@ -834,7 +833,7 @@ private slots:
         QVERIFY(!m_refusedSeqIds.isEmpty());
         m_net.gateway.refuseConnections(false);
         session()->connect(); // the client's reconnect service would ask for it
-        QTRY_VERIFY_WITH_TIMEOUT(session()->GetConnectStatus(), 15000);
+        QTRY_VERIFY(session()->GetConnectStatus());
         // A later push with a refused order's id is an order update, never a second answer to it.
         Order order { QString::fromLatin1(kSpot), QStringLiteral("0"), QStringLiteral("R1"), m_refusedSeqIds.first() };
         m_net.gateway.pushEntrust(entrustPush(order, 2, 0));

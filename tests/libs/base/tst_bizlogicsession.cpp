@@ -130,7 +130,7 @@ private slots:
         QVERIFY(QByteArray(reply.RetErrorInfo).contains("netHandle is nullptr"));
 
         QVERIFY(m_net.start(session));
-        QTRY_VERIFY_WITH_TIMEOUT(m_bus.count(EVT_TRADE_CONNECTION_STATUS) >= 1, 5000);
+        QTRY_VERIFY(m_bus.count(EVT_TRADE_CONNECTION_STATUS) >= 1);
         QCOMPARE(m_bus.posts(EVT_TRADE_CONNECTION_STATUS).last().data.value(KEY_CONNECTED).toBool(), true);
     }
 
@@ -291,7 +291,7 @@ private slots:
         TSFundAccLoginReplyField first {};
         probe()->FunAccReq(fundAccRequest("100200300400"), first);
         QCOMPARE(first.RetCode, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(probe()->fundAccReplies > handled, 3000); // the late reply came and went
+        QTRY_VERIFY(probe()->fundAccReplies > handled); // the late reply came and went
 
         m_net.gateway.setReplyDelay(0ms);
         probe()->SetTimeoutMilliseconds(3000);
@@ -363,7 +363,7 @@ private slots:
             }
             return mine;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(announced().size(), 1, 3000);
+        QTRY_COMPARE(announced().size(), 1);
         const QVariantMap data = announced().first();
         QCOMPARE(data.value(KEY_ERROR_CODE).toInt(), retCode);
         QCOMPARE(data.value(KEY_FUND_ACCOUNT).toString(), QString::fromLatin1(account));
@@ -389,7 +389,7 @@ private slots:
         else
             notice.mutable_logoutreply()->set_retcode(0);
         m_net.gateway.send(notice);
-        QTRY_COMPARE_WITH_TIMEOUT(m_bus.count(EVT_KICKED_OFF), 1, 3000);
+        QTRY_COMPARE(m_bus.count(EVT_KICKED_OFF), 1);
         const BusPost post = m_bus.posts(EVT_KICKED_OFF).first();
         QVERIFY(post.event);
         QCOMPARE(post.source, QStringLiteral("-1"));
@@ -406,7 +406,7 @@ private slots:
             reply.mutable_strategyapiconfigqryreply()->set_username(retCode == 0 ? "accepted" : "refused");
             m_net.gateway.send(reply);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_bus.count(MSG_STRATEGY_API_CONFIG_REPLY), 1, 3000);
+        QTRY_COMPARE(m_bus.count(MSG_STRATEGY_API_CONFIG_REPLY), 1);
         TSQueryStrategyApiConfigReplyField stored {};
         VexBusinessData::GetInstance()->GetStrategyApiConfig(stored);
         QCOMPARE(QByteArray(stored.userName), QByteArray("accepted"));
@@ -415,8 +415,8 @@ private slots:
     void droppedConnectionIsAnnounced()
     {
         m_net.gateway.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!probe()->GetConnectStatus(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_bus.count(EVT_TRADE_CONNECTION_STATUS) >= 1, 3000);
+        QTRY_VERIFY(!probe()->GetConnectStatus());
+        QTRY_VERIFY(m_bus.count(EVT_TRADE_CONNECTION_STATUS) >= 1);
         bool sawDown = false;
         for (const BusPost &post : m_bus.posts(EVT_TRADE_CONNECTION_STATUS))
             sawDown = sawDown || !post.data.value(KEY_CONNECTED).toBool();

@@ -227,7 +227,7 @@ private slots:
         m_net.gateway.pushEntrust(pushOf(first, firstEntrustNo));
         QVERIFY(fence(firstRequest->connection));
         m_net.gateway.send(fenceReply(QStringLiteral("done")), 2, secondRequest->connection);
-        QTRY_VERIFY_WITH_TIMEOUT(told.contains("FENCE done\n"), 20000);
+        QTRY_VERIFY(told.contains("FENCE done\n"));
         m_net.gateway.send(fenceReply(QStringLiteral("quit")), 2, secondRequest->connection);
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);

@@ -262,10 +262,10 @@ void tst_CalculateTotalAssets::timerValuesOnItsOwnThread()
     {
         // A short period instead of 3000 ms: the first run comes at once, the timer keeps running after it.
         CalculateTotalAssets calculator(20);
-        QTRY_COMPARE_WITH_TIMEOUT(eventsOf(bus, account).size(), 1, 5000);
+        QTRY_COMPARE(eventsOf(bus, account).size(), 1);
         QCOMPARE(double(storedFund(account).StockMarketValue), 0.0);
         hold(account, { "000001", 102, 1, 1 });
-        QTRY_COMPARE_WITH_TIMEOUT(double(storedFund(account).StockMarketValue), 12.0, 5000);
+        QTRY_COMPARE(double(storedFund(account).StockMarketValue), 12.0);
         calculator.stop();
     }
 }

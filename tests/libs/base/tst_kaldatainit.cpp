@@ -265,9 +265,9 @@ void tst_KalDataInit::loginAfterALinkDropReadsAgainOnce()
 
     VexBizLogic *session = VexBizLogic::GetInstance();
     m_session->gateway.dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
+    QTRY_VERIFY(!session->GetConnectStatus());
     session->connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    QTRY_VERIFY(session->GetConnectStatus());
     emit m_worker->fundAccountLogined(QStringLiteral("D1"));
     emit m_worker->fundAccountLogined(QStringLiteral("D1"));
     // The worker takes its events in order: once a later account's queries are out, D1's turns are over.
@@ -494,7 +494,7 @@ void tst_KalDataInit::dayReadTakesEveryPage()
 
     m_mark = m_session->gateway.received().size();
     emit m_worker->fundAccountLogined(account);
-    QTRY_COMPARE_WITH_TIMEOUT(heldAtEnd.size(), 1, 20000);
+    QTRY_COMPARE(heldAtEnd.size(), 1);
     QCOMPARE(heldAtEnd.last(), qMakePair(orders, executions));
     QVERIFY(m_worker->dayRead(account));
     // Pages from the start of the day, each from the last record of the one before, until an empty one.
@@ -515,7 +515,7 @@ void tst_KalDataInit::dayReadTakesEveryPage()
         day->orders = ordersAtRelogin;
     }
     m_worker->reInitFundAccount(account);
-    QTRY_COMPARE_WITH_TIMEOUT(heldAtEnd.size(), 2, 20000);
+    QTRY_COMPARE(heldAtEnd.size(), 2);
     QCOMPARE(heldAtEnd.last(), qMakePair(ordersAtRelogin, executions));
     disconnect(watch);
     for (int type : { 3023, 3027 })
@@ -658,9 +658,9 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
 
     // The link drops and comes back; an order sent on the new link is not the drop's to settle.
     gateway.dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
+    QTRY_VERIFY(!session->GetConnectStatus());
     session->connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    QTRY_VERIFY(session->GetConnectStatus());
     TSSingleEntrustField later {};
     qstrncpy(later.requestParams.fundAccount, account8.constData(), sizeof later.requestParams.fundAccount);
     qstrncpy(later.kalOrderNo, "K5", sizeof later.kalOrderNo);
@@ -688,7 +688,7 @@ void tst_KalDataInit::reloginSettlesWhatTheDropLeftPending()
         }
         return out;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
+    QTRY_VERIFY(m_worker->dayRead(account));
     QVERIFY(m_session->sync());
     for (int i = 0; i < rows.size(); ++i)
         QCOMPARE(answersOf(MSG_OMS_ENTRUST_REPLY, seqIds[i]), QStringList { rows[i].reply });
@@ -817,10 +817,10 @@ void tst_KalDataInit::completeReadDropsWhatTheGatewayNoLongerReports()
     pushed.set_ordstatus(model::NEW);
     gateway.pushEntrust(pushed);
     if (complete) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
+        QTRY_VERIFY(m_worker->dayRead(account));
     } else {
         // The first page and the later page with its three retries, all refused.
-        QTRY_VERIFY_WITH_TIMEOUT(Requests(fresh()).ofType(3023).size() >= 5, 20000);
+        QTRY_VERIFY(Requests(fresh()).ofType(3023).size() >= 5);
         QVERIFY(gateway.waitForMessage(3021, 1));
     }
     QVERIFY(m_session->sync());
@@ -976,9 +976,9 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
     QTRY_COMPARE(answeredOf(MSG_ALGO_OPERATE_REPLY, QStringLiteral("cmd-2")), 1);
 
     gateway.dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(!session->GetConnectStatus(), 10000);
+    QTRY_VERIFY(!session->GetConnectStatus());
     session->connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    QTRY_VERIFY(session->GetConnectStatus());
     QVERIFY(m_session->sync());
     for (const QString &type :
         { MSG_ALGO_TASK_REPLY, MSG_ALGO_OPERATE_REPLY, MSG_BANK_TRANSFER_REPLY, MSG_TRANSFER_REPLY })
@@ -988,7 +988,7 @@ void tst_KalDataInit::reloginSettlesAlgoAndTransfersOfTheDrop()
     // Where the re-query runs stood: further than the day of the gateway, which holds no order now.
     m_worker->setEntrustPosition(account, QStringLiteral("5000"));
     m_worker->reInitFundAccount(account);
-    QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
+    QTRY_VERIFY(m_worker->dayRead(account));
     QVERIFY(m_session->sync());
     QCOMPARE(m_worker->entrustPosition(account), QString()); // the runs go on from where the read ended
     const auto answersOf = [&](const QString &type, const QString &id) {
@@ -1096,16 +1096,16 @@ void tst_KalDataInit::resetMidFloodLeavesEveryOrderToldOnce()
     }
     gateway.dropConnections();
     const QString atTheReset = sendOrder("R3");
-    QTRY_VERIFY_WITH_TIMEOUT(!session->isTradeLinkUp(), 10000);
+    QTRY_VERIFY(!session->isTradeLinkUp());
     const QString whileDown = sendOrder("R4");
     QVERIFY(gateway.peer().waitForNoOpenConnections());
     gateway.peer().setReading(true);
     session->connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 15000);
+    QTRY_VERIFY(session->GetConnectStatus());
     QVERIFY(m_session->sync());
 
     m_worker->reInitFundAccount(account);
-    QTRY_VERIFY_WITH_TIMEOUT(m_worker->dayRead(account), 20000);
+    QTRY_VERIFY(m_worker->dayRead(account));
     QVERIFY(m_session->sync());
     const auto answersOf = [&](const QString &type, const QString &id) {
         QStringList out;
@@ -1190,7 +1190,7 @@ void tst_KalDataInit::loginCashAnswerDropsWhatItNoLongerLists()
     QCOMPARE(store->GetKalCreditCashPositionBySymbol(account, QStringLiteral("600036.101"), held), 1);
 
     m_worker->reInitFundAccount(account);
-    QTRY_COMPARE_WITH_TIMEOUT(replies(), 2, 10000);
+    QTRY_COMPARE(replies(), 2);
     QCOMPARE(store->GetKalCreditCashPositionBySymbol(account, QStringLiteral("600036.101"), held), 0);
     QCOMPARE(store->GetKalCreditCashPositionBySymbol(account, QStringLiteral("600000.101"), held), 1);
     QCOMPARE(store->GetKalCreditCashPositionCountByAccount(account), 1);

@@ -153,7 +153,7 @@ void tst_SqliteInterface::roundTrip()
     QVERIFY(store->saveMsgData(row));
 
     QList<MsgDBSaveStru> out;
-    QTRY_VERIFY_WITH_TIMEOUT((out.clear(), store->queryMsgData(0, out), out.size() == 1), 5000);
+    QTRY_VERIFY((out.clear(), store->queryMsgData(0, out), out.size() == 1));
     QCOMPARE(QByteArray(out[0].username), user);
     QCOMPARE(int(out[0].type), 5);
     QCOMPARE(out[0].time, qint64(1700000000));
@@ -178,7 +178,7 @@ void tst_SqliteInterface::pagingAndNewest()
     QVERIFY(store->saveMsgDatas(rows));
 
     QList<MsgDBSaveStru> all;
-    QTRY_VERIFY_WITH_TIMEOUT((all.clear(), store->queryMsgData(0, all), all.size() == 13), 5000);
+    QTRY_VERIFY((all.clear(), store->queryMsgData(0, all), all.size() == 13));
 
     QList<MsgDBSaveStru> page;
     QVERIFY(store->queryMsgData(1000, page, 10, 5));
@@ -202,7 +202,7 @@ void tst_SqliteInterface::burstKeepsOrder()
         QVERIFY(store->saveMsgData(row));
         expected << QStringLiteral("burst|6|%1|n%2").arg(2000 + (i % 7)).arg(i);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(rowsInFile(path).size(), 100, 10000);
+    QTRY_COMPARE(rowsInFile(path).size(), 100);
     QCOMPARE(rowsInFile(path), expected);
 }
 
@@ -281,7 +281,7 @@ void tst_SqliteInterface::damagedFileIsKeptAside()
     setLoginUser("fresh");
     MsgDBSaveStru row = makeRow("fresh", 3, 77, "new store");
     store->saveMsgData(row);
-    QTRY_COMPARE_WITH_TIMEOUT(store->queryMaxTimeDate(3), qint64(77), 5000);
+    QTRY_COMPARE(store->queryMaxTimeDate(3), qint64(77));
 }
 
 void tst_SqliteInterface::outageKeepsRowsAndRecovers_data()

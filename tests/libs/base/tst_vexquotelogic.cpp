@@ -129,7 +129,7 @@ void tst_VexQuoteLogic::loopbackSnapshotsReachStoreAndBusAndSurviveReconnect()
 
     session.init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
     session.connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session.GetConnectStatus(), 5000);
+    QTRY_VERIFY(session.GetConnectStatus());
     SMDLoginReq login {};
     std::strcpy(login.userId, "u1");
     QCOMPARE(session.sendLoginReq(login), 1);
@@ -147,7 +147,7 @@ void tst_VexQuoteLogic::loopbackSnapshotsReachStoreAndBusAndSurviveReconnect()
     QVERIFY(gateway.waitForMessage(model::MDSubscribeReqMsg, 1).has_value());
 
     gateway.pushRecord(wireSnapshot("000001", 102, mdc::Stock, 2, 11.25));
-    QTRY_COMPARE_WITH_TIMEOUT(bus.of(QUOTE_SNAPSHOT_UPDATED).size(), 1, 5000);
+    QTRY_COMPARE(bus.of(QUOTE_SNAPSHOT_UPDATED).size(), 1);
     const Posting posted = bus.of(QUOTE_SNAPSHOT_UPDATED).first();
     QCOMPARE(posted.handler, QStringLiteral("quote"));
     QCOMPARE(posted.source, QStringLiteral("000001.102"));
@@ -164,16 +164,15 @@ void tst_VexQuoteLogic::loopbackSnapshotsReachStoreAndBusAndSurviveReconnect()
     // The link drops and the reconnect service asks for it again: the client logs in again and resubscribes by
     // itself; the session adds nothing, so the gateway sees one subscription on the new connection.
     gateway.dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(!bus.of(EVT_QUOTE_CONNECTION_STATUS).isEmpty()
-            && !bus.of(EVT_QUOTE_CONNECTION_STATUS).last().payload.value(KEY_CONNECTED).toBool(),
-        5000);
+    QTRY_VERIFY(!bus.of(EVT_QUOTE_CONNECTION_STATUS).isEmpty()
+            && !bus.of(EVT_QUOTE_CONNECTION_STATUS).last().payload.value(KEY_CONNECTED).toBool());
     QVERIFY(!session.GetConnectStatus());
     session.connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session.GetConnectStatus(), 5000);
+    QTRY_VERIFY(session.GetConnectStatus());
     const auto resent = gateway.waitForMessage(model::MDSubscribeReqMsg, 2);
     QVERIFY(resent.has_value());
     gateway.pushRecord(wireSnapshot("000001", 102, mdc::Stock, 2, 11.5));
-    QTRY_COMPARE_WITH_TIMEOUT(bus.of(QUOTE_SNAPSHOT_UPDATED).size(), 2, 5000);
+    QTRY_COMPARE(bus.of(QUOTE_SNAPSHOT_UPDATED).size(), 2);
     // A heartbeat behind everything the session could have sent marks the end of the new connection's frames.
     session.sendBizHeartBeatReq(SMDHeartbeat {});
     const auto marker = gateway.waitForMessage(model::MDHeartbeatMsg, 1);
@@ -397,7 +396,7 @@ void tst_VexQuoteLogic::sessionFlagsAndSettings()
     // Once initialised, init returns at once and never reaches the client (which would refuse these values).
     session.init(QString(), QString(), QString());
     session.connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session.GetConnectStatus(), 5000);
+    QTRY_VERIFY(session.GetConnectStatus());
     QVERIFY(gateway.waitForConnections(1));
     session.destroy();
     QVERIFY(!session.GetConnectStatus());

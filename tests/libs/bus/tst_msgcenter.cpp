@@ -422,7 +422,7 @@ void tst_MsgCenter::handlerPublishesWhileAnotherThreadSubscribes()
     hub.Start();
     hub.AddMsg(QStringLiteral("s"), QStringLiteral("OUTER"), QVariant());
 
-    QTRY_COMPARE_WITH_TIMEOUT(nestedDone.load(), 20000, 20000);
+    QTRY_COMPARE(nestedDone.load(), 20000);
     QVERIFY(writer->wait(20000));
     delete writer;
     QCOMPARE(inner.count(), 20000);

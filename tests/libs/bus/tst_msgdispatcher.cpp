@@ -52,7 +52,7 @@ void tst_MsgDispatcher::messagesAndEventsKeepPostingOrder()
         else
             hub.AddMsg(QStringLiteral("s"), QStringLiteral("T"), payload);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(endpoint.count(), total, 10000);
+    QTRY_COMPARE(endpoint.count(), total);
     const QList<Delivery> got = endpoint.deliveries();
     for (int i = 0; i < total; ++i) {
         QCOMPARE(got[i].record.value(QStringLiteral("seq")).toInt(), i);

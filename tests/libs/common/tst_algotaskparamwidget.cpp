@@ -220,7 +220,7 @@ void tst_AlgoTaskParamWidget::retriesUntilDefinitionsArriveThenStops()
     tooLate.setFundAccountList({ "1001" });
     QVERIFY(tooLate.readAlgoInfoTimer && tooLate.readAlgoInfoTimer->isActive());
     tooLate.setRetryInterval(1);
-    QTRY_VERIFY_WITH_TIMEOUT(!tooLate.readAlgoInfoTimer->isActive(), 2000);
+    QTRY_VERIFY(!tooLate.readAlgoInfoTimer->isActive());
     QCOMPARE(tooLate.readAlgoInfoTries, 0);
 
     AlgoTaskParamWidget waiting;

@@ -557,7 +557,7 @@ void tst_EntrustView::pageColumnsSortingAndRefresh()
     const auto query = m_session.gateway.waitForMessage(viewtest::pb::QueryCounterEntrustRequestMessage, counter + 1);
     QVERIFY(query);
     QCOMPARE(query->envelope.queryentrustrequest().requestparams().fundaccount(), std::string("2001"));
-    QTRY_COMPARE_WITH_TIMEOUT(page.refreshAllowed, true, 3000);
+    QTRY_COMPARE(page.refreshAllowed, true);
     QCOMPARE(m_session.gateway.receivedCount(viewtest::pb::QueryEntrustRequestMsg), orders + 1);
     QTest::mouseClick(refresh, Qt::LeftButton);
     QVERIFY(m_session.gateway.waitForMessage(viewtest::pb::QueryEntrustRequestMsg, orders + 2));

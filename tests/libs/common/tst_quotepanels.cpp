@@ -486,7 +486,7 @@ void tst_QuotePanels::snapshotsWithinATickShowTheNewestOnce()
     // A real tick draws the newest without anyone flushing.
     five.panel->repaintTick()->setInterval(20);
     snapshot(10.9);
-    QTRY_COMPARE_WITH_TIMEOUT(five.panel->getLastPriceText(), QString("10.90"), 1000);
+    QTRY_COMPARE(five.panel->getLastPriceText(), QString("10.90"));
     QCOMPARE(resets.size(), 0);
     storeQuote(
         "600000.101", 2, QuoteSpec { 10.5, 10.0, 10.1, 10.6, 9.9, 11.0, 9.0, { { 1, 10.51 } }, { { 1, 10.5 } } });

@@ -157,14 +157,14 @@ void TestTransationHub::workerFoldsAWindowIntoOneSignal()
     TransationThread worker(1, 1, nullptr);
     worker.setIntervals(100, 60000);
     worker.startThread();
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000); // the first pass, even with nothing to do
+    QTRY_COMPARE(changed.count(), 1); // the first pass, even with nothing to do
 
     for (int i = 0; i < 5; ++i)
         worker.addUpdateTask(payload({ { KEY_FUND_ACCOUNT, "A0" } }));
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 2000);
+    QTRY_COMPARE(changed.count(), 2);
     worker.addUpdateTask(payload({ { KEY_FUND_ACCOUNT, "A0" } }));
     // Five tasks gave one signal: had they given five, the count would already be past 3.
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, 2000);
+    QTRY_COMPARE(changed.count(), 3);
     QCOMPARE(worker.pendingTaskCount(), 0);
 }
 
@@ -174,7 +174,7 @@ void TestTransationHub::workerReloadsPeriodically()
     TransationThread worker(2, 2, nullptr);
     worker.setIntervals(20, 100);
     worker.startThread();
-    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 3, 3000);
+    QTRY_VERIFY(changed.count() >= 3);
     worker.stop();
     QVERIFY(worker.wait(2000));
 }
@@ -207,7 +207,7 @@ void TestTransationHub::positionWorkerSubscribesEachSymbolOnce()
     // A position the gateway no longer reports redraws the views but wants no quotes.
     worker.addUpdateTask(payload({ { KEY_SECURITY, "601988" }, { KEY_MARKET_CODE, "101" }, { KEY_REMOVED, true } }));
     worker.startThread();
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, 2000);
+    QTRY_COMPARE(changed.count(), 2);
     QCOMPARE(sent.count(), 2);
     QCOMPARE(sent.at(0).size(), 2);
     QCOMPARE(sent.users.value(0), QStringLiteral("trader1"));
@@ -219,7 +219,7 @@ void TestTransationHub::positionWorkerSubscribesEachSymbolOnce()
     }
 
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600036.101" } }));
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, 2000);
+    QTRY_COMPARE(changed.count(), 3);
     QCOMPARE(sent.count(), 2);
 }
 
@@ -231,12 +231,12 @@ void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
     TransationThread worker(1, 0, nullptr);
     worker.setIntervals(20, 60000);
     worker.startThread();
-    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 2000);
+    QTRY_VERIFY(changed.count() >= 1);
 
     // Before the session is set up its client refuses the request; the symbol must not count as subscribed.
     const int before = changed.count();
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600519" }, { KEY_MARKET_CODE, "101" } }));
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), before + 1, 2000);
+    QTRY_COMPARE(changed.count(), before + 1);
 
     quoteGateway = std::make_unique<vextest::QuoteGateway>();
     auto *link = dynamic_cast<CQuotelinkImp *>(VexQuoteLogic::GetInstance()->quoteApi());
@@ -246,10 +246,10 @@ void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
     VexQuoteLogic::GetInstance()->connect();
     QVERIFY(quoteGateway->waitForConnections(1));
     // Frames handed over before the link reports itself up would be lost to this one-shot check.
-    QTRY_VERIFY_WITH_TIMEOUT(VexQuoteLogic::GetInstance()->GetConnectStatus(), 5000);
+    QTRY_VERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
 
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600519" }, { KEY_MARKET_CODE, "101" } }));
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), before + 2, 2000);
+    QTRY_COMPARE(changed.count(), before + 2);
     const auto received = quoteGateway->waitForMessage(md::MDSubscribeReqMsg, 1, 3000);
     QVERIFY(received);
     const auto &request = received->envelope.mdsubscribereq();
@@ -261,7 +261,7 @@ void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
     // Taken once, the symbol costs no further request.
     const int sent = changed.count();
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600519.101" } }));
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), sent + 1, 2000);
+    QTRY_COMPARE(changed.count(), sent + 1);
     VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
     QVERIFY(quoteGateway->waitForMessage(md::MDHeartbeatMsg, 1, 3000));
     QCOMPARE(quoteGateway->receivedCount(md::MDSubscribeReqMsg), 1);
@@ -375,7 +375,7 @@ void TestTransationHub::endpointLeavesTheBusBeforeItsWorkersStop()
     auto *endpoint = new TransationControllor(QStringLiteral("HubShutdownTest"), nullptr);
     endpoint->startThreads();
     endpoint->init();
-    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 2000);
+    QTRY_VERIFY(changed.count() >= 1);
     QVariant value(payload({ { KEY_FUND_ACCOUNT, "A0" } }));
     IMsgProcInterface::PubEvent(QStringLiteral("test"), EVT_OMS_ENTRUST_UPDATED, value);
     delete endpoint;

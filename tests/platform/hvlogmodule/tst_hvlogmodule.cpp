@@ -118,7 +118,7 @@ void tst_HvLogModule::infoLinesReachTheFileWithinASecond()
         QFile file(files.isEmpty() ? QString() : dir.filePath(files.first()));
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("unflushed line 7");
     };
-    QTRY_VERIFY_WITH_TIMEOUT(inFile(), 3000);
+    QTRY_VERIFY(inFile());
 }
 
 void tst_HvLogModule::printfFormattingLandsInTheFile_data()

@@ -41,7 +41,7 @@ void tst_DisplayInfo::sizeOfAVirtualScreen()
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
             QStringLiteral("2560x1440x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
     QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 20000);
+    QTRY_VERIFY(server.canReadLine());
     const QByteArray number = server.readLine().trimmed();
 
     const QByteArray display = qgetenv("DISPLAY");

@@ -71,7 +71,7 @@ void tst_PluginManager::loadPublishAndShutDown()
     QCOMPARE(journal().mid(0, 6),
         (QStringList { "Alpha:initialize", "Gamma:initialize", "Gamma:released", "Beta:initialize",
             "Beta:extensionsInitialized", "Alpha:extensionsInitialized" }));
-    QTRY_VERIFY_WITH_TIMEOUT(journal().contains("Beta:delayedInitialize"), 2000);
+    QTRY_VERIFY(journal().contains("Beta:delayedInitialize"));
     QVERIFY(journal().contains("Alpha:delayedInitialize"));
 
     PluginSpec *alpha = specNamed(QStringLiteral("Alpha"));

@@ -128,7 +128,7 @@ class tst_BankTransfer : public QObject
     {
         m_link->gateway.refuseConnections(true);
         m_link->gateway.dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+        QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
     }
     // The gateway keeps the link but takes no data: the session's requests are dropped on a live link.
     void freezeLink() { m_frozenFills = vextest::freezeTradeLink(m_link->gateway); }
@@ -142,7 +142,7 @@ class tst_BankTransfer : public QObject
     {
         m_link->gateway.refuseConnections(false);
         VexBizLogic::GetInstance()->connect(); // as the client's reconnect service would
-        QTRY_VERIFY_WITH_TIMEOUT(VexBizLogic::GetInstance()->GetConnectStatus(), 15000);
+        QTRY_VERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
     }
 
     // A fresh page on F100 with its two banks, answering questions with m_answer.
@@ -688,7 +688,7 @@ void tst_BankTransfer::historyShowsWholeAndNewestFirst()
     connect(model, &QAbstractItemModel::modelReset, this, [&shown, model] { shown << model->rowCount(); });
     emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(historyReply(records));
     QVERIFY(!child<QPushButton>("exportBtn")->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), records.size(), 20000);
+    QTRY_COMPARE(model->rowCount(), records.size());
     // The table went from empty to whole in one step.
     QCOMPARE(shown, QList<int> { records.size() });
     QVERIFY(child<QPushButton>("exportBtn")->isEnabled());
@@ -730,7 +730,7 @@ void tst_BankTransfer::laterQuerySupersedesABuild()
         emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(
             historyReply({ record("20261218", "100000000", "0102", "x", 2) }));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_page->historyBuildsRunning(), 0, 20000);
+    QTRY_COMPARE(m_page->historyBuildsRunning(), 0);
     QCOMPARE(model->rowCount(), answered ? 1 : 0);
     QVERIFY(!shownAmounts.contains(QStringLiteral("1.00")));
     QCOMPARE(child<QPushButton>("exportBtn")->isEnabled(), answered);
@@ -758,7 +758,7 @@ void tst_BankTransfer::historyIsToldAsSentOnlyWhenSent()
     openPage();
     if (!sent) {
         // The page's own query at start-up is refused too; the click below is told apart from it.
-        QTRY_VERIFY_WITH_TIMEOUT(m_page->pendingHistoryIds().isEmpty(), 10000);
+        QTRY_VERIFY(m_page->pendingHistoryIds().isEmpty());
         m_notices.clear();
     }
     const int before = m_link->gateway.receivedCount(pb::BankSecTransferQueryMsg);

@@ -134,7 +134,7 @@ void tst_MargindeskBackstage::deliveriesKeepTheirOrder()
     for (int i = 0; i < 50; ++i)
         bus->AddMsg(
             QStringLiteral("tst"), MSG_MAX_ORDER_QTY_REPLY, QVariantMap { { KEY_CLIENT_SEQ_ID, QString::number(i) } });
-    QTRY_COMPARE_WITH_TIMEOUT(m_heard.size(), 50, 5000);
+    QTRY_COMPARE(m_heard.size(), 50);
     for (int i = 0; i < 50; ++i)
         QCOMPARE(m_heard.at(i).data.value(KEY_CLIENT_SEQ_ID).toString(), QString::number(i));
 }

@@ -546,7 +546,7 @@ void tst_AgwEntrust::updatesAreCoalescedPerTick()
     engine().SlotNewTimer(); // a second request keeps the one timer
     engine().SlotTradePush(push(kSpot, "T1"));
     engine().SlotTradePush(push(kSpot, "T2"));
-    QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 2, 2000);
+    QTRY_COMPARE(updates.count(), 2);
     QTest::qWait(60);
     QCOMPARE(updates.count(), 2);
 }

@@ -859,7 +859,7 @@ void tst_EntrustWidget::fundFiguresAndAccountKinds()
     QVERIFY(!panel.ui.radioButton_marginBuy->isEnabled());
     QVERIFY(panel.ui.label_fund3->isHidden());
     // The engine empties its book and tells the panel, which forgets the security.
-    QTRY_VERIFY_WITH_TIMEOUT(panel.currentSecurity.isEmpty(), 2000);
+    QTRY_VERIFY(panel.currentSecurity.isEmpty());
 }
 
 void tst_EntrustWidget::bondUnitsFollowTheSetting()
@@ -1163,7 +1163,7 @@ void tst_EntrustWidget::confirmationSendsWhatWasConfirmed()
         form->slotBtnCloseClicked();
 
     QVERIFY(!panel.confirmForm);
-    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 2000);
+    QTRY_VERIFY(form.isNull());
     QStringList quantities;
     for (const QList<QVariant> &order : sent) {
         QCOMPARE(order.at(1).toInt(), 1);
@@ -1234,7 +1234,7 @@ void tst_EntrustWidget::confirmationRefusedWhenTheDeskChanged()
     }
     form->findChild<QPushButton *>(QStringLiteral("btnCommon1"))->click();
     QVERIFY(!panel.confirmForm);
-    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 2000);
+    QTRY_VERIFY(form.isNull());
 
     QCOMPARE(panel.lastRefusal, refusal);
     if (!refusal.isEmpty()) {
@@ -1321,7 +1321,7 @@ void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce()
     QCOMPARE(sent.at(0).at(3).toString(), QStringLiteral("10.50"));
     QCOMPARE(sent.at(0).at(4).toString(), QStringLiteral("300"));
     // The refusal comes back as the desk's own order: listed, and finished.
-    QTRY_VERIFY_WITH_TIMEOUT(panel.ui.tableWidget_tran->rowCount() >= 1, 10000);
+    QTRY_VERIFY(panel.ui.tableWidget_tran->rowCount() >= 1);
     QCOMPARE(panel.ui.tableWidget_entrust->rowCount(), 0);
 }
 
@@ -1402,13 +1402,12 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
     drainEngine();
     if (link == QLatin1String("other after")) {
         // The switch asked both columns; the buy answer before the held sell one is on screen.
-        QTRY_VERIFY_WITH_TIMEOUT(
+        QTRY_VERIFY(
             [&] {
                 std::lock_guard<std::mutex> lock(hold->mutex);
                 return hold->held;
-            }(),
-            10000);
-        QTRY_COMPARE_WITH_TIMEOUT(maximum(panel, 0)->text(), QStringLiteral("4200"), 10000);
+            }());
+        QTRY_COMPARE(maximum(panel, 0)->text(), QStringLiteral("4200"));
     }
     quantity(panel, 0)->setText(QStringLiteral("300"));
 
@@ -1429,7 +1428,7 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
 
     if (link == QLatin1String("answers") || link == QLatin1String("other after")) {
         letGo();
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
+        QTRY_COMPARE(sent.count(), 1);
         QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("4200"));
         QVERIFY(sent.at(0).at(4).toString() != QLatin1String("300"));
         const auto order = gateway.waitForMessage(pb::EntrustRequestMsg, ordersBefore + 1);
@@ -1448,12 +1447,12 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
         QCOMPARE(sent.count(), 0);
         relink.emplace(vextest::takeTradeLinkDown(gateway));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 15000);
+    QTRY_COMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(1).toInt(), 1);
     QCOMPARE(sent.at(0).at(3).toString(), QStringLiteral("10.50"));
     QCOMPARE(sent.at(0).at(4).toString(), QStringLiteral("300"));
     // The refusal comes back as the desk's own order: listed, and finished.
-    QTRY_VERIFY_WITH_TIMEOUT(panel.ui.tableWidget_tran->rowCount() >= 1, 10000);
+    QTRY_VERIFY(panel.ui.tableWidget_tran->rowCount() >= 1);
     QCOMPARE(panel.ui.tableWidget_entrust->rowCount(), 0);
 }
 
@@ -1503,7 +1502,7 @@ void tst_EntrustWidget::pushAnswerLeavesTheTypedQuantity()
         }
         return false;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(reAskFiled(), "the push's re-ask of the buy column was never filed", 10000);
+    QTRY_VERIFY2(reAskFiled(), "the push's re-ask of the buy column was never filed");
     panel.SlotMaxOrderUpdated(int64_t(pushed));
     QCOMPARE(maximum(panel, 0)->text(), QStringLiteral("32200"));
     QTest::keyClicks(field, QStringLiteral("00"));
@@ -1537,12 +1536,12 @@ void tst_EntrustWidget::queriesLostWithTheLinkLeaveNoCapBehind()
     VexBizLogic *session = VexBizLogic::GetInstance();
     const auto relink = vextest::takeTradeLinkDown(m_link.gateway);
     QTRY_VERIFY(!session->GetConnectStatus());
-    QTRY_COMPARE_WITH_TIMEOUT(
+    QTRY_COMPARE(
         [&] {
             drainEngine();
             return filed();
         }(),
-        0, 10000);
+        0);
     QuickorderSignalCenter *hub = QuickorderSignalCenter::GetInstance();
     QSignalSpy queries(&panel, &EntrustWidget::sig_reqMaxEntrust);
     for (int i = 0; i < 8; ++i) {
@@ -1555,7 +1554,7 @@ void tst_EntrustWidget::queriesLostWithTheLinkLeaveNoCapBehind()
 
     m_link.gateway.refuseConnections(false);
     session->connect();
-    QTRY_VERIFY_WITH_TIMEOUT(session->GetConnectStatus(), 10000);
+    QTRY_VERIFY(session->GetConnectStatus());
     drainEngine();
     queries.clear();
     emit hub->sig_fundPush(
@@ -1590,7 +1589,7 @@ void tst_EntrustWidget::pushFloodHoldsTheCap()
         std::lock_guard<std::mutex> lock(agwOrderMutex);
         return panel.worker->queriesOnTheWay;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(onTheWay(), 0, 10000);
+    QTRY_COMPARE(onTheWay(), 0);
     std::lock_guard<std::mutex> lock(agwOrderMutex);
     QVERIFY2(
         panel.worker->maxQtyRequests.size() <= 12, QByteArray::number(qulonglong(panel.worker->maxQtyRequests.size())));
@@ -1805,7 +1804,7 @@ void tst_EntrustWidget::tablesShowTheNewestOrders()
     EntrustWidget panel;
     QVERIFY(settle(panel));
     QTableWidget *open = panel.ui.tableWidget_entrust;
-    QTRY_COMPARE_WITH_TIMEOUT(open->rowCount(), 10, 5000);
+    QTRY_COMPARE(open->rowCount(), 10);
     QCOMPARE(open->item(0, 1)->text(), QStringLiteral("N10"));
     QCOMPARE(open->item(9, 1)->text(), QStringLiteral("N1"));
     QCOMPARE(open->item(0, 0)->text(), QStringLiteral("1"));
@@ -1863,7 +1862,7 @@ void tst_EntrustWidget::orderTableMenu()
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     QVERIFY(settle(panel));
     QTableWidget *t = panel.ui.tableWidget_entrust;
-    QTRY_COMPARE_WITH_TIMEOUT(t->rowCount(), 5, 5000);
+    QTRY_COMPARE(t->rowCount(), 5);
     QCOMPARE(t->item(2, 1)->text(), QStringLiteral("M2"));
     QSignalSpy shown(panel.tableMenu, &QMenu::aboutToShow);
     // Everything the gateway got so far has arrived once a marker order has.

@@ -534,10 +534,10 @@ void tst_InfoShow::hotKeyOpensAndPushesRefresh()
 
     // A fund push and a position push of the account reach the open pop-up.
     m_link.gateway.send(fundPush(kSpot, 650, 250, 400));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        fundTable(popup)->model()->index(0, 3).data().toString(), QStringLiteral("650.000"), 5000);
+    QTRY_COMPARE(
+        fundTable(popup)->model()->index(0, 3).data().toString(), QStringLiteral("650.000"));
     m_link.gateway.send(sharePush(kSpot, { "000001", 102, 800, 800, 10, 0, 0 }));
-    QTRY_COMPARE_WITH_TIMEOUT(positionTable(popup)->model()->rowCount(), positions + 1, 5000);
+    QTRY_COMPARE(positionTable(popup)->model()->rowCount(), positions + 1);
 
     // The periodic refresh picks up what the store learnt otherwise.
     TSShareEntityField quiet {};
@@ -547,17 +547,17 @@ void tst_InfoShow::hotKeyOpensAndPushesRefresh()
     setText(quiet.fundAccount, kSpot);
     VexBusinessData::GetInstance()->AddKalShare(quiet);
     EntrustWidgetProbe::refreshTimer(panel)->setInterval(20);
-    QTRY_COMPARE_WITH_TIMEOUT(positionTable(popup)->model()->rowCount(), positions + 2, 2000);
+    QTRY_COMPARE(positionTable(popup)->model()->rowCount(), positions + 2);
 
     // The pop-up follows the panel to another account.
     QComboBox *accounts = EntrustWidgetProbe::accounts(panel);
     accounts->setCurrentIndex(accounts->findText(QString::fromLatin1(kCredit)));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        fundTable(popup)->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("可用保证金"), 5000);
+    QTRY_COMPARE(
+        fundTable(popup)->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("可用保证金"));
     QCOMPARE(fundTable(popup)->model()->index(0, 0).data().toString(), QString::fromLatin1(kCredit));
-    QTRY_COMPARE_WITH_TIMEOUT(positionTable(popup)->model()->rowCount(), 0, 2000);
+    QTRY_COMPARE(positionTable(popup)->model()->rowCount(), 0);
     accounts->setCurrentIndex(accounts->findText(QString::fromLatin1(kSpot)));
-    QTRY_COMPARE_WITH_TIMEOUT(positionTable(popup)->model()->rowCount(), positions + 2, 2000);
+    QTRY_COMPARE(positionTable(popup)->model()->rowCount(), positions + 2);
 
     // A second press keeps the one pop-up.
     popup->activateWindow();
@@ -568,7 +568,7 @@ void tst_InfoShow::hotKeyOpensAndPushesRefresh()
     QTest::keyClick(popup.data(), Qt::Key_Escape);
     QVERIFY(!EntrustWidgetProbe::popup(panel));
     QVERIFY(popup);
-    QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 2000);
+    QTRY_VERIFY(popup.isNull());
 
     // The close button: emptied, closed and released.
     QTest::keyClick(EntrustWidgetProbe::codeField(panel), Qt::Key_F8);
@@ -576,7 +576,7 @@ void tst_InfoShow::hotKeyOpensAndPushesRefresh()
     QVERIFY(popup);
     popup->slotBtnCloseClicked();
     QVERIFY(!EntrustWidgetProbe::popup(panel));
-    QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 2000);
+    QTRY_VERIFY(popup.isNull());
 }
 
 QTEST_MAIN(tst_InfoShow)

@@ -109,7 +109,7 @@ void tst_QuoteBoard::closedCardIsReleasedAfterItsHandler()
     QVERIFY(aliveAfterBoard);
     QCOMPARE(board.count(), 0);
     QVERIFY(!board.card(id));
-    QTRY_VERIFY_WITH_TIMEOUT(card.isNull(), 1000);
+    QTRY_VERIFY(card.isNull());
     // The emptied entry stays and takes the next card on that security.
     QVERIFY(board.hasSecurityEntry(QStringLiteral("600000.101")));
     QVERIFY(board.cardsShowing(QStringLiteral("600000.101")).empty());
@@ -144,8 +144,8 @@ void tst_QuoteBoard::quotesReachExactlyTheCardsOfTheirSecurity()
         emit hub->sig_quoteTickUpdate({ { QStringLiteral("10004"), QStringLiteral("600000.101") } });
         emit hub->sig_quoteUpdateStock({ { QStringLiteral("10004"), QStringLiteral("999999.101") } });
     }).waitForFinished();
-    QTRY_COMPARE_WITH_TIMEOUT(board.card(a)->ui.label_newestData->text(), QStringLiteral("10.37"), 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(board.card(c)->ui.tableWidget_tick->item(0, 0)->text(), QStringLiteral("10:15:02"), 1000);
+    QTRY_COMPARE(board.card(a)->ui.label_newestData->text(), QStringLiteral("10.37"));
+    QTRY_COMPARE(board.card(c)->ui.tableWidget_tick->item(0, 0)->text(), QStringLiteral("10:15:02"));
     QCOMPARE(board.card(c)->ui.label_newestData->text(), QStringLiteral("10.37"));
     QCOMPARE(board.card(b)->ui.label_newestData->text(), QStringLiteral("--:--"));
     QCOMPARE(board.card(blank)->ui.label_newestData->text(), QStringLiteral("--:--"));
@@ -214,7 +214,7 @@ void tst_QuoteBoard::snapshotsWithinATickShowTheNewestOnce()
     tick->setInterval(20);
     tick->flush();
     snapshot(10.40, 400);
-    QTRY_COMPARE_WITH_TIMEOUT(card->ui.label_newestData->text(), QStringLiteral("10.40"), 1000);
+    QTRY_COMPARE(card->ui.label_newestData->text(), QStringLiteral("10.40"));
 }
 
 void tst_QuoteBoard::skinChangeRecoloursTheBookAtOnce()
@@ -303,8 +303,8 @@ void tst_QuoteBoard::addingScrollsToTheEndOnce()
     for (int i = 0; i < 6; ++i)
         add(board);
     QScrollBar *bar = board.ui.scrollArea->horizontalScrollBar();
-    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 1000);
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
     QVERIFY(!board.scrollToEndPending);
     bar->setValue(0);
     board.resize(board.width() + 200, board.height()); // a resize alone never moves the view

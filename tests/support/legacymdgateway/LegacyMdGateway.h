@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include "../WaitBound.h"
 #include <functional>
 #include <memory>
 
@@ -70,7 +71,7 @@ public:
 
     // Envelopes received so far (bodies), and a wait for the n-th of one kind.
     QList<QByteArray> received(int kind) const;
-    bool waitForRequest(int kind, int count = 1, int timeoutMs = 5000) const;
+    bool waitForRequest(int kind, int count = 1, int timeoutMs = vextest::waitBound()) const;
 
     // Unasked frames; the frame type is the envelope's MessageType unless given.
     void send(const QByteArray &body, int frameType = -1);

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "../WaitBound.h"
 #include <functional>
 #include <memory>
 
@@ -90,7 +91,7 @@ public:
     void setCopies(int requestKind, int copies);
 
     QList<QByteArray> received(int kind) const;
-    bool waitForRequest(int kind, int count = 1, int timeoutMs = 5000) const;
+    bool waitForRequest(int kind, int count = 1, int timeoutMs = vextest::waitBound()) const;
 
     // Unasked frames; the frame type is the envelope's MessageType unless given.
     void send(const QByteArray &body, int frameType = -1);

@@ -14,6 +14,7 @@
 
 #include <QList>
 
+#include "../WaitBound.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,8 +69,9 @@ public:
     int receivedCount(int messageType) const;
     void clearReceived();
     // Waits for the n-th (1-based) envelope of the type; returns it, or nullopt on time-out.
-    std::optional<ReceivedQuoteMessage> waitForMessage(int messageType, int nth = 1, int timeoutMs = 5000) const;
-    bool waitForConnections(int count, int timeoutMs = 5000) const;
+    std::optional<ReceivedQuoteMessage> waitForMessage(
+        int messageType, int nth = 1, int timeoutMs = vextest::waitBound()) const;
+    bool waitForConnections(int count, int timeoutMs = vextest::waitBound()) const;
 
 private:
     struct Private;

@@ -17,6 +17,7 @@
 
 #include <QList>
 
+#include "../WaitBound.h"
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -83,8 +84,9 @@ public:
     QList<ReceivedMessage> received() const;
     int receivedCount(int messageType) const;
     // Waits for the n-th (1-based) envelope of the type; returns it, or nullopt on time-out.
-    std::optional<ReceivedMessage> waitForMessage(int messageType, int nth = 1, int timeoutMs = 5000) const;
-    bool waitForConnections(int count, int timeoutMs = 5000) const;
+    std::optional<ReceivedMessage> waitForMessage(
+        int messageType, int nth = 1, int timeoutMs = vextest::waitBound()) const;
+    bool waitForConnections(int count, int timeoutMs = vextest::waitBound()) const;
 
 private:
     struct Private;

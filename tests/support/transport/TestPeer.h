@@ -30,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "../WaitBound.h"
 #include <functional>
 #include <memory>
 
@@ -136,14 +137,14 @@ public:
     void clearReceived();
 
     // Waits (blocking the caller, never the peer) until the condition holds or the time runs out.
-    bool waitForConnections(int count, int timeoutMs = 5000) const;
-    bool waitForHandshakes(int count, int timeoutMs = 5000) const;
-    bool waitForFrames(int count, int timeoutMs = 5000) const;
+    bool waitForConnections(int count, int timeoutMs = vextest::waitBound()) const;
+    bool waitForHandshakes(int count, int timeoutMs = vextest::waitBound()) const;
+    bool waitForFrames(int count, int timeoutMs = vextest::waitBound()) const;
     // Waits for a received frame that matches (searching all frames so far) and hands it out.
-    bool waitForFrame(
-        const std::function<bool(const PeerFrame &)> &match, PeerFrame *found = nullptr, int timeoutMs = 5000) const;
-    bool waitForReceivedBytes(int count, int timeoutMs = 5000) const;
-    bool waitForNoOpenConnections(int timeoutMs = 5000) const;
+    bool waitForFrame(const std::function<bool(const PeerFrame &)> &match, PeerFrame *found = nullptr,
+        int timeoutMs = vextest::waitBound()) const;
+    bool waitForReceivedBytes(int count, int timeoutMs = vextest::waitBound()) const;
+    bool waitForNoOpenConnections(int timeoutMs = vextest::waitBound()) const;
 
     // A port on 127.0.0.1 that nothing listens on (bound and closed at once).
     static quint16 unusedPort();

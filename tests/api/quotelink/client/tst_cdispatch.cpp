@@ -32,11 +32,11 @@ void tst_CDispatch::runsTasksInPostingOrder()
             seen.push_back(i);
         }));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(([&] {
+    QTRY_COMPARE(([&] {
         std::lock_guard<std::mutex> l(mutex);
         return seen.size();
     })(),
-        std::size_t(1000), 5000);
+        std::size_t(1000));
     for (int i = 0; i < 1000; ++i)
         QCOMPARE(seen[static_cast<std::size_t>(i)], i);
 }
@@ -62,7 +62,7 @@ void tst_CDispatch::tasksFromManyThreadsRunOneAtATime()
     }
     for (std::thread &t : posters)
         t.join();
-    QTRY_COMPARE_WITH_TIMEOUT(done.load(), 1000, 5000);
+    QTRY_COMPARE(done.load(), 1000);
     QCOMPARE(overlaps.load(), 0);
 }
 
@@ -73,7 +73,7 @@ void tst_CDispatch::throwingTaskDoesNotStopTheWorker()
     dispatch.post([] { throw std::runtime_error("decoder failed"); });
     dispatch.post([] { throw 42; });
     dispatch.post([&] { after = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(after.load(), 5000);
+    QTRY_VERIFY(after.load());
 }
 
 void tst_CDispatch::stopDropsQueuedTasksAndJoins()
@@ -101,7 +101,7 @@ void tst_CDispatch::stopDropsQueuedTasksAndJoins()
 
     std::thread stopper([&] { dispatch.stop(); });
     // stop() waits for the running task; once it is let go nothing queued runs.
-    QTRY_COMPARE_WITH_TIMEOUT(dispatch.pending(), std::size_t(0), 5000);
+    QTRY_COMPARE(dispatch.pending(), std::size_t(0));
     {
         std::lock_guard<std::mutex> lock(gate);
         release = true;
@@ -124,7 +124,7 @@ void tst_CDispatch::stopFromInsideATaskEndsTheWorker()
         stopped = true;
     });
     dispatch->post([&] { ++later; });
-    QTRY_VERIFY_WITH_TIMEOUT(stopped.load(), 5000);
+    QTRY_VERIFY(stopped.load());
     dispatch.reset(); // the worker left running finds its queue without the dispatcher
     QCOMPARE(later.load(), 0);
 }
@@ -134,10 +134,10 @@ void tst_CDispatch::idleWorkerWakesForANewTask()
     CDispatch dispatch;
     std::atomic<int> ran { 0 };
     dispatch.post([&] { ++ran; });
-    QTRY_COMPARE_WITH_TIMEOUT(ran.load(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(dispatch.pending(), std::size_t(0), 5000);
+    QTRY_COMPARE(ran.load(), 1);
+    QTRY_COMPARE(dispatch.pending(), std::size_t(0));
     dispatch.post([&] { ++ran; });
-    QTRY_COMPARE_WITH_TIMEOUT(ran.load(), 2, 5000);
+    QTRY_COMPARE(ran.load(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_CDispatch)

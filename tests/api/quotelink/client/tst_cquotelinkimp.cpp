@@ -365,7 +365,7 @@ void tst_CQuotelinkImp::initWithEmptyAddressOrPortThrows()
     link.sendBizHeartBeatReq(SMDHeartbeat {});
     link.init(QStringLiteral("127.0.0.1"), QString::number(m_gateway->port()), QString());
     link.connect();
-    QTRY_VERIFY_WITH_TIMEOUT(!spi.noticeTypes().empty() && spi.noticeTypes().front() == 0, 5000);
+    QTRY_VERIFY(!spi.noticeTypes().empty() && spi.noticeTypes().front() == 0);
     link.sendBizHeartBeatReq(SMDHeartbeat {});
     QVERIFY(m_gateway->waitForMessage(model::MDHeartbeatMsg));
 }
@@ -419,7 +419,7 @@ void tst_CQuotelinkImp::requestsCarryTheirParam()
     QFETCH(int, wireType);
     QFETCH(bool, withAddress);
     Session s(*m_gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     s.link->sendLoginReq(SMDLoginReq {});
     SMDSecurityItem item = makeItem(QStringLiteral("600000.101.1"));
     callOperation(*s.link, operation, item);
@@ -499,7 +499,7 @@ void tst_CQuotelinkImp::terminalInformation()
 void tst_CQuotelinkImp::loginCarriesNoPassword()
 {
     Session s(*m_gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     s.link->setClock([] { return QDateTime(QDate(2026, 1, 5), QTime(9, 15, 0, 123)); });
     SMDLoginReq login {};
     std::strcpy(login.password, "S3cret!pw");
@@ -531,7 +531,7 @@ void tst_CQuotelinkImp::loginCarriesNoPassword()
     QVERIFY(hb);
     QCOMPARE(QString::fromStdString(hb->envelope.mdheartbeat().param().user_id()), s.link->userId());
     QVERIFY(hb->envelope.mdheartbeat().param().req_address().empty());
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(3), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(3));
 }
 
 void tst_CQuotelinkImp::subscriptionCounts_data()
@@ -581,7 +581,7 @@ void tst_CQuotelinkImp::subscriptionCounts()
     QFETCH(QStringList, held);
 
     Session s(*m_gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     for (const QString &call : calls) {
         const int colon = call.indexOf(QLatin1Char(':'));
         std::vector<SMDSecurityItem> items;
@@ -614,7 +614,7 @@ void tst_CQuotelinkImp::subscriptionLogLinesReportTheCounts()
     // The callback thread logs the replies meanwhile: the lines are caught by a handler that takes any thread.
     vextest::QtLogCapture log;
     Session s(*m_gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     const auto call = [&](int type, const char *text) {
         SMDSecurityItem item = makeItem(QString::fromLatin1(text));
         SMDSubscribeReq req {};
@@ -651,7 +651,7 @@ void tst_CQuotelinkImp::subscriptionLogLinesReportTheCounts()
 void tst_CQuotelinkImp::concurrentSubscribersAreCountedExactly()
 {
     Session s(*m_gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     const auto run = [&](int type) {
         std::vector<std::thread> pages;
         for (int t = 0; t < 4; ++t) {
@@ -691,7 +691,7 @@ void tst_CQuotelinkImp::concurrentSubscribersAreCountedExactly()
 void tst_CQuotelinkImp::recordsQueryAppliesTheItemRule()
 {
     Session s(*m_gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     SMDSecurityItem items[3] = { makeItem("600000.101.0"), makeItem("600001.104.1"), makeItem("600002.101.5") };
     SMDRecordsQueryReq req {};
     req.count = 3;
@@ -710,14 +710,14 @@ void tst_CQuotelinkImp::recordsQueryAppliesTheItemRule()
     // Query records are not counted.
     QVERIFY(s.link->heldKeys().isEmpty());
     // The gateway's empty answer reaches the callback with no records.
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.queryReplies), std::size_t(1));
     QCOMPARE(+s.spi.at(s.spi.queryReplies, 0).records.count, 0);
 }
 
 void tst_CQuotelinkImp::otherRequests()
 {
     Session s(*m_gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     QCQueryIssueConstantReq one {};
     std::strcpy(one.KPMRSecurityID, "600000.SH");
     std::strcpy(one.MDDate, "20260105");
@@ -749,9 +749,9 @@ void tst_CQuotelinkImp::otherRequests()
     QCOMPARE(int(r.qztsecurity(0).marketcode()), 102);
     QCOMPARE(int(r.qztsecurity(1).marketcode()), 101);
     QVERIFY(!q3->envelope.mdqztsubscribereq().param().req_address().empty());
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.issueReplies), std::size_t(1), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.issuesReplies), std::size_t(1), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.qztReplies), std::size_t(1), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.issueReplies), std::size_t(1));
+    QTRY_COMPARE(s.spi.count(s.spi.issuesReplies), std::size_t(1));
+    QTRY_COMPARE(s.spi.count(s.spi.qztReplies), std::size_t(1));
 }
 
 void tst_CQuotelinkImp::receivedFrames_data()
@@ -802,7 +802,7 @@ void tst_CQuotelinkImp::receivedFrames()
     frame.data = reply.data();
     frame.length = reply.size();
     QVERIFY(s.link->onRecData(frame));
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(1));
     QCOMPARE(
         s.spi.count(s.spi.subReplies) + s.spi.count(s.spi.snapshots) + s.spi.count(s.spi.queryReplies), std::size_t(0));
 }
@@ -845,11 +845,11 @@ void tst_CQuotelinkImp::endToEnd()
     QFETCH(bool, tls);
     QuoteGateway gateway(QuoteGateway::Options { tls, true });
     Session s(gateway, tls);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 10000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
 
     // Login.
     s.link->sendLoginReq(SMDLoginReq {});
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(1));
     QCOMPARE(QString::fromLatin1(s.spi.at(s.spi.logins, 0).user_id), s.link->userId());
     QCOMPARE(+s.spi.at(s.spi.logins, 0).ret_value, 1u);
 
@@ -861,12 +861,12 @@ void tst_CQuotelinkImp::endToEnd()
     sub.subscribeType = 1;
     s.link->sendSubReq(sub);
     QVERIFY(gateway.waitForMessage(model::MDSubscribeReqMsg));
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.subReplies), std::size_t(1), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.subReplies), std::size_t(1));
     for (int i = 1; i <= 3; ++i)
         gateway.pushRecord(stockSnapshot("600000", 101, 100.0 * i));
     gateway.pushRecord(stockSnapshot("600000", 101, 100.0, "083000000")); // before the gate: dropped
     gateway.pushRecord(stockSnapshot("000001", 102, 1200.0));
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.snapshots), std::size_t(4), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.snapshots), std::size_t(4));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(+s.spi.at(s.spi.snapshots, std::size_t(i)).stock.BuyEntry[0].OrderQty, double(i + 1));
     QCOMPARE(QByteArray(s.spi.at(s.spi.snapshots, 3).header.SecurityID), QByteArray("000001"));
@@ -875,9 +875,9 @@ void tst_CQuotelinkImp::endToEnd()
     // The connection drops; the business logic asks for it again, as its status slot does.
     gateway.clearReceived();
     gateway.dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(s.noticesOf(1) + s.noticesOf(14) >= 1, 5000);
+    QTRY_VERIFY(s.noticesOf(1) + s.noticesOf(14) >= 1);
     s.link->connect();
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 2, 10000);
+    QTRY_COMPARE(s.noticesOf(0), 2);
 
     // Logged in again, then one subscription per key still held.
     QVERIFY(gateway.waitForMessage(model::MDLoginReqMsg));
@@ -895,7 +895,7 @@ void tst_CQuotelinkImp::endToEnd()
     QCOMPARE(s.link->subscriptionCount(QStringLiteral("600000.101.1")), 1);
     QCOMPARE(s.link->levelTwoPlusCount(QStringLiteral("000001.102.8")), 1);
     gateway.pushRecord(stockSnapshot("600000", 101, 700.0));
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.snapshots), std::size_t(5), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.snapshots), std::size_t(5));
     QCOMPARE(+s.spi.at(s.spi.snapshots, 4).stock.BuyEntry[0].OrderQty, 7.0);
 
     // A second drop with nothing held any more sends no subscription after the login.
@@ -910,7 +910,7 @@ void tst_CQuotelinkImp::reconnectWithoutLoginResubscribesAtOnce()
 {
     QuoteGateway gateway;
     Session s(gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     SMDSecurityItem items[2] = { makeItem("600000.101.1"), makeItem("600000.101.1") };
     SMDSubscribeReq sub {};
     sub.count = 2;
@@ -921,7 +921,7 @@ void tst_CQuotelinkImp::reconnectWithoutLoginResubscribesAtOnce()
 
     gateway.clearReceived();
     gateway.dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(s.noticesOf(1) + s.noticesOf(14) >= 1, 5000);
+    QTRY_VERIFY(s.noticesOf(1) + s.noticesOf(14) >= 1);
     s.link->connect();
     // Never logged in: the held key (count 2) goes out once, without a login.
     const auto again = gateway.waitForMessage(model::MDSubscribeReqMsg);
@@ -952,7 +952,7 @@ void tst_CQuotelinkImp::resubscriptionBelongsToOneConnection()
         }
     };
     s.link->connect();
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     std::vector<SMDSecurityItem> items;
     QStringList keys;
     for (int i = 0; i < kKeys; ++i) {
@@ -967,7 +967,7 @@ void tst_CQuotelinkImp::resubscriptionBelongsToOneConnection()
     sub.subscribeType = 1;
     s.link->sendSubReq(sub);
     s.link->sendLoginReq(SMDLoginReq {});
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(1));
 
     // Second connection: cut after its 50th resubscription.
     std::atomic<int> resent { 0 };
@@ -978,8 +978,8 @@ void tst_CQuotelinkImp::resubscriptionBelongsToOneConnection()
     });
     gateway.clearReceived();
     gateway.dropConnections();
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 3, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(3), 5000);
+    QTRY_COMPARE(s.noticesOf(0), 3);
+    QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(3));
     gateway.setScript(
         model::MDSubscribeReqMsg, [](const MDMessage &request) { return QuoteGateway::defaultReply(request); });
 
@@ -987,7 +987,7 @@ void tst_CQuotelinkImp::resubscriptionBelongsToOneConnection()
     QVERIFY(marked);
     const int third = marked->connection;
     QStringList onThird;
-    QTRY_COMPARE_WITH_TIMEOUT((onThird = sentSubscriptions(gateway, *s.link, 1)).size(), kKeys, 10000);
+    QTRY_COMPARE((onThird = sentSubscriptions(gateway, *s.link, 1)).size(), kKeys);
     onThird.sort();
     QCOMPARE(onThird, keys);
     // Nothing went out on the third connection before its login.
@@ -1020,7 +1020,7 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
         return reply;
     });
     Session s(gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     SMDSecurityItem item = makeItem("600000.101.1");
     SMDRecordsQueryReq query {};
     query.count = 1;
@@ -1031,8 +1031,8 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
         = QStringLiteral("\\[quotelink\\] reply 207 refused: a list of 300000 items, above the limit of 200000");
     log.expect(QtWarningMsg, refused300000);
     s.link->sendRecordsQryReq(query);
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused300000), 1, 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.queryReplies), std::size_t(1));
+    QTRY_COMPARE(log.count(QtWarningMsg, refused300000), 1);
     QVERIFY(s.spi.at(s.spi.queryReplies, 0).records.isEmpty());
     QCOMPARE(+s.spi.at(s.spi.queryReplies, 0).ret_value, 0u);
     QCOMPARE(QByteArray(s.spi.at(s.spi.queryReplies, 0).err_message), QByteArray(vex::kReplyRefusedText));
@@ -1042,15 +1042,15 @@ void tst_CQuotelinkImp::recordsRepliesPastTheLimitsAreRefused()
     s.link->setReplyLimits(limits);
     records = 3;
     s.link->sendRecordsQryReq(query);
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(2), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.queryReplies), std::size_t(2));
     QCOMPARE(s.spi.at(s.spi.queryReplies, 1).records.size(), 3);
     records = 4;
     const QString refused4
         = QStringLiteral("\\[quotelink\\] reply 207 refused: a list of 4 items, above the limit of 3");
     log.expect(QtWarningMsg, refused4);
     s.link->sendRecordsQryReq(query);
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(3), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused4), 1, 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.queryReplies), std::size_t(3));
+    QTRY_COMPARE(log.count(QtWarningMsg, refused4), 1);
     QVERIFY(s.spi.at(s.spi.queryReplies, 2).records.isEmpty());
     s.link->release();
 }
@@ -1086,7 +1086,7 @@ void tst_CQuotelinkImp::aListPastTheLimitIsRefusedBeforeItIsParsed()
     vextest::QtLogCapture log; // the refusal is logged on the client's own threads
     QuoteGateway gateway;
     Session s(gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     const QString refused
         = QStringLiteral("\\[quotelink\\] reply 207 refused: a list of %1 items, above the limit of 200000")
               .arg(entries);
@@ -1095,14 +1095,14 @@ void tst_CQuotelinkImp::aListPastTheLimitIsRefusedBeforeItIsParsed()
     const long before = vextest::peakResidentMiB();
     gateway.sendBody(model::MDRecordsQueryReplyMsg, body);
     body.clear();
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 30000);
+    QTRY_COMPARE(s.spi.count(s.spi.queryReplies), std::size_t(1));
     const long peak = vextest::peakResidentMiB();
     const SMDRecordsQueryReply reply = s.spi.at(s.spi.queryReplies, 0);
     QVERIFY(reply.records.isEmpty());
     QCOMPARE(+reply.ret_value, 0u);
     QCOMPARE(QByteArray(reply.err_message), QByteArray(vex::kReplyRefusedText));
     QCOMPARE(QByteArray(reply.user_id), QByteArray("u-1"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused), 1, 5000);
+    QTRY_COMPARE(log.count(QtWarningMsg, refused), 1);
     // The frame's copies come to a few times its size; the records parsed would be gigabytes.
     QVERIFY2(peak - before < 8 * mebibytes + 100,
         qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
@@ -1112,7 +1112,7 @@ void tst_CQuotelinkImp::aListPastTheLimitIsRefusedBeforeItIsParsed()
     query.count = 1;
     query.items = &item;
     s.link->sendRecordsQryReq(query);
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(2), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.queryReplies), std::size_t(2));
     QCOMPARE(+s.spi.at(s.spi.queryReplies, 1).ret_value, 1u);
     s.link->release();
 }
@@ -1132,13 +1132,13 @@ void tst_CQuotelinkImp::listsInsideRecordsAreCountedRecordByRecord()
         return reply;
     });
     Session s(gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     SMDSecurityItem item = makeItem("600000.101.1");
     SMDRecordsQueryReq query {};
     query.count = 1;
     query.items = &item;
     s.link->sendRecordsQryReq(query); // 240,000 levels in all, 120 in each record
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.queryReplies), std::size_t(1), 20000);
+    QTRY_COMPARE(s.spi.count(s.spi.queryReplies), std::size_t(1));
     QCOMPARE(s.spi.at(s.spi.queryReplies, 0).records.size(), 2000);
     QCOMPARE(+s.spi.at(s.spi.queryReplies, 0).ret_value, 1u);
     s.link->release();
@@ -1147,7 +1147,7 @@ void tst_CQuotelinkImp::listsInsideRecordsAreCountedRecordByRecord()
 void tst_CQuotelinkImp::releaseStopsEverything()
 {
     Session s(*m_gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     s.link->release();
     QCOMPARE(CQuotelinkImp::registeredSpi(), nullptr);
     QVERIFY_EXCEPTION_THROWN(s.link->sendBizHeartBeatReq(SMDHeartbeat {}), std::domain_error);
@@ -1184,7 +1184,7 @@ void tst_CQuotelinkImp::deletedClientsLeaveNothing()
         link->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway->port()), QString());
         if (i % 50 == 0) {
             link->connect();
-            QTRY_COMPARE_WITH_TIMEOUT(connects(), i / 50 + 1, 5000);
+            QTRY_COMPARE(connects(), i / 50 + 1);
         }
         if (i % 2 == 0)
             link->release();
@@ -1211,7 +1211,7 @@ void tst_CQuotelinkImp::releaseLetsASenderHeldByADeafGatewayGo()
     link->registerSpi(&spi);
     link->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
     link->connect();
-    QTRY_VERIFY_WITH_TIMEOUT(!spi.noticeTypes().empty() && spi.noticeTypes().front() == 0, 5000);
+    QTRY_VERIFY(!spi.noticeTypes().empty() && spi.noticeTypes().front() == 0);
     gateway.peer().setReading(false);
 
     std::vector<SMDSecurityItem> items(2000, makeItem("600000.101.1"));
@@ -1251,7 +1251,7 @@ void tst_CQuotelinkImp::releaseLetsASenderHeldByADeafGatewayGo()
     took.start();
     link->release();
     QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QTRY_VERIFY(done);
     flood.join();
     link.reset();
     gateway.peer().setReading(true); // a peer that reads nothing doesn't see the close either
@@ -1262,15 +1262,15 @@ void tst_CQuotelinkImp::releaseLetsASenderHeldByADeafGatewayGo()
 void tst_CQuotelinkImp::deletingAnUninitialisedClientKeepsTheOthersCallbacks()
 {
     Session s(*m_gateway, false);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     delete CQuotelink::createQuotelink();
     QCOMPARE(CQuotelinkImp::registeredSpi(), &s.spi);
     s.link->sendLoginReq(SMDLoginReq {});
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(1));
     std::unique_ptr<CQuotelink> second(CQuotelink::createQuotelink());
     second.reset();
     s.link->sendLoginReq(SMDLoginReq {});
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(2), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(2));
     s.link->release();
 }
 
@@ -1299,11 +1299,11 @@ void tst_CQuotelinkImp::unansweredHeartbeatsDropTheLink()
             link->connect(); // as the business logic does on a lost link
     };
     link->connect();
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 1, 5000);
+    QTRY_COMPARE(s.noticesOf(0), 1);
     SMDLoginReq login {};
     std::strncpy(login.userId, "u1", sizeof login.userId - 1);
     link->sendLoginReq(login);
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(1), 5000);
+    QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(1));
     if (trickle) {
         gateway.peer().trickle(vextest::encodeFrame(model::MDHeartbeatMsg, QByteArray(40, 'x')), 20);
         QTest::qWait(200); // a few bytes in: the link is busy, yet no frame completes
@@ -1321,16 +1321,16 @@ void tst_CQuotelinkImp::unansweredHeartbeatsDropTheLink()
 
     // The third finds two unanswered: the link is treated as dropped instead of sending it.
     link->sendBizHeartBeatReq(SMDHeartbeat {});
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(1), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.noticesOf(0), 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.spi.count(s.spi.logins), std::size_t(2), 5000);
+    QTRY_COMPARE(s.noticesOf(1), 1);
+    QTRY_COMPARE(s.noticesOf(0), 2);
+    QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(2));
     QCOMPARE(gateway.receivedCount(model::MDHeartbeatMsg), 2);
     QCOMPARE(gateway.receivedCount(model::MDLoginReqMsg), 2);
 
     // Answered heartbeats keep the link up for as long as they come.
     for (int i = 0; i < 5; ++i) {
         link->sendBizHeartBeatReq(SMDHeartbeat {});
-        QTRY_COMPARE_WITH_TIMEOUT(link->unansweredHeartbeats(), 0, 5000);
+        QTRY_COMPARE(link->unansweredHeartbeats(), 0);
     }
     QCOMPARE(s.noticesOf(1), 1);
     link->release();
@@ -1376,7 +1376,7 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
     link.registerSpi(&spi);
     link.init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
     link.connect();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.ups.load(), 1, 5000);
+    QTRY_COMPARE(spi.ups.load(), 1);
 
     QByteArray wire;
     for (int i = 0; i < frames; ++i) {
@@ -1411,7 +1411,7 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
     const long before = vextest::peakResidentMiB();
     gateway.peer().sendRaw(wire);
     wire.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(CQuotelinkImp::readingHeldBack(), 10000);
+    QTRY_VERIFY(CQuotelinkImp::readingHeldBack());
     std::thread other([&] {
         for (int i = 0; i < kFromThread; ++i) {
             SMDSecurityItem item = makeItem(QStringLiteral("%1.101.1").arg(600000 + i));
@@ -1429,7 +1429,7 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
     QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, kHeartbeats, 10000));
     if (pushes)
         QVERIFY(gateway.waitForMessage(model::QueryIssueConstantReqMsg, kFromCallbacks, 10000));
-    QTRY_VERIFY2_WITH_TIMEOUT(held.holding(), "the callbacks never reached the gate", 10000);
+    QTRY_VERIFY2(held.holding(), "the callbacks never reached the gate");
     QVERIFY2(CQuotelinkImp::readingHeldBack() && spi.arrivals.count() < frames,
         "the requests went out after the flood was no longer held back");
     const long peak = vextest::peakResidentMiB();
@@ -1437,12 +1437,12 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
 
     held.open();
     spi.arrivals.delayUs = 0;
-    QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
+    QTRY_COMPARE(spi.arrivals.count(), frames);
     QVERIFY(spi.arrivals.inOrder(frames));
-    QTRY_COMPARE_WITH_TIMEOUT(spi.issueReplies.load(), pushes ? kFromCallbacks : 0, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(link.unansweredHeartbeats(), 0, 10000);
+    QTRY_COMPARE(spi.issueReplies.load(), pushes ? kFromCallbacks : 0);
+    QTRY_COMPARE(link.unansweredHeartbeats(), 0);
     QCOMPARE(spi.drops.load(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!CQuotelinkImp::readingHeldBack(), 5000); // once the last task has let go of its bytes
+    QTRY_VERIFY(!CQuotelinkImp::readingHeldBack()); // once the last task has let go of its bytes
     link.release();
 }
 
@@ -1479,7 +1479,7 @@ void tst_CQuotelinkImp::releasedWhileHeldBackTheClientCountsHeartbeatsAgain()
     link.registerSpi(&spi);
     link.init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
     link.connect();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.ups.load(), 1, 5000);
+    QTRY_COMPARE(spi.ups.load(), 1);
     QByteArray wire;
     for (int i = 0; i < 40; ++i) {
         MDMessage message;
@@ -1491,17 +1491,17 @@ void tst_CQuotelinkImp::releasedWhileHeldBackTheClientCountsHeartbeatsAgain()
         wire += vexgateway::quoteFrame(message);
     }
     gateway.peer().sendRaw(wire);
-    QTRY_VERIFY_WITH_TIMEOUT(CQuotelinkImp::readingHeldBack(), 10000);
+    QTRY_VERIFY(CQuotelinkImp::readingHeldBack());
     // The release waits for the callback that holds the queue; by then it has let go of the queue's hold.
     releasing = std::thread([&] { link.release(); });
-    QTRY_VERIFY_WITH_TIMEOUT(!CQuotelinkImp::readingHeldBack(), 10000);
+    QTRY_VERIFY(!CQuotelinkImp::readingHeldBack());
     spi.stuck.open();
     releasing.join();
 
     link.registerSpi(&spi);
     link.init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
     link.connect();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.ups.load(), 2, 5000);
+    QTRY_COMPARE(spi.ups.load(), 2);
     for (int i = 1; i <= 3; ++i) {
         link.sendBizHeartBeatReq(SMDHeartbeat {});
         QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, i));
@@ -1555,7 +1555,7 @@ void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound()
         ~LetGo() { spi.letGo(); }
     } letGo { spi };
     link.connect();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.ups.load(), 1, 5000);
+    QTRY_COMPARE(spi.ups.load(), 1);
 
     const int connection = gateway.peer().connectionCount(); // the id of the first and only one
     vextest::HeapPeak heap;
@@ -1565,13 +1565,13 @@ void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound()
     // the client has read the first, so the hold is waited for once they are out.
     int sent = 0;
     for (; sent < 40; ++sent) {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            gateway.peer().queuedBytes(connection) == 0 || CQuotelinkImp::readingHeldBack(), 30000);
+        QTRY_VERIFY(
+            gateway.peer().queuedBytes(connection) == 0 || CQuotelinkImp::readingHeldBack());
         if (CQuotelinkImp::readingHeldBack() && gateway.peer().queuedBytes(connection) > 0)
             break;
         gateway.sendBody(model::MDRecordPushMsg, push);
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(CQuotelinkImp::readingHeldBack(), "the flood was never held back", 30000);
+    QTRY_VERIFY2(CQuotelinkImp::readingHeldBack(), "the flood was never held back");
     // Long enough for the loop thread to parse what it read before it was held back.
     QTest::qWait(500);
     const std::int64_t grown = heap.growth();
@@ -1583,7 +1583,7 @@ void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound()
                        .arg(push.size())));
 
     spi.letGo();
-    QTRY_COMPARE_WITH_TIMEOUT(spi.snapshots.load(), sent, 30000);
+    QTRY_COMPARE(spi.snapshots.load(), sent);
     QCOMPARE(spi.drops.load(), 0);
     link.release();
 }
@@ -1606,7 +1606,7 @@ void tst_CQuotelinkImp::aDroppedSubscriptionSaysNotSentAndCountsNothing()
     link.registerSpi(&spi);
     link.init(QStringLiteral("127.0.0.1"), QString::number(deaf.port()), QString());
     link.connect();
-    QTRY_VERIFY_WITH_TIMEOUT(!spi.noticeTypes().empty() && spi.noticeTypes().front() == 0, 5000);
+    QTRY_VERIFY(!spi.noticeTypes().empty() && spi.noticeTypes().front() == 0);
     deaf.peer().setReading(false);
     QString droppedKey;
     int sent = 0;

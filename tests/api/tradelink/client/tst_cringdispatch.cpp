@@ -33,12 +33,12 @@ private slots:
                 threads.push_back(std::this_thread::get_id());
             });
         }
-        QTRY_COMPARE_WITH_TIMEOUT(
+        QTRY_COMPARE(
             [&] {
                 std::lock_guard<std::mutex> l(mutex);
                 return order.size();
             }(),
-            std::size_t(200), 5000);
+            std::size_t(200));
         for (int i = 0; i < 200; ++i)
             QCOMPARE(order[i], i);
         QVERIFY(threads.front() != std::this_thread::get_id());
@@ -52,7 +52,7 @@ private slots:
         dispatch.post([] { throw std::domain_error("spiHanle is nullptr"); });
         dispatch.post([] { throw 42; });
         dispatch.post([&] { ++ran; });
-        QTRY_COMPARE_WITH_TIMEOUT(ran.load(), 1, 5000);
+        QTRY_COMPARE(ran.load(), 1);
     }
 
     void stopFinishesTheRunningTaskAndDropsTheQueue()
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(dispatch.pending(), std::size_t(5));
         std::thread stopper([&] { dispatch.stop(); });
         // The stop drops the queue before it waits for the running task.
-        QTRY_COMPARE_WITH_TIMEOUT(dispatch.pending(), std::size_t(0), 5000);
+        QTRY_COMPARE(dispatch.pending(), std::size_t(0));
         release.open();
         stopper.join();
         QCOMPARE(finished.load(), 1);
@@ -103,7 +103,7 @@ private slots:
         secondStarted.wait();
         QCOMPARE(dispatch.pending(), std::size_t(4)); // taken with the second, not yet started
         std::thread stopper([&] { dispatch.stop(); });
-        QTRY_COMPARE_WITH_TIMEOUT(dispatch.pending(), std::size_t(0), 5000);
+        QTRY_COMPARE(dispatch.pending(), std::size_t(0));
         releaseSecond.open();
         stopper.join();
         QCOMPARE(later.load(), 0);
@@ -166,12 +166,12 @@ private slots:
                 ++ran;
             });
         release.open();
-        QTRY_COMPARE_WITH_TIMEOUT(hookCalls(), std::size_t(1), 5000);
+        QTRY_COMPARE(hookCalls(), std::size_t(1));
         dispatch.post([&] {
             std::lock_guard<std::mutex> lock(mutex);
             ++ran;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(hookCalls(), std::size_t(2), 5000);
+        QTRY_COMPARE(hookCalls(), std::size_t(2));
         dispatch.stop(); // idle already: no further call
         std::lock_guard<std::mutex> lock(mutex);
         QCOMPARE(seenByHook, (std::vector<int> { 4, 5 }));
@@ -190,7 +190,7 @@ private slots:
             throw std::runtime_error("hook");
         });
         dispatch.post([&] { ++ran; });
-        QTRY_COMPARE_WITH_TIMEOUT(hookCalls.load(), 1, 5000);
+        QTRY_COMPARE(hookCalls.load(), 1);
         Gate started, release;
         dispatch.post([&] {
             started.open();
@@ -200,7 +200,7 @@ private slots:
         started.wait();
         dispatch.post([&] { ++ran; }); // dropped by the stop
         std::thread stopper([&] { dispatch.stop(); });
-        QTRY_COMPARE_WITH_TIMEOUT(dispatch.pending(), std::size_t(0), 5000);
+        QTRY_COMPARE(dispatch.pending(), std::size_t(0));
         release.open();
         stopper.join();
         QCOMPARE(ran.load(), 2);
@@ -253,12 +253,12 @@ private slots:
         dispatch.post([] {}, each); // told once only
         QCOMPARE(calls(), std::vector<bool> { true });
         release.open();
-        QTRY_COMPARE_WITH_TIMEOUT(dispatch.heldBytes(), std::size_t(0), 5000);
+        QTRY_COMPARE(dispatch.heldBytes(), std::size_t(0));
         QCOMPARE(calls(), (std::vector<bool> { true, false }));
         dispatch.removeHoldListener(this);
         for (int i = 0; i < 20; ++i)
             dispatch.post([] {}, each);
-        QTRY_COMPARE_WITH_TIMEOUT(dispatch.heldBytes(), std::size_t(0), 5000);
+        QTRY_COMPARE(dispatch.heldBytes(), std::size_t(0));
         QCOMPARE(calls().size(), std::size_t(2)); // not told once removed
     }
 
@@ -282,7 +282,7 @@ private slots:
         dispatch.holdOpen(-1);
         QVERIFY(dispatch.holdingBack());
         release.open();
-        QTRY_VERIFY_WITH_TIMEOUT(!dispatch.holdingBack(), 5000);
+        QTRY_VERIFY(!dispatch.holdingBack());
     }
 
     // Holding back reads as such only once every listener has heard it: whoever sees it may count on what the
@@ -312,7 +312,7 @@ private slots:
         producer.join();
         QVERIFY(dispatch.holdingBack());
         release.open();
-        QTRY_VERIFY_WITH_TIMEOUT(!dispatch.holdingBack(), 5000);
+        QTRY_VERIFY(!dispatch.holdingBack());
         dispatch.removeHoldListener(this);
     }
 
@@ -333,7 +333,7 @@ private slots:
             dispatch.post([] {}, 100);
         QVERIFY(held.load());
         std::thread stopper([&] { dispatch.stop(); });
-        QTRY_VERIFY_WITH_TIMEOUT(!held.load(), 5000);
+        QTRY_VERIFY(!held.load());
         release.open();
         stopper.join();
         QCOMPARE(dispatch.heldBytes(), std::size_t(0));
@@ -363,8 +363,8 @@ private slots:
         std::thread a(produce, 1u), b(produce, 7u);
         a.join();
         b.join();
-        QTRY_COMPARE_WITH_TIMEOUT(ran.load(), 2 * kPerThread, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(dispatch.heldBytes(), std::size_t(0), 5000);
+        QTRY_COMPARE(ran.load(), 2 * kPerThread);
+        QTRY_COMPARE(dispatch.heldBytes(), std::size_t(0));
         QVERIFY(!dispatch.holdingBack());
         QVERIFY(!told.load());
         QVERIFY(changes.load() > 1);

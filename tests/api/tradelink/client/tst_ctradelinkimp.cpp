@@ -582,11 +582,11 @@ private slots:
         m_spi.clear();
         // Login and fund-account login, answered by the gateway's default script.
         m_api->sendLoginReq(zero<TSLoginParamField>());
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onLoginReply")), 1, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onLoginReply")), 1);
         auto fundLogin = zero<TSFundAccLoginField>();
         RecordText::fill(fundLogin.clientSeqId, "fa-1");
         m_api->sendFundAccLoginReq(fundLogin);
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onFundAccLoginReply")), 1, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onFundAccLoginReply")), 1);
 
         // An order answered and followed by pushes, in order, on one thread.
         m_gateway->setScript(3005, [this](const KalMessage &request) {
@@ -606,7 +606,7 @@ private slots:
         auto order = zero<TSSingleEntrustField>();
         RecordText::fill(order.requestParams.clientSeqId, "ord-1");
         m_api->sendEntrustReq(order);
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onExecutionPush")), 1, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onExecutionPush")), 1);
         QStringList names;
         for (const SpiEvent &e : m_spi.events()) {
             if (e.name.contains(QLatin1String("Entrust")) || e.name.contains(QLatin1String("Execution")))
@@ -621,7 +621,7 @@ private slots:
 
         // A site-code change shows in the next request.
         m_gateway->pushHeartbeat("AB12");
-        QTRY_COMPARE_WITH_TIMEOUT(CTradelinkImp::currentSiteCode(), QStringLiteral("AB12"), 5000);
+        QTRY_COMPARE(CTradelinkImp::currentSiteCode(), QStringLiteral("AB12"));
         int before = m_gateway->received().size();
         m_api->sendQueryStockReq(zero<TSQueryStockField>());
         auto query = next(before);
@@ -632,12 +632,12 @@ private slots:
         // Malformed frames lose nothing that follows.
         m_gateway->sendMalformed(3006, QByteArray("\xff\xff\xff", 3));
         m_gateway->send(*TradeGateway::defaultReply(query->envelope));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryStockReply")), 2, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onQueryStockReply")), 2);
 
         // A dropped connection is reported.
         const int notices = m_spi.count(QStringLiteral("onMessageNotify"));
         m_gateway->dropConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(m_spi.count(QStringLiteral("onMessageNotify")) > notices, 5000);
+        QTRY_VERIFY(m_spi.count(QStringLiteral("onMessageNotify")) > notices);
         QCOMPARE(int(m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType), 14);
         QVERIFY(connectClient(m_api.get(), *m_gateway));
     }
@@ -664,8 +664,8 @@ private slots:
             = QStringLiteral("reply 3024 refused: a list of 524288 items, above the limit of 200000");
         log.expect(QtWarningMsg, refusedAtTheDefault);
         m_gateway->send(orders(512 * 1024));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refusedAtTheDefault), 1, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onQueryEntrustReply")), 1);
+        QTRY_COMPARE(log.count(QtWarningMsg, refusedAtTheDefault), 1);
         QVERIFY(lastOrders().items.isEmpty());
         QCOMPARE(int(lastOrders().as<TSQueryEntrustReplyField>().responseParams.errorCode), vex::kReplyRefusedCode);
         QCOMPARE(QByteArray(lastOrders().as<TSQueryEntrustReplyField>().responseParams.clientSeqId), QByteArray("q-1"));
@@ -678,13 +678,13 @@ private slots:
         api->setReplyLimits(limits);
         QVERIFY(connectClient(api.get(), own));
         own.send(orders(10));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 2, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onQueryEntrustReply")), 2);
         QCOMPARE(lastOrders().items.size(), 10);
         const QString refusedAtTheOwn = QStringLiteral("reply 3024 refused: a list of 11 items, above the limit of 10");
         log.expect(QtWarningMsg, refusedAtTheOwn);
         own.send(orders(11));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 3, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refusedAtTheOwn), 1, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onQueryEntrustReply")), 3);
+        QTRY_COMPARE(log.count(QtWarningMsg, refusedAtTheOwn), 1);
         QVERIFY(lastOrders().items.isEmpty());
         QCOMPARE(int(lastOrders().as<TSQueryEntrustReplyField>().responseParams.errorCode), vex::kReplyRefusedCode);
         api->release();
@@ -726,7 +726,7 @@ private slots:
         const long before = vextest::peakResidentMiB();
         m_gateway->sendMalformed(QueryEntrustResponseMsg, body);
         body.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryEntrustReply")), 1, 30000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onQueryEntrustReply")), 1);
         const long peak = vextest::peakResidentMiB();
         const SpiEvent reply = m_spi.last(QStringLiteral("onQueryEntrustReply"));
         QVERIFY(reply.items.isEmpty());
@@ -734,7 +734,7 @@ private slots:
         QCOMPARE(int(record.responseParams.errorCode), vex::kReplyRefusedCode);
         QCOMPARE(QByteArray(record.responseParams.errorMessage), QByteArray(vex::kReplyRefusedText));
         QCOMPARE(QByteArray(record.responseParams.clientSeqId), QByteArray("q-2"));
-        QTRY_COMPARE_WITH_TIMEOUT(log.count(QtWarningMsg, refused), 1, 5000);
+        QTRY_COMPARE(log.count(QtWarningMsg, refused), 1);
         // The frame's copies come to a few times its size; the list parsed would be gigabytes.
         QVERIFY2(peak - before < 8 * mebibytes + 100,
             qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
@@ -760,7 +760,7 @@ private slots:
         m_gateway->setReplyDelay(std::chrono::milliseconds(50));
         m_api->sendFundAssetsQryReq(zero<TSQueryFundAssetsField>());
         m_api->sendQueryCustCreditInfoReq(zero<TSQueryCustCreditInfoField>());
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryCustCreditInfoReply")), 1, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onQueryCustCreditInfoReply")), 1);
         m_gateway->setReplyDelay(std::chrono::milliseconds(0));
         QStringList names;
         for (const SpiEvent &e : m_spi.events())
@@ -978,7 +978,7 @@ private slots:
         // Deleting a client leaves the shared dispatcher to the clients that still live.
         m_spi.clear();
         m_api->sendFundAssetsQryReq(zero<TSQueryFundAssetsField>());
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onQueryFundAssetsReply")), 1, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onQueryFundAssetsReply")), 1);
     }
 
     // A gateway that keeps its socket open and reads nothing holds a sender in the transport: release() lets it go
@@ -1024,9 +1024,9 @@ private slots:
         took.start();
         api->release();
         QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QTRY_VERIFY(done);
         flood.join();
-        QTRY_COMPARE_WITH_TIMEOUT(HvComModuleImp::liveObjects(), transportsBefore, 5000);
+        QTRY_COMPARE(HvComModuleImp::liveObjects(), transportsBefore);
         deaf.peer().setReading(true); // a peer that reads nothing doesn't see the close either
         QVERIFY(deaf.peer().waitForNoOpenConnections(20000));
         m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
@@ -1075,7 +1075,7 @@ private slots:
         QCOMPARE(m_spi.count(QStringLiteral("onMessageNotify")), notices);
 
         api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onMessageNotify")), notices + 1, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onMessageNotify")), notices + 1);
         QCOMPARE(int(m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType), 1);
         QCOMPARE(silent.receivedCount(BizHeartbeatMsg), 3); // the fourth was not sent
         // While the link is down the transport drops heartbeats unsent: they owe no answer.
@@ -1089,10 +1089,10 @@ private slots:
         m_spi.clear();
         for (int i = 0; i < 5; ++i) {
             api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
-            QTRY_COMPARE_WITH_TIMEOUT(api->unansweredHeartbeats(), 0, 5000);
+            QTRY_COMPARE(api->unansweredHeartbeats(), 0);
         }
         // The count drops as each answer is read; the callback follows on the dispatcher thread.
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onBizHeartbeatReply")), 5, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onBizHeartbeatReply")), 5);
         QCOMPARE(m_spi.count(QStringLiteral("onMessageNotify")), 0);
         api->release();
         m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
@@ -1140,7 +1140,7 @@ private slots:
         std::atomic<int> fromCallbacks { 0 };
         const auto order = zero<TSSingleEntrustField>();
         const auto restore = connectAside(*api, spi, own, [&] { held.open(); });
-        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        QTRY_VERIFY(api->isLinkUp());
 
         QByteArray wire = numberedFrames(frames, pushes, orders, undeclared);
         // Pushes send from their callbacks while reading is held back, and stop after the last of those; replies
@@ -1158,7 +1158,7 @@ private slots:
         const long before = vextest::peakResidentMiB();
         own.peer().sendRaw(wire);
         wire.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
+        QTRY_VERIFY(CTradelinkImp::readingHeldBack());
         std::thread other([&] {
             for (int i = 0; i < kFromThread; ++i) {
                 api->sendEntrustReq(order);
@@ -1170,7 +1170,7 @@ private slots:
         const int expected = kFromThread + (pushes ? kFromCallbacks : 0);
         QVERIFY(own.waitForMessage(EntrustRequestMsg, expected, 10000));
         QVERIFY(own.waitForMessage(BizHeartbeatMsg, kHeartbeats, 10000));
-        QTRY_VERIFY2_WITH_TIMEOUT(held.holding(), "the callbacks never reached the gate", 10000);
+        QTRY_VERIFY2(held.holding(), "the callbacks never reached the gate");
         QVERIFY2(CTradelinkImp::readingHeldBack() && spi.arrivals.count() < frames,
             "the requests went out after the flood was no longer held back");
         const long peak = vextest::peakResidentMiB();
@@ -1179,13 +1179,13 @@ private slots:
 
         held.open();
         spi.arrivals.delayUs = 0;
-        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), frames, 60000);
+        QTRY_COMPARE(spi.arrivals.count(), frames);
         QVERIFY(spi.arrivals.inOrder(frames));
-        QTRY_COMPARE_WITH_TIMEOUT(spi.entrustReplies.load(), expected, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(spi.heartbeatReplies.load(), kHeartbeats, 10000);
+        QTRY_COMPARE(spi.entrustReplies.load(), expected);
+        QTRY_COMPARE(spi.heartbeatReplies.load(), kHeartbeats);
         QCOMPARE(own.receivedCount(EntrustRequestMsg), expected);
         QCOMPARE(spi.drops.load(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 5000); // once the last task has let go of its bytes
+        QTRY_VERIFY(!CTradelinkImp::readingHeldBack()); // once the last task has let go of its bytes
     }
 
     // A caller waiting for a reply keeps reading going past the bound while the callbacks are stuck, up to twice it:
@@ -1202,7 +1202,7 @@ private slots:
         vextest::Gate stuck;
         holdFirstReply(spi, stuck);
         const auto restore = connectAside(*api, spi, own, [&] { stuck.open(); });
-        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        QTRY_VERIFY(api->isLinkUp());
         constexpr int kReplies = 40;
         // Small frames, so that the read that takes the queue past twice the bound also brings replies beyond it
         // (they wait for the reading to go on), however the reads are cut on a loaded machine.
@@ -1213,13 +1213,13 @@ private slots:
         const long before = vextest::peakResidentMiB();
         own.peer().sendRaw(wire);
         wire.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
+        QTRY_VERIFY(CTradelinkImp::readingHeldBack());
         const long peak = vextest::peakResidentMiB();
         QVERIFY2(peak - before < 100, qPrintable(QStringLiteral("peak %1 MiB, %2 MiB before").arg(peak).arg(before)));
         waiting.reset();
         QVERIFY(CTradelinkImp::readingHeldBack());
         stuck.open();
-        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), kReplies, 60000);
+        QTRY_COMPARE(spi.arrivals.count(), kReplies);
         QVERIFY(spi.arrivals.inOrder(kReplies));
         QCOMPARE(spi.refused.load(), 0);
     }
@@ -1261,11 +1261,11 @@ private slots:
                 peak = std::max(peak.load(), now);
         };
         const auto restore = connectAside(*api, spi, own, [&] { callbacks.open(); });
-        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        QTRY_VERIFY(api->isLinkUp());
         constexpr int kOrders = 2000, kFlood = 600, kWaits = 5;
         // One reply alone in the queue first: what one counts.
         own.peer().sendRaw(numberedFrames(1, false, kOrders));
-        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), 1, 5000);
+        QTRY_COMPARE(spi.arrivals.count(), 1);
         QVERIFY(oneReply.load() > (std::size_t(256) << 10));
         own.peer().sendRaw(numberedFrames(kFlood, false, kOrders, 0, 1));
 
@@ -1299,7 +1299,7 @@ private slots:
             peak = 0;
             watchedFrom = log.count(QtInfoMsg, goesOn);
             callbacks.open();
-            QTRY_VERIFY_WITH_TIMEOUT(log.count(QtInfoMsg, goesOn) > watchedFrom, 60000);
+            QTRY_VERIFY(log.count(QtInfoMsg, goesOn) > watchedFrom);
             watchedFrom = -1;
             QVERIFY2(peak <= limit,
                 qPrintable(QStringLiteral("wait %1: %2 bytes held, %3 at most (one reply: %4)")
@@ -1309,7 +1309,7 @@ private slots:
                                .arg(oneReply.load())));
         }
         spi.arrivals.delayUs = 0;
-        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), kFlood + 1, 60000);
+        QTRY_COMPARE(spi.arrivals.count(), kFlood + 1);
         QVERIFY(spi.arrivals.inOrder(kFlood + 1));
     }
 
@@ -1334,9 +1334,9 @@ private slots:
         std::atomic<std::size_t> counted { 0 };
         spi.beforeReply = [&] { counted = CTradelinkImp::callbackQueueBytes(); };
         const auto restore = connectAside(*api, spi, own);
-        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        QTRY_VERIFY(api->isLinkUp());
         own.peer().sendRaw(numberedFrames(1, false, orders));
-        QTRY_COMPARE_WITH_TIMEOUT(spi.arrivals.count(), 1, 5000);
+        QTRY_COMPARE(spi.arrivals.count(), 1);
         QVERIFY2(counted > 0 && counted <= std::size_t(bytes),
             qPrintable(QStringLiteral("counted at %1 bytes").arg(counted.load())));
     }
@@ -1361,18 +1361,18 @@ private slots:
             if (releasing.joinable())
                 releasing.join();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        QTRY_VERIFY(api->isLinkUp());
         own.peer().sendRaw(numberedFrames(40, false, 800));
-        QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
+        QTRY_VERIFY(CTradelinkImp::readingHeldBack());
         // The release waits for the callback that holds the queue; by then it has let go of the queue's hold.
         releasing = std::thread([&] { api->release(); });
-        QTRY_VERIFY_WITH_TIMEOUT(!CTradelinkImp::readingHeldBack(), 10000);
+        QTRY_VERIFY(!CTradelinkImp::readingHeldBack());
         stuck.open();
         releasing.join();
 
         api->init("127.0.0.1", own.port(), "");
         api->connect(false, false);
-        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        QTRY_VERIFY(api->isLinkUp());
         for (int i = 1; i <= 3; ++i) {
             api->sendBizHeartBeatReq(zero<TSBizHeartbeatField>());
             QVERIFY(own.waitForMessage(BizHeartbeatMsg, i));
@@ -1395,9 +1395,9 @@ private slots:
         vextest::Gate stuck;
         holdFirstReply(spi, stuck);
         const auto restore = connectAside(*api, spi, own, [&] { stuck.open(); });
-        QTRY_VERIFY_WITH_TIMEOUT(api->isLinkUp(), 5000);
+        QTRY_VERIFY(api->isLinkUp());
         own.peer().sendRaw(numberedFrames(40, false, 800));
-        QTRY_VERIFY_WITH_TIMEOUT(CTradelinkImp::readingHeldBack(), 10000);
+        QTRY_VERIFY(CTradelinkImp::readingHeldBack());
         const auto order = zero<TSSingleEntrustField>();
         api->sendEntrustReq(order);
         QVERIFY(own.waitForMessage(EntrustRequestMsg, 1));
@@ -1415,10 +1415,10 @@ private slots:
             }
             return refused;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(orderUntilRefused(), 5000);
+        QTRY_VERIFY(orderUntilRefused());
         QVERIFY(!api->isLinkUp());
         stuck.open();
-        QTRY_VERIFY_WITH_TIMEOUT(spi.drops.load() > 0, 5000);
+        QTRY_VERIFY(spi.drops.load() > 0);
         QCOMPARE(own.receivedCount(EntrustRequestMsg), 1);
     }
 

@@ -403,7 +403,7 @@ private slots:
         QFETCH(RecordCheck, check);
         QVERIFY(feed(make()));
         QVERIFY(feed(typed(EntrustResponseMsg)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), callback == kSentinel ? 2 : 1, 5000);
+        QTRY_COMPARE(m_spi.count(kSentinel), callback == kSentinel ? 2 : 1);
         const QList<SpiEvent> events = m_spi.events();
         if (callback.isEmpty() || callback == kSentinel) {
             QCOMPARE(events.size(), callback.isEmpty() ? 1 : 2);
@@ -530,7 +530,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^reply \\d+ refused: ")));
         QVERIFY(feed(make(), limits));
         QVERIFY(feed(typed(EntrustResponseMsg)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), 1, 5000);
+        QTRY_COMPARE(m_spi.count(kSentinel), 1);
         const QList<SpiEvent> events = m_spi.events();
         QCOMPARE(events.size(), 2);
         QCOMPARE(events.first().name, callback);
@@ -562,7 +562,7 @@ private slots:
         QFETCH(bool, accepted);
         QCOMPARE(feed(body), accepted);
         QVERIFY(feed(typed(EntrustResponseMsg)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(), 1, 5000);
+        QTRY_COMPARE(m_spi.count(), 1);
         QCOMPARE(m_spi.events().first().name, QString(kSentinel));
     }
 
@@ -650,7 +650,7 @@ private slots:
                 QVERIFY(feed(*envelope));
         }
         QVERIFY(feed(typed(EntrustResponseMsg)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), 1, 5000);
+        QTRY_COMPARE(m_spi.count(kSentinel), 1);
         const QList<SpiEvent> events = m_spi.events();
         QCOMPARE(events.size(), 13);
         for (int round = 0; round < 3; ++round) {
@@ -678,7 +678,7 @@ private slots:
         QCOMPARE(m_spi.count(), 1);
         QCOMPARE(int(m_spi.events().first().as<TSMessageNotifyField>().msgType), 14);
         m_spi.unblock();
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onEntrustPush")), 3, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onEntrustPush")), 3);
         const QList<SpiEvent> events = m_spi.events();
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(QByteArray(events.at(i + 1).as<TSEntrustEntityField>().entrustNo), QByteArray::number(i));
@@ -692,7 +692,7 @@ private slots:
         m_spi.throwIn(QStringLiteral("onQueryBalanceReply"));
         QVERIFY(feed(typed(QueryBalanceResponseMsg)));
         QVERIFY(feed(typed(EntrustResponseMsg)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), 1, 5000);
+        QTRY_COMPARE(m_spi.count(kSentinel), 1);
     }
 
     void heartbeatReplacesTheSiteCodeBeforeItsCallback()
@@ -700,7 +700,7 @@ private slots:
         KalMessage beat = typed(BizHeartbeatMsg);
         beat.mutable_bizheartbeat()->set_kpmrsiteno("ABCDEFGHI");
         QVERIFY(feed(beat));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(QStringLiteral("onBizHeartbeatReply")), 1, 5000);
+        QTRY_COMPARE(m_spi.count(QStringLiteral("onBizHeartbeatReply")), 1);
         QCOMPARE(CTradelinkImp::currentSiteCode(), QStringLiteral("ABCDEFGHI"));
         QCOMPARE(QByteArray(m_spi.events().first().as<TSBizHeartbeatField>().kpmrSiteNo), QByteArray("ABCDE"));
         CTradelinkImp::updateSiteCode(QStringLiteral("HKb0"));
@@ -716,13 +716,13 @@ private slots:
             }
         });
         QVERIFY(feed(typed(QueryFundAssetsResponseMsg)));
-        QTRY_VERIFY_WITH_TIMEOUT(released.load(), 5000);
+        QTRY_VERIFY(released.load());
         m_spi.setHook(nullptr);
         QVERIFY_EXCEPTION_THROWN(m_api->sendFundAssetsQryReq(TSQueryFundAssetsField()), std::domain_error);
         m_api->init("127.0.0.1", 1, "");
         m_spi.clear();
         QVERIFY(feed(typed(EntrustResponseMsg)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(kSentinel), 1, 5000);
+        QTRY_COMPARE(m_spi.count(kSentinel), 1);
     }
 
     void framesAfterReleaseAreDropped()
@@ -731,7 +731,7 @@ private slots:
         QVERIFY(feed(typed(EntrustResponseMsg))); // no dispatcher: nothing is posted
         m_api->init("127.0.0.1", 1, "");
         QVERIFY(feed(typed(QueryBalanceResponseMsg)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_spi.count(), 1, 5000);
+        QTRY_COMPARE(m_spi.count(), 1);
         QCOMPARE(m_spi.events().first().name, QStringLiteral("onQueryBalanceReply"));
     }
 };

@@ -190,7 +190,7 @@ void tst_AlgodeskTaskManager::batchStopWithTheLinkDownShowsItsRefusals()
     TransationBackstage::GetInstance()->startTransationThreads();
     link.gateway.refuseConnections(true);
     link.gateway.dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+    QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
 
     InstanceTradeManagerWidget view;
     view.show();

@@ -235,7 +235,7 @@ private slots:
             Desk desk(requests.path(), replies.path(), &journal);
             drop(requests.path(), create, createFile(createNumber));
             desk.scanner->scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QTRY_COMPARE(desk.scanner->filesInWork(), 0);
             QVector<FileRequestRecord> sent = desk.takeAll();
             QCOMPARE(sent.size(), 1);
             QVERIFY(journalSent(journal, sent));
@@ -261,7 +261,7 @@ private slots:
                         .toUtf8()
                     + '\n');
             desk.scanner->scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QTRY_COMPARE(desk.scanner->filesInWork(), 0);
             sent += desk.takeAll();
             QCOMPARE(sent.size(), 5);
             sent.removeFirst();
@@ -400,7 +400,7 @@ private slots:
                 text += QStringLiteral("C001,%1,%2,%3,%4\n").arg(kSpot).arg(kTask).arg(operation).arg(880 + i).toUtf8();
             drop(requests.path(), command, text);
             desk.scanner->scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QTRY_COMPARE(desk.scanner->filesInWork(), 0);
             const QVector<FileRequestRecord> sent = desk.takeAll();
             QCOMPARE(sent.size(), lines);
             QVERIFY(journalSent(journal, sent));
@@ -458,7 +458,7 @@ private slots:
                     .arg(kTask)
                     .toUtf8());
             desk.scanner->scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QTRY_COMPARE(desk.scanner->filesInWork(), 0);
             const QVector<FileRequestRecord> sent = desk.takeAll();
             QCOMPARE(sent.size(), 2);
             QVERIFY(journalSent(journal, sent));
@@ -529,7 +529,7 @@ private slots:
             };
             drop(requests.path(), create, createFile("12348"));
             desk.scanner->scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QTRY_COMPARE(desk.scanner->filesInWork(), 0);
             const QString createId = sendAll(1);
             QVERIFY(!createId.isEmpty());
             desk.form->slotAlgoTaskReply(
@@ -541,7 +541,7 @@ private slots:
                     .arg(kTask)
                     .toUtf8());
             desk.scanner->scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QTRY_COMPARE(desk.scanner->filesInWork(), 0);
             const QString commandId = sendAll(1);
             QVERIFY(!commandId.isEmpty());
             desk.form->slotAlgoOperateReply(
@@ -582,7 +582,7 @@ private slots:
                 .arg(kTask)
                 .toUtf8());
         desk.scanner->scanOnce();
-        QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+        QTRY_COMPARE(desk.scanner->filesInWork(), 0);
         QVector<FileRequestRecord> sent;
         QVector<FileRequestRecord> batch;
         QString queue;
@@ -630,7 +630,7 @@ private slots:
             for (const QString &name : files) {
                 drop(requests.path(), name, createFile("12345"));
                 desk.scanner->scanOnce();
-                QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+                QTRY_COMPARE(desk.scanner->filesInWork(), 0);
                 sent += desk.takeAll();
             }
             QCOMPARE(sent.size(), 2);
@@ -693,7 +693,7 @@ private slots:
         for (const QString &name : files) {
             drop(requests.path(), name, createFile("12345"));
             desk->scanner->scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(desk->scanner->filesInWork(), 0, 5000);
+            QTRY_COMPARE(desk->scanner->filesInWork(), 0);
             sent += desk->takeAll();
         }
         QCOMPARE(sent.size(), 2);
@@ -821,7 +821,7 @@ private slots:
                 QByteArray("cust_id,fund_account_id,orig_task_no,op_type,task_client_no\nC001,") + kSpot
                     + ",999,5,4713\n");
             desk.scanner->scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QTRY_COMPARE(desk.scanner->filesInWork(), 0);
             QCOMPARE(rowsOf(desk.results.filePath(OrderResult::AlgoFile)).size(), 1); // the premise: refused
             QCOMPARE(desk.sender.queuedCount(), 0);
             QCOMPARE(shown(desk.store), expected);
@@ -862,7 +862,7 @@ private slots:
                 QByteArray("cust_id,fund_account_id,orig_task_no,op_type,task_client_no\nC001,") + kSpot
                     + ",999,5,4711\nC001," + kSpot + ",999,5,\n");
             desk.scanner->scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+            QTRY_COMPARE(desk.scanner->filesInWork(), 0);
             if (lastRowLost) {
                 QFile rows(desk.results.filePath(OrderResult::AlgoCmdFile));
                 QVERIFY(rows.open(QIODevice::ReadOnly));

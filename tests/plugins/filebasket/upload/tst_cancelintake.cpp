@@ -191,7 +191,7 @@ private slots:
         drop("margincancel_b_20261218100000002.csv", "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n");
         drop("order_c_20261218100000003.csv", "not a cancel file\n");
         scanner.scanOnce();
-        QTRY_COMPARE_WITH_TIMEOUT(scanner.filesInWork(), 0, 5000);
+        QTRY_COMPARE(scanner.filesInWork(), 0);
         const QString archive = requests.path() + "/sourcefiles/2026-12-18/";
         QVERIFY(QFileInfo::exists(archive + "cancel_a_20261218100000001.csv"));
         QVERIFY(QFileInfo::exists(archive + "margincancel_b_20261218100000002.csv"));
@@ -278,7 +278,7 @@ private slots:
             if (t == pauseMs)
                 write(text.mid(cut)); // after the rename: into the archived copy
             scanner.scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(scanner.filesInWork(), 0, 5000);
+            QTRY_COMPARE(scanner.filesInWork(), 0);
             QVector<FileRequestRecord> one;
             QString account;
             while (sender.takeBatch(one, &account)) {
@@ -351,7 +351,7 @@ private slots:
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
             file.close();
             scanner.scanOnce();
-            QTRY_COMPARE_WITH_TIMEOUT(scanner.filesInWork(), 0, 5000);
+            QTRY_COMPARE(scanner.filesInWork(), 0);
         }
         QVector<FileRequestRecord> batch;
         QString account;

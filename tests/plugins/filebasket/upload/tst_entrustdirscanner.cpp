@@ -129,7 +129,7 @@ class tst_EntrustDirScanner : public QObject
     void scanAndSettle()
     {
         m_scanner->scanOnce();
-        QTRY_COMPARE_WITH_TIMEOUT(m_scanner->filesInWork(), 0, 5000);
+        QTRY_COMPARE(m_scanner->filesInWork(), 0);
     }
     QVector<FileRequestRecord> queued()
     {
@@ -288,7 +288,7 @@ private slots:
             dropped.write((header() + '\n' + orderLine() + '\n').toUtf8());
             dropped.close();
             QVERIFY(QFile::rename(requestPath(".writing"), requestPath(name)));
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(archivePath(name)), 5000);
+            QTRY_VERIFY(QFileInfo::exists(archivePath(name)));
         }
         m_scanner->stopScanning();
     }
@@ -1062,8 +1062,8 @@ private slots:
         m_scanner->start();
         drop("order_key_20261218100000007.csv", { header(), orderLine() });
         m_scanner->setPaused(false);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(archivePath("order_key_20261218100000007.csv")), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_scanner->filesInWork(), 0, 5000);
+        QTRY_VERIFY(QFileInfo::exists(archivePath("order_key_20261218100000007.csv")));
+        QTRY_COMPARE(m_scanner->filesInWork(), 0);
         m_scanner->stopScanning();
         QVERIFY(m_scanner->isFinished());
         QCOMPARE(queued().size(), 1);

@@ -279,7 +279,7 @@ private slots:
         manager.enqueue(part("A", 1, 100));
         manager.createThreads(1);
         manager.start();
-        QTRY_COMPARE_WITH_TIMEOUT(manager.sent().size(), 260, 10000);
+        QTRY_COMPARE(manager.sent().size(), 260);
         manager.stop();
         QCOMPARE(manager.sent(), numbers(1, 200) + numbers(301, 310) + numbers(201, 250));
         QCOMPARE(manager.untaken(), QStringList());

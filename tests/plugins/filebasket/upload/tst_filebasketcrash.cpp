@@ -268,7 +268,7 @@ class tst_FilebasketCrash : public QObject
     {
         std::unique_ptr<QProcess> first(startChild(requests, replies, "none", 0, false, rows));
         QVERIFY(first->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(taken() && dataRows(resultFile) == answered, 30000);
+        QTRY_VERIFY(taken() && dataRows(resultFile) == answered);
         first->kill();
         QVERIFY(first->waitForFinished(10000));
         QCOMPARE(dataRows(resultFile), answered);

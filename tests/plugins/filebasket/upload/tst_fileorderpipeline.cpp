@@ -263,7 +263,7 @@ class tst_FileOrderPipeline : public QObject
         pipeline.startAll();
         pipeline.setPaused(false);
         renameIn(name, text);
-        QTRY_VERIFY_WITH_TIMEOUT(answered(contentOf(resultFile)), 10000);
+        QTRY_VERIFY(answered(contentOf(resultFile)));
         pipeline.stopAll();
     }
 
@@ -403,7 +403,7 @@ private slots:
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         file.close();
         m_orderScanner->scanOnce();
-        QTRY_COMPARE_WITH_TIMEOUT(m_orderScanner->filesInWork(), 0, 5000);
+        QTRY_COMPARE(m_orderScanner->filesInWork(), 0);
         // The requests are journalled; from now on the journal cannot be written.
         QTemporaryDir broken;
         QVERIFY(QDir().mkpath(
@@ -417,7 +417,7 @@ private slots:
             QFile rows(m_orderResults->filePath(OrderResult::OrderFile));
             return rows.open(QIODevice::ReadOnly) ? rows.readAll() : QByteArray();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(written().count("未发送：文件委托日志写入失败"), 3, 5000);
+        QTRY_COMPARE(written().count("未发送：文件委托日志写入失败"), 3);
         const QList<QByteArray> lines = written().split('\n');
         for (int n = 1; n <= 3; ++n)
             QVERIFY2(lines.at(n).contains("," + QByteArray::number(700 + n) + ",600000,"), lines.at(n).constData());
@@ -462,13 +462,13 @@ private slots:
             m_store->AllFileStatistics(files);
             return files.size() == 1 && files.first().failCount == 1;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(failed(), 10000);
+        QTRY_VERIFY(failed());
         QCOMPARE(contentOf(target), QByteArray("keep\n"));
         QVERIFY(QFileInfo(resultFile).isSymLink());
 
         if (restoredWhileRunning) {
             QVERIFY(QFile::remove(resultFile));
-            QTRY_VERIFY_WITH_TIMEOUT(contentOf(resultFile).contains("委托不存在"), 5000);
+            QTRY_VERIFY(contentOf(resultFile).contains("委托不存在"));
         }
         pipeline.stopAll();
         if (!restoredWhileRunning) {
@@ -603,8 +603,8 @@ private slots:
                 m_store->AllFileStatistics(files);
                 return files.size() == 1 && files.first().failCount == 2;
             };
-            QTRY_VERIFY_WITH_TIMEOUT(refused(), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!QDir(archive).entryList({ "withheld-*" }, QDir::Files).isEmpty(), 5000);
+            QTRY_VERIFY(refused());
+            QTRY_VERIFY(!QDir(archive).entryList({ "withheld-*" }, QDir::Files).isEmpty());
             pipeline.stopAll();
         }
         QCOMPARE(contentOf(target), QByteArray("keep\n"));
@@ -617,11 +617,11 @@ private slots:
         next.pipeline->startAll();
         QVERIFY(QFile::remove(resultFile));
         const auto rows = [&] { return contentOf(resultFile).split('\n'); };
-        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 4, 5000); // the header, two rows, and the end
+        QTRY_COMPARE(rows().size(), 4); // the header, two rows, and the end
         QVERIFY2(rows().at(1).endsWith(",-1,price取值不在规定范围内1O.5") && rows().at(2).contains("第2行"),
             contentOf(resultFile).constData());
         QCOMPARE(contentOf(target), QByteArray("keep\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(archive).entryList({ "withheld-*" }, QDir::Files).isEmpty(), 5000);
+        QTRY_VERIFY(QDir(archive).entryList({ "withheld-*" }, QDir::Files).isEmpty());
     }
 
     // Rows an outside program takes from a result file before each of three starts: by moving the file away or
@@ -668,7 +668,7 @@ private slots:
             renameIn((cancels ? "cancel_take_" : "order_take_") + today() + "100000007.csv",
                 linesNumbered(cancels, 801, 803));
             QVERIFY(m_gateway.waitForMessage(type, before + 3, 10000).has_value());
-            QTRY_COMPARE_WITH_TIMEOUT(rowsById({ resultFile }).size(), unanswered ? 2 : 3, 10000);
+            QTRY_COMPARE(rowsById({ resultFile }).size(), unanswered ? 2 : 3);
             pipeline.stopAll();
         }
         const QString taken = m_replies->path() + "/taken";
@@ -739,7 +739,7 @@ private slots:
             pipeline.setPaused(false);
             renameIn(
                 (cancels ? "cancel_old_" : "order_old_") + today() + "100000009.csv", linesNumbered(cancels, 811, 812));
-            QTRY_COMPARE_WITH_TIMEOUT(rowsById({ resultFile }).size(), 2, 10000);
+            QTRY_COMPARE(rowsById({ resultFile }).size(), 2);
             pipeline.stopAll();
         }
         // The older build's: its answers recorded, their rows never on disk.
@@ -851,7 +851,7 @@ private slots:
         if (sent)
             QVERIFY(m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, before + 1, 10000).has_value());
         else
-            QTRY_VERIFY_WITH_TIMEOUT(contentOf(results).contains(QFileInfo(name).completeBaseName().toUtf8()), 10000);
+            QTRY_VERIFY(contentOf(results).contains(QFileInfo(name).completeBaseName().toUtf8()));
         renameIn("algocreate_after_" + today() + "100000008.json",
             algoCreateFile("after", QJsonValue(QJsonValue::Undefined)));
         const int count = before + (sent ? 2 : 1);

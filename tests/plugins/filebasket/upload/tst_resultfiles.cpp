@@ -653,13 +653,13 @@ private slots:
         m_cancels->start();
         m_orders->addOrderReply(entrustReply("301", kSpot, 2));
         m_cancels->addCancelReply(entrustReply("302", kSpot, 18));
-        QTRY_VERIFY_WITH_TIMEOUT(contentOf(path(FILE_ORDER_RESULT)).contains("order_g_1"), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(contentOf(path(FILE_CANCEL_RESULT)).contains("cancel_g_1"), 5000);
+        QTRY_VERIFY(contentOf(path(FILE_ORDER_RESULT)).contains("order_g_1"));
+        QTRY_VERIFY(contentOf(path(FILE_CANCEL_RESULT)).contains("cancel_g_1"));
         m_orders->stop();
         // Replies queued while stopped are written at the next start; the destructor joins a running writer.
         m_orders->addOrderReply(entrustReply("301", kSpot, 8));
         m_orders->start();
-        QTRY_VERIFY_WITH_TIMEOUT(contentOf(path(FILE_ORDER_RESULT)).count('\n') == 3, 5000);
+        QTRY_VERIFY(contentOf(path(FILE_ORDER_RESULT)).count('\n') == 3);
         m_orders.reset();
         m_cancels.reset();
     }

@@ -106,7 +106,7 @@ class tst_StatisticsAfterRestart : public QObject
     void scan(Desk &desk)
     {
         desk.scanner->scanOnce();
-        QTRY_COMPARE_WITH_TIMEOUT(desk.scanner->filesInWork(), 0, 5000);
+        QTRY_COMPARE(desk.scanner->filesInWork(), 0);
     }
     // What the sender takes, journalled as taken and handed to the session.
     QVector<FileRequestRecord> send(Desk &desk)

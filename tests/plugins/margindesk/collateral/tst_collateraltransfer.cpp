@@ -271,7 +271,7 @@ void tst_CollateralTransfer::availableQuantityThroughTheBus()
     page.slotSecurityIdChanged("600000.101");
     QVERIFY(page.pendingQueryId());
     auto *available = page.findChild<QLineEdit *>("lineEdit_availableQty");
-    QTRY_COMPARE_WITH_TIMEOUT(available->text(), QStringLiteral("3000"), 10000);
+    QTRY_COMPARE(available->text(), QStringLiteral("3000"));
     m_link.gateway.setScript(pb::QueryCreditCashStockRequestMessage, {});
     VexComUtils::GetInstance()->Init(0);
 }
@@ -655,7 +655,7 @@ void tst_CollateralTransfer::pagesFollowARemovalAfterARelogin()
     in.findChild<QComboBox *>("comboBox_creditFundAccount")->setCurrentIndex(2);
     in.setTransferSide(22);
     // The page's own query is answered: it removes nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(in.rowKeys(), (QStringList { "P702.000001.102", "P702.019666.101" }), 10000);
+    QTRY_COMPARE(in.rowKeys(), (QStringList { "P702.000001.102", "P702.019666.101" }));
     BatchCollateralWidget out;
     out.findChild<QComboBox *>("comboBox_creditFundAccount")->setCurrentIndex(2);
     out.setTransferSide(19);
@@ -665,7 +665,7 @@ void tst_CollateralTransfer::pagesFollowARemovalAfterARelogin()
     single.setTransferSide(22);
     single.slotSecurityIdChanged("019666.101");
     auto *available = single.findChild<QLineEdit *>("lineEdit_availableQty");
-    QTRY_COMPARE_WITH_TIMEOUT(available->text(), QStringLiteral("30"), 10000);
+    QTRY_COMPARE(available->text(), QStringLiteral("30"));
     SingleCollateralWidget singleOut;
     singleOut.findChild<QComboBox *>("comboBox_creditFundAccount")->setCurrentIndex(1);
     singleOut.setTransferSide(19);
@@ -674,12 +674,12 @@ void tst_CollateralTransfer::pagesFollowARemovalAfterARelogin()
     QCOMPARE(availableOut->text(), QStringLiteral("300"));
 
     KalDataInit::GetInstance()->reInitFundAccount(QStringLiteral("C702"));
-    QTRY_COMPARE_WITH_TIMEOUT(in.rowKeys(), QStringList { "P702.000001.102" }, 10000);
+    QTRY_COMPARE(in.rowKeys(), QStringList { "P702.000001.102" });
     QCOMPARE(in.findChild<QTableWidget *>("tableWidget_position")->rowCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(available->text(), QStringLiteral("0"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(out.rowKeys().isEmpty(), 10000);
+    QTRY_COMPARE(available->text(), QStringLiteral("0"));
+    QTRY_VERIFY(out.rowKeys().isEmpty());
     QCOMPARE(out.findChild<QTableWidget *>("tableWidget_position")->rowCount(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(availableOut->text(), QStringLiteral("0"), 10000);
+    QTRY_COMPARE(availableOut->text(), QStringLiteral("0"));
     m_link.gateway.setScript(pb::QueryCreditCashStockRequestMessage, {});
     m_link.gateway.setScript(3021, {});
 }

@@ -214,7 +214,7 @@ void tst_Confirmations::marketRefusalToastsItsReasonFirst()
         return QString();
     };
     for (const QString &orderNo : { QStringLiteral("R1"), QStringLiteral("R2") }) {
-        QTRY_VERIFY_WITH_TIMEOUT(!refusalOf(orderNo).isEmpty(), 10000);
+        QTRY_VERIFY(!refusalOf(orderNo).isEmpty());
         // The box shows two lines before it scrolls: the reason is the first of them.
         QCOMPARE(refusalOf(orderNo).split(QLatin1Char('\n')),
             (QStringList { QString::fromStdString(reason), QStringLiteral("客户订单号：") + orderNo,

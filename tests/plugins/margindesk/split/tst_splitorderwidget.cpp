@@ -291,7 +291,7 @@ void tst_SplitOrderWidget::repliesThroughTheBusFillTheTable()
     table().setSide(14);
     table().setOrderQty(1000);
     table().setPrice(10);
-    QTRY_VERIFY_WITH_TIMEOUT(table().pendingQueries().empty(), 10000);
+    QTRY_VERIFY(table().pendingQueries().empty());
     m_link.gateway.setScript(pb::MaxOrderQtyQueryRequestMsg, {});
     QCOMPARE(cell(1, SplitOrderWidget::ColMaxQty), QStringLiteral("300"));
     QCOMPARE(cell(0, SplitOrderWidget::ColMaxQty), VexComUtils::addSpaceToIntStr("100000", 4));

@@ -356,7 +356,7 @@ void tst_MultiConfirmations::sentIsToldOnlyOfOrdersHandedOver()
 
     m_link.gateway.refuseConnections(true);
     m_link.gateway.dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(!VexBizLogic::GetInstance()->GetConnectStatus(), 10000);
+    QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
     commit("M32");
     QTRY_COMPARE(titlesOf("M32").size(), 1);
     const QString refusal = titlesOf("M32").constFirst();

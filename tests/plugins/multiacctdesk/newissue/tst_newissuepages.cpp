@@ -325,9 +325,9 @@ void tst_NewIssuePages::newIssuePagesBuiltOnce()
     QVERIFY(desk.newStockPage() && desk.newBondPage() && desk.distributeNumberPage());
     QCOMPARE(desk.findChildren<NewStock *>().size(), 1);
     // Stocks and bonds for two accounts, quotas for two, allotment numbers for two: each once.
-    QTRY_COMPARE_WITH_TIMEOUT(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg), infos + 4, kSettle);
-    QTRY_COMPARE_WITH_TIMEOUT(m_link.gateway.receivedCount(pb::NewSharesPurchaseQuotaQueryMsg), quotas + 2, kSettle);
-    QTRY_COMPARE_WITH_TIMEOUT(m_link.gateway.receivedCount(pb::NewSharesMatchingNoQueryMsg), numbers + 2, kSettle);
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg), infos + 4);
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseQuotaQueryMsg), quotas + 2);
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesMatchingNoQueryMsg), numbers + 2);
     QTest::qWait(0);
     QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg), infos + 4);
     QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesMatchingNoQueryMsg), numbers + 2);
@@ -393,13 +393,13 @@ void tst_NewIssuePages::subscribeOverTheGateway()
     desk.slotGuideTypeChanged(8);
     NewStock *page = desk.newStockPage();
     QVERIFY(page);
-    QTRY_COMPARE_WITH_TIMEOUT(page->stockModel()->rowCount(), 3, kSettle);
+    QTRY_COMPARE(page->stockModel()->rowCount(), 3);
     // The quotas reach the quantities (the order of quota and issue replies does not matter).
-    QTRY_COMPARE_WITH_TIMEOUT(page->stockModel()->index(0, 5).data().toString() + " "
+    QTRY_COMPARE(page->stockModel()->index(0, 5).data().toString() + " "
             + page->stockModel()->index(1, 5).data().toString() + " "
             + page->stockModel()->index(2, 5).data().toString(),
-        QStringLiteral("5000 1000 400"), kSettle);
-    QTRY_COMPARE_WITH_TIMEOUT(page->fundAccountModel()->index(0, 2).data().toInt(), 2000, kSettle);
+        QStringLiteral("5000 1000 400"));
+    QTRY_COMPARE(page->fundAccountModel()->index(0, 2).data().toInt(), 2000);
     // Untick the STAR share and subscribe the other two.
     QTableView *table = page->findChild<QTableView *>("tableView_stock");
     const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(page->stockModel()->index(1, 0)));
@@ -409,7 +409,7 @@ void tst_NewIssuePages::subscribeOverTheGateway()
     QSignalSpy quotaReplies(hub(), &SignalCenter::signalOnQueryAllFundsQuoto);
     answerNextBox("btnLeft");
     QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 2, kSettle);
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 2);
     QStringList sent;
     for (int n = before + 1; n <= before + 2; ++n) {
         const auto message = m_link.gateway.waitForMessage(pb::NewSharesPurchaseRequestMsg, n);
@@ -421,11 +421,11 @@ void tst_NewIssuePages::subscribeOverTheGateway()
                     .arg(req.entrustquantity());
     }
     QCOMPARE(sent, QStringList({ "732001 101 5000", "301001 102 400" }));
-    QTRY_COMPARE_WITH_TIMEOUT(summaries.size(), 1, kSettle);
+    QTRY_COMPARE(summaries.size(), 1);
     QCOMPARE(summaries.first().first().toString(), QStringLiteral("申购成功数量：2；\n申购失败数量：0。"));
     // The summary's re-queries are answered before the row ends (the quotas come one market at a time): their
     // answers belong to no later row.
-    QTRY_VERIFY_WITH_TIMEOUT(!infoReplies.isEmpty() && quotaReplies.size() >= 2, kSettle);
+    QTRY_VERIFY(!infoReplies.isEmpty() && quotaReplies.size() >= 2);
     for (int type : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
         m_link.gateway.setScript(type, {});
 }
@@ -453,11 +453,11 @@ void tst_NewIssuePages::lateAnswerOfAnEarlierQuery()
     const long long seq = std::stoll(query->envelope.newsharesinfoquery().requestparams().clientseqid());
     late.mutable_newsharesinforeply()->mutable_responseparams()->set_clientseqid(std::to_string(seq - 1));
     m_link.gateway.send(late);
-    QTRY_COMPARE_WITH_TIMEOUT(page->stockModel()->rowCount(), 3, kSettle);
+    QTRY_COMPARE(page->stockModel()->rowCount(), 3);
     // Then the page's own answer, four issues.
     m_link.gateway.send(issuesReply(query->envelope, { "732001", "732002", "787001", "301001" }));
-    QTRY_COMPARE_WITH_TIMEOUT(infoReplies.size(), 2, kSettle);
-    QTRY_COMPARE_WITH_TIMEOUT(page->stockModel()->rowCount(), 4, kSettle);
+    QTRY_COMPARE(infoReplies.size(), 2);
+    QTRY_COMPARE(page->stockModel()->rowCount(), 4);
     m_link.gateway.setScript(pb::NewSharesInfoQueryMsg, {});
 }
 
@@ -556,8 +556,8 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
             out << (model->index(rowOf(code), 0).data(IssueCheckRole).toInt() == 2 ? "x" : "-");
         return out.join(QString());
     };
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 4, kSettle);
-    QTRY_COMPARE_WITH_TIMEOUT(cell(codes.at(0), 5), QString::number(full), kSettle);
+    QTRY_COMPARE(model->rowCount(), 4);
+    QTRY_COMPARE(cell(codes.at(0), 5), QString::number(full));
     QCOMPARE(ticks(), QStringLiteral("xxxx"));
     const int refreshesAtStart = fullRefreshes.size();
 
@@ -569,7 +569,7 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
     spin->selectAll();
     QTest::keyClicks(spin, QString::number(edited));
     QTest::keyClick(spin, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(cell(codes.at(1), 5), QString::number(edited), kSettle);
+    QTRY_COMPARE(cell(codes.at(1), 5), QString::number(edited));
     for (const QString &code : { codes.at(2), codes.at(3) }) {
         const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(rowOf(code), 0)));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
@@ -593,18 +593,18 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
     const int quotasBefore = quotas.size();
     answerNextBox("btnLeft");
     QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 2, kSettle);
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 2);
     QCOMPARE(sentSince(before, 2),
         QStringList({ codes.at(0) + " " + QString::number(full), codes.at(1) + " " + QString::number(edited) }));
-    QTRY_COMPARE_WITH_TIMEOUT(summaries.size(), 1, kSettle);
+    QTRY_COMPARE(summaries.size(), 1);
     QCOMPARE(summaries.first().first().toString(), QStringLiteral("申购成功数量：2；\n申购失败数量：0。"));
 
     // The purchased marks arrive, the summary's re-queries are answered: nothing is ticked anew, nothing retyped.
-    QTRY_COMPARE_WITH_TIMEOUT(cell(codes.at(0), 9), QString::number(full), kSettle);
-    QTRY_COMPARE_WITH_TIMEOUT(cell(codes.at(1), 9), QString::number(edited), kSettle);
-    QTRY_VERIFY_WITH_TIMEOUT(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg) > infoQueries, kSettle);
-    QTRY_VERIFY_WITH_TIMEOUT(infoReplies.size() > infoRepliesBefore, kSettle);
-    QTRY_VERIFY_WITH_TIMEOUT(quotas.size() > quotasBefore, kSettle);
+    QTRY_COMPARE(cell(codes.at(0), 9), QString::number(full));
+    QTRY_COMPARE(cell(codes.at(1), 9), QString::number(edited));
+    QTRY_VERIFY(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg) > infoQueries);
+    QTRY_VERIFY(infoReplies.size() > infoRepliesBefore);
+    QTRY_VERIFY(quotas.size() > quotasBefore);
     QCOMPARE(ticks(), QStringLiteral("xx--"));
     QCOMPARE(cell(codes.at(1), 5), QString::number(edited));
     QCOMPARE(fullRefreshes.size(), refreshesAtStart);
@@ -618,13 +618,13 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
     QSignalSpy quotaReplies(hub(), &SignalCenter::signalOnQueryAllFundsQuoto);
     answerNextBox("btnLeft");
     QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(summaries.size(), 2, kSettle);
+    QTRY_COMPARE(summaries.size(), 2);
     QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 1);
     QCOMPARE(sentSince(before, 1), QStringList { codes.at(3) + " " + cell(codes.at(3), 5) });
     QVERIFY2(summaries.last().first().toString().contains(QStringLiteral("未发送数量：2")),
         qPrintable(summaries.last().first().toString()));
     // The row ends when that summary's re-queries are answered (the quotas come one market at a time).
-    QTRY_VERIFY_WITH_TIMEOUT(infoReplies.size() > infoRepliesAfter && quotaReplies.size() >= 2, kSettle);
+    QTRY_VERIFY(infoReplies.size() > infoRepliesAfter && quotaReplies.size() >= 2);
     for (int t : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
         m_link.gateway.setScript(t, {});
 }

@@ -267,7 +267,7 @@ void tst_NewIssueSearch::tenFailureBoxesAtMost()
     BoxCloser boxes;
     auto form = page<DistributeNumberSearchForm>();
     form->refresh();
-    QTRY_VERIFY_WITH_TIMEOUT(form->tableModel(), 10000);
+    QTRY_VERIFY(form->tableModel());
     QTRY_COMPARE(boxes.texts.size(), 10);
     QCOMPARE(form->resultText(), QStringLiteral("没有对应的查询信息"));
     QCOMPARE(form->tableModel()->rowCount(), 3);

@@ -331,7 +331,7 @@ void tst_NewPurchaseBackstage::oneSummaryPerBatch()
     QCOMPARE(first.kalorderno(), first.requestparams().clientseqid());
     QCOMPARE(QString::fromStdString(first.requestparams().assetprop()), QStringLiteral("0"));
     // One summary, after the time-out, naming the unanswered row.
-    QTRY_COMPARE_WITH_TIMEOUT(m_summaries.size(), 1, 5000);
+    QTRY_COMPARE(m_summaries.size(), 1);
     QCOMPARE(m_summaries.first(),
         QStringLiteral(
             "申购成功数量：2；\n申购失败数量：1；\n未收到应答数量：1（10880001 689009）；\n失败报错请查看申购订单。"));

@@ -444,7 +444,7 @@ void tst_MultiSplitOrderWidget::repliesThroughTheGateway()
     split().setSide(2);
     split().setTotalQty(1000);
     split().setPrice(1.5);
-    QTRY_VERIFY_WITH_TIMEOUT(split().pendingQueries().empty(), 10000);
+    QTRY_VERIFY(split().pendingQueries().empty());
     m_link.gateway.setScript(pb::MaxOrderQtyQueryRequestMsg, {});
     // Repo codes: side 4 on the wire, the answers fill the available quantities.
     const auto sent = m_link.gateway.waitForMessage(pb::MaxOrderQtyQueryRequestMsg);
@@ -568,7 +568,7 @@ void tst_MultiSplitOrderWidget::vanishedPositionLeavesNothingToSell()
         return answer;
     });
     KalDataInit::GetInstance()->reInitFundAccount(QStringLiteral("10880001"));
-    QTRY_COMPARE_WITH_TIMEOUT(split().rows().at("10880001").availableQty, 0, 10000);
+    QTRY_COMPARE(split().rows().at("10880001").availableQty, 0);
     m_link.gateway.setScript(3021, {});
 }
 
