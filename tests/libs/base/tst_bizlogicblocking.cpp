@@ -820,6 +820,69 @@ private slots:
         QCOMPARE(owedAnswersKept.load(), 1);
     }
 
+    // A request whose reply echoes no id goes unanswered, so the next reply of its kind read on the link is owed to
+    // it. The same request sent again on a worker thread is answered at once: that answer, read in time, pays what
+    // the first was owed, and the retry ends at its bound as a time-out, given no grace for a reply that was not its.
+    void aTryAfterAnUnansweredOneEndsAtItsBound_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::newRow("login") << "login" << 2003;
+        QTest::newRow("security info") << "query" << 2027;
+    }
+
+    void aTryAfterAnUnansweredOneEndsAtItsBound()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        // Far past the bound: a retry given the grace ends only long after its bound, however loaded the machine.
+        constexpr int kGrace = 30000;
+        vextest::TradeGateway &gateway = m_net.gateway;
+        GatedSession *session = gated();
+        const int type = requestType(kind);
+        const int requestsBefore = gateway.receivedCount(type);
+        const int repliesBefore = session->calledBack(kind);
+        std::atomic<bool> answering { false };
+        gateway.setScript(type, [&gateway, kind, &answering](const vextest::KalMessage &request) {
+            if (answering)
+                gateway.peer().sendRaw(vexgateway::tradeFrame(replyTo(kind, request)));
+            return std::optional<vextest::KalMessage>();
+        });
+        previousHandler = qInstallMessageHandler(watchLog);
+        const auto restore = qScopeGuard([&] {
+            qInstallMessageHandler(previousHandler);
+            gateway.setScript(type, nullptr);
+            // The retry's answer is called back before the row ends.
+            if (answering && !session->waitCalledBack(kind, repliesBefore + 1))
+                qWarning("the retry's answer was never called back");
+            settle();
+        });
+
+        session->SetTimeoutMilliseconds(300);
+        const Answer unanswered = ask(kind);
+        QCOMPARE(unanswered.code, qint64(2));
+        QVERIFY(gateway.waitForMessage(type, requestsBefore + 1));
+        QCOMPARE(session->answersOwed(code), 1);
+
+        answering = true;
+        session->SetTimeoutMilliseconds(kShortBound);
+        session->SetReadReplyGraceMilliseconds(kGrace);
+        ReadWatch read(CTradelinkImp::repliesRead(), kShortBound);
+        Answer retried;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread caller([&] { retried = ask(kind); });
+        caller.join();
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(read.stop(), "the premise failed: the retry's answer was not read while its wait went on");
+        QTRY_COMPARE(owedAnswersKept.load(), 1);
+        QCOMPARE(session->answersOwed(code), 0);
+        QCOMPARE(gateway.receivedCount(type), requestsBefore + 2);
+        QCOMPARE(retried.code, qint64(2));
+        QCOMPARE(extendedWaits.load(), 0);
+        QVERIFY2(waited < kShortBound + kGrace, qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
+    }
+
     // The connection drops as the gateway reads the request: its answer could come only on that connection, so the
     // wait ends at once with the drop, whether or not the request is one that ends with the link, rather than at its
     // long bound as a time-out.
