@@ -74,6 +74,9 @@ DemoAlgoTasks::Result DemoAlgoTasks::create(const AlgoTaskRequest &request, qint
         result.errorText = QStringLiteral("委托价格不是最小价格变动单位的整数倍");
     else if (request.timeEnd > 0 && request.timeEnd <= request.timeStart)
         result.errorText = QStringLiteral("结束时间必须晚于开始时间");
+    // A window that has closed leaves no time to slice in: the first slice would take everything at once.
+    else if (request.timeEnd > 0 && request.timeEnd * 1000 <= nowMs)
+        result.errorText = QStringLiteral("结束时间已过");
     // The task's record keeps these texts: one that it could not read back is refused here.
     else if (request.agent.size() > statejson::kMaxText || request.kalOrderNo.size() > statejson::kMaxText
         || request.name.size() > statejson::kMaxText || request.params.size() > statejson::kMaxParams)

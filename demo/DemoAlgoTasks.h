@@ -5,7 +5,8 @@
 //
 // A task waits until its start time, then sends at most `slices` child orders, one per tick (the server ticks
 // every `sliceMs`), each for an even share of what is left in whole lots. A slice that goes out when the window
-// has less than one tick left, or the last of the slices, takes everything left. Market tasks slice with orders
+// has less than one tick left, or the last of the slices, takes everything left; a task whose window has closed
+// already when it is created is refused, rather than sending all of it in one slice. Market tasks slice with orders
 // that take up to five levels and drop their rest; limit tasks slice with limit orders at the task's price, whose
 // rest is cancelled at the next tick. A task ends FILLED when it has its quantity, EXPIRED when its last slice is
 // done short of it, CANCELED when stopped. A pause sends no more slices until resumed: the task is then SUSPEND (19)

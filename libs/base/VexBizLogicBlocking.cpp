@@ -128,6 +128,8 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
 
     bool taken = false;
     bool notSent = false;
+    // Whether an earlier request of the code was owed its answer as this one went out (owedAnswers).
+    bool answerOwed = false;
     // Kept until the wait's end is recorded, so that whether its reply was read by then is known.
     std::shared_ptr<CTradelinkReplyWait> wait;
     try {
@@ -140,6 +142,8 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
                 // this request's: without an id to tell them apart, when it was read does.
                 QMutexLocker lock(&waitMutex);
                 awaitedReadMarks[code] = wait ? wait->readMark() : 0;
+                const auto owed = owedAnswers.find(code);
+                answerOwed = owed != owedAnswers.end() && owed->second.count > 0 && owed->second.link == link;
             }
             // Refused on the spot, the transport dropped it: no reply will come to wait for. Its hand-over may have
             // met the link's failure (its own write found the connection reset), which took the link down under it:
@@ -149,11 +153,13 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
             notSent = !handedOver && (!endsWithLink || transportUp());
             const int bound = waitMilliseconds.load();
             taken = !notSent && semaphore->tryAcquire(1, bound);
-            if (!taken && !notSent && wait && wait->replyRead() && !onGuiThread()) {
+            if (!taken && !notSent && !answerOwed && wait && wait->replyRead() && !onGuiThread()) {
                 // Read in time, it waits only for the callbacks queued before it: the answer is there, let it run.
                 // Not past a drop of the link, though: the session the answer was for is gone with it. Nor on the
                 // GUI thread, whose wait keeps its bound: there the reply still to be called back counts as not come,
-                // and is stored when its callback runs, as any late reply is.
+                // and is stored when its callback runs, as any late reply is. Nor while an earlier request's answer
+                // was owed as this one went out: the reply read is that answer (the gateway answers in order), which
+                // its callback keeps as such, so this one ends at its bound.
                 bool linkGone = false;
                 {
                     QMutexLocker lock(&waitMutex);
@@ -210,7 +216,10 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
             stored = storedReplies[code];
         // Gone out and ended before its answer was even read off the link: the gateway answers in order, so the next
         // reply of the kind read on this link is that answer, not the next request's. Replies that echo the
-        // request's id are told apart by it.
+        // request's id are told apart by it. A gateway that answers later than the bound still gets past this: a
+        // request sent while an answer is owed counts the owed one, read during its wait, as its own reply read, so
+        // when its own answer is not read by its bound it is not owed in turn, and that answer, read later, is taken
+        // by a third request of the kind.
         if (!taken && reply.RetCode == 2 && !dropped && seqId.empty() && wait && !wait->replyRead()
             && linkGeneration.load() == link) {
             OwedAnswers &owed = owedAnswers[code];

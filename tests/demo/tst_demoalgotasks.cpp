@@ -336,6 +336,13 @@ void tst_DemoAlgoTasks::refusals_data()
     r = buy(1000);
     r.timeEnd = r.timeStart;
     QTest::newRow("end not after start") << r << QStringLiteral("结束时间必须晚于开始时间");
+    // Created at kStart: a window that closed by then would go out whole in its first slice.
+    r = buy(1000);
+    r.timeStart = kStart / 1000 - 3600;
+    r.timeEnd = kStart / 1000 - 60;
+    QTest::newRow("window closed before the task came") << r << QStringLiteral("结束时间已过");
+    r.timeEnd = kStart / 1000;
+    QTest::newRow("window closing as the task comes") << r << QStringLiteral("结束时间已过");
 }
 
 void tst_DemoAlgoTasks::refusals()

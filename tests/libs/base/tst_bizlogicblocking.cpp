@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kQueueBound = 16 << 10;
-constexpr int kStuck = 30000; // only ends a test that is stuck
 // The bound of the rows whose waits end at it: short, yet ample for the reply to be read on a loaded machine.
 constexpr int kShortBound = 2000;
 
@@ -73,7 +72,8 @@ public:
     bool waitHeldAt(const std::string &key)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kStuck), [&] { return m_inside == key; });
+        return m_changed.wait_for(
+            lock, std::chrono::milliseconds(vextest::waitBound()), [&] { return m_inside == key; });
     }
     // Replies called back, by the kinds of ask().
     int calledBack(const QString &kind) const
@@ -85,7 +85,7 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(
-            lock, std::chrono::milliseconds(kStuck), [&] { return m_replies.value(kind) >= count; });
+            lock, std::chrono::milliseconds(vextest::waitBound()), [&] { return m_replies.value(kind) >= count; });
     }
     // Runs on the caller's thread just before a security-info request is handed over; null: nothing.
     void setBeforeSecurityInfo(std::function<void()> hook)
@@ -375,7 +375,7 @@ void watchLog(QtMsgType type, const QMessageLogContext &context, const QString &
 // Polls `condition` on a thread of the test's own until it holds or `stop` does; true when it held.
 bool pollUntil(const std::function<bool()> &condition, const std::function<bool()> &stop)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStuck);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(vextest::waitBound());
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition())
             return true;
@@ -447,7 +447,8 @@ class TestBizLogicBlocking : public QObject
             answer = ask(kind, seqId);
             done = true;
         });
-        const bool opened = QTest::qWaitFor([&] { return done || (session->heldAt() == key && openWhen()); }, kStuck);
+        const bool opened
+            = QTest::qWaitFor([&] { return done || (session->heldAt() == key && openWhen()); }, vextest::waitBound());
         session->letGo();
         caller.join();
         if (!opened)
@@ -461,7 +462,7 @@ class TestBizLogicBlocking : public QObject
     static void shortWaits()
     {
         gated()->SetTimeoutMilliseconds(kShortBound);
-        gated()->SetReadReplyGraceMilliseconds(60000);
+        gated()->SetReadReplyGraceMilliseconds(vextest::waitBound());
     }
 
     // What a row leaves once it is done: nothing queued for the callbacks, no thread in the gate, and the work the
@@ -471,13 +472,13 @@ class TestBizLogicBlocking : public QObject
     {
         GatedSession *session = gated();
         session->openAll();
-        if (!QTest::qWaitFor(
-                [&] { return CTradelinkImp::callbackQueueBytes() == 0 && session->heldAt().empty(); }, kStuck))
+        if (!QTest::qWaitFor([&] { return CTradelinkImp::callbackQueueBytes() == 0 && session->heldAt().empty(); },
+                vextest::waitBound()))
             qWarning("the callbacks never drained");
         std::atomic<bool> fenced { false };
         QMetaObject::invokeMethod(
             KalDataInit::GetInstance(), [&] { fenced = true; }, Qt::QueuedConnection);
-        if (!QTest::qWaitFor([&] { return fenced.load(); }, kStuck))
+        if (!QTest::qWaitFor([&] { return fenced.load(); }, vextest::waitBound()))
             qWarning("the post-login worker never came round");
     }
 
@@ -486,9 +487,9 @@ class TestBizLogicBlocking : public QObject
     {
         GatedSession *session = gated();
         m_net.gateway.peer().setReading(true);
-        static_cast<void>(QTest::qWaitFor([&] { return !session->GetConnectStatus(); }, kStuck));
+        static_cast<void>(QTest::qWaitFor([&] { return !session->GetConnectStatus(); }, vextest::waitBound()));
         session->connect();
-        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, kStuck))
+        if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound()))
             qWarning("the trade link did not come back");
     }
 
@@ -501,14 +502,14 @@ private slots:
         settings.setValue(QStringLiteral("tradelink/callbackQueueBytes"), kQueueBound);
         // Far longer than a loaded machine takes to notice a dropped connection: a request waiting for room to go
         // out is let go by the drop, not by the end of its wait.
-        settings.setValue(QStringLiteral("tradelink/sendWaitMs"), kStuck * 2);
+        settings.setValue(QStringLiteral("tradelink/sendWaitMs"), vextest::waitBound());
         settings.sync();
         QVERIFY(m_net.start(gated()));
     }
 
     void init()
     {
-        gated()->SetTimeoutMilliseconds(20000);
+        gated()->SetTimeoutMilliseconds(vextest::waitBound());
         gated()->SetReadReplyGraceMilliseconds(0);
         extendedWaits = 0;
         owedAnswersKept = 0;
@@ -599,7 +600,7 @@ private slots:
             gated()->SetTimeoutMilliseconds(500);
             const Answer first = ask(kind, "71001");
             QCOMPARE(first.code, qint64(2));
-            gated()->SetTimeoutMilliseconds(20000);
+            gated()->SetTimeoutMilliseconds(vextest::waitBound());
             earlier = "71001";
             seqId = "71002";
         }
@@ -670,7 +671,7 @@ private slots:
         ReadWatch read(CTradelinkImp::repliesRead(), kShortBound);
         const Answer answer = ask(kind);
         QVERIFY2(read.stop(), "the premise failed: the reply was not read while the wait went on");
-        QCOMPARE(answered.load(), 1);
+        QTRY_COMPARE(answered.load(), 1);
         QCOMPARE(session->timesHeld(key), 1); // the callbacks were held at the row's own first push
         QCOMPARE(extendedWaits.load(), 0);
         QCOMPARE(answer.code, qint64(2));
@@ -723,7 +724,7 @@ private slots:
         QVERIFY(session->waitHeldAt(first)); // R1 waits behind the held push
 
         // The retry: once R2 is read, the callbacks run up to the second held push, past R1, and then on to R2.
-        gated()->SetTimeoutMilliseconds(20000);
+        gated()->SetTimeoutMilliseconds(vextest::waitBound());
         const std::uint64_t readBefore = CTradelinkImp::repliesRead();
         opener = std::thread([&] {
             if (!pollUntil([&] { return CTradelinkImp::repliesRead() > readBefore; }, [&] { return done.load(); }))
@@ -792,14 +793,13 @@ private slots:
         gated()->SetTimeoutMilliseconds(300);
         const Answer timedOut = askOn(onGuiThread);
         QCOMPARE(timedOut.code, qint64(2));
-        const std::optional<vextest::ReceivedMessage> first = gateway.waitForMessage(type, requestsBefore + 1, kStuck);
+        const std::optional<vextest::ReceivedMessage> first = gateway.waitForMessage(type, requestsBefore + 1);
         QVERIFY(first);
         QCOMPARE(session->calledBack(kind), repliesBefore);
 
-        gated()->SetTimeoutMilliseconds(kStuck);
+        gated()->SetTimeoutMilliseconds(vextest::waitBound());
         answering = std::thread([&] {
-            const std::optional<vextest::ReceivedMessage> retry
-                = gateway.waitForMessage(type, requestsBefore + 2, kStuck);
+            const std::optional<vextest::ReceivedMessage> retry = gateway.waitForMessage(type, requestsBefore + 2);
             if (!retry)
                 return;
             gateway.peer().sendRaw(vexgateway::tradeFrame(replyTo(kind, first->envelope)));
@@ -820,6 +820,69 @@ private slots:
         QCOMPARE(owedAnswersKept.load(), 1);
     }
 
+    // A request whose reply echoes no id goes unanswered, so the next reply of its kind read on the link is owed to
+    // it. The same request sent again on a worker thread is answered at once: that answer, read in time, pays what
+    // the first was owed, and the retry ends at its bound as a time-out, given no grace for a reply that was not its.
+    void aTryAfterAnUnansweredOneEndsAtItsBound_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::newRow("login") << "login" << 2003;
+        QTest::newRow("security info") << "query" << 2027;
+    }
+
+    void aTryAfterAnUnansweredOneEndsAtItsBound()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        // Far past the bound: a retry given the grace ends only long after its bound, however loaded the machine.
+        constexpr int kGrace = 30000;
+        vextest::TradeGateway &gateway = m_net.gateway;
+        GatedSession *session = gated();
+        const int type = requestType(kind);
+        const int requestsBefore = gateway.receivedCount(type);
+        const int repliesBefore = session->calledBack(kind);
+        std::atomic<bool> answering { false };
+        gateway.setScript(type, [&gateway, kind, &answering](const vextest::KalMessage &request) {
+            if (answering)
+                gateway.peer().sendRaw(vexgateway::tradeFrame(replyTo(kind, request)));
+            return std::optional<vextest::KalMessage>();
+        });
+        previousHandler = qInstallMessageHandler(watchLog);
+        const auto restore = qScopeGuard([&] {
+            qInstallMessageHandler(previousHandler);
+            gateway.setScript(type, nullptr);
+            // The retry's answer is called back before the row ends.
+            if (answering && !session->waitCalledBack(kind, repliesBefore + 1))
+                qWarning("the retry's answer was never called back");
+            settle();
+        });
+
+        session->SetTimeoutMilliseconds(300);
+        const Answer unanswered = ask(kind);
+        QCOMPARE(unanswered.code, qint64(2));
+        QVERIFY(gateway.waitForMessage(type, requestsBefore + 1));
+        QCOMPARE(session->answersOwed(code), 1);
+
+        answering = true;
+        session->SetTimeoutMilliseconds(kShortBound);
+        session->SetReadReplyGraceMilliseconds(kGrace);
+        ReadWatch read(CTradelinkImp::repliesRead(), kShortBound);
+        Answer retried;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread caller([&] { retried = ask(kind); });
+        caller.join();
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(read.stop(), "the premise failed: the retry's answer was not read while its wait went on");
+        QTRY_COMPARE(owedAnswersKept.load(), 1);
+        QCOMPARE(session->answersOwed(code), 0);
+        QCOMPARE(gateway.receivedCount(type), requestsBefore + 2);
+        QCOMPARE(retried.code, qint64(2));
+        QCOMPARE(extendedWaits.load(), 0);
+        QVERIFY2(waited < kShortBound + kGrace, qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
+    }
+
     // The connection drops as the gateway reads the request: its answer could come only on that connection, so the
     // wait ends at once with the drop, whether or not the request is one that ends with the link, rather than at its
     // long bound as a time-out.
@@ -838,9 +901,9 @@ private slots:
         const int type = requestType(kind);
         const int requestsBefore = gateway.receivedCount(type);
         gateway.setScript(type, [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
-        gated()->SetTimeoutMilliseconds(kStuck);
+        gated()->SetTimeoutMilliseconds(vextest::waitBound());
         std::thread dropper([&] {
-            if (gateway.waitForMessage(type, requestsBefore + 1, kStuck))
+            if (gateway.waitForMessage(type, requestsBefore + 1))
                 gateway.dropConnections();
         });
         const auto restore = qScopeGuard([&] {
@@ -883,7 +946,7 @@ private slots:
             QElapsedTimer clock;
             std::thread caller(
                 [&] { handedOver = VexBizLogic::handsOver([&] { answer = ask(QStringLiteral("query")); }); });
-            const bool dropping = QTest::qWaitFor([&] { return handingOver.load(); }, kStuck);
+            const bool dropping = QTest::qWaitFor([&] { return handingOver.load(); }, vextest::waitBound());
             clock.start();
             gateway.dropConnections();
             caller.join();
@@ -915,8 +978,8 @@ private slots:
     void aDropEndsTheWaitForAReplyRead()
     {
         QFETCH(QString, kind);
-        gated()->SetTimeoutMilliseconds(2000); // short, yet ample for the reply to be read on a loaded machine
-        gated()->SetReadReplyGraceMilliseconds(120000);
+        gated()->SetTimeoutMilliseconds(kShortBound);
+        gated()->SetReadReplyGraceMilliseconds(2 * vextest::waitBound());
         vextest::TradeGateway &gateway = m_net.gateway;
         const std::string key = freshKey();
         gateway.setScript(requestType(kind), [&gateway, kind, key](const vextest::KalMessage &request) {
@@ -940,12 +1003,12 @@ private slots:
             settle();
             reconnect();
         });
-        QVERIFY(QTest::qWaitFor([&] { return extendedWaits.load() > 0 || done; }, kStuck));
+        QVERIFY(QTest::qWaitFor([&] { return extendedWaits.load() > 0 || done; }, vextest::waitBound()));
         QVERIFY(!done);
         QCOMPARE(session->heldAt(), key);
         gateway.dropConnections();
         // Ended while the callbacks are still held: the grace is far longer than this.
-        QVERIFY(QTest::qWaitFor([&] { return done.load(); }, kStuck));
+        QVERIFY(QTest::qWaitFor([&] { return done.load(); }, vextest::waitBound()));
         QCOMPARE(session->heldAt(), key);
         QCOMPARE(answer.code, qint64(2));
         QCOMPARE(QString::fromUtf8(answer.text), QStringLiteral("交易网关断链，未收到应答！"));
