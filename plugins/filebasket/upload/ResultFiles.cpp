@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +101,8 @@ bool ResultFile::openPath(bool quiet)
     m_fd = fd;
     m_device = info.st_dev;
     m_inode = info.st_ino;
-    if (!created && info.st_size > 0 && !cutTornTail(qint64(info.st_size), &created)) {
+    // A file there already is brought to whole lines at once (a torn header written again), not at its first row.
+    if (!created && info.st_size > 0 && !writeAll(QByteArray())) {
         close();
         return false;
     }
@@ -139,19 +141,55 @@ bool ResultFile::stillOurs(const char **gone) const
     return false;
 }
 
-// A last line without its line feed is a row torn by a kill (or a write that failed part-way): cut off, as the
-// spill cuts its own, so that the next row starts a line of its own and every line is one whole row. Outside
-// programs read these lines; the fragment was never a row, and its line gets its whole row again (the answers log
-// records a row only once its write returned). Only a torn header leaves nothing: it is written again (headerAgain).
-bool ResultFile::cutTornTail(qint64 size, bool *headerAgain)
+namespace {
+
+// Held around each write of a result file and the look at its last line before it: another terminal writing the
+// same file takes it too, so that while it is held no row of another is under way and a last line without its line
+// feed is a fragment nobody goes on with. Where the file system has no such locks, the writes go on without.
+class WriteLock
 {
-    // Another terminal may append to the same file: a write of it still under way shows a last line without its
-    // line feed too. The fchmod of the open waited for any write under way (both take the file's lock); a size
-    // that moved since the open's fstat is such a writer's, whose rows end whole: nothing is cut then.
-    struct stat now
+public:
+    explicit WriteLock(int fd)
+        : m_fd(fd)
+    {
+        int result = 0;
+        do
+            result = ::flock(m_fd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        m_held = result == 0;
+    }
+    ~WriteLock()
+    {
+        if (m_held)
+            ::flock(m_fd, LOCK_UN);
+    }
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
+} // namespace
+
+// A last line without its line feed is a row torn by a kill or by a write that failed part-way (a full disk), this
+// terminal's or another's that writes the same file: cut off, as the spill cuts its own, so that the next row starts
+// a line of its own and every line is one whole row. Outside programs read these lines; the fragment was never a
+// row, and its line gets its whole row again (the writer whose write failed keeps the row back, and the answers log
+// records a row only once its write returned). Only a torn header leaves nothing: it is written again (headerAgain).
+// Called under the write lock.
+bool ResultFile::cutTornTail(bool *headerAgain)
+{
+    struct stat info
     {
     };
-    if (::fstat(m_fd, &now) != 0 || qint64(now.st_size) != size)
+    if (::fstat(m_fd, &info) != 0) {
+        qWarning().noquote() << "读取文件失败" << m_path << std::strerror(errno);
+        return false;
+    }
+    const qint64 size = qint64(info.st_size);
+    if (size == 0)
         return true;
     char last = 0;
     if (::pread(m_fd, &last, 1, size - 1) != 1) {
@@ -175,35 +213,53 @@ bool ResultFile::cutTornTail(qint64 size, bool *headerAgain)
         qWarning().noquote() << "截去结果文件末尾不完整的一行失败" << m_path << std::strerror(errno);
         return false;
     }
-    qWarning().noquote() << QStringLiteral("结果文件%1末尾有一行不完整（程序上次写入时中断），已截去%2字节")
-                                .arg(m_path)
-                                .arg(size - whole);
+    qWarning().noquote()
+        << QStringLiteral("结果文件%1末尾有一行不完整（写入时中断），已截去%2字节").arg(m_path).arg(size - whole);
     return true;
 }
 
-bool ResultFile::writeAll(const QByteArray &bytes)
+bool ResultFile::writeAll(const QByteArray &bytes, int *whole)
 {
-    const char *data = bytes.constData();
-    std::size_t left = std::size_t(bytes.size());
+    if (whole)
+        *whole = 0;
+    const WriteLock lock(m_fd);
+    bool headerAgain = false;
+    if (!cutTornTail(&headerAgain))
+        return false;
+    const QByteArray all = headerAgain ? m_header + bytes : bytes;
+    const char *data = all.constData();
+    std::size_t left = std::size_t(all.size());
     while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, left);
+        const ssize_t written = m_write ? m_write(m_fd, data, left) : ::write(m_fd, data, left);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             qWarning().noquote() << "写入文件失败" << m_path << std::strerror(errno);
-            // Part of it may be in the file: opened again before the next write, which cuts that part off.
-            if (data != bytes.constData())
-                close();
+            // The rows that reached the file whole stay; the part of the next is cut off at once, while nothing
+            // can come after it, and the caller keeps back only the rest.
+            const int reached = int(data - all.constData());
+            const int ended = reached > 0 ? all.lastIndexOf('\n', reached - 1) + 1 : 0;
+            const int skipped = all.size() - bytes.size();
+            if (whole)
+                *whole = qMax(0, ended - skipped);
+            if (reached > ended) {
+                bool again = false;
+                cutTornTail(&again);
+            }
             return false;
         }
         data += written;
         left -= std::size_t(written);
     }
+    if (whole)
+        *whole = bytes.size();
     return true;
 }
 
-bool ResultFile::append(const QByteArray &row, bool quiet)
+bool ResultFile::append(const QByteArray &row, bool quiet, int *whole)
 {
+    if (whole)
+        *whole = 0;
     if (m_path.isEmpty())
         return false;
     // A file deleted, moved away or replaced while the terminal runs is made again at its path, header first;
@@ -216,7 +272,7 @@ bool ResultFile::append(const QByteArray &row, bool quiet)
         if (!openPath(quiet))
             return false;
     }
-    return writeAll(row);
+    return writeAll(row, whole);
 }
 
 ResultFileSet::ResultFileSet(std::vector<std::pair<QString, QString>> files, Clock clock)
@@ -283,6 +339,13 @@ void ResultFileSet::setWithheldInMemory(int rows)
 {
     QMutexLocker lock(&m_mutex);
     m_inMemory = qMax(1, rows);
+}
+
+void ResultFileSet::setWriter(const ResultFile::Writer &writer)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto &file : m_files)
+        file->setWriter(writer);
 }
 
 qint64 endOfLastLine(int fd, qint64 size)
@@ -595,18 +658,21 @@ bool ResultFileSet::writeOrWithhold(int index, const QByteArray &rows, const cha
         openAll();
     ResultFile &file = *m_files.at(std::size_t(index));
     // Withheld rows come first, so that the file keeps the order the rows were made in.
-    if (m_opened && writeWithheld(index, false) && file.append(rows)) {
+    int whole = 0;
+    if (m_opened && writeWithheld(index, false) && file.append(rows, false, &whole)) {
         if (kept)
             *kept = true;
         return true;
     }
-    const bool spilled = withhold(index, rows);
+    // Rows that reached the file before a write failed part-way are in it once: only the rest waits.
+    const QByteArray left = rows.mid(whole);
+    const bool spilled = withhold(index, left);
     if (kept)
         *kept = spilled;
-    qWarning().noquote() << what << rows.count('\n') << "行结果未能写入" << file.path()
+    qWarning().noquote() << what << left.count('\n') << "行结果未能写入" << file.path()
                          << (spilled ? "，已保留（存于保留文件），待该文件可写时按序补写："
                                      : "，已保留（仅在内存中），待该文件可写时按序补写：")
-                         << rows.left(400);
+                         << left.left(400);
     return false;
 }
 
@@ -623,12 +689,19 @@ bool ResultFileSet::writeWithheld(int index, bool quiet)
         if (withheld.inMemory == 0 && withheld.spillOnly > 0 && !loadFromSpill(index))
             continue;
         QByteArray &rows = withheld.inMemory > 0 ? withheld.rows : withheld.unspilled;
-        if (!file.append(rows, quiet))
-            return false;
-        written += rows.count('\n');
-        rows.clear();
+        int whole = 0;
+        const bool all = file.append(rows, quiet, &whole);
+        // What reached the file is no longer withheld, even where the write failed part-way.
+        const int count = rows.left(whole).count('\n');
+        written += count;
+        rows.remove(0, whole);
         if (&rows == &withheld.rows)
-            withheld.inMemory = 0;
+            withheld.inMemory -= count;
+        if (!all) {
+            if (written > 0)
+                qWarning().noquote() << written << "行保留的结果已补写到" << file.path() << "，其余仍保留";
+            return false;
+        }
     }
     qWarning().noquote() << written << "行保留的结果已补写到" << file.path();
     dropSpillIfDone();

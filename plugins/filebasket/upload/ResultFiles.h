@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -35,9 +37,15 @@ public:
     ResultFile(const ResultFile &) = delete;
     ResultFile &operator=(const ResultFile &) = delete;
 
+    // The write of the file's bytes, as write(2) (tests fill the disk with it); empty: write(2).
+    using Writer = std::function<ssize_t(int fd, const char *data, std::size_t size)>;
+
     bool open(const QString &dir, const QDate &day);
-    // Appends one row (with its line feed); false when it was not written. Quiet: a failure to open is not logged.
-    bool append(const QByteArray &row, bool quiet = false);
+    // Appends whole rows (each with its line feed); false when not all were written. Quiet: a failure to open is not
+    // logged. whole: the bytes of the leading rows that are in the file, whole, once the call returns; a part of a
+    // row never stays after them.
+    bool append(const QByteArray &rows, bool quiet = false, int *whole = nullptr);
+    void setWriter(Writer writer) { m_write = std::move(writer); }
     void close();
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
@@ -46,8 +54,8 @@ public:
 private:
     bool openPath(bool quiet = false);
     bool stillOurs(const char **gone) const;
-    bool cutTornTail(qint64 size, bool *headerAgain);
-    bool writeAll(const QByteArray &bytes);
+    bool cutTornTail(bool *headerAgain);
+    bool writeAll(const QByteArray &bytes, int *whole = nullptr);
 
     QString m_template;
     QByteArray m_header;
@@ -56,6 +64,7 @@ private:
     int m_fd = -1;
     unsigned long long m_device = 0;
     unsigned long long m_inode = 0;
+    Writer m_write;
 };
 
 // The files of one side, opened together for one day. Thread-safe: one row at a time.
@@ -91,6 +100,8 @@ public:
     void setSpillPath(const QString &path);
     // Rows kept in memory per file while a spill holds the rest (tests make it small).
     void setWithheldInMemory(int rows);
+    // The write of every file of the set (tests fill the disk with it).
+    void setWriter(const ResultFile::Writer &writer);
     bool opened() const;
     int count() const { return int(m_files.size()); }
     QString path(int index) const;

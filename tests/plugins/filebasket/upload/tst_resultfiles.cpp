@@ -1,6 +1,7 @@
 // The order-side and cancel-side result files: exact header and row bytes, sanitised text fields, the writer
 // threads, replies turned into rows, a deleted or moved file made again, Write before open, an unwritable file, a link
-// in place of a result file, and the move to the new day's files at midnight.
+// in place of a result file, a full disk, two terminals writing one file, and the move to the new day's files at
+// midnight.
 
 #include "FilebasketFixture.h"
 
@@ -17,7 +18,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 using namespace filebasket;
 using namespace fbtest;
@@ -53,6 +60,64 @@ void registerOrder(FileStatisticStore &store, const QString &file, const QByteAr
         store.AddCancelFile(file, { &record });
     else
         store.AddOrderFile(file, { &record });
+}
+
+// A disk with room for so many bytes more: a write that does not fit writes what fits and the next fails with
+// ENOSPC, as a full file system does. Negative: room for all.
+struct Disk
+{
+    std::atomic<qint64> room { -1 };
+
+    ResultFile::Writer writer()
+    {
+        return [this](int fd, const char *data, std::size_t size) -> ssize_t {
+            const qint64 left = room.load();
+            if (left == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const std::size_t fits = left < 0 ? size : std::min(size, std::size_t(left));
+            const ssize_t written = ::write(fd, data, fits);
+            if (written > 0 && left > 0)
+                room -= written;
+            return written;
+        };
+    }
+};
+
+// Closed until the test opens it; whether a thread waits at it can be asked.
+class Gate
+{
+public:
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_waiting = true;
+        m_cond.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cond.notify_all();
+    }
+    bool holding() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_waiting && !m_open;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_open = false;
+    bool m_waiting = false;
+};
+
+std::unique_ptr<ResultFileSet> resultSet(const QDate &day)
+{
+    return std::make_unique<ResultFileSet>(std::vector<std::pair<QString, QString>> { { "r%1.csv", "h\n" } },
+        [day] { return QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch(); });
 }
 
 } // namespace
@@ -512,6 +577,136 @@ private slots:
         QCOMPARE(contentOf(other), QByteArray("g\nother\nother\nother\nother\n"));
         QVERIFY(!QFileInfo::exists(spill));
         QVERIFY(set->withheldRows(0).isEmpty());
+    }
+
+    // A full disk stops a write part-way: the rows that reached the file stay, the part of the next is cut off
+    // at once, and only the rest waits; once space returns every row is in the file once, in its order.
+    void fullDiskWritesEveryRowOnce_data()
+    {
+        QTest::addColumn<int>("room"); // bytes left after the header
+        QTest::addColumn<QByteArray>("in"); // the rows in the file once the write failed
+        QTest::addColumn<int>("roomAgain"); // for the next row; -1: space is back
+        QTest::addColumn<QByteArray>("inAgain");
+        QTest::newRow("full inside the batch's second row") << 6 << QByteArray("a,1\n") << -1 << QByteArray();
+        QTest::newRow("full just after a row") << 8 << QByteArray("a,1\nb,2\n") << -1 << QByteArray();
+        QTest::newRow("full again while the withheld rows go in")
+            << 6 << QByteArray("a,1\n") << 6 << QByteArray("a,1\nb,2\n");
+    }
+    void fullDiskWritesEveryRowOnce()
+    {
+        QFETCH(int, room);
+        QFETCH(QByteArray, in);
+        QFETCH(int, roomAgain);
+        QFETCH(QByteArray, inAgain);
+        const QByteArray batch = "a,1\nb,2\nc,3\n";
+        Disk disk;
+        auto set = resultSet(m_today);
+        set->setWriter(disk.writer());
+        QVERIFY(set->open(m_dir->path()));
+        const QString file = path("r%1.csv");
+        disk.room = room;
+        QVERIFY(!set->appendRows(0, batch, "test"));
+        QCOMPARE(contentOf(file), "h\n" + in);
+        QCOMPARE(set->withheldRows(0), "h\n" + batch.mid(in.size()));
+        disk.room = roomAgain;
+        if (roomAgain >= 0) {
+            QVERIFY(!set->append(0, "d,4\n", "test"));
+            QCOMPARE(contentOf(file), "h\n" + inAgain);
+            QCOMPARE(set->withheldRows(0), "h\n" + batch.mid(inAgain.size()) + "d,4\n");
+            disk.room = -1;
+            QVERIFY(set->writeWithheld());
+        } else {
+            QVERIFY(set->append(0, "d,4\n", "test"));
+        }
+        QCOMPARE(contentOf(file), "h\n" + batch + "d,4\n");
+        QVERIFY(set->withheldRows(0).isEmpty());
+    }
+
+    // Two terminals write one result file. A fragment one of them left (a kill inside a write, or its own write
+    // that a full disk stopped) never gets the other's row glued to it: every row is one whole line, and each is
+    // in the file once.
+    void twoWritersNeverGlueToAFragment_data()
+    {
+        QTest::addColumn<bool>("killed"); // else the other's write failed part-way
+        QTest::newRow("the other killed inside a write") << true;
+        QTest::newRow("the other's write stopped by a full disk") << false;
+    }
+    void twoWritersNeverGlueToAFragment()
+    {
+        QFETCH(bool, killed);
+        Disk disk;
+        auto one = resultSet(m_today);
+        auto other = resultSet(m_today);
+        other->setWriter(disk.writer());
+        QVERIFY(one->open(m_dir->path()));
+        QVERIFY(other->open(m_dir->path()));
+        const QString file = path("r%1.csv");
+        QVERIFY(one->append(0, "a,1\n", "test"));
+        QByteArray otherRows;
+        if (killed) {
+            QFile torn(file);
+            QVERIFY(torn.open(QIODevice::Append));
+            torn.write("b,1,cut");
+        } else {
+            disk.room = 6;
+            QVERIFY(!other->appendRows(0, "b,1\nb,2\n", "test"));
+            otherRows = "b,1\n";
+        }
+        QVERIFY(one->append(0, "a,2\n", "test"));
+        QCOMPARE(contentOf(file), "h\na,1\n" + otherRows + "a,2\n");
+        disk.room = -1;
+        QVERIFY(other->append(0, "b,3\n", "test"));
+        QCOMPARE(contentOf(file), "h\na,1\n" + otherRows + "a,2\n" + (killed ? "" : "b,2\n") + "b,3\n");
+    }
+
+    // While one terminal is inside its write, the other's row waits for it: neither is cut nor glued to the other.
+    void writerInsideAWriteIsWaitedFor()
+    {
+        auto one = resultSet(m_today);
+        auto other = resultSet(m_today);
+        QVERIFY(one->open(m_dir->path()));
+        QVERIFY(other->open(m_dir->path()));
+        Gate gate;
+        std::atomic<bool> first { true };
+        one->setWriter([&](int fd, const char *data, std::size_t size) -> ssize_t {
+            // The first three bytes of the row are in the file when the write is held.
+            if (first.exchange(false)) {
+                const ssize_t written = ::write(fd, data, std::min<std::size_t>(size, 3));
+                gate.pass();
+                return written;
+            }
+            return ::write(fd, data, size);
+        });
+        std::atomic<bool> oneWrote { false };
+        std::atomic<bool> otherWrote { false };
+        std::thread oneThread([&] { oneWrote = one->append(0, "a,held row\n", "test"); });
+        std::thread otherThread;
+        struct Join
+        {
+            Gate &gate;
+            std::thread &a;
+            std::thread &b;
+            ~Join()
+            {
+                gate.open();
+                if (a.joinable())
+                    a.join();
+                if (b.joinable())
+                    b.join();
+            }
+        } join { gate, oneThread, otherThread };
+        QTRY_VERIFY(gate.holding());
+        QCOMPARE(contentOf(path("r%1.csv")), QByteArray("h\na,h"));
+        otherThread = std::thread([&] { otherWrote = other->append(0, "b,1\n", "test"); });
+        // A check that nothing happens: the other's row does not go in while the write is held.
+        QTest::qWait(200);
+        QVERIFY(!otherWrote);
+        gate.open();
+        oneThread.join();
+        otherThread.join();
+        QVERIFY(oneWrote);
+        QVERIFY(otherWrote);
+        QCOMPARE(contentOf(path("r%1.csv")), QByteArray("h\na,held row\nb,1\n"));
     }
 
     void midnightMovesToNewDay()
