@@ -119,7 +119,7 @@ private slots:
         QVERIFY(startClient(client, path(QStringLiteral("bin")), m_gateway, login, report,
             QStringList { QStringLiteral("--screenshot"), picture } + arguments, environment,
             QProcess::SeparateChannels));
-        const bool ended = client.waitForFinished(120000);
+        const bool ended = client.waitForFinished(vextest::waitBound());
         const QString errors = QString::fromUtf8(client.readAllStandardError());
         if (!ended)
             endClient(client, report);
