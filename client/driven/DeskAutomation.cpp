@@ -22,8 +22,6 @@ namespace {
 const QString kEndpointId = QStringLiteral("deskAutomation");
 constexpr int kRetypeMs = 2000;
 constexpr int kProposalWaitMs = 3000;
-// How long an order the gateway took may stay working before the run counts it as resting at the market.
-constexpr int kRestingMs = 5000;
 // The quick desk keeps the text of its last refusal (a toast the trader reads) in this property of its panel.
 const char *const kRefusalProperty = "lastRefusal";
 
@@ -423,30 +421,47 @@ void DeskAutomation::tellResting(const QString &no)
         return;
     // Taken by the market and working there (a limit away from the quotes): what was asked is done, and the
     // picture may show it in the desk's lists; a final state that follows is still reported.
-    const StoredOrder order = storedOrder(QString(), no);
-    // Ended already: its update, on its way, tells how.
-    if (order.found && isFinalStatus(order.status))
+    if (!reportResting(report, orderFundAccount, no, orderCredit))
         return;
     restingTold = true;
-    report("order-resting",
-        QStringLiteral("%1 %2 %3")
-            .arg(no, order.found ? QString::number(order.status) : QStringLiteral("?"), order.filled));
     emit settled();
 }
 
-DeskAutomation::StoredOrder DeskAutomation::storedOrder(const QString &fundAccountOrEmpty, const QString &no) const
+DeskAutomation::StoredOrder DeskAutomation::storedOrder(const QString &fundAccount, const QString &no, bool credit)
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
     StoredOrder out;
-    const QString fundAccount = fundAccountOrEmpty.isEmpty() ? orderFundAccount : fundAccountOrEmpty;
     const QString tradeAccount = store->GetTradeAccountByFundAccount(fundAccount);
     TSEntrustEntityField order {};
-    const int found = orderCredit ? store->GetKalCreditOrderByOrderID(tradeAccount, fundAccount, no, order)
-                                  : store->GetKalOrderByOrderID(tradeAccount, fundAccount, no, order);
+    const int found = credit ? store->GetKalCreditOrderByOrderID(tradeAccount, fundAccount, no, order)
+                             : store->GetKalOrderByOrderID(tradeAccount, fundAccount, no, order);
     out.found = found == 1;
     out.status = out.found ? int(order.ordStatus) : -1;
     out.filled = out.found ? QString::number(order.cumQty, 'f', 0) : QStringLiteral("?");
     return out;
+}
+
+void DeskAutomation::reportFinal(
+    const Report &report, const QString &fundAccount, const QString &no, int status, bool credit)
+{
+    const StoredOrder order = storedOrder(fundAccount, no, credit);
+    if (status == 8)
+        report("order-filled", QStringLiteral("%1 %2").arg(no, order.filled));
+    else if (status == 9) // refused at the market after the gateway took it
+        RunOutcome::report(report, "order-ended", QStringLiteral("%1 %2 %3").arg(no).arg(status).arg(order.filled));
+    else
+        report("order-ended", QStringLiteral("%1 %2 %3").arg(no).arg(status).arg(order.filled));
+}
+
+bool DeskAutomation::reportResting(const Report &report, const QString &fundAccount, const QString &no, bool credit)
+{
+    const StoredOrder order = storedOrder(fundAccount, no, credit);
+    if (order.found && isFinalStatus(order.status))
+        return false;
+    report("order-resting",
+        QStringLiteral("%1 %2 %3")
+            .arg(no, order.found ? QString::number(order.status) : QStringLiteral("?"), order.filled));
+    return true;
 }
 
 void DeskAutomation::onOrderUpdate(const QVariantMap &update)
@@ -456,16 +471,9 @@ void DeskAutomation::onOrderUpdate(const QVariantMap &update)
     const int status = update.value(KEY_ORDER_STATUS).toInt();
     if (!isFinalStatus(status))
         return;
-    // The filled quantity as the store holds it: the check that exactly the typed order went out.
     orderCredit = update.value(KEY_ASSET_PROP).toString() == QLatin1String("7");
-    const StoredOrder order = storedOrder(update.value(KEY_FUND_ACCOUNT).toString(), entrustNo);
-    if (status == 8)
-        report("order-filled", QStringLiteral("%1 %2").arg(entrustNo, order.filled));
-    else if (status == 9) // refused at the market after the gateway took it
-        RunOutcome::report(
-            report, "order-ended", QStringLiteral("%1 %2 %3").arg(entrustNo).arg(status).arg(order.filled));
-    else
-        report("order-ended", QStringLiteral("%1 %2 %3").arg(entrustNo).arg(status).arg(order.filled));
+    const QString fundAccount = update.value(KEY_FUND_ACCOUNT).toString();
+    reportFinal(report, fundAccount.isEmpty() ? orderFundAccount : fundAccount, entrustNo, status, orderCredit);
     finish();
 }
 

@@ -61,12 +61,32 @@ public:
     static std::optional<Plan> planFrom(const QStringList &arguments, QString *error);
     // Whether an order status is final: filled, rejected, cancelled, partly filled and the rest cancelled, refused.
     static bool isFinalStatus(int status);
+    // How long an order the gateway took may stay working before a run counts it as resting at the market.
+    static constexpr int kRestingMs = 5000;
     // Types digits and points into the field as key presses, over what it held, and then Return to that field.
     static void typeInto(QLineEdit *field, const QString &text, bool thenReturn);
     // The value after an option ("--place-order 100"), or an empty text; `present` says whether it was given.
     static QString optionValue(const QStringList &arguments, const QString &option, bool *present = nullptr);
 
     using Report = std::function<void(const char *milestone, const QString &detail)>;
+
+    // What every desk's driver tells of an order the gateway took, the filled quantity as the store holds it (the
+    // check that exactly the typed order went out).
+    struct StoredOrder
+    {
+        bool found = false;
+        int status = -1;
+        QString filled; // "?" when the store holds no such order
+    };
+    static StoredOrder storedOrder(const QString &fundAccount, const QString &no, bool credit);
+    // A final state: order-filled NO QTY, any other order-ended NO STATUS QTY; one refused at the market after the
+    // gateway took it (status 9) is a failure of the run.
+    static void reportFinal(
+        const Report &report, const QString &fundAccount, const QString &no, int status, bool credit);
+    // An order still working at the market: order-resting NO STATUS QTY, which counts as done. False, and nothing
+    // told, when the store holds it ended already: its update, on its way, tells how.
+    static bool reportResting(const Report &report, const QString &fundAccount, const QString &no, bool credit);
+
     DeskAutomation(QWidget *window, const Plan &plan, Report report, QObject *parent = nullptr);
     ~DeskAutomation() override;
 
@@ -91,18 +111,10 @@ private:
     enum class Stage { FindDesk, WaitQuote, WaitProposal, PressReturn, WaitReply, WaitFinal, Delegated, Done };
     class Endpoint;
 
-    struct StoredOrder
-    {
-        bool found = false;
-        int status = -1;
-        QString filled; // the filled quantity as the store holds it, "?" when it holds no such order
-    };
-
     void finish();
     // Whether the desk refused the typed order itself (a toast, nothing sent); reported as a failure.
     bool deskRefused();
     void tellResting(const QString &no);
-    StoredOrder storedOrder(const QString &fundAccountOrEmpty, const QString &no) const;
 
     QPointer<QWidget> window;
     Plan plan;

@@ -247,7 +247,7 @@ void MargindeskDriver::step()
             for (const auto &entry : orders) {
                 if (entry.second.entrustNo.isEmpty() && !entry.second.ended)
                     silent << entry.first;
-                else if (!entry.second.ended)
+                else if (!entry.second.ended && !entry.second.resting)
                     open << entry.second.entrustNo;
             }
             if (!silent.isEmpty())
@@ -492,37 +492,61 @@ void MargindeskDriver::onOrderReply(const QVariantMap &reply)
         order->second.entrustNo = reply.value(KEY_ENTRUST_NO).toString();
         report("order-sent",
             QStringLiteral("%1 %2 %3").arg(order->second.entrustNo, order->first, order->second.quantity));
+        // An order of a margin page may rest at the market; a collateral move does not.
+        if (!transferPage())
+            QTimer::singleShot(DeskAutomation::kRestingMs, this,
+                [this, account = order->first, no = order->second.entrustNo] { tellResting(account, no); });
     }
     waited = 0;
     // A fill may have been announced before the reply came through.
     onOrderUpdate(reply);
 }
 
+void MargindeskDriver::tellResting(const QString &fundAccount, const QString &entrustNo)
+{
+    const auto order = orders.find(fundAccount);
+    if (stage != Stage::WaitOrders || order == orders.end() || order->second.ended || order->second.resting
+        || order->second.entrustNo != entrustNo)
+        return;
+    if (!DeskAutomation::reportResting(report, fundAccount, entrustNo, true))
+        return;
+    order->second.resting = true;
+    settleOnceAnswered();
+}
+
 void MargindeskDriver::onOrderUpdate(const QVariantMap &update)
 {
     const auto order = orders.find(update.value(KEY_FUND_ACCOUNT).toString());
-    if (stage != Stage::WaitOrders || order == orders.end())
+    if (order == orders.end())
         return;
     Order &placed = order->second;
+    // One told resting is still followed once the run settled: a final state after it is reported too.
+    if (stage != Stage::WaitOrders && !placed.resting)
+        return;
     if (!placed.ended && !placed.entrustNo.isEmpty() && update.value(KEY_ENTRUST_NO).toString() == placed.entrustNo) {
         const int status = update.value(KEY_ORDER_STATUS).toInt();
         if (DeskAutomation::isFinalStatus(status)) {
-            // The filled quantity as the store holds it: the check that exactly the confirmed order went out.
-            VexBusinessData *store = VexBusinessData::GetInstance();
-            TSEntrustEntityField stored {};
-            const int found = store->GetKalCreditOrderByOrderID(
-                store->GetTradeAccountByFundAccount(order->first), order->first, placed.entrustNo, stored);
-            const QString filled = found == 1 ? QString::number(stored.cumQty, 'f', 0) : QStringLiteral("?");
-            if (status == 8)
-                report("order-filled", QStringLiteral("%1 %2").arg(placed.entrustNo, filled));
-            else
-                report("order-ended", QStringLiteral("%1 %2 %3").arg(placed.entrustNo).arg(status).arg(filled));
+            DeskAutomation::reportFinal(report, order->first, placed.entrustNo, status, true);
             placed.ended = true;
         }
     }
-    for (const auto &entry : orders)
-        if (!entry.second.ended)
+    if (stage == Stage::WaitOrders)
+        settleOnceAnswered();
+}
+
+void MargindeskDriver::settleOnceAnswered()
+{
+    bool working = false;
+    for (const auto &entry : orders) {
+        if (!entry.second.ended && !entry.second.resting)
             return;
+        working = working || !entry.second.ended;
+    }
+    // Taken and working at the market: what was asked is done, and the picture shows the desk as it is.
+    if (working) {
+        finish();
+        return;
+    }
     if (transferPage()) {
         stage = Stage::WaitPosition;
         waited = 0;

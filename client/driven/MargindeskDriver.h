@@ -37,12 +37,17 @@ class QWidget;
 //                                 confirmed; anything else is cancelled: order-confirmation-refused ROWS
 //   order-sent ENTRUST_NO ACCOUNT QTY   the gateway took the order of that account
 //   order-refused ACCOUNT CODE TEXT     the gateway refused it
+//   order-resting ENTRUST_NO STATUS QTY   an order of a margin page taken and still working at the market 5 s after
+//                                 its answer: the run counts it as done (as on the quick order desk); a final
+//                                 state after it is still reported
 //   order-filled ENTRUST_NO QTY   fully filled, QTY as stored; any other final state: order-ended ENTRUST_NO STATUS QTY
 //   transfer-position BEFORE AFTER      the credit account's holding of the security before and after a move
-//   order-no-reply ACCOUNTS, order-not-final ENTRUST_NOS   no answer, or no final state, in time
+//   order-no-reply ACCOUNTS, order-not-final ENTRUST_NOS   no answer, or neither final nor working, in time
 //   margin-desk-not-found, margin-page-not-shown, desk-no-quote, transfer-nothing-available ACCOUNTS,
 //   order-not-split ROWS, order-check-refused TEXT, order-no-confirmation
 //                                 a step could not be done in time (the page's own check refused the order)
+// Those, order-confirmation-refused, order-refused and an order-ended in status 9 (refused at the market) are
+// failures of the run (RunOutcome).
 // Once the orders of a margin page are final the desk's executions tab is shown.
 class MargindeskDriver : public QObject
 {
@@ -73,6 +78,7 @@ private slots:
     void step();
     void onOrderReply(const QVariantMap &reply);
     void onOrderUpdate(const QVariantMap &update);
+    void tellResting(const QString &fundAccount, const QString &entrustNo);
 
 private:
     enum class Stage {
@@ -92,6 +98,7 @@ private:
         QString quantity;
         QString entrustNo;
         bool ended = false;
+        bool resting = false; // told working at the market
     };
 
     bool transferPage() const;
@@ -101,6 +108,8 @@ private:
     void stepOrder();
     bool splitDone(QString *shown) const;
     void stepConfirmation();
+    // Once every order ended or rests at the market: the executions tab, or the wait for a move's holding.
+    void settleOnceAnswered();
     void fail(const char *milestone, const QString &detail = QString());
     void finish();
     double creditHolding() const;

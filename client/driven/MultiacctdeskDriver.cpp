@@ -1,5 +1,6 @@
 #include "MultiacctdeskDriver.h"
 
+#include "DeskAutomation.h"
 #include "DriverEndpoint.h"
 #include "RunOutcome.h"
 
@@ -31,11 +32,6 @@ constexpr int kConfirmQty = 6;
 constexpr int kConfirmPrice = 7;
 constexpr int kOverviewAccount = 0;
 constexpr int kOverviewAvailable = 5;
-
-bool isFinal(int status)
-{
-    return status == 6 || status == 8 || status == 9 || status == 10 || status == 14 || status == 17 || status == 18;
-}
 
 QString cell(const QAbstractItemModel *model, int row, int column)
 {
@@ -290,7 +286,10 @@ void MultiacctdeskDriver::step()
         }
         QString shown;
         const bool ours = confirmationIsTyped(confirmation, &shown);
-        report(ours ? "order-confirmed" : "order-confirmation-refused", shown);
+        if (ours)
+            report("order-confirmed", shown);
+        else
+            RunOutcome::report(report, "order-confirmation-refused", shown);
         // Moved on first: whatever the answer starts, this step never confirms again.
         stage = ours ? Stage::WaitOrders : Stage::Done;
         waitedMs = 0;
@@ -306,12 +305,17 @@ void MultiacctdeskDriver::step()
         return;
     }
     case Stage::WaitOrders:
-        if (finals >= accounts.size()) {
+        // Every order ended, or taken and working at the market: what was asked is done.
+        if (finals + resting.size() >= accounts.size()) {
             checkOverview();
             return;
         }
         if (waitedMs >= waitMs) {
-            RunOutcome::report(report, "order-no-reply", QStringLiteral("%1 of %2").arg(finals).arg(accounts.size()));
+            if (replies < accounts.size())
+                RunOutcome::report(
+                    report, "order-no-reply", QStringLiteral("%1 of %2").arg(replies).arg(accounts.size()));
+            else
+                RunOutcome::report(report, "order-not-final", QStringList(entrustNos.keys()).join(QLatin1Char(' ')));
             finish();
         }
         return;
@@ -343,9 +347,9 @@ void MultiacctdeskDriver::onOrderReply(const QVariantMap &reply)
     if (stage != Stage::WaitOrders || reply.value(KEY_SECURITY_CODE).toString() != plan.security
         || !accounts.contains(reply.value(KEY_FUND_ACCOUNT).toString()))
         return;
-    ++replies;
     const int code = reply.value(KEY_ERROR_CODE).toInt();
     if (code != 0) {
+        ++replies;
         RunOutcome::report(
             report, "order-refused", QStringLiteral("%1 %2").arg(code).arg(reply.value(KEY_ERROR_MESSAGE).toString()));
         ++finals;
@@ -354,33 +358,36 @@ void MultiacctdeskDriver::onOrderReply(const QVariantMap &reply)
     const QString entrustNo = reply.value(KEY_ENTRUST_NO).toString();
     if (entrustNos.contains(entrustNo))
         return;
-    entrustNos.insert(entrustNo);
+    ++replies;
+    entrustNos.insert(entrustNo, reply.value(KEY_FUND_ACCOUNT).toString());
     report("order-sent", entrustNo);
     // A fill may have been announced before the reply came through.
     onOrderUpdate(reply);
+    if (entrustNos.contains(entrustNo))
+        QTimer::singleShot(DeskAutomation::kRestingMs, this, [this, entrustNo] { tellResting(entrustNo); });
+}
+
+void MultiacctdeskDriver::tellResting(const QString &entrustNo)
+{
+    if (stage != Stage::WaitOrders || !entrustNos.contains(entrustNo) || resting.contains(entrustNo))
+        return;
+    if (DeskAutomation::reportResting(report, entrustNos.value(entrustNo), entrustNo, false))
+        resting.insert(entrustNo);
 }
 
 void MultiacctdeskDriver::onOrderUpdate(const QVariantMap &update)
 {
     const QString entrustNo = update.value(KEY_ENTRUST_NO).toString();
-    if (stage != Stage::WaitOrders || !entrustNos.contains(entrustNo))
+    // One told resting is still followed once the run settled: a final state after it is reported too.
+    if (!entrustNos.contains(entrustNo) || (stage != Stage::WaitOrders && !resting.contains(entrustNo)))
         return;
     const int status = update.value(KEY_ORDER_STATUS).toInt();
-    if (!isFinal(status))
+    if (!DeskAutomation::isFinalStatus(status))
         return;
-    entrustNos.remove(entrustNo);
+    const QString fundAccount = entrustNos.take(entrustNo);
+    resting.remove(entrustNo);
     ++finals;
-    // The filled quantity as the store holds it: the check that exactly the typed order went out.
-    VexBusinessData *store = VexBusinessData::GetInstance();
-    const QString fundAccount = update.value(KEY_FUND_ACCOUNT).toString();
-    TSEntrustEntityField order {};
-    const int found
-        = store->GetKalOrderByOrderID(store->GetTradeAccountByFundAccount(fundAccount), fundAccount, entrustNo, order);
-    const QString filled = found == 1 ? QString::number(order.cumQty, 'f', 0) : QStringLiteral("?");
-    if (status == 8)
-        report("order-filled", QStringLiteral("%1 %2").arg(entrustNo, filled));
-    else
-        report("order-ended", QStringLiteral("%1 %2 %3").arg(entrustNo).arg(status).arg(filled));
+    DeskAutomation::reportFinal(report, fundAccount, entrustNo, status, false);
 }
 
 void MultiacctdeskDriver::typeInto(QLineEdit *target, const QString &text, bool thenReturn)

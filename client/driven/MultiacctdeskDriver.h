@@ -26,9 +26,15 @@ class QWidget;
 //   order-confirmed N x QTY@PRICE  the confirmation listed the typed orders and was committed;
 //                                  order-confirmation-refused ...: anything else, cancelled
 //   order-sent ENTRUST_NO          per order the gateway took; order-refused CODE TEXT per refusal
+//   order-resting ENTRUST_NO STATUS QTY    per order taken and still working at the market 5 s after its answer:
+//                                  the run counts it as done (as on the quick order desk)
 //   order-filled ENTRUST_NO QTY    per order fully filled; order-ended ENTRUST_NO STATUS QTY: another final state
 //   overview-followed N            the account overview's available funds moved for N of the ordered accounts
-//   multi-desk-not-found, multi-no-quote, multi-not-split, order-not-typed, order-no-reply    a step failed
+//   multi-desk-not-found, multi-no-quote, multi-not-split, order-not-typed    a step failed
+//   order-no-reply R of N, order-not-final ENTRUST_NOS    fewer answers than orders, or an order neither final nor
+//                                  working in time
+// Those, order-confirmation-refused, order-refused and an order-ended in status 9 (refused at the market) are
+// failures of the run (RunOutcome).
 class MultiacctdeskDriver : public QObject
 {
     Q_OBJECT
@@ -54,6 +60,7 @@ private slots:
     void step();
     void onOrderReply(const QVariantMap &reply);
     void onOrderUpdate(const QVariantMap &update);
+    void tellResting(const QString &entrustNo);
 
 private:
     enum class Stage { TypeSecurity, WaitQuote, Tick, TypeQuantity, WaitSplit, WaitConfirmation, WaitOrders, Done };
@@ -78,7 +85,8 @@ private:
     int waitMs = 20000;
     QStringList accounts; // the ticked accounts, as the split table lists them
     QMap<QString, QString> fundsBefore; // account -> the overview's available funds before the order
-    QSet<QString> entrustNos; // sent, not final
+    QMap<QString, QString> entrustNos; // sent, not final: entrust number -> fund account
+    QSet<QString> resting; // of those, the ones told resting at the market
     int replies = 0;
     int finals = 0;
     bool settledOnce = false;

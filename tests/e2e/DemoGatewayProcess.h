@@ -3,6 +3,8 @@
 // The demo gateway program for the end-to-end tests: started in a folder of the test's own, on the ports of its
 // last start (any free ones the first time), so that a client that lost it finds it again where it was.
 
+#include "WaitBound.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -22,7 +24,8 @@ public:
     DemoGatewayProcess(const DemoGatewayProcess &) = delete;
     DemoGatewayProcess &operator=(const DemoGatewayProcess &) = delete;
 
-    // Starts the gateway and waits until it listens (false if it ended or did not get there in 20 s).
+    // Starts the gateway and waits until it listens (false if it ended first, or did not get there within the tests'
+    // one bound).
     bool start()
     {
         const QString ready = m_folder + QStringLiteral("/ready");
@@ -34,7 +37,8 @@ public:
                 QStringLiteral("--rate"), QStringLiteral("10"), QStringLiteral("--seed"), QStringLiteral("7"),
                 QStringLiteral("--ready-file"), ready }
                 + extraArguments);
-        if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, 20000))
+        if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; },
+                vextest::waitBound()))
             return false;
         QSettings written(ready, QSettings::IniFormat);
         tradePort = written.value(QStringLiteral("trade_port")).toString();
@@ -48,10 +52,11 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         thaw();
+        // It keeps its market's state as it ends: killed only when it is stuck.
         m_process.terminate();
-        if (!m_process.waitForFinished(10000))
+        if (!m_process.waitForFinished(vextest::waitBound()))
             m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(vextest::waitBound());
     }
 
     // Ends the gateway with SIGKILL, as a gateway lost to a crash or a pulled plug goes: no chance to write anything.
@@ -60,7 +65,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(vextest::waitBound());
     }
 
     // Stops the gateway where it stands (SIGSTOP), as a hung process: its connections stay open and nothing is

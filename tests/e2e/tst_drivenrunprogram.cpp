@@ -1,8 +1,8 @@
 // The picture runs of the program of unattended runs, offscreen against the demo gateway program: a run ends with 0
-// only when it did what it was asked (an order taken and resting at the market counts). One whose values are
-// refused, whose security the desk does not know, or whose order, transfer or allocation the desk or the gateway
-// refuses, still takes its picture, ends with 3 and says on the standard error what it did not do. An algo run's
-// picture shows its own tasks, after those of an earlier run.
+// only when it did what it was asked (an order taken and resting at the market counts, on the quick order,
+// multi-account and margin desks alike). One whose values are refused, whose security the desk does not know, or whose
+// order, transfer or allocation the desk or the gateway refuses, still takes its picture, ends with 3 and says on the
+// standard error what it did not do. An algo run's picture shows its own tasks, after those of an earlier run.
 
 #include "ClientProgramFolder.h"
 
@@ -44,7 +44,7 @@ private slots:
         QTest::addColumn<QString>("milestone"); // the last of these in the report ...
         QTest::addColumn<QString>("detail"); // ... matches this pattern
 
-        const int quick = 0, funds = 108, algodesk = 104;
+        const int quick = 0, margin = 102, multi = 103, funds = 108, algodesk = 104;
         const QByteArray bank = "73194628";
         const QString sec = QStringLiteral("--desk-security");
         const QString qty = QStringLiteral("--place-order");
@@ -72,6 +72,16 @@ private slots:
         QTest::newRow("an order resting at the market: done")
             << quick << bank
             << QStringList { sec, QStringLiteral("600036"), qty, QStringLiteral("100"), price, QStringLiteral("32.00") }
+            << 0 << QString() << QStringLiteral("order-resting") << QStringLiteral("^\\d+ 2 0$");
+        // A buy at 31.68 split over the multi-account desk's first three accounts, or over the margin desk's two
+        // credit accounts: every order taken and resting, which is what was asked, as on the quick desk.
+        QTest::newRow("orders resting on the multi-account desk: done")
+            << multi << bank
+            << QStringList { sec, QStringLiteral("600036"), qty, QStringLiteral("300"), price, QStringLiteral("31.68") }
+            << 0 << QString() << QStringLiteral("order-resting") << QStringLiteral("^\\d+ 2 0$");
+        QTest::newRow("orders resting on the margin desk: done")
+            << margin << bank
+            << QStringList { sec, QStringLiteral("600036"), qty, QStringLiteral("200"), price, QStringLiteral("31.68") }
             << 0 << QString() << QStringLiteral("order-resting") << QStringLiteral("^\\d+ 2 0$");
         QTest::newRow("a bank transfer the gateway refuses")
             << funds << QByteArray("11111111")
@@ -119,7 +129,7 @@ private slots:
         QVERIFY(startClient(client, path(QStringLiteral("bin")), m_gateway, login, report,
             QStringList { QStringLiteral("--screenshot"), picture } + arguments, environment,
             QProcess::SeparateChannels));
-        const bool ended = client.waitForFinished(120000);
+        const bool ended = client.waitForFinished(vextest::waitBound());
         const QString errors = QString::fromUtf8(client.readAllStandardError());
         if (!ended)
             endClient(client, report);
@@ -141,6 +151,9 @@ private slots:
         const QString last = reached.last();
         if (milestone != QLatin1String("algo-tasks-in-view")) {
             QVERIFY2(last.contains(QRegularExpression(detail)), qPrintable(milestone + QLatin1Char(' ') + last));
+            // Every order the desk split the buy into rests, not only the last one answered.
+            if (milestone == QLatin1String("order-resting"))
+                QCOMPARE(reached.size(), milestones(report, QStringLiteral("order-sent")).size());
             return;
         }
         // SHOWN OWN OTHERS as the picture was taken: every task of the run in view, or as many as the table has

@@ -61,8 +61,7 @@ class tst_MultiacctdeskProgram : public QObject
     // The answer lines the order page shows for the ready order, and each answer's toast read in full.
     void checkCancelAnswers(const QStringList &expected)
     {
-        QTRY_VERIFY(
-            secondAll(QStringLiteral("cancel-answer")).size() >= expected.size() || cancelGaveUp());
+        QTRY_VERIFY(secondAll(QStringLiteral("cancel-answer")).size() >= expected.size() || cancelGaveUp());
         QVERIFY(!cancelGaveUp());
         const QString entrustNo = secondAll(QStringLiteral("cancel-ready")).value(0);
         QVERIFY(!entrustNo.isEmpty());
@@ -82,7 +81,7 @@ class tst_MultiacctdeskProgram : public QObject
     bool failed() const
     {
         for (const char *name : { "multi-desk-not-found", "multi-no-quote", "multi-not-split", "order-not-typed",
-                 "order-confirmation-refused", "order-no-reply", "desk-not-found" })
+                 "order-confirmation-refused", "order-no-reply", "order-not-final", "desk-not-found" })
             if (!reached(QString::fromLatin1(name)).isNull())
                 return true;
         return false;
