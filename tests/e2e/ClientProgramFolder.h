@@ -114,7 +114,7 @@ inline bool startClient(QProcess &client, const QString &bin, const DemoGatewayP
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(channels);
     client.start(bin + QStringLiteral("/HalvaneKalDriven"), arguments);
-    return client.waitForStarted(10000);
+    return client.waitForStarted(vextest::waitBound());
 }
 
 // Shows what the program reported, then ends it if it still runs.
@@ -126,7 +126,7 @@ inline void endClient(QProcess &client, const QString &reportFile)
     if (client.state() == QProcess::NotRunning)
         return;
     client.terminate();
-    if (!client.waitForFinished(10000))
+    if (!client.waitForFinished(vextest::waitBound()))
         client.kill();
-    client.waitForFinished(5000);
+    client.waitForFinished(vextest::waitBound());
 }

@@ -34,7 +34,8 @@ public:
                 QStringLiteral("--rate"), QStringLiteral("10"), QStringLiteral("--seed"), QStringLiteral("7"),
                 QStringLiteral("--ready-file"), ready }
                 + extraArguments);
-        if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; }, 20000))
+        if (!QTest::qWaitFor([&] { return QFile::exists(ready) || m_process.state() == QProcess::NotRunning; },
+                vextest::waitBound()))
             return false;
         QSettings written(ready, QSettings::IniFormat);
         tradePort = written.value(QStringLiteral("trade_port")).toString();
@@ -49,9 +50,9 @@ public:
             return;
         thaw();
         m_process.terminate();
-        if (!m_process.waitForFinished(10000))
+        if (!m_process.waitForFinished(vextest::waitBound()))
             m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(vextest::waitBound());
     }
 
     // Ends the gateway with SIGKILL, as a gateway lost to a crash or a pulled plug goes: no chance to write anything.
@@ -60,7 +61,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(vextest::waitBound());
     }
 
     // Stops the gateway where it stands (SIGSTOP), as a hung process: its connections stay open and nothing is
