@@ -62,7 +62,8 @@ bool stored(const char *entrustNo)
 }
 
 // Ticks the order in a fresh model of the namespace and cancels the ticked orders; returns the counts signalled.
-template <class Model, class Filter> QPair<int, int> tickAndRepeal(const char *entrustNo)
+template <class Model, class Filter>
+QPair<int, int> tickAndRepeal(const char *entrustNo, int countWithinMs = vextest::waitBound())
 {
     auto *filter = new Filter;
     filter->setAcceptFundAccounts({ kAccount });
@@ -86,7 +87,7 @@ template <class Model, class Filter> QPair<int, int> tickAndRepeal(const char *e
     QObject::connect(
         &model, &Model::repealCount, &here, [&sent](int n) { sent = n; }, Qt::QueuedConnection);
     model.repealSelectEntrusts();
-    if (!QTest::qWaitFor([&sent] { return sent >= 0; }, vextest::waitBound()))
+    if (!QTest::qWaitFor([&sent] { return sent >= 0; }, countWithinMs))
         return { -1, -1 };
     return { sent, skipped };
 }
@@ -212,8 +213,9 @@ void tst_ReuseLoopback::repealsReachTheGatewayAsSingleCancels()
     QVERIFY(second);
     QCOMPARE(second->envelope.singlecancellationrequest().origentrustno(), std::string("61"));
     QCOMPARE(second->envelope.singlecancellationrequest().requestparams().stockacc(), std::string("A000001"));
-    // A filled order is not cancellable: nothing goes out for it.
-    QCOMPARE((tickAndRepeal<oms::EntrustDetailModel, oms::EntrustDetailFilter>("58")), qMakePair(-1, -1));
+    // A filled order is not cancellable: nothing goes out for it, and no count comes (a short window: it can only
+    // pass late).
+    QCOMPARE((tickAndRepeal<oms::EntrustDetailModel, oms::EntrustDetailFilter>("58", 5000)), qMakePair(-1, -1));
     QCOMPARE(session->gateway.receivedCount(model::SingleCancellationRequestMsg), before + 2);
 }
 
