@@ -23,17 +23,17 @@ struct RawClient
     bool open(quint16 port)
     {
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        return socket.waitForConnected(5000);
+        return socket.waitForConnected(vextest::waitBound());
     }
     void send(const pb::KalMessage &m)
     {
         const std::string body = m.SerializeAsString();
         socket.write(vextest::encodeFrame(m.messagetype(), QByteArray(body.data(), int(body.size())), 2));
     }
-    // The next frame's envelope; false when none came in time.
+    // The next frame's envelope; false when none came within the tests' wait bound.
     bool next(pb::KalMessage *out)
     {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(vextest::waitBound());
         while (!deadline.hasExpired()) {
             if (in.size() >= 8) {
                 const int total = int(qFromBigEndian<quint32>(in.constData() + 4)) + 16;

@@ -37,9 +37,9 @@ bool startGateway(QProcess &gateway, const QString &dataDir, quint16 *tradePort)
         { QStringLiteral("--plain"), QStringLiteral("--data-dir"), dataDir, QStringLiteral("--trade-port"),
             QStringLiteral("0"), QStringLiteral("--quote-port"), QStringLiteral("0"), QStringLiteral("--rate"),
             QStringLiteral("0.1"), QStringLiteral("--ready-file"), ready });
-    if (!gateway.waitForStarted(5000))
+    if (!gateway.waitForStarted(vextest::waitBound()))
         return false;
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(vextest::waitBound());
     while (!QFile::exists(ready) && !deadline.hasExpired() && gateway.state() == QProcess::Running)
         gateway.waitForFinished(20);
     QFile file(ready);
@@ -103,7 +103,7 @@ void tst_DemoGatewayProgram::startsWritesItsFilesAndStopsOnSignal()
         { QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("data")), QStringLiteral("--trade-port"),
             QStringLiteral("0"), QStringLiteral("--quote-port"), QStringLiteral("0"), QStringLiteral("--rate"),
             QStringLiteral("20"), QStringLiteral("--ready-file"), ready, QStringLiteral("--client-config"), config });
-    QVERIFY(gateway.waitForStarted(5000));
+    QVERIFY(gateway.waitForStarted(vextest::waitBound()));
     QTRY_VERIFY(QFile::exists(ready));
 
     QFile readyFile(ready);
@@ -126,7 +126,7 @@ void tst_DemoGatewayProgram::startsWritesItsFilesAndStopsOnSignal()
     QCOMPARE(settings.value(QStringLiteral("Login/skin")).toString(), QStringLiteral(":/resource/qss/client.qss"));
 
     ::kill(pid_t(gateway.processId()), SIGTERM);
-    QVERIFY(gateway.waitForFinished(10000));
+    QVERIFY(gateway.waitForFinished(vextest::waitBound()));
     QCOMPARE(gateway.exitStatus(), QProcess::NormalExit);
     QCOMPARE(gateway.exitCode(), 0);
     const QString printed = QString::fromUtf8(gateway.readAllStandardOutput());
@@ -156,7 +156,7 @@ void tst_DemoGatewayProgram::refusesBadArguments()
     QProcess gateway;
     gateway.start(QStringLiteral(VEX_DEMO_GATEWAY),
         arguments + QStringList { QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--plain") });
-    QVERIFY(gateway.waitForFinished(10000));
+    QVERIFY(gateway.waitForFinished(vextest::waitBound()));
     QVERIFY(gateway.exitCode() != 0);
     QVERIFY(!gateway.readAllStandardError().isEmpty());
 }
@@ -220,7 +220,7 @@ void tst_DemoGatewayProgram::answeredOrdersSurviveAKill()
         cancelNumbers.insert(QString::fromStdString(answer.singlecancellationresponse().entrustno()).toLongLong());
     }
     ::kill(pid_t(gateway.processId()), SIGKILL);
-    QVERIFY(gateway.waitForFinished(10000));
+    QVERIFY(gateway.waitForFinished(vextest::waitBound()));
     for (const KalMessage &push : pushes) {
         if (push.trellontransactionpush().messagetype() == pb::Execution)
             deals.insert(push.trellontransactionpush().executionentity().dealno());
@@ -285,7 +285,7 @@ void tst_DemoGatewayProgram::answeredOrdersSurviveAKill()
     const qint64 cancelNo = QString::fromStdString(answer.singlecancellationresponse().entrustno()).toLongLong();
     QVERIFY2(cancelNo > *cancelNumbers.rbegin(), qPrintable(QString::number(cancelNo)));
     ::kill(pid_t(again.processId()), SIGTERM);
-    QVERIFY(again.waitForFinished(10000));
+    QVERIFY(again.waitForFinished(vextest::waitBound()));
 }
 
 QTEST_GUILESS_MAIN(tst_DemoGatewayProgram)

@@ -243,12 +243,8 @@ private:
     // bound and one round waiting.
     bool publishRound(DemoQuoteServer &server, Reader &fast)
     {
-        QVector<demo::Quote> quotes = m_market.quotes();
-        ++m_round;
-        for (demo::Quote &q : quotes)
-            q.trades = m_round;
-        server.publish(quotes);
-        if (!fast.waitForRound(m_round, m_market.securities().size(), 5000)) {
+        publishNext(server);
+        if (!fast.waitForRound(m_round, m_market.securities().size(), vextest::waitBound())) {
             qWarning("the fast reader missed round %lld", m_round);
             return false;
         }
@@ -259,16 +255,30 @@ private:
         return true;
     }
 
-    // Opens the slow reader (not reading), then the fast one, and publishes until the fast one gets a round.
+    // Publishes the next round; returns the number of snapshots sent.
+    qint64 publishNext(DemoQuoteServer &server)
+    {
+        QVector<demo::Quote> quotes = m_market.quotes();
+        ++m_round;
+        for (demo::Quote &q : quotes)
+            q.trades = m_round;
+        return server.publish(quotes);
+    }
+
+    // Opens the slow reader (not reading), then the fast one, and publishes until a round reaches both (the
+    // server has taken both subscriptions) and the fast one gets a round.
     bool connect(DemoQuoteServer &server, Reader &slow, Reader &fast)
     {
         const QVector<demo::SecurityDef> &defs = m_market.securities();
         if (!slow.open(server.port(), defs, false) || !fast.open(server.port(), defs, true))
             return false;
-        for (int i = 0; i < 50; ++i)
-            if (publishRound(server, fast))
-                return true;
-        return false;
+        const QDeadlineTimer subscribed(vextest::waitBound());
+        while (publishNext(server) < 2 * qint64(defs.size())) {
+            if (subscribed.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return publishRound(server, fast);
     }
 
     DemoMarket m_market;
@@ -307,14 +317,14 @@ void tst_DemoQuoteBackPressure::slowReaderIsHeldBackWhileAnotherKeepsUp()
 
     // Reading again, the slow one ends on the newest round of every security, having skipped the held rounds.
     slow.setReading(true);
-    QVERIFY(slow.waitForRound(m_round, count, 10000));
+    QVERIFY(slow.waitForRound(m_round, count, vextest::waitBound()));
     QTRY_COMPARE(server->stalledConnections(), 0);
     QVERIFY2(slow.snapshots() <= heldFrom * count, qPrintable(QString::number(slow.snapshots())));
     QVERIFY(!slow.roundsSeen().contains(heldFrom + 100));
 
     // And then takes every round again.
     QVERIFY(publishRound(*server, fast));
-    QVERIFY(slow.waitForRound(m_round, count, 5000));
+    QVERIFY(slow.waitForRound(m_round, count, vextest::waitBound()));
     QCOMPARE(LogCount::stalls().load(), 1);
     QCOMPARE(LogCount::closes().load(), 0);
 }
@@ -330,14 +340,14 @@ void tst_DemoQuoteBackPressure::stuckReaderIsClosed()
         QVERIFY(publishRound(*server, fast));
     QCOMPARE(server->stalledConnections(), 1);
     // Held back, it is closed by the first publish after the set time that finds it still over the bound.
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(vextest::waitBound());
     while (LogCount::closes() == 0 && !deadline.hasExpired())
         QVERIFY(publishRound(*server, fast));
     QCOMPARE(LogCount::closes().load(), 1);
     QCOMPARE(LogCount::stalls().load(), 1);
     QCOMPARE(server->stalledConnections(), 0);
     stuck.setReading(true);
-    QVERIFY(stuck.waitForClose(5000));
+    QVERIFY(stuck.waitForClose(vextest::waitBound()));
     // The fast one is served on.
     QVERIFY(publishRound(*server, fast));
     QCOMPARE(LogCount::closes().load(), 1);

@@ -64,7 +64,7 @@ private slots:
         m_display.start(xvfb,
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                 QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-        QVERIFY(m_display.waitForStarted());
+        QVERIFY(m_display.waitForStarted(vextest::waitBound()));
         QTRY_VERIFY(m_display.canReadLine());
         display.insert(
             QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(m_display.readLine().trimmed()));
@@ -94,7 +94,7 @@ private slots:
         m_gateway.stop();
         if (m_display.state() != QProcess::NotRunning) {
             m_display.terminate();
-            m_display.waitForFinished(5000);
+            m_display.waitForFinished(vextest::waitBound());
         }
     }
 
@@ -103,10 +103,10 @@ private slots:
         QTRY_VERIFY(!reached(QStringLiteral("logged-in")).isNull());
         QTRY_COMPARE(reached(QStringLiteral("algo-desk-ready")), kAccount);
         QTRY_VERIFY(!reached(QStringLiteral("algo-confirmed")).isNull()
-                || !reached(QStringLiteral("algo-confirmation-refused")).isNull()
-                || !reached(QStringLiteral("algo-times-not-typed")).isNull()
-                || !reached(QStringLiteral("algo-times-not-focused")).isNull()
-                || !reached(QStringLiteral("algo-desk-not-ready")).isNull());
+            || !reached(QStringLiteral("algo-confirmation-refused")).isNull()
+            || !reached(QStringLiteral("algo-times-not-typed")).isNull()
+            || !reached(QStringLiteral("algo-times-not-focused")).isNull()
+            || !reached(QStringLiteral("algo-desk-not-ready")).isNull());
         QCOMPARE(reached(QStringLiteral("algo-times-not-focused")), QString());
         QCOMPARE(reached(QStringLiteral("algo-rows")), QString::number(kExpected.size()));
         // The window was typed into the two time edits, digit by digit after a click on the hours, and they show it.
@@ -120,9 +120,8 @@ private slots:
         QCOMPARE(reached(QStringLiteral("algo-confirmed")), QString::number(kExpected.size()));
 
         // One task per row, each answered.
-        QTRY_VERIFY(
-            all(QStringLiteral("algo-task-created")).size() + all(QStringLiteral("algo-task-refused")).size()
-                >= kExpected.size());
+        QTRY_VERIFY(all(QStringLiteral("algo-task-created")).size() + all(QStringLiteral("algo-task-refused")).size()
+            >= kExpected.size());
         QCOMPARE(all(QStringLiteral("algo-task-refused")), QStringList());
         QMap<QString, QString> codeOf; // task number -> security
         for (const QString &created : all(QStringLiteral("algo-task-created"))) {
@@ -135,7 +134,7 @@ private slots:
 
         // Each ends filled, with the row's quantity.
         QTRY_VERIFY(all(QStringLiteral("algo-task-final")).size() >= kExpected.size()
-                || !reached(QStringLiteral("algo-tasks-not-final")).isNull());
+            || !reached(QStringLiteral("algo-tasks-not-final")).isNull());
         QVERIFY(!reached(QStringLiteral("algo-tasks-running")).isNull());
         const QStringList finals = all(QStringLiteral("algo-task-final"));
         QCOMPARE(finals.size(), kExpected.size());

@@ -263,13 +263,11 @@ private slots:
         QTRY_VERIFY(available() < cashBefore - 100 * kLowerLimit);
         QVERIFY(available() >= cashBefore - 100 * price - 10);
         // The desk's own figure follows the fund push.
-        QTRY_VERIFY(
-            child<QLabel>("label_shFund")->text().toDouble() < cashBefore - 100 * kLowerLimit);
+        QTRY_VERIFY(child<QLabel>("label_shFund")->text().toDouble() < cashBefore - 100 * kLowerLimit);
 
         // The pages the trader reads: the order filled, its execution, the position grown by the fill.
         const QMap<QString, QString> order { { QStringLiteral("委托编号"), entrustNo } };
-        QTRY_COMPARE(
-            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已成交"));
+        QTRY_COMPARE(cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已成交"));
         QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("成交数量")), QStringLiteral("100"));
         QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("证券代码")), kCode);
         QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("委托方向")), QStringLiteral("买入"));
@@ -278,8 +276,8 @@ private slots:
         QCOMPARE(cellOf(&m_pages->deals, order, QStringLiteral("证券代码")), kCode);
         const QMap<QString, QString> position { { QStringLiteral("资金账户"), kAccount },
             { QStringLiteral("证券代码"), kCode } };
-        QTRY_COMPARE(cellOf(&m_pages->positions, position, QStringLiteral("持仓数量")),
-            QString::number(heldBefore + 100));
+        QTRY_COMPARE(
+            cellOf(&m_pages->positions, position, QStringLiteral("持仓数量")), QString::number(heldBefore + 100));
     }
 
     void restingOrderIsCancelled()
@@ -295,13 +293,11 @@ private slots:
         QTRY_COMPARE(storedStatus(entrustNo), int(TSOrderStatus_NEW));
 
         const QMap<QString, QString> order { { QStringLiteral("委托编号"), entrustNo } };
-        QTRY_COMPARE(
-            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已报"));
+        QTRY_COMPARE(cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已报"));
 
         emit m_desk->sig_cancelOrder(101, entrustNo);
         QTRY_COMPARE(storedStatus(entrustNo), int(TSOrderStatus_CANCELED));
-        QTRY_COMPARE(
-            cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已撤"));
+        QTRY_COMPARE(cellOf(&m_pages->orders, order, QStringLiteral("委托状态")), QStringLiteral("已撤"));
         QCOMPARE(cellOf(&m_pages->orders, order, QStringLiteral("成交数量")), QStringLiteral("0"));
     }
 
@@ -412,7 +408,7 @@ private:
     void typeReturnIn(QLineEdit *field)
     {
         QApplication::setActiveWindow(m_desk.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_desk.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_desk.get(), vextest::waitBound()));
         field->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(field->hasFocus());
         QTest::keyClick(field, Qt::Key_Return);

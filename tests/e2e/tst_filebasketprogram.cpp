@@ -116,9 +116,9 @@ class tst_FilebasketProgram : public QObject
         if (m_client.state() == QProcess::NotRunning)
             return;
         m_client.terminate();
-        if (!m_client.waitForFinished(15000))
+        if (!m_client.waitForFinished(vextest::waitBound()))
             m_client.kill();
-        m_client.waitForFinished(5000);
+        m_client.waitForFinished(vextest::waitBound());
     }
 
     QString reached(const QString &name) const { return firstMilestone(path(QStringLiteral("report")), name); }
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(!fillingNo.isEmpty() && !restingNo.isEmpty());
         // The source file moved into the day's archive.
         QTRY_VERIFY(QFile::exists(requests() + QStringLiteral("/sourcefiles/")
-                                     + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + '/' + orders));
+            + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + '/' + orders));
 
         // A margin buy on the credit account opens a financing contract in the market.
         const QString margin = requestName("marginorder", 1);
@@ -312,8 +312,7 @@ private slots:
         // refused at once), and the re-login's milestone is written some time after the login itself: counted
         // before it is in, it would be taken below for the re-login after the next stop, and the next test would
         // send its file on a dead link. So the session is back from this restart before the market is stopped.
-        QTRY_VERIFY(
-            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsBefore);
+        QTRY_VERIFY(milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsBefore);
 
         // Read the market as it stands: stopped, it has written all it holds. The session is back at the first
         // re-login after this stop.
@@ -344,8 +343,7 @@ private slots:
         qInfo() << "rows by result:" << texts;
 
         // The next tests need the session back.
-        QTRY_VERIFY(
-            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsAtStop);
+        QTRY_VERIFY(milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size() > reloginsAtStop);
     }
 
     void killedWhileSendingSendsNothingTwice()
@@ -361,7 +359,7 @@ private slots:
         const QStringList first = rowsOfFile(QStringLiteral("orderresult"), name).first();
         QVERIFY2(first.at(9) == QLatin1String("0"), qPrintable(first.join(',') + QStringLiteral(": no session")));
         ::kill(pid_t(m_client.processId()), SIGKILL);
-        QVERIFY(m_client.waitForFinished(10000));
+        QVERIFY(m_client.waitForFinished(vextest::waitBound()));
         const int beforeRestart = rowsOfFile(QStringLiteral("orderresult"), name).size();
 
         QVERIFY(startClient());
@@ -406,8 +404,7 @@ private slots:
         m_gateway.extraArguments = QStringList { QStringLiteral("--fresh") };
         QVERIFY(m_gateway.start());
         m_gateway.extraArguments.clear();
-        QTRY_COMPARE(
-            milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size(), relogins + 1);
+        QTRY_COMPARE(milestones(path(QStringLiteral("report")), QStringLiteral("relogin")).size(), relogins + 1);
         QTRY_VERIFY(!downloaded(positions).contains(",600036,"));
         QVERIFY(downloaded(positions).contains(",600519,")); // what the set-up holds stays
         QCOMPARE(m_client.state(), QProcess::Running);
@@ -439,7 +436,7 @@ private slots:
         QVERIFY(drop(requests(), cancels, cancelLines));
         QTRY_VERIFY(!rowsOfFile(QStringLiteral("cancelorderresult"), cancels).isEmpty());
         ::kill(pid_t(m_client.processId()), SIGKILL);
-        QVERIFY(m_client.waitForFinished(10000));
+        QVERIFY(m_client.waitForFinished(vextest::waitBound()));
         const int beforeRestart = rowsOfFile(QStringLiteral("cancelorderresult"), cancels).size();
 
         QVERIFY(startClient());

@@ -39,7 +39,7 @@ DynamicSection dynamicSection(const QString &file, QString *error)
     DynamicSection section;
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"), { QStringLiteral("-d"), QStringLiteral("-W"), file });
-    if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0) {
+    if (!readelf.waitForFinished(vextest::waitBound()) || readelf.exitCode() != 0) {
         *error = QStringLiteral("readelf failed on %1").arg(file);
         return section;
     }
@@ -99,7 +99,7 @@ private slots:
                 QStringLiteral("-DINFO=relocated"), QStringLiteral("-DZIP_TOOL=" VEX_ZIP_TOOL),
                 QStringLiteral("-DFILE_LISTS=" VEX_PACKAGED_FILES), QStringLiteral("-P"),
                 QStringLiteral(VEX_PACKAGE_SCRIPT) });
-        QVERIFY(package.waitForFinished(240000));
+        QVERIFY(package.waitForFinished(vextest::waitBound()));
         QCOMPARE(package.exitCode(), 0);
         const QString archive = path(QStringLiteral("packages/halvaneKal.zip"));
         const QString error = updater::unpackArchive(archive, install());
@@ -171,7 +171,8 @@ private slots:
             QSKIP("a private mount namespace needs root");
         QProcess probe;
         startHidden(probe, QStringLiteral("exit 0"));
-        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        if (!probe.waitForFinished(vextest::waitBound()) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0)
             QSKIP("this machine gives no private mount namespace");
 
         QVERIFY(m_gateway.start());
@@ -191,7 +192,7 @@ private slots:
         m_client.setProcessEnvironment(env);
         m_client.setProcessChannelMode(QProcess::ForwardedChannels);
         startHidden(m_client, QStringLiteral("exec \"$2/HalvaneKalDriven\""), { install() });
-        QVERIFY(m_client.waitForStarted(10000));
+        QVERIFY(m_client.waitForStarted(vextest::waitBound()));
 
         const QString report = path(QStringLiteral("report"));
         QTRY_VERIFY2(
@@ -202,8 +203,7 @@ private slots:
         const int plugins = QDir(install() + QStringLiteral("/plugins")).entryList(QDir::Files).size();
         QVERIFY(plugins > 0);
         // The log is written out each second.
-        QTRY_COMPARE(
-            clientLog().count(QRegularExpression(QStringLiteral("plug-in \\S+ \\S+ loaded"))), plugins);
+        QTRY_COMPARE(clientLog().count(QRegularExpression(QStringLiteral("plug-in \\S+ \\S+ loaded"))), plugins);
         QVERIFY2(!clientLog().contains(QLatin1String("not loaded")), qPrintable(clientLog().right(4000)));
     }
 };

@@ -113,7 +113,7 @@ struct Gate
     bool waitHeld()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(10), [this] { return held; });
+        return cv.wait_for(lock, std::chrono::milliseconds(vextest::waitBound()), [this] { return held; });
     }
     void release()
     {

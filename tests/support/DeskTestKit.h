@@ -4,6 +4,7 @@
 // trade session on a loopback gateway, and settings written to the client's file.
 
 #include "StoreRecordKit.h"
+#include "WaitBound.h"
 
 #include <ClientConfig.h>
 #include <SkinChangeInterface.h>
@@ -53,7 +54,7 @@ struct TradeLink
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
         session->connect();
-        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000);
+        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound());
     }
 };
 

@@ -210,7 +210,7 @@ template <typename Dialog, typename Route> void checkReturnCommitsOnlyFromCommit
     route.send = [&](const TSSingleEntrustField &) { ++sends; };
     dialog.setRoute(route);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, vextest::waitBound()));
     auto *commit = dialog.template findChild<QPushButton *>("btnCommon1");
     auto *cancel = dialog.template findChild<QPushButton *>("btnCommon");
     QTRY_VERIFY(commit->hasFocus());
@@ -326,7 +326,7 @@ inline void algoThenNormalThenCodeAndPrice(QWidget *page, QWidget *header, const
     QVERIFY(normal->isChecked());
     QVERIFY(!header->findChild<QPushButton *>(QStringLiteral("pushButton_intelligence"))->isChecked());
     page->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(page));
+    QVERIFY(QTest::qWaitForWindowActive(page, vextest::waitBound()));
     // The look-up reads the store on its own thread; type once it offers the code.
     QTRY_VERIFY(!TransationBackstage::GetInstance()->securityTools()->candidates(code, nullptr).isEmpty());
     auto *codeEdit = header->findChild<QLineEdit *>(QStringLiteral("lineEdit_securityId"));

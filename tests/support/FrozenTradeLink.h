@@ -5,6 +5,8 @@
 // than the sockets hold waits to go out, so that the transport drops every request after it once its send wait
 // (3 s, for the first of them) has run out.
 
+#include "WaitBound.h"
+
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 
@@ -30,7 +32,7 @@ inline auto takeTradeLinkDown(TradeGateway &gateway)
         gateway.refuseConnections(false);
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->connect();
-        if (!QTest::qWaitFor([session] { return session->GetConnectStatus(); }, 10000))
+        if (!QTest::qWaitFor([session] { return session->GetConnectStatus(); }, vextest::waitBound()))
             qWarning("the trade link did not come back");
     });
 }
@@ -57,11 +59,12 @@ inline int freezeTradeLink(TradeGateway &gateway, VexBizLogic *session = nullptr
 inline bool thawTradeLink(TradeGateway &gateway, int fills)
 {
     gateway.peer().setReading(true);
-    if (!gateway.waitForMessage(kFrozenFillType, fills, 60000))
+    if (!gateway.waitForMessage(kFrozenFillType, fills))
         return false;
     TSQueryStockField probe {};
     return QTest::qWaitFor(
-        [&] { return VexBizLogic::handsOver([&] { VexBizLogic::GetInstance()->sendQueryStockReq(probe); }); }, 30000);
+        [&] { return VexBizLogic::handsOver([&] { VexBizLogic::GetInstance()->sendQueryStockReq(probe); }); },
+        vextest::waitBound());
 }
 
 } // namespace vextest

@@ -48,7 +48,7 @@ Client connectedClient(LegacyMdGateway &gw, RecordingMdSpi &spi, quint64 bound =
     client->registerSpi(&spi);
     client->init("127.0.0.1", gw.port());
     client->connect(false, false);
-    if (!QTest::qWaitFor([&] { return spi.count("connected") == 1; }, 5000))
+    if (!QTest::qWaitFor([&] { return spi.count("connected") == 1; }, vextest::waitBound()))
         return nullptr;
     return client;
 }
@@ -112,7 +112,7 @@ private:
         client->registerSpi(&spi);
         client->init("127.0.0.1", gw.port());
         client->connect(false, tls);
-        if (!QTest::qWaitFor([&] { return spi.count("connected") == 1; }, 5000))
+        if (!QTest::qWaitFor([&] { return spi.count("connected") == 1; }, vextest::waitBound()))
             return nullptr;
         return client;
     }
@@ -124,7 +124,7 @@ private:
         if (frameType >= 0 || !body.isEmpty())
             gw.send(body, frameType);
         gw.send(sentinel());
-        return QTest::qWaitFor([&] { return spi.count("logout:end") == before + 1; }, 5000);
+        return QTest::qWaitFor([&] { return spi.count("logout:end") == before + 1; }, vextest::waitBound());
     }
 
 private slots:
@@ -622,8 +622,7 @@ void tst_mdapiclient::boundedQueue()
     // Each queued push counts what its parsed message takes; one more is held by the blocked callback.
     const quint64 held = bound / quint64(LegacyMdGateway::parse(body)->SpaceUsedLong()) + 2;
     SMDGwDropCounts counts {};
-    QTRY_VERIFY(
-        getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held);
+    QTRY_VERIFY(getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held);
     spi.blockSnapshots = false;
     spi.gate.release(1);
     // The reply was never dropped; the snapshots held were at most what the bound allows.
@@ -665,8 +664,7 @@ void tst_mdapiclient::queueBoundCountsParsedSize()
     // one held by the blocked callback, at most the bound's worth queued behind it
     const quint64 held = bound / parsed + 2;
     SMDGwDropCounts counts {};
-    QTRY_VERIFY(
-        getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held);
+    QTRY_VERIFY(getQuotelinkDropCounts(client.get(), &counts) && counts.queueFull >= quint64(frames) - held);
     spi.blockSnapshots = false;
     spi.gate.release(1);
     QTRY_COMPARE(spi.count("subscribe:late"), 1);
@@ -802,8 +800,8 @@ void tst_mdapiclient::requestsFromACallbackWhileTheReadingIsHeldBack()
             return;
         // the replies behind this one fill the queue: wait until that holds the reading back
         SMDGwQueueState state {};
-        for (int waited = 0; waited < 10000 && getQuotelinkQueueState(client.get(), &state) && state.heldBack == 0;
-             ++waited)
+        const QDeadlineTimer held(vextest::waitBound());
+        while (!(getQuotelinkQueueState(client.get(), &state) && state.heldBack >= 1) && !held.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (int i = 0; i < kRequests; ++i)
             if (client->cancelSubscribe(QByteArray("c" + QByteArray::number(i)).constData()) != MDGW_OK)
@@ -814,7 +812,7 @@ void tst_mdapiclient::requestsFromACallbackWhileTheReadingIsHeldBack()
     for (int i = 1; i <= frames; ++i)
         gw.send(subscribeReply(i, 20000), 304);
     QTRY_VERIFY(done);
-    gw.waitForRequest(305, kRequests, 20000);
+    gw.waitForRequest(305, kRequests);
     qInfo("requests at the gateway %d of %d", int(gw.received(305).size()), kRequests);
     QCOMPARE(notSent.load(), 0);
     QCOMPARE(int(gw.received(305).size()), kRequests);

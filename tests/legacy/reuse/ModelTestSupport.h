@@ -56,7 +56,7 @@ template <class Model, class Request> bool settle(Model &model, Request request)
 {
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     request();
-    return reset.wait(5000);
+    return reset.wait(vextest::waitBound());
 }
 
 template <class Model> bool reload(Model &model)

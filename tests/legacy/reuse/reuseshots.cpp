@@ -44,7 +44,7 @@ namespace {
 QDir g_out;
 int g_failures = 0;
 
-bool waitFor(const std::function<bool()> &done, int ms = 8000)
+bool waitFor(const std::function<bool()> &done, int ms = vextest::waitBound())
 {
     return QTest::qWaitFor(done, ms);
 }
@@ -212,7 +212,7 @@ template <class View, class Filter> void listPictures(const QString &name, int r
     View view(new Filter, &tool);
     view.resize(1180, 360);
     view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
+    if (!QTest::qWaitForWindowExposed(&view, vextest::waitBound()))
         fail("a view was not shown");
     auto *table = view.template findChild<QTableView *>();
     if (!table || !waitFor([&] { return table->model()->rowCount() >= rows; }))
@@ -305,7 +305,8 @@ int main(int argc, char **argv)
         view.resize(1180, 360);
         view.show();
         auto *table = view.findChild<QTableView *>(QStringLiteral("tableViewEntrust"));
-        if (!QTest::qWaitForWindowExposed(&view) || !waitFor([&] { return table->model()->rowCount() >= 12; }))
+        if (!QTest::qWaitForWindowExposed(&view, vextest::waitBound())
+            || !waitFor([&] { return table->model()->rowCount() >= 12; }))
             fail("the order view: the rows did not come");
         auto *picker = view.findChild<QPushButton *>(QStringLiteral("btnFundAccount"));
         QTimer::singleShot(400, [&] {
@@ -355,7 +356,7 @@ int main(int argc, char **argv)
         host.resize(460, 560);
         auto *panel = new CommonQuotes(&host, SnapshotAndTicks);
         host.show();
-        if (!QTest::qWaitForWindowExposed(&host))
+        if (!QTest::qWaitForWindowExposed(&host, vextest::waitBound()))
             fail("the quote panel was not shown");
         panel->securityCodeChanged(QStringLiteral("600000.101"));
         guitest::settle();

@@ -414,7 +414,7 @@ Refreshed refresh(legacy::EntrustModelBase &model)
     QTemporaryDir dir;
     model.slotSourceDataChanged();
     model.record(dir.filePath(QStringLiteral("barrier.csv")));
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return done; }, vextest::waitBound()))
         qWarning("the refresh was not shown");
     return seen;
 }
@@ -523,7 +523,7 @@ void tst_ReuseDetailModels::queueKeepsExportsAndCollapsesRepeats()
     const QString file = dir.filePath("orders.csv");
 
     model.updateModelData();
-    QVERIFY(filter->entered.tryAcquire(1, 5000));
+    QVERIFY(filter->entered.tryAcquire(1, vextest::waitBound()));
     // While the reload runs: sorts collapse to the newest, reloads and filters to one, the export stays.
     model.sortModelData(2, Qt::AscendingOrder);
     model.sortModelData(11, Qt::DescendingOrder);
@@ -580,7 +580,7 @@ void tst_ReuseDetailModels::sortableColumns()
     QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
     model->sort(column, Qt::AscendingOrder);
     model->updateModelData();
-    QVERIFY(resets.wait(5000));
+    QVERIFY(resets.wait(vextest::waitBound()));
     QTRY_VERIFY(model->pendingTasks().isEmpty());
     QCOMPARE(model->currentSortColumn(), accepted ? column : before);
 }

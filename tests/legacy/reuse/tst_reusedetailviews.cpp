@@ -47,8 +47,8 @@ std::unique_ptr<legacy::DetailViewBase> makeList(const QString &kind)
         view = std::make_unique<oms::PositionDetailWidget>(new oms::PositionDetailFilter, nullptr);
     view->resize(1200, 400);
     view->show();
-    if (!QTest::qWaitForWindowExposed(view.get())
-        || !QTest::qWaitFor([&] { return view->baseModel()->rowCount() == 3; }, 5000))
+    if (!QTest::qWaitForWindowExposed(view.get(), vextest::waitBound())
+        || !QTest::qWaitFor([&] { return view->baseModel()->rowCount() == 3; }, vextest::waitBound()))
         return nullptr;
     return view;
 }

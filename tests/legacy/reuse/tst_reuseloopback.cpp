@@ -63,14 +63,14 @@ bool stored(const char *entrustNo)
 
 // Ticks the order in a fresh model of the namespace and cancels the ticked orders; returns the counts signalled.
 template <class Model, class Filter>
-QPair<int, int> tickAndRepeal(const char *entrustNo)
+QPair<int, int> tickAndRepeal(const char *entrustNo, int countWithinMs = vextest::waitBound())
 {
     auto *filter = new Filter;
     filter->setAcceptFundAccounts({ kAccount });
     Model model(filter);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     model.updateModelData();
-    if (!reset.wait(5000))
+    if (!reset.wait(vextest::waitBound()))
         return { -1, -1 };
     for (int row = 0; row < model.rowCount(); ++row) {
         if (model.index(row, 4).data().toString() == QLatin1String(entrustNo))
@@ -82,10 +82,12 @@ QPair<int, int> tickAndRepeal(const char *entrustNo)
     QObject here;
     int sent = -1;
     int skipped = 0;
-    QObject::connect(&model, &Model::repealSkipped, &here, [&skipped](int n) { skipped = n; }, Qt::QueuedConnection);
-    QObject::connect(&model, &Model::repealCount, &here, [&sent](int n) { sent = n; }, Qt::QueuedConnection);
+    QObject::connect(
+        &model, &Model::repealSkipped, &here, [&skipped](int n) { skipped = n; }, Qt::QueuedConnection);
+    QObject::connect(
+        &model, &Model::repealCount, &here, [&sent](int n) { sent = n; }, Qt::QueuedConnection);
     model.repealSelectEntrusts();
-    if (!QTest::qWaitFor([&sent] { return sent >= 0; }, 5000))
+    if (!QTest::qWaitFor([&sent] { return sent >= 0; }, countWithinMs))
         return { -1, -1 };
     return { sent, skipped };
 }
@@ -211,8 +213,9 @@ void tst_ReuseLoopback::repealsReachTheGatewayAsSingleCancels()
     QVERIFY(second);
     QCOMPARE(second->envelope.singlecancellationrequest().origentrustno(), std::string("61"));
     QCOMPARE(second->envelope.singlecancellationrequest().requestparams().stockacc(), std::string("A000001"));
-    // A filled order is not cancellable: nothing goes out for it.
-    QCOMPARE((tickAndRepeal<oms::EntrustDetailModel, oms::EntrustDetailFilter>("58")), qMakePair(-1, -1));
+    // A filled order is not cancellable: nothing goes out for it, and no count comes (a short window: it can only
+    // pass late).
+    QCOMPARE((tickAndRepeal<oms::EntrustDetailModel, oms::EntrustDetailFilter>("58", 5000)), qMakePair(-1, -1));
     QCOMPARE(session->gateway.receivedCount(model::SingleCancellationRequestMsg), before + 2);
 }
 

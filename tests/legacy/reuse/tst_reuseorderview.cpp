@@ -102,9 +102,9 @@ std::unique_ptr<oms::EntrustDetailWidget> tst_ReuseOrderView::makeView()
     auto view = std::make_unique<oms::EntrustDetailWidget>(new oms::EntrustDetailFilter, nullptr);
     view->resize(1200, 400);
     view->show();
-    if (!QTest::qWaitForWindowExposed(view.get()))
+    if (!QTest::qWaitForWindowExposed(view.get(), vextest::waitBound()))
         return nullptr;
-    if (!QTest::qWaitFor([&] { return view->model()->rowCount() == 4; }, 5000))
+    if (!QTest::qWaitFor([&] { return view->model()->rowCount() == 4; }, vextest::waitBound()))
         return nullptr;
     return view;
 }

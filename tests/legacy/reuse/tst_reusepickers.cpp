@@ -97,7 +97,7 @@ void tst_ReusePickers::pressesToggleRows()
     QVERIFY(delegate);
     QSignalSpy clicks(delegate, &MulAccountListDelegate::onMouseClicked);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, vextest::waitBound()));
 
     QVERIFY(button->menu());
     auto *action = qobject_cast<QWidgetAction *>(button->menu()->actions().value(0));

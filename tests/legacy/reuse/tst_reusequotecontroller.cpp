@@ -246,7 +246,7 @@ void tst_ReuseQuoteController::followsTheLoopbackGateway()
     QCOMPARE(snapshot.text(6), QStringLiteral("-10.00%"));
     QCOMPARE(ticks.text(4), QStringLiteral("10.50"));
 
-    QVERIFY(QTest::qWaitForWindowExposed(&ticks.host));
+    QVERIFY(QTest::qWaitForWindowExposed(&ticks.host, vextest::waitBound()));
     // The panel paints whole: a picture of it is taken and written, into this run's own folder.
     QTemporaryDir pictures;
     QVERIFY(pictures.isValid());

@@ -180,7 +180,7 @@ void tst_ReuseQuotePanel::composedPanel()
     if (ticks)
         parts.tradeTable->setTicks(10.0, { trade("093015000", 1, 10.5, 200) }, 2);
     host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(QTest::qWaitForWindowExposed(&host, vextest::waitBound()));
 }
 
 QTEST_MAIN(tst_ReuseQuotePanel)

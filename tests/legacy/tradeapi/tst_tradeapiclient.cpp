@@ -85,7 +85,7 @@ private:
         api->init("127.0.0.1", gw.port());
         api->registerSpi(&spi);
         api->connect(reconnect, tls);
-        if (!QTest::qWaitFor([&] { return spi.count("notify:0") >= 1; }, 5000))
+        if (!QTest::qWaitFor([&] { return spi.count("notify:0") >= 1; }, vextest::waitBound()))
             return nullptr;
         return api;
     }
@@ -97,7 +97,7 @@ private:
         if (!body.isNull())
             gw.send(body, frameType);
         gw.send(sentinel());
-        return QTest::qWaitFor([&] { return spi.count("heartbeat:end") == before + 1; }, 5000);
+        return QTest::qWaitFor([&] { return spi.count("heartbeat:end") == before + 1; }, vextest::waitBound());
     }
 
 private slots:
@@ -168,7 +168,7 @@ void tst_tradeapiclient::lifecycle()
     capture()->clear();
     // The held callback lets go once the callback thread has been told to stop.
     std::thread opener([&spi] {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(vextest::waitBound());
         auto told = [] {
             for (const QString &line : capture()->lines())
                 if (line.startsWith("[hv_asyn_thd]stopping:"))
@@ -585,7 +585,8 @@ void tst_tradeapiclient::lateAccountReply()
     RecordingTradeSpi spi;
     Api api = connected(gw, spi);
     QVERIFY(api);
-    setTradeApiReplyWait(api.get(), 1000); // the first account's wait ends; the others' replies come well before
+    // the first account's wait runs out; the others' replies come within theirs (the interface's 5 s, not a short
+    // wait of the test's that a loaded machine could outlast)
     TCLoginAccountInfo out {};
     QCOMPARE(api->login(loginReq(), &out), int32_t(TC_OK));
     QCOMPARE(QByteArray(out.tradeAccounts[0].fundAccount), QByteArray());

@@ -280,7 +280,7 @@ void tst_tradeapicore::dispatcherSurvivesFailingTasks()
         dispatch.post([&order, i] { order.push_back(i); });
     dispatch.post([&done] { done.set_value(std::this_thread::get_id()); });
     std::future<std::thread::id> worker = done.get_future();
-    QVERIFY(worker.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+    QVERIFY(worker.wait_for(std::chrono::milliseconds(vextest::waitBound())) == std::future_status::ready);
     QVERIFY(worker.get() != std::this_thread::get_id());
     QCOMPARE(order, (std::vector<int> { 0, 1, 2, 3, 4 }));
 }
@@ -300,7 +300,8 @@ void tst_tradeapicore::slowCallerLoggedOnce()
         release.set_value();
         std::promise<void> done;
         dispatch.post([&done] { done.set_value(); });
-        QVERIFY(done.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+        QVERIFY(
+            done.get_future().wait_for(std::chrono::milliseconds(vextest::waitBound())) == std::future_status::ready);
     }
     QCOMPARE(ran.load(), 10); // nothing was dropped
     int lines = 0;

@@ -162,7 +162,7 @@ private:
         api->init("127.0.0.1", gw.port());
         api->registerSpi(&spi);
         api->connect(reconnect, tls);
-        if (!QTest::qWaitFor([&] { return spi.count("notify:0") >= 1; }, 5000))
+        if (!QTest::qWaitFor([&] { return spi.count("notify:0") >= 1; }, vextest::waitBound()))
             return nullptr;
         TCLoginReq req {};
         std::strcpy(req.userName, "trader1");
@@ -179,7 +179,7 @@ private:
         if (!body.isNull())
             gw.send(body);
         gw.send(sentinel());
-        return QTest::qWaitFor([&] { return spi.count("heartbeat:end") == before + 1; }, 5000);
+        return QTest::qWaitFor([&] { return spi.count("heartbeat:end") == before + 1; }, vextest::waitBound());
     }
 
     // The callbacks `body` caused, without the sentinel's.
@@ -714,35 +714,39 @@ void tst_tradeapiorders::ordersFromACallbackWhileTheReadingIsHeldBack()
     QVERIFY(setTradeApiQueueBound(api.get(), 1u << 20));
     constexpr int kOrders = 1500;
     std::atomic<int> notSent { 0 };
+    std::atomic<int> beatsNotSent { 0 };
+    std::atomic<int> beats { 0 };
+    std::atomic<bool> heldWhenSending { false };
+    std::atomic<bool> beatLeftWhileHeld { false };
     std::atomic<bool> ordersDone { false };
     spi.duringEntrusts = [&](const TCQueryEntrustReply &r) {
         if (std::strcmp(r.head.custId, "R1") != 0)
             return;
         // the replies behind this one fill the queue: wait until that holds the reading back
         TCQueueState state {};
-        for (int waited = 0; waited < 10000 && getTradeApiQueueState(api.get(), &state) && state.heldBack == 0;
-             ++waited)
+        const QDeadlineTimer held(vextest::waitBound());
+        while (!(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1) && !held.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        heldWhenSending = state.heldBack >= 1;
         for (int i = 0; i < kOrders; ++i) {
             const QByteArray no = "O" + QByteArray::number(i);
             if (api->sendKalEntrustReq(order(1, no.constData())) != TC_OK)
                 ++notSent;
         }
+        // While this callback runs the queue stays over its bound and the reading held back: a heartbeat that the
+        // program's thread sends now must reach the gateway meanwhile. A loop thread kept from writing would leave
+        // it, and the orders, behind a full send ring, and the orders would have been dropped already.
+        if (heldWhenSending && notSent == 0)
+            beatLeftWhileHeld = gw.waitForRequest(2022, beats + 1);
         ordersDone = true;
     };
     std::atomic<bool> stop { false };
-    std::atomic<int> beats { 0 };
-    std::atomic<qint64> longestGapMs { 0 };
     std::thread heart([&] {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
         while (!stop) {
             if (api->sendBizHeartBeatReq("beat") == TC_OK)
                 ++beats;
-            const qint64 now = clock.elapsed();
-            longestGapMs = std::max<qint64>(longestGapMs, now - last);
-            last = now;
+            else
+                ++beatsNotSent;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -759,17 +763,17 @@ void tst_tradeapiorders::ordersFromACallbackWhileTheReadingIsHeldBack()
     stop = true;
     joinHeart.dismiss();
     heart.join();
-    // counted once they have come, or once the wait has shown that some never will
-    gw.waitForRequest(3005, kOrders, 20000);
-    gw.waitForRequest(2022, beats, 20000);
-    qInfo("orders at the gateway %d of %d, heartbeats %d of %d, longest heartbeat gap %lld ms",
-        int(gw.received(3005).size()), kOrders, int(gw.received(2022).size()), beats.load(),
-        static_cast<long long>(longestGapMs.load()));
+    QVERIFY(heldWhenSending);
     QCOMPARE(notSent.load(), 0);
+    QCOMPARE(beatsNotSent.load(), 0);
+    QVERIFY(beatLeftWhileHeld);
+    // counted once they have come, or once the wait has shown that some never will
+    gw.waitForRequest(3005, kOrders);
+    gw.waitForRequest(2022, beats);
+    qInfo("orders at the gateway %d of %d, heartbeats %d of %d", int(gw.received(3005).size()), kOrders,
+        int(gw.received(2022).size()), beats.load());
     QCOMPARE(int(gw.received(3005).size()), kOrders);
     QCOMPARE(int(gw.received(2022).size()), beats.load());
-    // a heartbeat that waited for the ring to drain would wait its 3 s
-    QVERIFY2(longestGapMs < 2500, qPrintable(QString::number(longestGapMs)));
     TCQueueState state {};
     QVERIFY(getTradeApiQueueState(api.get(), &state));
     QVERIFY(state.heldBack >= 1);
@@ -815,9 +819,8 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
         // The premise: the replies behind this one have filled the queue and the reading is held back. The bound
         // only ends a stuck test.
         TCQueueState state {};
-        QElapsedTimer waited;
-        waited.start();
-        while (!(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1) && waited.elapsed() < 30000)
+        const QDeadlineTimer waited(vextest::waitBound());
+        while (!(getTradeApiQueueState(api.get(), &state) && state.heldBack >= 1) && !waited.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         queueFull = state.heldBack >= 1;
         if (!queueFull)

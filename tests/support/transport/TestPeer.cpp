@@ -70,6 +70,7 @@ struct TestPeer::Private : vexgateway::FrameServer::Hooks
     std::condition_variable trickleWake;
     bool trickleStop = false;
     std::thread trickler;
+    std::atomic<int> trickled { 0 };
 
     void stopTrickle()
     {
@@ -186,6 +187,7 @@ TestPeer::~TestPeer()
 void TestPeer::trickle(const QByteArray &bytes, int intervalMs)
 {
     d->stopTrickle();
+    d->trickled = 0;
     if (bytes.isEmpty())
         return;
     d->trickler = std::thread([this, bytes, intervalMs] {
@@ -195,8 +197,14 @@ void TestPeer::trickle(const QByteArray &bytes, int intervalMs)
                 return;
             lock.unlock();
             d->server->sendRaw(bytes.mid(i, 1), 0);
+            ++d->trickled;
         }
     });
+}
+
+int TestPeer::trickledBytes() const
+{
+    return d->trickled;
 }
 
 bool TestPeer::isListening() const

@@ -117,6 +117,8 @@ public:
     // own: a gateway that is alive on the wire but never completes a frame. A new call (an empty array: none)
     // ends the one before.
     void trickle(const QByteArray &bytes, int intervalMs);
+    // Bytes the current trickle has handed to the connection so far.
+    int trickledBytes() const;
     // TLS 1.2 (see Options::tls12Only): ask the client for a new handshake by sending a HelloRequest.
     void renegotiate(int connection = 0);
     // Close after the bytes already queued have gone out; abort resets at once (RST).

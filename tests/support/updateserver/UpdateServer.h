@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../WaitBound.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -37,7 +39,7 @@ public:
     // Request lines as received ("GET /p/download?filename=updateConfig.json HTTP/1.1"), in order.
     QStringList requestLines() const;
     // Waits up to timeoutMs for at least `count` requests.
-    bool waitForRequests(int count, int timeoutMs) const;
+    bool waitForRequests(int count, int timeoutMs = vextest::waitBound()) const;
 
     void setNotFound(const QString &path);
     void setCutAfter(const QString &path, qint64 bytes);

@@ -1,11 +1,13 @@
 #include "CDispatch.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 class tst_CDispatch : public QObject
@@ -95,18 +97,27 @@ void tst_CDispatch::stopDropsQueuedTasksAndJoins()
         dispatch.post([&] { ++ran; });
     {
         std::unique_lock<std::mutex> lock(gate);
-        QVERIFY(cv.wait_for(lock, std::chrono::seconds(5), [&] { return entered; }));
+        QVERIFY(cv.wait_for(lock, std::chrono::milliseconds(vextest::waitBound()), [&] { return entered; }));
     }
     QCOMPARE(dispatch.pending(), std::size_t(10));
 
+    auto letGo = [&] {
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            release = true;
+        }
+        cv.notify_all();
+    };
     std::thread stopper([&] { dispatch.stop(); });
+    // a failing check lets the task go and the stop end before it returns
+    auto joinStopper = qScopeGuard([&] {
+        letGo();
+        stopper.join();
+    });
     // stop() waits for the running task; once it is let go nothing queued runs.
     QTRY_COMPARE(dispatch.pending(), std::size_t(0));
-    {
-        std::lock_guard<std::mutex> lock(gate);
-        release = true;
-    }
-    cv.notify_all();
+    joinStopper.dismiss();
+    letGo();
     stopper.join();
     QCOMPARE(ran.load(), 1);
     QVERIFY(!dispatch.post([&] { ++ran; }));

@@ -1231,6 +1231,11 @@ void tst_CQuotelinkImp::releaseLetsASenderHeldByADeafGatewayGo()
         }
         done = true;
     });
+    // a failing check lets the sender go before it returns
+    auto joinFlood = qScopeGuard([&] {
+        link->release();
+        flood.join();
+    });
     // Held once the count stays put for a while.
     int last = -1;
     QElapsedTimer still;
@@ -1243,15 +1248,16 @@ void tst_CQuotelinkImp::releaseLetsASenderHeldByADeafGatewayGo()
             }
             return still.elapsed() >= 300;
         },
-        20000));
+        vextest::waitBound()));
     QVERIFY(!done);
 
-    // The sender would wait ten minutes: seconds, on a loaded machine, show that release ended the wait.
+    // The sender would wait ten minutes: less than the tests' wait bound shows that release ended the wait.
     QElapsedTimer took;
     took.start();
     link->release();
-    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(took.elapsed() < vextest::waitBound(), qPrintable(QString::number(took.elapsed())));
     QTRY_VERIFY(done);
+    joinFlood.dismiss();
     flood.join();
     link.reset();
     gateway.peer().setReading(true); // a peer that reads nothing doesn't see the close either
@@ -1305,8 +1311,9 @@ void tst_CQuotelinkImp::unansweredHeartbeatsDropTheLink()
     link->sendLoginReq(login);
     QTRY_COMPARE(s.spi.count(s.spi.logins), std::size_t(1));
     if (trickle) {
-        gateway.peer().trickle(vextest::encodeFrame(model::MDHeartbeatMsg, QByteArray(40, 'x')), 20);
-        QTest::qWait(200); // a few bytes in: the link is busy, yet no frame completes
+        // a frame far longer than any run of the test takes to trickle: the link is busy, yet no frame completes
+        gateway.peer().trickle(vextest::encodeFrame(model::MDHeartbeatMsg, QByteArray(64 * 1024, 'x')), 20);
+        QTRY_VERIFY(gateway.peer().trickledBytes() >= 3);
     }
 
     for (int i = 1; i <= 2; ++i) {
@@ -1425,10 +1432,10 @@ void tst_CQuotelinkImp::aFloodIsHeldBackWhileRequestsGoOut()
         }
     });
     other.join();
-    QVERIFY(gateway.waitForMessage(model::MDSubscribeReqMsg, kFromThread, 10000));
-    QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, kHeartbeats, 10000));
+    QVERIFY(gateway.waitForMessage(model::MDSubscribeReqMsg, kFromThread));
+    QVERIFY(gateway.waitForMessage(model::MDHeartbeatMsg, kHeartbeats));
     if (pushes)
-        QVERIFY(gateway.waitForMessage(model::QueryIssueConstantReqMsg, kFromCallbacks, 10000));
+        QVERIFY(gateway.waitForMessage(model::QueryIssueConstantReqMsg, kFromCallbacks));
     QTRY_VERIFY2(held.holding(), "the callbacks never reached the gate");
     QVERIFY2(CQuotelinkImp::readingHeldBack() && spi.arrivals.count() < frames,
         "the requests went out after the flood was no longer held back");
@@ -1565,8 +1572,7 @@ void tst_CQuotelinkImp::aFloodOfLongTextsIsHeldBackAtTheBound()
     // the client has read the first, so the hold is waited for once they are out.
     int sent = 0;
     for (; sent < 40; ++sent) {
-        QTRY_VERIFY(
-            gateway.peer().queuedBytes(connection) == 0 || CQuotelinkImp::readingHeldBack());
+        QTRY_VERIFY(gateway.peer().queuedBytes(connection) == 0 || CQuotelinkImp::readingHeldBack());
         if (CQuotelinkImp::readingHeldBack() && gateway.peer().queuedBytes(connection) > 0)
             break;
         gateway.sendBody(model::MDRecordPushMsg, push);
