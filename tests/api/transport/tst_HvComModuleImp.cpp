@@ -395,6 +395,8 @@ private slots:
     void pauseFromAnotherThreadHoldsAtTheNextFrame();
     void renegotiationWhilePausedLetsWritesGo_data();
     void renegotiationWhilePausedLetsWritesGo();
+    void peerEndDuringAPausedRenegotiationFollowsItsFrames_data();
+    void peerEndDuringAPausedRenegotiationFollowsItsFrames();
     void requestsLeaveWhileAFloodIsRead_data();
     void requestsLeaveWhileAFloodIsRead();
     void resetMidFloodRefusesWhatFollows_data();
@@ -2064,6 +2066,88 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
     for (int i = 0; i < kWrites; ++i)
         QCOMPARE(written.at(1 + i), QByteArray::number(i));
     QCOMPARE(client.rec.codes(), kConnected);
+}
+
+void tst_HvComModuleImp::peerEndDuringAPausedRenegotiationFollowsItsFrames_data()
+{
+    QTest::addColumn<bool>("peerReads"); // else the client's hello stays unanswered in the peer's socket
+    QTest::addColumn<bool>("reset"); // else an orderly close (FIN)
+    QTest::addColumn<QList<int>>("codes");
+    const QList<int> closed { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_SOCKET_CLOSED };
+    QTest::newRow("reset while the client's hello waits for an answer") << false << true << closed;
+    // The reset is met by the write of the client's hello.
+    QTest::newRow("reset right behind the request")
+        << true << true << QList<int> { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_SEND_ERROR, HVCOM_NOTIFY_SOCKET_CLOSED };
+    QTest::newRow("closed right behind the request") << true << false << closed;
+}
+
+// The server's frame, its request for a new handshake and three more frames come while reading is paused from the
+// first frame's callback, and then the server ends the connection. The client reads on for the handshake and so
+// meets the end while the frames wait for the resume: they are handed on at the resume, and the end is told after
+// them, as it would be had reading not gone on.
+void tst_HvComModuleImp::peerEndDuringAPausedRenegotiationFollowsItsFrames()
+{
+    QFETCH(bool, peerReads);
+    QFETCH(bool, reset);
+    QFETCH(QList<int>, codes);
+    constexpr int kBehind = 3;
+    TestPeer::Options options = tlsOptions(true);
+    options.tls12Only = true;
+    TestPeer peer(options);
+    Client client(peer.caFile());
+    std::atomic<int> seen { 0 };
+    std::atomic<int> framesAfterTheEnd { 0 };
+    client.onReceive = [&](const tagRecDataMessage &) {
+        // Called with the recorder's lock held: its lists are read directly.
+        for (const tagNotifyMessage &n : client.rec.notes)
+            framesAfterTheEnd += n.type != HVCOM_NOTIFY_CONNECTED;
+        if (++seen == 1) {
+            HvComPauseReading(client.module, 1);
+            client.send(7000, "meets the handshake"); // waits for the handshake: shows it under way
+        }
+    };
+    client.connect(peer.port(), true);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    HvComPauseReading(client.module, 1);
+    QTRY_VERIFY(!client.imp()->isReading());
+    peer.sendFrame(5999, "first");
+    peer.renegotiate();
+    for (int i = 0; i < kBehind; ++i)
+        peer.sendFrame(5000 + i, QByteArray::number(i));
+    // The server runs what it was asked before it takes a frame that came after: once it has this one, the bytes
+    // above have left it.
+    QCOMPARE(client.send(6999, "mark"), 1);
+    QVERIFY(peer.waitForFrames(1));
+    if (peerReads) {
+        peer.closeConnections(reset);
+        QVERIFY(peer.waitForNoOpenConnections());
+    } else {
+        peer.setReading(false, true);
+    }
+
+    const int waitingBefore = g_log->count("frames wait for it");
+    HvComPauseReading(client.module, 0);
+    QTRY_COMPARE(seen.load(), 1);
+    // The client is inside the new handshake (or told the end already, which the check below refuses).
+    QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore || client.rec.codes().size() > 1);
+    QCOMPARE(client.rec.codes(), kConnected);
+    if (!peerReads) {
+        QVERIFY(client.imp()->isReading()); // for the handshake alone
+        peer.closeConnections(true);
+    }
+    QTRY_VERIFY(!client.imp()->isReading()); // the end was met
+    QCOMPARE(client.rec.received().size(), 1);
+
+    HvComPauseReading(client.module, 0);
+    QTRY_COMPARE(client.rec.codes().size(), codes.size());
+    QCOMPARE(client.rec.codes(), codes);
+    QList<QByteArray> expected { "first" };
+    for (int i = 0; i < kBehind; ++i)
+        expected << QByteArray::number(i);
+    QCOMPARE(client.rec.received(), expected);
+    QCOMPARE(framesAfterTheEnd.load(), 0);
+    QCOMPARE(peer.renegotiationCount(), 0);
 }
 
 void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead_data()
