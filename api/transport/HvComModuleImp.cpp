@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kStackSize = 2 * 1024 * 1024;
 // Large enough that most frames of 64 KiB arrive whole in one read and need no copy.
-constexpr std::size_t kReadBufferSize = 256 * 1024;
+constexpr std::size_t kReadBufferSize = HvComModuleImp::kReadSize;
 // Buffers up to this size are kept for reuse, up to kSpareLimit bytes in all per transport object.
 constexpr std::size_t kKeptFrameSize = 1024 * 1024;
 constexpr std::size_t kSpareLimit = 4 * 1024 * 1024;
@@ -1078,9 +1078,12 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
     self->writeBetweenReads(a);
     if (!self->linkUsable(a))
         return; // a write met a hard error: nothing more of this connection is read or handed on
-    if (self->m_ssl)
+    if (self->m_ssl) {
         self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
-    else
+        const std::size_t held = a->heldBytes.size() + (a->netToTls ? BIO_ctrl_pending(a->netToTls) : 0);
+        if (held > self->m_mostHeld.load(std::memory_order_relaxed))
+            self->m_mostHeld.store(held, std::memory_order_relaxed);
+    } else
         self->assemble(a, buf->base, static_cast<std::size_t>(nread), false);
     // A pause asked meanwhile, from whatever thread, stops the reads of this turn here.
     if (self->m_readPaused.load(std::memory_order_relaxed) || !a->heldBytes.empty())

@@ -2050,6 +2050,11 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
     }
     QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore); // the frames met the handshake under way
     QCOMPARE(client.rec.received().size(), 1);
+    // Each read while paused was cut to the room left, not only the reading stopped once the room was gone. The room
+    // can't see the piece of a record that TLS took into its own buffer: one record more at most.
+    constexpr std::size_t kOneRecord = 16 * 1024 + 256;
+    QVERIFY2(client.imp()->mostHeld() <= HvComModuleImp::kReadSize + kOneRecord,
+        qPrintable(QStringLiteral("%1 bytes held").arg(client.imp()->mostHeld())));
 
     HvComPauseReading(client.module, 0);
     QTRY_COMPARE(client.rec.received().size(), 1 + behind);
