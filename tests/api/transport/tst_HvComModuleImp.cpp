@@ -252,7 +252,7 @@ public:
 // True once a flooding sender (`sent` counts its returned sends) stays held by a backed-up socket. It is also held
 // for a moment whenever it gets ahead of the loop thread, so a single look at the count can't tell, and a second
 // look may find it free again.
-bool senderStaysHeld(Client &client, const std::atomic<int> &sent, int timeoutMs = 20000)
+bool senderStaysHeld(Client &client, const std::atomic<int> &sent, int timeoutMs = vextest::waitBound())
 {
     QElapsedTimer sinceLastSend;
     sinceLastSend.start();
@@ -948,7 +948,7 @@ void tst_HvComModuleImp::releaseWhileTheLookupHangs()
     env.insert(QStringLiteral("HVLOG_DIR"), m_logDir.path());
     helper.setProcessEnvironment(env);
     helper.start(QStringLiteral(VEX_LOOKUP_EXIT_HELPER), QStringList());
-    QVERIFY(helper.waitForFinished(10000));
+    QVERIFY(helper.waitForFinished(vextest::waitBound()));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
 }
@@ -1138,7 +1138,7 @@ void tst_HvComModuleImp::receiveCallbackMaySendMoreThanTheRing()
     client.connect(peer.port());
     QTRY_COMPARE(client.rec.codes(), kConnected);
     peer.sendFrame(100, "go");
-    QVERIFY(peer.waitForFrames(burst, 10000));
+    QVERIFY(peer.waitForFrames(burst));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.size(), burst);
     QCOMPARE(frames.first().body, QByteArray("0"));
@@ -1186,7 +1186,7 @@ void tst_HvComModuleImp::queuedFramesOfMixedSizesArriveWholeAndInOrder()
     QVERIFY(peer.waitForFrames(sent));
     peer.sendFrame(100, "go");
     const int total = 2 * sizes.size() * 3;
-    QVERIFY(peer.waitForFrames(total, 10000));
+    QVERIFY(peer.waitForFrames(total));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.size(), total);
     for (int i = 0; i < total; ++i) {
@@ -1535,7 +1535,8 @@ void tst_HvComModuleImp::connectDoesNotWaitForTheTrustedRoots()
 
     // Whichever thread reads it, it gets the CA and the end of the file.
     int fd = -1;
-    QVERIFY(QTest::qWaitFor([&] { return (fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, vextest::waitBound()));
     QCOMPARE(::write(fd, pem.constData(), std::size_t(pem.size())), ssize_t(pem.size()));
     ::close(fd);
     QVERIFY2(returnedFirst, "Connect waited for the CA file");
@@ -1699,7 +1700,7 @@ void tst_HvComModuleImp::tlsRenegotiationDuringAFlood()
     QTRY_COMPARE(peer.renegotiationCount(), 1);
     if (clientSends) // some of the client's frames met the handshake under way
         QVERIFY(g_log->count("frames wait for it") > heldBefore);
-    QVERIFY(peer.waitForFrames(sent, 10000));
+    QVERIFY(peer.waitForFrames(sent));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.size(), sent.load());
     for (int i = 0; i < frames.size(); ++i)
@@ -2194,7 +2195,7 @@ void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead()
     int lateAt = -1; // the first frame handed on while the peer still missed frames sent before the previous one
     client.onReceive = [&](const tagRecDataMessage &) {
         ++handedOn;
-        if (lateAt < 0 && handedOn > 1 && !peer.waitForFrames(sentBefore[handedOn - 1], 10000))
+        if (lateAt < 0 && handedOn > 1 && !peer.waitForFrames(sentBefore[handedOn - 1]))
             lateAt = handedOn;
         if (fromCallback)
             sendNext();
@@ -2225,7 +2226,7 @@ void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead()
     const QList<QByteArray> got = client.rec.received();
     for (int i = 0; i < kFlood; ++i)
         QVERIFY2(got.at(i) == floodBody(i), qPrintable(QString::number(i)));
-    QVERIFY(peer.waitForFrames(sent, 10000));
+    QVERIFY(peer.waitForFrames(sent));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.size(), sent.load());
     for (int i = 0; i < frames.size(); ++i)
