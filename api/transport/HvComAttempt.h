@@ -64,6 +64,10 @@ struct HvComModuleImp::Attempt
     // the socket is read again.
     std::vector<char> heldBytes;
     bool feedingHeld = false;
+    // The peer's end of the connection (a libuv error), met by a TLS handshake read while a pause held frames: it
+    // is told once those frames are handed on, as a plain pause would meet it only at the resume.
+    int heldEnd = 0;
+    bool heldEndByWrite = false; // met by a write: told as a send error first
     std::chrono::steady_clock::time_point lastDrain {}; // the loop thread last took the ring's frames
 
     SSL *ssl = nullptr;

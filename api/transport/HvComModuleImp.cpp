@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kStackSize = 2 * 1024 * 1024;
 // Large enough that most frames of 64 KiB arrive whole in one read and need no copy.
-constexpr std::size_t kReadBufferSize = 256 * 1024;
+constexpr std::size_t kReadBufferSize = HvComModuleImp::kReadSize;
 // Buffers up to this size are kept for reuse, up to kSpareLimit bytes in all per transport object.
 constexpr std::size_t kKeptFrameSize = 1024 * 1024;
 constexpr std::size_t kSpareLimit = 4 * 1024 * 1024;
@@ -215,6 +215,18 @@ void HvComModuleImp::applyReadPause(Attempt *a)
         if (closed())
             return;
     }
+    if (a->heldEnd != 0) {
+        // Nothing more comes from a connection the peer ended; it ends once the frames read before are handed on.
+        if (a->heldBytes.empty()) {
+            const int end = a->heldEnd;
+            a->heldEnd = 0;
+            if (a->heldEndByWrite)
+                endAfterWriteError(a, end);
+            else
+                loseConnection(a);
+        }
+        return;
+    }
     // A TLS handshake reads what it needs whatever the pause: a held first handshake would only end in its
     // time-out, and a later one the server asks for holds every write until it is done. Application data read
     // meanwhile is held like any other, and a later handshake reads only while that stays within the bound.
@@ -243,6 +255,26 @@ void HvComModuleImp::applyReadPause(Attempt *a)
     }
 }
 
+bool HvComModuleImp::endAfterHeld(Attempt *a, int uvError, bool byWrite)
+{
+    // Only a renegotiation read while paused can meet the peer's end with frames held back; a plain pause reads
+    // nothing and meets it after the resume, behind those frames, and so does this.
+    if (a->stopping || a->heldBytes.empty() || !m_ssl || !a->ssl || !a->tlsConnected || !SSL_in_init(a->ssl))
+        return false;
+    if (a->heldEnd == 0) {
+        a->heldEnd = uvError;
+        a->heldEndByWrite = byWrite;
+    }
+    if (a->reading) {
+        uv_read_stop(reinterpret_cast<uv_stream_t *>(&a->socket));
+        a->reading = false;
+        m_socketReading = false;
+    }
+    // A resume asked meanwhile is on its way as a wake-up: applyReadPause hands them on and then ends the link.
+    logger().debug("[on_read] the connection ended while reading was paused: told once the frames held are handed on");
+    return true;
+}
+
 std::size_t HvComModuleImp::heldRoom(Attempt *a) const
 {
     // Each byte still to be decrypted (a record cut by the last read) may yet join the held plaintext.
@@ -252,7 +284,8 @@ std::size_t HvComModuleImp::heldRoom(Attempt *a) const
 
 std::size_t HvComModuleImp::readSize(Attempt *a) const
 {
-    // Paused, a TLS connection reads on only for a handshake, in reads that keep what it holds within one full read.
+    // Paused, a TLS connection reads on only for a handshake, in reads that keep what it holds within one full read
+    // (a frame being assembled takes its bytes into its own buffer and is not counted).
     // Never empty: libuv takes an empty buffer for a failure to allocate.
     if (!m_ssl || !a->tlsConnected || !m_readPaused.load(std::memory_order_relaxed))
         return a->readBuffer.size();
@@ -1035,7 +1068,8 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
             logger().warn("[on_read] nread: {}, error: {}", nread, uv_err_name(static_cast<int>(nread)));
         else
             logger().error("[on_read] nread: {}, error: {}", nread, uv_err_name(static_cast<int>(nread)));
-        self->loseConnection(a);
+        if (!self->endAfterHeld(a, static_cast<int>(nread), false))
+            self->loseConnection(a);
         return;
     }
     if (nread == 0 || a->stopping)
@@ -1044,9 +1078,12 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
     self->writeBetweenReads(a);
     if (!self->linkUsable(a))
         return; // a write met a hard error: nothing more of this connection is read or handed on
-    if (self->m_ssl)
+    if (self->m_ssl) {
         self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
-    else
+        const std::size_t held = a->heldBytes.size() + (a->netToTls ? BIO_ctrl_pending(a->netToTls) : 0);
+        if (held > self->m_mostHeld.load(std::memory_order_relaxed))
+            self->m_mostHeld.store(held, std::memory_order_relaxed);
+    } else
         self->assemble(a, buf->base, static_cast<std::size_t>(nread), false);
     // A pause asked meanwhile, from whatever thread, stops the reads of this turn here.
     if (self->m_readPaused.load(std::memory_order_relaxed) || !a->heldBytes.empty())
@@ -1256,6 +1293,8 @@ void HvComModuleImp::submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *b
 void HvComModuleImp::endAfterWriteError(Attempt *a, int uvError)
 {
     if (a->stopping || !a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+        return;
+    if (endAfterHeld(a, uvError, true))
         return;
     logger().error("[commoduleuv][on_write] send messge error: {}, closing", uv_err_name(uvError));
     // 11 for a link that was up; a TLS handshake that fails so ends in 14 alone, as any failed handshake.

@@ -55,6 +55,10 @@ public:
     int waitingSenders();
     // The loop thread reads the socket (not paused, or a TLS handshake under way).
     bool isReading() const { return m_socketReading.load(); }
+    // The most bytes a TLS connection of this object held read and not yet handed on after a read (plaintext a
+    // pause held back and records not yet decrypted), the frame being assembled not counted.
+    std::size_t mostHeld() const { return m_mostHeld.load(); }
+    static constexpr std::size_t kReadSize = 256 * 1024; // one full read
     // Transport objects created and not yet destroyed, so a test can see a deferred teardown finish.
     static int liveObjects();
     // Connection attempts not yet destroyed; one that Release left waiting for a name lookup ends on its own.
@@ -84,6 +88,9 @@ private:
     void applyReadPause(Attempt *a);
     // Loop thread, TLS: how many more bytes a pause may hold, within one full read, before reading waits too.
     std::size_t heldRoom(Attempt *a) const;
+    // Loop thread: the peer's end (a libuv error, met by a read or a write) waits while a renegotiation read during
+    // a pause holds frames, and is told once they are handed on. False when it is to be told now.
+    bool endAfterHeld(Attempt *a, int uvError, bool byWrite);
     std::size_t readSize(Attempt *a) const;
     void feedHeld(Attempt *a);
     static void onGuardTimer(uv_timer_t *handle);
@@ -172,6 +179,7 @@ private:
     // hands on and after each read, so that a pause asked from any thread holds at once, not when the wake-up runs.
     std::atomic<bool> m_readPaused { false };
     std::atomic<bool> m_socketReading { false }; // what the loop thread last made of it, for tests
+    std::atomic<std::size_t> m_mostHeld { 0 }; // for tests
     // Sends dropped while not connected: a caller may send in a loop while the link is down, so they are logged
     // at most once a second, with their count.
     std::atomic<std::uint64_t> m_droppedWhileDown { 0 };

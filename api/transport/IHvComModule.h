@@ -123,7 +123,10 @@ HVCOM_EXPORT int HvComIsConnected(IHvComModule *module);
 // and come first, in order, once paused == 0 reads again. The last call wins, and the pause holds across
 // reconnects: a new connection reads only while no pause is in force. A TLS connection reads its handshakes
 // regardless, the first and any later one the server asks for, so that writing goes on; frames that come meanwhile
-// wait with the others, and once they fill about one full read the later handshake too waits for the resume.
+// wait with the others, and once these fill about one full read (256 KiB) the later handshake too waits for the
+// resume. Not counted in that: the one frame being assembled, which such reads take up to its last bytes (at most
+// the frame size cap, its buffer taken when its header came) and which is handed on after the resume. A close of
+// the peer's that such a read meets is told after the frames it held back, once they are handed on.
 // Returns 1, or 0 for a null module.
 HVCOM_EXPORT int HvComPauseReading(IHvComModule *module, int paused);
 }

@@ -252,7 +252,7 @@ public:
 // True once a flooding sender (`sent` counts its returned sends) stays held by a backed-up socket. It is also held
 // for a moment whenever it gets ahead of the loop thread, so a single look at the count can't tell, and a second
 // look may find it free again.
-bool senderStaysHeld(Client &client, const std::atomic<int> &sent, int timeoutMs = 20000)
+bool senderStaysHeld(Client &client, const std::atomic<int> &sent, int timeoutMs = vextest::waitBound())
 {
     QElapsedTimer sinceLastSend;
     sinceLastSend.start();
@@ -395,6 +395,8 @@ private slots:
     void pauseFromAnotherThreadHoldsAtTheNextFrame();
     void renegotiationWhilePausedLetsWritesGo_data();
     void renegotiationWhilePausedLetsWritesGo();
+    void peerEndDuringAPausedRenegotiationFollowsItsFrames_data();
+    void peerEndDuringAPausedRenegotiationFollowsItsFrames();
     void requestsLeaveWhileAFloodIsRead_data();
     void requestsLeaveWhileAFloodIsRead();
     void resetMidFloodRefusesWhatFollows_data();
@@ -946,7 +948,7 @@ void tst_HvComModuleImp::releaseWhileTheLookupHangs()
     env.insert(QStringLiteral("HVLOG_DIR"), m_logDir.path());
     helper.setProcessEnvironment(env);
     helper.start(QStringLiteral(VEX_LOOKUP_EXIT_HELPER), QStringList());
-    QVERIFY(helper.waitForFinished(10000));
+    QVERIFY(helper.waitForFinished(vextest::waitBound()));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
 }
@@ -1136,7 +1138,7 @@ void tst_HvComModuleImp::receiveCallbackMaySendMoreThanTheRing()
     client.connect(peer.port());
     QTRY_COMPARE(client.rec.codes(), kConnected);
     peer.sendFrame(100, "go");
-    QVERIFY(peer.waitForFrames(burst, 10000));
+    QVERIFY(peer.waitForFrames(burst));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.size(), burst);
     QCOMPARE(frames.first().body, QByteArray("0"));
@@ -1184,7 +1186,7 @@ void tst_HvComModuleImp::queuedFramesOfMixedSizesArriveWholeAndInOrder()
     QVERIFY(peer.waitForFrames(sent));
     peer.sendFrame(100, "go");
     const int total = 2 * sizes.size() * 3;
-    QVERIFY(peer.waitForFrames(total, 10000));
+    QVERIFY(peer.waitForFrames(total));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.size(), total);
     for (int i = 0; i < total; ++i) {
@@ -1533,7 +1535,8 @@ void tst_HvComModuleImp::connectDoesNotWaitForTheTrustedRoots()
 
     // Whichever thread reads it, it gets the CA and the end of the file.
     int fd = -1;
-    QVERIFY(QTest::qWaitFor([&] { return (fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, vextest::waitBound()));
     QCOMPARE(::write(fd, pem.constData(), std::size_t(pem.size())), ssize_t(pem.size()));
     ::close(fd);
     QVERIFY2(returnedFirst, "Connect waited for the CA file");
@@ -1697,7 +1700,7 @@ void tst_HvComModuleImp::tlsRenegotiationDuringAFlood()
     QTRY_COMPARE(peer.renegotiationCount(), 1);
     if (clientSends) // some of the client's frames met the handshake under way
         QVERIFY(g_log->count("frames wait for it") > heldBefore);
-    QVERIFY(peer.waitForFrames(sent, 10000));
+    QVERIFY(peer.waitForFrames(sent));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.size(), sent.load());
     for (int i = 0; i < frames.size(); ++i)
@@ -2048,6 +2051,11 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
     }
     QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore); // the frames met the handshake under way
     QCOMPARE(client.rec.received().size(), 1);
+    // Each read while paused was cut to the room left, not only the reading stopped once the room was gone. The room
+    // can't see the piece of a record that TLS took into its own buffer: one record more at most.
+    constexpr std::size_t kOneRecord = 16 * 1024 + 256;
+    QVERIFY2(client.imp()->mostHeld() <= HvComModuleImp::kReadSize + kOneRecord,
+        qPrintable(QStringLiteral("%1 bytes held").arg(client.imp()->mostHeld())));
 
     HvComPauseReading(client.module, 0);
     QTRY_COMPARE(client.rec.received().size(), 1 + behind);
@@ -2064,6 +2072,88 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
     for (int i = 0; i < kWrites; ++i)
         QCOMPARE(written.at(1 + i), QByteArray::number(i));
     QCOMPARE(client.rec.codes(), kConnected);
+}
+
+void tst_HvComModuleImp::peerEndDuringAPausedRenegotiationFollowsItsFrames_data()
+{
+    QTest::addColumn<bool>("peerReads"); // else the client's hello stays unanswered in the peer's socket
+    QTest::addColumn<bool>("reset"); // else an orderly close (FIN)
+    QTest::addColumn<QList<int>>("codes");
+    const QList<int> closed { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_SOCKET_CLOSED };
+    QTest::newRow("reset while the client's hello waits for an answer") << false << true << closed;
+    // The reset is met by the write of the client's hello.
+    QTest::newRow("reset right behind the request")
+        << true << true << QList<int> { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_SEND_ERROR, HVCOM_NOTIFY_SOCKET_CLOSED };
+    QTest::newRow("closed right behind the request") << true << false << closed;
+}
+
+// The server's frame, its request for a new handshake and three more frames come while reading is paused from the
+// first frame's callback, and then the server ends the connection. The client reads on for the handshake and so
+// meets the end while the frames wait for the resume: they are handed on at the resume, and the end is told after
+// them, as it would be had reading not gone on.
+void tst_HvComModuleImp::peerEndDuringAPausedRenegotiationFollowsItsFrames()
+{
+    QFETCH(bool, peerReads);
+    QFETCH(bool, reset);
+    QFETCH(QList<int>, codes);
+    constexpr int kBehind = 3;
+    TestPeer::Options options = tlsOptions(true);
+    options.tls12Only = true;
+    TestPeer peer(options);
+    Client client(peer.caFile());
+    std::atomic<int> seen { 0 };
+    std::atomic<int> framesAfterTheEnd { 0 };
+    client.onReceive = [&](const tagRecDataMessage &) {
+        // Called with the recorder's lock held: its lists are read directly.
+        for (const tagNotifyMessage &n : client.rec.notes)
+            framesAfterTheEnd += n.type != HVCOM_NOTIFY_CONNECTED;
+        if (++seen == 1) {
+            HvComPauseReading(client.module, 1);
+            client.send(7000, "meets the handshake"); // waits for the handshake: shows it under way
+        }
+    };
+    client.connect(peer.port(), true);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    HvComPauseReading(client.module, 1);
+    QTRY_VERIFY(!client.imp()->isReading());
+    peer.sendFrame(5999, "first");
+    peer.renegotiate();
+    for (int i = 0; i < kBehind; ++i)
+        peer.sendFrame(5000 + i, QByteArray::number(i));
+    // The server runs what it was asked before it takes a frame that came after: once it has this one, the bytes
+    // above have left it.
+    QCOMPARE(client.send(6999, "mark"), 1);
+    QVERIFY(peer.waitForFrames(1));
+    if (peerReads) {
+        peer.closeConnections(reset);
+        QVERIFY(peer.waitForNoOpenConnections());
+    } else {
+        peer.setReading(false, true);
+    }
+
+    const int waitingBefore = g_log->count("frames wait for it");
+    HvComPauseReading(client.module, 0);
+    QTRY_COMPARE(seen.load(), 1);
+    // The client is inside the new handshake (or told the end already, which the check below refuses).
+    QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore || client.rec.codes().size() > 1);
+    QCOMPARE(client.rec.codes(), kConnected);
+    if (!peerReads) {
+        QVERIFY(client.imp()->isReading()); // for the handshake alone
+        peer.closeConnections(true);
+    }
+    QTRY_VERIFY(!client.imp()->isReading()); // the end was met
+    QCOMPARE(client.rec.received().size(), 1);
+
+    HvComPauseReading(client.module, 0);
+    QTRY_COMPARE(client.rec.codes().size(), codes.size());
+    QCOMPARE(client.rec.codes(), codes);
+    QList<QByteArray> expected { "first" };
+    for (int i = 0; i < kBehind; ++i)
+        expected << QByteArray::number(i);
+    QCOMPARE(client.rec.received(), expected);
+    QCOMPARE(framesAfterTheEnd.load(), 0);
+    QCOMPARE(peer.renegotiationCount(), 0);
 }
 
 void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead_data()
@@ -2105,7 +2195,7 @@ void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead()
     int lateAt = -1; // the first frame handed on while the peer still missed frames sent before the previous one
     client.onReceive = [&](const tagRecDataMessage &) {
         ++handedOn;
-        if (lateAt < 0 && handedOn > 1 && !peer.waitForFrames(sentBefore[handedOn - 1], 10000))
+        if (lateAt < 0 && handedOn > 1 && !peer.waitForFrames(sentBefore[handedOn - 1]))
             lateAt = handedOn;
         if (fromCallback)
             sendNext();
@@ -2136,7 +2226,7 @@ void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead()
     const QList<QByteArray> got = client.rec.received();
     for (int i = 0; i < kFlood; ++i)
         QVERIFY2(got.at(i) == floodBody(i), qPrintable(QString::number(i)));
-    QVERIFY(peer.waitForFrames(sent, 10000));
+    QVERIFY(peer.waitForFrames(sent));
     const QList<vextest::PeerFrame> frames = peer.frames();
     QCOMPARE(frames.size(), sent.load());
     for (int i = 0; i < frames.size(); ++i)

@@ -206,7 +206,7 @@ class tst_CTradelinkImp : public QObject
     // Waits for the next envelope the gateway receives after `before` of them.
     std::optional<vextest::ReceivedMessage> next(int before)
     {
-        (void)QTest::qWaitFor([&] { return m_gateway->received().size() > before; }, 5000);
+        (void)QTest::qWaitFor([&] { return m_gateway->received().size() > before; }, vextest::waitBound());
         const auto all = m_gateway->received();
         if (all.size() <= before)
             return std::nullopt;
@@ -218,7 +218,8 @@ class tst_CTradelinkImp : public QObject
         const int connected = m_spi.count(QStringLiteral("onMessageNotify"));
         api->init("127.0.0.1", gateway.port(), "");
         api->connect(false, tls);
-        return QTest::qWaitFor([&] { return m_spi.count(QStringLiteral("onMessageNotify")) > connected; }, 5000)
+        return QTest::qWaitFor(
+                   [&] { return m_spi.count(QStringLiteral("onMessageNotify")) > connected; }, vextest::waitBound())
             && m_spi.last(QStringLiteral("onMessageNotify")).as<TSMessageNotifyField>().msgType == 0;
     }
 
@@ -263,7 +264,7 @@ class tst_CTradelinkImp : public QObject
                 }
                 return false;
             },
-            10000);
+            vextest::waitBound());
         m_gateway->setScript(FuncListQueryMsg, {});
         return settled;
     }
@@ -1028,7 +1029,7 @@ private slots:
         flood.join();
         QTRY_COMPARE(HvComModuleImp::liveObjects(), transportsBefore);
         deaf.peer().setReading(true); // a peer that reads nothing doesn't see the close either
-        QVERIFY(deaf.peer().waitForNoOpenConnections(20000));
+        QVERIFY(deaf.peer().waitForNoOpenConnections());
         m_api->init("127.0.0.1", m_gateway->port(), ""); // release stops the process-wide dispatcher: bring it back
     }
 
@@ -1168,8 +1169,8 @@ private slots:
         });
         other.join();
         const int expected = kFromThread + (pushes ? kFromCallbacks : 0);
-        QVERIFY(own.waitForMessage(EntrustRequestMsg, expected, 10000));
-        QVERIFY(own.waitForMessage(BizHeartbeatMsg, kHeartbeats, 10000));
+        QVERIFY(own.waitForMessage(EntrustRequestMsg, expected));
+        QVERIFY(own.waitForMessage(BizHeartbeatMsg, kHeartbeats));
         QTRY_VERIFY2(held.holding(), "the callbacks never reached the gate");
         QVERIFY2(CTradelinkImp::readingHeldBack() && spi.arrivals.count() < frames,
             "the requests went out after the flood was no longer held back");
@@ -1279,7 +1280,7 @@ private slots:
             QElapsedTimer timer;
             timer.start();
             bool past = false;
-            while (!past && timer.elapsed() < 60000) {
+            while (!past && timer.elapsed() < vextest::waitBound()) {
                 const std::size_t bytes = CTradelinkImp::callbackQueueBytes();
                 const bool held = CTradelinkImp::readingHeldBack();
                 past = bytes > kBound && !held;
