@@ -149,7 +149,7 @@ class TestBizLogicOrders : public QObject
                 }
                 return false;
             },
-            5000);
+            vextest::waitBound());
         if (!seen)
             return { BusPost { QString(), QStringLiteral("marker never arrived"), {}, false } };
         QList<BusPost> posts;
@@ -183,7 +183,7 @@ class TestBizLogicOrders : public QObject
         request.marketCode = TSMarketCode_XSHG;
         request.entrustQuantity = 1000;
         session()->sendEntrustReq(request);
-        if (!m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1, 5000))
+        if (!m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1))
             return QString();
         return QString::fromLatin1(request.requestParams.clientSeqId);
     }
@@ -269,7 +269,7 @@ private slots:
         order.seqId = QString::fromLatin1(request.requestParams.clientSeqId);
         QVERIFY(isDecimal(order.seqId));
         QCOMPARE(QByteArray(request.requestParams.assetProp), kind.toLatin1()); // completed in place
-        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, rows, 5000));
+        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, rows));
 
         for (const QString &step : steps) {
             const QStringList part = step.split(QLatin1Char(':'));

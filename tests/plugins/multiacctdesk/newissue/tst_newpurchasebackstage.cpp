@@ -108,7 +108,7 @@ class tst_NewPurchaseBackstage : public QObject
     {
         auto &map = bonds ? m_bonds : m_stocks;
         map.clear();
-        if (!QTest::qWaitFor([&] { return map.contains(account); }, 5000))
+        if (!QTest::qWaitFor([&] { return map.contains(account); }, vextest::waitBound()))
             return {};
         return map.value(account);
     }
@@ -268,6 +268,7 @@ void tst_NewPurchaseBackstage::bondsAndFirstTimeFlags()
         QStringLiteral("查询资金账户10880002打新证券信息为空!"));
     VexBusinessData::GetInstance()->UpdateVexHrNewSharesInfo("10880001", issue("783002", 101, 4, 50, 10));
     m_bonds.clear();
+    const int resent = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
     emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(4));
     emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 4));
     emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 2)); // a stock list still builds: its flag is set
@@ -277,6 +278,8 @@ void tst_NewPurchaseBackstage::bondsAndFirstTimeFlags()
     emit hub()->signalResetBondFirstTime();
     emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 4));
     QCOMPARE(rowsText(published("10880001", true)), QStringLiteral("783001:债券:1000 783002:债券:50"));
+    // The last round's queries are at the gateway, not on their way into the next function's count.
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg), resent + 2);
 }
 
 void tst_NewPurchaseBackstage::editedCountsByKey()
