@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -491,6 +493,59 @@ private slots:
         QCOMPARE(QDir(m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd"))
                      .entryList({ "withheld-*" }, QDir::Files),
             QStringList());
+    }
+
+    // A gateway that pads the account of a cancel's answer: the line gets its row while the pipeline runs, under the
+    // account as it means, as a line answered plainly does.
+    void cancelAnsweredUnderAPaddedAccountGetsItsRow()
+    {
+        // The first cancel the gateway takes is answered under the account padded, the next plainly: once the
+        // plain answer's row is written, the padded one was handled before it.
+        auto padded = std::make_shared<std::atomic<int>>(0); // the original order of the padded answer
+        m_gateway.setScript(pb::SingleCancellationRequestMsg, [padded](const vextest::KalMessage &request) {
+            const pb::SingleCancellationRequest &cancel = request.singlecancellationrequest();
+            std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+            pb::CommonResponseParams *params = reply->mutable_singlecancellationresponse()->mutable_responseparams();
+            const std::string &origin = cancel.origentrustno();
+            int expected = 0;
+            const bool pad = padded->compare_exchange_strong(expected, std::atoi(origin.c_str() + 1));
+            params->set_fundaccount(cancel.requestparams().fundaccount() + (pad ? " " : ""));
+            params->set_assetprop("0");
+            reply->mutable_singlecancellationresponse()->set_origentrustno(cancel.origentrustno());
+            reply->mutable_singlecancellationresponse()->set_kalorderno(cancel.kalorderno());
+            params->set_errorcode(2001);
+            params->set_errormessage("委托不存在");
+            return reply;
+        });
+        const auto rowOf = [](const QByteArray &rows, int origin) {
+            for (const QByteArray &row : rows.split('\n')) {
+                if (row.contains(",E" + QByteArray::number(origin) + ","))
+                    return row;
+            }
+            return QByteArray();
+        };
+        FileOrderJournal journal;
+        QString resultFile;
+        runCancelFile(
+            journal, "cancel_pad_" + today() + "100000010.csv",
+            QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,E921,4421\nC001," + kSpot + ",A1,E922,4422\n",
+            [&](const QByteArray &rows) {
+                const int first = padded->load();
+                return first != 0 && !rowOf(rows, first == 921 ? 922 : 921).isEmpty();
+            },
+            resultFile);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray row = rowOf(contentOf(resultFile), padded->load());
+        QVERIFY2(row.contains("," + QByteArray(kSpot) + ",") && row.contains(",2001,委托不存在"), row.constData());
+        // Both lines counted as answered, the padded one under its file too.
+        const auto failed = [&] {
+            QList<FileStatistic> files;
+            m_store->AllFileStatistics(files);
+            return files.size() == 1 ? files.first().failCount : -1;
+        };
+        QTRY_COMPARE(failed(), 2);
     }
 
     // A cancel's answer row that someone deleted from the result file after the client stopped (to take it, say):
