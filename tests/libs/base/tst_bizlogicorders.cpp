@@ -484,6 +484,74 @@ private slots:
         QCOMPARE(replies, QStringList { announced });
     }
 
+    void pushWithTheAccountPaddedAnswersItsOrder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("cancel"); // the push confirms a pending cancel instead of answering the order
+        QTest::addColumn<QStringList>("posts");
+
+        const QStringList answered { "reply push=1 status=2 err=0", "order status=2", "order status=2" };
+        QTest::newRow("spot order, the push before its reply") << "0" << false << answered;
+        QTest::newRow("credit order, the push before its reply") << "7" << false << answered;
+        const QStringList cancelled { "reply push=0 status=2 err=0", "order status=2", "cancel PC%1 status=18",
+            "order status=18" };
+        QTest::newRow("spot cancel confirmed by the push") << "0" << true << cancelled;
+        QTest::newRow("credit cancel confirmed by the push") << "7" << true << cancelled;
+    }
+
+    // A gateway that pads the account of a push: the push is still its order's answer (or its pending cancel's),
+    // announced as the account's kind, and nothing of the order is left pending unannounced.
+    void pushWithTheAccountPaddedAnswersItsOrder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, posts);
+
+        static int rows = 0;
+        ++rows;
+        Order order;
+        order.kind = kind;
+        order.account = QString::fromLatin1(kind == QLatin1String("7") ? kCredit : kSpot);
+        order.entrustNo = QStringLiteral("PA%1").arg(rows);
+        const int before = m_net.gateway.receivedCount(pb::EntrustRequestMsg);
+        TSSingleEntrustField request {};
+        setText(request.requestParams.fundAccount, order.account.toLatin1().constData());
+        setText(request.securityCode, "600000");
+        setText(request.kalOrderNo, "K1");
+        request.entrustQuantity = 1000;
+        session()->sendEntrustReq(request);
+        order.seqId = QString::fromLatin1(request.requestParams.clientSeqId);
+        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1));
+
+        Order padded = order;
+        padded.account += QLatin1Char(' ');
+        const QString cancelId = QStringLiteral("PC%1").arg(rows);
+        if (cancel) {
+            m_net.gateway.send(entrustReply(order, 2, 0));
+            TSSingleCancellationField cancellation {};
+            setText(cancellation.requestParams.fundAccount, order.account.toLatin1().constData());
+            setText(cancellation.requestParams.clientSeqId, cancelId.toLatin1().constData());
+            setText(cancellation.origEntrustNo, order.entrustNo.toLatin1().constData());
+            setText(cancellation.kalOrderNo, "K1");
+            session()->sendSingleCancellationReq(cancellation);
+            m_net.gateway.pushEntrust(entrustPush(padded, 18, 0));
+        } else {
+            m_net.gateway.pushEntrust(entrustPush(padded, 2, 0));
+            m_net.gateway.send(entrustReply(order, 2, 0));
+        }
+
+        QStringList lines;
+        for (const BusPost &post : settledPosts()) {
+            lines << render(post);
+            QCOMPARE(isCreditType(post.type), kind == QLatin1String("7"));
+            if (post.type == MSG_OMS_ENTRUST_REPLY || post.type == MSG_CREDIT_ENTRUST_REPLY)
+                QCOMPARE(post.data.value(KEY_CLIENT_SEQ_ID).toString(), order.seqId);
+        }
+        for (QString &post : posts)
+            post = post.contains(QLatin1String("%1")) ? post.arg(rows) : post;
+        QCOMPARE(lines, posts);
+    }
+
     // Pushes of two accounts, stock accounts and securities in turn: each order event carries its own push's
     // texts, however often the same ones came before.
     void orderEventsCarryTheirOwnPushsTexts()
