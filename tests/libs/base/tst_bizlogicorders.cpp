@@ -160,6 +160,16 @@ class TestBizLogicOrders : public QObject
         return posts;
     }
 
+    // Takes the link down and keeps it down until the gateway takes connections again.
+    void takeLinkDown()
+    {
+        if (!session()->GetConnectStatus())
+            return;
+        m_net.gateway.refuseConnections(true);
+        m_net.gateway.dropConnections();
+        QTRY_VERIFY(!session()->GetConnectStatus());
+    }
+
     TSEntrustEntityField stored(const Order &order)
     {
         TSEntrustEntityField record {};
@@ -767,11 +777,9 @@ private slots:
         QFETCH(QString, replyType);
         QFETCH(QString, what);
 
-        if (session()->GetConnectStatus()) {
-            m_net.gateway.refuseConnections(true);
-            m_net.gateway.dropConnections();
-            QTRY_VERIFY(!session()->GetConnectStatus());
-        }
+        takeLinkDown();
+        if (QTest::currentTestFailed())
+            return;
         const int before = m_net.gateway.received().size();
         static int rows = 0;
         const QByteArray seqId = QByteArray("LD") + QByteArray::number(++rows);
@@ -878,7 +886,9 @@ private slots:
     // cannot subscribe. A refused subscription sent behind them marks the point by which they would have posted.
     void lookUpsWhileLinkDownStaySilent()
     {
-        QVERIFY(!session()->GetConnectStatus());
+        takeLinkDown();
+        if (QTest::currentTestFailed())
+            return;
         m_bus.clear();
         TSQueryNewSharesInfoField info {};
         setText(info.requestParams.fundAccount, kIpo);
@@ -898,10 +908,34 @@ private slots:
 
     void refusedOrderLeavesNothingPending()
     {
-        QVERIFY(!m_refusedSeqIds.isEmpty());
+        if (m_refusedSeqIds.isEmpty()) {
+            // Run alone: an order refused while the link is down, as the refusals above leave them.
+            takeLinkDown();
+            if (QTest::currentTestFailed())
+                return;
+            TSSingleEntrustField refused {};
+            setText(refused.requestParams.fundAccount, kSpot);
+            setText(refused.requestParams.clientSeqId, "LDALONE");
+            setText(refused.securityCode, "600000");
+            refused.entrustQuantity = 100;
+            session()->sendEntrustReq(refused);
+            const auto answered = [&] {
+                for (const BusPost &post : m_bus.posts()) {
+                    if (post.type == MSG_OMS_ENTRUST_REPLY
+                        && post.data.value(KEY_CLIENT_SEQ_ID).toString() == QLatin1String("LDALONE"))
+                        return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY(answered());
+            m_refusedSeqIds << QStringLiteral("LDALONE");
+        }
         m_net.gateway.refuseConnections(false);
         session()->connect(); // the client's reconnect service would ask for it
         QTRY_VERIFY(session()->GetConnectStatus());
+        // What the refusal posted is behind the marker: only the push's posts count.
+        settledPosts();
+        m_bus.clear();
         // A later push with a refused order's id is an order update, never a second answer to it.
         Order order { QString::fromLatin1(kSpot), QStringLiteral("0"), QStringLiteral("R1"), m_refusedSeqIds.first() };
         m_net.gateway.pushEntrust(entrustPush(order, 2, 0));
