@@ -673,7 +673,11 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
         // Converted once for the store, the reconciliation, the bookkeeping and the event.
         const QString account = RecentTexts::of(order.custId);
         const QString entrustNo = text(order.entrustNo);
-        const TSFundAccountType type = VexBusinessData::GetInstance()->GetFundAccountType(account);
+        // The order is filed under the account as the push names it, but a padded account is the same account: its
+        // kind decides the store and the announcements, as its pending order and cancels are found without the
+        // padding.
+        const TSFundAccountType type
+            = VexBusinessData::GetInstance()->GetFundAccountType(AnswerFields::trimmedText(account));
         const bool credit = static_cast<int>(type) == 7;
 
         int stored = 0;

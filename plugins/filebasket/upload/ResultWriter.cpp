@@ -2,6 +2,7 @@
 
 #include "FileStatisticStore.h"
 
+#include <AnswerFieldsQt.h>
 #include <MessageIdentifiers.h>
 #include <VexBusinessData.h>
 
@@ -34,7 +35,8 @@ bool ResultWriter::match(const QVariantMap &reply, Match &out) const
     out.fileName = m_store->FileNameOf(out.clientSeqId);
     if (out.fileName.isEmpty())
         return false;
-    out.fundAccount = reply.value(KEY_FUND_ACCOUNT).toString();
+    // Padded, the account would be found under no type and the line's answer would get no row.
+    out.fundAccount = AnswerFields::trimmedText(reply.value(KEY_FUND_ACCOUNT).toString());
     out.accountType = VexBusinessData::GetInstance()->GetFundAccountType(out.fundAccount);
     if (out.accountType != TSFundAccountType_SPOT && out.accountType != TSFundAccountType_CREDIT)
         return false;

@@ -207,8 +207,8 @@ void NewPurchaseBackstage::slotQueryAllFundsQuoto()
 
 void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
 {
-    m_awaitedInfo.clear();
-    m_errorTexts.clear();
+    InfoRound &round = m_infoRounds[int(type)];
+    round = InfoRound();
     for (const QString &fa : m_ipoFundAccounts) {
         if (!loggedIn(fa))
             continue;
@@ -219,7 +219,7 @@ void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
         fillMember(request.cust_id, fa, 15);
         request.securityType = type;
         // Awaited before it is sent: its reply comes through this thread's queue, after this slot.
-        m_awaitedInfo.insert(seq);
+        round.awaited.insert(seq);
         VexBizLogic::GetInstance()->sendNewSharesInfoReq(request);
     }
 }
@@ -297,7 +297,11 @@ void NewPurchaseBackstage::slotOnQueryStockInfo(QVariantMap data)
         return;
     const QString fa = data.value(KEY_FUND_ACCOUNT).toString();
     // A gateway may pad the id it echoes.
-    if (!m_awaitedInfo.remove(AnswerFields::trimmedText(data.value(KEY_CLIENT_SEQ_ID).toString()))) {
+    const QString seq = AnswerFields::trimmedText(data.value(KEY_CLIENT_SEQ_ID).toString());
+    auto round = m_infoRounds.begin();
+    while (round != m_infoRounds.end() && !round->awaited.remove(seq))
+        ++round;
+    if (round == m_infoRounds.end()) {
         // Not of the newest round (an earlier query's late answer, or one sent elsewhere): its issues are in the
         // store for the round's own answers to read; it neither counts nor warns.
         if (data.contains(KEY_ERROR_CODE) || data.contains(KEY_RESULT_CODE))
@@ -306,26 +310,27 @@ void NewPurchaseBackstage::slotOnQueryStockInfo(QVariantMap data)
             buildLists(fa, type);
         return;
     }
+    QStringList &errorTexts = round->errorTexts;
     if (data.contains(KEY_ERROR_CODE)) {
         logReply("NewSharesInfo", data);
-        m_errorTexts << QStringLiteral("查询资金账户%1打新证券信息失败!失败原因：%2。")
-                            .arg(fa, data.value(KEY_ERROR_MESSAGE).toString());
+        errorTexts << QStringLiteral("查询资金账户%1打新证券信息失败!失败原因：%2。")
+                          .arg(fa, data.value(KEY_ERROR_MESSAGE).toString());
     } else if (data.contains(KEY_RESULT_CODE)) {
         logReply("NewSharesInfo", data);
-        m_errorTexts << QStringLiteral("查询资金账户%1打新证券信息为空!").arg(fa);
+        errorTexts << QStringLiteral("查询资金账户%1打新证券信息为空!").arg(fa);
     } else {
         buildLists(fa, type);
     }
-    if (m_awaitedInfo.isEmpty()) {
-        if (!m_errorTexts.isEmpty()) {
-            emit SignalCenter::GetInstance()->signalNspMessageBox(
-                QVariantMap { { QStringLiteral("icon"), 2 }, { QStringLiteral("title"), QStringLiteral("警告") },
-                    { QStringLiteral("info"), m_errorTexts.join(QLatin1Char('\n')) },
-                    { QStringLiteral("buttonType"), 1 } });
+    if (round->awaited.isEmpty()) {
+        if (!errorTexts.isEmpty()) {
+            emit SignalCenter::GetInstance()->signalNspMessageBox(QVariantMap { { QStringLiteral("icon"), 2 },
+                { QStringLiteral("title"), QStringLiteral("警告") },
+                { QStringLiteral("info"), errorTexts.join(QLatin1Char('\n')) }, { QStringLiteral("buttonType"), 1 } });
         }
-        if (m_stockFirstTime && type == 2)
+        // The round completed is the kind it was sent for.
+        if (round.key() == 2)
             m_stockFirstTime = false;
-        if (m_bondFirstTime && type == 4)
+        else if (round.key() == 4)
             m_bondFirstTime = false;
     }
 }

@@ -94,10 +94,16 @@ private:
     QMap<QString, StockFundAccountInfo> m_mapFundAccountInfo;
     QMap<QString, QList<StockInfo>> m_mapStockInfo;
     QMap<QString, QList<StockInfo>> m_mapBondInfo;
-    // Sequence ids of the newest round of issue queries still unanswered. A reply of an older round is not one of
-    // them: it must not complete this round, or the round's own answers would find the lists already kept.
-    QSet<QString> m_awaitedInfo;
-    QStringList m_errorTexts;
+    // The newest round of issue queries of one kind (stocks, bonds): the sequence ids still unanswered and the
+    // failures told so far. A reply of an older round is not one of them: it must not complete this round, or the
+    // round's own answers would find the lists already kept. The kinds' rounds run side by side (both pages open
+    // one after the other), so each awaits its own answers.
+    struct InfoRound
+    {
+        QSet<QString> awaited;
+        QStringList errorTexts;
+    };
+    QMap<int, InfoRound> m_infoRounds; // by security type
     bool m_stockFirstTime = true;
     bool m_bondFirstTime = true;
     QList<int> m_pendingUpdates;

@@ -149,7 +149,7 @@ class TestBizLogicOrders : public QObject
                 }
                 return false;
             },
-            5000);
+            vextest::waitBound());
         if (!seen)
             return { BusPost { QString(), QStringLiteral("marker never arrived"), {}, false } };
         QList<BusPost> posts;
@@ -158,6 +158,16 @@ class TestBizLogicOrders : public QObject
                 posts.append(post);
         }
         return posts;
+    }
+
+    // Takes the link down and keeps it down until the gateway takes connections again.
+    void takeLinkDown()
+    {
+        if (!session()->GetConnectStatus())
+            return;
+        m_net.gateway.refuseConnections(true);
+        m_net.gateway.dropConnections();
+        QTRY_VERIFY(!session()->GetConnectStatus());
     }
 
     TSEntrustEntityField stored(const Order &order)
@@ -183,7 +193,7 @@ class TestBizLogicOrders : public QObject
         request.marketCode = TSMarketCode_XSHG;
         request.entrustQuantity = 1000;
         session()->sendEntrustReq(request);
-        if (!m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1, 5000))
+        if (!m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1))
             return QString();
         return QString::fromLatin1(request.requestParams.clientSeqId);
     }
@@ -269,7 +279,7 @@ private slots:
         order.seqId = QString::fromLatin1(request.requestParams.clientSeqId);
         QVERIFY(isDecimal(order.seqId));
         QCOMPARE(QByteArray(request.requestParams.assetProp), kind.toLatin1()); // completed in place
-        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, rows, 5000));
+        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, rows));
 
         for (const QString &step : steps) {
             const QStringList part = step.split(QLatin1Char(':'));
@@ -482,6 +492,74 @@ private slots:
             replies << render(post);
         }
         QCOMPARE(replies, QStringList { announced });
+    }
+
+    void pushWithTheAccountPaddedAnswersItsOrder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("cancel"); // the push confirms a pending cancel instead of answering the order
+        QTest::addColumn<QStringList>("posts");
+
+        const QStringList answered { "reply push=1 status=2 err=0", "order status=2", "order status=2" };
+        QTest::newRow("spot order, the push before its reply") << "0" << false << answered;
+        QTest::newRow("credit order, the push before its reply") << "7" << false << answered;
+        const QStringList cancelled { "reply push=0 status=2 err=0", "order status=2", "cancel PC%1 status=18",
+            "order status=18" };
+        QTest::newRow("spot cancel confirmed by the push") << "0" << true << cancelled;
+        QTest::newRow("credit cancel confirmed by the push") << "7" << true << cancelled;
+    }
+
+    // A gateway that pads the account of a push: the push is still its order's answer (or its pending cancel's),
+    // announced as the account's kind, and nothing of the order is left pending unannounced.
+    void pushWithTheAccountPaddedAnswersItsOrder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, posts);
+
+        static int rows = 0;
+        ++rows;
+        Order order;
+        order.kind = kind;
+        order.account = QString::fromLatin1(kind == QLatin1String("7") ? kCredit : kSpot);
+        order.entrustNo = QStringLiteral("PA%1").arg(rows);
+        const int before = m_net.gateway.receivedCount(pb::EntrustRequestMsg);
+        TSSingleEntrustField request {};
+        setText(request.requestParams.fundAccount, order.account.toLatin1().constData());
+        setText(request.securityCode, "600000");
+        setText(request.kalOrderNo, "K1");
+        request.entrustQuantity = 1000;
+        session()->sendEntrustReq(request);
+        order.seqId = QString::fromLatin1(request.requestParams.clientSeqId);
+        QVERIFY(m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1));
+
+        Order padded = order;
+        padded.account += QLatin1Char(' ');
+        const QString cancelId = QStringLiteral("PC%1").arg(rows);
+        if (cancel) {
+            m_net.gateway.send(entrustReply(order, 2, 0));
+            TSSingleCancellationField cancellation {};
+            setText(cancellation.requestParams.fundAccount, order.account.toLatin1().constData());
+            setText(cancellation.requestParams.clientSeqId, cancelId.toLatin1().constData());
+            setText(cancellation.origEntrustNo, order.entrustNo.toLatin1().constData());
+            setText(cancellation.kalOrderNo, "K1");
+            session()->sendSingleCancellationReq(cancellation);
+            m_net.gateway.pushEntrust(entrustPush(padded, 18, 0));
+        } else {
+            m_net.gateway.pushEntrust(entrustPush(padded, 2, 0));
+            m_net.gateway.send(entrustReply(order, 2, 0));
+        }
+
+        QStringList lines;
+        for (const BusPost &post : settledPosts()) {
+            lines << render(post);
+            QCOMPARE(isCreditType(post.type), kind == QLatin1String("7"));
+            if (post.type == MSG_OMS_ENTRUST_REPLY || post.type == MSG_CREDIT_ENTRUST_REPLY)
+                QCOMPARE(post.data.value(KEY_CLIENT_SEQ_ID).toString(), order.seqId);
+        }
+        for (QString &post : posts)
+            post = post.contains(QLatin1String("%1")) ? post.arg(rows) : post;
+        QCOMPARE(lines, posts);
     }
 
     // Pushes of two accounts, stock accounts and securities in turn: each order event carries its own push's
@@ -699,11 +777,9 @@ private slots:
         QFETCH(QString, replyType);
         QFETCH(QString, what);
 
-        if (session()->GetConnectStatus()) {
-            m_net.gateway.refuseConnections(true);
-            m_net.gateway.dropConnections();
-            QTRY_VERIFY(!session()->GetConnectStatus());
-        }
+        takeLinkDown();
+        if (QTest::currentTestFailed())
+            return;
         const int before = m_net.gateway.received().size();
         static int rows = 0;
         const QByteArray seqId = QByteArray("LD") + QByteArray::number(++rows);
@@ -810,7 +886,9 @@ private slots:
     // cannot subscribe. A refused subscription sent behind them marks the point by which they would have posted.
     void lookUpsWhileLinkDownStaySilent()
     {
-        QVERIFY(!session()->GetConnectStatus());
+        takeLinkDown();
+        if (QTest::currentTestFailed())
+            return;
         m_bus.clear();
         TSQueryNewSharesInfoField info {};
         setText(info.requestParams.fundAccount, kIpo);
@@ -830,10 +908,34 @@ private slots:
 
     void refusedOrderLeavesNothingPending()
     {
-        QVERIFY(!m_refusedSeqIds.isEmpty());
+        if (m_refusedSeqIds.isEmpty()) {
+            // Run alone: an order refused while the link is down, as the refusals above leave them.
+            takeLinkDown();
+            if (QTest::currentTestFailed())
+                return;
+            TSSingleEntrustField refused {};
+            setText(refused.requestParams.fundAccount, kSpot);
+            setText(refused.requestParams.clientSeqId, "LDALONE");
+            setText(refused.securityCode, "600000");
+            refused.entrustQuantity = 100;
+            session()->sendEntrustReq(refused);
+            const auto answered = [&] {
+                for (const BusPost &post : m_bus.posts()) {
+                    if (post.type == MSG_OMS_ENTRUST_REPLY
+                        && post.data.value(KEY_CLIENT_SEQ_ID).toString() == QLatin1String("LDALONE"))
+                        return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY(answered());
+            m_refusedSeqIds << QStringLiteral("LDALONE");
+        }
         m_net.gateway.refuseConnections(false);
         session()->connect(); // the client's reconnect service would ask for it
         QTRY_VERIFY(session()->GetConnectStatus());
+        // What the refusal posted is behind the marker: only the push's posts count.
+        settledPosts();
+        m_bus.clear();
         // A later push with a refused order's id is an order update, never a second answer to it.
         Order order { QString::fromLatin1(kSpot), QStringLiteral("0"), QStringLiteral("R1"), m_refusedSeqIds.first() };
         m_net.gateway.pushEntrust(entrustPush(order, 2, 0));

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -309,7 +311,7 @@ private slots:
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway.port()), QString());
         session->connect();
-        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound()));
     }
     void init()
     {
@@ -378,8 +380,8 @@ private slots:
                 .toUtf8());
         drop("cancel_run_" + today() + "100000002.csv",
             QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot + ",A1,E900,\n");
-        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, orders + 1, 10000).has_value());
-        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1, 10000).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, orders + 1).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1).has_value());
         m_pipeline->stopAll();
         QVERIFY(m_orderScanner->isFinished());
         QVERIFY(m_cancelScanner->isFinished());
@@ -455,7 +457,7 @@ private slots:
         renameIn("cancel_ln_" + today() + "100000004.csv",
             QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
                 + ",A1,E901,4401\n");
-        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1, 10000).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1).has_value());
         // Answered: counted on the desk, but no row through the link.
         const auto failed = [&] {
             QList<FileStatistic> files;
@@ -491,6 +493,59 @@ private slots:
         QCOMPARE(QDir(m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd"))
                      .entryList({ "withheld-*" }, QDir::Files),
             QStringList());
+    }
+
+    // A gateway that pads the account of a cancel's answer: the line gets its row while the pipeline runs, under the
+    // account as it means, as a line answered plainly does.
+    void cancelAnsweredUnderAPaddedAccountGetsItsRow()
+    {
+        // The first cancel the gateway takes is answered under the account padded, the next plainly: once the
+        // plain answer's row is written, the padded one was handled before it.
+        auto padded = std::make_shared<std::atomic<int>>(0); // the original order of the padded answer
+        m_gateway.setScript(pb::SingleCancellationRequestMsg, [padded](const vextest::KalMessage &request) {
+            const pb::SingleCancellationRequest &cancel = request.singlecancellationrequest();
+            std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+            pb::CommonResponseParams *params = reply->mutable_singlecancellationresponse()->mutable_responseparams();
+            const std::string &origin = cancel.origentrustno();
+            int expected = 0;
+            const bool pad = padded->compare_exchange_strong(expected, std::atoi(origin.c_str() + 1));
+            params->set_fundaccount(cancel.requestparams().fundaccount() + (pad ? " " : ""));
+            params->set_assetprop("0");
+            reply->mutable_singlecancellationresponse()->set_origentrustno(cancel.origentrustno());
+            reply->mutable_singlecancellationresponse()->set_kalorderno(cancel.kalorderno());
+            params->set_errorcode(2001);
+            params->set_errormessage("委托不存在");
+            return reply;
+        });
+        const auto rowOf = [](const QByteArray &rows, int origin) {
+            for (const QByteArray &row : rows.split('\n')) {
+                if (row.contains(",E" + QByteArray::number(origin) + ","))
+                    return row;
+            }
+            return QByteArray();
+        };
+        FileOrderJournal journal;
+        QString resultFile;
+        runCancelFile(
+            journal, "cancel_pad_" + today() + "100000010.csv",
+            QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,E921,4421\nC001," + kSpot + ",A1,E922,4422\n",
+            [&](const QByteArray &rows) {
+                const int first = padded->load();
+                return first != 0 && !rowOf(rows, first == 921 ? 922 : 921).isEmpty();
+            },
+            resultFile);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray row = rowOf(contentOf(resultFile), padded->load());
+        QVERIFY2(row.contains("," + QByteArray(kSpot) + ",") && row.contains(",2001,委托不存在"), row.constData());
+        // Both lines counted as answered, the padded one under its file too.
+        const auto failed = [&] {
+            QList<FileStatistic> files;
+            m_store->AllFileStatistics(files);
+            return files.size() == 1 ? files.first().failCount : -1;
+        };
+        QTRY_COMPARE(failed(), 2);
     }
 
     // A cancel's answer row that someone deleted from the result file after the client stopped (to take it, say):
@@ -667,7 +722,7 @@ private slots:
             pipeline.setPaused(false);
             renameIn((cancels ? "cancel_take_" : "order_take_") + today() + "100000007.csv",
                 linesNumbered(cancels, 801, 803));
-            QVERIFY(m_gateway.waitForMessage(type, before + 3, 10000).has_value());
+            QVERIFY(m_gateway.waitForMessage(type, before + 3).has_value());
             QTRY_COMPARE(rowsById({ resultFile }).size(), unanswered ? 2 : 3);
             pipeline.stopAll();
         }
@@ -849,14 +904,13 @@ private slots:
         renameIn(name, algoCreateFile("asked", createAndRun));
         const QString results = m_orderResults->filePath(OrderResult::AlgoFile);
         if (sent)
-            QVERIFY(m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, before + 1, 10000).has_value());
+            QVERIFY(m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, before + 1).has_value());
         else
             QTRY_VERIFY(contentOf(results).contains(QFileInfo(name).completeBaseName().toUtf8()));
         renameIn("algocreate_after_" + today() + "100000008.json",
             algoCreateFile("after", QJsonValue(QJsonValue::Undefined)));
         const int count = before + (sent ? 2 : 1);
-        const std::optional<vextest::ReceivedMessage> last
-            = m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, count, 10000);
+        const std::optional<vextest::ReceivedMessage> last = m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, count);
         QVERIFY2(last.has_value(), contentOf(results).constData());
         QCOMPARE(QString::fromStdString(last->envelope.algotaskrequest().algotaskname()), QStringLiteral("after"));
         QStringList names;

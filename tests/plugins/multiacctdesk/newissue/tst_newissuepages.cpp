@@ -39,10 +39,6 @@ namespace pb = com::halvanesec::trellon::plenwise::model;
 
 namespace {
 
-// What the page waits for comes through the gateway, the session and the desk's threads: a bound that only ends a
-// stuck test, for a loaded machine under the sanitizers.
-constexpr int kSettle = 30000;
-
 // Answers the next message box with the named button ("btnLeft" confirms, "" closes it); keeps its text.
 void answerNextBox(const QString &button, QString *text = nullptr)
 {
@@ -290,7 +286,7 @@ void tst_NewIssuePages::guideToPage()
     MulAccountTransWidget desk;
     desk.resize(1400, 800);
     desk.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&desk));
+    QVERIFY(QTest::qWaitForWindowExposed(&desk, vextest::waitBound()));
     QTreeWidget *tree = desk.guide()->tree();
     if (page == QLatin1String("NewBond")) // the group row is tried after another page is showing
         desk.slotGuideTypeChanged(9);
@@ -446,7 +442,7 @@ void tst_NewIssuePages::lateAnswerOfAnEarlierQuery()
     desk.slotGuideTypeChanged(8);
     NewStock *page = desk.newStockPage();
     QVERIFY(page);
-    const auto query = m_link.gateway.waitForMessage(pb::NewSharesInfoQueryMsg, queries + 1, kSettle);
+    const auto query = m_link.gateway.waitForMessage(pb::NewSharesInfoQueryMsg, queries + 1);
     QVERIFY(query);
     // The earlier query's answer (three issues) first, shown while the page's own query is out.
     vextest::KalMessage late = issuesReply(query->envelope, { "732001", "787001", "301001" });

@@ -1,8 +1,8 @@
 // The subscription backstage: the lists per account as tables (STAR prefixes, quota clamping and re-clamping per
-// market, purchased detection, bonds, first-time flags, edited counts by key), one summary per batch over the
-// loopback gateway (also with a refused and a lost reply, and the next batch counted afresh), ticked rows that
-// cannot be subscribed kept back and named with their reasons, failed subscriptions stored as type-19 rows, and the
-// thread joined at teardown with a batch in flight.
+// market, purchased detection, bonds, first-time flags, the stock and bond rounds side by side, edited counts by
+// key), one summary per batch over the loopback gateway (also with a refused and a lost reply, and the next batch
+// counted afresh), ticked rows that cannot be subscribed kept back and named with their reasons, failed
+// subscriptions stored as type-19 rows, and the thread joined at teardown with a batch in flight.
 
 #include "MultiacctdeskFixture.h"
 
@@ -108,9 +108,25 @@ class tst_NewPurchaseBackstage : public QObject
     {
         auto &map = bonds ? m_bonds : m_stocks;
         map.clear();
-        if (!QTest::qWaitFor([&] { return map.contains(account); }, 5000))
+        if (!QTest::qWaitFor([&] { return map.contains(account); }, vextest::waitBound()))
             return {};
         return map.value(account);
+    }
+    // The ids of the issue queries the gateway received after its first `before`, keyed "kind account".
+    QMap<QString, QString> queriedIds(int before, int count)
+    {
+        QMap<QString, QString> ids;
+        for (int n = before + 1; n <= before + count; ++n) {
+            const auto query = m_link.gateway.waitForMessage(pb::NewSharesInfoQueryMsg, n);
+            if (!query)
+                return {};
+            const auto &sent = query->envelope.newsharesinfoquery();
+            ids.insert(QStringLiteral("%1 %2")
+                           .arg(int(sent.securitytype()))
+                           .arg(QString::fromStdString(sent.requestparams().fundaccount())),
+                QString::fromStdString(sent.requestparams().clientseqid()));
+        }
+        return ids;
     }
 
 private slots:
@@ -169,6 +185,8 @@ private slots:
     void purchasedStatuses_data();
     void purchasedStatuses();
     void bondsAndFirstTimeFlags();
+    void eachKindOfRoundAwaitsItsOwnAnswers_data();
+    void eachKindOfRoundAwaitsItsOwnAnswers();
     void editedCountsByKey();
     void oneSummaryPerBatch();
     void onlySubscribableRowsAreSent();
@@ -268,6 +286,7 @@ void tst_NewPurchaseBackstage::bondsAndFirstTimeFlags()
         QStringLiteral("查询资金账户10880002打新证券信息为空!"));
     VexBusinessData::GetInstance()->UpdateVexHrNewSharesInfo("10880001", issue("783002", 101, 4, 50, 10));
     m_bonds.clear();
+    const int resent = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
     emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(4));
     emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 4));
     emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 2)); // a stock list still builds: its flag is set
@@ -277,6 +296,57 @@ void tst_NewPurchaseBackstage::bondsAndFirstTimeFlags()
     emit hub()->signalResetBondFirstTime();
     emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 4));
     QCOMPARE(rowsText(published("10880001", true)), QStringLiteral("783001:债券:1000 783002:债券:50"));
+    // The last round's queries are at the gateway, not on their way into the next function's count.
+    QTRY_COMPARE(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg), resent + 2);
+}
+
+void tst_NewPurchaseBackstage::eachKindOfRoundAwaitsItsOwnAnswers_data()
+{
+    QTest::addColumn<QList<int>>("kinds"); // the kinds of round in the order they are opened
+    QTest::newRow("stocks, then bonds before the stock answers") << QList<int> { 2, 4 };
+    QTest::newRow("bonds, then stocks before the bond answers") << QList<int> { 4, 2 };
+}
+
+// The new stock page and the new bond page opened one after the other: each round completes by its own answers,
+// whichever came first, so that neither kind's lists are built anew by the re-queries after a purchase summary.
+void tst_NewPurchaseBackstage::eachKindOfRoundAwaitsItsOwnAnswers()
+{
+    QFETCH(QList<int>, kinds);
+    const QStringList accounts { "10880001", "10880002" };
+    const auto answer = [&](const QMap<QString, QString> &ids) {
+        for (int kind : kinds) {
+            for (const QString &account : accounts) {
+                emit hub()->signalOnQueryAllStockInfo(
+                    infoReply(account, kind, ids.value(QStringLiteral("%1 %2").arg(kind).arg(account))));
+            }
+        }
+    };
+    m_stocks.clear();
+    m_bonds.clear();
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880002", 101, 5000));
+    const int before = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    for (int kind : kinds)
+        emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(kind));
+    const QMap<QString, QString> ids = queriedIds(before, 4);
+    QCOMPARE(ids.size(), 4);
+    answer(ids);
+    QTRY_COMPARE(rowsText(m_stocks.value("10880002")), QStringLiteral("732001:普通股票:5000"));
+    // (An earlier function may have added a bond issue of its own.)
+    QTRY_VERIFY(rowsText(m_bonds.value("10880001")).startsWith(QStringLiteral("783001:债券:1000")));
+
+    // The trader types a quantity; a summary's re-queries follow, answered with the same quotas and issues.
+    emit hub()->signalStockCountChanged("10880002_732001", 1500);
+    const int again = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    for (int kind : kinds)
+        emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(kind));
+    const QMap<QString, QString> reIds = queriedIds(again, 4);
+    QCOMPARE(reIds.size(), 4);
+    m_bonds.clear();
+    answer(reIds);
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880002", 101, 5000));
+    // The quota's publication comes after any list the answers before it would have built.
+    QCOMPARE(rowsText(published("10880002")), QStringLiteral("732001:普通股票:1500"));
+    QVERIFY(!m_bonds.contains("10880001"));
 }
 
 void tst_NewPurchaseBackstage::editedCountsByKey()
