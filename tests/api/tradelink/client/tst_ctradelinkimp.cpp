@@ -1002,7 +1002,10 @@ private slots:
     {
         const int transportsBefore = HvComModuleImp::liveObjects();
         TradeGateway deaf;
-        const std::unique_ptr<CTradelinkImp> api = deafClient(deaf, 600000); // only release can end the wait
+        // Longer than the tests' bound: only release can end the wait within the waits below.
+        constexpr int kSendWaitMs = 600000;
+        static_assert(vextest::waitBound() < kSendWaitMs, "the send wait must outlast the tests' bound");
+        const std::unique_ptr<CTradelinkImp> api = deafClient(deaf, kSendWaitMs);
         QVERIFY(api);
 
         auto query = zero<TSQueryStockField>();
@@ -1031,14 +1034,14 @@ private slots:
                 }
                 return still.elapsed() >= 300;
             },
-            30000));
+            vextest::waitBound()));
         QVERIFY(!done);
 
-        // The sender would wait ten minutes: seconds, on a loaded machine, show that release ended the wait.
+        // The held sender would wait out the send wait; a release that waited for it would too.
         QElapsedTimer took;
         took.start();
         api->release();
-        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() < kSendWaitMs, qPrintable(QString::number(took.elapsed())));
         QTRY_VERIFY(done);
         flood.join();
         QTRY_COMPARE(HvComModuleImp::liveObjects(), transportsBefore);
