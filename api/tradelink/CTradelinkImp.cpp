@@ -50,6 +50,7 @@ struct Globals
     std::atomic<int> awaitedCount { 0 };
     // Replies read so far: each reply's number tells whether it was read before a waiting request went out.
     std::atomic<std::uint64_t> repliesRead { 0 };
+    std::atomic<tradelink::detail::ReplyNumberedHook> replyNumbered { nullptr };
 };
 
 Globals &globals()
@@ -599,6 +600,11 @@ std::uint64_t CTradelinkImp::repliesRead()
     return globals().repliesRead.load();
 }
 
+void tradelink::detail::setReplyNumberedHook(ReplyNumberedHook hook)
+{
+    globals().replyNumbered.store(hook);
+}
+
 std::uint64_t CTradelink::calledBackReadMark()
 {
     return t_calledBackMark;
@@ -722,6 +728,8 @@ bool CTradelinkImp::onRecData(
     // mark, as large as the reply limits let it be). Pushes have no reply to carry a refusal and are kept, as is
     // every frame already read when no caller waits.
     const std::uint64_t mark = globals().repliesRead.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (const tradelink::detail::ReplyNumberedHook hook = globals().replyNumbered.load(std::memory_order_relaxed))
+        hook(envelope->messagetype(), mark);
     const bool awaited = takeAwaited(*envelope, mark);
     if (!awaited && dispatcher->heldOpen() && dispatcher->bound() != 0
         && dispatcher->heldBytes() > 2 * dispatcher->bound() && envelope->messagetype() != TrellonTransactionPushMsg

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 class IHvComModule;
@@ -28,6 +29,13 @@ namespace com::halvanesec::trellon::plenwise::model {
 class KalMessage;
 class CommonRequestParams;
 } // namespace com::halvanesec::trellon::plenwise::model
+
+namespace tradelink::detail {
+// Test hook: called on the reading thread with each reply's type and number, once the reply is numbered and before it
+// is looked for among the replies callers wait for. Null (the default): nothing is called.
+using ReplyNumberedHook = void (*)(int replyType, std::uint64_t mark);
+void setReplyNumberedHook(ReplyNumberedHook hook);
+} // namespace tradelink::detail
 
 // The one implementation of CTradelink. Its strings are guarded by one mutex, so a request on one
 // thread and a heartbeat answer on the dispatcher thread never see a half-written value.

@@ -843,7 +843,7 @@ void tst_HvComModuleImp::unansweredConnectTimesOut()
         return;
     }
     QTRY_COMPARE(client.rec.codes(), QList<int> { HVCOM_NOTIFY_CONNECT_ERROR });
-    QVERIFY(timer.elapsed() >= 150);
+    QVERIFY(timer.elapsed() >= 150); // not before the time-out; load only makes it later
     QCOMPARE(g_log->count("no answer from 127.0.0.1"), timeoutsBefore + 1);
     QCOMPARE(int(client.rec.note(0).port), int(silent.port));
 }
@@ -918,21 +918,15 @@ void tst_HvComModuleImp::releaseWhileTheLookupHangs()
     const int objectsBefore = HvComModuleImp::liveObjects();
     const int attemptsBefore = HvComModuleImp::liveAttempts();
     auto client = std::make_unique<Client>();
-    QElapsedTimer timer;
-    std::atomic<qint64> took { -1 };
     std::unique_ptr<Background> release;
     SlowLookups held; // let go before the release thread is joined, should Release be stuck in the lookup
     client->connect(4, false, false, "gateway.slow.test");
     QTRY_COMPARE(Resolver::instance().waiting(), 1);
 
-    timer.start();
-    release = std::make_unique<Background>([&client, &timer, &took] {
-        client->release();
-        took = timer.elapsed();
-    });
-    // A Release that waits for the resolver takes its time-outs, 20 s and more.
+    release = std::make_unique<Background>([&client] { client->release(); });
+    // The lookup hangs until the test lets it go below: a Release that waited for the resolver would not finish.
     QTRY_VERIFY(release->isFinished());
-    QVERIFY2(took.load() < 10000, QByteArray::number(took.load()));
+    QCOMPARE(Resolver::instance().waiting(), 1);
     QCOMPARE(HvComModuleImp::liveObjects(), objectsBefore);
     // Only the lookup's own thread still waits; the attempt is gone with the object.
     QCOMPARE(HvComModuleImp::liveAttempts(), attemptsBefore);
@@ -1299,7 +1293,7 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
                 client.send(4001, "after");
                 return peer.waitForFrame(after, nullptr, 50);
             },
-            20000));
+            vextest::waitBound()));
         QTRY_COMPARE(g_log->count("send stalled"), stallLines + 1);
         QCOMPARE(g_log->count("send stalled for"), stallLines + 1);
     }
@@ -1314,7 +1308,10 @@ void tst_HvComModuleImp::stopSendingLetsAHeldSenderGo()
     TestPeer peer;
     tagHvComSettings settings = Client::settingsFor(QString());
     settings.maxSendBytes = 64 * 1024;
-    settings.sendWaitMs = 600000;
+    // Longer than the tests' bound: a sender held until its wait ran out would end the waits below as stuck.
+    constexpr int kSendWaitMs = 600000;
+    static_assert(vextest::waitBound() < kSendWaitMs, "the send wait must outlast the tests' bound");
+    settings.sendWaitMs = kSendWaitMs;
     Client client(settings);
     client.connect(peer.port());
     QTRY_COMPARE(client.rec.codes(), kConnected);
@@ -1332,24 +1329,19 @@ void tst_HvComModuleImp::stopSendingLetsAHeldSenderGo()
     // A failed check below must not leave the flood running while its thread is joined.
     const auto endFlood = qScopeGuard([&] { stop = true; });
     QVERIFY(senderStaysHeld(client, sent));
-    QElapsedTimer took;
-    took.start();
     QCOMPARE(HvComStopSending(client.module), 1);
-    // The bounds below are far under the 600 s wait set above, and wide enough for a loaded machine's late
-    // wake-ups: what they tell apart is "let go by the stop" from "held until the wait ends".
+    // Each wait below ends within the tests' bound only if no send waits out the send wait: the held sender is let
+    // go by the stop, and the hundred sends after it are dropped without waiting.
     QTRY_VERIFY(client.imp()->waitingSenders() == 0);
     const int before = sent;
-    // Dropped at once from now on: the bound on the whole stop below is what says so; this only waits for them.
     QTRY_VERIFY(sent > before + 100);
     stop = true;
     QCOMPARE(client.send(4001, "after the stop"), 0);
     QTRY_VERIFY(flood->isFinished());
-    QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     flood.reset();
-    QElapsedTimer releasing;
-    releasing.start();
-    client.release();
-    QVERIFY2(releasing.elapsed() < 10000, qPrintable(QString::number(releasing.elapsed())));
+    // Nor does the release wait for the socket the peer does not read.
+    Background releasing([&] { client.release(); });
+    QTRY_VERIFY(releasing.isFinished());
     QCOMPARE(HvComStopSending(nullptr), 0);
 }
 
@@ -1531,7 +1523,7 @@ void tst_HvComModuleImp::connectDoesNotWaitForTheTrustedRoots()
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     Client client(QFile::decodeName(fifo));
     Background connecting([&] { client.connect(peer.port(), true); });
-    const bool returnedFirst = QTest::qWaitFor([&] { return connecting.isFinished(); }, 5000);
+    const bool returnedFirst = QTest::qWaitFor([&] { return connecting.isFinished(); }, vextest::waitBound());
 
     // Whichever thread reads it, it gets the CA and the end of the file.
     int fd = -1;

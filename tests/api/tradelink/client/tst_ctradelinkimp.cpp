@@ -150,6 +150,20 @@ QByteArray numberedFrames(int frames, bool pushes, int orders = 0, int undeclare
     return wire;
 }
 
+// Holds the reading thread at the first order query reply it numbers once armed, keeping that reply's number.
+std::atomic<vextest::Gate *> g_numberedGate { nullptr };
+std::atomic<std::uint64_t> g_numberedMark { 0 };
+
+void holdNumberedOrderReply(int replyType, std::uint64_t mark)
+{
+    if (replyType != QueryEntrustResponseMsg)
+        return;
+    if (vextest::Gate *gate = g_numberedGate.exchange(nullptr)) {
+        g_numberedMark = mark;
+        gate->wait();
+    }
+}
+
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -988,7 +1002,10 @@ private slots:
     {
         const int transportsBefore = HvComModuleImp::liveObjects();
         TradeGateway deaf;
-        const std::unique_ptr<CTradelinkImp> api = deafClient(deaf, 600000); // only release can end the wait
+        // Longer than the tests' bound: only release can end the wait within the waits below.
+        constexpr int kSendWaitMs = 600000;
+        static_assert(vextest::waitBound() < kSendWaitMs, "the send wait must outlast the tests' bound");
+        const std::unique_ptr<CTradelinkImp> api = deafClient(deaf, kSendWaitMs);
         QVERIFY(api);
 
         auto query = zero<TSQueryStockField>();
@@ -1017,14 +1034,14 @@ private slots:
                 }
                 return still.elapsed() >= 300;
             },
-            30000));
+            vextest::waitBound()));
         QVERIFY(!done);
 
-        // The sender would wait ten minutes: seconds, on a loaded machine, show that release ended the wait.
+        // The held sender would wait out the send wait; a release that waited for it would too.
         QElapsedTimer took;
         took.start();
         api->release();
-        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() < kSendWaitMs, qPrintable(QString::number(took.elapsed())));
         QTRY_VERIFY(done);
         flood.join();
         QTRY_COMPARE(HvComModuleImp::liveObjects(), transportsBefore);
@@ -1223,6 +1240,44 @@ private slots:
         QTRY_COMPARE(spi.arrivals.count(), kReplies);
         QVERIFY(spi.arrivals.inOrder(kReplies));
         QCOMPARE(spi.refused.load(), 0);
+    }
+
+    // A caller begins waiting for an order query reply while the reading thread has just read one (an earlier query's
+    // late answer) and not yet looked for a waiting caller: that reply was read before the caller's query went out, so
+    // the wait does not take it; the caller's own answer, read after, is what it takes.
+    void aReplyReadBeforeTheWaitBeganIsNotItsAnswer()
+    {
+        TradeGateway own;
+        own.setScript(QueryEntrustRequestMsg, [](const KalMessage &) { return std::optional<KalMessage>(); });
+        const std::unique_ptr<CTradelinkImp> api = newClient();
+        api->setSystemInfo(fakeMachine());
+        SlowSpi spi;
+        spi.arrivals.delayUs = 0;
+        vextest::Gate numbered;
+        const auto restore = connectAside(*api, spi, own, [&] {
+            tradelink::detail::setReplyNumberedHook(nullptr);
+            g_numberedGate = nullptr;
+            numbered.open();
+        });
+        QTRY_VERIFY(api->isLinkUp());
+        g_numberedGate = &numbered;
+        tradelink::detail::setReplyNumberedHook(holdNumberedOrderReply);
+
+        own.peer().sendRaw(numberedFrames(1, false));
+        QTRY_VERIFY2(numbered.holding(), "the reading thread never came to the earlier reply");
+        const std::shared_ptr<CTradelinkReplyWait> wait = api->keepReadingForReply(QueryEntrustResponseMsg);
+        QVERIFY(wait);
+        QCOMPARE(wait->readMark(), g_numberedMark.load());
+        api->sendQueryEntrustReq(zero<TSQueryEntrustField>());
+        numbered.open();
+        QVERIFY(own.waitForMessage(QueryEntrustRequestMsg));
+        QTRY_COMPARE(spi.arrivals.count(), 1);
+        QVERIFY2(!wait->replyRead(), "the wait took the reply read before it began");
+
+        own.peer().sendRaw(numberedFrames(1, false, 0, 0, 1));
+        QTRY_VERIFY(wait->replyRead());
+        QTRY_COMPARE(spi.arrivals.count(), 2);
+        QVERIFY(spi.arrivals.inOrder(2));
     }
 
     // 4 KiB order-query replies of 2,000 empty orders each (about a MiB each once parsed) flood the client behind
