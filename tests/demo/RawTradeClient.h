@@ -3,6 +3,7 @@
 // Shared by the tests that drive the demo gateway over the wire without the client libraries.
 
 #include "TestPeer.h"
+#include "WaitBound.h"
 #include "trade.pb.h"
 
 #include <QDeadlineTimer>
@@ -23,7 +24,7 @@ struct RawClient
     bool open(quint16 port)
     {
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        return socket.waitForConnected(5000);
+        return socket.waitForConnected(vextest::waitBound());
     }
     void send(const pb::KalMessage &m)
     {
@@ -33,7 +34,7 @@ struct RawClient
     // The next frame's envelope; false when none came in time.
     bool next(pb::KalMessage *out)
     {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(vextest::waitBound());
         while (!deadline.hasExpired()) {
             if (in.size() >= 8) {
                 const int total = int(qFromBigEndian<quint32>(in.constData() + 4)) + 16;
