@@ -32,6 +32,8 @@ public:
     void Start();
     // The thread ends once the delivery in progress (if any) returns; undelivered records stay queued.
     void Stop();
+    // True from a Stop until the next Start: the delivery in progress is then the last one of this run.
+    bool stopRequested() const { return !m_running.load(); }
 
 protected:
     void run() override;

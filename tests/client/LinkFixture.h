@@ -47,7 +47,8 @@ public:
         VexQuoteLogic *quotes = VexQuoteLogic::GetInstance();
         quotes->init(QStringLiteral("127.0.0.1"), QString::number(quote->port()), QString());
         quotes->connect();
-        return QTest::qWaitFor([&] { return session->GetConnectStatus() && quotes->GetConnectStatus(); }, 10000);
+        return QTest::qWaitFor(
+            [&] { return session->GetConnectStatus() && quotes->GetConnectStatus(); }, vextest::waitBound());
     }
 
     void stop()

@@ -3,6 +3,7 @@
 // Shared by the tests that drive the demo gateway over the wire without the client libraries.
 
 #include "TestPeer.h"
+#include "WaitBound.h"
 #include "trade.pb.h"
 
 #include <QDeadlineTimer>

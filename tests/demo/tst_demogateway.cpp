@@ -98,6 +98,7 @@ class tst_DemoGateway : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void loginAsDemoUser();
     void marketableBuyFillsAndMovesFundsAndPosition();
     void repoFillShowsItsRateAsTheDealPrice();
@@ -126,6 +127,10 @@ private slots:
 private:
     // Sends an order and waits for its answer on the bus; returns the answer's payload.
     QVariantMap send(const TSSingleEntrustField &request);
+    // Logs the demo user and every fund account in and fills the store, as loginAsDemoUser leaves the session.
+    bool logIn();
+
+    bool m_loggedIn = false;
 
     QTemporaryDir m_dir;
     std::unique_ptr<DemoGateway> m_gateway;
@@ -152,7 +157,7 @@ void tst_DemoGateway::initTestCase()
     // The session always asks for TLS; it trusts the CA the gateway made in its data folder.
     qputenv("SSL_CERT_FILE", m_gateway->caFile().toLocal8Bit());
     VexBizLogic *session = VexBizLogic::GetInstance();
-    session->SetTimeoutMilliseconds(5000);
+    session->SetTimeoutMilliseconds(vextest::waitBound());
     session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway->tradePort()), QString());
     session->connect();
     QTRY_VERIFY(session->GetConnectStatus());
@@ -162,6 +167,60 @@ void tst_DemoGateway::cleanupTestCase()
 {
     VexBizLogic::GetInstance()->shutdown();
     m_gateway.reset();
+}
+
+// Every function after the first works on the logged-in session the first one leaves; run alone, it logs in first.
+void tst_DemoGateway::init()
+{
+    if (!m_loggedIn && QLatin1String(QTest::currentTestFunction()) != QLatin1String("loginAsDemoUser"))
+        QVERIFY2(logIn(), "the demo user could not log in");
+}
+
+bool tst_DemoGateway::logIn()
+{
+    VexBizLogic *session = VexBizLogic::GetInstance();
+    TSLoginParamField param {};
+    put(param.UserName, QStringLiteral("demo"));
+    put(param.PassWord, QStringLiteral("demo123"));
+    param.LoginType = 1;
+    TSLoginReplyField reply {};
+    session->LoginReq(param, reply);
+    const bool loggedIn = reply.RetCode == 0;
+    VexBizLogic::releaseLists(reply);
+    if (!loggedIn)
+        return false;
+    for (const QString &account : VexBusinessData::GetInstance()->GetAllFundAccounts()) {
+        TSFundAccLoginField request {};
+        put(request.UserName, QStringLiteral("demo"));
+        put(request.FundAccount, account);
+        put(request.clientSeqId, QString::number(++m_seq));
+        TSFundAccLoginReplyField answer {};
+        session->FunAccReq(request, answer);
+        if (answer.RetCode != 0)
+            return false;
+    }
+    TSQueryMdcSecurityInfoField query {};
+    put(query.UserName, QStringLiteral("demo"));
+    TSQueryMdcSecurityInfoReplyField securities {};
+    session->SecurityInfoReq(query, securities);
+    QList<TSMdcSecurityInfoField> list;
+    for (int i = 0; i < securities.count; ++i)
+        list << securities.mdcSecurityInfo[i];
+    const bool listed = securities.RetCode == 0 && !list.isEmpty();
+    VexBizLogic::releaseLists(securities);
+    if (!listed)
+        return false;
+    VexBusinessData::GetInstance()->AddSecurityInfo(list);
+    session->InitAllBizData();
+    m_loggedIn = QTest::qWaitFor(
+        [] {
+            return available(kCash) == 1000000.0 && held(kCash, QStringLiteral("600519.101")) == 100.0
+                && held(kCredit, QStringLiteral("601318.101")) == 2000.0 && available(kCredit) == 800000.0
+                && held(kCash, QStringLiteral("019740.101")) == 200.0
+                && marketValue(kCash) == 165000.0 + 54000.0 + 77000.0 + 202500.0;
+        },
+        vextest::waitBound());
+    return m_loggedIn;
 }
 
 void tst_DemoGateway::loginAsDemoUser()
@@ -238,8 +297,7 @@ void tst_DemoGateway::loginAsDemoUser()
     QTRY_COMPARE(available(kCredit), 800000.0);
     // Shanghai bonds are held in hands of ten pieces, priced per piece: 200 hands at 101.250 are worth 202,500.
     TSShareEntityField bondHeld {};
-    QTRY_COMPARE(
-        VexBusinessData::GetInstance()->GetKalShareBySymbol(kCash, QStringLiteral("019740.101"), bondHeld), 1);
+    QTRY_COMPARE(VexBusinessData::GetInstance()->GetKalShareBySymbol(kCash, QStringLiteral("019740.101"), bondHeld), 1);
     // The record is packed: its figures are read by value.
     const double bondQty = bondHeld.totalQuantity, bondValue = bondHeld.marketValue, bondCost = bondHeld.costPrice;
     QCOMPARE(bondQty, 200.0);
@@ -248,6 +306,7 @@ void tst_DemoGateway::loginAsDemoUser()
     // The account's market value is what the client's own valuation makes of the same holdings at the same prices:
     // 100 x 1,650 + 5,000 x 10.80 + 20,000 x 3.850 + 200 x 101.250 x 10.
     QTRY_COMPARE(marketValue(kCash), 165000.0 + 54000.0 + 77000.0 + 202500.0);
+    m_loggedIn = true;
 }
 
 QVariantMap tst_DemoGateway::send(const TSSingleEntrustField &request)
@@ -262,7 +321,7 @@ QVariantMap tst_DemoGateway::send(const TSSingleEntrustField &request)
                     found = p.payload;
             return !found.isEmpty();
         },
-        5000);
+        vextest::waitBound());
     return found;
 }
 
@@ -408,6 +467,10 @@ void tst_DemoGateway::fillWhileTheLinkIsDownShowsAfterTheLogin()
     m_gateway->moveTo(cmb, last - 210);
     QCOMPARE(market.order(kCash, restingNo)->status, int(demo::wire::Filled));
     QCOMPARE(storedStatus(kCash, restingNo), int(TSOrderStatus_NEW));
+    // What the market holds now, the earlier functions' fills included when they ran.
+    const std::optional<demo::Account> filledAccount = market.account(kCash);
+    QVERIFY(filledAccount);
+    const double marketHeld = double(filledAccount->positions.value(QStringLiteral("600036.101")).total);
 
     session->connect();
     QTRY_VERIFY(session->GetConnectStatus());
@@ -428,7 +491,7 @@ void tst_DemoGateway::fillWhileTheLinkIsDownShowsAfterTheLogin()
     QCOMPARE(answer.RetCode, 0);
     session->reInitFundAccount(kCash);
     QTRY_COMPARE(storedStatus(kCash, restingNo), int(TSOrderStatus_FILLED));
-    QTRY_COMPARE(held(kCash, QStringLiteral("600036.101")), 1500.0 + 500 + 300);
+    QTRY_COMPARE(held(kCash, QStringLiteral("600036.101")), marketHeld);
 }
 
 void tst_DemoGateway::uncoveredOrdersAreRejectedWithTheGatewayText_data()
@@ -654,7 +717,7 @@ void tst_DemoGateway::requestsBeforeLoginAreRefused()
 
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), plain.tradePort());
-    QVERIFY(socket.waitForConnected(5000));
+    QVERIFY(socket.waitForConnected(vextest::waitBound()));
     pb::KalMessage request;
     request.set_messagetype(pb::EntrustRequestMsg);
     pb::EntrustRequest *entrust = request.mutable_entrustrequest();
@@ -913,7 +976,7 @@ void tst_DemoGateway::transfersMoveCashBetweenBankAndCounters()
                         found = p.payload;
                 return !found.isEmpty();
             },
-            5000);
+            vextest::waitBound());
         return found;
     };
     const auto bankTransfer = [&](const QString &orderNo, const QString &password) {
@@ -1017,7 +1080,7 @@ void tst_DemoGateway::newIssuesQuotasAndSubscriptions()
                         found = p.payload;
                 return !found.isEmpty();
             },
-            5000);
+            vextest::waitBound());
         return found;
     };
     const auto common = [this](TSCommonRequestParamsField &r, const QString &account) {
@@ -1158,7 +1221,7 @@ void tst_DemoGateway::maximumQuantities()
                     found = p.payload;
             return !found.isEmpty();
         },
-        5000));
+        vextest::waitBound()));
     QCOMPARE(found.value(KEY_ERROR_CODE).toInt(), 0);
     const double most = found.value(KEY_MAX_ORDER_QTY).toDouble();
     if (exactly >= 0) {
@@ -1196,13 +1259,12 @@ void tst_DemoGateway::marginBuyOpensDebtTheCreditBalanceShows()
     const QString seq = text(buy.requestParams.clientSeqId);
     VexBizLogic::GetInstance()->sendEntrustReq(buy);
     QVariantMap answer;
-    QTRY_VERIFY(
-        [&] {
-            for (const Posting &p : m_bus->of(MSG_CREDIT_ENTRUST_REPLY))
-                if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
-                    answer = p.payload;
-            return !answer.isEmpty();
-        }());
+    QTRY_VERIFY([&] {
+        for (const Posting &p : m_bus->of(MSG_CREDIT_ENTRUST_REPLY))
+            if (p.payload.value(KEY_CLIENT_SEQ_ID).toString() == seq)
+                answer = p.payload;
+        return !answer.isEmpty();
+    }());
     QCOMPARE(answer.value(KEY_ERROR_CODE).toInt(), 0);
     const QString entrustNo = answer.value(KEY_ENTRUST_NO).toString();
     QTRY_COMPARE(m_gateway->market().order(kCredit, entrustNo)->status, 8);

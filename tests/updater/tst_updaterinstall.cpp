@@ -149,7 +149,7 @@ int startClient(const Install &install)
     client.setProcessEnvironment(environment());
     client.setWorkingDirectory(install.path());
     client.start(install.path("HalvaneKal"), { "--quit-after-startup" });
-    if (!client.waitForFinished(60000) || client.exitStatus() != QProcess::NormalExit)
+    if (!client.waitForFinished(vextest::waitBound()) || client.exitStatus() != QProcess::NormalExit)
         return -1;
     return client.exitCode();
 }
@@ -215,7 +215,7 @@ class TestUpdaterInstall : public QObject
         updater.setWorkingDirectory(install.elsewhere.path());
         updater.start(install.path("halvaneKalUpdater2.0"), arguments);
         Run run;
-        if (!updater.waitForFinished(120000))
+        if (!updater.waitForFinished(vextest::waitBound()))
             return run;
         run.status = updater.exitStatus();
         run.code = updater.exitCode();
@@ -400,12 +400,10 @@ private slots:
             client->setProcessEnvironment(environment());
             client->setWorkingDirectory(install->path());
             client->start(install->path("HalvaneKal"), QStringList());
-            QVERIFY(client->waitForStarted(10000));
+            QVERIFY(client->waitForStarted(vextest::waitBound()));
         }
-        QTRY_COMPARE(
-            ClientStopper::findClients(mine.path()), (QList<pid_t> { pid_t(myClient.processId()) }));
-        QTRY_COMPARE(
-            ClientStopper::findClients(other.path()), (QList<pid_t> { pid_t(otherClient.processId()) }));
+        QTRY_COMPARE(ClientStopper::findClients(mine.path()), (QList<pid_t> { pid_t(myClient.processId()) }));
+        QTRY_COMPARE(ClientStopper::findClients(other.path()), (QList<pid_t> { pid_t(otherClient.processId()) }));
 
         ClientStopper stopper(mine.path());
         stopper.setIntervals(20, 10000, 10000);
@@ -423,7 +421,7 @@ private slots:
         QCOMPARE(late.tryLock(), vex::SingleInstanceLock::Acquired);
 
         otherClient.kill();
-        QVERIFY(otherClient.waitForFinished(10000));
+        QVERIFY(otherClient.waitForFinished(vextest::waitBound()));
     }
 
     // A lock holder that is not this install's client is never signalled: the stop fails after its waits.

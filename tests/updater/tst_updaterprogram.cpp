@@ -57,22 +57,22 @@ private slots:
 
         QProcess first;
         startUpdater(first, install);
-        QVERIFY(first.waitForStarted(10000));
-        QVERIFY(updates.waitForRequests(1, 30000));
+        QVERIFY(first.waitForStarted(vextest::waitBound()));
+        QVERIFY(updates.waitForRequests(1, vextest::waitBound()));
         const QByteArray firstLog = Install::read(install.path("halvaneupdate.log"));
         QVERIFY2(firstLog.contains("HalvaneKal Update application is runing"), firstLog.constData());
         QVERIFY(firstLog.contains("download url:"));
 
         QProcess second;
         startUpdater(second, install, { "HalvaneKal;/HalvaneKal.zip" });
-        QVERIFY(second.waitForFinished(30000));
+        QVERIFY(second.waitForFinished(vextest::waitBound()));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 2);
         QVERIFY(Install::read(install.path("halvaneupdate.log")).startsWith(firstLog));
         QCOMPARE(first.state(), QProcess::Running);
 
         ::kill(pid_t(first.processId()), SIGKILL);
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(vextest::waitBound()));
         // Within the same second the next run writes the very lines the killed one wrote: a last line of the
         // killed run tells its log from the next run's.
         const QByteArray killedLast = "(killed run) its last line\r\n";
@@ -80,15 +80,15 @@ private slots:
             install.path("halvaneupdate.log"), Install::read(install.path("halvaneupdate.log")) + killedLast));
         QProcess third;
         startUpdater(third, install);
-        QVERIFY(third.waitForStarted(10000));
-        QVERIFY(updates.waitForRequests(2, 30000));
+        QVERIFY(third.waitForStarted(vextest::waitBound()));
+        QVERIFY(updates.waitForRequests(2, vextest::waitBound()));
         QCOMPARE(third.state(), QProcess::Running);
         const QByteArray thirdLog = Install::read(install.path("halvaneupdate.log"));
         QVERIFY2(!thirdLog.contains(killedLast), thirdLog.constData());
         QCOMPARE(thirdLog.count("HalvaneKal Update application is runing"), 1);
         QVERIFY(thirdLog.contains("download url:"));
         third.kill();
-        QVERIFY(third.waitForFinished(10000));
+        QVERIFY(third.waitForFinished(vextest::waitBound()));
     }
 
     // Exit codes as a caller reads them: a failed run is not 0; a chosen package list reaches the download step.
@@ -130,7 +130,7 @@ private slots:
 
         QProcess updater;
         startUpdater(updater, install);
-        QVERIFY(updater.waitForFinished(60000));
+        QVERIFY(updater.waitForFinished(vextest::waitBound()));
         QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
         const QByteArray log = Install::read(install.path("halvaneupdate.log"));
         QVERIFY2(log.contains(logged), log.constData());
@@ -182,7 +182,7 @@ private slots:
 
         QProcess updater;
         startUpdater(updater, install, {}, QFileInfo(program).fileName());
-        QVERIFY(updater.waitForFinished(60000));
+        QVERIFY(updater.waitForFinished(vextest::waitBound()));
         QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
         const QByteArray said = Install::read(install.path("halvaneupdate.log")) + updater.readAllStandardError();
         QVERIFY2(said.contains(told), said.constData());

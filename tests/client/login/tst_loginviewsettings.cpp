@@ -89,7 +89,7 @@ class TestLoginViewSettings : public QObject
     {
         if (!started)
             return !QFile::exists(out);
-        if (!QTest::qWaitFor([&] { return QFile::exists(out); }, 5000))
+        if (!QTest::qWaitFor([&] { return QFile::exists(out); }, vextest::waitBound()))
             return false;
         QFile args(out);
         return args.open(QIODevice::ReadOnly)
@@ -212,8 +212,7 @@ private slots:
         open({ { "Login/autoLogin", "1" }, { "Login/rememberPassword", "1" }, { "Login/userName", "trader01" },
             { "Login/password", enciphered("secret1") } });
         QTRY_VERIFY(m_trade.receivedCount(pb::LoginMsg) > logins);
-        QTRY_COMPARE(
-            child<QLabel>("label_loginTip")->text(), QStringLiteral("登录失败:1005 密码错误"));
+        QTRY_COMPARE(child<QLabel>("label_loginTip")->text(), QStringLiteral("登录失败:1005 密码错误"));
         // A failed attempt keeps what the file held.
         QCOMPARE(config().value("Login/password").toString(), enciphered("secret1"));
     }
@@ -248,7 +247,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
         // The window's part of the attempt runs on this thread: keep its events flowing while waiting.
         QTRY_VERIFY(m_trade.receivedCount(pb::LoginMsg) > logins);
-        const auto login = m_trade.waitForMessage(pb::LoginMsg, logins + 1, 100);
+        const auto login = m_trade.waitForMessage(pb::LoginMsg, logins + 1);
         QVERIFY(login.has_value());
         QCOMPARE(QString::fromStdString(login->envelope.loginrequest().username()), account);
         QCOMPARE(login->envelope.loginrequest().logintype(), loginType);

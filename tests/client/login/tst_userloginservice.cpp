@@ -222,7 +222,7 @@ private slots:
             QTRY_COMPARE(VexBizLogic::GetInstance()->answersOwed(2003), 0);
         }
         if (logouts > 0)
-            QVERIFY(m_gateway.waitForMessage(pb::LogoutMsg, logoutBefore + 1, 2000).has_value());
+            QVERIFY(m_gateway.waitForMessage(pb::LogoutMsg, logoutBefore + 1).has_value());
         QCOMPARE(m_gateway.receivedCount(pb::LogoutMsg) - logoutBefore, logouts);
         QCOMPARE(m_gateway.receivedCount(pb::FundAccLoginReqMsg) - fundAccBefore, fundAccRequests);
         QCOMPARE(m_gateway.receivedCount(pb::MdcSecurityInfoQueryMsg) - securityBefore, securityRequests);

@@ -305,7 +305,7 @@ private slots:
         QVERIFY(!m_view->isVisible());
 
         // The quote login follows on its own thread; the quote gateway takes no password, so none travels.
-        const auto quoteLogin = m_quote.waitForMessage(md::MDLoginReqMsg, quoteLogins + 1, 5000);
+        const auto quoteLogin = m_quote.waitForMessage(md::MDLoginReqMsg, quoteLogins + 1);
         QVERIFY(quoteLogin.has_value());
         QCOMPARE(QString::fromStdString(quoteLogin->envelope.mdloginrequest().password()), QString());
         // The screen lock can check the password from now on; the window no longer holds it.
@@ -353,7 +353,7 @@ private slots:
         trade->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
         trade->reconnectTradeGate();
         QCOMPARE(failed.count(), 0);
-        const auto login = m_trade.waitForMessage(pb::LoginMsg, logins + 1, 1000);
+        const auto login = m_trade.waitForMessage(pb::LoginMsg, logins + 1);
         QVERIFY(login.has_value());
         QCOMPARE(QString::fromStdString(login->envelope.loginrequest().username()), QStringLiteral("trader01"));
         QCOMPARE(
@@ -365,7 +365,7 @@ private slots:
         QTRY_VERIFY(!VexQuoteLogic::GetInstance()->GetConnectStatus());
         quote->onQCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
         quote->reconnectQuoteGate();
-        QVERIFY(m_quote.waitForMessage(md::MDLoginReqMsg, quoteLogins + 1, 5000).has_value());
+        QVERIFY(m_quote.waitForMessage(md::MDLoginReqMsg, quoteLogins + 1).has_value());
     }
 };
 

@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(password->text(), FundAccountCheckingView::Placeholder);
         // The placeholder only looks like a password: the gateway gets an empty one.
         auto sentPassword = [this](int nth) {
-            const auto message = link.trade.waitForMessage(pb::FundAccLoginReqMsg, nth, 5000);
+            const auto message = link.trade.waitForMessage(pb::FundAccLoginReqMsg, nth);
             return message ? VexBizLogic::GetInstance()->getDecryt(
                        QString::fromStdString(message->envelope.fundaccloginrequest().password()))
                            : QStringLiteral("<none>");

@@ -48,7 +48,7 @@ class TestReconnectServices : public QObject
     // New rows of the message store once count of them are there.
     static QList<int> newRows(int before, int count)
     {
-        if (!QTest::qWaitFor([&] { return LinkFixture::storedTypes().size() >= before + count; }, 3000))
+        if (!QTest::qWaitFor([&] { return LinkFixture::storedTypes().size() >= before + count; }, vextest::waitBound()))
             return LinkFixture::storedTypes().mid(before);
         return LinkFixture::storedTypes().mid(before);
     }
@@ -73,7 +73,7 @@ class TestReconnectServices : public QObject
                         && m.envelope.querystockrequest().requestparams().clientseqid() == id;
                 });
             },
-            5000);
+            vextest::waitBound());
     }
 
 private slots:
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(failed.count(), 0);
         QCOMPARE(again.count(), 1);
         QCOMPARE(newRows(before, 2), (QList<int> { 3, 7 }));
-        const auto login = m_net.trade.waitForMessage(pb::LoginMsg, logins + 1, 100);
+        const auto login = m_net.trade.waitForMessage(pb::LoginMsg, logins + 1);
         QVERIFY(login.has_value());
         // The wire carries the password enciphered by the gateway client.
         QCOMPARE(
@@ -204,7 +204,7 @@ private slots:
 
             // Once the read has begun and the worker is idle again, a query of our own goes out behind it: when it
             // is in, every query of the re-login is.
-            QVERIFY(m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 1, 3000));
+            QVERIFY(m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 1));
             QVERIFY2(positionQueryBehindTheWorker(QStringLiteral("marker")),
                 qPrintable(QStringLiteral("round %1").arg(round)));
             const auto last = m_net.trade.waitForMessage(pb::QueryStockRequestMsg, positions + 2, 0);
@@ -241,7 +241,7 @@ private slots:
         service->onTCConnectStatusUpdated(QVariantMap { { KEY_CONNECTED, false } });
         service->reconnectTradeGate();
         QCOMPARE(again.count(), 1);
-        QVERIFY(m_net.trade.waitForMessage(pb::LoginMsg, logins + 1, 100));
+        QVERIFY(m_net.trade.waitForMessage(pb::LoginMsg, logins + 1));
         LinkEvents::sendTradeHeartbeat(false);
         QVERIFY(m_net.trade.waitForMessage(pb::BizHeartbeatMsg, beats + 4));
         QVERIFY(VexBizLogic::GetInstance()->GetConnectStatus());
@@ -364,7 +364,8 @@ private slots:
             } else if (text.startsWith(QLatin1String("entrust push."))) {
                 // Bounded, so that a client that never holds back fails the check below rather than hanging.
                 std::unique_lock<std::mutex> lock(gate.mutex);
-                gate.changed.wait_for(lock, std::chrono::seconds(20), [] { return gate.open || gate.heldBack > 0; });
+                gate.changed.wait_for(lock, std::chrono::milliseconds(vextest::waitBound()),
+                    [] { return gate.open || gate.heldBack > 0; });
             }
             previous(type, context, text);
         });

@@ -60,13 +60,13 @@ private slots:
         thread.setRunning(true);
         thread.start();
 
-        QVERIFY(m_net.trade.waitForMessage(pb::BizHeartbeatMsg, tradeBeats + 3, 5000).has_value());
-        QVERIFY(m_net.quote->waitForMessage(com::halvanesec::trellon::kal::model::MDHeartbeatMsg, quoteBeats + 3, 5000)
+        QVERIFY(m_net.trade.waitForMessage(pb::BizHeartbeatMsg, tradeBeats + 3).has_value());
+        QVERIFY(m_net.quote->waitForMessage(com::halvanesec::trellon::kal::model::MDHeartbeatMsg, quoteBeats + 3)
                     .has_value());
         const auto heartbeat = m_net.trade.waitForMessage(pb::BizHeartbeatMsg, tradeBeats + 1, 100);
         QCOMPARE(heartbeat->envelope.bizheartbeat().username(), std::string("trader01"));
         thread.setRunning(false);
-        QVERIFY(thread.wait(5000));
+        QVERIFY(thread.wait(vextest::waitBound()));
 
         // Per cycle one trade heartbeat and five queries: balance and positions of the spot account, balance,
         // credit balance and positions of the credit one (the session may route a credit account's queries to
@@ -78,8 +78,7 @@ private slots:
                 total += m_net.trade.receivedCount(type);
             return total;
         };
-        QTRY_VERIFY(
-            queries() == 5 * (m_net.trade.receivedCount(pb::BizHeartbeatMsg) - tradeBeats) && queries() >= 15);
+        QTRY_VERIFY(queries() == 5 * (m_net.trade.receivedCount(pb::BizHeartbeatMsg) - tradeBeats) && queries() >= 15);
         QVERIFY(m_net.trade.receivedCount(pb::QueryCreditBalanceMsg) >= 3);
     }
 
@@ -96,7 +95,7 @@ private slots:
         clock.start();
         thread.addTask(task(4));
         thread.setRunning(false);
-        QVERIFY(thread.wait(5000));
+        QVERIFY(thread.wait(vextest::waitBound()));
         QVERIFY(clock.elapsed() < 5000);
     }
 
@@ -109,7 +108,7 @@ private slots:
         pick->startPick(intervals);
         QVERIFY(pick->thread());
         QCOMPARE(pick->thread()->cycleMilliseconds(), 4000);
-        QVERIFY(m_net.trade.waitForMessage(pb::BizHeartbeatMsg, tradeBeats + 1, 5000).has_value());
+        QVERIFY(m_net.trade.waitForMessage(pb::BizHeartbeatMsg, tradeBeats + 1).has_value());
         pick->stopPick();
         QVERIFY(pick->thread()->isFinished());
     }

@@ -188,7 +188,7 @@ void tst_ClientStartup::activityReportedOncePerTick()
 
     QTest::keyClick(&widget, Qt::Key_A);
     QTest::keyClick(&widget, Qt::Key_B);
-    QVERIFY(spy.wait(1000));
+    QVERIFY(spy.wait(vextest::waitBound()));
     QCOMPARE(spy.count(), 1);
     QVERIFY(!spy.wait(150));
     QCOMPARE(spy.count(), 1);

@@ -70,7 +70,7 @@ int tst_HalvaneKal::run(const QString &workingDirectory, QByteArray *log)
     client.setProcessEnvironment(env);
     client.setWorkingDirectory(workingDirectory);
     client.start(m_program, { QStringLiteral("--quit-after-startup") });
-    if (!client.waitForFinished(60000))
+    if (!client.waitForFinished(vextest::waitBound()))
         return -1;
     QFile file(m_dir.filePath(QStringLiteral("log/HalvaneKal.log")));
     *log = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -418,8 +418,8 @@ private slots:
         env.insert(QStringLiteral("HALVANE_UPDATER_UNATTENDED"), QStringLiteral("1"));
         running.setProcessEnvironment(env);
         running.start(updaterPath, { "HalvaneKal;/HalvaneKal.zip" });
-        QVERIFY(running.waitForStarted(10000));
-        QVERIFY(updates.waitForRequests(1, 30000));
+        QVERIFY(running.waitForStarted(vextest::waitBound()));
+        QVERIFY(updates.waitForRequests(1, vextest::waitBound()));
         QTRY_VERIFY(QFileInfo::exists(program.filePath("download/HalvaneKal.part")));
         const QStringList downloading = filesUnder(program, "download").keys();
         QCOMPARE(downloading, (QStringList { "download/HalvaneKal.part", "download/updateConfig.json" }));
@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(readFile(program.filePath("download/updateConfig.json")), newer);
         QCOMPARE(running.state(), QProcess::Running);
         running.kill();
-        QVERIFY(running.waitForFinished(10000));
+        QVERIFY(running.waitForFinished(vextest::waitBound()));
     }
 
     void newerVersion_data()

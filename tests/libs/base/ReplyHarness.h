@@ -11,6 +11,7 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QtTest>
@@ -159,7 +160,7 @@ public:
         }
         QElapsedTimer timer;
         timer.start();
-        while (recorder.count(type) <= before && timer.elapsed() < 10000)
+        while (recorder.count(type) <= before && timer.elapsed() < vextest::waitBound())
             QTest::qWait(5);
         return recorder.count(type) > before;
     }
@@ -172,11 +173,12 @@ private:
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway->port()), QString());
         session->connect();
-        if (!m_gateway->waitForConnections(1, 10000))
+        if (!m_gateway->waitForConnections(1))
             return;
         // Requests sent before the TLS handshake ends are dropped by the transport: probe with heartbeats.
         TSBizHeartbeatField probe {};
-        for (int i = 0; i < 500 && m_gateway->receivedCount(101) == 0; ++i) {
+        QDeadlineTimer probing(vextest::waitBound());
+        while (m_gateway->receivedCount(101) == 0 && !probing.hasExpired()) {
             session->sendBizHeartBeatReq(probe);
             QTest::qWait(20);
         }

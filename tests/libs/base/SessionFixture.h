@@ -112,7 +112,7 @@ struct GatewaySession
         gateway.setScript(101, [](const vextest::KalMessage &request) { return std::optional(request); });
         session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
         session->connect();
-        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000);
+        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound());
     }
 };
 

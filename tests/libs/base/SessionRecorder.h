@@ -80,7 +80,7 @@ public:
 
     // Posts a marker behind everything queued so far on both queues and waits for it: each queue is delivered in
     // order, so whatever was posted before has then been delivered.
-    bool drain(int timeoutMs = 5000)
+    bool drain(int timeoutMs = vextest::waitBound())
     {
         const int before = markers();
         MsgCenter::GetInstance()->AddMsg(m_id, marker(), QVariantMap());

@@ -42,9 +42,11 @@ public:
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
         session->connect();
-        if (!gateway.waitForConnections(1, 10000))
+        if (!gateway.waitForConnections(1))
             return false;
-        for (int attempt = 0; attempt < 10; ++attempt)
+        // A marker sent before the link is up is lost: each try sends a fresh one.
+        QDeadlineTimer deadline(vextest::waitBound());
+        while (!deadline.hasExpired())
             if (sync(1000))
                 return true;
         return false;

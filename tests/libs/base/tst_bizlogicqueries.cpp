@@ -81,7 +81,7 @@ class TestBizLogicQueries : public QObject
                 }
                 return false;
             },
-            5000);
+            vextest::waitBound());
     }
 
     QList<BusPost> postsOf(const QString &type, const QString &account)

@@ -220,8 +220,7 @@ private slots:
         }
         QCOMPARE(code, qint64(2));
         QCOMPARE(QString::fromUtf8(message), text);
-        const std::optional<vextest::ReceivedMessage> request
-            = m_net.gateway.waitForMessage(wireType, before + 1, 2000);
+        const std::optional<vextest::ReceivedMessage> request = m_net.gateway.waitForMessage(wireType, before + 1);
         QVERIFY(request); // sent all the same
         // Unanswered when its wait ended, the request is owed the next reply of its kind on the link: the gateway
         // answers it late, so that no answer of the row is owed when the next begins. The fund-account login's
@@ -257,7 +256,7 @@ private slots:
         ProbeSession *session = probe();
         std::atomic<int> &handled = login ? session->loginReplies : session->fundAccReplies;
         const int before = handled;
-        session->afterSend = [&] { QVERIFY(QTest::qWaitFor([&] { return handled > before; }, 5000)); };
+        session->afterSend = [&] { QVERIFY(QTest::qWaitFor([&] { return handled > before; }, vextest::waitBound())); };
         session->SetTimeoutMilliseconds(1000);
 
         const auto started = std::chrono::steady_clock::now();

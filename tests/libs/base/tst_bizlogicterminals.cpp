@@ -34,7 +34,7 @@ int runTerminal()
     VexBizLogic *session = VexBizLogic::GetInstance();
     session->init(QStringLiteral("127.0.0.1"), qEnvironmentVariable(kTerminalPort), QString());
     session->connect();
-    if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 20000))
+    if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound()))
         return 2;
     TSSingleEntrustField request {};
     setText(request.requestParams.fundAccount, kAccount);
@@ -45,7 +45,7 @@ int runTerminal()
     request.entrustQuantity = 100;
     session->sendEntrustReq(request);
     int told = 0;
-    QDeadlineTimer deadline(120000);
+    QDeadlineTimer deadline(vextest::waitBound());
     while (!deadline.hasExpired()) {
         const QList<BusPost> posts = bus.posts();
         for (; told < posts.size(); ++told) {
@@ -132,7 +132,7 @@ class TestBizLogicTerminals : public QObject
                         return true;
                 return false;
             },
-            10000);
+            vextest::waitBound());
     }
 
 private slots:
@@ -193,15 +193,15 @@ private slots:
         QByteArray told;
         connect(&second, &QProcess::readyReadStandardOutput, this, [&] { told += second.readAllStandardOutput(); });
         second.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(second.waitForStarted(10000));
+        QVERIFY(second.waitForStarted(vextest::waitBound()));
         const auto stop = qScopeGuard([&] {
             if (second.state() != QProcess::NotRunning) {
                 second.kill();
-                second.waitForFinished(10000);
+                second.waitForFinished(vextest::waitBound());
             }
         });
         const std::optional<vextest::ReceivedMessage> secondRequest
-            = m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1, 60000);
+            = m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 1);
         QVERIFY(secondRequest);
 
         TSSingleEntrustField request {};
@@ -213,7 +213,7 @@ private slots:
         request.entrustQuantity = 100;
         VexBizLogic::GetInstance()->sendEntrustReq(request);
         const std::optional<vextest::ReceivedMessage> firstRequest
-            = m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 2, 10000);
+            = m_net.gateway.waitForMessage(pb::EntrustRequestMsg, before + 2);
         QVERIFY(firstRequest);
         QVERIFY(firstRequest->connection != secondRequest->connection);
         QCOMPARE(firstRequest->envelope.entrustrequest().requestparams().clientseqid(),
@@ -229,7 +229,7 @@ private slots:
         m_net.gateway.send(fenceReply(QStringLiteral("done")), 2, secondRequest->connection);
         QTRY_VERIFY(told.contains("FENCE done\n"));
         m_net.gateway.send(fenceReply(QStringLiteral("quit")), 2, secondRequest->connection);
-        QVERIFY(second.waitForFinished(20000));
+        QVERIFY(second.waitForFinished(vextest::waitBound()));
         QCOMPARE(second.exitCode(), 0);
         told += second.readAllStandardOutput();
 

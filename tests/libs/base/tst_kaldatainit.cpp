@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace tradetest;
 using google::protobuf::FieldDescriptor;
@@ -123,12 +126,32 @@ private slots:
     void resetMidFloodLeavesEveryOrderToldOnce();
     void loginCashAnswerDropsWhatItNoLongerLists();
     void loginAfterALinkDropReadsAgainOnce(); // last: its accounts would join the runs of the tests above
+    void cleanupTestCase();
 
 private:
+    // Lets what the gateway answered be handled and what that handed to the worker be done, round after round,
+    // until a round sends the gateway nothing new.
+    void settle()
+    {
+        QDeadlineTimer deadline(vextest::waitBound());
+        while (!deadline.hasExpired()) {
+            const int before = m_session->gateway.received().size();
+            if (!m_session->sync())
+                return;
+            auto fenced = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(
+                m_worker, [fenced] { *fenced = true; }, Qt::QueuedConnection);
+            if (!QTest::qWaitFor([&] { return fenced->load(); }, vextest::waitBound()))
+                return;
+            if (m_session->gateway.received().size() == before)
+                return;
+        }
+    }
+
     // Waits until the gateway holds n requests of the account; the requests the gateway holds.
     bool waitForRequests(const QString &account, int n)
     {
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(vextest::waitBound());
         while (!deadline.hasExpired()) {
             if (Requests(fresh()).of(account).size() >= n)
                 return true;
@@ -277,26 +300,39 @@ void tst_KalDataInit::loginAfterALinkDropReadsAgainOnce()
     QCOMPARE(Requests::types(Requests(fresh()).of(QStringLiteral("D1"))), spot + spot);
 }
 
+// No thread of the session may log once QtTest has torn its loggers down, after the last function: the session's
+// work settles and the session lets go of its link while the test is still running.
+void tst_KalDataInit::cleanupTestCase()
+{
+    if (!m_session)
+        return;
+    settle();
+    m_session.reset();
+}
+
 void tst_KalDataInit::lostMessageRuns()
 {
     m_worker->setFundAccounts({ QStringLiteral("S1"), QStringLiteral("C1"), QStringLiteral("P2") });
     QSignalSpy finished(m_worker, &KalDataInit::lostMsgCheckFinished);
 
-    auto run = [&](int round) -> Requests {
+    // The run's requests; none when the run did not finish, the premise of every check on it.
+    auto run = [&](int round) -> std::optional<Requests> {
         m_mark = m_session->gateway.received().size();
         m_worker->CheckLostMsg();
-        if (!QTest::qWaitFor([&] { return finished.count() >= round; }, 10000))
-            qWarning("re-query run %d did not finish", round);
-        m_session->sync(); // every query of the run is at the gateway once a later reply came back
-        return Requests(fresh());
+        if (!QTest::qWaitFor([&] { return finished.count() >= round; }, vextest::waitBound()))
+            return std::optional<Requests>();
+        if (!m_session->sync()) // every query of the run is at the gateway once a later reply came back
+            return std::optional<Requests>();
+        return std::optional<Requests>(Requests(fresh()));
     };
 
     // Order pass over every position key in key order (N2 is logged out), then the execution pass, then one page
     // of S1's unfinished orders.
     const QStringList keys { "C1", "C2", "N1", "P2_101", "P2_102", "S1", "S3" };
-    const Requests first = run(1);
+    const std::optional<Requests> first = run(1);
+    QVERIFY2(first, "re-query run 1 did not finish");
     QList<Sent> paged;
-    for (const Sent &s : first.ofType(3023))
+    for (const Sent &s : first->ofType(3023))
         if (numberOf(subMessage(s.body, "pageParams"), "number") == 500)
             paged << s;
     QStringList pagedKeys;
@@ -306,9 +342,9 @@ void tst_KalDataInit::lostMessageRuns()
         QCOMPARE(textOf(subMessage(s.body, "pageParams"), "index"), QString());
     }
     QCOMPARE(pagedKeys, keys);
-    QCOMPARE(first.ofType(3027).size(), keys.size());
+    QCOMPARE(first->ofType(3027).size(), keys.size());
     QStringList unfinished;
-    for (const Sent &s : first.ofType(3023))
+    for (const Sent &s : first->ofType(3023))
         if (!textOf(s.body, "entrustNo").isEmpty())
             unfinished << textOf(s.body, "entrustNo");
     QCOMPARE(unfinished.size(), 20);
@@ -321,14 +357,15 @@ void tst_KalDataInit::lostMessageRuns()
     // A reply stored a paging position: the next run starts from it.
     m_worker->setEntrustPosition(QStringLiteral("S1"), QStringLiteral("pos-77"));
     m_worker->setExecutionPosition(QStringLiteral("P2_102"), QStringLiteral("exe-5"));
-    const Requests second = run(2);
+    const std::optional<Requests> second = run(2);
+    QVERIFY2(second, "re-query run 2 did not finish");
     QStringList indexes;
-    for (const Sent &s : second.ofType(3023))
+    for (const Sent &s : second->ofType(3023))
         if (s.account == QLatin1String("S1") && numberOf(subMessage(s.body, "pageParams"), "number") == 500)
             indexes << textOf(subMessage(s.body, "pageParams"), "index");
     QCOMPARE(indexes, QStringList { "pos-77" });
     bool executionFromPosition = false;
-    for (const Sent &s : second.ofType(3027))
+    for (const Sent &s : second->ofType(3027))
         if (s.account == QLatin1String("P2") && numberOf(s.body, "marketCode") == 102)
             executionFromPosition = textOf(subMessage(s.body, "pageParams"), "index") == QLatin1String("exe-5");
     QVERIFY(executionFromPosition);
@@ -341,11 +378,15 @@ void tst_KalDataInit::lostMessageRuns()
                 numbers << textOf(s.body, "entrustNo");
         return numbers;
     };
-    QCOMPARE(walked(second).size(), 20);
-    QCOMPARE(walked(second).first(), QStringLiteral("E21"));
-    const QStringList third = walked(run(3));
+    QCOMPARE(walked(*second).size(), 20);
+    QCOMPARE(walked(*second).first(), QStringLiteral("E21"));
+    const std::optional<Requests> thirdRun = run(3);
+    QVERIFY2(thirdRun, "re-query run 3 did not finish");
+    const QStringList third = walked(*thirdRun);
     QCOMPARE(third, QStringList({ "E41", "E42", "E43", "E44", "E45" }));
-    const QStringList fourth = walked(run(4));
+    const std::optional<Requests> fourthRun = run(4);
+    QVERIFY2(fourthRun, "re-query run 4 did not finish");
+    const QStringList fourth = walked(*fourthRun);
     QCOMPARE(fourth.size(), 20);
     QCOMPARE(fourth.first(), QStringLiteral("E01"));
 }
@@ -1100,7 +1141,11 @@ void tst_KalDataInit::resetMidFloodLeavesEveryOrderToldOnce()
     const QString whileDown = sendOrder("R4");
     QVERIFY(gateway.peer().waitForNoOpenConnections());
     gateway.peer().setReading(true);
+    // The session connects again only once it has heard of the drop itself: before that, connect() is a no-op.
+    QTRY_VERIFY(!session->GetConnectStatus());
+    const int connectionsBefore = gateway.peer().connectionCount();
     session->connect();
+    QVERIFY(gateway.peer().waitForConnections(connectionsBefore + 1));
     QTRY_VERIFY(session->GetConnectStatus());
     QVERIFY(m_session->sync());
 

@@ -103,7 +103,7 @@ private slots:
         // A heartbeat sent afterwards arrives after anything the request produced.
         const int beats = m_net.gateway.receivedCount(101);
         session->sendBizHeartBeatReq(TSBizHeartbeatField {});
-        QVERIFY(m_net.gateway.waitForMessage(101, beats + 1, 5000));
+        QVERIFY(m_net.gateway.waitForMessage(101, beats + 1));
         QCOMPARE(m_net.gateway.receivedCount(wireType), before + (sent ? 1 : 0));
         if (!sent || wireType > 3100)
             return;

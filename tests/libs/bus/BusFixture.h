@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaitBound.h"
+
 #include <IMsgProcInterface.h>
 #include <MsgCenter.h>
 
@@ -62,7 +64,7 @@ public:
         return m_deliveries.size();
     }
     // Waits on a condition until at least n deliveries were recorded.
-    bool waitForCount(int n, int timeoutMs = 5000)
+    bool waitForCount(int n, int timeoutMs = vextest::waitBound())
     {
         QDeadlineTimer deadline(timeoutMs);
         QMutexLocker lock(&m_mutex);
@@ -102,8 +104,8 @@ public:
     }
     ~Drain() { m_hub.UnReg(QStringLiteral("drain"), &m_marker); }
 
-    bool trade(int timeoutMs = 5000) { return wait(false, timeoutMs); }
-    bool quote(int timeoutMs = 5000) { return wait(true, timeoutMs); }
+    bool trade(int timeoutMs = vextest::waitBound()) { return wait(false, timeoutMs); }
+    bool quote(int timeoutMs = vextest::waitBound()) { return wait(true, timeoutMs); }
 
 private:
     bool wait(bool quote, int timeoutMs)

@@ -423,7 +423,7 @@ void tst_MsgCenter::handlerPublishesWhileAnotherThreadSubscribes()
     hub.AddMsg(QStringLiteral("s"), QStringLiteral("OUTER"), QVariant());
 
     QTRY_COMPARE(nestedDone.load(), 20000);
-    QVERIFY(writer->wait(20000));
+    QVERIFY(writer->wait(vextest::waitBound()));
     delete writer;
     QCOMPARE(inner.count(), 20000);
 }

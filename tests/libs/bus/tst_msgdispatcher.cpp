@@ -218,7 +218,7 @@ void tst_MsgDispatcher::unregisterInTheMiddleOfABurstEndsItsDeliveries()
     for (int i = 0; i < total; ++i)
         hub.AddMsg(QStringLiteral("s"), QStringLiteral("T"), QVariantMap { { QStringLiteral("seq"), i } });
     hub.Start();
-    QVERIFY(reached.tryAcquire(1, 5000));
+    QVERIFY(reached.tryAcquire(1, vextest::waitBound()));
 
     std::thread unreg([&] {
         release.release();
@@ -249,18 +249,21 @@ void tst_MsgDispatcher::destroyingTheHubJoinsItsDispatchers()
 {
     Recorder endpoint;
     std::atomic<bool> inHandler { false };
-    std::atomic<bool> deleting { false };
+    std::atomic<bool> heldUntilStop { false };
     std::atomic<bool> hubGone { false };
     std::atomic<int> lateDeliveries { 0 };
     endpoint.hook = [&](const QString &handler, const QString &, const QVariant &, QVariant &record) {
         if (hubGone)
             ++lateDeliveries;
         if (handler == QLatin1String("msg") && record.toMap().value(QStringLiteral("seq")).toInt() == 50) {
+            // Held until the destructor has told this dispatcher to stop, however long the main thread takes to
+            // get there: the delivery in progress is then the last one.
+            const auto *self = static_cast<const MsgDispatcher *>(QThread::currentThread());
             inHandler = true;
-            while (!deleting)
+            QDeadlineTimer bound(vextest::waitBound());
+            while (!self->stopRequested() && !bound.hasExpired())
                 QThread::yieldCurrentThread();
-            for (int i = 0; i < 1000; ++i)
-                QThread::yieldCurrentThread(); // give the destructor time to start waiting
+            heldUntilStop = self->stopRequested();
         }
         QVariantMap map = record.toMap();
         map.insert(QStringLiteral("touched"), true);
@@ -279,15 +282,15 @@ void tst_MsgDispatcher::destroyingTheHubJoinsItsDispatchers()
     }
     hub->Start();
     QTRY_VERIFY(inHandler);
-    deleting = true;
     delete hub;
     hubGone = true;
 
+    QCOMPARE(lateDeliveries.load(), 0);
+    QVERIFY2(heldUntilStop, "the destructor never stopped the dispatcher while its handler ran");
     int trade = 0;
     for (const Delivery &d : endpoint.deliveries())
         trade += d.handler == QLatin1String("msg") ? 1 : 0;
     QCOMPARE(trade, 51); // the delivery in progress finished; the rest were never handed out
-    QCOMPARE(lateDeliveries.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_MsgDispatcher)

@@ -57,7 +57,7 @@ public:
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
         session->connect();
-        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000);
+        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound());
     }
 
     static pb::EntrustEntity entrust(const OrderSpec &spec)
@@ -93,7 +93,7 @@ public:
                     || store->GetKalCreditOrderByOrderID(account, account, QString::fromUtf8(last.entrustNo), out);
                 return found && int(out.ordStatus) == last.status;
             },
-            5000);
+            vextest::waitBound());
     }
 
     bool pushDeals(const QList<DealSpec> &deals)
@@ -121,7 +121,7 @@ public:
                 return store->GetKalDealsByExcuteID(account, account, QString::fromUtf8(last.dealNo), out)
                     || store->GetKalCreditDealsByExcuteID(account, account, QString::fromUtf8(last.dealNo), out);
             },
-            5000);
+            vextest::waitBound());
     }
 };
 

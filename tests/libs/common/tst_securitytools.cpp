@@ -80,7 +80,7 @@ void TestSecurityTools::indexWaitsForTheStore()
 
     VexBusinessData::GetInstance()->AddSecurityInfo(fixture());
     QTRY_COMPARE(finished.count(), 1);
-    QVERIFY(lookUp->wait(5000));
+    QVERIFY(lookUp->wait(vextest::waitBound()));
     QCOMPARE(lookUp->candidates(QStringLiteral("600000"), nullptr), QStringList { QStringLiteral("600000.101") });
     QCOMPARE(finished.count(), 1);
     tools = lookUp;

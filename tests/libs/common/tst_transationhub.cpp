@@ -176,7 +176,7 @@ void TestTransationHub::workerReloadsPeriodically()
     worker.startThread();
     QTRY_VERIFY(changed.count() >= 3);
     worker.stop();
-    QVERIFY(worker.wait(2000));
+    QVERIFY(worker.wait(vextest::waitBound()));
 }
 
 void TestTransationHub::positionWorkerSubscribesEachSymbolOnce()
@@ -250,7 +250,7 @@ void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
 
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600519" }, { KEY_MARKET_CODE, "101" } }));
     QTRY_COMPARE(changed.count(), before + 2);
-    const auto received = quoteGateway->waitForMessage(md::MDSubscribeReqMsg, 1, 3000);
+    const auto received = quoteGateway->waitForMessage(md::MDSubscribeReqMsg, 1);
     QVERIFY(received);
     const auto &request = received->envelope.mdsubscribereq();
     QCOMPARE(request.subscribetype(), 1u);
@@ -263,7 +263,7 @@ void TestTransationHub::positionSubscriptionReachesTheQuoteGateway()
     worker.addUpdateTask(payload({ { KEY_SECURITY, "600519.101" } }));
     QTRY_COMPARE(changed.count(), sent + 1);
     VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
-    QVERIFY(quoteGateway->waitForMessage(md::MDHeartbeatMsg, 1, 3000));
+    QVERIFY(quoteGateway->waitForMessage(md::MDHeartbeatMsg, 1));
     QCOMPARE(quoteGateway->receivedCount(md::MDSubscribeReqMsg), 1);
 }
 

@@ -156,7 +156,7 @@ void tst_HVToolTips::firstCallFromWorkerThread()
     std::unique_ptr<QThread> worker(
         QThread::create([&page] { HVToolTips::popup1(QStringLiteral("worker"), &page, "模块", "标题", "内容", 0); }));
     worker->start();
-    QVERIFY(worker->wait(5000));
+    QVERIFY(worker->wait(vextest::waitBound()));
     worker.reset();
 
     // The worker thread is gone; the queue still delivers on the GUI thread.

@@ -84,7 +84,7 @@ void tst_HvLogModule::levelComesFromTheEnvironment()
     helper.setProcessEnvironment(env);
     helper.setProcessChannelMode(QProcess::ForwardedChannels);
     helper.start(QStringLiteral(VEX_HVLOG_LEVEL_HELPER), QStringList());
-    QVERIFY(helper.waitForFinished(30000));
+    QVERIFY(helper.waitForFinished(vextest::waitBound()));
     QCOMPARE(helper.exitCode(), 0);
 
     QFile file(logDir.filePath(QStringLiteral("hvlog_level_helper.log")));
@@ -190,7 +190,7 @@ void tst_HvLogModule::concurrentWritersKeepWholeLines()
         threads.back()->start();
     }
     for (auto &t : threads)
-        QVERIFY(t->wait(30000));
+        QVERIFY(t->wait(vextest::waitBound()));
 
     const QString text = logText();
     int found = 0;
@@ -213,7 +213,7 @@ void tst_HvLogModule::loggingAfterDestoryIsSilentAndSafe()
     });
     late->start();
     log->logger->error("late {} line", "direct");
-    QVERIFY(late->wait(30000));
+    QVERIFY(late->wait(vextest::waitBound()));
     delete late;
     log->destory(); // a second call is harmless
 

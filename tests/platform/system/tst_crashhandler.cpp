@@ -101,7 +101,7 @@ void tst_CrashHandler::reportWrittenAndExitCodeNonZero()
     child.setProcessEnvironment(env);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(vextest::waitBound()));
     const QByteArray err = child.readAllStandardError();
 
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -137,7 +137,7 @@ void tst_CrashHandler::unwritableFolderReportsToStderr()
     env.insert(QStringLiteral("VEX_CRASH_FOLDER"), QStringLiteral("/nonexistent/folder"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.waitForFinished(vextest::waitBound()));
     const QByteArray err = child.readAllStandardError();
     QCOMPARE(child.exitCode(), 128 + SIGSEGV);
     QVERIFY2(err.contains("Failed to create the crash report '/nonexistent/folder/tst_crashhandler."), err);

@@ -40,7 +40,7 @@ void tst_DisplayInfo::sizeOfAVirtualScreen()
     server.start(xvfb,
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
             QStringLiteral("2560x1440x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-    QVERIFY(server.waitForStarted());
+    QVERIFY(server.waitForStarted(vextest::waitBound()));
     QTRY_VERIFY(server.canReadLine());
     const QByteArray number = server.readLine().trimmed();
 
@@ -52,7 +52,7 @@ void tst_DisplayInfo::sizeOfAVirtualScreen()
     qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", platform);
     server.terminate();
-    server.waitForFinished();
+    server.waitForFinished(vextest::waitBound());
 
     QVERIFY(size);
     QCOMPARE(*size, QSize(2560, 1440));

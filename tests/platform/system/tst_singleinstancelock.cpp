@@ -39,7 +39,7 @@ void tst_SingleInstanceLock::secondHolderRefusedUntilFirstIsKilled()
     env.insert(QStringLiteral("VEX_LOCK_CHILD"), path);
     first.setProcessEnvironment(env);
     first.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(first.waitForReadyRead(30000));
+    QVERIFY(first.waitForReadyRead(vextest::waitBound()));
     QCOMPARE(first.readLine().trimmed(), QByteArray::number(vex::SingleInstanceLock::Acquired));
 
     vex::SingleInstanceLock second(path);
@@ -48,7 +48,7 @@ void tst_SingleInstanceLock::secondHolderRefusedUntilFirstIsKilled()
 
     // A killed holder leaves its file behind, but never its lock.
     first.kill();
-    QVERIFY(first.waitForFinished(30000));
+    QVERIFY(first.waitForFinished(vextest::waitBound()));
     QVERIFY(QFile::exists(path));
     QCOMPARE(second.tryLock(), vex::SingleInstanceLock::Acquired);
     QVERIFY(second.isLocked());

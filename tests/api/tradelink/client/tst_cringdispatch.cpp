@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -14,6 +15,38 @@
 using namespace std::chrono_literals;
 
 using vextest::Gate;
+
+namespace {
+
+// Opens the gates a function holds the worker or a helper thread behind when the function returns, a failing
+// check's early return too, and then joins its helper thread: left held, the dispatcher's stop would wait for
+// ever; left joinable, the thread would abort the whole program before the other functions report.
+class LetGoOnExit
+{
+public:
+    explicit LetGoOnExit(std::initializer_list<Gate *> gates)
+        : m_gates(gates)
+    {
+    }
+    ~LetGoOnExit()
+    {
+        for (Gate *gate : m_gates)
+            gate->open();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    LetGoOnExit(const LetGoOnExit &) = delete;
+    LetGoOnExit &operator=(const LetGoOnExit &) = delete;
+
+    template <typename F> void start(F &&body) { m_thread = std::thread(std::forward<F>(body)); }
+    void join() { m_thread.join(); }
+
+private:
+    std::vector<Gate *> m_gates;
+    std::thread m_thread;
+};
+
+} // namespace
 
 class tst_CRingDispatch : public QObject
 {
@@ -67,9 +100,10 @@ private slots:
         });
         for (int i = 0; i < 5; ++i)
             dispatch.post([&] { ++dropped; });
+        LetGoOnExit stopper({ &release });
         started.wait();
         QCOMPARE(dispatch.pending(), std::size_t(5));
-        std::thread stopper([&] { dispatch.stop(); });
+        stopper.start([&] { dispatch.stop(); });
         // The stop drops the queue before it waits for the running task.
         QTRY_COMPARE(dispatch.pending(), std::size_t(0));
         release.open();
@@ -87,6 +121,7 @@ private slots:
         CRingDispatch dispatch;
         Gate firstStarted, releaseFirst, secondStarted, releaseSecond;
         std::atomic<int> later { 0 };
+        LetGoOnExit stopper({ &releaseFirst, &releaseSecond });
         dispatch.post([&] {
             firstStarted.open();
             releaseFirst.wait();
@@ -102,7 +137,7 @@ private slots:
         releaseFirst.open();
         secondStarted.wait();
         QCOMPARE(dispatch.pending(), std::size_t(4)); // taken with the second, not yet started
-        std::thread stopper([&] { dispatch.stop(); });
+        stopper.start([&] { dispatch.stop(); });
         QTRY_COMPARE(dispatch.pending(), std::size_t(0));
         releaseSecond.open();
         stopper.join();
@@ -192,6 +227,7 @@ private slots:
         dispatch.post([&] { ++ran; });
         QTRY_COMPARE(hookCalls.load(), 1);
         Gate started, release;
+        LetGoOnExit stopper({ &release });
         dispatch.post([&] {
             started.open();
             release.wait();
@@ -199,7 +235,7 @@ private slots:
         });
         started.wait();
         dispatch.post([&] { ++ran; }); // dropped by the stop
-        std::thread stopper([&] { dispatch.stop(); });
+        stopper.start([&] { dispatch.stop(); });
         QTRY_COMPARE(dispatch.pending(), std::size_t(0));
         release.open();
         stopper.join();
@@ -237,6 +273,7 @@ private slots:
             return told;
         };
         Gate started, release;
+        const LetGoOnExit letGo({ &release });
         dispatch.post(
             [&] {
                 started.open();
@@ -269,6 +306,7 @@ private slots:
         vex::TaskDispatcher dispatch("test");
         dispatch.setBound(4000);
         Gate started, release;
+        const LetGoOnExit letGo({ &release });
         dispatch.post(
             [&] {
                 started.open();
@@ -292,6 +330,7 @@ private slots:
         vex::TaskDispatcher dispatch("test");
         dispatch.setBound(1000);
         Gate inListener, listenerGoesOn, started, release;
+        LetGoOnExit producer({ &listenerGoesOn, &release });
         dispatch.addHoldListener(this, [&](bool hold) {
             if (!hold)
                 return;
@@ -305,7 +344,7 @@ private slots:
             },
             500);
         started.wait();
-        std::thread producer([&] { dispatch.post([] {}, 1000); }); // past the bound: the listener is told
+        producer.start([&] { dispatch.post([] {}, 1000); }); // past the bound: the listener is told
         inListener.wait();
         QVERIFY(!dispatch.holdingBack());
         listenerGoesOn.open();
@@ -324,6 +363,7 @@ private slots:
         std::atomic<bool> held { false };
         dispatch.addHoldListener(this, [&](bool hold) { held = hold; });
         Gate started, release;
+        LetGoOnExit stopper({ &release });
         dispatch.post([&] {
             started.open();
             release.wait();
@@ -332,7 +372,7 @@ private slots:
         for (int i = 0; i < 10; ++i)
             dispatch.post([] {}, 100);
         QVERIFY(held.load());
-        std::thread stopper([&] { dispatch.stop(); });
+        stopper.start([&] { dispatch.stop(); });
         QTRY_VERIFY(!held.load());
         release.open();
         stopper.join();
