@@ -96,7 +96,8 @@ private slots:
         thread.addTask(task(4));
         thread.setRunning(false);
         QVERIFY(thread.wait(vextest::waitBound()));
-        QVERIFY(clock.elapsed() < 5000);
+        // Well short of the minute a cycle or the start delay would take, however loaded the machine.
+        QVERIFY(clock.elapsed() < 30000);
     }
 
     void taskOwnsOneThread()
