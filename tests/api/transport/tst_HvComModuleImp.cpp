@@ -1242,8 +1242,9 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound_data()
 void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
 {
     QFETCH(bool, tls);
-    // Long enough that four sends dropped at once can't take as long on a loaded machine.
-    constexpr int kWaitMs = 1500;
+    // Long enough that four sends dropped at once can't take as long, however loaded the machine: a sanitizer build
+    // descheduled for a second or two must not read as a second wait.
+    constexpr int kWaitMs = 5000;
     TestPeer peer(tlsOptions(tls));
     tagHvComSettings settings = Client::settingsFor(peer.caFile());
     settings.maxSendBytes = 64 * 1024;
@@ -1265,7 +1266,7 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
     }
     QCOMPARE(result, 0); // the frame that waited out the bound was dropped, and the caller is told
     // Given up after the bound: not before it, and not held for ever (a loaded machine may be late to wake it).
-    QVERIFY2(longest >= kWaitMs && longest < kWaitMs + 10000, qPrintable(QString::number(longest)));
+    QVERIFY2(longest >= kWaitMs && longest < kWaitMs + vextest::waitBound(), qPrintable(QString::number(longest)));
     QCOMPARE(client.imp()->waitingSenders(), 0);
     const int stallLines = g_log->count("send stalled");
     const char *const fiveDropped = ": 5 message(s) dropped (the peer reads again)";
