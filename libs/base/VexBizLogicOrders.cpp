@@ -752,8 +752,12 @@ void VexBizLogic::onExecutionPush(const TSExecutionEntityField &deal)
 {
     guarded("onExecutionPush", [&] {
         const QString account = text(deal.custId);
+        // The execution is filed and announced under the account as the push names it, but a padded account is the
+        // same account: its trade account and its kind are those of the account without the padding, as for an
+        // order push.
+        const QString meant = AnswerFields::trimmedText(account);
         VexBusinessData *store = VexBusinessData::GetInstance();
-        const QString tradeAccount = store->GetTradeAccountByFundAccount(account);
+        const QString tradeAccount = store->GetTradeAccountByFundAccount(meant);
         qCInfo(vexBase).noquote() << "execution push. fundAccount:" << account << "entrustNo:" << text(deal.entrustNo)
                                   << "dealNo:" << text(deal.dealNo) << "security:" << text(deal.securityCode)
                                   << "market:" << static_cast<int>(deal.marketCode) << "price:" << deal.dealPrice
@@ -762,7 +766,7 @@ void VexBizLogic::onExecutionPush(const TSExecutionEntityField &deal)
         // Without an account or an execution number the record has no key to be filed under.
         if (account.isEmpty() || deal.dealNo[0] == '\0')
             return;
-        const TSFundAccountType type = store->GetFundAccountType(account);
+        const TSFundAccountType type = store->GetFundAccountType(meant);
         int stored = 0;
         if (static_cast<int>(type) == 7)
             stored = store->AddKalCreditDeal(deal);

@@ -562,6 +562,47 @@ private slots:
         QCOMPARE(lines, posts);
     }
 
+    void executionWithTheAccountPaddedIsStoredAndAnnounced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("spot fill") << "0";
+        QTest::newRow("credit fill") << "7";
+    }
+
+    // A gateway that pads the account of its order and execution pushes: the fill is stored and announced as the
+    // account's kind while the terminal runs, under the account as pushed, and it fills the order it names.
+    void executionWithTheAccountPaddedIsStoredAndAnnounced()
+    {
+        QFETCH(QString, kind);
+        const bool credit = kind == QLatin1String("7");
+        const QString meant = QString::fromLatin1(credit ? kCredit : kSpot);
+        const QString padded = meant + QLatin1Char(' ');
+        const QString dealNo = QStringLiteral("PD%1").arg(kind);
+        const Order order { padded, kind, QStringLiteral("PX%1").arg(kind), QString() };
+        m_net.gateway.pushEntrust(entrustPush(order, 2, 0));
+        m_net.gateway.pushExecution(execution(padded, order.entrustNo, dealNo, 300));
+
+        QStringList lines;
+        for (const BusPost &post : settledPosts()) {
+            lines << render(post);
+            QCOMPARE(isCreditType(post.type), credit);
+            if (post.type == EVT_OMS_DEAL_UPDATED || post.type == EVT_CREDIT_DEAL_UPDATED) {
+                QCOMPARE(post.data.value(KEY_FUND_ACCOUNT).toString(), padded);
+                QCOMPARE(post.data.value(KEY_ASSET_PROP).toString(), kind);
+                QCOMPARE(post.source, meant + QLatin1Char('.') + padded);
+            }
+        }
+        QCOMPARE(lines, (QStringList { "order status=2", "order status=7", "deal " + dealNo }));
+
+        VexBusinessData *store = VexBusinessData::GetInstance();
+        TSExecutionEntityField deal {};
+        QCOMPARE(credit ? store->GetKalCreditDealsByExcuteID(QString(), padded, dealNo, deal)
+                        : store->GetKalDealsByExcuteID(QString(), padded, dealNo, deal),
+            1);
+        const double filled = stored(order).cumQty; // the records are packed: compare a copy
+        QCOMPARE(filled, 300.0);
+    }
+
     // Pushes of two accounts, stock accounts and securities in turn: each order event carries its own push's
     // texts, however often the same ones came before.
     void orderEventsCarryTheirOwnPushsTexts()
