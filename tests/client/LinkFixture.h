@@ -4,6 +4,7 @@
 // a logged-in user in the store and the message store in a temporary folder.
 
 #include "GatewayTrust.h"
+#include "WaitBound.h"
 
 #include <QuoteGateway.h>
 #include <SqliteInterface.h>

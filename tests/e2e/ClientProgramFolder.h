@@ -7,6 +7,7 @@
 // hundreds of megabytes copied for each test.
 
 #include "DemoGatewayProcess.h"
+#include "WaitBound.h"
 
 #include <QDebug>
 #include <QDir>

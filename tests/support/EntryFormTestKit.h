@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include "WaitBound.h"
 
 namespace entrytest {
 

@@ -4,6 +4,7 @@
 // models' worker results.
 
 #include "LegacyFakes.h"
+#include "WaitBound.h"
 
 #include <oms/TransationSourceData.h>
 #include <preoms/TransationSourceData.h>

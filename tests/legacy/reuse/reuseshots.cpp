@@ -3,6 +3,7 @@
 // picker and the security look-up open, the busy overlay and the quote panel show what came in.
 
 #include "TradeSessionFixture.h"
+#include "WaitBound.h"
 
 #include <CommonQuotes.h>
 #include <GuiTestKit.h>

@@ -8,6 +8,7 @@
 #include "MsgCenter.h"
 #include "TradeGateway.h"
 #include "VexBizLogic.h"
+#include "WaitBound.h"
 
 #include <google/protobuf/text_format.h>
 

@@ -9,6 +9,7 @@
 #include "TradeGateway.h"
 #include "VexBizLogic.h"
 #include "VexBusinessData.h"
+#include "WaitBound.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QWaitCondition>
+#include "WaitBound.h"
 
 struct Posting
 {

@@ -6,6 +6,7 @@
 
 #include "CommonFixtures.h"
 #include "TradeGateway.h"
+#include "WaitBound.h"
 
 #include <HVToolTips.h>
 #include <HVToolTipsThread.h>
