@@ -351,7 +351,7 @@ void tst_QuoteCard::cellsPaintAsTheStyleDoes()
     SingleStockShow card(1, nullptr);
     drawOnly(card, 2);
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(QTest::qWaitForWindowExposed(&card, vextest::waitBound()));
     card.ui.toolButton_showEntrustInfo->click();
     Prices p;
     p.preClose = 10;

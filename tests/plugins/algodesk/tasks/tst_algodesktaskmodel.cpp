@@ -104,7 +104,7 @@ void tst_AlgodeskTaskModel::init()
     new QAbstractItemModelTester(m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_model.get());
     QSignalSpy updated(m_model.get(), &AlgoTaskManageModel::signalCheckMapUpdate);
     model().slotSourceDataChanged();
-    QVERIFY(updated.wait(2000));
+    QVERIFY(updated.wait(vextest::waitBound()));
 }
 
 void tst_AlgodeskTaskModel::checkValuesAndWholeTableState()

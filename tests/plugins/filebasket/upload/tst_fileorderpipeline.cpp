@@ -309,7 +309,7 @@ private slots:
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway.port()), QString());
         session->connect();
-        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound()));
     }
     void init()
     {
@@ -378,8 +378,8 @@ private slots:
                 .toUtf8());
         drop("cancel_run_" + today() + "100000002.csv",
             QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot + ",A1,E900,\n");
-        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, orders + 1, 10000).has_value());
-        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1, 10000).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, orders + 1).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1).has_value());
         m_pipeline->stopAll();
         QVERIFY(m_orderScanner->isFinished());
         QVERIFY(m_cancelScanner->isFinished());
@@ -455,7 +455,7 @@ private slots:
         renameIn("cancel_ln_" + today() + "100000004.csv",
             QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
                 + ",A1,E901,4401\n");
-        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1, 10000).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, cancels + 1).has_value());
         // Answered: counted on the desk, but no row through the link.
         const auto failed = [&] {
             QList<FileStatistic> files;
@@ -667,7 +667,7 @@ private slots:
             pipeline.setPaused(false);
             renameIn((cancels ? "cancel_take_" : "order_take_") + today() + "100000007.csv",
                 linesNumbered(cancels, 801, 803));
-            QVERIFY(m_gateway.waitForMessage(type, before + 3, 10000).has_value());
+            QVERIFY(m_gateway.waitForMessage(type, before + 3).has_value());
             QTRY_COMPARE(rowsById({ resultFile }).size(), unanswered ? 2 : 3);
             pipeline.stopAll();
         }
@@ -849,14 +849,13 @@ private slots:
         renameIn(name, algoCreateFile("asked", createAndRun));
         const QString results = m_orderResults->filePath(OrderResult::AlgoFile);
         if (sent)
-            QVERIFY(m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, before + 1, 10000).has_value());
+            QVERIFY(m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, before + 1).has_value());
         else
             QTRY_VERIFY(contentOf(results).contains(QFileInfo(name).completeBaseName().toUtf8()));
         renameIn("algocreate_after_" + today() + "100000008.json",
             algoCreateFile("after", QJsonValue(QJsonValue::Undefined)));
         const int count = before + (sent ? 2 : 1);
-        const std::optional<vextest::ReceivedMessage> last
-            = m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, count, 10000);
+        const std::optional<vextest::ReceivedMessage> last = m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, count);
         QVERIFY2(last.has_value(), contentOf(results).constData());
         QCOMPARE(QString::fromStdString(last->envelope.algotaskrequest().algotaskname()), QStringLiteral("after"));
         QStringList names;
