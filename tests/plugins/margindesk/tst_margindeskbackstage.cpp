@@ -146,7 +146,7 @@ void tst_MargindeskBackstage::withdrawnEndpointHearsNothing()
         QCOMPARE(m_bus.publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).size(), 1);
     }
     // Not even the marker arrives: nothing reaches the backstage once the endpoint is gone.
-    QCOMPARE(m_bus.publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}).first().signal, QStringLiteral("marker lost"));
+    QCOMPARE(m_bus.publish("msg", MSG_MAX_ORDER_QTY_REPLY, {}, 500).first().signal, QStringLiteral("marker lost"));
 }
 
 void tst_MargindeskBackstage::firstCallsFromManyThreadsShareOneInstance()

@@ -122,8 +122,8 @@ void tst_QuickorderDesk::withdrawnEndpointHearsNothing()
         QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
     }
     // The marker itself no longer arrives: nothing reaches the hub after the endpoint is gone.
-    QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}).size(), 1);
-    QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}).first().signal, QStringLiteral("marker lost"));
+    QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}, 500).size(), 1);
+    QCOMPARE(m_bus.publish("event", EVT_OMS_DEAL_UPDATED, {}, 500).first().signal, QStringLiteral("marker lost"));
 }
 
 void tst_QuickorderDesk::guideWidth_data()
