@@ -111,7 +111,7 @@ class tst_AlgodeskEndpoint : public QObject
                     }
                 return false;
             },
-            10000);
+            vextest::waitBound());
         if (!arrived)
             return { QStringLiteral("marker lost") };
         return m_heard.mid(0, at);

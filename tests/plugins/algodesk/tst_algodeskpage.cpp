@@ -128,14 +128,14 @@ void tst_AlgodeskPage::typedTimesReachTheAlgoTimeEdits()
     AlgodeskWidget page;
     page.resize(1200, 900);
     page.show();
-    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(QTest::qWaitForWindowActive(&page, vextest::waitBound()));
     // Without a gateway the desk's basket query fails and says so first.
     QString told;
     guitest::answerNextBox(0, &told);
     page.initialLoad();
     QTRY_COMPARE(told, QStringLiteral("组合查询失败！"));
     page.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(QTest::qWaitForWindowActive(&page, vextest::waitBound()));
     // The account first; its algorithm comes with its default times.
     auto *account = page.orderEntry()->findChild<QComboBox *>(QStringLiteral("comboBox_zijinzhanghao"));
     QVERIFY(account);

@@ -8,6 +8,7 @@
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
+#include <WaitBound.h>
 
 #include <QTest>
 
@@ -90,7 +91,7 @@ struct TradeLink
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
         session->connect();
-        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000);
+        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound());
     }
 
     // Waits until every request sent on the session so far has reached the gateway, so that counts read next
@@ -112,7 +113,7 @@ struct TradeLink
                         return true;
                 return false;
             },
-            10000);
+            vextest::waitBound());
     }
 
 private:
@@ -122,7 +123,7 @@ private:
 // The nth request of a type the gateway received (1-based), or an empty envelope.
 inline pb::KalMessage request(vextest::TradeGateway &gateway, int type, int nth = 1)
 {
-    const auto received = gateway.waitForMessage(type, nth, 5000);
+    const auto received = gateway.waitForMessage(type, nth);
     return received ? received->envelope : pb::KalMessage();
 }
 

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <VexComUtils.h>
+#include <WaitBound.h>
 
 using namespace fdtest;
 
@@ -116,7 +117,8 @@ int main(int argc, char **argv)
         emit hub->signalSecTransferHistoryResponse(reply);
     }
     // The rows are built on a worker.
-    if (!QTest::qWaitFor([bank, &history] { return bank->historyModel()->rowCount() == history.size(); }, 5000)) {
+    if (!QTest::qWaitFor(
+            [bank, &history] { return bank->historyModel()->rowCount() == history.size(); }, vextest::waitBound())) {
         qWarning("the history did not show");
         return 1;
     }
@@ -147,7 +149,7 @@ int main(int argc, char **argv)
     // The link goes down; the history query on the transfer page is refused and says so.
     link.gateway.refuseConnections(true);
     link.gateway.dropConnections();
-    if (!QTest::qWaitFor([] { return !VexBizLogic::GetInstance()->GetConnectStatus(); }, 10000)) {
+    if (!QTest::qWaitFor([] { return !VexBizLogic::GetInstance()->GetConnectStatus(); }, vextest::waitBound())) {
         qWarning("the trade link did not go down");
         return 1;
     }
@@ -159,7 +161,7 @@ int main(int argc, char **argv)
         refused = refused || (title == QStringLiteral("转账流水查询") && text.contains(QStringLiteral("未发送")));
     });
     QMetaObject::invokeMethod(bank, "on_searchBtn_clicked");
-    if (!QTest::qWaitFor([&refused] { return refused; }, 5000)) {
+    if (!QTest::qWaitFor([&refused] { return refused; }, vextest::waitBound())) {
         qWarning("the history query was not refused");
         return 1;
     }

@@ -491,7 +491,7 @@ void tst_BankTransfer::historyTakesOnlyTheLatestQuery()
             }
             return false;
         },
-        5000));
+        vextest::waitBound()));
     emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse(reply(third, "3"));
     QTRY_COMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 9).data().toString(), QStringLiteral("3.00"));
@@ -561,7 +561,7 @@ void tst_BankTransfer::exportWritesTheTable()
     QTest::mouseClick(exportButton, Qt::LeftButton);
     // The button waits while the file is written.
     QVERIFY(!exportButton->isEnabled());
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(vextest::waitBound()));
     QCOMPARE(finished.first().at(0).toBool(), true);
     QVERIFY(exportButton->isEnabled());
     QVERIFY(noticed(QStringLiteral("导出成功！")));
@@ -576,7 +576,7 @@ void tst_BankTransfer::exportWritesTheTable()
     m_page->setExportFileChooser([&dir](const QString &) { return dir.filePath(QStringLiteral("no/such/dir.csv")); });
     m_notices.clear();
     QTest::mouseClick(exportButton, Qt::LeftButton);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(vextest::waitBound()));
     QCOMPARE(finished.last().at(0).toBool(), false);
     QVERIFY(noticed(QStringLiteral("导出失败！"), QStringLiteral("文件无法生成！")));
 }
@@ -844,7 +844,7 @@ void tst_BankTransfer::noPasswordInTheLog()
     QSignalSpy finished(m_page.get(), &BankTransferWidget::exportFinished);
     emit FundsdeskSignalCenter::GetInstance()->signalSecTransferHistoryResponse({});
     QMetaObject::invokeMethod(m_page.get(), "on_exportBtn_clicked");
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(vextest::waitBound()));
     const QStringList lines = logLines();
     QVERIFY(lines.size() > 3);
     for (const QString &line : lines)

@@ -93,7 +93,7 @@ void tst_LeftGuideWidget::clicks()
     LeftGuideWidget guide;
     guide.resize(313, 900);
     guide.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&guide));
+    QVERIFY(QTest::qWaitForWindowExposed(&guide, vextest::waitBound()));
     QSignalSpy clicked(&guide, &LeftGuideWidget::sigItemClicked);
     QTreeWidgetItem *item = find(guide.tree(), text);
     QVERIFY(item);
@@ -112,7 +112,7 @@ void tst_LeftGuideWidget::sidesAndKeys()
 {
     LeftGuideWidget guide;
     guide.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&guide));
+    QVERIFY(QTest::qWaitForWindowExposed(&guide, vextest::waitBound()));
     QSignalSpy clicked(&guide, &LeftGuideWidget::sigItemClicked);
     QCOMPARE(guide.tree()->currentItem()->text(0), QStringLiteral("担保品买入"));
     guide.selectTradeSide("卖出");

@@ -251,7 +251,7 @@ void tst_MargindeskBackstage::workerRebuildsOnItsOwnThread()
     QSignalSpy rebuilt(hub, &MargindeskBackstage::updateMarginSymbolModel);
     for (int i = 0; i < 3; ++i)
         emit hub->marginSymbolUpdate({});
-    QVERIFY(rebuilt.wait(2000));
+    QVERIFY(rebuilt.wait(vextest::waitBound()));
     disconnect(c);
     QCOMPARE(workerThread, hub->worker()->thread());
     // Three events in one burst: the following ticks stay quiet.

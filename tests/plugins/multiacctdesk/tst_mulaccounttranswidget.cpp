@@ -76,7 +76,7 @@ void tst_MulAccountTransWidget::guideEntries()
     MulAccountTransWidget desk;
     desk.resize(1400, 800);
     desk.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&desk));
+    QVERIFY(QTest::qWaitForWindowExposed(&desk, vextest::waitBound()));
     desk.slotGuideTypeChanged(2);
     desk.tradeWidget()->setCurrentPage(1);
     desk.accountTab()->setCurrentIndex(2);

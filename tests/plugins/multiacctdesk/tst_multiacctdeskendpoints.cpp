@@ -115,7 +115,7 @@ class tst_MultiacctdeskEndpoints : public QObject
                     }
                 return false;
             },
-            5000);
+            vextest::waitBound());
         if (!arrived)
             return { QStringLiteral("marker lost") };
         return m_heard.mid(0, at);

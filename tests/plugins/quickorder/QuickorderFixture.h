@@ -8,6 +8,7 @@
 #include <TradeGateway.h>
 #include <VexBizLogic.h>
 #include <VexBusinessData.h>
+#include <WaitBound.h>
 
 #include <ClientConfig.h>
 
@@ -127,7 +128,7 @@ struct TradeLink
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(gateway.port()), QString());
         session->connect();
-        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000);
+        return QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound());
     }
 };
 

@@ -19,7 +19,7 @@ inline QStringList takeSubscriptions(vextest::QuoteGateway &quotes)
     const int seen = quotes.receivedCount(md::MDHeartbeatMsg);
     VexQuoteLogic::GetInstance()->sendBizHeartBeatReq(SMDHeartbeat {});
     // Generous but bounded: on a machine busy with parallel suites the round trip can take seconds.
-    if (!quotes.waitForMessage(md::MDHeartbeatMsg, seen + 1, 20000))
+    if (!quotes.waitForMessage(md::MDHeartbeatMsg, seen + 1))
         return { "marker lost" };
     QStringList sent;
     for (const vextest::ReceivedQuoteMessage &m : quotes.received()) {

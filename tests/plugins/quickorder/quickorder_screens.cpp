@@ -216,7 +216,7 @@ int main(int argc, char **argv)
     pump(200);
     page.grab().save(out + QStringLiteral("/quickorder-typed.png"));
     QTest::keyClick(quantity, Qt::Key_Return);
-    const auto sent = trade.gateway.waitForMessage(qotest::pb::EntrustRequestMsg, 1, 5000);
+    const auto sent = trade.gateway.waitForMessage(qotest::pb::EntrustRequestMsg, 1);
     if (!sent)
         return 2;
     const auto &request = sent->envelope.entrustrequest();

@@ -161,7 +161,7 @@ private slots:
         fillBook(table);
         setUp(table);
         table.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QVERIFY(QTest::qWaitForWindowExposed(&table, vextest::waitBound()));
         table.activateWindow();
 
         QStyledItemDelegate standard;
@@ -185,7 +185,7 @@ private slots:
         fillBook(table);
         table.setWordWrap(false);
         table.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QVERIFY(QTest::qWaitForWindowExposed(&table, vextest::waitBound()));
         QStyledItemDelegate standard;
         BookCellDelegate cells;
         QCOMPARE(differingPixels(picture(table, &standard), picture(table, &cells), QStringLiteral("no wrap")), 0);

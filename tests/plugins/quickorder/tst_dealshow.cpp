@@ -295,7 +295,7 @@ void tst_DealShow::panelOpensRefreshesAndEndsIt()
     EntrustWidget panel;
     EntrustWidgetProbe::refreshTimer(panel)->setInterval(20);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, vextest::waitBound()));
     QLineEdit *field = EntrustWidgetProbe::buyQuantity(panel);
 
     // F11 opens the pop-up for the panel's account, empty so far.

@@ -164,7 +164,7 @@ class tst_EntrustWidget : public QObject
             }
             return false;
         };
-        if (!QTest::qWaitFor(arrived, 5000))
+        if (!QTest::qWaitFor(arrived, vextest::waitBound()))
             return { QStringLiteral("no marker order") };
         QStringList numbers;
         int seen = 0;
@@ -194,6 +194,8 @@ private slots:
         VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(m_quotes->port()), QString());
         VexQuoteLogic::GetInstance()->connect();
         QVERIFY(m_quotes->waitForConnections(1));
+        // The gateway took the connection before the session heard it is up: what it sends until then is dropped.
+        QTRY_VERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
     }
     void init()
     {
@@ -514,7 +516,7 @@ void tst_EntrustWidget::erasedCodeNamesTheMissingSecurity()
     storeStockQuote(QStringLiteral("000001.102"), { 10.49 }, { 10.50 });
     EntrustWidget panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     QVERIFY(settle(panel));
     QTRY_COMPARE(panel.ui.comboBox_fundAccountId->currentText(), QString::fromLatin1(kSpot));
     QMetaObject::invokeMethod(
@@ -1251,7 +1253,7 @@ void tst_EntrustWidget::returnInPriceSendsOnTheMaximumAnswer()
 {
     EntrustWidget panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     QSignalSpy sent(&panel, &EntrustWidget::sig_SingleEntrustReq);
@@ -1294,7 +1296,7 @@ void tst_EntrustWidget::returnInPriceWithTheLinkDownSendsAtOnce()
     storeStockQuote(QStringLiteral("600000.101"), { 10.49 }, { 10.51 });
     EntrustWidget panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     QVERIFY(settle(panel));
     QMetaObject::invokeMethod(
         panel.worker, [] {}, Qt::BlockingQueuedConnection);
@@ -1391,7 +1393,7 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
     });
     EntrustWidget panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     QVERIFY(settle(panel));
     const auto drainEngine = [&] {
         QMetaObject::invokeMethod(
@@ -1464,7 +1466,7 @@ void tst_EntrustWidget::pushAnswerLeavesTheTypedQuantity()
     storeStockQuote(QStringLiteral("600000.101"), { 33.00 }, { 33.01 });
     EntrustWidget panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     QVERIFY(settle(panel));
     const auto drainEngine = [&] {
         QMetaObject::invokeMethod(
@@ -1601,7 +1603,7 @@ void tst_EntrustWidget::enteringAPriceTakesTheMemory()
 {
     EntrustWidget panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     QVERIFY(settle(panel));
     panel.SlotSecurityIdBuyChanged(QStringLiteral("600000.101"));
     // Choosing the security from the code field moved the focus on; start from the other code field.
@@ -1767,7 +1769,7 @@ void tst_EntrustWidget::keysAtThePanel()
     EntrustWidget panel;
     panel.priceDecimals = 2;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     QVERIFY(settle(panel));
     QWidget *start = panel.findChild<QWidget *>(focus);
     QVERIFY(start);
@@ -1859,7 +1861,7 @@ void tst_EntrustWidget::orderTableMenu()
     }
     EntrustWidget panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     QVERIFY(settle(panel));
     QTableWidget *t = panel.ui.tableWidget_entrust;
     QTRY_COMPARE(t->rowCount(), 5);
@@ -1933,7 +1935,7 @@ void tst_EntrustWidget::closingWhileCancellingAll()
     }
     auto panel = std::make_unique<EntrustWidget>();
     QSignalSpy rebuilt(panel->worker, &AgwEntrust::sig_allOrderUpdate);
-    QVERIFY(rebuilt.wait(5000));
+    QVERIFY(rebuilt.wait(vextest::waitBound()));
     QThread *thread = panel->workerThread;
     QPointer<AgwEntrust> engine(panel->worker);
     emit panel->sig_cancelAllOrder(QVariant(), 1);
@@ -1941,7 +1943,7 @@ void tst_EntrustWidget::closingWhileCancellingAll()
     // The engine went with its thread; nothing runs on freed memory and the process is still here.
     QVERIFY(engine.isNull());
     Q_UNUSED(thread);
-    QVERIFY(m_link.gateway.waitForMessage(pb::SingleCancellationRequestMsg, 1, 5000));
+    QVERIFY(m_link.gateway.waitForMessage(pb::SingleCancellationRequestMsg, 1));
 }
 
 QTEST_MAIN(tst_EntrustWidget)

@@ -142,7 +142,7 @@ class tst_InfoShow : public QObject
                     == 1
                     && stored.totalQuantity == share.total && stored.floatPl == share.floatPl;
             },
-            5000));
+            vextest::waitBound()));
     }
     static HVTableView *fundTable(InfoShow *popup) { return popup->ui.tableView; }
     static HVTableView *positionTable(InfoShow *popup) { return popup->ui.tableViewPosition; }
@@ -257,7 +257,7 @@ void tst_InfoShow::escapeAsksAndNeverCloses()
     QSignalSpy minimized(frame, &PopupFrame::sig_windowMinimized);
     QSignalSpy rejected(frame, &QDialog::rejected);
     frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(QTest::qWaitForWindowExposed(frame, vextest::waitBound()));
     QTest::keyClick(frame, Qt::Key_Escape);
     QCOMPARE(minimized.count(), 1);
     QCOMPARE(rejected.count(), 0);
@@ -271,7 +271,7 @@ void tst_InfoShow::normalStateReparentsToThePanel()
     QWidget panel;
     auto *frame = new PopupFrame(QStringLiteral("持仓"), &panel);
     frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(QTest::qWaitForWindowExposed(frame, vextest::waitBound()));
     frame->setWindowState(Qt::WindowMinimized);
     frame->setWindowState(Qt::WindowNoState);
     QCOMPARE(frame->parentWidget(), &panel);
@@ -321,7 +321,7 @@ void tst_InfoShow::fundRows()
                 return store->GetKalFundByFundAccount(QString::fromLatin1(account), 0, fund) == 1
                     && fund.available == 1000.75 && fund.TotalAssets == 6000.75;
             },
-            5000));
+            vextest::waitBound()));
     }
     if (account == kCredit) {
         TSCreditBalanceInfoField balance {};
@@ -517,11 +517,11 @@ void tst_InfoShow::hotKeyOpensAndPushesRefresh()
             return VexBusinessData::GetInstance()->GetKalFundByFundAccount(QString::fromLatin1(kSpot), 0, fund) == 1
                 && fund.available == 500;
         },
-        5000));
+        vextest::waitBound()));
 
     EntrustWidget panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     QVERIFY(!EntrustWidgetProbe::popup(panel));
     QTest::keyClick(EntrustWidgetProbe::codeField(panel), Qt::Key_F8);
     QPointer<InfoShow> popup = EntrustWidgetProbe::popup(panel);

@@ -280,7 +280,7 @@ void tst_QuoteBoard::panelTogglesFixTheWidth()
     MultiMarketShowWidget board;
     board.show();
     SingleStockShow *card = board.card(add(board));
-    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QVERIFY(QTest::qWaitForWindowExposed(&board, vextest::waitBound()));
     const int quote = card->ui.widget_commonQuote->width();
     card->ui.toolButton_showZhuBi->click();
     QCOMPARE(card->ui.toolButton_showZhuBi->property("status").toString(), QStringLiteral("show"));
@@ -299,7 +299,7 @@ void tst_QuoteBoard::addingScrollsToTheEndOnce()
 {
     MultiMarketShowWidget board;
     board.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QVERIFY(QTest::qWaitForWindowExposed(&board, vextest::waitBound()));
     for (int i = 0; i < 6; ++i)
         add(board);
     QScrollBar *bar = board.ui.scrollArea->horizontalScrollBar();

@@ -89,7 +89,9 @@ private slots:
         VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(m_quotes->port()), QString());
         VexQuoteLogic::GetInstance()->connect();
         QVERIFY(m_quotes->waitForConnections(1));
-        takeSubscriptions();
+        // The gateway took the connection before the session heard it is up: what it sends until then is dropped.
+        QTRY_VERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
+        QVERIFY(!takeSubscriptions().contains(QStringLiteral("marker lost")));
     }
     void cleanupTestCase() { MsgCenter::GetInstance()->Stop(); }
 
@@ -351,7 +353,7 @@ void tst_QuoteCard::cellsPaintAsTheStyleDoes()
     SingleStockShow card(1, nullptr);
     drawOnly(card, 2);
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QVERIFY(QTest::qWaitForWindowExposed(&card, vextest::waitBound()));
     card.ui.toolButton_showEntrustInfo->click();
     Prices p;
     p.preClose = 10;

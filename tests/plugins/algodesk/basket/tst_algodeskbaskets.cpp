@@ -88,7 +88,7 @@ void tst_AlgodeskBaskets::initTestCase()
     VexBizLogic *session = VexBizLogic::GetInstance();
     session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway.port()), QString());
     session->connect();
-    QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound()));
     session->SetTimeoutMilliseconds(3000);
     AlgoDataManagementThread::start();
     QVERIFY(AlgoDataManagementThread::isRunning());

@@ -118,7 +118,7 @@ void tst_AlgodeskConfirmation::commitSendsOnceAndOpenerReleases()
         dialog->deleteLater();
     });
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, vextest::waitBound()));
     dialog->slotBtnCommitClicked();
     dialog->slotBtnCommitClicked();
     QCOMPARE(sent, 2);

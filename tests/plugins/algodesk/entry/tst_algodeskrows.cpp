@@ -59,6 +59,8 @@ void tst_AlgodeskRows::initTestCase()
     VexQuoteLogic::GetInstance()->init(QStringLiteral("127.0.0.1"), QString::number(m_quotes->port()), QString());
     VexQuoteLogic::GetInstance()->connect();
     QVERIFY(m_quotes->waitForConnections(1));
+    // The gateway took the connection before the session heard it is up: what it sends until then is dropped.
+    QTRY_VERIFY(VexQuoteLogic::GetInstance()->GetConnectStatus());
 }
 
 // Runs first: the dictionary is empty until init().

@@ -10,6 +10,7 @@
 #include <download/FileDownloadService.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -527,13 +528,19 @@ private slots:
                 ++reads;
             }
         });
+        // Joined on every way out, a failed check too.
+        const auto joinReader = [&] {
+            stop = true;
+            if (reader.joinable())
+                reader.join();
+        };
+        const auto joined = qScopeGuard(joinReader);
         for (int i = 0; i < 300; ++i) {
             h.service->onFundUpdated({ { KEY_FUND_ACCOUNT, QString(kSpot) } });
             h.service->onTimerFundPositionTimeout();
         }
         QTRY_VERIFY(reads.load() > 50);
-        stop = true;
-        reader.join();
+        joinReader();
         QCOMPARE(bad.load(), 0);
     }
 

@@ -431,7 +431,7 @@ private slots:
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway.port()), QString());
         session->connect();
-        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound()));
 
         EntrustCancelOrderManager manager;
         QVector<FileRequestRecord> a;
@@ -456,7 +456,7 @@ private slots:
         manager.enqueue(a);
         manager.createThreads(3);
         manager.start();
-        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, 3, 10000).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, 3).has_value());
         manager.stop();
         QStringList sent;
         for (const vextest::ReceivedMessage &m : m_gateway.received()) {

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(dialog.table()->columnWidth(16), 75);
         // Shown, the columns widen to what the heading and the cells need.
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, vextest::waitBound()));
         const QFontMetrics metrics = dialog.table()->fontMetrics();
         QVERIFY(dialog.table()->columnWidth(0)
             > dialog.table()->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("资金账户")));
@@ -183,7 +183,7 @@ private slots:
         view.setColumnWidth(DetailInfoDelegate::kDetailsColumn, 120);
         view.verticalHeader()->setDefaultSectionSize(40);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, vextest::waitBound()));
         QSignalSpy clicked(&delegate, &DetailInfoDelegate::signalOnItemClicked);
         const QRect cell = view.visualRect(model.index(0, DetailInfoDelegate::kDetailsColumn));
         const QPoint at = DetailInfoDelegate::centred(cell, 70, 25).topLeft() + QPoint(35, 12) + offset;

@@ -126,7 +126,7 @@ private slots:
         VexBizLogic *session = VexBizLogic::GetInstance();
         session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway.port()), QString());
         session->connect();
-        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound()));
     }
 
     void roundRobinBatches()
@@ -180,7 +180,7 @@ private slots:
             }
         }
         const int expected = m_seen + 3 * perAccount;
-        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, expected, 20000).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, expected).has_value());
         manager.stop();
         QMap<QString, QList<int>> byAccount;
         QSet<QString> numbers;
@@ -235,7 +235,7 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, "entrust order filetype error:  5");
         manager.enqueue({ create, command, odd });
         manager.start();
-        const auto task = m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, 1, 10000);
+        const auto task = m_gateway.waitForMessage(pb::AlgoTaskRequestMsg, 1);
         QVERIFY(task.has_value());
         const pb::AlgoTaskRequest &t = task->envelope.algotaskrequest();
         QCOMPARE(t.kalorderno(), std::string("4242"));
@@ -246,7 +246,7 @@ private slots:
         // The store keeps one stock account per market, so first and last are the same here.
         QCOMPARE(t.requestparams().stockacc(), std::string(kSpotShanghai));
         QCOMPARE(t.requestparams().fundaccount(), std::string(kSpot));
-        const auto operate = m_gateway.waitForMessage(pb::AlgoOperateRequestMsg, 1, 10000);
+        const auto operate = m_gateway.waitForMessage(pb::AlgoOperateRequestMsg, 1);
         QVERIFY(operate.has_value());
         const pb::AlgoOperateRequest &o = operate->envelope.algooperaterequest();
         QCOMPARE(o.algotaskno(), 501);
@@ -301,11 +301,11 @@ private slots:
             file << orderRecord(kSpot, quint64(800000 + i));
         manager.enqueue(file);
         manager.start();
-        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, m_seen + 1, 10000).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, m_seen + 1).has_value());
         manager.stop();
         QCOMPARE(manager.queuedCount(), 0);
         m_seen += 500;
-        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, m_seen, 20000).has_value());
+        QVERIFY(m_gateway.waitForMessage(pb::EntrustRequestMsg, m_seen).has_value());
         QCOMPARE(m_gateway.receivedCount(pb::EntrustRequestMsg), m_seen);
     }
 };

@@ -84,7 +84,7 @@ public:
     bool waitForPage()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_pages; });
+        return m_wake.wait_for(lock, std::chrono::milliseconds(vextest::waitBound()), [this] { return m_pages; });
     }
 
 private:
@@ -118,7 +118,7 @@ int runChild()
     VexBizLogic *session = VexBizLogic::GetInstance();
     session->init(QStringLiteral("127.0.0.1"), qEnvironmentVariable("FB_PORT"), QString());
     session->connect();
-    if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, 10000))
+    if (!QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound()))
         return 3;
 
     FileStatisticStore store;
@@ -175,7 +175,7 @@ int runChild()
     const QString resultFile = qEnvironmentVariableIsSet("FB_CANCELS")
         ? cancelResults.filePath(CancelResult::CancelFile)
         : results.filePath(OrderResult::OrderFile);
-    const bool finished = QTest::qWaitFor([&] { return dataRows(resultFile) >= expectedRows; }, 30000);
+    const bool finished = QTest::qWaitFor([&] { return dataRows(resultFile) >= expectedRows; }, vextest::waitBound());
     pipeline.stopAll();
     std::printf("DONE %d\n", dataRows(resultFile));
     std::fflush(stdout);
@@ -267,10 +267,10 @@ class tst_FilebasketCrash : public QObject
         const std::function<bool()> &taken, const QString &resultFile, int answered)
     {
         std::unique_ptr<QProcess> first(startChild(requests, replies, "none", 0, false, rows));
-        QVERIFY(first->waitForStarted());
+        QVERIFY(first->waitForStarted(vextest::waitBound()));
         QTRY_VERIFY(taken() && dataRows(resultFile) == answered);
         first->kill();
-        QVERIFY(first->waitForFinished(10000));
+        QVERIFY(first->waitForFinished(vextest::waitBound()));
         QCOMPARE(dataRows(resultFile), answered);
     }
 
@@ -278,8 +278,8 @@ class tst_FilebasketCrash : public QObject
     void recoveredToTheEnd(const QString &requests, const QString &replies, int rows)
     {
         std::unique_ptr<QProcess> second(startChild(requests, replies, "none", 0, true, rows));
-        QVERIFY(second->waitForStarted());
-        QVERIFY(second->waitForFinished(60000));
+        QVERIFY(second->waitForStarted(vextest::waitBound()));
+        QVERIFY(second->waitForFinished(vextest::waitBound()));
         const QByteArray out = second->readAllStandardOutput();
         QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0, out.constData());
     }
@@ -337,13 +337,14 @@ class tst_FilebasketCrash : public QObject
     {
         QByteArray out;
         while (child->state() != QProcess::NotRunning || child->bytesAvailable() > 0) {
-            if (!child->waitForReadyRead(30000) && child->state() == QProcess::NotRunning && !child->bytesAvailable())
+            if (!child->waitForReadyRead(vextest::waitBound()) && child->state() == QProcess::NotRunning
+                && !child->bytesAvailable())
                 break;
             out += child->readAllStandardOutput();
             const int at = out.indexOf("KILL ");
             if (at >= 0 && out.indexOf('\n', at) > 0) {
                 child->kill();
-                child->waitForFinished(10000);
+                child->waitForFinished(vextest::waitBound());
                 return QString::fromLatin1(out.mid(at + 5, out.indexOf('\n', at) - at - 5));
             }
         }
@@ -435,15 +436,15 @@ class tst_FilebasketCrash : public QObject
             rows += lines;
 
         QProcess *first = startChild(requests.path(), replies.path(), point, at, false, rows);
-        QVERIFY(first->waitForStarted());
+        QVERIFY(first->waitForStarted(vextest::waitBound()));
         const QString killedAt = runUntilKilled(first);
         if (killedAt.isEmpty()) {
             QCOMPARE(first->exitStatus(), QProcess::NormalExit);
             QCOMPARE(first->exitCode(), 0);
         }
         QProcess *second = startChild(requests.path(), replies.path(), "none", 0, true, rows);
-        QVERIFY(second->waitForStarted());
-        QVERIFY2(second->waitForFinished(60000), qPrintable(label));
+        QVERIFY(second->waitForStarted(vextest::waitBound()));
+        QVERIFY2(second->waitForFinished(vextest::waitBound()), qPrintable(label));
         const QByteArray out = second->readAllStandardOutput();
         QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
             qPrintable(label + ": " + QString::fromLatin1(out)));
@@ -605,11 +606,11 @@ private slots:
             QVERIFY(putWhole(requests.path(), name, cancelsOf(kOrders, 100000, ordersOwnIds ? 6000 : 8000)));
 
             std::unique_ptr<QProcess> first(startChild(requests.path(), replies.path(), point, at, false, kOrders));
-            QVERIFY(first->waitForStarted());
+            QVERIFY(first->waitForStarted(vextest::waitBound()));
             QVERIFY2(!runUntilKilled(first.get()).isEmpty(), qPrintable(label));
             std::unique_ptr<QProcess> second(startChild(requests.path(), replies.path(), "none", 0, true, kOrders));
-            QVERIFY(second->waitForStarted());
-            QVERIFY2(second->waitForFinished(60000), qPrintable(label));
+            QVERIFY(second->waitForStarted(vextest::waitBound()));
+            QVERIFY2(second->waitForFinished(vextest::waitBound()), qPrintable(label));
             const QByteArray out = second->readAllStandardOutput();
             QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
                 qPrintable(label + ": " + QString::fromLatin1(out)));

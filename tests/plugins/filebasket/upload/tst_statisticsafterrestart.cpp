@@ -389,7 +389,7 @@ private slots:
         form.resize(1600, 700);
         form.onRefreshDir();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, vextest::waitBound()));
         ProcessResultModel *files = form.fileModel();
         QCOMPARE(files->rowCount(), 2);
         const QString unknown = FileStatisticStore::unknownTimeText();
@@ -406,7 +406,7 @@ private slots:
         form.slotOnItemClicked("order_first_20261218100000001");
         DetailInfoDialog *dialog = form.detailDialog();
         QVERIFY(dialog);
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, vextest::waitBound()));
         QVERIFY2(dialog->titleText().contains(QStringLiteral("文件名：order_first_20261218100000001  总计：3条")),
             qPrintable(dialog->titleText()));
         const DetailDataModel *details = dialog->model();

@@ -260,7 +260,7 @@ void tst_Confirmations::waysOutLeaveItUncommitted()
     ownRelease(dialog, &committed);
     QPointer<OrderMessageWidget> alive(dialog);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, vextest::waitBound()));
     entrytest::leaveBy(dialog, way);
     QCOMPARE(closed.size(), 1);
     QVERIFY(!committed);
@@ -352,7 +352,7 @@ void tst_Confirmations::algoWaysOut()
         dialog.setSender([&](const TSAlgoTaskField &) { ++sends; });
         QSignalSpy closed(&dialog, &AlgoOrderMessageWidget::orderClose);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, vextest::waitBound()));
         entrytest::leaveBy(&dialog, way);
         QCOMPARE(closed.size(), 1);
         QVERIFY(!dialog.isCommitted());

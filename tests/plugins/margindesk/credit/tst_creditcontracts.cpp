@@ -317,7 +317,7 @@ void tst_CreditContracts::pageFiltersAndSimpleMode()
     FinancingLiabilitiesWidget page;
     page.resize(1200, 400);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, vextest::waitBound()));
     emit MargindeskBackstage::GetInstance()->contractInfoUpdated(announced(1));
     QTRY_COMPARE(page.model()->rowCount(), 4); // F4 expired a year ago, outside today +- 1 year
 

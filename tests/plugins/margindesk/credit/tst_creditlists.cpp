@@ -381,7 +381,7 @@ void tst_CreditLists::creditBalancePanel()
     FundAccountWidget narrow;
     narrow.resize(600, 262);
     narrow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+    QVERIFY(QTest::qWaitForWindowExposed(&narrow, vextest::waitBound()));
     for (QLineEdit *field : narrow.valueFields()) {
         field->setText(QStringLiteral("-9876543210.12"));
         QVERIFY2(field->width() >= field->fontMetrics().horizontalAdvance(field->text()) + 8,
@@ -431,7 +431,7 @@ void tst_CreditLists::fundOverview()
     view.resize(1600, 300);
     view.setColumnWidth(3, 120);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, vextest::waitBound()));
     QSignalSpy relogin(MargindeskBackstage::GetInstance(), &MargindeskBackstage::sigReLogin);
     QSignalSpy refresh(MargindeskBackstage::GetInstance(), &MargindeskBackstage::sigQueryFund);
     const QRect cell = view.visualRect(model.index(1, 3));

@@ -228,7 +228,7 @@ void tst_ParamSettingWidget1::codeFieldKeys()
     QFETCH(bool, swallowed);
     ParamSettingWidget1 header;
     header.show();
-    QVERIFY(QTest::qWaitForWindowActive(&header));
+    QVERIFY(QTest::qWaitForWindowActive(&header, vextest::waitBound()));
     header.setSecurityCode("6000");
     header.focusSecurityCode();
     auto *code = header.findChild<QLineEdit *>("lineEdit_securityId");

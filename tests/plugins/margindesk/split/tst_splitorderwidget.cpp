@@ -191,7 +191,7 @@ void tst_SplitOrderWidget::queryFieldsOnTheWire()
             }
             return false;
         },
-        5000);
+        vextest::waitBound());
     QVERIFY(found);
     QCOMPARE(QString::fromStdString(r.requestparams().fundaccount()), QStringLiteral("C701"));
     QCOMPARE(QString::fromStdString(r.requestparams().stockacc()), QStringLiteral("E701"));

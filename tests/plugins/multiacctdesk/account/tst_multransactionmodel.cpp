@@ -141,7 +141,7 @@ void tst_MulTransactionModel::buttonHalves()
     view.setColumnWidth(3, 120);
     view.resize(900, 200);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, vextest::waitBound()));
     QSignalSpy relogin(hub(), &MulAccountTradeSignalCenter::sigReLogin);
     QSignalSpy refresh(hub(), &MulAccountTradeSignalCenter::sigQueryFund);
     const QRect cell = view.visualRect(model.index(0, 3));

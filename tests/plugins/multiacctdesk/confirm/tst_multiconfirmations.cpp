@@ -224,7 +224,7 @@ void tst_MultiConfirmations::waysOut()
     }
     QPointer<HVCommonDialog> alive(dialog);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, vextest::waitBound()));
     if (way == "esc") {
         auto *cancel = dialog->findChild<QPushButton *>("btnCommon");
         cancel->setFocus();
@@ -319,7 +319,7 @@ void tst_MultiConfirmations::algoKeys()
     dialog.setSender([&](const TSAlgoTaskField &) { ++sends; });
     QSignalSpy closed(&dialog, &AlgoOrderMessageWidget::orderClose);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, vextest::waitBound()));
     // Keypad Enter clicks the commit button through its shortcut, even from the cancel button; once.
     auto *cancel = dialog.findChild<QPushButton *>("btnCommon");
     cancel->setFocus();

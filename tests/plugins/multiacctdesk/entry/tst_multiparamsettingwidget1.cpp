@@ -238,7 +238,7 @@ void tst_MultiParamSettingWidget1::codeEditorKeys()
     QFETCH(bool, swallowed);
     ParamSettingWidget1 panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     panel.setSecurityCode("6000");
     auto *code = panel.findChild<QLineEdit *>("lineEdit_securityId");
     QTRY_VERIFY(code->hasFocus());
@@ -255,7 +255,7 @@ void tst_MultiParamSettingWidget1::firstClickKeepsTheSelection()
 {
     ParamSettingWidget1 panel;
     panel.show();
-    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QVERIFY(QTest::qWaitForWindowActive(&panel, vextest::waitBound()));
     auto *code = panel.findChild<QLineEdit *>("lineEdit_securityId");
     auto *common = panel.findChild<QPushButton *>("pushButton_common");
     panel.setSecurityCode("600000");
