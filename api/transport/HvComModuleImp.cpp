@@ -217,7 +217,10 @@ void HvComModuleImp::applyReadPause(Attempt *a)
     }
     if (a->heldEnd != 0) {
         // Nothing more comes from a connection the peer ended; it ends once the frames read before are handed on.
-        if (a->heldBytes.empty()) {
+        // A pause or resume asked from a callback of the feed under way finds them taken out for that feed, not
+        // handed on: the call that started the feed ends the link once the last is, or the next resume if a pause
+        // held the rest back again.
+        if (a->heldBytes.empty() && !a->feedingHeld) {
             const int end = a->heldEnd;
             a->heldEnd = 0;
             if (a->heldEndByWrite)

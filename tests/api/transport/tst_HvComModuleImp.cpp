@@ -397,6 +397,8 @@ private slots:
     void renegotiationWhilePausedLetsWritesGo();
     void peerEndDuringAPausedRenegotiationFollowsItsFrames_data();
     void peerEndDuringAPausedRenegotiationFollowsItsFrames();
+    void askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt_data();
+    void askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt();
     void requestsLeaveWhileAFloodIsRead_data();
     void requestsLeaveWhileAFloodIsRead();
     void resetMidFloodRefusesWhatFollows_data();
@@ -2147,6 +2149,88 @@ void tst_HvComModuleImp::peerEndDuringAPausedRenegotiationFollowsItsFrames()
     QCOMPARE(client.rec.received(), expected);
     QCOMPARE(framesAfterTheEnd.load(), 0);
     QCOMPARE(peer.renegotiationCount(), 0);
+}
+
+void tst_HvComModuleImp::askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt_data()
+{
+    QTest::addColumn<bool>("reset"); // else an orderly close (FIN)
+    QTest::addColumn<bool>("pauseAgain"); // else the callback resumes reading, as a queue that has room again does
+    QTest::addColumn<QList<int>>("codes");
+    const QList<int> closed { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_SOCKET_CLOSED };
+    const QList<int> reset { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_SEND_ERROR, HVCOM_NOTIFY_SOCKET_CLOSED };
+    QTest::newRow("closed, paused again") << false << true << closed;
+    QTest::newRow("closed, resumed") << false << false << closed;
+    QTest::newRow("reset, paused again") << true << true << reset;
+    QTest::newRow("reset, resumed") << true << false << reset;
+}
+
+// As above, but the callback of the first frame handed on at the resume pauses reading again (a full queue holds it,
+// as the trade link does) or resumes it. The frames behind that one are on their way to the callback then: the link
+// stays up for them, paused again they wait for the next resume, and the end is told after the last of them.
+void tst_HvComModuleImp::askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt()
+{
+    QFETCH(bool, reset);
+    QFETCH(bool, pauseAgain);
+    QFETCH(QList<int>, codes);
+    constexpr int kBehind = 3;
+    TestPeer::Options options = tlsOptions(true);
+    options.tls12Only = true;
+    TestPeer peer(options);
+    Client client(peer.caFile());
+    std::atomic<int> seen { 0 };
+    std::atomic<int> framesAfterTheEnd { 0 };
+    std::atomic<int> upAfterAsking { -1 };
+    client.onReceive = [&](const tagRecDataMessage &) {
+        // Called with the recorder's lock held: its lists are read directly.
+        for (const tagNotifyMessage &n : client.rec.notes)
+            framesAfterTheEnd += n.type != HVCOM_NOTIFY_CONNECTED;
+        const int now = ++seen;
+        if (now == 1) {
+            HvComPauseReading(client.module, 1);
+            client.send(7000, "meets the handshake"); // waits for the handshake: shows it under way
+        } else if (now == 2) {
+            HvComPauseReading(client.module, pauseAgain ? 1 : 0);
+            upAfterAsking = client.imp()->isConnected() ? 1 : 0;
+        }
+    };
+    client.connect(peer.port(), true);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    HvComPauseReading(client.module, 1);
+    QTRY_VERIFY(!client.imp()->isReading());
+    peer.sendFrame(5999, "first");
+    peer.renegotiate();
+    for (int i = 0; i < kBehind; ++i)
+        peer.sendFrame(5000 + i, QByteArray::number(i));
+    QCOMPARE(client.send(6999, "mark"), 1);
+    QVERIFY(peer.waitForFrames(1));
+    peer.closeConnections(reset);
+    QVERIFY(peer.waitForNoOpenConnections());
+
+    const int waitingBefore = g_log->count("frames wait for it");
+    HvComPauseReading(client.module, 0);
+    QTRY_COMPARE(seen.load(), 1);
+    QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore || client.rec.codes().size() > 1);
+    QCOMPARE(client.rec.codes(), kConnected);
+    QTRY_VERIFY(!client.imp()->isReading()); // the end was met
+    QCOMPARE(client.rec.received().size(), 1);
+
+    HvComPauseReading(client.module, 0);
+    QTRY_VERIFY(upAfterAsking.load() >= 0);
+    QCOMPARE(upAfterAsking.load(), 1);
+    QList<QByteArray> expected { "first" };
+    for (int i = 0; i < kBehind; ++i)
+        expected << QByteArray::number(i);
+    if (pauseAgain) {
+        // Nothing more is handed on, nor the end told, until the next resume.
+        QCOMPARE(client.rec.received(), expected.mid(0, 2));
+        QCOMPARE(client.rec.codes(), kConnected);
+        HvComPauseReading(client.module, 0);
+    }
+    QTRY_COMPARE(client.rec.codes().size(), codes.size());
+    QCOMPARE(client.rec.codes(), codes);
+    QCOMPARE(client.rec.received(), expected);
+    QCOMPARE(framesAfterTheEnd.load(), 0);
 }
 
 void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead_data()
