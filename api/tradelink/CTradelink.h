@@ -41,6 +41,9 @@ public:
     // How many replies had been read off the link when the wait began (CTradelink::calledBackReadMark): a reply of a
     // mark at or below it was read before the request went out, and is never its answer. 0: nothing told.
     virtual std::uint64_t readMark() const { return 0; }
+    // How many replies of the awaited type (and of its client sequence id, where the reply carries one) have been read
+    // off the link since the wait began: more than one when the late answers of earlier requests came first.
+    virtual int repliesReadSince() const { return replyRead() ? 1 : 0; }
 };
 
 // Request interface of the trade gateway client. Calling order: createTradeApi, registerSpi, init (or

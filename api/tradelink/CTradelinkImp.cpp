@@ -78,8 +78,10 @@ struct AwaitedReply final : CTradelinkReplyWait
     const std::string seqId; // empty: any reply of the type
     const std::uint64_t from; // replies read before the wait began: none of them is the awaited one
     std::atomic<bool> read { false };
+    std::atomic<int> readSince { 0 }; // replies of the type (and id) read past `from`, this one's own or not
 
     std::uint64_t readMark() const override { return from; }
+    int repliesReadSince() const override { return readSince.load(); }
 };
 
 AwaitedReply::AwaitedReply(std::shared_ptr<CRingDispatch> on, int replyType, std::string clientSeqId)
@@ -124,25 +126,29 @@ const std::string *replySeqId(const KalMessage &envelope)
 // Whether a reply, just read as number `mark`, is one a caller waits for; it is then told read, and a later one is not
 // taken for it. A wait that names a client sequence id takes only the reply echoing it, where the reply type carries
 // one (a reply that echoes no id is taken by its type, as before the gateways echoed it). A reply read before the
-// wait began answers an earlier request.
+// wait began answers an earlier request. Every wait the reply fits counts it, taken or not.
 bool takeAwaited(const KalMessage &envelope, std::uint64_t mark)
 {
     if (globals().awaitedCount.load() == 0)
         return false;
     const int type = envelope.messagetype();
+    bool taken = false;
     std::lock_guard<std::mutex> lock(globals().awaitedMutex);
     for (AwaitedReply *wait : globals().awaited) {
-        if (wait->type != type || wait->read || mark <= wait->from)
+        if (wait->type != type || mark <= wait->from)
             continue;
         if (!wait->seqId.empty()) {
             const std::string *seqId = replySeqId(envelope);
             if (seqId && !seqId->empty() && *seqId != wait->seqId)
                 continue;
         }
+        ++wait->readSince;
+        if (taken || wait->read)
+            continue;
         wait->read = true;
-        return true;
+        taken = true;
     }
-    return false;
+    return taken;
 }
 
 // The number of the reply whose callback runs on this thread.

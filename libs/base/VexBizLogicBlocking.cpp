@@ -128,8 +128,8 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
 
     bool taken = false;
     bool notSent = false;
-    // Whether an earlier request of the code was owed its answer as this one went out (owedAnswers).
-    bool answerOwed = false;
+    // How many answers earlier requests of the code were owed as this one went out (owedAnswers).
+    int answersOwedBefore = 0;
     // Kept until the wait's end is recorded, so that whether its reply was read by then is known.
     std::shared_ptr<CTradelinkReplyWait> wait;
     try {
@@ -143,7 +143,8 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
                 QMutexLocker lock(&waitMutex);
                 awaitedReadMarks[code] = wait ? wait->readMark() : 0;
                 const auto owed = owedAnswers.find(code);
-                answerOwed = owed != owedAnswers.end() && owed->second.count > 0 && owed->second.link == link;
+                if (owed != owedAnswers.end() && owed->second.link == link)
+                    answersOwedBefore = owed->second.count;
             }
             // Refused on the spot, the transport dropped it: no reply will come to wait for. Its hand-over may have
             // met the link's failure (its own write found the connection reset), which took the link down under it:
@@ -153,13 +154,16 @@ void VexBizLogic::blockingRequest(int code, Reply &reply, const char *timeoutTex
             notSent = !handedOver && (!endsWithLink || transportUp());
             const int bound = waitMilliseconds.load();
             taken = !notSent && semaphore->tryAcquire(1, bound);
-            if (!taken && !notSent && !answerOwed && wait && wait->replyRead() && !onGuiThread()) {
+            if (!taken && !notSent && wait && wait->replyRead() && wait->repliesReadSince() > answersOwedBefore
+                && !onGuiThread()) {
                 // Read in time, it waits only for the callbacks queued before it: the answer is there, let it run.
                 // Not past a drop of the link, though: the session the answer was for is gone with it. Nor on the
                 // GUI thread, whose wait keeps its bound: there the reply still to be called back counts as not come,
-                // and is stored when its callback runs, as any late reply is. Nor while an earlier request's answer
-                // was owed as this one went out: the reply read is that answer (the gateway answers in order), which
-                // its callback keeps as such, so this one ends at its bound.
+                // and is stored when its callback runs, as any late reply is. Nor when no more replies of the kind
+                // were read than earlier requests were owed as this one went out: those are their answers (the gateway
+                // answers in order), which their callbacks keep as such, so this one ends at its bound. (An owed
+                // answer read before this one went out, its callback still queued, counts as owed here too: the own
+                // answer read behind it gets no grace then.)
                 bool linkGone = false;
                 {
                     QMutexLocker lock(&waitMutex);

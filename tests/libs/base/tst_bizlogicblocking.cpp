@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -881,6 +882,83 @@ private slots:
         QCOMPARE(retried.code, qint64(2));
         QCOMPARE(extendedWaits.load(), 0);
         QVERIFY2(waited < kShortBound + kGrace, qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
+    }
+
+    // The same unanswered first request; the retry, on a worker thread, is answered by the first's late answer and
+    // then its own, both read in time behind a push that holds the callbacks until the retry waits past its bound.
+    // More replies of the kind were read than were owed: its own answer is there, and the grace lets it through.
+    void aTryAfterAnUnansweredOneGetsItsOwnAnswerReadInTime_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::newRow("login") << "login" << 2003;
+        QTest::newRow("security info") << "query" << 2027;
+    }
+
+    void aTryAfterAnUnansweredOneGetsItsOwnAnswerReadInTime()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        vextest::TradeGateway &gateway = m_net.gateway;
+        GatedSession *session = gated();
+        const int type = requestType(kind);
+        const int requestsBefore = gateway.receivedCount(type);
+        const int repliesBefore = session->calledBack(kind);
+        const std::string key = freshKey();
+        std::mutex firstMutex;
+        std::optional<vextest::KalMessage> first;
+        gateway.setScript(type, [&gateway, kind, key, &firstMutex, &first](const vextest::KalMessage &request) {
+            std::lock_guard<std::mutex> lock(firstMutex);
+            if (!first) {
+                first = request;
+                return std::optional<vextest::KalMessage>();
+            }
+            gateway.peer().sendRaw(vexgateway::tradeFrame(orderPush(key))
+                + vexgateway::tradeFrame(replyTo(kind, *first)) + vexgateway::tradeFrame(replyTo(kind, request, true)));
+            return std::optional<vextest::KalMessage>();
+        });
+        previousHandler = qInstallMessageHandler(watchLog);
+        std::thread opener;
+        std::atomic<bool> done { false };
+        const auto restore = qScopeGuard([&] {
+            done = true;
+            if (opener.joinable())
+                opener.join();
+            qInstallMessageHandler(previousHandler);
+            gateway.setScript(type, nullptr);
+            session->openAll();
+            // Both answers are called back before the row ends.
+            if (gateway.receivedCount(type) > requestsBefore + 1 && !session->waitCalledBack(kind, repliesBefore + 2))
+                qWarning("the answers were never called back");
+            settle();
+        });
+
+        session->SetTimeoutMilliseconds(300);
+        const Answer unanswered = ask(kind);
+        QCOMPARE(unanswered.code, qint64(2));
+        QVERIFY(gateway.waitForMessage(type, requestsBefore + 1));
+        QCOMPARE(session->answersOwed(code), 1);
+
+        shortWaits();
+        session->holdAt(key);
+        opener = std::thread([&] {
+            static_cast<void>(pollUntil([] { return extendedWaits.load() > 0; }, [&] { return done.load(); }));
+            session->letGo();
+        });
+        // Both answers, not just the first, read within the retry's bound.
+        ReadWatch read(CTradelinkImp::repliesRead() + 1, kShortBound);
+        Answer retried;
+        std::thread caller([&] { retried = ask(kind); });
+        caller.join();
+        QVERIFY2(read.stop(), "the premise failed: both answers were not read while the retry's wait went on");
+        QCOMPARE(session->timesHeld(key), 1);
+        QCOMPARE(gateway.receivedCount(type), requestsBefore + 2);
+        QCOMPARE(QString::fromUtf8(retried.text), QString());
+        QCOMPARE(retried.code, qint64(0));
+        QCOMPARE(retried.items, ownItems(kind, true));
+        QCOMPARE(extendedWaits.load(), 1);
+        QCOMPARE(owedAnswersKept.load(), 1);
+        QCOMPARE(session->answersOwed(code), 0);
     }
 
     // The connection drops as the gateway reads the request: its answer could come only on that connection, so the
