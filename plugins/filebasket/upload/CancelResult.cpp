@@ -56,6 +56,8 @@ bool CancelResult::Write(const CancelResultRecord &record, const QString &answer
     QByteArray row = rowOf(record);
     bool kept = false;
     const bool written = m_files.append(index, row, "CancelResult::Write", &kept);
+    if (!written)
+        retryWithheld();
     if (kept && m_rowRecorder && !answerKey.isEmpty()) {
         row.chop(1);
         m_rowRecorder({ { answerKey, index, record.errorCode.toInt(), row } });

@@ -142,6 +142,8 @@ bool OrderResult::Write(const OrderResultRecord &record, const QString &answerKe
     const int index = placeOf(record, row);
     bool kept = false;
     const bool written = m_files.append(index, row, "OrderResult::Write", &kept);
+    if (!written)
+        retryWithheld();
     if (kept && m_rowRecorder && !answerKey.isEmpty()) {
         row.chop(1);
         m_rowRecorder({ { answerKey, index, record.errorCode, row } });

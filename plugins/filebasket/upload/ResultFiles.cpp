@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "FileOrderVocabulary.h"
@@ -48,6 +49,7 @@ void ResultFile::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_headerOwed = false;
 }
 
 bool ResultFile::open(const QString &dir, const QDate &day)
@@ -107,6 +109,12 @@ bool ResultFile::openPath(bool quiet)
         return false;
     }
     if (created && !writeAll(m_header)) {
+        // Another terminal holds the file's lock: it may have taken the file as made, and rows of its own go into it.
+        // The file stays, open, and its header goes in first once the lock is free, if nothing was written before.
+        if (m_busy) {
+            m_headerOwed = true;
+            return false;
+        }
         // Left empty, it would never get its header: the next try makes it again.
         struct stat named
         {
@@ -146,17 +154,32 @@ namespace {
 // Held around each write of a result file and the look at its last line before it: another terminal writing the
 // same file takes it too, so that while it is held no row of another is under way and a last line without its line
 // feed is a fragment nobody goes on with. Where the file system has no such locks, the writes go on without.
+// Another terminal holds it only for its write; one that keeps it longer (stopped, or frozen on a slow disk) must not
+// hold this terminal's writers with it, so the lock is waited for only briefly (busy): the rows then wait as they wait
+// for a full disk, and go in at the next try. flock has no timed wait: it is tried again a few milliseconds apart.
 class WriteLock
 {
 public:
     explicit WriteLock(int fd)
         : m_fd(fd)
     {
-        int result = 0;
-        do
-            result = ::flock(m_fd, LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        m_held = result == 0;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(100);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_held = true;
+                return;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return;
+            if (Clock::now() >= until) {
+                m_busy = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     ~WriteLock()
     {
@@ -165,10 +188,12 @@ public:
     }
     WriteLock(const WriteLock &) = delete;
     WriteLock &operator=(const WriteLock &) = delete;
+    bool busy() const { return m_busy; }
 
 private:
     int m_fd;
     bool m_held = false;
+    bool m_busy = false;
 };
 
 } // namespace
@@ -223,9 +248,30 @@ bool ResultFile::writeAll(const QByteArray &bytes, int *whole)
     if (whole)
         *whole = 0;
     const WriteLock lock(m_fd);
+    // Once per stall: every row written meanwhile waits for the same holder.
+    m_busy = lock.busy();
+    if (m_busy) {
+        if (!m_stalled)
+            qWarning().noquote() << "结果文件正由另一程序占用（文件锁未释放），结果暂时保留，稍后补写：" << m_path;
+        m_stalled = true;
+        return false;
+    }
+    if (m_stalled)
+        qWarning().noquote() << "结果文件的文件锁已释放，继续写入：" << m_path;
+    m_stalled = false;
     bool headerAgain = false;
     if (!cutTornTail(&headerAgain))
         return false;
+    bool owed = false;
+    if (m_headerOwed) {
+        struct stat info
+        {
+        };
+        // Rows another terminal wrote first are left as they are, without a header before them.
+        headerAgain = headerAgain || (::fstat(m_fd, &info) == 0 && info.st_size == 0);
+        owed = m_headerOwed && headerAgain;
+        m_headerOwed = false;
+    }
     const QByteArray all = headerAgain ? m_header + bytes : bytes;
     const char *data = all.constData();
     std::size_t left = std::size_t(all.size());
@@ -246,6 +292,8 @@ bool ResultFile::writeAll(const QByteArray &bytes, int *whole)
                 bool again = false;
                 cutTornTail(&again);
             }
+            // A header that did not go in whole is cut with the rest: it is still owed.
+            m_headerOwed = owed && reached < m_header.size();
             return false;
         }
         data += written;
@@ -260,6 +308,7 @@ bool ResultFile::append(const QByteArray &row, bool quiet, int *whole)
 {
     if (whole)
         *whole = 0;
+    m_busy = false;
     if (m_path.isEmpty())
         return false;
     // A file deleted, moved away or replaced while the terminal runs is made again at its path, header first;
@@ -669,6 +718,9 @@ bool ResultFileSet::writeOrWithhold(int index, const QByteArray &rows, const cha
     const bool spilled = withhold(index, left);
     if (kept)
         *kept = spilled;
+    // While another terminal holds the file's lock, the file said so once for all the rows that wait for it.
+    if (file.busy() && spilled)
+        return false;
     qWarning().noquote() << what << left.count('\n') << "行结果未能写入" << file.path()
                          << (spilled ? "，已保留（存于保留文件），待该文件可写时按序补写："
                                      : "，已保留（仅在内存中），待该文件可写时按序补写：")
@@ -740,6 +792,15 @@ void WriteThread::add(const QVariantMap &reply)
     m_wake.notify_one();
 }
 
+void WriteThread::retrySoon()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_retryAsked = true;
+    }
+    m_wake.notify_one();
+}
+
 void WriteThread::startWriting()
 {
     if (isRunning())
@@ -782,11 +843,12 @@ void WriteThread::run()
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            const auto ready = [this] { return m_stopped || !m_pending.isEmpty(); };
+            const auto ready = [this] { return m_stopped || !m_pending.isEmpty() || m_retryAsked; };
             if (retrying)
                 m_wake.wait_for(lock, std::chrono::milliseconds(m_retryMs), ready);
             else
                 m_wake.wait(lock, ready);
+            m_retryAsked = false;
             if (m_stopped && m_pending.isEmpty()) {
                 lock.unlock();
                 if (m_retry && !m_retry())

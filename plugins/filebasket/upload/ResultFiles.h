@@ -41,15 +41,18 @@ public:
     using Writer = std::function<ssize_t(int fd, const char *data, std::size_t size)>;
 
     bool open(const QString &dir, const QDate &day);
-    // Appends whole rows (each with its line feed); false when not all were written. Quiet: a failure to open is not
-    // logged. whole: the bytes of the leading rows that are in the file, whole, once the call returns; a part of a
-    // row never stays after them.
+    // Appends whole rows (each with its line feed); false when not all were written, at once when another holds
+    // the file's lock for longer than a write takes (busy). Quiet: a failure to open is not logged. whole: the bytes of
+    // the leading rows that are in the file, whole, once the call returns; a part of a row never stays after them.
     bool append(const QByteArray &rows, bool quiet = false, int *whole = nullptr);
     void setWriter(Writer writer) { m_write = std::move(writer); }
     void close();
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
     QByteArray header() const { return m_header; }
+    // Whether the last write found the file's lock held by another (another terminal in a write that does not end):
+    // nothing was written, and the rows are to be written at a later try.
+    bool busy() const { return m_busy; }
 
 private:
     bool openPath(bool quiet = false);
@@ -65,6 +68,9 @@ private:
     unsigned long long m_device = 0;
     unsigned long long m_inode = 0;
     Writer m_write;
+    bool m_busy = false;
+    bool m_stalled = false; // the lock was found held, and has not been taken since
+    bool m_headerOwed = false; // made here while another held its lock: the header goes in at the first write
 };
 
 // The files of one side, opened together for one day. Thread-safe: one row at a time.
@@ -159,6 +165,9 @@ public:
     ~WriteThread() override;
 
     void add(const QVariantMap &reply);
+    // Rows were kept back outside a batch (a row written on another thread): the retry function is called soon, and
+    // again every retryMs while it says rows are left over.
+    void retrySoon();
     void startWriting();
     void stopWriting();
     // Writes what is queued now, on the caller's thread (for tests and for a writer that is not running).
@@ -175,6 +184,7 @@ private:
     std::condition_variable m_wake;
     QList<QVariantMap> m_pending;
     bool m_stopped = true;
+    bool m_retryAsked = false;
     std::mutex m_batchMutex;
 };
 

@@ -123,6 +123,8 @@ protected:
     void addReply(const QVariantMap &reply);
     // Writes the queued replies now, on the caller's thread; false when none was queued.
     bool writePending() { return m_writer.writePending(); }
+    // A row written outside the writer's batches that was kept back is written by the writer's retries.
+    void retryWithheld() { m_writer.retrySoon(); }
     virtual void writeReplies(const QList<QVariantMap> &replies) = 0;
 
     // A reply that belongs in a result file: one of a request of a file, for an ordinary or credit account.

@@ -1,7 +1,7 @@
 // The order-side and cancel-side result files: exact header and row bytes, sanitised text fields, the writer
 // threads, replies turned into rows, a deleted or moved file made again, Write before open, an unwritable file, a link
-// in place of a result file, a full disk, two terminals writing one file, and the move to the new day's files at
-// midnight.
+// in place of a result file, a full disk, two terminals writing one file or another program holding its lock, and the
+// move to the new day's files at midnight.
 
 #include "FilebasketFixture.h"
 
@@ -21,8 +21,10 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -659,8 +661,9 @@ private slots:
         QCOMPARE(contentOf(file), "h\na,1\n" + otherRows + "a,2\n" + (killed ? "" : "b,2\n") + "b,3\n");
     }
 
-    // While one terminal is inside its write, the other's row waits for it: neither is cut nor glued to the other.
-    void writerInsideAWriteIsWaitedFor()
+    // While one terminal is inside its write, the other's row is kept back at once, not waited in: neither is cut
+    // nor glued to the other, and the kept row goes in once, whole, after the first write ended.
+    void writerInsideAWriteKeepsTheRowBack()
     {
         auto one = resultSet(m_today);
         auto other = resultSet(m_today);
@@ -678,6 +681,7 @@ private slots:
             return ::write(fd, data, size);
         });
         std::atomic<bool> oneWrote { false };
+        std::atomic<bool> otherDone { false };
         std::atomic<bool> otherWrote { false };
         std::thread oneThread([&] { oneWrote = one->append(0, "a,held row\n", "test"); });
         std::thread otherThread;
@@ -696,17 +700,78 @@ private slots:
             }
         } join { gate, oneThread, otherThread };
         QTRY_VERIFY(gate.holding());
-        QCOMPARE(contentOf(path("r%1.csv")), QByteArray("h\na,h"));
-        otherThread = std::thread([&] { otherWrote = other->append(0, "b,1\n", "test"); });
-        // A check that nothing happens: the other's row does not go in while the write is held.
-        QTest::qWait(200);
+        const QString file = path("r%1.csv");
+        QCOMPARE(contentOf(file), QByteArray("h\na,h"));
+        otherThread = std::thread([&] {
+            otherWrote = other->append(0, "b,1\n", "test");
+            otherDone = true;
+        });
+        // Returns while the first write is still held.
+        QTRY_VERIFY(otherDone);
+        QVERIFY(gate.holding());
         QVERIFY(!otherWrote);
+        QCOMPARE(contentOf(file), QByteArray("h\na,h"));
+        QCOMPARE(other->withheldRows(0), QByteArray("h\nb,1\n"));
         gate.open();
         oneThread.join();
-        otherThread.join();
         QVERIFY(oneWrote);
-        QVERIFY(otherWrote);
-        QCOMPARE(contentOf(path("r%1.csv")), QByteArray("h\na,held row\nb,1\n"));
+        QVERIFY(other->writeWithheld());
+        QVERIFY(other->writeWithheld());
+        QVERIFY(other->withheldRows(0).isEmpty());
+        QCOMPARE(contentOf(file), QByteArray("h\na,held row\nb,1\n"));
+    }
+
+    // An outside program takes the order file's lock and keeps it. A row the form writes on its own thread does not
+    // wait for it: it is kept back, and the writer thread's retries put it in once the lock is let go, once.
+    void fileLockedByAnotherKeepsTheRowBack()
+    {
+        QVERIFY(m_orders->open(m_dir->path()));
+        registerOrder(*m_store, "order_l_1", kSpot, "401");
+        m_orders->start();
+        // The writer has written a batch and has no row left over: it waits for the next one.
+        m_orders->addOrderReply(entrustReply("401", kSpot, 2));
+        const QString file = path(FILE_ORDER_RESULT);
+        QTRY_VERIFY(contentOf(file).contains("order_l_1"));
+        const QByteArray before = contentOf(file);
+
+        const int holder = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        struct Holder
+        {
+            int fd;
+            std::thread worker;
+            void release()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+                fd = -1;
+            }
+            ~Holder()
+            {
+                release();
+                if (worker.joinable())
+                    worker.join();
+            }
+        } hold { holder, {} };
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        OrderResultRecord row;
+        row.fileName = "order_l_2";
+        std::atomic<bool> done { false };
+        std::atomic<bool> written { true };
+        hold.worker = std::thread([&] {
+            written = m_orders->Write(row);
+            done = true;
+        });
+        // Returns while the lock is still held.
+        QTRY_VERIFY(done);
+        QVERIFY(!written);
+        QCOMPARE(contentOf(file), before);
+        QCOMPARE(m_orders->withheldRows(OrderResult::OrderFile),
+            HEADER_ORDER_RESULT.toUtf8() + "order_l_2,,,0,,0,,0,,-1,\n");
+        hold.release();
+        QTRY_VERIFY(m_orders->withheldRows(OrderResult::OrderFile).isEmpty());
+        m_orders->stop();
+        QCOMPARE(contentOf(file), before + "order_l_2,,,0,,0,,0,,-1,\n");
     }
 
     void midnightMovesToNewDay()
