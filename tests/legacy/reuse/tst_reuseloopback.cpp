@@ -221,8 +221,12 @@ void tst_ReuseLoopback::repealsReachTheGatewayAsSingleCancels()
 
 void tst_ReuseLoopback::quitTearsTheServicesDown()
 {
+    // Both namespaces' services run when the application quits, with orders in the cache.
     oms::TransationSourceData *kal = oms::TransationSourceData::GetInstance();
     QVERIFY(kal->controllor());
+    QVERIFY(pre::TransationSourceData::GetInstance()->controllor());
+    session->gateway.pushEntrust(order("62", 2));
+    QTRY_VERIFY(kal->entrustCount() >= 2);
     QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
     QVERIFY(!kal->controllor());
     QVERIFY(!kal->securityTools());
