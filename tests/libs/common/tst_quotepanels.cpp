@@ -610,6 +610,8 @@ void tst_QuotePanels::registryReachesOnlyLivingWidgets()
 
 void tst_QuotePanels::endpointIsSharedAndFiltersTypes()
 {
+    storeQuote(
+        "600000.101", 2, QuoteSpec { 10.5, 10.0, 10.1, 10.6, 9.9, 11.0, 9.0, { { 1, 10.51 } }, { { 1, 10.5 } } });
     QuotesControllor *endpoint = QuotesControllor::getInstance();
     QCOMPARE(QuotesControllor::getInstance(), endpoint);
     QCOMPARE(endpoint->GetPluginID(), QString("QuotesControllor"));
