@@ -81,6 +81,10 @@ void tst_ReuseController::initTestCase()
 
 void tst_ReuseController::cleanupTestCase()
 {
+    // A worker that read the cache first made the shared endpoint on its own thread and moved it here; its timer
+    // follows by a call queued to this thread, which a short run has not turned its loop for yet. Deliver it
+    // before the endpoint goes, or it is dropped undelivered.
+    QCoreApplication::sendPostedEvents();
     oms::TransationSourceData::shutdown();
     pre::TransationSourceData::shutdown();
     delete store;

@@ -190,6 +190,15 @@ void tst_ReuseLoopback::repealsReachTheGatewayAsSingleCancels()
     qstrncpy(stockAccount.FundAccount, kAccount.toUtf8().constData(), sizeof stockAccount.FundAccount);
     stockAccount.ExchangeType = 101;
     VexBusinessData::GetInstance()->AddStockAccounts(kAccount, &stockAccount, 1);
+    // Order 59 reported and 58 filled in both namespaces, as the live updates leave them.
+    session->gateway.pushEntrust(order("59", 2));
+    session->gateway.pushEntrust(order("58", 8));
+    oms::TransationSourceData *kal = oms::TransationSourceData::GetInstance();
+    QTRY_COMPARE(kal->entrustCount(), 2);
+    QTRY_COMPARE(pre::TransationSourceData::GetInstance()->entrustCount(), 2);
+    VexKalOrder filled {};
+    int account = -1;
+    QTRY_VERIFY(kal->getEntrustDataByIndex(0, filled, account) && filled.ordStatus == int(VexKal::FILLED));
     const int before = session->gateway.receivedCount(model::SingleCancellationRequestMsg);
 
     // The Kal side: one cancel for the ticked reported order.
@@ -221,8 +230,12 @@ void tst_ReuseLoopback::repealsReachTheGatewayAsSingleCancels()
 
 void tst_ReuseLoopback::quitTearsTheServicesDown()
 {
+    // Both namespaces' services run when the application quits, with orders in the cache.
     oms::TransationSourceData *kal = oms::TransationSourceData::GetInstance();
     QVERIFY(kal->controllor());
+    QVERIFY(pre::TransationSourceData::GetInstance()->controllor());
+    session->gateway.pushEntrust(order("62", 2));
+    QTRY_VERIFY(kal->entrustCount() >= 2);
     QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
     QVERIFY(!kal->controllor());
     QVERIFY(!kal->securityTools());

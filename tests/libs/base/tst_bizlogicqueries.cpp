@@ -183,6 +183,16 @@ private slots:
 
     void executionPagesReconcileTheirOrders()
     {
+        // The executions' order, as the order query stores it (run by itself, no query came before).
+        TSEntrustEntityField known {};
+        if (!VexBusinessData::GetInstance()->GetKalOrderByOrderID(QString(), kSpot, QStringLiteral("P1"), known)) {
+            setText(known.custId, kSpot);
+            setText(known.entrustNo, "P1");
+            setText(known.kalOrderNo, "K-P1");
+            known.entrustQuantity = 1000;
+            known.ordStatus = TSOrderStatusEnum(2);
+            VexBusinessData::GetInstance()->AddKalOrder(known);
+        }
         m_net.gateway.setScript(pb::QueryExecutionRequestMsg, [](const vextest::KalMessage &request) {
             const pb::QueryExecutionRequest &query = request.queryexecutionrequest();
             vextest::KalMessage reply;

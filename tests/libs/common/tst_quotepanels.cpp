@@ -404,6 +404,8 @@ void tst_QuotePanels::unknownCodeLeavesNoLevels()
 
 void tst_QuotePanels::followsTheBusAndIgnoresOtherSecurities()
 {
+    storeQuote(
+        "600000.101", 2, QuoteSpec { 10.5, 10.0, 10.1, 10.6, 9.9, 11.0, 9.0, { { 1, 10.51 } }, { { 1, 10.5 } } });
     Hosted<CommonQuotes> hosted(QString("bus"), QuotesOnly);
     CommonQuotes &panel = *hosted.panel;
     panel.securityCodeChanged("600000.101");
@@ -608,6 +610,8 @@ void tst_QuotePanels::registryReachesOnlyLivingWidgets()
 
 void tst_QuotePanels::endpointIsSharedAndFiltersTypes()
 {
+    storeQuote(
+        "600000.101", 2, QuoteSpec { 10.5, 10.0, 10.1, 10.6, 9.9, 11.0, 9.0, { { 1, 10.51 } }, { { 1, 10.5 } } });
     QuotesControllor *endpoint = QuotesControllor::getInstance();
     QCOMPARE(QuotesControllor::getInstance(), endpoint);
     QCOMPARE(endpoint->GetPluginID(), QString("QuotesControllor"));
@@ -636,6 +640,10 @@ void tst_QuotePanels::endpointIsSharedAndFiltersTypes()
 
 void tst_QuotePanels::singlePanelFiveLevelsAndNumbers()
 {
+    QuoteSpec fund;
+    fund.last = 4.1;
+    fund.preClose = 4.0;
+    storeQuote("510300.101", 3, fund);
     QuoteSpec spec { 10.5, 10.0, 10.1, 10.6, 9.9, 0.00005, 9.0, {}, {} };
     for (int level = 10; level >= 1; --level) {
         spec.sells << qMakePair(level, 10.5 + 0.01 * level);

@@ -52,6 +52,7 @@ class TestSecurityTools : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void indexWaitsForTheStore();
 
     void candidates_data();
@@ -70,6 +71,17 @@ private slots:
 private:
     SecurityTools *tools = nullptr;
 };
+
+// The first function builds the look-up the others share; one run by itself builds it from the stored fixture.
+void TestSecurityTools::init()
+{
+    if (tools || QByteArray(QTest::currentTestFunction()) == "indexWaitsForTheStore")
+        return;
+    VexBusinessData::GetInstance()->AddSecurityInfo(fixture());
+    auto *lookUp = new SecurityTools(5, nullptr);
+    QVERIFY(lookUp->wait(vextest::waitBound()));
+    tools = lookUp;
+}
 
 void TestSecurityTools::indexWaitsForTheStore()
 {

@@ -37,6 +37,14 @@ QStringList childTexts(QTreeWidgetItem *group)
     return texts;
 }
 
+void grantAlgoRight()
+{
+    TSFuncField right {};
+    mdtest::setText(right.FuncName, "算法交易");
+    right.FuncId = 7;
+    VexBusinessData::GetInstance()->AddUserFuncs({ right });
+}
+
 } // namespace
 
 class tst_LeftGuideWidget : public QObject
@@ -66,10 +74,9 @@ void tst_LeftGuideWidget::withoutAlgoRight()
     QCOMPARE(childTexts(queries),
         QStringList(
             { "持仓", "委托", "成交", "融资负债明细", "融券负债明细", "可融券清单", "标的清单", "新股申购委托" }));
-    TSFuncField right {};
-    mdtest::setText(right.FuncName, "算法交易");
-    right.FuncId = 7;
-    VexBusinessData::GetInstance()->AddUserFuncs({ right });
+    grantAlgoRight();
+    LeftGuideWidget granted;
+    QVERIFY(find(granted.tree(), "算法订单"));
 }
 
 void tst_LeftGuideWidget::clicks_data()
@@ -90,6 +97,7 @@ void tst_LeftGuideWidget::clicks()
 {
     QFETCH(QString, text);
     QFETCH(int, index);
+    grantAlgoRight(); // the algo item is listed by the user's right
     LeftGuideWidget guide;
     guide.resize(313, 900);
     guide.show();

@@ -50,6 +50,10 @@ private slots:
         m_bus.listen(&MargindeskBackstage::sigFundAccountLogin, "sigFundAccountLogin");
         QVERIFY(hub->worker());
         QVERIFY(hub->worker()->thread() != QThread::currentThread());
+        // The worker's timer follows it to its thread by a queued call: let that thread take the call before a
+        // short function ends the program and leaves it undelivered.
+        QVERIFY(QMetaObject::invokeMethod(
+            hub->worker(), [] {}, Qt::BlockingQueuedConnection));
     }
 
     void cleanup() { VexBusinessData::GetInstance()->ClearAll(); }

@@ -178,6 +178,7 @@ void tst_AlgodeskRows::tradeValue()
 // in the total.
 void tst_AlgodeskRows::amountSplitAndTotalCountBondFactor()
 {
+    CommonInfo::GetInstance()->init(); // the side column's texts
     adtest::putQuote(QStringLiteral("600000.101"), 2, 10.0, 10.0);
     adtest::putQuote(QStringLiteral("019666.101"), 4, 100.0, 100.0);
     OperatorDetailModel model;
@@ -423,6 +424,7 @@ void tst_AlgodeskRows::cellEdits()
 
 void tst_AlgodeskRows::handAddedDuplicateInOtherMarketRefused()
 {
+    CommonInfo::GetInstance()->init(); // the side column's texts
     adtest::putQuote(QStringLiteral("601398.101"), 2, 10.0, 10.0);
     OperatorDetailModel model;
     QSignalSpy states(&model, &OperatorDetailModel::globalCheckstateChanged);

@@ -393,6 +393,10 @@ void tst_CreditLists::creditBalancePanel()
 void tst_CreditLists::fundOverview()
 {
     VexBusinessData *store = VexBusinessData::GetInstance();
+    TSCreditBalanceInfoField balance {};
+    mdtest::setText(balance.fundAccount, "2345");
+    balance.totalAssets = 1;
+    store->AddKalCreditFund(balance);
     FundAccountModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.columnCount(), 18);

@@ -319,7 +319,9 @@ void tst_MultiConfirmations::algoKeys()
     dialog.setSender([&](const TSAlgoTaskField &) { ++sends; });
     QSignalSpy closed(&dialog, &AlgoOrderMessageWidget::orderClose);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog, vextest::waitBound()));
+    // Its window counts as active while the page it belongs to is: the shortcut is the dialog's only once the
+    // dialog itself is the active window.
+    QTRY_VERIFY(QApplication::activeWindow() == &dialog);
     // Keypad Enter clicks the commit button through its shortcut, even from the cancel button; once.
     auto *cancel = dialog.findChild<QPushButton *>("btnCommon");
     cancel->setFocus();
