@@ -2069,6 +2069,88 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
     QCOMPARE(client.rec.codes(), kConnected);
 }
 
+namespace {
+
+// A TLS 1.2 link whose server sends a frame, asks for a new handshake and sends kBehind frames more while the client's
+// reading is paused. The first frame's callback pauses reading again and sends a request that waits for the
+// handshake; `onLater` (set before queue()) is called from the callbacks of the frames behind it, numbered from 2.
+struct HeldRenegotiation
+{
+    static constexpr int kBehind = 3;
+
+    HeldRenegotiation()
+        : peer(options())
+        , client(peer.caFile())
+    {
+        client.onReceive = [this](const tagRecDataMessage &) {
+            // Called with the recorder's lock held: its lists are read directly.
+            for (const tagNotifyMessage &n : client.rec.notes)
+                framesAfterTheEnd += n.type != HVCOM_NOTIFY_CONNECTED;
+            const int now = ++seen;
+            if (now == 1) {
+                HvComPauseReading(client.module, 1);
+                client.send(7000, "meets the handshake"); // waits for the handshake: shows it under way
+            } else if (onLater) {
+                onLater(now);
+            }
+        };
+    }
+
+    static TestPeer::Options options()
+    {
+        TestPeer::Options options = tlsOptions(true);
+        options.tls12Only = true;
+        return options;
+    }
+
+    // The server's frames in the order it sends them.
+    static QList<QByteArray> sent()
+    {
+        QList<QByteArray> frames { "first" };
+        for (int i = 0; i < kBehind; ++i)
+            frames << QByteArray::number(i);
+        return frames;
+    }
+
+    // Connects and pauses reading; returns once the server has sent its frames and its request.
+    void queue()
+    {
+        client.connect(peer.port(), true);
+        QTRY_COMPARE(client.rec.codes(), kConnected);
+
+        HvComPauseReading(client.module, 1);
+        QTRY_VERIFY(!client.imp()->isReading());
+        peer.sendFrame(5999, "first");
+        peer.renegotiate();
+        for (int i = 0; i < kBehind; ++i)
+            peer.sendFrame(5000 + i, QByteArray::number(i));
+        // The server runs what it was asked before it takes a frame that came after: once it has this one, the bytes
+        // above have left it.
+        QCOMPARE(client.send(6999, "mark"), 1);
+        QVERIFY(peer.waitForFrames(1));
+    }
+
+    // Resumes reading: the first frame is handed on, and the client reads on into the new handshake.
+    void resumeIntoTheHandshake()
+    {
+        const int waitingBefore = g_log->count("frames wait for it");
+        HvComPauseReading(client.module, 0);
+        QTRY_COMPARE(seen.load(), 1);
+        // The client is inside the new handshake (or told the end already, which the check below refuses).
+        QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore || client.rec.codes().size() > 1);
+        QCOMPARE(client.rec.codes(), kConnected);
+    }
+
+    // Declared before the link, which calls back into them until it is released.
+    std::atomic<int> seen { 0 };
+    std::atomic<int> framesAfterTheEnd { 0 };
+    std::function<void(int)> onLater;
+    TestPeer peer;
+    Client client;
+};
+
+} // namespace
+
 void tst_HvComModuleImp::peerEndDuringAPausedRenegotiationFollowsItsFrames_data()
 {
     QTest::addColumn<bool>("peerReads"); // else the client's hello stays unanswered in the peer's socket
@@ -2091,35 +2173,12 @@ void tst_HvComModuleImp::peerEndDuringAPausedRenegotiationFollowsItsFrames()
     QFETCH(bool, peerReads);
     QFETCH(bool, reset);
     QFETCH(QList<int>, codes);
-    constexpr int kBehind = 3;
-    TestPeer::Options options = tlsOptions(true);
-    options.tls12Only = true;
-    TestPeer peer(options);
-    Client client(peer.caFile());
-    std::atomic<int> seen { 0 };
-    std::atomic<int> framesAfterTheEnd { 0 };
-    client.onReceive = [&](const tagRecDataMessage &) {
-        // Called with the recorder's lock held: its lists are read directly.
-        for (const tagNotifyMessage &n : client.rec.notes)
-            framesAfterTheEnd += n.type != HVCOM_NOTIFY_CONNECTED;
-        if (++seen == 1) {
-            HvComPauseReading(client.module, 1);
-            client.send(7000, "meets the handshake"); // waits for the handshake: shows it under way
-        }
-    };
-    client.connect(peer.port(), true);
-    QTRY_COMPARE(client.rec.codes(), kConnected);
-
-    HvComPauseReading(client.module, 1);
-    QTRY_VERIFY(!client.imp()->isReading());
-    peer.sendFrame(5999, "first");
-    peer.renegotiate();
-    for (int i = 0; i < kBehind; ++i)
-        peer.sendFrame(5000 + i, QByteArray::number(i));
-    // The server runs what it was asked before it takes a frame that came after: once it has this one, the bytes
-    // above have left it.
-    QCOMPARE(client.send(6999, "mark"), 1);
-    QVERIFY(peer.waitForFrames(1));
+    HeldRenegotiation link;
+    TestPeer &peer = link.peer;
+    Client &client = link.client;
+    link.queue();
+    if (QTest::currentTestFailed())
+        return;
     if (peerReads) {
         peer.closeConnections(reset);
         QVERIFY(peer.waitForNoOpenConnections());
@@ -2127,12 +2186,9 @@ void tst_HvComModuleImp::peerEndDuringAPausedRenegotiationFollowsItsFrames()
         peer.setReading(false, true);
     }
 
-    const int waitingBefore = g_log->count("frames wait for it");
-    HvComPauseReading(client.module, 0);
-    QTRY_COMPARE(seen.load(), 1);
-    // The client is inside the new handshake (or told the end already, which the check below refuses).
-    QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore || client.rec.codes().size() > 1);
-    QCOMPARE(client.rec.codes(), kConnected);
+    link.resumeIntoTheHandshake();
+    if (QTest::currentTestFailed())
+        return;
     if (!peerReads) {
         QVERIFY(client.imp()->isReading()); // for the handshake alone
         peer.closeConnections(true);
@@ -2143,11 +2199,8 @@ void tst_HvComModuleImp::peerEndDuringAPausedRenegotiationFollowsItsFrames()
     HvComPauseReading(client.module, 0);
     QTRY_COMPARE(client.rec.codes().size(), codes.size());
     QCOMPARE(client.rec.codes(), codes);
-    QList<QByteArray> expected { "first" };
-    for (int i = 0; i < kBehind; ++i)
-        expected << QByteArray::number(i);
-    QCOMPARE(client.rec.received(), expected);
-    QCOMPARE(framesAfterTheEnd.load(), 0);
+    QCOMPARE(client.rec.received(), HeldRenegotiation::sent());
+    QCOMPARE(link.framesAfterTheEnd.load(), 0);
     QCOMPARE(peer.renegotiationCount(), 0);
 }
 
@@ -2172,55 +2225,32 @@ void tst_HvComModuleImp::askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt()
     QFETCH(bool, reset);
     QFETCH(bool, pauseAgain);
     QFETCH(QList<int>, codes);
-    constexpr int kBehind = 3;
-    TestPeer::Options options = tlsOptions(true);
-    options.tls12Only = true;
-    TestPeer peer(options);
-    Client client(peer.caFile());
-    std::atomic<int> seen { 0 };
-    std::atomic<int> framesAfterTheEnd { 0 };
     std::atomic<int> upAfterAsking { -1 };
-    client.onReceive = [&](const tagRecDataMessage &) {
-        // Called with the recorder's lock held: its lists are read directly.
-        for (const tagNotifyMessage &n : client.rec.notes)
-            framesAfterTheEnd += n.type != HVCOM_NOTIFY_CONNECTED;
-        const int now = ++seen;
-        if (now == 1) {
-            HvComPauseReading(client.module, 1);
-            client.send(7000, "meets the handshake"); // waits for the handshake: shows it under way
-        } else if (now == 2) {
+    HeldRenegotiation link;
+    TestPeer &peer = link.peer;
+    Client &client = link.client;
+    link.onLater = [&](int now) {
+        if (now == 2) {
             HvComPauseReading(client.module, pauseAgain ? 1 : 0);
             upAfterAsking = client.imp()->isConnected() ? 1 : 0;
         }
     };
-    client.connect(peer.port(), true);
-    QTRY_COMPARE(client.rec.codes(), kConnected);
-
-    HvComPauseReading(client.module, 1);
-    QTRY_VERIFY(!client.imp()->isReading());
-    peer.sendFrame(5999, "first");
-    peer.renegotiate();
-    for (int i = 0; i < kBehind; ++i)
-        peer.sendFrame(5000 + i, QByteArray::number(i));
-    QCOMPARE(client.send(6999, "mark"), 1);
-    QVERIFY(peer.waitForFrames(1));
+    link.queue();
+    if (QTest::currentTestFailed())
+        return;
     peer.closeConnections(reset);
     QVERIFY(peer.waitForNoOpenConnections());
 
-    const int waitingBefore = g_log->count("frames wait for it");
-    HvComPauseReading(client.module, 0);
-    QTRY_COMPARE(seen.load(), 1);
-    QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore || client.rec.codes().size() > 1);
-    QCOMPARE(client.rec.codes(), kConnected);
+    link.resumeIntoTheHandshake();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY(!client.imp()->isReading()); // the end was met
     QCOMPARE(client.rec.received().size(), 1);
 
     HvComPauseReading(client.module, 0);
     QTRY_VERIFY(upAfterAsking.load() >= 0);
     QCOMPARE(upAfterAsking.load(), 1);
-    QList<QByteArray> expected { "first" };
-    for (int i = 0; i < kBehind; ++i)
-        expected << QByteArray::number(i);
+    const QList<QByteArray> expected = HeldRenegotiation::sent();
     if (pauseAgain) {
         // Nothing more is handed on, nor the end told, until the next resume.
         QCOMPARE(client.rec.received(), expected.mid(0, 2));
@@ -2230,7 +2260,7 @@ void tst_HvComModuleImp::askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt()
     QTRY_COMPARE(client.rec.codes().size(), codes.size());
     QCOMPARE(client.rec.codes(), codes);
     QCOMPARE(client.rec.received(), expected);
-    QCOMPARE(framesAfterTheEnd.load(), 0);
+    QCOMPARE(link.framesAfterTheEnd.load(), 0);
 }
 
 void tst_HvComModuleImp::requestsLeaveWhileAFloodIsRead_data()
