@@ -494,6 +494,27 @@ class TestBizLogicBlocking : public QObject
             qWarning("the trade link did not come back");
     }
 
+    // The rows of a test whose first try goes unanswered: the kind of request and the code of its replies.
+    static void unansweredTryRows()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::newRow("login") << "login" << 2003;
+        QTest::newRow("security info") << "query" << 2027;
+    }
+
+    // A first try of `kind` that the gateway's script leaves unanswered: it ends at its short bound, once it has
+    // reached the gateway, and the next reply of its kind read on the link is owed to it.
+    void tryUnanswered(const QString &kind, int code, int requestsBefore)
+    {
+        GatedSession *session = gated();
+        session->SetTimeoutMilliseconds(300);
+        const Answer unanswered = ask(kind);
+        QCOMPARE(unanswered.code, qint64(2));
+        QVERIFY(m_net.gateway.waitForMessage(requestType(kind), requestsBefore + 1));
+        QCOMPARE(session->answersOwed(code), 1);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -824,13 +845,7 @@ private slots:
     // A request whose reply echoes no id goes unanswered, so the next reply of its kind read on the link is owed to
     // it. The same request sent again on a worker thread is answered at once: that answer, read in time, pays what
     // the first was owed, and the retry ends at its bound as a time-out, given no grace for a reply that was not its.
-    void aTryAfterAnUnansweredOneEndsAtItsBound_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("code");
-        QTest::newRow("login") << "login" << 2003;
-        QTest::newRow("security info") << "query" << 2027;
-    }
+    void aTryAfterAnUnansweredOneEndsAtItsBound_data() { unansweredTryRows(); }
 
     void aTryAfterAnUnansweredOneEndsAtItsBound()
     {
@@ -859,11 +874,9 @@ private slots:
             settle();
         });
 
-        session->SetTimeoutMilliseconds(300);
-        const Answer unanswered = ask(kind);
-        QCOMPARE(unanswered.code, qint64(2));
-        QVERIFY(gateway.waitForMessage(type, requestsBefore + 1));
-        QCOMPARE(session->answersOwed(code), 1);
+        tryUnanswered(kind, code, requestsBefore);
+        if (QTest::currentTestFailed())
+            return;
 
         answering = true;
         session->SetTimeoutMilliseconds(kShortBound);
@@ -887,13 +900,7 @@ private slots:
     // The same unanswered first request; the retry, on a worker thread, is answered by the first's late answer and
     // then its own, both read in time behind a push that holds the callbacks until the retry waits past its bound.
     // More replies of the kind were read than were owed: its own answer is there, and the grace lets it through.
-    void aTryAfterAnUnansweredOneGetsItsOwnAnswerReadInTime_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("code");
-        QTest::newRow("login") << "login" << 2003;
-        QTest::newRow("security info") << "query" << 2027;
-    }
+    void aTryAfterAnUnansweredOneGetsItsOwnAnswerReadInTime_data() { unansweredTryRows(); }
 
     void aTryAfterAnUnansweredOneGetsItsOwnAnswerReadInTime()
     {
@@ -933,11 +940,9 @@ private slots:
             settle();
         });
 
-        session->SetTimeoutMilliseconds(300);
-        const Answer unanswered = ask(kind);
-        QCOMPARE(unanswered.code, qint64(2));
-        QVERIFY(gateway.waitForMessage(type, requestsBefore + 1));
-        QCOMPARE(session->answersOwed(code), 1);
+        tryUnanswered(kind, code, requestsBefore);
+        if (QTest::currentTestFailed())
+            return;
 
         shortWaits();
         session->holdAt(key);
