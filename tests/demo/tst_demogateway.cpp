@@ -129,6 +129,13 @@ private:
     QVariantMap send(const TSSingleEntrustField &request);
     // Logs the demo user and every fund account in and fills the store, as loginAsDemoUser leaves the session.
     bool logIn();
+    // Asks for the demo user's login with `password`; the caller releases the reply's lists.
+    static void askLogin(const QString &password, TSLoginReplyField &reply);
+    // Logs the demo user's fund account in; returns the reply's code.
+    int logInFundAccount(const QString &account);
+    // Asks for the securities the gateway lists; the caller releases the reply's lists.
+    static void askSecurities(TSQueryMdcSecurityInfoReplyField &reply);
+    static QList<TSMdcSecurityInfoField> securityList(const TSQueryMdcSecurityInfoReplyField &reply);
 
     bool m_loggedIn = false;
 
@@ -176,42 +183,62 @@ void tst_DemoGateway::init()
         QVERIFY2(logIn(), "the demo user could not log in");
 }
 
-bool tst_DemoGateway::logIn()
+void tst_DemoGateway::askLogin(const QString &password, TSLoginReplyField &reply)
 {
-    VexBizLogic *session = VexBizLogic::GetInstance();
     TSLoginParamField param {};
     put(param.UserName, QStringLiteral("demo"));
-    put(param.PassWord, QStringLiteral("demo123"));
+    put(param.PassWord, password);
     param.LoginType = 1;
+    VexBizLogic::GetInstance()->LoginReq(param, reply);
+}
+
+int tst_DemoGateway::logInFundAccount(const QString &account)
+{
+    TSFundAccLoginField request {};
+    put(request.UserName, QStringLiteral("demo"));
+    put(request.FundAccount, account);
+    put(request.clientSeqId, QString::number(++m_seq));
+    TSFundAccLoginReplyField answer {};
+    VexBizLogic::GetInstance()->FunAccReq(request, answer);
+    return answer.RetCode;
+}
+
+void tst_DemoGateway::askSecurities(TSQueryMdcSecurityInfoReplyField &reply)
+{
+    TSQueryMdcSecurityInfoField query {};
+    put(query.UserName, QStringLiteral("demo"));
+    VexBizLogic::GetInstance()->SecurityInfoReq(query, reply);
+}
+
+QList<TSMdcSecurityInfoField> tst_DemoGateway::securityList(const TSQueryMdcSecurityInfoReplyField &reply)
+{
+    QList<TSMdcSecurityInfoField> list;
+    for (int i = 0; i < reply.count; ++i)
+        list << reply.mdcSecurityInfo[i];
+    return list;
+}
+
+bool tst_DemoGateway::logIn()
+{
     TSLoginReplyField reply {};
-    session->LoginReq(param, reply);
+    askLogin(QStringLiteral("demo123"), reply);
     const bool loggedIn = reply.RetCode == 0;
     VexBizLogic::releaseLists(reply);
     if (!loggedIn)
         return false;
     for (const QString &account : VexBusinessData::GetInstance()->GetAllFundAccounts()) {
-        TSFundAccLoginField request {};
-        put(request.UserName, QStringLiteral("demo"));
-        put(request.FundAccount, account);
-        put(request.clientSeqId, QString::number(++m_seq));
-        TSFundAccLoginReplyField answer {};
-        session->FunAccReq(request, answer);
-        if (answer.RetCode != 0)
+        if (logInFundAccount(account) != 0)
             return false;
     }
-    TSQueryMdcSecurityInfoField query {};
-    put(query.UserName, QStringLiteral("demo"));
     TSQueryMdcSecurityInfoReplyField securities {};
-    session->SecurityInfoReq(query, securities);
-    QList<TSMdcSecurityInfoField> list;
-    for (int i = 0; i < securities.count; ++i)
-        list << securities.mdcSecurityInfo[i];
+    askSecurities(securities);
+    const QList<TSMdcSecurityInfoField> list = securityList(securities);
     const bool listed = securities.RetCode == 0 && !list.isEmpty();
     VexBizLogic::releaseLists(securities);
     if (!listed)
         return false;
     VexBusinessData::GetInstance()->AddSecurityInfo(list);
-    session->InitAllBizData();
+    VexBizLogic::GetInstance()->InitAllBizData();
     m_loggedIn = QTest::qWaitFor(
         [] {
             return available(kCash) == 1000000.0 && held(kCash, QStringLiteral("600519.101")) == 100.0
@@ -225,20 +252,14 @@ bool tst_DemoGateway::logIn()
 
 void tst_DemoGateway::loginAsDemoUser()
 {
-    VexBizLogic *session = VexBizLogic::GetInstance();
-    TSLoginParamField param {};
-    put(param.UserName, QStringLiteral("demo"));
-    put(param.PassWord, QStringLiteral("wrong"));
-    param.LoginType = 1;
     TSLoginReplyField refused {};
-    session->LoginReq(param, refused);
+    askLogin(QStringLiteral("wrong"), refused);
     QVERIFY(refused.RetCode != 0);
     QCOMPARE(text(refused.RetErrorInfo), QStringLiteral("用户名或密码错误"));
     VexBizLogic::releaseLists(refused);
 
-    put(param.PassWord, QStringLiteral("demo123"));
     TSLoginReplyField reply {};
-    session->LoginReq(param, reply);
+    askLogin(QStringLiteral("demo123"), reply);
     QCOMPARE(reply.RetCode, 0);
     QCOMPARE(text(reply.UserInfo.UserName), QStringLiteral("demo"));
     QCOMPARE(reply.fundAccountCount, 6);
@@ -251,22 +272,13 @@ void tst_DemoGateway::loginAsDemoUser()
     QCOMPARE(accounts,
         (QStringList { kCash, QStringLiteral("10880002"), QStringLiteral("10880003"), QStringLiteral("10880004"),
             kCredit, QStringLiteral("98800004") }));
-    for (const QString &account : accounts) {
-        TSFundAccLoginField request {};
-        put(request.UserName, QStringLiteral("demo"));
-        put(request.FundAccount, account);
-        put(request.clientSeqId, QString::number(++m_seq));
-        TSFundAccLoginReplyField answer {};
-        session->FunAccReq(request, answer);
-        QCOMPARE(answer.RetCode, 0);
-    }
+    for (const QString &account : accounts)
+        QCOMPARE(logInFundAccount(account), 0);
     QCOMPARE(int(store->GetFundAccountType(kCash)), 0);
     QCOMPARE(int(store->GetFundAccountType(kCredit)), 7);
 
-    TSQueryMdcSecurityInfoField query {};
-    put(query.UserName, QStringLiteral("demo"));
     TSQueryMdcSecurityInfoReplyField securities {};
-    session->SecurityInfoReq(query, securities);
+    askSecurities(securities);
     QCOMPARE(securities.RetCode, 0);
     QCOMPARE(securities.count, m_gateway->market().securities().size());
     bool star = false;
@@ -275,10 +287,7 @@ void tst_DemoGateway::loginAsDemoUser()
             && text(securities.mdcSecurityInfo[i].StockName) == QStringLiteral("中芯国际");
     QVERIFY(star);
     // The store keeps stocks, funds and bonds only: the repo must come as a bond, known by its sub type.
-    QList<TSMdcSecurityInfoField> list;
-    for (int i = 0; i < securities.count; ++i)
-        list << securities.mdcSecurityInfo[i];
-    VexBusinessData::GetInstance()->AddSecurityInfo(list);
+    VexBusinessData::GetInstance()->AddSecurityInfo(securityList(securities));
     TSMdcSecurityInfoField repo {};
     QCOMPARE(VexBusinessData::GetInstance()->GetSecurityInfoByID(QStringLiteral("204001.101"), repo), 1);
     QCOMPARE(int(repo.SecurityType), 4);
@@ -290,7 +299,7 @@ void tst_DemoGateway::loginAsDemoUser()
     VexBizLogic::releaseLists(securities);
 
     // The queries after login fill the store with each account's cash and positions.
-    session->InitAllBizData();
+    VexBizLogic::GetInstance()->InitAllBizData();
     QTRY_COMPARE(available(kCash), 1000000.0);
     QTRY_COMPARE(held(kCash, QStringLiteral("600519.101")), 100.0);
     QTRY_COMPARE(held(kCredit, QStringLiteral("601318.101")), 2000.0);
