@@ -87,6 +87,18 @@ class TestUserLoginView : public QObject
             && child<QPushButton>("pushButton_reset")->isEnabled();
     }
 
+    // The gateway accepts the login and answers the security list.
+    void answerLogins()
+    {
+        m_trade.setScript(pb::LoginMsg, [](const KalMessage &) { return std::optional<KalMessage>(loginReply(0)); });
+        m_trade.setScript(pb::MdcSecurityInfoQueryMsg, [](const KalMessage &) {
+            KalMessage reply;
+            reply.set_messagetype(pb::MdcSecurityInfoReplyMsg);
+            reply.mutable_mdcsecurityinforeply()->add_mdcsecurityinfo()->set_stockcode("600000");
+            return std::optional<KalMessage>(reply);
+        });
+    }
+
     void runOnLoginThread(const std::function<void(UserLoginService *)> &call)
     {
         UserLoginService *service = m_view->userLoginService();
@@ -214,7 +226,10 @@ private slots:
 
     void emptyFieldsStopTheAttempt()
     {
+        // A valid password lights the login button, as an attempt's result does; the reset keeps it lit.
+        type("lineEdit_password", "secret1");
         QTest::mouseClick(child<QPushButton>("pushButton_reset"), Qt::LeftButton);
+        QVERIFY(child<QPushButton>("pushButton_sure")->isEnabled());
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
         QCOMPARE(tip(), QStringLiteral("用户名为空"));
         type("lineEdit_userName", "trader01");
@@ -284,13 +299,7 @@ private slots:
 
     void loginReachesTheMainWindowHandOver()
     {
-        m_trade.setScript(pb::LoginMsg, [](const KalMessage &) { return std::optional<KalMessage>(loginReply(0)); });
-        m_trade.setScript(pb::MdcSecurityInfoQueryMsg, [](const KalMessage &) {
-            KalMessage reply;
-            reply.set_messagetype(pb::MdcSecurityInfoReplyMsg);
-            reply.mutable_mdcsecurityinforeply()->add_mdcsecurityinfo()->set_stockcode("600000");
-            return std::optional<KalMessage>(reply);
-        });
+        answerLogins();
         QTest::mouseClick(child<QCheckBox>("checkBox_rememberPassword"), Qt::LeftButton);
         QCOMPARE(config().value("Login/rememberPassword").toString(), QStringLiteral("1"));
 
@@ -341,6 +350,16 @@ private slots:
 
     void lostLinksLogInAgain()
     {
+        // Logged in, as the hand-over test leaves the window: only then are there credentials to log in again with.
+        if (!m_view->isLoggedIn()) {
+            answerLogins();
+            m_trade.refuseConnections(false);
+            QTRY_COMPARE(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接成功  "));
+            QSignalSpy done(m_view, &UserLoginView::sigLoginDone);
+            typeCredentials("trader01", "secret1");
+            QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
+            QTRY_COMPARE(done.count(), 1);
+        }
         TCReconnectService *trade = TCReconnectService::GetInstance();
         trade->setPolling(20, 500, 3);
         QSignalSpy failed(trade, &TCReconnectService::sigTradeGateReconnectedFailed);

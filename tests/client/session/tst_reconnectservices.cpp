@@ -34,6 +34,16 @@ class TestReconnectServices : public QObject
         return param;
     }
 
+    // The gateway accepts a login and names the user: the session's user, whose rows the message store reads,
+    // stays the one logged in.
+    static std::optional<vextest::KalMessage> loginAccepted(const vextest::KalMessage &)
+    {
+        vextest::KalMessage reply;
+        reply.set_messagetype(pb::LoginReplyMsg);
+        reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
+        return reply;
+    }
+
     // The gateway's answer to a fund-account login names the account, as the gateway's does.
     static std::optional<vextest::KalMessage> fundLoginAccepted(const vextest::KalMessage &request)
     {
@@ -149,12 +159,7 @@ private slots:
         const int logins = m_net.trade.receivedCount(pb::LoginMsg);
         const int fundLogins = m_net.trade.receivedCount(pb::FundAccLoginReqMsg);
         const int balances = m_net.trade.receivedCount(pb::QueryBalanceRequestMsg);
-        m_net.trade.setScript(pb::LoginMsg, [](const vextest::KalMessage &) {
-            vextest::KalMessage reply;
-            reply.set_messagetype(pb::LoginReplyMsg);
-            reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
-            return std::optional<vextest::KalMessage>(reply);
-        });
+        m_net.trade.setScript(pb::LoginMsg, loginAccepted);
         m_net.trade.dropConnections();
         QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
         // The disconnected notice from the bus asks the trade client to connect again.
@@ -182,12 +187,7 @@ private slots:
         TCReconnectService *service = TCReconnectService::GetInstance();
         service->setPolling(20, 500, 3);
         VexBizLogic *session = VexBizLogic::GetInstance();
-        m_net.trade.setScript(pb::LoginMsg, [](const vextest::KalMessage &) {
-            vextest::KalMessage reply;
-            reply.set_messagetype(pb::LoginReplyMsg);
-            reply.mutable_loginreply()->mutable_userinfo()->set_username("trader01");
-            return std::optional<vextest::KalMessage>(reply);
-        });
+        m_net.trade.setScript(pb::LoginMsg, loginAccepted);
         // An earlier login's read may still be on its way (the test before waits for its balance queries, which go
         // out ahead of the position query): it is in before the counts are taken, or its position query passes for
         // the re-login's.
@@ -223,6 +223,7 @@ private slots:
         TCReconnectService *service = TCReconnectService::GetInstance();
         service->setPolling(20, 500, 3);
         QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
+        m_net.trade.setScript(pb::LoginMsg, loginAccepted);
         const int before = LinkFixture::storedTypes().size();
         const int logins = m_net.trade.receivedCount(pb::LoginMsg);
         const int beats = m_net.trade.receivedCount(pb::BizHeartbeatMsg);

@@ -281,8 +281,12 @@ void tst_KalDataInit::accountNotLoggedInWaitsForItsLogin()
 void tst_KalDataInit::loginAfterALinkDropReadsAgainOnce()
 {
     const QList<int> spot = kCommon + QList<int> { 3019 };
+    addAccount(QStringLiteral("D0"), "0");
     addAccount(QStringLiteral("D1"), "0");
     m_mark = m_session->gateway.received().size();
+    // The first account read also asks for the strategy-API configuration: D0 takes that turn when this
+    // function runs by itself, and the worker takes its events in order.
+    emit m_worker->fundAccountLogined(QStringLiteral("D0"));
     emit m_worker->fundAccountLogined(QStringLiteral("D1"));
     QVERIFY(waitForRequests(QStringLiteral("D1"), spot.size()));
 
@@ -312,6 +316,15 @@ void tst_KalDataInit::cleanupTestCase()
 
 void tst_KalDataInit::lostMessageRuns()
 {
+    // The keys of the accounts the tests above read (N1 logged in late, N2 never): read here when this function
+    // runs by itself, nothing new after them.
+    if (!VexBusinessData::GetInstance()->GetAllFundAccounts().contains(QStringLiteral("S3")))
+        addAccount(QStringLiteral("S3"), "0");
+    VexBusinessData::GetInstance()->setFundAccountLoginStatus(QStringLiteral("N1"), true, QStringLiteral("ok"));
+    for (const char *account : { "S1", "C1", "C2", "P2", "N1", "N2", "S3" })
+        emit m_worker->fundAccountLogined(QString::fromLatin1(account));
+    settle();
+
     m_worker->setFundAccounts({ QStringLiteral("S1"), QStringLiteral("C1"), QStringLiteral("P2") });
     QSignalSpy finished(m_worker, &KalDataInit::lostMsgCheckFinished);
 
