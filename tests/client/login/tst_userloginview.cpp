@@ -99,6 +99,22 @@ class TestUserLoginView : public QObject
         });
     }
 
+    // The window as the unreachable-gateway test leaves it, for a function run by itself: the gateway refuses
+    // connections from the start, so a first attempt fails to connect (from then on the code is asked for too),
+    // and the link comes up once the gateway lets connections in. Nothing to do once an attempt has failed.
+    void failFirstAttemptThenLetConnectionsIn()
+    {
+        if (child<QWidget>("widget_identifyCode")->isVisibleTo(m_view))
+            return;
+        QTest::mouseClick(child<QPushButton>("pushButton_reset"), Qt::LeftButton);
+        typeCredentials("trader01", "secret1");
+        QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
+        QTRY_COMPARE(tip(), QStringLiteral("连接失败，请重试！"));
+        QCOMPARE(m_trade.receivedCount(pb::LoginMsg), 0);
+        m_trade.refuseConnections(false);
+        QTRY_COMPARE(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接成功  "));
+    }
+
     void runOnLoginThread(const std::function<void(UserLoginService *)> &call)
     {
         UserLoginService *service = m_view->userLoginService();
@@ -244,6 +260,9 @@ private slots:
 
     void wrongPasswordThenWrongCode()
     {
+        failFirstAttemptThenLetConnectionsIn();
+        if (QTest::currentTestFailed())
+            return;
         m_trade.setScript(pb::LoginMsg, [](const KalMessage &) { return std::optional<KalMessage>(loginReply(1005)); });
         typeCredentials("trader01", "wrong12");
         // Enter in the code field starts the attempt.
@@ -267,6 +286,10 @@ private slots:
     // one after it logs in.
     void lostLinkComesBackOnTheNextAttempt()
     {
+        failFirstAttemptThenLetConnectionsIn();
+        if (QTest::currentTestFailed())
+            return;
+        m_trade.setScript(pb::LoginMsg, [](const KalMessage &) { return std::optional<KalMessage>(loginReply(1005)); });
         m_trade.dropConnections();
         QTRY_COMPARE(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接中... "));
         typeCredentials("trader01", "wrong12");
@@ -284,6 +307,9 @@ private slots:
 
     void silentGatewayTimesOut()
     {
+        failFirstAttemptThenLetConnectionsIn();
+        if (QTest::currentTestFailed())
+            return;
         m_trade.setScript(pb::LoginMsg, [](const KalMessage &) { return std::optional<KalMessage>(); });
         typeCredentials("trader01", "secret1");
         type("lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode());
@@ -299,6 +325,9 @@ private slots:
 
     void loginReachesTheMainWindowHandOver()
     {
+        failFirstAttemptThenLetConnectionsIn();
+        if (QTest::currentTestFailed())
+            return;
         answerLogins();
         QTest::mouseClick(child<QCheckBox>("checkBox_rememberPassword"), Qt::LeftButton);
         QCOMPARE(config().value("Login/rememberPassword").toString(), QStringLiteral("1"));
