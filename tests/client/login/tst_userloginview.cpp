@@ -365,6 +365,9 @@ private slots:
 
     void kickedOffByTheGateway()
     {
+        failFirstAttemptThenLetConnectionsIn();
+        if (QTest::currentTestFailed())
+            return;
         LoginModuleControllor *endpoint = LoginModuleControllor::GetInstance();
         endpoint->registerOnBus();
         QSignalSpy kicked(endpoint, &LoginModuleControllor::signalOnKickOff);
