@@ -1081,16 +1081,20 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
     self->writeBetweenReads(a);
     if (!self->linkUsable(a))
         return; // a write met a hard error: nothing more of this connection is read or handed on
-    if (self->m_ssl) {
+    if (self->m_ssl)
         self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
-        const std::size_t held = a->heldBytes.size() + (a->netToTls ? BIO_ctrl_pending(a->netToTls) : 0);
-        if (held > self->m_mostHeld.load(std::memory_order_relaxed))
-            self->m_mostHeld.store(held, std::memory_order_relaxed);
-    } else
+    else
         self->assemble(a, buf->base, static_cast<std::size_t>(nread), false);
     // A pause asked meanwhile, from whatever thread, stops the reads of this turn here.
-    if (self->m_readPaused.load(std::memory_order_relaxed) || !a->heldBytes.empty())
+    if (self->m_readPaused.load(std::memory_order_relaxed) || !a->heldBytes.empty()) {
+        // Only a pause holds more than a record's piece: the figure is taken here, off the path of every read.
+        if (self->m_ssl) {
+            const std::size_t held = a->heldBytes.size() + (a->netToTls ? BIO_ctrl_pending(a->netToTls) : 0);
+            if (held > self->m_mostHeld.load(std::memory_order_relaxed))
+                self->m_mostHeld.store(held, std::memory_order_relaxed);
+        }
         self->applyReadPause(a);
+    }
 }
 
 bool HvComModuleImp::assemble(Attempt *a, const char *data, std::size_t size, bool tlsPath)

@@ -55,8 +55,9 @@ public:
     int waitingSenders();
     // The loop thread reads the socket (not paused, or a TLS handshake under way).
     bool isReading() const { return m_socketReading.load(); }
-    // The most bytes a TLS connection of this object held read and not yet handed on after a read (plaintext a
-    // pause held back and records not yet decrypted), the frame being assembled not counted.
+    // The most bytes a TLS connection of this object held read and not yet handed on after a read while reading was
+    // paused or frames were held (plaintext a pause held back and records not yet decrypted), the frame being
+    // assembled not counted.
     std::size_t mostHeld() const { return m_mostHeld.load(); }
     static constexpr std::size_t kReadSize = 256 * 1024; // one full read
     // Transport objects created and not yet destroyed, so a test can see a deferred teardown finish.
