@@ -269,7 +269,7 @@ bool ResultFile::writeAll(const QByteArray &bytes, int *whole)
         };
         // Rows another terminal wrote first are left as they are, without a header before them.
         headerAgain = headerAgain || (::fstat(m_fd, &info) == 0 && info.st_size == 0);
-        owed = m_headerOwed && headerAgain;
+        owed = headerAgain;
         m_headerOwed = false;
     }
     const QByteArray all = headerAgain ? m_header + bytes : bytes;
