@@ -285,8 +285,12 @@ void FileStatisticStore::AddCancelFile(
             m_fileNameById.insert(id, fileName);
             const QString key = detailKey(account, id);
             AddPendingDetail(key, fileName, *record, true);
-            if (record->errorText[0])
+            if (record->errorText[0]) {
                 FinishDetail(key, rejectedDetail(*record));
+                m_cancelCounts.insert(id, CancelCount::Rejected);
+            } else {
+                m_cancelCounts.remove(id);
+            }
             AccountStatistic &counts = tally[account];
             counts.fundAccount = account;
             ++counts.cancelTotal;
@@ -439,6 +443,15 @@ void FileStatisticStore::RestoreFile(const QString &fileName, bool cancelSide,
                 }
                 const QString key = detailKey(account, id);
                 AddPendingDetail(key, fileName, record, cancelSide);
+                // A reply after the start counts a cancel line as one answered in this run would.
+                if (cancelSide) {
+                    if (record.errorText[0])
+                        m_cancelCounts.insert(id, CancelCount::Rejected);
+                    else if (line.answered)
+                        m_cancelCounts.insert(id, line.errorCode == 0 ? CancelCount::Succeeded : CancelCount::Failed);
+                    else
+                        m_cancelCounts.remove(id);
+                }
                 if (record.errorText[0]) {
                     finished.append({ line.registeredAt, key, rejectedDetail(record) });
                 } else if (line.answered) {
@@ -670,13 +683,25 @@ void FileStatisticStore::CancelProcessed(int errorCode, const QString &fundAccou
 {
     qint64 ms = 0;
     const QString when = stamp(&ms);
+    const CancelCount outcome = errorCode == 0 ? CancelCount::Succeeded : CancelCount::Failed;
     {
         QWriteLocker lock(&m_idLock);
         const QString name = m_fileNameById.value(clientSeqId);
         Delta file;
-        (errorCode == 0 ? file.success : file.fail) = 1;
         Delta processed;
-        processed.cancelProcessed = 1;
+        const auto counted = m_cancelCounts.find(clientSeqId);
+        if (counted == m_cancelCounts.end()) {
+            m_cancelCounts.insert(clientSeqId, outcome);
+            (errorCode == 0 ? file.success : file.fail) = 1;
+            processed.cancelProcessed = 1;
+        } else if (*counted == outcome || *counted == CancelCount::Rejected) {
+            return;
+        } else {
+            // The line moves between the successes and the failures; the account's processed count stays.
+            *counted = outcome;
+            file.success = outcome == CancelCount::Succeeded ? 1 : -1;
+            file.fail = -file.success;
+        }
         ApplyAnswerDeltas(name, file, fundAccount, processed, when, ms);
     }
     record(true, false, { clientSeqId }, ms);

@@ -147,6 +147,9 @@ public:
     // Counts the answer of the algo line key (from TakeAlgoLine; empty: counted for the file alone) of fileName.
     void AlgoProcessed(
         int errorCode, const QString &fundAccount, const QString &key, const QString &fileName, int kind);
+    // Counts a cancel line's answer. A line counts once however many answers it gets (the push that reports its
+    // order cancelled announces it, and so does its reply): a later answer only puts the line among the successes or
+    // the failures as it says, as a start counts the line by its latest row.
     void CancelProcessed(int errorCode, const QString &fundAccount, const QString &clientSeqId);
     // A batch of order-side answers (the replies of one write), counted as OrderProcessed would one by one, under
     // one lock and one time stamp.
@@ -275,6 +278,9 @@ private:
         const QString &securityCode, const QString &fileName);
     static bool names(const OrderLine &line, const Naming &named);
     QHash<QString, OrderLine> m_orderLineById; // under m_idLock
+    // How each cancel line answered or rejected was counted, by its client sequence id; under m_idLock.
+    enum class CancelCount : char { Succeeded, Failed, Rejected };
+    QHash<QString, CancelCount> m_cancelCounts;
     QReadWriteLock m_fileLock;
     QMap<QString, FileStatistic> m_files;
     QMultiMap<qint64, QString> m_filesByTime;

@@ -81,10 +81,13 @@ void morningFiles()
             detail.errorText = l % 4 == 3 ? QStringLiteral("资金不足") : QString();
             detail.entrustTime = 93015000 + l * 1000;
             store->FinishDetail(FileStatisticStore::detailKey(QLatin1String(account), id), detail);
-            if (cancel)
+            // A cancel is answered twice: by the push that reports its order cancelled, then by its reply.
+            if (cancel) {
                 store->CancelProcessed(0, QLatin1String(account), id);
-            else
+                store->CancelProcessed(0, QLatin1String(account), id);
+            } else {
                 store->OrderProcessed(l % 4 == 3 ? 201 : 0, QLatin1String(account), id, FileKindOrder);
+            }
         }
     }
 }

@@ -45,6 +45,7 @@ public:
     {
         IMsgProcInterface::Reg(QStringLiteral("pipeline.cancels"), this);
         IMsgProcInterface::SubMsg(QStringLiteral("pipeline.cancels"), MSG_OMS_CANCEL_REPLY, 1);
+        IMsgProcInterface::SubMsg(QStringLiteral("pipeline.cancels"), MSG_CREDIT_CANCEL_REPLY, 1);
     }
     ~CancelReplies() override { IMsgProcInterface::UnReg(QStringLiteral("pipeline.cancels"), this); }
     void ProcMsg(const QString &, const QVariant &, QVariant &record) override
@@ -243,6 +244,23 @@ class tst_FileOrderPipeline : public QObject
         return text;
     }
 
+    // The gateway's reply to a cancel request of an order "E<n>": taken (error code 0) under the cancel's own number
+    // "7<n>", the account padded with a blank when asked.
+    static vextest::KalMessage cancelTaken(const vextest::KalMessage &request, bool credit, bool padded)
+    {
+        const pb::SingleCancellationRequest &cancel = request.singlecancellationrequest();
+        vextest::KalMessage reply = *vextest::TradeGateway::defaultReply(request);
+        pb::SingleCancellationResponse *response = reply.mutable_singlecancellationresponse();
+        pb::CommonResponseParams *params = response->mutable_responseparams();
+        params->set_fundaccount(cancel.requestparams().fundaccount() + (padded ? " " : ""));
+        params->set_assetprop(credit ? "7" : "0");
+        params->set_errorcode(0);
+        response->set_entrustno("7" + cancel.origentrustno().substr(1));
+        response->set_origentrustno(cancel.origentrustno());
+        response->set_kalorderno(cancel.kalorderno());
+        return reply;
+    }
+
     // Writes a request file under another name and renames it in, as outside programs should.
     void renameIn(const QString &name, const QByteArray &text)
     {
@@ -254,14 +272,15 @@ class tst_FileOrderPipeline : public QObject
     }
 
     // One run of the journalled pipeline over a cancel file renamed in, stopped once the cancel result file's text
-    // is answered(); resultFile: that file.
+    // is answered(); resultFile: that file (the margin cancel result file for a margin cancel file).
     void runCancelFile(FileOrderJournal &journal, const QString &name, const QByteArray &text,
         const std::function<bool(const QByteArray &)> &answered, QString &resultFile)
     {
         FileOrderPipeline pipeline(partsWith(&journal));
         QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
         CancelReplies replies(m_cancelResults.get());
-        resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
+        resultFile = m_cancelResults->filePath(
+            name.startsWith("margincancel") ? CancelResult::MarginCancelFile : CancelResult::CancelFile);
         pipeline.startAll();
         pipeline.setPaused(false);
         renameIn(name, text);
@@ -546,6 +565,160 @@ private slots:
             return files.size() == 1 ? files.first().failCount : -1;
         };
         QTRY_COMPARE(failed(), 2);
+    }
+
+    // A cancel is answered twice when the push that reports its order cancelled overtakes its reply: the push
+    // announces it, and so does the reply. Each answer gets its row, but the line counts once for its file and its
+    // account, as a start counts it; a reply that comes first leaves the push nothing to announce.
+    void cancelAnsweredByPushAndReplyCountsOnce_data()
+    {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<bool>("padded");
+        QTest::addColumn<bool>("pushFirst");
+        QTest::newRow("spot, push then reply") << false << false << true;
+        QTest::newRow("spot, reply then push") << false << false << false;
+        QTest::newRow("spot padded, push then reply") << false << true << true;
+        QTest::newRow("credit, push then reply") << true << false << true;
+        QTest::newRow("credit padded, push then reply") << true << true << true;
+        QTest::newRow("credit padded, reply then push") << true << true << false;
+    }
+    void cancelAnsweredByPushAndReplyCountsOnce()
+    {
+        QFETCH(bool, credit);
+        QFETCH(bool, padded);
+        QFETCH(bool, pushFirst);
+        m_gateway.setScript(
+            pb::SingleCancellationRequestMsg, [this, credit, padded, pushFirst](const vextest::KalMessage &request) {
+                const pb::SingleCancellationRequest &cancel = request.singlecancellationrequest();
+                pb::EntrustEntity cancelled;
+                cancelled.set_custid(cancel.requestparams().fundaccount() + (padded ? " " : ""));
+                cancelled.set_entrustno(cancel.origentrustno());
+                cancelled.set_ordstatus(pb::OrderStatus(TSOrderStatus_CANCELED));
+                cancelled.set_entrustquantity(100);
+                cancelled.set_leftqty(100);
+                cancelled.set_marketcode(pb::XSHG);
+                cancelled.set_securitycode("600000");
+                cancelled.set_stockacc(credit ? kCreditShanghai : kSpotShanghai);
+                const vextest::KalMessage reply = cancelTaken(request, credit, padded);
+                if (pushFirst)
+                    m_gateway.pushEntrust(cancelled);
+                m_gateway.send(reply);
+                if (!pushFirst)
+                    m_gateway.pushEntrust(cancelled);
+                return std::optional<vextest::KalMessage>();
+            });
+        static int run = 0;
+        const int first = 1000 + 10 * ++run;
+        const QByteArray account = credit ? kCredit : kSpot;
+        QByteArray text = credit ? "cust_id,fund_account_id,account_id,origOrdID,client_order_id,asset_prop\n"
+                                 : "cust_id,fund_account_id,account_id,origOrdID,client_order_id\n";
+        QMap<QByteArray, int> rows;
+        for (int id = first; id < first + 3; ++id) {
+            const QByteArray number = QByteArray::number(id);
+            text += "C001," + account + ",A1,E" + number + ',' + number + (credit ? ",7\n" : "\n");
+            rows.insert(number, pushFirst ? 2 : 1);
+        }
+        const QString name
+            = (credit ? "margincancel_twice_" : "cancel_twice_") + today() + QString::number(100000000 + run) + ".csv";
+        FileOrderJournal journal;
+        QString resultFile;
+        // Stopped once every answer has its row: the writer has counted them all.
+        runCancelFile(
+            journal, name, text, [&](const QByteArray &) { return rowsById({ resultFile }) == rows; }, resultFile);
+        m_gateway.setScript(pb::SingleCancellationRequestMsg, &vextest::TradeGateway::defaultReply);
+        if (QTest::currentTestFailed())
+            return;
+        if (pushFirst) {
+            // The reply's row is the one with the cancel's own number and the gateway's error code.
+            QStringList answers;
+            for (const QByteArray &row : contentOf(resultFile).split('\n')) {
+                const QList<QByteArray> fields = row.split(',');
+                if (fields.size() > 8 && fields.at(3) == QByteArray::number(first))
+                    answers << QString::fromUtf8(fields.at(4) + '/' + fields.at(8));
+            }
+            answers.sort();
+            QCOMPARE(answers, QStringList({ "0/", "7" + QString::number(first) + "/0" }));
+        }
+        const auto countedOnce = [&](FileStatisticStore &store) {
+            QList<FileStatistic> files;
+            store.AllFileStatistics(files);
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(files.first().successCount, 3);
+            QCOMPARE(files.first().failCount, 0);
+            QCOMPARE(files.first().progress, 100);
+            QCOMPARE(files.first().status, 1);
+            AccountStatisticRow counts;
+            QCOMPARE(store.GetAccountStatistic(QString::fromLatin1(account), counts), 1);
+            QCOMPARE(counts.cancelTotal, 3);
+            QCOMPARE(counts.cancelProcessed, 3);
+        };
+        countedOnce(*m_store);
+        if (QTest::currentTestFailed())
+            return;
+        NextStart next(&journal);
+        QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        const FileOrderPipeline::Recovery done = recoverHoldingNothing(*next.pipeline);
+        QCOMPARE(done.cancels.answered, 3);
+        QCOMPARE(done.cancels.rows, 0);
+        countedOnce(next.store);
+    }
+
+    // A cancel left unanswered at a stop is given its row by the next start (its outcome unknown, a failure); its
+    // reply, arriving after the start, gets its row too, and its outcome replaces the start's: the line still counts
+    // once, as the following start counts it.
+    void cancelRepliedAfterAStartCountsOnce()
+    {
+        m_gateway.setScript(pb::SingleCancellationRequestMsg,
+            [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
+        FileOrderJournal journal;
+        QString resultFile;
+        std::optional<vextest::ReceivedMessage> request;
+        {
+            FileOrderPipeline pipeline(partsWith(&journal));
+            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
+            const int before = m_gateway.receivedCount(pb::SingleCancellationRequestMsg);
+            pipeline.startAll();
+            pipeline.setPaused(false);
+            renameIn("cancel_late_" + today() + "100000011.csv", linesNumbered(true, 1001, 1001));
+            request = m_gateway.waitForMessage(pb::SingleCancellationRequestMsg, before + 1);
+            QVERIFY(request.has_value());
+            pipeline.stopAll();
+        }
+        m_gateway.setScript(pb::SingleCancellationRequestMsg, &vextest::TradeGateway::defaultReply);
+        const auto counts = [](FileStatisticStore &store, int success, int fail) {
+            QList<FileStatistic> files;
+            store.AllFileStatistics(files);
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(files.first().successCount, success);
+            QCOMPARE(files.first().failCount, fail);
+            QCOMPARE(files.first().progress, 100);
+            QCOMPARE(files.first().status, 1);
+            AccountStatisticRow account;
+            QCOMPARE(store.GetAccountStatistic(QString::fromLatin1(kSpot), account), 1);
+            QCOMPARE(account.cancelProcessed, 1);
+        };
+        {
+            NextStart next(&journal);
+            QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            QCOMPARE(recoverHoldingNothing(*next.pipeline).cancels.rows, 1);
+            counts(next.store, 0, 1);
+            if (QTest::currentTestFailed())
+                return;
+            CancelReplies replies(&next.cancelResults);
+            next.pipeline->startAll();
+            m_gateway.send(cancelTaken(request->envelope, false, false));
+            QTRY_COMPARE(rowsById({ resultFile }).value("1001"), 2);
+            // Stopped: the writer has counted the reply.
+            next.pipeline->stopAll();
+            counts(next.store, 1, 0);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        NextStart again(&journal);
+        QVERIFY(again.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        QCOMPARE(recoverHoldingNothing(*again.pipeline).cancels.rows, 0);
+        counts(again.store, 1, 0);
     }
 
     // A cancel's answer row that someone deleted from the result file after the client stopped (to take it, say):

@@ -349,6 +349,20 @@ private slots:
         QCOMPARE(row.cancelsInFiveMinutes, 2);
         store().CancelProcessed(0, kSpot, "3001");
         QCOMPARE(fileOf("3001").status, 1);
+        // A second answer of the line (its order's cancelled push, then its reply) counts it no more, but its
+        // outcome is the latest answer's; the rejected line was never sent, and no answer is its.
+        store().CancelProcessed(0, kSpot, "3001");
+        store().CancelProcessed(0, kSpot, "3002");
+        stat = fileOf("3001");
+        QCOMPARE(stat.successCount, 1);
+        QCOMPARE(stat.failCount, 1);
+        QCOMPARE(stat.progress, 100);
+        store().CancelProcessed(2001, kSpot, "3001");
+        stat = fileOf("3001");
+        QCOMPARE(stat.successCount, 0);
+        QCOMPARE(stat.failCount, 2);
+        QCOMPARE(stat.status, 1);
+        QCOMPARE(accountOf(kSpot).cancelProcessed, 2);
 
         QList<DetailInfo> details;
         store().DetailsOf("cancel_a_1", details);
