@@ -216,6 +216,9 @@ class tst_FileOrderPipeline : public QObject
     std::unique_ptr<EntrustDirScanner> m_orderScanner;
     std::unique_ptr<EntrustCancelOrderDirScanner> m_cancelScanner;
     std::unique_ptr<FileOrderPipeline> m_pipeline;
+    // The journal a test's own pipeline hands to the scanners and senders above: it goes after them, once their
+    // threads are joined.
+    std::unique_ptr<FileOrderJournal> m_journal;
 
     QString today() const { return QDate::currentDate().toString("yyyyMMdd"); }
     // The test's own parts, journalled in journal.
@@ -317,6 +320,7 @@ private slots:
     {
         m_requests = std::make_unique<QTemporaryDir>();
         m_replies = std::make_unique<QTemporaryDir>();
+        m_journal = std::make_unique<FileOrderJournal>();
         QFile::setPermissions(m_requests->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_store = std::make_unique<FileStatisticStore>();
         m_orderResults = std::make_unique<OrderResult>(m_store.get());
@@ -349,6 +353,7 @@ private slots:
         m_orderSender.reset();
         m_cancelResults.reset();
         m_orderResults.reset();
+        m_journal.reset();
     }
 
     void initFailsWithoutOrderResultFile()
@@ -390,7 +395,7 @@ private slots:
     // A batch the journal refuses when a sender takes it is never sent, and each of its lines says so at once.
     void batchTheJournalRefusesGetsItsRows()
     {
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         FileOrderPipeline pipeline(partsWith(&journal));
         QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 2, 1));
         const QString name = "order_jr_" + today() + "100000003.csv";
@@ -443,7 +448,7 @@ private slots:
     {
         QFETCH(bool, restoredWhileRunning);
         answerCancelsNotFound();
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         FileOrderPipeline pipeline(partsWith(&journal));
         QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 2, 1));
         CancelReplies replies(m_cancelResults.get());
@@ -524,7 +529,7 @@ private slots:
             }
             return QByteArray();
         };
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         runCancelFile(
             journal, "cancel_pad_" + today() + "100000010.csv",
@@ -554,7 +559,7 @@ private slots:
     void answerRowDeletedBySomeoneElseIsNotWrittenAgain()
     {
         answerCancelsNotFound();
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         runCancelFile(
             journal, "cancel_del_" + today() + "100000006.csv",
@@ -589,7 +594,7 @@ private slots:
     void rowTornByAKillIsWrittenWholeOnce()
     {
         answerCancelsNotFound();
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         runCancelFile(
             journal, "cancel_torn_" + today() + "100000008.csv",
@@ -634,7 +639,7 @@ private slots:
     // they land, in line order, once the file can be written.
     void intakeRowsWithheldWhileResultFileIsALink()
     {
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         const QString name = "order_ln_" + today() + "100000005.csv";
         const QString archive = m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd");
@@ -707,7 +712,7 @@ private slots:
         QFETCH(bool, unanswered);
         answerCancelsNotFound(cancels && unanswered ? "E803" : "");
         answerOrders(!cancels && unanswered ? "803" : "");
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         {
             FileOrderPipeline pipeline(partsWith(&journal));
@@ -781,7 +786,7 @@ private slots:
         QFETCH(bool, cancels);
         answerCancelsNotFound();
         answerOrders();
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         {
             FileOrderPipeline pipeline(partsWith(&journal));
