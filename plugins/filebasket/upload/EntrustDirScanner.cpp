@@ -500,8 +500,17 @@ bool EntrustDirScanner::takeFile(QFileInfo *file, FileDealThread *)
 
 void EntrustDirScanner::fileDone()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    --m_inWork;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_inWork;
+    }
+    m_idleWake.notify_all();
+}
+
+void EntrustDirScanner::waitForWorkers()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idleWake.wait(lock, [this] { return m_queue.isEmpty() && m_inWork == 0; });
 }
 
 int EntrustDirScanner::fileKindOf(const QString &fileName) const

@@ -147,6 +147,9 @@ public:
     void scanOnce();
     // Files queued and not yet finished by a worker.
     int filesInWork() const;
+    // Waits until no file is queued or in a worker's hands: the workers take what is queued whether the scan runs or
+    // not, and once this returns nothing of the intake writes on (rows, the journal) until a scan queues a file.
+    void waitForWorkers();
     // Handles one file (the workers' work), on the caller's thread.
     void dealFile(const QFileInfo &file);
 
@@ -278,6 +281,7 @@ private:
     mutable std::mutex m_mutex; // settings, queue, states
     std::condition_variable m_wake;
     std::condition_variable m_queueWake;
+    std::condition_variable m_idleWake; // a worker finished a file
     QString m_requestDir;
     int m_interval = 1000;
     bool m_paused = true;

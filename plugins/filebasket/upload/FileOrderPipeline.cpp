@@ -20,9 +20,11 @@ namespace filebasket {
 
 FileOrderPipeline *FileOrderPipeline::getInstance()
 {
+    // Made first, so that it goes last: the scanners' workers and the senders write to it until their destructors
+    // have joined them (the senders are made inside the scanners' constructors, after it).
+    static FileOrderJournal journal;
     static EntrustDirScanner orderScanner;
     static EntrustCancelOrderDirScanner cancelScanner;
-    static FileOrderJournal journal;
     static FileOrderPipeline pipeline(
         Parts { &orderScanner, EntrustOrderManager::instance(), OrderResult::getInstance(), &cancelScanner,
             EntrustCancelOrderManager::instance(), CancelResult::getInstance(), &journal });
@@ -127,6 +129,11 @@ void FileOrderPipeline::stopAll()
     m_parts.orderSender->stop();
     m_parts.cancelScanner->stopScanning();
     m_parts.cancelSender->stop();
+    // The files queued or in a worker's hands are read through, their rows and journal records written, before the
+    // stop returns: a file is never left half taken in, and what the workers write to may go once it has returned.
+    // The result writers still run meanwhile, for the rows the workers keep back.
+    m_parts.orderScanner->waitForWorkers();
+    m_parts.cancelScanner->waitForWorkers();
     m_parts.orderResults->stop();
     m_parts.cancelResults->stop();
 }

@@ -68,7 +68,9 @@ public:
     // header (emptied in place and written on, or its header taken out) is read as a file of the kind its name
     // says, its first line a row.
     static RowsOnDisk rowsOf(const QStringList &paths, const QVector<QByteArray> &withheld = {});
-    // Stops scanners, senders and writers and waits for them; a sender ends after the batch in its hands.
+    // Stops scanners, senders and writers and waits for them; a sender ends after the batch in its hands. The intake's
+    // workers finish the files queued and in their hands first, then idle: once it returns, no thread of the
+    // pipeline writes to the journal until the next start.
     void stopAll();
 
     // Whoever can write into the request directory trades for the user: true when group or others may write.

@@ -22,13 +22,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace filebasket;
 using namespace fbtest;
@@ -79,6 +83,45 @@ public:
 
 private:
     std::atomic<OrderResult *> m_results;
+};
+
+// Holds the first thread that comes to it until letGo(), which also lets every later one pass. Edge-triggered: the
+// thread inside waits for the generation to move past the one it came in with.
+class OnceGate
+{
+public:
+    void hold()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_armed)
+            return;
+        m_armed = false;
+        m_inside = true;
+        const int entered = m_generation;
+        m_changed.wait(lock, [&] { return m_generation != entered; });
+        m_inside = false;
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_armed = false;
+            ++m_generation;
+        }
+        m_changed.notify_all();
+    }
+    bool holding() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_inside;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_generation = 0;
+    bool m_armed = true;
+    bool m_inside = false;
 };
 
 // Counts the log's lines of rows a start wrote for the last run while it lives.
@@ -217,6 +260,9 @@ class tst_FileOrderPipeline : public QObject
     std::unique_ptr<EntrustDirScanner> m_orderScanner;
     std::unique_ptr<EntrustCancelOrderDirScanner> m_cancelScanner;
     std::unique_ptr<FileOrderPipeline> m_pipeline;
+    // The journal a test's own pipeline hands to the scanners and senders above: it goes after them, once their
+    // threads are joined.
+    std::unique_ptr<FileOrderJournal> m_journal;
 
     QString today() const { return QDate::currentDate().toString("yyyyMMdd"); }
     // The test's own parts, journalled in journal.
@@ -336,6 +382,7 @@ private slots:
     {
         m_requests = std::make_unique<QTemporaryDir>();
         m_replies = std::make_unique<QTemporaryDir>();
+        m_journal = std::make_unique<FileOrderJournal>();
         QFile::setPermissions(m_requests->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_store = std::make_unique<FileStatisticStore>();
         m_orderResults = std::make_unique<OrderResult>(m_store.get());
@@ -368,6 +415,7 @@ private slots:
         m_orderSender.reset();
         m_cancelResults.reset();
         m_orderResults.reset();
+        m_journal.reset();
     }
 
     void initFailsWithoutOrderResultFile()
@@ -406,10 +454,50 @@ private slots:
         QVERIFY(m_cancelScanner->isFinished());
     }
 
+    // A worker held after it handed its file's rows over and before the journal marks the file read: the stop
+    // returns only once the file is read through, so that the journal (and whatever else the worker writes to) may
+    // go when it has.
+    void stopWaitsForTheFileInAWorkersHands()
+    {
+        const auto gate = std::make_shared<OnceGate>();
+        const auto release = qScopeGuard([gate] { gate->letGo(); });
+        m_journal->setPointHook([gate](const char *point) {
+            if (qstrcmp(point, "rows") == 0)
+                gate->hold();
+        });
+        FileOrderPipeline pipeline(partsWith(m_journal.get()));
+        QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        pipeline.startAll();
+        pipeline.setPaused(false);
+        const QString name = "order_held_" + today() + "100000011.csv";
+        QByteArray text = linesNumbered(false, 831, 831);
+        text += QByteArray("C001,") + kSpot + ',' + kSpotShanghai + ",600000,101,1,2,1O.5,100,,,,832,\n";
+        renameIn(name, text);
+        QTRY_VERIFY(gate->holding());
+
+        std::atomic<bool> stopped { false };
+        std::thread stopper([&] {
+            pipeline.stopAll();
+            stopped = true;
+        });
+        // A check that the stop does not return while the worker is held: a short window.
+        QTest::qWait(300);
+        const bool returnedWhileHeld = stopped;
+        gate->letGo();
+        stopper.join();
+        QVERIFY(!returnedWhileHeld);
+        bool readThrough = false;
+        for (const FileOrderJournal::File &file :
+            FileOrderJournal::read(m_journal->pathFor(m_journal->today())).files.value(FileOrderJournal::OrderSide))
+            readThrough = readThrough || (file.name == name && file.read);
+        QVERIFY(readThrough);
+        QVERIFY(contentOf(m_orderResults->filePath(OrderResult::OrderFile)).contains(",832,"));
+    }
+
     // A batch the journal refuses when a sender takes it is never sent, and each of its lines says so at once.
     void batchTheJournalRefusesGetsItsRows()
     {
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         FileOrderPipeline pipeline(partsWith(&journal));
         QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 2, 1));
         const QString name = "order_jr_" + today() + "100000003.csv";
@@ -462,7 +550,7 @@ private slots:
     {
         QFETCH(bool, restoredWhileRunning);
         answerCancelsNotFound();
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         FileOrderPipeline pipeline(partsWith(&journal));
         QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 2, 1));
         CancelReplies replies(m_cancelResults.get());
@@ -543,7 +631,7 @@ private slots:
             }
             return QByteArray();
         };
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         runCancelFile(
             journal, "cancel_pad_" + today() + "100000010.csv",
@@ -727,7 +815,7 @@ private slots:
     void answerRowDeletedBySomeoneElseIsNotWrittenAgain()
     {
         answerCancelsNotFound();
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         runCancelFile(
             journal, "cancel_del_" + today() + "100000006.csv",
@@ -762,7 +850,7 @@ private slots:
     void rowTornByAKillIsWrittenWholeOnce()
     {
         answerCancelsNotFound();
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         runCancelFile(
             journal, "cancel_torn_" + today() + "100000008.csv",
@@ -807,7 +895,7 @@ private slots:
     // they land, in line order, once the file can be written.
     void intakeRowsWithheldWhileResultFileIsALink()
     {
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         const QString name = "order_ln_" + today() + "100000005.csv";
         const QString archive = m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd");
@@ -880,7 +968,7 @@ private slots:
         QFETCH(bool, unanswered);
         answerCancelsNotFound(cancels && unanswered ? "E803" : "");
         answerOrders(!cancels && unanswered ? "803" : "");
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         {
             FileOrderPipeline pipeline(partsWith(&journal));
@@ -954,7 +1042,7 @@ private slots:
         QFETCH(bool, cancels);
         answerCancelsNotFound();
         answerOrders();
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         {
             FileOrderPipeline pipeline(partsWith(&journal));
