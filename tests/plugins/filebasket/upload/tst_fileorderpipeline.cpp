@@ -708,7 +708,7 @@ private slots:
         }
         const QString name
             = (credit ? "margincancel_twice_" : "cancel_twice_") + today() + QString::number(100000000 + run) + ".csv";
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         // Stopped once every answer has its row: the writer has counted them all.
         runCancelFile(
@@ -758,7 +758,7 @@ private slots:
     {
         m_gateway.setScript(pb::SingleCancellationRequestMsg,
             [](const vextest::KalMessage &) { return std::optional<vextest::KalMessage>(); });
-        FileOrderJournal journal;
+        FileOrderJournal &journal = *m_journal;
         QString resultFile;
         std::optional<vextest::ReceivedMessage> request;
         {
